@@ -426,7 +426,7 @@ PresetsUI* PhotoFilterUI::BuildForm()
     updateEnabled();
     retranslate();
     connect(m_density, &GUI::Param::valueChanged, this, &PhotoFilterUI::OnCoefLightnessChanged);
-    connect(m_group, QOverload<int, bool>::of(&QButtonGroup::buttonToggled), this,
+    connect(m_group, &QButtonGroup::idToggled, this,
             &PhotoFilterUI::OnrbFilterOrColorChanged);
     connect(m_color, &GUI::colorButton::valueChanged, this, &PhotoFilterUI::OnColorChanged);
     connect(m_filters, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PhotoFilterUI::OnPositionChanged);

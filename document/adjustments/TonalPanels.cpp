@@ -226,7 +226,7 @@ PresetsUI* Adj_ThresholdUI::BuildForm()
     m_slider->setRange(0, 100);
     m_slider->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     body->addWidget(m_slider);
-    if (m_image->pixmap() == nullptr || m_image->pixmap()->isNull())
+    if (m_image->pixmap(Qt::ReturnByValue).isNull())
         drawHistogram(0);
     retranslate();
     connect(m_slider, &GUI::Param::valueChanged, this, &Adj_ThresholdUI::OnThresholdChanged);

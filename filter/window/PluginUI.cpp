@@ -318,13 +318,13 @@ void PluginUI::registerHotkeys()
     registerHotkey(hotkeyFromAction(actions_->saveAction(), ui_.btnOK, "Save Image"));
     registerHotkey(hotkeyFromAction(actions_->runAction(), ui_.btnRun, "Run"));
     registerHotkey(hotkeyWithSlot(this, SLOT(zoomIn()), "Zoom In",
-                                  {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Plus),
-                                   QKeySequence(Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
+                                  {QKeySequence(Qt::Key_Plus), QKeySequence(int(Qt::CTRL) | Qt::Key_Plus),
+                                   QKeySequence(Qt::Key_Equal), QKeySequence(int(Qt::CTRL) | Qt::Key_Equal)}));
     registerHotkey(hotkeyWithSlot(this, SLOT(zoomOut()), "Zoom Out",
-                                  {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                                   QKeySequence(Qt::Key_Underscore), QKeySequence(Qt::CTRL | Qt::Key_Underscore)}));
-    registerHotkey(hotkeyWithKey(ui_.btnUndo, "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)));
-    registerHotkey(hotkeyWithKey(ui_.btnRedo, "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y)));
+                                  {QKeySequence(Qt::Key_Minus), QKeySequence(int(Qt::CTRL) | Qt::Key_Minus),
+                                   QKeySequence(Qt::Key_Underscore), QKeySequence(int(Qt::CTRL) | Qt::Key_Underscore)}));
+    registerHotkey(hotkeyWithKey(ui_.btnUndo, "Undo", QKeySequence(int(Qt::CTRL) | Qt::Key_Z)));
+    registerHotkey(hotkeyWithKey(ui_.btnRedo, "Redo", QKeySequence(int(Qt::CTRL) | Qt::Key_Y)));
     registerHotkey(hotkeyWithKey(ui_.btnHandTool, "Hand", QKeySequence(Qt::Key_H)));
     registerHotkey(hotkeyWithKey(ui_.btnZoomTool, "Zoom", QKeySequence(Qt::Key_Z)));
     applyHotkeys(this);

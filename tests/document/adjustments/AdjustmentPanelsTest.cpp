@@ -657,7 +657,7 @@ TEST(SimplePanels, ThresholdShowsTheImageHistogram)
     ASSERT_TRUE(panel);
     panel->start(ws.get());
     ASSERT_TRUE(panel->HistogramLabel()->pixmap());
-    EXPECT_EQ(panel->HistogramLabel()->pixmap()->size(), QSize(256, 128));
+    EXPECT_EQ(panel->HistogramLabel()->pixmap(Qt::ReturnByValue).size(), QSize(256, 128));
 
     DataStorage::PixelPlane image(DataStorage::ChannelSet(0x1cu), -1, ISize{40, 10});
     for (int c : {2, 3, 4}) {
@@ -673,7 +673,7 @@ TEST(SimplePanels, ThresholdShowsTheImageHistogram)
     EXPECT_EQ(lum->bins()[200], 200);
     EXPECT_EQ(lum->total(), 400);
     // The bars: the two bins reach the top of the image, others stay white.
-    const QImage drawn = panel->HistogramLabel()->pixmap()->toImage();
+    const QImage drawn = panel->HistogramLabel()->pixmap(Qt::ReturnByValue).toImage();
     EXPECT_EQ(QColor(drawn.pixel(10, 127)), QColor(Qt::black));
     EXPECT_EQ(QColor(drawn.pixel(100, 127)), QColor(Qt::white));
 
@@ -872,7 +872,7 @@ TEST(SimplePanels, LevelsRangesEyedroppersAndPresets)
     panel->UpdateHistogram(nullptr);
     EXPECT_TRUE(panel->Histograms().empty());
     ASSERT_TRUE(panel->HistogramLabel()->pixmap());
-    EXPECT_TRUE(panel->HistogramLabel()->pixmap()->isNull());
+    EXPECT_TRUE(panel->HistogramLabel()->pixmap(Qt::ReturnByValue).isNull());
     DataStorage::PixelPlane image(DataStorage::ChannelSet(0x1cu), -1, ISize{40, 10});
     for (int c : {2, 3, 4}) {
         const uint8_t darkSample = 10, lightSample = 200;
@@ -889,10 +889,10 @@ TEST(SimplePanels, LevelsRangesEyedroppersAndPresets)
     }
     std::sort(counted.begin(), counted.end());
     EXPECT_EQ(counted, (std::vector<int>{0, 2, 3, 4}));
-    EXPECT_FALSE(panel->HistogramLabel()->pixmap()->isNull());
+    EXPECT_FALSE(panel->HistogramLabel()->pixmap(Qt::ReturnByValue).isNull());
     combo->setCurrentIndex(1);
     EXPECT_EQ(panel->CurrentChannel(), 2);
-    EXPECT_FALSE(panel->HistogramLabel()->pixmap()->isNull());
+    EXPECT_FALSE(panel->HistogramLabel()->pixmap(Qt::ReturnByValue).isNull());
     combo->setCurrentIndex(0);
     // An empty map: Defaults does nothing, not even "Default".
     QSignalSpy updates(panel.get(), &AdjustmentPanel::DefferedUpdate);

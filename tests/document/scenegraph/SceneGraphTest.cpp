@@ -35,7 +35,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -575,6 +579,91 @@ TEST(SceneGraph, VectorMasksCutLayersAndGroups)
         // And the mask does cut: some pixel of the layer is hidden.
         const PixelPlane open = composite(grouped(kRGBA));
         EXPECT_NE(samples(open, 2), samples(got, 2));
+    }
+}
+
+// The plane's colour and alpha interleaved as 8-bit RGBA rows.
+QByteArray rgbaBytes(const PixelPlane& plane)
+{
+    const std::vector<uint8_t> r = samples(plane, 2), g = samples(plane, 3), b = samples(plane, 4), a = samples(plane, 13);
+    QByteArray out(int(r.size() * 4), 0);
+    for (size_t i = 0; i < r.size(); ++i) {
+        out[int(4 * i)] = char(r[i]);
+        out[int(4 * i + 1)] = char(g[i]);
+        out[int(4 * i + 2)] = char(b[i]);
+        out[int(4 * i + 3)] = char(a[i]);
+    }
+    return out;
+}
+
+// Separable modes of a flat stack against ImageMagick's -compose, which
+// composites a blended source over a backdrop by the W3C formula as the
+// graph does; both layers have alpha that runs from clear to opaque.
+// ImageMagick's linear modes, vivid light and hard mix are other formulas
+// (sums of premultiplied colours, thresholds), so they are not compared.
+TEST(SceneGraph, SeparableModesMatchImageMagick)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const ISize size{120, 90};
+    const IPoint at(25, 17);
+    Layer::ptr_t bottom = rasterLayer(size.w, size.h, IPoint(), 11);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString backdrop = dir.filePath(QStringLiteral("bottom.rgba")), source = dir.filePath(QStringLiteral("top.rgba")),
+                  result = dir.filePath(QStringLiteral("out.rgba"));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(backdrop, rgbaBytes(*bottom->GetPlane())));
+    const struct {
+        int mode;
+        const char* magick;
+    } cases[] = {{BlendMode::Multiply, "Multiply"},     {BlendMode::Screen, "Screen"},
+                 {BlendMode::Darken, "Darken"},         {BlendMode::Lighten, "Lighten"},
+                 {BlendMode::Difference, "Difference"}, {BlendMode::Exclusion, "Exclusion"},
+                 {BlendMode::Overlay, "Overlay"},       {BlendMode::HardLight, "HardLight"},
+                 {BlendMode::SoftLight, "SoftLight"},   {BlendMode::ColorDodge, "ColorDodge"},
+                 {BlendMode::ColorBurn, "ColorBurn"},   {BlendMode::PinLight, "PinLight"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.magick);
+        Layer::ptr_t top = rasterLayer(80, 60, at, 12);
+        setLook(*top, c.mode, 1.0f, 1.0f);
+        ASSERT_TRUE(write(source, rgbaBytes(*top->GetPlane())));
+        DocumentData::ptr_t doc = emptyDocument(size);
+        doc->AddLayer(bottom, 0, 0, 0);
+        doc->AddLayer(top, 0, 0, 0);
+        const PixelPlane got = composite(doc);
+
+        QProcess magick;
+        magick.start(convert, {QStringLiteral("-size"), QStringLiteral("120x90"), QStringLiteral("-depth"),
+                               QStringLiteral("8"), QStringLiteral("rgba:") + backdrop, QStringLiteral("-size"),
+                               QStringLiteral("80x60"), QStringLiteral("-depth"), QStringLiteral("8"),
+                               QStringLiteral("rgba:") + source, QStringLiteral("-geometry"), QStringLiteral("+25+17"),
+                               QStringLiteral("-compose"), QString::fromLatin1(c.magick), QStringLiteral("-composite"),
+                               QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:") + result});
+        ASSERT_TRUE(magick.waitForFinished(60000)) << "convert did not finish";
+        ASSERT_EQ(magick.exitCode(), 0) << magick.readAllStandardError().constData();
+        QFile out(result);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray want = out.readAll();
+        const QByteArray have = rgbaBytes(got);
+        ASSERT_EQ(want.size(), have.size());
+        int worst = 0;
+        for (int i = 0; i < have.size(); i += 4) {
+            const int alpha = uint8_t(want[i + 3]);
+            ASSERT_NEAR(uint8_t(have[i + 3]), alpha, 1) << "alpha at " << (i / 4) % size.w << "," << (i / 4) / size.w;
+            // Colour where the result is not nearly clear (an unassociated
+            // colour under a tiny alpha carries the rounding of both sides
+            // divided by that alpha).
+            if (alpha < 64)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int(uint8_t(have[i + k])) - int(uint8_t(want[i + k]))));
+        }
+        EXPECT_LE(worst, 1);
     }
 }
 
