@@ -303,8 +303,9 @@ TEST(PlaneTransform, IdentityIsExact)
             const std::vector<double> got = read<uint8_t>(dst, id), want = read<uint8_t>(source, id);
             const std::vector<double> a = read<uint8_t>(source, 13);
             for (size_t i = 0; i < got.size(); ++i)
-                if (id == 13 || a[i] > 0)
+                if (id == 13 || a[i] > 0) {
                     ASSERT_EQ(got[i], want[i]) << bilinear << " " << id << " at " << i;
+                }
         }
     }
 }
@@ -431,8 +432,9 @@ TEST(PlaneTransform, RefusalsAndDegenerateTransforms)
             ASSERT_TRUE(transformOk(src, dst, m, bilinear));
             uint8_t a = 1;
             ASSERT_TRUE(dst.channel(13)->isUniform(dst.rect(), &a) || m.m11 == 1e12);
-            if (m.m11 != 1e12)
+            if (m.m11 != 1e12) {
                 EXPECT_EQ(a, 0);
+            }
         }
 }
 

@@ -165,8 +165,9 @@ void expectSameAsPerChannel(const Case& k, bool wild, unsigned seed)
 
     for (int c = 0; c < k.channels; ++c)
         ASSERT_TRUE(got[size_t(c)].same(expected[size_t(c)], T)) << what << ": channel " << c;
-    if (k.withAlpha)
+    if (k.withAlpha) {
         ASSERT_TRUE(gotAlpha.same(expectedAlpha, T)) << what << ": alpha";
+    }
 }
 
 std::vector<Case> cases()

@@ -1083,8 +1083,9 @@ TEST(SimplePanels, NormalizeLevelsTable)
         for (const auto& e : levels)
             ids.push_back(e.first);
         EXPECT_EQ(ids, c.ids);
-        if (levels.count(3) && c.in.count(3))
+        if (levels.count(3) && c.in.count(3)) {
             EXPECT_TRUE(levels.at(3).IsNear(c.in.at(3)));
+        }
     }
 }
 

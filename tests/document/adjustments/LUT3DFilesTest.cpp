@@ -120,8 +120,9 @@ TEST(LUT3DFiles, NumpyTablesReadAsWritten)
         p.Name = QString::fromStdString(name);
         ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath(p.Name), p)) << p.Table->ErrorText.toStdString();
         const cLUT_1D3_3D& t = *p.Table;
-        if (count1 > 0)
+        if (count1 > 0) {
             ASSERT_EQ(size_t(t.Size1D) * 3, count1);
+        }
         ASSERT_EQ(t.Grid3D.data.size(), count3);
         for (size_t i = 0; i < count1; ++i)
             ASSERT_NEAR(t.Lut1D[i % 3][i / 3], one[i], 1e-6);
@@ -219,10 +220,12 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
             EXPECT_EQ(p.Table->UsedTables, 3);
             EXPECT_FLOAT_EQ(p.Table->Lut1D[1][2], 0.6f);
         }
-        if (QByteArray(c.name) == "cube27.3dl")
+        if (QByteArray(c.name) == "cube27.3dl") {
             EXPECT_EQ(p.Table->Size3D(), 3);
-        if (QByteArray(c.name) == "comments-only.cube")
+        }
+        if (QByteArray(c.name) == "comments-only.cube") {
             EXPECT_FALSE(p.Table->HasData());
+        }
     }
     // Keyword styles and domains.
     struct Domain {

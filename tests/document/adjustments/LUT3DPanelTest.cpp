@@ -315,8 +315,9 @@ TEST_F(LUT3DPanel, CreateAndEditThroughTheEditor)
             seen = true;
             auto* floating = qobject_cast<GUI::FloatingLUT*>(e->window());
             EXPECT_TRUE(floating);
-            if (floating)
+            if (floating) {
                 EXPECT_EQ(floating->title(), QStringLiteral("LUT Editor - Creating"));
+            }
             e->on_btnCancel_clicked();
         }
     });

@@ -429,7 +429,7 @@ TEST_F(LUT3DAdjustment, ApplyLoadsByNameIntoACopyAndPassesWithoutATable)
 
     // No name, and a name the library does not hold: a separate destination
     // becomes the source; in place nothing changes.
-    for (const QString name : {QString(), QStringLiteral("not-in-the-library.cube"), QStringLiteral("../x.cube")}) {
+    for (const QString& name : {QString(), QStringLiteral("not-in-the-library.cube"), QStringLiteral("../x.cube")}) {
         Adjustment_LUT3D adj;
         adj.params.Name = name;
         PixelPlane dst = makePlane<uint8_t>(0x201c, w, h);

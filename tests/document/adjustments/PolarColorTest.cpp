@@ -80,13 +80,15 @@ TEST(PolarColor, ModelsAgainstColorsysPillowAndNumpy)
         pc.toPolar(PC::HSL, r, g, b, h, s, l);
         EXPECT_NEAR(s, e[1], 1e-5);
         EXPECT_NEAR(l, e[2], 1e-5);
-        if (chroma)
+        if (chroma) {
             EXPECT_LT(angleGap(h, float(e[0] * kTwoPi) + kTurn), 1e-4);
+        }
         pc.toPolar(PC::HSV, r, g, b, h, s, l);
         EXPECT_NEAR(s, e[4], 1e-5);
         EXPECT_NEAR(l, e[5], 1e-5);
-        if (chroma)
+        if (chroma) {
             EXPECT_LT(angleGap(h, float(e[3] * kTwoPi) + kTurn), 1e-4);
+        }
         float L, A, B;
         pc.rgbToLab(r, g, b, L, A, B);
         EXPECT_NEAR(L, e[6], 1.0);
@@ -104,8 +106,9 @@ TEST(PolarColor, ModelsAgainstColorsysPillowAndNumpy)
         EXPECT_NEAR(l * 255.0f, float(y), 1.0f) << i;
         const float u = float(cb - 128), v = float(cr - 128);
         EXPECT_NEAR(s, 0.94f * std::sqrt(u * u + v * v) / 127.5f, 0.012f) << i;
-        if (u * u + v * v > 400.0f)
+        if (u * u + v * v > 400.0f) {
             EXPECT_LT(angleGap(h, std::atan2(v, u) - 1.8954276f + kTurn), 0.06f) << i;
+        }
     }
 }
 

@@ -152,8 +152,9 @@ TEST(PolarWheelImages, SpreadFollowsItsClosedForm)
             const double e2 = (x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy);
             const double k = e2 < s2 ? (1 - e2 / s2) * (1 - e2 / s2) : 0.0;
             const double expected = 255.0 * (1.0 - std::pow(1.0 - k * w, 1200.0));
-            if (e2 < s2 - 0.05 || e2 > s2 + 0.05)
+            if (e2 < s2 - 0.05 || e2 > s2 + 0.05) {
                 ASSERT_NEAR(qAlpha(px), expected, 1.01) << x << "," << y;
+            }
             lit += qAlpha(px) > 0;
         }
     }

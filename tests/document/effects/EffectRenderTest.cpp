@@ -416,12 +416,13 @@ print(' '.join('%.4f' % v for v in np.concatenate([outside.ravel(), inside.ravel
                             ASSERT_EQ(got[i], 1.0) << "position " << position << " at " << x << "," << y;
                             continue;
                         }
-                        if (d <= band - 1.0)
+                        if (d <= band - 1.0) {
                             ASSERT_GE(got[i], 0.99) << "position " << position << " size " << size << " at " << x
                                                     << "," << y;
-                        else if (d >= band + 2.0)
+                        } else if (d >= band + 2.0) {
                             ASSERT_EQ(got[i], 0.0) << "position " << position << " size " << size << " at " << x
                                                    << "," << y;
+                        }
                         ASSERT_TRUE(std::isfinite(got[i]));
                     }
             }

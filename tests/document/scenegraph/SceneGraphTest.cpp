@@ -1138,8 +1138,9 @@ TEST(SceneGraph, BackgroundAnchorBelowTheActiveLayer)
                 ggraph.Validate(SGValidateSync);
                 expectSamePlanes(ggraph.Composite(), composite(gdoc), 0, "group edit");
             }
-            if (placed)
+            if (placed) {
                 EXPECT_EQ(anchorIn(static_cast<const cGroupLayerSG&>(*ggraph.Nodes().back()).children)->restores(), 3);
+            }
         }
     }
 }
@@ -1335,8 +1336,9 @@ TEST(SceneGraph, SnapshotsOfTheComposite)
                 for (int x = 0; x < turned.w; ++x) {
                     const size_t from = size_t(size.h - 1 - x) * size.w + size_t(y);
                     const size_t to = size_t(y) * turned.w + size_t(x);
-                    if (id == 13 || alpha[from] > 0)
+                    if (id == 13 || alpha[from] > 0) {
                         ASSERT_EQ(int(b[to]), int(a[from])) << what << ": channel " << id << " at " << x << "," << y;
+                    }
                 }
         }
     };
@@ -1663,8 +1665,9 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     DocumentData::ptr_t doc = document();
     graph.SetDocument(doc);
     graph.Validate(validation);
-    if (coarse)
+    if (coarse) {
         ASSERT_EQ(graph.LevelCount(), 3);
+    }
     for (int step = 0; step < (coarse ? 30 : 60); ++step) {
         Layer* picked = layers[size_t(pick(int(layers.size())))].get();
         // With anchors, two edits in three go to the active layer, as a
@@ -1828,12 +1831,14 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
         graph.Validate(validation);
         EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
     }
-    if (coarse)
+    if (coarse) {
         EXPECT_GT(coarseSteps, 5) << "rarely validated at a coarse level";
-    if (anchors)
+    }
+    if (anchors) {
         EXPECT_GT(restoredSteps, 5) << "renders rarely started at an anchor";
-    else
+    } else {
         EXPECT_EQ(restoredSteps, 0);
+    }
     }
 }
 

@@ -599,8 +599,9 @@ TEST_F(SmartFilterCacheTest, ConformingRunsMarkedFiltersAgain)
         EXPECT_EQ(g_runs[QStringLiteral("Add")], c.runs) << c.marked << c.filtersOff;
         EXPECT_EQ(redAt(*so->GetPlane(), 3, 3), c.red) << c.marked << c.filtersOff;
         EXPECT_EQ(redAt(*so->content, 3, 3), 10) << "the content is kept";
-        if (!c.filtersOff)
+        if (!c.filtersOff) {
             EXPECT_FALSE(so->SOFlags() & SmartObjectLayer::SOFiltersPending);
+        }
         ws->CommitTransaction();
         ASSERT_TRUE(ws->Undo().SetPosition(ws->Undo().CurrentLineId(), ws->Undo().Line().current - 1));
         ws->UseUndoPosition();

@@ -847,8 +847,9 @@ TEST(NativeLayerRecords, AdjustmentCodesAndTheirParametersBlock)
         const Adjustment::ptr_t& read = at<AdjustLayer>(*back, 0).GetAdjustment();
         const std::unique_ptr<Adjustment> made(CreateAdjustment(type));
         EXPECT_EQ(bool(read), bool(made)) << "type " << type;
-        if (read)
+        if (read) {
             EXPECT_EQ(read->Type(), type);
+        }
     }
 
     // A 3D LUT layer (code 15) whose mask is 16 wide: the writer's 16 after
@@ -1235,8 +1236,9 @@ TEST_P(NativeLayerKindsHostile, FailsCleanlyOrReadsWithinTheLimits)
     for (const NamedDocument& named : list.documents)
         for (const Layer::ptr_t& layer : named.document->Root()->Children()) {
             const PixelPlane::ptr_t& plane = layer->GetPlane();
-            if (plane && plane->width() > 0)
+            if (plane && plane->width() > 0) {
                 EXPECT_TRUE(Pelor::DataStorage::imageSizeAccepted(plane->width(), plane->height()));
+            }
         }
 }
 

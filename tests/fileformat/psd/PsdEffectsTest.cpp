@@ -164,12 +164,14 @@ TEST(PsdEffects, LayerEffectsGroupIntoEntriesInFirstOccurrenceOrder)
         EXPECT_EQ(writtenOrder(*root), c.rootOrder);
         // Strokes: two in a list, counted as two.
         const int count = c.count ? c.count : 4;
-        if (c.count == 0)
+        if (c.count == 0) {
             EXPECT_EQ(root->Container("frameFXMulti")->m_containers.size(), 2u);
+        }
         EXPECT_EQ(root->Data("numModifyingFX")->IntValue(0), count);
         EXPECT_EQ(unitOf(*root, "Scl ", "#Prc"), 100.0);
-        if (c.style)
+        if (c.style) {
             EXPECT_EQ(enumOf(*root->Container("ebbl")->Container("ebbl"), "bvlS", "BESl"), QByteArray(c.style));
+        }
     }
     // The 0th list element holds the layer's last shadow.
     Layer::ptr_t layer = plainLayer();
@@ -815,8 +817,9 @@ TEST(PsdEffects, EffectObjectsAreCreatedOnlyWhenTheDescriptorSaysSo)
     for (const Case& c : cases) {
         const Layer::ptr_t layer = readEntry(entry("IrSh", {c.head, {}}));
         ASSERT_EQ(layer->Effects().size(), c.expected < 0 ? 0u : 1u) << c.name;
-        if (c.expected >= 0)
+        if (c.expected >= 0) {
             EXPECT_EQ(layer->Effects()[0]->disabled, c.expected == 1) << c.name;
+        }
     }
     // "enab" of the wrong kind (a container) makes nothing.
     ContainerNode::ptr odd = ContainerNode::Create("SoFi");

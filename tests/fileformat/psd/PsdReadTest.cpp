@@ -99,8 +99,9 @@ TEST_P(PsdMagickFiles, MergedImageEqualsImageMagicksDecode)
     EXPECT_TRUE(metadata->GetSection("/TMP/FileHints")->GetValue("MissingProfile").toBool());
     // The default profile of the model (the built-in CMYK one is a
     // resource test programs do not carry).
-    if (c.colorModel != 3)
+    if (c.colorModel != 3) {
         EXPECT_TRUE(loaded.profile) << "the model's default profile";
+    }
     EXPECT_EQ(metadata->GetSection("/STD")->GetValue("Width").toUInt(), uint32_t(loaded.plane.width()));
 
     FileFormatPSD psd;
@@ -368,8 +369,9 @@ TEST(PsdRead, ThumbnailsComeFromTheEmbeddedJpegWhenLargeEnoughElseFromAReducedRe
         const QList<ISize> sizes = format.GetThumbnailSizes(&buffer);
         ASSERT_EQ(sizes.size(), listed ? 2 : 1) << w;
         EXPECT_EQ(sizes[0], ISize(600, 400));
-        if (listed)
+        if (listed) {
             EXPECT_EQ(sizes[1], ISize(160, 120));
+        }
     }
     QByteArray bytes = flatFile(3, 400, 600, 8, 3, samples, {}, thumbnailResource(160, 120)).data;
     QBuffer buffer(&bytes);

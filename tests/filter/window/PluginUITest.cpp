@@ -172,12 +172,15 @@ TEST_F(WindowTest, ParameterExchangePerStyle)
         EXPECT_EQ(mode, c.mode);
         EXPECT_TRUE(sameStyleResult(c.mode, out, shownAlone)) << c.mode;
         EXPECT_TRUE(out.postArt == stored.postArt) << c.mode;
-        if (c.mode != StyleOil)
+        if (c.mode != StyleOil) {
             EXPECT_EQ(out.oil.saturation, 77) << c.mode;
-        if (c.mode != StyleComics)
+        }
+        if (c.mode != StyleComics) {
             EXPECT_EQ(out.comics.distanceDiff, 17) << c.mode;
-        if (c.mode != StylePoints)
+        }
+        if (c.mode != StylePoints) {
             EXPECT_EQ(out.points.numPoints, 99) << c.mode;
+        }
         window.reset();
     }
 }

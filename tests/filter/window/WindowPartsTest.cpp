@@ -107,8 +107,8 @@ TEST(ActionSet, HelpAndProductAddresses)
 TEST(Hotkeys, TooltipsCarryTheFirstKeyOnce)
 {
     windowApplication();
-    const QList<QKeySequence> undo{QKeySequence(Qt::CTRL | Qt::Key_Z)};
-    const QString ctrlZ = QKeySequence(Qt::CTRL | Qt::Key_Z).toString(QKeySequence::NativeText);
+    const QList<QKeySequence> undo{QKeySequence(int(Qt::CTRL) | Qt::Key_Z)};
+    const QString ctrlZ = QKeySequence(int(Qt::CTRL) | Qt::Key_Z).toString(QKeySequence::NativeText);
     const struct {
         QString text;
         QList<QKeySequence> keys;

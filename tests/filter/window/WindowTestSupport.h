@@ -89,8 +89,9 @@ protected:
         PluginUI& w = window ? *window : make();
         w.show();
         EXPECT_TRUE(waitFor([&] { return w.imageLoaded() && w.isEnabled(); }));
-        if (w.mode() != 3)
+        if (w.mode() != 3) {
             EXPECT_TRUE(waitFor([&] { return w.previewTool().HasPreview() && !w.isPreviewPending(); }));
+        }
         return w;
     }
 
