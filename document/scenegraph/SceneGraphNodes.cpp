@@ -1,6 +1,8 @@
 #include "document/scenegraph/SceneGraphNodes.h"
 
 #include "app/DGeometry.h"
+#include "cmm/planes/PlaneConversion.h"
+#include "cmm/profile/Profile.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/ContentBounds.h"
@@ -1228,8 +1230,28 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     const ChannelSet colour(target.presentChannels(ChannelSet(kColorIds)).bits() & shown_.channels);
     if (colour.isEmpty())
         return;
+    // The format the adjustment works in: it may want other colour channels
+    // (threshold and exposure take a CMYK backdrop in RGB), another element
+    // type (vibrance works in float) or no profile.
+    const ChannelSet present = target.presentChannels(ChannelSet(kColorIds | 0x2000u));
+    ChannelSet workSet = present;
+    int workType = target.colorType();
+    CMM::cProfile::ptr_t workProfile = CMM::profileOf(target.profile());
+    adjustment->AdjustWorkingFormat(&workSet, &workType, &workProfile);
     PixelPlane adjusted(target);
-    adjustment->Apply(target, adjusted, ChannelRegions(colour, r), 0, nullptr, nullptr);
+    if (workSet == present && workType == target.colorType() && workProfile.get() == target.profile().get()) {
+        adjustment->Apply(target, adjusted, ChannelRegions(colour, r), 0, nullptr, nullptr);
+    } else {
+        // The backdrop converted there over the region, adjusted in all its
+        // colour channels, and converted back; the layer's own channel word
+        // then picks what it changes.
+        PixelPlane work(workSet, workType, target.size(), workProfile);
+        copyConverted(work, target, r, IPoint());
+        adjustment->Apply(work, work, ChannelRegions(ChannelSet(workSet.bits() & kColorIds), r), 0, nullptr, nullptr);
+        if (context.cancelled())
+            return;
+        copyConverted(adjusted, work, r, IPoint());
+    }
     if (context.cancelled())
         return;
     sMasks masks;

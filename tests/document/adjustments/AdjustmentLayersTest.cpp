@@ -13,6 +13,7 @@
 #include "document/adjustments/SelectiveColor.h"
 #include "document/adjustments/TonalAdjustments.h"
 
+#include "cmm/planes/PlaneConversion.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "document/DocumentData.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -276,6 +278,75 @@ TEST(AdjustmentLayers, IncrementalEqualsFreshWithAdjustmentLayers)
         graph.Validate(SGValidateSync);
         EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
     }
+}
+
+// A kind that works in RGB (threshold) over a CMYK document: the backdrop is
+// taken to RGB, thresholded there and brought back, so the result holds only
+// the CMYK forms of RGB black and white, as the document's conversion gives
+// them. Thresholding the four inks themselves gives other colours.
+TEST(AdjustmentLayers, AKindThatWorksInRgbTakesACmykBackdropThere)
+{
+    constexpr uint32_t kCMYKA = 0x21e0;
+    const PixelPlane rgb = *photo();
+    PixelPlane cmyk(ChannelSet(kCMYKA), ElementType::UInt8, rgb.size());
+    copyConverted(cmyk, rgb, rgb.rect(), IPoint());
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{kW, kH});
+    doc->SetChannels(ChannelSet(kCMYKA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    auto* raster = new RasterLayer;
+    raster->SetChannels(ChannelSet(kCMYKA));
+    raster->SetPlane(PixelPlane::ptr_t(new PixelPlane(cmyk)));
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    raster->SetBounds(IRect(ISize{kW, kH}), true);
+    Layer::ptr_t rasterHeld(raster);
+    doc->AddLayer(rasterHeld, 0, 0, 0);
+    Adjustment::ptr_t threshold(new Adjustment_Threshold);
+    auto* layer = new AdjustLayer;
+    layer->SetAdjustment(threshold);
+    layer->SetChannels(ChannelSet(kCMYKA));
+    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    Layer::ptr_t layerHeld(layer);
+    doc->AddLayer(layerHeld, 0, 0, 0);
+
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    const PixelPlane composite = graph.Composite();
+    ASSERT_TRUE(composite.hasChannel(5) && composite.hasChannel(8));
+
+    // The CMYK forms of RGB black and white.
+    PixelPlane ends(ChannelSet(kRGBA), ElementType::UInt8, ISize{2, 1});
+    const uint8_t zero = 0, full = 255;
+    for (int id : {2, 3, 4}) {
+        ends.channelForWrite(id)->fillRect(IRect{0, 0, 1, 1}, &zero);
+        ends.channelForWrite(id)->fillRect(IRect{1, 0, 2, 1}, &full);
+    }
+    ends.channelForWrite(13)->fillRect(IRect{0, 0, 2, 1}, &full);
+    PixelPlane endsCmyk(ChannelSet(kCMYKA), ElementType::UInt8, ISize{2, 1});
+    copyConverted(endsCmyk, ends, ends.rect(), IPoint());
+    std::vector<std::array<uint8_t, 4>> allowed(2);
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<uint8_t> v = samples(endsCmyk, 5 + k);
+        allowed[0][size_t(k)] = v[0];
+        allowed[1][size_t(k)] = v[1];
+    }
+    ASSERT_NE(allowed[0], allowed[1]);
+
+    std::vector<std::vector<uint8_t>> got;
+    for (int id = 5; id <= 8; ++id)
+        got.push_back(samples(composite, id));
+    int blacks = 0, whites = 0;
+    for (size_t i = 0; i < got[0].size(); ++i) {
+        const std::array<uint8_t, 4> c{got[0][i], got[1][i], got[2][i], got[3][i]};
+        const bool black = c == allowed[0], white = c == allowed[1];
+        ASSERT_TRUE(black || white) << "pixel " << i << ": " << int(c[0]) << " " << int(c[1]) << " " << int(c[2]) << " "
+                                    << int(c[3]);
+        blacks += black;
+        whites += white;
+    }
+    EXPECT_GT(blacks, 1000);
+    EXPECT_GT(whites, 1000);
 }
 
 } // namespace
