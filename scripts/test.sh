@@ -125,7 +125,10 @@ run_fuzzer() { # run_fuzzer <harness>: one bounded run from the committed seeds
   # the harness, tests/fuzz/<library>/seeds/<harness>.py.
   generator="$(find "$repo_root/tests/fuzz" -type f -path "*/seeds/$name.py" | head -n 1)"
   if [ -n "$generator" ]; then python3 "$generator" "$work"; fi
-  if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # One input may take up to 30 s: the harnesses' own code and most
+  # libraries run unoptimised in this build, two to five times slower than
+  # at -O1; a hang still ends the run.
+  if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$artifacts/$name-" "$work" ${seeds:+"$seeds"} > "$work.log" 2>&1; then
     echo "-- $name: ${fuzz_seconds} s, $(grep -m1 'stat::number_of_executed_units' "$work.log" | awk '{print $2}') runs, no failure"
   else

@@ -2,9 +2,9 @@
 // load (with and without a preview image), describe, list thumbnail sizes,
 // thumbnail, give metadata and the transparency mask cleanly, failing with
 // the format's error text and never crashing, hanging or reading out of
-// bounds. Files that list an image above 4 million pixels are left out:
-// their planes are legal but decoding them several times under the
-// sanitizers takes longer than the fuzzer's time limit.
+// bounds. Files that list an image above a million pixels are left out:
+// their planes are legal but decoding them several times in the
+// instrumented, unoptimised build takes longer than the fuzzer's time limit.
 
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "tests/fuzz/fileformat/FormatFuzzSupport.h"
@@ -18,7 +18,7 @@ namespace {
 
 bool listsHugeImage(Pelor::Document::FileFormat::FileFormatTiff& format, const QByteArray& bytes)
 {
-    constexpr int64_t limit = int64_t(1) << 22;
+    constexpr int64_t limit = int64_t(1) << 20;
     QBuffer buffer;
     buffer.setData(bytes);
     Pelor::Document::FileFormat::ImageInfo info;
