@@ -454,11 +454,30 @@ void boxReduce(int bx, int by, int w, int h, T* data, std::vector<BoxSum<T>>& su
         return;
     const int gw = int((int64_t(w) + bx - 1) / bx), gh = int((int64_t(h) + by - 1) / by);
     sums.assign(size_t(gw) * size_t(gh), BoxSum<T>(0));
+    // Box by box along each row: every sum takes its samples in row order,
+    // as a float sum must for its rounding (integer sums are exact).
     for (int r = 0; r < h; ++r) {
         const T* row = data + ptrdiff_t(r) * w;
         BoxSum<T>* s = sums.data() + size_t(r / by) * size_t(gw);
-        for (int q = 0; q < w; ++q)
-            s[q / bx] += BoxSum<T>(row[q]);
+        if (bx == 1) {
+            for (int q = 0; q < w; ++q)
+                s[q] += BoxSum<T>(row[q]);
+            continue;
+        }
+        if (bx == 2 && !std::is_same_v<T, float>) {
+            const int pairs = w / 2;
+            for (int k = 0; k < pairs; ++k)
+                s[k] += BoxSum<T>(row[2 * k]) + BoxSum<T>(row[2 * k + 1]);
+            if (w % 2)
+                s[pairs] += BoxSum<T>(row[w - 1]);
+            continue;
+        }
+        for (int k = 0, q = 0; k < gw; ++k) {
+            const int end = int(std::min<int64_t>(w, int64_t(q) + bx));
+            BoxSum<T>& sum = s[k];
+            for (; q < end; ++q)
+                sum += BoxSum<T>(row[q]);
+        }
     }
     const int rw = w % bx, rh = h % by;
     for (int l = 0; l < gh; ++l)

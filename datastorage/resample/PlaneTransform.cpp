@@ -577,14 +577,21 @@ void reduceBoxedByAlpha(int fx, int fy, int w, int h, T* colour, std::vector<flo
     const int gw = (w + fx - 1) / fx, gh = (h + fy - 1) / fy;
     sums.assign(size_t(gw) * size_t(gh), 0.0f);
     weights.assign(size_t(gw) * size_t(gh), 0.0f);
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            const size_t i = size_t(r) * size_t(w) + size_t(c);
-            const float e = PT::unitOf(alpha[i]);
-            const size_t k = size_t(r / fy) * size_t(gw) + size_t(c / fx);
-            sums[k] += PT::asFloat(colour[i]) * e;
-            weights[k] += e;
+    // Box by box along each row, every box's samples in row order (the
+    // float sums round as they are taken).
+    for (int r = 0; r < h; ++r) {
+        const size_t row = size_t(r) * size_t(w), boxes = size_t(r / fy) * size_t(gw);
+        for (int k = 0, c = 0; k < gw; ++k) {
+            const int end = int(std::min<int64_t>(w, int64_t(c) + fx));
+            float& sum = sums[boxes + size_t(k)];
+            float& weight = weights[boxes + size_t(k)];
+            for (; c < end; ++c) {
+                const float e = PT::unitOf(alpha[row + size_t(c)]);
+                sum += PT::asFloat(colour[row + size_t(c)]) * e;
+                weight += e;
+            }
         }
+    }
     for (size_t k = 0; k < sums.size(); ++k) {
         const float value = weights[k] >= PT::kWeightEps ? sums[k] / weights[k] : sums[k];
         colour[k] = PT::toSample<T>(value);

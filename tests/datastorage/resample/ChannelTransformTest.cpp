@@ -358,6 +358,52 @@ TEST(ChannelTransform, DegenerateTransformsGiveTheBackground)
     EXPECT_EQ(small[2], 9);
 }
 
+// Box means against a double-precision mean of each box, for box sizes and
+// picture sizes that leave narrower last columns and rows: integer means
+// truncate exactly, float means are within rounding.
+TEST(ChannelTransform, BoxMeansEqualTheMeanOfEachBox)
+{
+    std::mt19937 rng(5);
+    const struct {
+        int bx, by, w, h;
+    } cases[] = {{1, 1, 9, 4}, {2, 2, 17, 9}, {2, 3, 64, 10}, {3, 2, 29, 7}, {7, 5, 50, 23}, {64, 1, 130, 2}, {1, 4, 3, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bx << "x" << c.by << " over " << c.w << "x" << c.h);
+        const int gw = (c.w + c.bx - 1) / c.bx, gh = (c.h + c.by - 1) / c.by;
+        auto mean = [&](const auto& v, int k, int l) {
+            double sum = 0;
+            int n = 0;
+            for (int y = l * c.by; y < std::min(c.h, (l + 1) * c.by); ++y)
+                for (int x = k * c.bx; x < std::min(c.w, (k + 1) * c.bx); ++x, ++n)
+                    sum += double(v[size_t(y) * c.w + x]);
+            return sum / n;
+        };
+        std::vector<uint8_t> v8(size_t(c.w) * c.h);
+        std::vector<uint16_t> v16(v8.size());
+        std::vector<float> vf(v8.size());
+        for (size_t i = 0; i < v8.size(); ++i) {
+            v8[i] = uint8_t(rng());
+            v16[i] = uint16_t(rng());
+            vf[i] = float(rng() % 100000) / 100000.0f;
+        }
+        const std::vector<uint8_t> in8 = v8;
+        const std::vector<uint16_t> in16 = v16;
+        const std::vector<float> inf = vf;
+        std::vector<uint64_t> sums;
+        std::vector<float> fsums;
+        boxReduce<uint8_t>(c.bx, c.by, c.w, c.h, v8.data(), sums);
+        boxReduce<uint16_t>(c.bx, c.by, c.w, c.h, v16.data(), sums);
+        boxReduce<float>(c.bx, c.by, c.w, c.h, vf.data(), fsums);
+        for (int l = 0; l < gh; ++l)
+            for (int k = 0; k < gw; ++k) {
+                const size_t at = size_t(l) * gw + k;
+                ASSERT_EQ(v8[at], uint8_t(std::floor(mean(in8, k, l)))) << k << "," << l;
+                ASSERT_EQ(v16[at], uint16_t(std::floor(mean(in16, k, l)))) << k << "," << l;
+                ASSERT_NEAR(vf[at], mean(inf, k, l), 1e-6) << k << "," << l;
+            }
+    }
+}
+
 // A tile over a uniform source area becomes one shared uniform tile, even
 // beside resampled neighbours.
 TEST(ChannelTransform, UniformSourceAreasGiveUniformTiles)
