@@ -464,43 +464,47 @@ P pointOn(const Cubic& c, float t)
     return (s * s * s) * c.p0 + (3 * s * s * t) * c.c1 + (3 * s * t * t) * c.c2 + (t * t * t) * c.p3;
 }
 
+// Splits the curve in halves until each piece maps within the tolerance,
+// the left half first, at most kMaxPieces pieces; at the cap the pieces not
+// yet examined are kept as they are. The pieces come out in order: finished
+// ones appended, right halves waiting on a stack (each split is constant
+// time, where inserting into the list made a long curve quadratic).
 std::vector<Cubic> subdivideCurve(const Cubic& source, const Mapper& m)
 {
-    std::vector<Cubic> segments{source};
-    std::vector<bool> final{false};
-    bool split = true;
-    while (split && segments.size() < kMaxPieces) {
-        split = false;
-        for (size_t i = 0; i < segments.size() && segments.size() < kMaxPieces; ++i) {
-            if (final[i])
-                continue;
-            const Cubic c = segments[i];
-            if (sq(c.c1 - c.p0) + sq(c.c2 - c.c1) + sq(c.p3 - c.c2) <= 3 * kTolerance) {
-                final[i] = true;
-                continue;
-            }
+    std::vector<Cubic> segments;
+    std::vector<Cubic> waiting;
+    Cubic c = source;
+    size_t pieces = 1;
+    for (;;) {
+        bool done = sq(c.c1 - c.p0) + sq(c.c2 - c.c1) + sq(c.p3 - c.c2) <= 3 * kTolerance;
+        if (!done) {
             const Cubic mapped{m.map(c.p0), m.map(c.c1), m.map(c.c2), m.map(c.p3)};
-            bool bad = false;
+            done = true;
             for (float t : {0.25f, 0.5f, 0.75f}) {
                 if (!(sq(m.map(pointOn(c, t)) - pointOn(mapped, t)) <= kTolerance)) {
-                    bad = true;
+                    done = false;
                     break;
                 }
             }
-            if (!bad) {
-                final[i] = true;
-                continue;
-            }
+        }
+        if (!done) {
             const P ab = lerp(c.p0, c.c1, 0.5f), bc = lerp(c.c1, c.c2, 0.5f), cd = lerp(c.c2, c.p3, 0.5f);
             const P abc = lerp(ab, bc, 0.5f), bcd = lerp(bc, cd, 0.5f), mid = lerp(abc, bcd, 0.5f);
-            segments[i] = Cubic{c.p0, ab, abc, mid};
-            segments.insert(segments.begin() + ptrdiff_t(i) + 1, Cubic{mid, bcd, cd, c.p3});
-            final.insert(final.begin() + ptrdiff_t(i) + 1, false);
-            split = true;
-            --i;
+            waiting.push_back(Cubic{mid, bcd, cd, c.p3});
+            c = Cubic{c.p0, ab, abc, mid};
+            if (++pieces < kMaxPieces)
+                continue;
+            // The cap: this piece and the waiting ones stay as they are.
+            segments.push_back(c);
+            segments.insert(segments.end(), waiting.rbegin(), waiting.rend());
+            return segments;
         }
+        segments.push_back(c);
+        if (waiting.empty())
+            return segments;
+        c = waiting.back();
+        waiting.pop_back();
     }
-    return segments;
 }
 
 QPainterPath warped(const QPainterPath& source, const Mapper& m)
