@@ -1259,8 +1259,31 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
         return;
     const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
     DataChannel product;
-    BlendThroughAlpha(target, adjusted, combinedMask(r, masks.mask, masks.vmask, product), IPoint(), r, colour, context,
-                      weight);
+    const DataChannel* through = combinedMask(r, masks.mask, masks.vmask, product);
+    const LayerCombiner* combiner = lent ? nullptr : shown_.combiner.get();
+    if (!combiner || (combiner->Mode() == BlendMode::Normal && !shown_.filter)) {
+        // Normal: the adjusted copy shows through the masks at opacity x fill.
+        BlendThroughAlpha(target, adjusted, through, IPoint(), r, colour, context, weight);
+        return;
+    }
+    // Any other mode, or Blend If: the adjusted copy is blended onto the
+    // backdrop by the layer's combiner, its alpha the masks (opaque without).
+    if (!(weight > 0.0f))
+        return;
+    DataChannel alpha;
+    if (through) {
+        alpha = *through;
+    } else {
+        alpha = DataChannel(target.size(), target.hasChannel(kAlphaId) ? target.channelType(kAlphaId) : target.colorType());
+        alpha.fillRectMax(alpha.rect());
+    }
+    if (shown_.filter) {
+        const IPoint under;
+        shown_.filter->Apply(alpha, r, adjusted, nullptr, target, &under);
+        if (context.cancelled())
+            return;
+    }
+    combiner->Blend(target, r, &colour, adjusted, &alpha, weight, nullptr, false, context.buffers, false);
 }
 
 // --- Background anchors ---------------------------------------------------

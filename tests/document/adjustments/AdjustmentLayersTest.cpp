@@ -17,6 +17,7 @@
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/channels/DataChannel.h"
 #include "document/DocumentData.h"
+#include "document/combiner/BlendModeCatalogue.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/core/MetaData.h"
 #include "document/layers/AdjustLayer.h"
@@ -277,6 +278,46 @@ TEST(AdjustmentLayers, IncrementalEqualsFreshWithAdjustmentLayers)
             ASSERT_EQ(samples(incremental, id), samples(reference, id)) << "channel " << id;
         graph.Validate(SGValidateSync);
         EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
+    }
+}
+
+// An adjustment layer blends its adjusted copy of the backdrop by its own
+// mode: inverted and multiplied, each channel becomes p (255 - p) / 255;
+// screened, p + q - p q / 255 with q = 255 - p. Normal at half opacity mixes
+// the two halfway.
+TEST(AdjustmentLayers, TheLayersModeBlendsTheAdjustedCopy)
+{
+    const struct {
+        int mode;
+        float opacity;
+        double (*expected)(double p);
+    } cases[] = {
+        {BlendMode::Multiply, 1.0f, [](double p) { return p * (255 - p) / 255; }},
+        {BlendMode::Screen, 1.0f, [](double p) { return p + (255 - p) - p * (255 - p) / 255; }},
+        {BlendMode::Multiply, 0.5f, [](double p) { return 0.5 * p + 0.5 * p * (255 - p) / 255; }},
+        {BlendMode::Normal, 0.5f, [](double p) { return 0.5 * p + 0.5 * (255 - p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " opacity " << c.opacity);
+        const DocumentData::ptr_t doc = documentWith(Adjustment::ptr_t(new Adjustment_Invert), ChannelSet(kRGBA));
+        Layer* adjustmentLayer = nullptr;
+        for (const Layer::ptr_t& l : doc->RootRW()->Children())
+            if (qobject_cast<AdjustLayer*>(l.get()))
+                adjustmentLayer = const_cast<Layer*>(l.get());
+        ASSERT_NE(adjustmentLayer, nullptr);
+        LayerCombiner::ptr_t combiner(new LayerCombiner);
+        combiner->SetMode(c.mode);
+        combiner->SetOpacity(c.opacity);
+        adjustmentLayer->SetCombiner(combiner);
+        cSceneGraph graph;
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        const PixelPlane composite = graph.Composite();
+        for (int id : {2, 3, 4}) {
+            const std::vector<uint8_t> got = samples(composite, id), photoSamples = samples(*photo(), id);
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_NEAR(got[i], c.expected(photoSamples[i]), 1.0) << "channel " << id << " at " << i;
+        }
     }
 }
 
