@@ -1261,17 +1261,25 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     DataChannel product;
     const DataChannel* through = combinedMask(r, masks.mask, masks.vmask, product);
     const LayerCombiner* combiner = lent ? nullptr : shown_.combiner.get();
-    if (!combiner || (combiner->Mode() == BlendMode::Normal && !shown_.filter)) {
+    // A gradient map's stops may be partly transparent: its copy's alpha
+    // (the backdrop's times the stops' opacity) is then the source alpha.
+    const bool gradientAlpha = adjustment->IsGradientMap() && adjusted.hasChannel(kAlphaId);
+    if (!combiner || (combiner->Mode() == BlendMode::Normal && !shown_.filter && !gradientAlpha)) {
         // Normal: the adjusted copy shows through the masks at opacity x fill.
         BlendThroughAlpha(target, adjusted, through, IPoint(), r, colour, context, weight);
         return;
     }
-    // Any other mode, or Blend If: the adjusted copy is blended onto the
-    // backdrop by the layer's combiner, its alpha the masks (opaque without).
+    // Any other mode, Blend If or a gradient map: the adjusted copy is
+    // blended onto the backdrop by the layer's combiner, its alpha the masks
+    // (opaque without).
     if (!(weight > 0.0f))
         return;
     DataChannel alpha;
-    if (through) {
+    if (gradientAlpha) {
+        alpha = *adjusted.channel(kAlphaId);
+        if (through)
+            multiplyBy(alpha, r, *through, IPoint());
+    } else if (through) {
         alpha = *through;
     } else {
         alpha = DataChannel(target.size(), target.hasChannel(kAlphaId) ? target.channelType(kAlphaId) : target.colorType());

@@ -321,6 +321,38 @@ TEST(AdjustmentLayers, TheLayersModeBlendsTheAdjustedCopy)
     }
 }
 
+// A gradient map whose stops are half transparent (its alpha option on)
+// lets the backdrop show through by half: the mapped colour of the kind's
+// Apply mixed halfway with the photo.
+TEST(AdjustmentLayers, AGradientMapsTransparentStopsShowTheBackdrop)
+{
+    auto* map = new Adjustment_GradientMapSolid;
+    map->params.UseAlpha = true;
+    if (map->params.gradient.points.empty())
+        map->params.gradient = GradientData();
+    for (GradientData::Point& p : map->params.gradient.points)
+        p.opacity = 50;
+    const Adjustment::ptr_t adjustment(map);
+    cSceneGraph graph;
+    const DocumentData::ptr_t doc = documentWith(adjustment, ChannelSet(kRGBA));
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    const PixelPlane composite = graph.Composite();
+    ASSERT_EQ(composite.size(), ISize(kW, kH));
+    ASSERT_TRUE(composite.hasChannel(2) && composite.hasChannel(3) && composite.hasChannel(4));
+    PixelPlane direct = *photo();
+    PixelPlane mapped(direct);
+    adjustment->Apply(direct, mapped, ChannelRegions(ChannelSet(0x201c), Region(direct.rect())), 0, nullptr, nullptr);
+    const std::vector<uint8_t> a = samples(mapped, 13);
+    ASSERT_NEAR(a[0], 127.5, 0.5); // the stops' opacity reached the alpha
+    for (int id : {2, 3, 4}) {
+        const std::vector<uint8_t> got = samples(composite, id), p = samples(direct, id), m = samples(mapped, id);
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], (double(p[i]) * (255 - a[i]) + double(m[i]) * a[i]) / 255, 1.0)
+                << "channel " << id << " at " << i;
+    }
+}
+
 // A kind that works in RGB (threshold) over a CMYK document: the backdrop is
 // taken to RGB, thresholded there and brought back, so the result holds only
 // the CMYK forms of RGB black and white, as the document's conversion gives
