@@ -36,13 +36,9 @@ hostemu="$1"
 program="$2"
 photo="$3"
 
-if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
-  echo "no X display or no xdotool: the window cannot be driven"
-  exit 1
-fi
-
 work="$(mktemp -d)"
 emulator=""
+own_x=""
 cleanup() {
   if [ -n "$emulator" ]; then
     # The emulator's slave first: a slave whose master went away waits for
@@ -50,9 +46,38 @@ cleanup() {
     pkill -P "$emulator" 2>/dev/null || true
     kill "$emulator" 2>/dev/null || true
   fi
+  [ -n "$own_x" ] && kill "$own_x" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# An X server of its own when Xvfb is there: the input xdotool sends goes to
+# the focused window, and other tests of the run open windows on the shared
+# display (one taking the focus left a click of this test unanswered).
+if command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null; then
+  for _ in $(seq 1 20); do
+    n=$(( 500 + RANDOM % 400 ))
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    own_x=$!
+    for _ in $(seq 1 100); do
+      xdpyinfo -display ":$n" >/dev/null 2>&1 && break
+      kill -0 "$own_x" 2>/dev/null || break
+      sleep 0.1
+    done
+    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      break
+    fi
+    kill "$own_x" 2>/dev/null || true
+    own_x=""
+  done
+fi
+
+if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
+  echo "no X display or no xdotool: the window cannot be driven"
+  exit 1
+fi
 # A command that ends the test names itself.
 set -E
 trap 'echo "FAILED: line $LINENO: $BASH_COMMAND"' ERR
