@@ -90,6 +90,25 @@ ChannelSet blendChannels(const PixelPlane& target, uint32_t layerChannels)
     return ChannelSet(set);
 }
 
+// Zero over the region.
+void fillZero(DataChannel& dst, const Region& region)
+{
+    const uint8_t zero[16] = {};
+    for (const IRect& r : region.rects())
+        dst.fillRect(r, zero);
+}
+
+// A product written over the region, 0 where a factor leaves it.
+ProcessingTarget productTarget(DataChannel& dst, const Region& region)
+{
+    ProcessingTarget target;
+    target.channel = &dst;
+    target.region = region;
+    target.fillOutside = true;
+    target.fillValue = 0;
+    return target;
+}
+
 // Multiplies dst (destination coordinates) by a channel lying at offset,
 // over the region; zero where the region leaves that channel.
 void multiplyBy(DataChannel& dst, const Region& region, const DataChannel& by, const IPoint& byOffset)
@@ -102,17 +121,11 @@ void multiplyBy(DataChannel& dst, const Region& region, const DataChannel& by, c
     // outside is filled here, so that a part of a layer beyond its mask
     // draws nothing, as the whole layer's render does there.
     if (!region.intersects(IRect(byOffset, by.size()).intersected(dst.rect()))) {
-        const uint8_t zero[16] = {};
-        for (const IRect& r : region.rects())
-            dst.fillRect(r, zero);
+        fillZero(dst, region);
         return;
     }
     const DataChannel before(dst);
-    ProcessingTarget target;
-    target.channel = &dst;
-    target.region = region;
-    target.fillOutside = true;
-    target.fillValue = 0;
+    ProcessingTarget target = productTarget(dst, region);
     runDataProcessing2(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{&by, byOffset},
                        nullptr);
 }
@@ -133,17 +146,11 @@ void multiplyByMasks(DataChannel& dst, const Region& region, const DataChannel* 
         return;
     const IRect both = IRect(offset, mask->size()).intersected(IRect(offset, vmask->size())).intersected(dst.rect());
     if (!region.intersects(both)) {
-        const uint8_t zero[16] = {};
-        for (const IRect& r : region.rects())
-            dst.fillRect(r, zero);
+        fillZero(dst, region);
         return;
     }
     const DataChannel before(dst);
-    ProcessingTarget target;
-    target.channel = &dst;
-    target.region = region;
-    target.fillOutside = true;
-    target.fillValue = 0;
+    ProcessingTarget target = productTarget(dst, region);
     runDataProcessing3(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{mask, offset},
                        ProcessingSource{vmask, offset}, nullptr);
 }

@@ -123,39 +123,52 @@ std::vector<Adjustment::ptr_t> everyKind()
     return list;
 }
 
-DocumentData::ptr_t documentWith(const Adjustment::ptr_t& adjustment, ChannelSet channels)
+// A document of the channels: the backdrop (the photo unless given) and an
+// adjustment layer above it.
+DocumentData::ptr_t documentWith(const Adjustment::ptr_t& adjustment, ChannelSet channels,
+                                 PixelPlane::ptr_t backdrop = {})
 {
     DocumentData::ptr_t doc(new DocumentData);
     doc->SetSize(ISize{kW, kH});
     doc->SetChannels(channels);
     doc->SetMetaData(MetaData::ptr(new MetaData));
     auto* raster = new RasterLayer;
-    raster->SetChannels(ChannelSet(kRGBA));
-    raster->SetPlane(photo());
+    raster->SetChannels(channels);
+    raster->SetPlane(backdrop ? backdrop : photo());
     raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
     raster->SetBounds(IRect(ISize{kW, kH}), true);
     Layer::ptr_t rasterHeld(raster);
     doc->AddLayer(rasterHeld, 0, 0, 0);
     auto* layer = new AdjustLayer;
     layer->SetAdjustment(adjustment);
-    layer->SetChannels(ChannelSet(kRGBA));
+    layer->SetChannels(channels);
     layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
     Layer::ptr_t layerHeld(layer);
     doc->AddLayer(layerHeld, 0, 0, 0);
     return doc;
 }
 
+// The scene graph's composite of the photo under a layer of the adjustment.
+PixelPlane compositeOver(const Adjustment::ptr_t& adjustment)
+{
+    cSceneGraph graph;
+    const DocumentData::ptr_t doc = documentWith(adjustment, ChannelSet(kRGBA));
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    return graph.Composite();
+}
+
+bool isPhotoSizedRgb(const PixelPlane& plane)
+{
+    return plane.size() == ISize(kW, kH) && plane.hasChannel(2) && plane.hasChannel(3) && plane.hasChannel(4);
+}
+
 TEST(AdjustmentLayers, CompositeEqualsTheDirectApply)
 {
     for (const Adjustment::ptr_t& adjustment : everyKind()) {
         SCOPED_TRACE(adjustment->Type());
-        cSceneGraph graph;
-        const DocumentData::ptr_t doc = documentWith(adjustment, ChannelSet(kRGBA));
-        graph.SetDocument(doc);
-        graph.Validate(SGValidateSync);
-        const PixelPlane composite = graph.Composite();
-        ASSERT_EQ(composite.size(), ISize(kW, kH));
-        ASSERT_TRUE(composite.hasChannel(2) && composite.hasChannel(3) && composite.hasChannel(4));
+        const PixelPlane composite = compositeOver(adjustment);
+        ASSERT_TRUE(isPhotoSizedRgb(composite));
         PixelPlane direct = *photo();
         PixelPlane result(direct);
         adjustment->Apply(direct, result, ChannelRegions(ChannelSet(0x1c), Region(direct.rect())), 0, nullptr, nullptr);
@@ -333,13 +346,8 @@ TEST(AdjustmentLayers, AGradientMapsTransparentStopsShowTheBackdrop)
     for (GradientData::Point& p : map->params.gradient.points)
         p.opacity = 50;
     const Adjustment::ptr_t adjustment(map);
-    cSceneGraph graph;
-    const DocumentData::ptr_t doc = documentWith(adjustment, ChannelSet(kRGBA));
-    graph.SetDocument(doc);
-    graph.Validate(SGValidateSync);
-    const PixelPlane composite = graph.Composite();
-    ASSERT_EQ(composite.size(), ISize(kW, kH));
-    ASSERT_TRUE(composite.hasChannel(2) && composite.hasChannel(3) && composite.hasChannel(4));
+    const PixelPlane composite = compositeOver(adjustment);
+    ASSERT_TRUE(isPhotoSizedRgb(composite));
     PixelPlane direct = *photo();
     PixelPlane mapped(direct);
     adjustment->Apply(direct, mapped, ChannelRegions(ChannelSet(0x201c), Region(direct.rect())), 0, nullptr, nullptr);
@@ -363,24 +371,8 @@ TEST(AdjustmentLayers, AKindThatWorksInRgbTakesACmykBackdropThere)
     const PixelPlane rgb = *photo();
     PixelPlane cmyk(ChannelSet(kCMYKA), ElementType::UInt8, rgb.size());
     copyConverted(cmyk, rgb, rgb.rect(), IPoint());
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{kW, kH});
-    doc->SetChannels(ChannelSet(kCMYKA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
-    auto* raster = new RasterLayer;
-    raster->SetChannels(ChannelSet(kCMYKA));
-    raster->SetPlane(PixelPlane::ptr_t(new PixelPlane(cmyk)));
-    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
-    raster->SetBounds(IRect(ISize{kW, kH}), true);
-    Layer::ptr_t rasterHeld(raster);
-    doc->AddLayer(rasterHeld, 0, 0, 0);
-    Adjustment::ptr_t threshold(new Adjustment_Threshold);
-    auto* layer = new AdjustLayer;
-    layer->SetAdjustment(threshold);
-    layer->SetChannels(ChannelSet(kCMYKA));
-    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
-    Layer::ptr_t layerHeld(layer);
-    doc->AddLayer(layerHeld, 0, 0, 0);
+    const DocumentData::ptr_t doc = documentWith(Adjustment::ptr_t(new Adjustment_Threshold), ChannelSet(kCMYKA),
+                                                 PixelPlane::ptr_t(new PixelPlane(cmyk)));
 
     cSceneGraph graph;
     graph.SetDocument(doc);
