@@ -1255,8 +1255,6 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
         PixelPlane work(workSet, workType, target.size(), workProfile);
         copyConverted(work, target, r, IPoint());
         adjustment->Apply(work, work, ChannelRegions(ChannelSet(workSet.bits() & kColorIds), r), 0, nullptr, nullptr);
-        if (context.cancelled())
-            return;
         copyConverted(adjusted, work, r, IPoint());
     }
     if (context.cancelled())
@@ -1284,8 +1282,7 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     DataChannel alpha;
     if (gradientAlpha) {
         alpha = *adjusted.channel(kAlphaId);
-        if (through)
-            multiplyBy(alpha, r, *through, IPoint());
+        multiplyByMasks(alpha, r, masks.mask, masks.vmask, IPoint());
     } else if (through) {
         alpha = *through;
     } else {
