@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 
 namespace Pelor::Document::Detail {
 
@@ -56,6 +58,43 @@ PixelPlane blankLike(const PixelPlane& like)
     return PixelPlane(like.presentChannels(ChannelSet(0x3fffe)), like.colorType(), like.size(), like.profile());
 }
 
+// What the effects paint from region (level-0 pixels) when they draw at a
+// level, in level-0 pixels: the region in the level's pixels, expanded by
+// the effects scaled to the level's zoom, multiplied back.
+Region reachAtLevel(const EffectList& effects, const Region& region, int level)
+{
+    // Corners divided by 2^level rounding outward (left of 0 as well),
+    // within a range that multiplies back without overflow.
+    auto down = [level](int v, bool up) {
+        return int(up ? -((-int64_t(v)) >> level) : int64_t(v) >> level);
+    };
+    const IRect clip{kEffectReach.left >> level, kEffectReach.top >> level, kEffectReach.right >> level,
+                     kEffectReach.bottom >> level};
+    ChannelRegions request;
+    for (const IRect& r : region.rects())
+        request.addRect(ChannelSet(0x3ffeu),
+                        IRect{down(r.left, false), down(r.top, false), down(r.right, true), down(r.bottom, true)}
+                            .intersected(clip));
+    const float zoom = std::ldexp(1.0f, -level);
+    for (const LayerEffect::ptr_t& e : effects) {
+        if (!e || e->disabled)
+            continue;
+        if (level == 0) {
+            e->ExpandRegion(clip, ChannelSet(0x3ffeu), request);
+            continue;
+        }
+        LayerEffect* scaled = e->Clone();
+        const LayerEffect::ptr_t held(scaled);
+        scaled->Scale(zoom);
+        scaled->ExpandRegion(clip, ChannelSet(0x3ffeu), request);
+    }
+    const Region reached = UniteRequestRegions(request);
+    Region out;
+    for (const IRect& r : reached.rects())
+        out.addRect(IRect{r.left * (1 << level), r.top * (1 << level), r.right * (1 << level), r.bottom * (1 << level)});
+    return out;
+}
+
 // One placement list of effects drawn onto dst.
 void renderEffects(const EffectList& effects, int placement, int pass, PixelPlane& dst, const Region& area, ChannelSet set,
                    const PixelPlane* backdrop, const DataChannel& coverage, const IRect& contentBounds,
@@ -70,7 +109,7 @@ void renderEffects(const EffectList& effects, int placement, int pass, PixelPlan
         ChannelRegions request(ChannelSet(set.bits() | 0x2000u), area);
         IRect bounds = contentBounds;
         int cancel = 0;
-        effect->Render(request, coverage, plane, bounds, &cancel, 1.0f, context.buffers);
+        effect->Render(request, coverage, plane, bounds, &cancel, std::ldexp(1.0f, -context.level), context.buffers);
         if (context.cancelled())
             return;
         // Inside effects (but the stroke) and an emboss on the inner edge keep
@@ -168,36 +207,29 @@ sEffectSummary SummarizeEffects(const EffectList& effects, uint32_t layerFlags)
     return s;
 }
 
-IRect EffectFootprint(const Layer& layer, const IRect& footprint)
+IRect EffectFootprint(const Layer& layer, const IRect& footprint, int levels)
 {
-    if (footprint.isEmpty() || !SummarizeEffects(layer).any())
+    if (footprint.isEmpty())
         return footprint;
-    ChannelRegions request(ChannelSet(0x3ffeu), Region(footprint));
-    for (const LayerEffect::ptr_t& e : layer.Effects())
-        if (e && !e->disabled)
-            e->ExpandRegion(kEffectReach, ChannelSet(0x3ffeu), request);
-    return UniteRequestRegions(request).boundingRect().united(footprint);
+    return EffectReach(layer.Effects(), layer.Flags(), Region(footprint), levels).boundingRect().united(footprint);
 }
 
-Region EffectReach(const EffectList& effects, uint32_t layerFlags, const Region& region)
+Region EffectReach(const EffectList& effects, uint32_t layerFlags, const Region& region, int levels)
 {
     if (region.isEmpty() || !SummarizeEffects(effects, layerFlags).any())
         return region;
-    ChannelRegions request(ChannelSet(0x3ffeu), region);
-    for (const LayerEffect::ptr_t& e : effects)
-        if (e && !e->disabled)
-            e->ExpandRegion(kEffectReach, ChannelSet(0x3ffeu), request);
-    Region out = UniteRequestRegions(request);
-    out.unite(region);
+    Region out = region;
+    for (int level = 0; level < std::max(levels, 1); ++level)
+        out.unite(reachAtLevel(effects, region, level));
     return out;
 }
 
-IRect EffectInput(const EffectList& effects, const IRect& rect)
+IRect EffectInput(const EffectList& effects, const IRect& rect, float zoom)
 {
     IRect out = rect;
     for (const LayerEffect::ptr_t& e : effects)
         if (e && !e->disabled) {
-            const IRect needed = e->EffectBounds(rect, 1.0f);
+            const IRect needed = e->EffectBounds(rect, zoom);
             if (!needed.isEmpty())
                 out = out.isEmpty() ? needed : out.united(needed);
         }

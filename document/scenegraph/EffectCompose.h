@@ -51,21 +51,26 @@ sEffectSummary SummarizeEffects(const EffectList& effects, uint32_t layerFlags);
 sEffectSummary SummarizeEffects(const Layer& layer);
 
 // The document area the layer's effects can paint when the layer covers
-// footprint.
-IRect EffectFootprint(const Layer& layer, const IRect& footprint);
+// footprint, at any of the graph's levels (levels: their number).
+IRect EffectFootprint(const Layer& layer, const IRect& footprint, int levels);
 
 // The document area whose composite changes when the layer's pixels change
 // over region: the region and what the layer's shown effects paint from it.
-DataStorage::Region EffectReach(const EffectList& effects, uint32_t layerFlags, const DataStorage::Region& region);
+// Effects draw at every level with their sizes scaled to it, rounded: the
+// area holds, in level-0 pixels, what they reach at each of the levels.
+DataStorage::Region EffectReach(const EffectList& effects, uint32_t layerFlags, const DataStorage::Region& region,
+                                int levels);
 
-// The layer pixels (document coordinates) the effects read to produce rect.
-IRect EffectInput(const EffectList& effects, const IRect& rect);
+// The layer pixels the effects read to produce rect, both in the pixels of
+// the level of the zoom (1 / 2^level).
+IRect EffectInput(const EffectList& effects, const IRect& rect, float zoom);
 
 // Composites content (the layer's pixels in document coordinates, its alpha
 // the layer's coverage) with its effects onto dst over the region for the
 // channel set: outside effects beneath, the layer at the fill opacity with
 // the inside effects over it through its coverage, the emboss family on
-// top. The layer's opacity is not applied here.
+// top. The layer's opacity is not applied here. Everything is in the pixels
+// of context.level, where the effects draw at its zoom.
 void ComposeWithEffects(const EffectList& effects, uint32_t layerFlags, const LayerCombiner& combiner, const DataStorage::PixelPlane& content,
                         DataStorage::PixelPlane& dst, const DataStorage::Region& region,
                         DataStorage::ChannelSet channels, float fill, const IRect& contentBounds,

@@ -440,7 +440,7 @@ int cSceneGraph::LevelForZoom(double zoom, int count)
 
 int cSceneGraph::LevelForMode(int mode) const
 {
-    if (!(mode & ~2) || !viewport_ || levelStale_.size() < 2 || !ListDrawsCoarseLevels(nodes_))
+    if (!(mode & ~2) || !viewport_ || levelStale_.size() < 2)
         return 0;
     return LevelForZoom(viewport_->ImageZoom(), int(levelStale_.size()));
 }
@@ -853,7 +853,7 @@ void cSceneGraph::ViewportZoomed(double zoom)
     // Zooming in past the level shown renders the finer level (the shown
     // pyramid enlarges the coarser one meanwhile); zooming out needs
     // nothing: the shown pyramid reduces the finer level.
-    if (state_ == 0 || levelStale_.size() < 2 || result_.isEmpty() || !ListDrawsCoarseLevels(nodes_))
+    if (state_ == 0 || levelStale_.size() < 2 || result_.isEmpty())
         return;
     const int level = LevelForZoom(zoom, int(levelStale_.size()));
     if (level >= ShownLevel())

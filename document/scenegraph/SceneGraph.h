@@ -11,9 +11,9 @@
 //
 // The composite is kept per pyramid level, each with the areas still to be
 // rendered there. A validation renders one level: the level of the
-// viewport's zoom (modes 1 and 3) or level 0 (modes 0 and 2, and whenever a
-// layer draws effects, which are rendered at full resolution only). The
-// shown pyramid takes its content from the level last rendered; its other
+// viewport's zoom (modes 1 and 3) or level 0 (modes 0 and 2). Layer
+// effects draw at every level with their sizes scaled to it. The shown
+// pyramid takes its content from the level last rendered; its other
 // levels follow from that one. Nodes draw coarser levels from level caches
 // of their own (the layer's pixels and mask reduced level by level).
 //

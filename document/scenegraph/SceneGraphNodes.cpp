@@ -283,6 +283,7 @@ bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
         visible_ = old->visible_;
         effectsHidden_ = old->effectsHidden_;
         cacheSize_ = old->cacheSize_;
+        levelCount_ = old->levelCount_;
         // The old node is dropped: its caches move over.
         maskCache_.swap(old->maskCache_);
         vmaskCache_.swap(old->vmaskCache_);
@@ -293,11 +294,6 @@ bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
         pixelCache_.swap(old->pixelCache_);
     }
     return true;
-}
-
-bool cBaseNodeSG::DrawsCoarseLevels() const
-{
-    return !visible() || !SummarizeEffects(shown_.effects, shown_.layerFlags).any();
 }
 
 cBaseNodeSG::sMasks cBaseNodeSG::LevelZeroMasks() const
@@ -312,7 +308,11 @@ cBaseNodeSG::sMasks cBaseNodeSG::LevelZeroMasks() const
 
 void cBaseNodeSG::SetCacheSizeIn(const std::vector<ptr_t>& list, const ISize& size)
 {
-    forEachNodeBelow(list, [&](cBaseNodeSG& node) { node.cacheSize_ = size; });
+    const int levels = size.isEmpty() ? 1 : int(planePyramidLevelSizes(size, kLevelMinSize).size());
+    forEachNodeBelow(list, [&](cBaseNodeSG& node) {
+        node.cacheSize_ = size;
+        node.levelCount_ = levels;
+    });
 }
 
 int cBaseNodeSG::ResetCache(ReducedPlanePyramid& cache, const PixelFormat& format, const ISize& size,
@@ -441,7 +441,7 @@ sLayerLook cBaseNodeSG::CurrentLook() const
         look.vmaskOffset = wholePixels(DPoint(path->Data()->offsetX, path->Data()->offsetY));
     }
     if (look.plane && !look.plane->size().isEmpty())
-        look.footprint = EffectFootprint(*layer, IRect(look.offset, look.plane->size()));
+        look.footprint = EffectFootprint(*layer, IRect(look.offset, look.plane->size()), levelCount_);
     return look;
 }
 
@@ -736,9 +736,9 @@ int cBaseNodeSG::CollectChanges(ChannelRegions& out, ChannelRegions& changes, bo
     // The effects a change reaches through (those shown before and now: the
     // remembered ones and the layer's).
     auto reach = [&](const Region& region) {
-        Region r = EffectReach(shown_.effects, shown_.layerFlags, region);
+        Region r = EffectReach(shown_.effects, shown_.layerFlags, region, levelCount_);
         if (now.valid)
-            r.unite(EffectReach(now.effects, now.layerFlags, region));
+            r.unite(EffectReach(now.effects, now.layerFlags, region, levelCount_));
         return r;
     };
     auto expanded = [&](const ChannelRegions& record) {
@@ -858,7 +858,7 @@ void cBaseNodeSG::Evaluate(Region& out)
     mine.unite(allAreasOf(dirty_));
     dirty_ = ChannelRegions();
     if (now.valid && now.visible)
-        mine = EffectReach(now.effects, now.layerFlags, mine);
+        mine = EffectReach(now.effects, now.layerFlags, mine, levelCount_);
     visible_ = now.valid && now.visible;
     if (!visible_)
         pixelCache_ = sLevelCache();
@@ -898,43 +898,42 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     const LayerCombiner* combiner = combinerOf(shown_, lent);
     if (sourceCache_.isEmpty() || sourceRect_.isEmpty() || !combiner)
         return;
-    const PixelPlane* plane = &sourceCache_.level(0).plane();
-    if (context.level > 0) {
-        // A coarser level: the layer's reduced pixels, document-aligned,
-        // their alpha already masked (effects draw at level 0 only).
-        const IRect bounds =
-            scaleToLevel(sourceRect_.intersected(context.fullRect), context.level).intersected(context.documentRect);
-        const Region r = Region::intersected(region, bounds);
-        if (r.isEmpty())
-            return;
-        const PixelPlane* pixels = LevelPixels(r, context);
-        if (!pixels || !pixels->hasChannel(kAlphaId) || context.cancelled())
-            return;
-        DataChannel alpha(*pixels->channel(kAlphaId));
-        if (shown_.filter) {
-            shown_.filter->Apply(alpha, r, *pixels, nullptr, target, nullptr);
-            if (context.cancelled())
-                return;
-        }
-        const ChannelSet set = blendChannels(target, shown_.channels);
-        const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
-        if (weight > 0.0f)
-            combiner->Blend(target, r, &set, *pixels, &alpha, weight, nullptr, false, context.buffers, false);
-        return;
-    }
-    const IRect bounds = sourceRect_.intersected(context.documentRect);
     const bool effects = SummarizeEffects(shown_.effects, shown_.layerFlags).any();
-    const Region r = Region::intersected(region, effects ? shown_.footprint.intersected(context.documentRect) : bounds);
+    const int level = context.level;
+    // The layer's rectangle, and where it and its effects draw, at the level.
+    const IRect bounds =
+        (level > 0 ? scaleToLevel(sourceRect_.intersected(context.fullRect), level) : sourceRect_)
+            .intersected(context.documentRect);
+    const IRect reach =
+        effects ? (level > 0 ? scaleToLevel(shown_.footprint.intersected(context.fullRect), level) : shown_.footprint)
+                      .intersected(context.documentRect)
+                : bounds;
+    const Region r = Region::intersected(region, reach);
     if (r.isEmpty())
         return;
     // The layer pixels needed: the request, or what the effects read for it.
-    const IRect needed = (effects ? EffectInput(shown_.effects, r.boundingRect()) : r.boundingRect()).intersected(bounds);
-    DataChannel::shared_ptr_t alpha = MaskedAlpha(Region(needed), *plane, IPoint());
-    if (!alpha || context.cancelled())
+    const IRect needed =
+        (effects ? EffectInput(shown_.effects, r.boundingRect(), std::ldexp(1.0f, -level)) : r.boundingRect())
+            .intersected(bounds);
+    // The pixels (document-aligned) and their alpha times the masks: the
+    // source cache at level 0, the reduced pixels at a coarser level (their
+    // alpha masked before the reduction), over what is read.
+    const Region read = level > 0 && !effects ? r : Region(needed);
+    const PixelPlane* plane = nullptr;
+    DataChannel::shared_ptr_t alpha;
+    if (level == 0) {
+        plane = &sourceCache_.level(0).plane();
+        alpha = MaskedAlpha(Region(needed), *plane, IPoint());
+    } else if (!needed.isEmpty()) {
+        plane = LevelPixels(read, context);
+        if (plane && plane->hasChannel(kAlphaId))
+            alpha = DataChannel::shared_ptr_t(new DataChannel(*plane->channel(kAlphaId)));
+    }
+    if (!plane || !alpha || context.cancelled())
         return;
     if (shown_.filter) {
         const IPoint under;
-        shown_.filter->Apply(*alpha, Region(needed), *plane, nullptr, target, &under);
+        shown_.filter->Apply(*alpha, read, *plane, nullptr, target, level == 0 ? &under : nullptr);
         if (context.cancelled())
             return;
     }
@@ -1043,7 +1042,7 @@ void cGroupLayerSG::Evaluate(Region& out)
         mine.unite(own.subtracted(before));
     }
     if (visible())
-        mine = EffectReach(shown_.effects, shown_.layerFlags, mine);
+        mine = EffectReach(shown_.effects, shown_.layerFlags, mine, levelCount_);
     out.unite(mine);
 }
 
@@ -1381,16 +1380,6 @@ bool RenderNodeList(const std::vector<cBaseNodeSG::ptr_t>& list, PixelPlane& tar
     return !context.cancelled();
 }
 
-bool cGroupLayerSG::DrawsCoarseLevels() const
-{
-    return cBaseNodeSG::DrawsCoarseLevels() && ListDrawsCoarseLevels(children);
-}
-
-bool cClippingMaskSG::DrawsCoarseLevels() const
-{
-    return (!baseNode || baseNode->DrawsCoarseLevels()) && ListDrawsCoarseLevels(clippedNodes);
-}
-
 void cBaseNodeSG::InvalidateLevelCachesIn(const std::vector<ptr_t>& list, const Region& region)
 {
     if (region.isEmpty())
@@ -1403,13 +1392,6 @@ void cBaseNodeSG::InvalidateLevelCachesIn(const std::vector<ptr_t>& list, const 
     });
 }
 
-bool ListDrawsCoarseLevels(const std::vector<cBaseNodeSG::ptr_t>& list)
-{
-    for (const cBaseNodeSG::ptr_t& node : list)
-        if (node->kind() != kAnchorNode && !node->DrawsCoarseLevels())
-            return false;
-    return true;
-}
 
 void ForgetAnchors(const std::vector<cBaseNodeSG::ptr_t>& list)
 {

@@ -192,10 +192,6 @@ public:
     // text on path, smart object).
     bool HasSourceCache() const { return kind_ >= kRasterNode && kind_ <= kSmartObjectNode; }
 
-    // Whether the node (and everything within) can draw at a coarser level
-    // than 0: layers with visible effects draw at full resolution only.
-    virtual bool DrawsCoarseLevels() const;
-
     // Whether the layer is shown with a non-zero opacity.
     bool visible() const { return shown_.valid && shown_.visible; }
     // The look the last evaluation remembered (what a render draws).
@@ -282,6 +278,8 @@ protected:
     bool visible_ = false;
     bool effectsHidden_ = false;
     ISize cacheSize_;
+    // The number of the graph's levels at that size.
+    int levelCount_ = 1;
     DataStorage::ReducedPlanePyramid maskCache_, vmaskCache_, sourceCache_;
     IRect maskRect_, vmaskRect_, sourceRect_;
     DataStorage::ChannelRegions lastChanges_;
@@ -338,8 +336,6 @@ public:
     void Evaluate(DataStorage::Region& out) override;
     void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region, const sRenderContext& context,
                 const LayerCombiner* combiner) override;
-    bool DrawsCoarseLevels() const override;
-
 protected:
     sLayerLook CurrentLook() const override;
 };
@@ -353,8 +349,6 @@ public:
 
     cBaseNodeSG::ptr_t baseNode;
     std::vector<cBaseNodeSG::ptr_t> clippedNodes; // lowest first
-
-    bool DrawsCoarseLevels() const override;
 
     cBaseNodeSG* FindNode(uint32_t layerId) override;
     void Rebind(Layer* root) override;
@@ -430,9 +424,6 @@ private:
 // plane. False when cancelled.
 bool RenderNodeList(const std::vector<cBaseNodeSG::ptr_t>& list, DataStorage::PixelPlane& target,
                     const DataStorage::Region& region, const sRenderContext& context, bool ontoBackdrop);
-
-// Whether every node of the list can draw at a coarser level than 0.
-bool ListDrawsCoarseLevels(const std::vector<cBaseNodeSG::ptr_t>& list);
 
 // Forgets what every anchor in the lists (and in their groups) keeps.
 void ForgetAnchors(const std::vector<cBaseNodeSG::ptr_t>& list);

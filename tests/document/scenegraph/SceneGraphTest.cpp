@@ -281,7 +281,8 @@ std::vector<double> modelComposite(const DocumentData& doc, const std::vector<Mo
 
 // Small effects for the tests: an inside overlay of one colour over the
 // request, and an outside shadow of one colour whose coverage is the
-// layer's moved by (dx, dy).
+// layer's moved by (dx, dy), scaled with the level drawn and rounded half
+// away from zero (as the real effects round their sizes).
 class TestOverlay final : public LayerEffect {
 public:
     explicit TestOverlay(uint8_t colour, float opacity = 1.0f) : colour_(colour), combiner_(new LayerCombiner)
@@ -321,7 +322,12 @@ public:
     TestShadow* Clone() const override { return new TestShadow(*this); }
     int Placement() const override { return Outside; }
     int EffectType() const override { return type_; }
-    void Scale(float) override {}
+    void Scale(float factor) override
+    {
+        const IPoint o = offsetAt(factor);
+        dx_ = o.x;
+        dy_ = o.y;
+    }
     LayerCombiner::ptr_t GetCombiner() const override { return combiner_; }
     LayerCombiner::ptr_t* CombinerRW() override { return &combiner_; }
     void ExpandRegion(const IRect& clip, ChannelSet channels, ChannelRegions& request) const override
@@ -329,18 +335,27 @@ public:
         const Region moved = UniteRequestRegions(request).translated(IPoint(dx_, dy_));
         request.add(channels, Region::intersected(moved, clip));
     }
-    IRect EffectBounds(const IRect& outputRect, float) const override { return outputRect.translated(-dx_, -dy_); }
-    void Render(ChannelRegions& request, const DataChannel& layerAlpha, PixelPlane& target, IRect&, int*, float,
+    IRect EffectBounds(const IRect& outputRect, float zoom) const override
+    {
+        const IPoint o = offsetAt(zoom);
+        return outputRect.translated(-o.x, -o.y);
+    }
+    void Render(ChannelRegions& request, const DataChannel& layerAlpha, PixelPlane& target, IRect&, int*, float zoom,
                 Buffers*) const override
     {
         const Region area = UniteRequestRegions(request);
         for (const IRect& r : area.rects())
             for (int id : {2, 3, 4})
                 target.channelForWrite(id)->fillRect(r, &colour_);
-        copyRegion(target, area, layerAlpha, 13, IPoint(dx_, dy_));
+        copyRegion(target, area, layerAlpha, 13, offsetAt(zoom));
     }
 
 private:
+    IPoint offsetAt(float zoom) const
+    {
+        return IPoint(int(std::lround(float(dx_) * zoom)), int(std::lround(float(dy_) * zoom)));
+    }
+
     int dx_, dy_;
     uint8_t colour_;
     int type_;
@@ -1461,7 +1476,7 @@ public:
 // layers' reduced pixels and masks: a Normal stack comes close to the box
 // means of level 0; level 0 is rendered when asked for; zooming in past the
 // level shown asks for a validation, zooming out does not; a layer with
-// effects keeps the graph at level 0.
+// effects draws them at the level.
 TEST(SceneGraph, ValidatesTheLevelOfTheZoom)
 {
     DocumentData::ptr_t doc = emptyDocument(ISize{2100, 1300});
@@ -1508,39 +1523,97 @@ TEST(SceneGraph, ValidatesTheLevelOfTheZoom)
     expectSamePlanes(*full, composite(doc), 0, "level 0 after a coarse validation");
     // Colours compared premultiplied (a transparent pixel's colour is
     // nothing), alpha as it is.
-    double worst = 0, sum = 0;
-    long count = 0;
-    const std::vector<uint8_t> fa = samples(*full, 13);
-    const std::vector<uint8_t> ca = samples(coarse, 13);
-    for (int id : {2, 3, 4, 13}) {
-        const std::vector<uint8_t> f = samples(*full, id);
-        const std::vector<uint8_t> c = samples(coarse, id);
-        for (int y = 0; y < coarse.height(); ++y)
-            for (int x = 0; x < coarse.width(); ++x) {
-                double mean = 0;
-                for (int k = 0; k < 16; ++k) {
-                    const size_t i = size_t(4 * y + k / 4) * size_t(full->width()) + size_t(4 * x + k % 4);
-                    mean += id == 13 ? f[i] : f[i] * (fa[i] / 255.0);
+    auto expectBoxMeans = [](const PixelPlane& full, const PixelPlane& coarse) {
+        double worst = 0, sum = 0;
+        long count = 0;
+        const std::vector<uint8_t> fa = samples(full, 13);
+        const std::vector<uint8_t> ca = samples(coarse, 13);
+        for (int id : {2, 3, 4, 13}) {
+            const std::vector<uint8_t> f = samples(full, id);
+            const std::vector<uint8_t> c = samples(coarse, id);
+            for (int y = 0; y < coarse.height(); ++y)
+                for (int x = 0; x < coarse.width(); ++x) {
+                    double mean = 0;
+                    for (int k = 0; k < 16; ++k) {
+                        const size_t i = size_t(4 * y + k / 4) * size_t(full.width()) + size_t(4 * x + k % 4);
+                        mean += id == 13 ? f[i] : f[i] * (fa[i] / 255.0);
+                    }
+                    const size_t j = size_t(y) * size_t(coarse.width()) + size_t(x);
+                    const double e = std::abs((id == 13 ? c[j] : c[j] * (ca[j] / 255.0)) - mean / 16);
+                    worst = std::max(worst, e);
+                    sum += e;
+                    ++count;
                 }
-                const size_t j = size_t(y) * size_t(coarse.width()) + size_t(x);
-                const double e = std::abs((id == 13 ? c[j] : c[j] * (ca[j] / 255.0)) - mean / 16);
-                worst = std::max(worst, e);
-                sum += e;
-                ++count;
-            }
-    }
-    EXPECT_LT(sum / double(count), 0.6) << "mean error of the coarse level";
-    // Reducing before compositing differs where alpha and colour both vary
-    // within a block (edges of holes and masks).
-    EXPECT_LE(worst, 10.0) << "largest error of the coarse level";
+        }
+        EXPECT_LT(sum / double(count), 0.6) << "mean error of the coarse level";
+        // Reducing before compositing differs where alpha and colour both
+        // vary within a block (edges of holes and masks).
+        EXPECT_LE(worst, 10.0) << "largest error of the coarse level";
+    };
+    expectBoxMeans(*full, coarse);
 
-    // With an effect the graph renders level 0 at any zoom.
-    b->InsertEffect(LayerEffect::ptr_t(new TestShadow(5, 5, 200, 0.5f)), -1);
+    // With an effect the graph still renders the level of the zoom, the
+    // effect drawn there at its scale: a shadow moved by a multiple of 4
+    // moves the reduced pixels by a quarter, so the box means hold as well.
+    {
+        SCOPED_TRACE("with a shadow");
+        b->InsertEffect(LayerEffect::ptr_t(new TestShadow(-40, 24, 200, 0.5f)), -1);
+        graph.ViewportZoomed(0.25);
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateAll);
+        EXPECT_EQ(graph.ShownLevel(), 2);
+        EXPECT_TRUE(graph.LevelStale(2).isEmpty());
+        const PixelPlane shadowed = graph.LevelComposite(2);
+        const PixelPlane::ptr_t shadowedFull = graph.ResultPlane();
+        ASSERT_TRUE(shadowedFull);
+        expectSamePlanes(*shadowedFull, composite(doc), 0, "level 0 with an effect");
+        expectBoxMeans(*shadowedFull, shadowed);
+        EXPECT_FALSE(samples(shadowed, 2) == samples(coarse, 2)) << "the shadow is not drawn at the coarse level";
+    }
+}
+
+// An effect's sizes scaled to a coarse level are rounded, so there it can
+// reach further than a quarter of its level-0 reach: a shadow 6 pixels to
+// the right is 2 pixels at level 2. An edit in the layer's tile [128, 192),
+// which lies at x = 57, changes the document's [185, 249): its shadow at
+// level 0 ends at 255, in the 64-pixel tile [192, 256), but at level 2 the
+// block of pixel 248 casts onto pixel 64, in that level's next tile. The
+// edit recomposites both.
+TEST(SceneGraph, AnEffectsReachAtACoarseLevelIsRecomposited)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{2100, 1300});
+    Layer::ptr_t bottom = rasterLayer(2100, 1300, IPoint(), 41);
+    doc->AddLayer(bottom, 0, 0, 0);
+    Layer::ptr_t clear = rasterLayer(512, 512, IPoint(57, 0), 42);
+    const uint8_t zero = 0, full = 255;
+    PixelPlane* plane = const_cast<PixelPlane*>(clear->GetPlane().get());
+    plane->channelForWrite(13)->fillRect(plane->rect(), &zero);
+    clear->InsertEffect(LayerEffect::ptr_t(new TestShadow(6, 0, 0, 1.0f)), -1);
+    doc->AddLayer(clear, 0, 0, 0);
+
+    ZoomViewportSG view;
+    view.zoom = 0.25;
+    cSceneGraph graph;
+    graph.SetViewport(&view);
     graph.SetDocument(doc);
     graph.Validate(SGValidateAll);
-    EXPECT_EQ(graph.ShownLevel(), 0);
-    EXPECT_TRUE(graph.LevelStale(0).isEmpty());
-    expectSamePlanes(graph.Composite(), composite(doc), 0, "level 0 with an effect");
+    ASSERT_EQ(graph.ShownLevel(), 2);
+    const PixelPlane unshadowed = graph.LevelComposite(2);
+
+    plane->channelForWrite(13)->fillRect(IRect{191, 100, 192, 140}, &full);
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateAll);
+    ASSERT_EQ(graph.ShownLevel(), 2);
+    cSceneGraph fresh;
+    fresh.SetViewport(&view);
+    fresh.SetDocument(doc);
+    fresh.Validate(SGValidateAll);
+    ASSERT_EQ(fresh.ShownLevel(), 2);
+    const PixelPlane& level2 = fresh.LevelComposite(2);
+    const size_t at = size_t(30) * size_t(level2.width()) + 64;
+    ASSERT_LT(samples(level2, 2)[at] + 10, samples(unshadowed, 2)[at]) << "the shadow does not reach level-2 pixel 64";
+    expectSamePlanes(graph.LevelComposite(2), level2, 0, "level 2: incremental vs fresh");
+    expectSamePlanes(*graph.ResultPlane(), composite(doc), 0, "level 0");
 }
 
 // A layer draws nothing beyond its mask's rectangle: re-rendering a part
@@ -1592,7 +1665,7 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
 {
     // Once as it is, once with a background anchor below an active layer
     // that moves now and then, once on a larger document validated at the
-    // level of a changing zoom (a layer with effects keeps it at level 0).
+    // level of a changing zoom (effects draw there too).
     for (const int variant : {0, 1, 2}) {
     const bool anchors = variant == 1;
     const bool coarse = variant == 2;
