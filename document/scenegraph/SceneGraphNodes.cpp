@@ -1066,13 +1066,19 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
     const bool effects = !lent && SummarizeEffects(shown_.effects, shown_.layerFlags).any();
     if (effects) {
         // With effects a group is isolated; passing through it takes Normal
-        // at full opacity.
+        // at full opacity. Its children draw over all the effects read.
+        Region needed(EffectInput(shown_.effects, r.boundingRect(), std::ldexp(1.0f, -context.level))
+                          .intersected(context.documentRect));
+        needed.unite(r);
+        sMasks neededMasks;
+        if (!LevelMasks(needed, context, neededMasks))
+            return;
         PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                            target.profile());
-        if (!RenderNodeList(children, content, r, context, false))
+        if (!RenderNodeList(children, content, needed, context, false))
             return;
         if (masked && content.hasChannel(kAlphaId))
-            multiplyByMasks(*content.channelForWrite(kAlphaId), r, masks.mask, masks.vmask, maskAt);
+            multiplyByMasks(*content.channelForWrite(kAlphaId), needed, neededMasks.mask, neededMasks.vmask, maskAt);
         const LayerCombiner normal;
         const LayerCombiner& look = passThrough ? normal : *combiner;
         const PixelPlane kept(target);
@@ -1391,7 +1397,6 @@ void cBaseNodeSG::InvalidateLevelCachesIn(const std::vector<ptr_t>& list, const 
         node.InvalidateLevelCaches(region);
     });
 }
-
 
 void ForgetAnchors(const std::vector<cBaseNodeSG::ptr_t>& list)
 {

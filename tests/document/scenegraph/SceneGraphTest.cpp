@@ -1283,19 +1283,28 @@ TEST(SceneGraph, PixelEditsRecompositeWhatTheirEffectsPaint)
         doc->AddLayer(under, 0, 0, 0);
         Layer::ptr_t l = rasterLayer(120, 120, IPoint(10, 20), 4);
         l->SetId(2);
-        Layer::ptr_t caster = l;
+        // The shadow goes on before the layers go in: adding a child unshares
+        // its group (the document then holds a copy).
+        const LayerEffect::ptr_t shadow(new TestShadow(100, 0, 20, 1.0f));
         if (inGroup) {
             Layer::ptr_t g(new LayerGroup);
             g->SetChannels(ChannelSet(kRGBA));
             g->SetId(100);
             setLook(*g, BlendMode::Normal, 1.0f, 1.0f);
+            g->InsertEffect(shadow, -1);
             doc->AddLayer(g, 0, 0, 0);
             doc->AddLayer(l, 100, 0, 0);
-            caster = g;
         } else {
+            l->InsertEffect(shadow, -1);
             doc->AddLayer(l, 0, 0, 0);
         }
-        caster->InsertEffect(LayerEffect::ptr_t(new TestShadow(100, 0, 20, 1.0f)), -1);
+        // The shadow shows (140, 40): below the layer's right edge, cast from
+        // layer pixels the edit leaves alone.
+        const uint8_t shadowed = samples(composite(doc), 2)[size_t(40) * 300 + 140];
+        DocumentData::ptr_t unshadowedDoc = emptyDocument(size);
+        Layer::ptr_t under2(under->Clone());
+        unshadowedDoc->AddLayer(under2, 0, 0, 0);
+        EXPECT_NE(shadowed, samples(composite(unshadowedDoc), 2)[size_t(40) * 300 + 140]) << "no shadow drawn";
         cSceneGraph graph;
         graph.SetDocument(doc);
         graph.Validate(SGValidateSync);
@@ -1706,7 +1715,10 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     Layer::ptr_t group(new LayerGroup);
     group->SetChannels(ChannelSet(kRGBA));
     group->SetId(100);
-    int groupStart = -1; // layers[groupStart .. groupStart + 1] sit in the group
+    // layers[groupStart .. groupStart + 1] sit in the group, at first with a
+    // shadow of its own.
+    int groupStart = 2;
+    group->InsertEffect(LayerEffect::ptr_t(new TestShadow(7 * k, -5 * k, 30, 0.7f)), -1);
     auto document = [&] {
         DocumentData::ptr_t doc = emptyDocument(size);
         for (int i = 0; i < int(layers.size()); ++i) {
@@ -1735,6 +1747,8 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     // Validates at the zoom's level (synchronously) or at level 0.
     const int validation = coarse ? SGValidateAll : SGValidateSync;
     int coarseSteps = 0;
+    // Steps with the group in the document and an effect of its own on.
+    int groupEffectSteps = 0;
     DocumentData::ptr_t doc = document();
     graph.SetDocument(doc);
     graph.Validate(validation);
@@ -1801,6 +1815,12 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
             const int mode = pick(2) ? BlendMode::PassThrough : modes[pick(7)];
             const int opacity = pick(11);
             setLook(*group, mode, float(opacity) / 10, 1.0f);
+            // Half the time the group comes with a shadow of its own.
+            if (groupStart >= 0 && group->Effects().empty() && pick(2)) {
+                const int dx = pick(21);
+                const int dy = pick(21);
+                group->InsertEffect(LayerEffect::ptr_t(new TestShadow((dx - 10) * k, (dy - 10) * k, 30, 0.7f)), -1);
+            }
             break;
         }
         case 9: { // paint into the plane in place
@@ -1813,21 +1833,22 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
             channel->fillRect(IRect{x, y, x + 1 + w, y + 1 + h}, &v);
             break;
         }
-        case 11: { // an effect added, switched or removed
-            auto& effects = l.EffectsRW();
+        case 11: { // an effect added, switched or removed, on the layer or the group
+            Layer& owner = groupStart >= 0 && pick(2) == 0 ? *group : l;
+            auto& effects = owner.EffectsRW();
             if (effects.empty() || pick(3) == 0) {
                 if (pick(2)) {
                     const int dx = pick(21);
                     const int dy = pick(21);
                     const int colour = pick(256);
                     const int opacity = pick(11);
-                    l.InsertEffect(LayerEffect::ptr_t(new TestShadow(dx - 10, dy - 10, uint8_t(colour),
+                    owner.InsertEffect(LayerEffect::ptr_t(new TestShadow(dx - 10, dy - 10, uint8_t(colour),
                                                                      float(opacity) / 10)),
                                    -1);
                 } else {
                     const int colour = pick(256);
                     const int opacity = pick(11);
-                    l.InsertEffect(LayerEffect::ptr_t(new TestOverlay(uint8_t(colour), float(opacity) / 10)), -1);
+                    owner.InsertEffect(LayerEffect::ptr_t(new TestOverlay(uint8_t(colour), float(opacity) / 10)), -1);
                 }
             } else if (pick(2)) {
                 LayerEffect* e = effects[size_t(pick(int(effects.size())))].Detach();
@@ -1880,6 +1901,12 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
         if (coarse && step % 7 == 3)
             view.zoom = zooms[size_t(pick(5))];
         doc = document();
+        if (groupStart >= 0)
+            for (const LayerEffect::ptr_t& e : group->Effects())
+                if (e && !e->disabled) {
+                    ++groupEffectSteps;
+                    break;
+                }
         graph.SetDocument(doc);
         const int restoredBefore = restores(graph.Nodes());
         graph.Validate(validation);
@@ -1907,6 +1934,7 @@ TEST(SceneGraph, IncrementalEqualsFreshAfterRandomEdits)
     if (coarse) {
         EXPECT_GT(coarseSteps, 5) << "rarely validated at a coarse level";
     }
+    EXPECT_GT(groupEffectSteps, 3) << "the group rarely drew an effect";
     if (anchors) {
         EXPECT_GT(restoredSteps, 5) << "renders rarely started at an anchor";
     } else {
