@@ -348,6 +348,12 @@ PluginUI::~PluginUI()
 {
     qWarning("PU.!1\n");
     QCoreApplication::instance()->removeEventFilter(this);
+    // What the painting threads signal while they are stopped reaches the
+    // window no more: a live picture taken during the wait below would
+    // otherwise show the After view and start a run in a window that is
+    // going. (The loader's end still sets the cancellation code.)
+    disconnect(calcThread_.get(), nullptr, this, nullptr);
+    disconnect(previewThread_, nullptr, this, nullptr);
     stopPresetRendering();
     disconnect(&thumbWatcher_, nullptr, this, nullptr);
     if (previewThread_->isRunning())

@@ -56,7 +56,11 @@ bool strokeStyle(int mode)
 
 void PluginUI::runFilter()
 {
-    if (runGuard_)
+    // Never a second run over one this window did not start and does not
+    // wait for: its live pictures call in here (the After view), and
+    // waiting in such a call for the thread, which waits for the call to
+    // return, would never end.
+    if (runGuard_ || calcThread_->isRunning())
         return;
     runGuard_ = true;
     qWarning("PUI.R\n");

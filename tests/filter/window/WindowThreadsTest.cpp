@@ -80,7 +80,10 @@ TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
 // Destroying the window while its calculation thread paints with live
 // pictures: the worker waits in a blocking call for this thread to take
 // each picture, so the destructor's wait must serve those calls. A wait
-// that did not would never return.
+// that did not would never return; nor would one where a picture taken
+// there started a run of the window's own (which waits for the worker).
+// A run asked for while a thread the window did not start paints starts
+// nothing and waits for nothing.
 TEST_F(WindowTest, DestroyedWhileTheCalculationThreadPaints)
 {
     PluginUI& w = make();
@@ -92,8 +95,12 @@ TEST_F(WindowTest, DestroyedWhileTheCalculationThreadPaints)
     thread.progress.reset();
     thread.start();
     ASSERT_TRUE(thread.isRunning());
+    // The worker goes no further than its first live picture until this
+    // thread serves events.
+    w.runFilter();
+    EXPECT_TRUE(thread.isRunning()) << "the run waited for a thread it did not start";
+    EXPECT_FALSE(w.resultReady(StyleComics));
     window.reset();
-    SUCCEED();
 }
 
 } // namespace WindowThreadsTestFile
