@@ -299,6 +299,16 @@ Region Region::intersected(const Region& region, const IRect& rect)
     return copy;
 }
 
+Region Region::intersected(const Region& a, const Region& b)
+{
+    Region out;
+    if (a.isEmpty() || b.isEmpty())
+        return out;
+    for (const IRect& q : b.rects())
+        out.unite(intersected(a, q));
+    return out;
+}
+
 void Region::alignToGrid(int step, bool clipToBounds)
 {
     if (rects_.empty() || step <= 0)

@@ -67,6 +67,8 @@ public:
     void intersect(const IRect& rect);
     // The region clipped to a rectangle; the argument is left unchanged.
     static Region intersected(const Region& region, const IRect& rect);
+    // The pixels two regions share.
+    static Region intersected(const Region& a, const Region& b);
 
     // Widens every rectangle to multiples of step (used as the bit mask
     // -step), optionally clipped to the old bounds, and merges them.

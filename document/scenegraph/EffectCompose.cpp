@@ -2,6 +2,8 @@
 #include "document/scenegraph/SceneGraphNodes.h"
 
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/pyramids/PlanePyramid.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/core/RequestRegions.h"
 #include "document/layers/Layer.h"
@@ -20,6 +22,7 @@ namespace EffectComposeDetail {
 namespace {
 
 constexpr int kEffectAlpha = ChannelId::Alpha;
+constexpr uint32_t kEffectColours = 0x1ffe;
 constexpr IRect kEffectReach{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
 
 float opacityOf(const LayerCombiner::ptr_t& c)
@@ -95,23 +98,58 @@ Region reachAtLevel(const EffectList& effects, const Region& region, int level)
     return out;
 }
 
-// One placement list of effects drawn onto dst.
-void renderEffects(const EffectList& effects, int placement, int pass, PixelPlane& dst, const Region& area, ChannelSet set,
-                   const PixelPlane* backdrop, const DataChannel& coverage, const IRect& contentBounds,
-                   const sRenderContext& context)
+// What one composite of a layer with its effects shares.
+struct sEffectInputs {
+    const EffectList& effects;
+    EffectCaches* caches;
+    const DataChannel& coverage;
+    const IRect& contentBounds;
+    const sRenderContext& context;
+};
+
+// The cache of an effect of the list, if any.
+sEffectCache* cacheOf(const sEffectInputs& in, const LayerEffect* effect)
 {
-    for (const LayerEffect* effect : EffectsOf(effects, placement)) {
+    if (!in.caches)
+        return nullptr;
+    for (size_t i = 0; i < in.effects.size() && i < in.caches->size(); ++i)
+        if (in.effects[i].get() == effect && (*in.caches)[i].effect == effect)
+            return &(*in.caches)[i];
+    return nullptr;
+}
+
+// One placement list of effects drawn onto dst.
+void renderEffects(const sEffectInputs& in, int placement, int pass, PixelPlane& dst, const Region& area, ChannelSet set,
+                   const PixelPlane* backdrop)
+{
+    const sRenderContext& context = in.context;
+    for (const LayerEffect* effect : EffectsOf(in.effects, placement)) {
         if (!EffectShows(*effect) || !inPass(*effect, pass))
             continue;
         if (context.cancelled())
             return;
-        PixelPlane plane = blankLike(dst);
-        ChannelRegions request(ChannelSet(set.bits() | 0x2000u), area);
-        IRect bounds = contentBounds;
-        int cancel = 0;
-        effect->Render(request, coverage, plane, bounds, &cancel, std::ldexp(1.0f, -context.level), context.buffers);
-        if (context.cancelled())
-            return;
+        // The effect's pixels: drawn afresh over the area, or kept in its
+        // cache and drawn where that is out of date (with every colour
+        // channel, whatever the set blended now).
+        sEffectCache* cache = cacheOf(in, effect);
+        PixelPlane fresh;
+        PixelPlane& plane = cache ? cache->level(context.level, dst, in.contentBounds) : (fresh = blankLike(dst));
+        const Region draw = cache ? Region::intersected(area, cache->stale[size_t(context.level)]) : area;
+        if (!draw.isEmpty()) {
+            if (cache)
+                fillRegion(plane, draw, nullptr, plane.pixelFormat(ChannelSet(0x7ffffffe)));
+            const ChannelSet drawn = cache ? dst.presentChannels(ChannelSet(kEffectColours | 0x2000u))
+                                           : ChannelSet(set.bits() | 0x2000u);
+            ChannelRegions request(drawn, draw);
+            IRect bounds = in.contentBounds;
+            int cancel = 0;
+            effect->Render(request, in.coverage, plane, bounds, &cancel, std::ldexp(1.0f, -context.level),
+                           context.buffers);
+            if (context.cancelled())
+                return;
+            if (cache)
+                cache->stale[size_t(context.level)].subtract(draw);
+        }
         // Inside effects (but the stroke) and an emboss on the inner edge keep
         // the destination's alpha.
         ChannelSet s = set;
@@ -156,6 +194,64 @@ void renderEffects(const EffectList& effects, int placement, int pass, PixelPlan
 } // namespace EffectComposeDetail
 
 using namespace EffectComposeDetail;
+
+void sEffectCache::invalidate(const Region& changed)
+{
+    for (size_t level = 0; level < planes.size(); ++level) {
+        if (planes[level].size().isEmpty())
+            continue;
+        const IRect all(planes[level].size());
+        for (const IRect& r : changed.rects())
+            if (const IRect c = scaleToLevel(r, int(level)).intersected(all); !c.isEmpty())
+                stale[level].addRect(c);
+    }
+}
+
+PixelPlane& sEffectCache::level(int level, const PixelPlane& like, const IRect& contentBounds)
+{
+    const size_t at = size_t(std::max(level, 0));
+    if (planes.size() <= at) {
+        planes.resize(at + 1);
+        stale.resize(at + 1);
+        bounds.resize(at + 1);
+    }
+    PixelPlane& plane = planes[at];
+    if (plane.size() != like.size() || plane.colorType() != like.colorType() ||
+        plane.presentChannels(ChannelSet(kEffectColours | 0x2000u)) !=
+            like.presentChannels(ChannelSet(kEffectColours | 0x2000u)) ||
+        plane.profile() != like.profile() || bounds[at] != contentBounds) {
+        plane = blankLike(like);
+        stale[at] = Region(plane.rect());
+        bounds[at] = contentBounds;
+    }
+    return plane;
+}
+
+void MatchEffectCaches(EffectCaches& caches, const EffectList& effects)
+{
+    EffectCaches next(effects.size());
+    std::vector<bool> taken(caches.size(), false);
+    for (size_t i = 0; i < effects.size(); ++i) {
+        const LayerEffect* e = effects[i].get();
+        if (!e || !EffectShows(*e))
+            continue;
+        // The same effect first, then an equal one.
+        size_t found = caches.size();
+        for (size_t j = 0; j < caches.size() && found == caches.size(); ++j)
+            if (!taken[j] && caches[j].effect == e)
+                found = j;
+        for (size_t j = 0; j < caches.size() && found == caches.size(); ++j)
+            if (!taken[j] && caches[j].effect && caches[j].effect->EffectType() == e->EffectType() &&
+                e->IsEqual(caches[j].effect))
+                found = j;
+        if (found < caches.size()) {
+            taken[found] = true;
+            next[i] = std::move(caches[found]);
+        }
+        next[i].effect = e;
+    }
+    caches.swap(next);
+}
 
 std::vector<const LayerEffect*> EffectsOf(const Layer& layer, int placement)
 {
@@ -238,20 +334,21 @@ IRect EffectInput(const EffectList& effects, const IRect& rect, float zoom)
 
 void ComposeWithEffects(const EffectList& layer, uint32_t layerFlags, const LayerCombiner& combiner,
                         const PixelPlane& content, PixelPlane& dst, const Region& region, ChannelSet set, float fill,
-                        const IRect& contentBounds, const sRenderContext& context)
+                        const IRect& contentBounds, const sRenderContext& context, EffectCaches* caches)
 {
     const sEffectSummary summary = SummarizeEffects(layer, layerFlags);
     const DataChannel* a = content.channel(kEffectAlpha);
     if (!a || region.isEmpty())
         return;
     const DataChannel coverage(*a);
+    const sEffectInputs in{layer, caches, coverage, contentBounds, context};
     if (summary.outside && summary.nonKnockout)
-        renderEffects(layer, LayerEffect::Outside, 1, dst, region, set, nullptr, coverage, contentBounds, context);
+        renderEffects(in, LayerEffect::Outside, 1, dst, region, set, nullptr);
     const PixelPlane backdrop(dst);
     if (summary.outside)
-        renderEffects(layer, LayerEffect::Outside, 2, dst, region, set, &backdrop, coverage, contentBounds, context);
+        renderEffects(in, LayerEffect::Outside, 2, dst, region, set, &backdrop);
     if (summary.strokeOuter)
-        renderEffects(layer, LayerEffect::Inside, 4, dst, region, set, &backdrop, coverage, contentBounds, context);
+        renderEffects(in, LayerEffect::Inside, 4, dst, region, set, &backdrop);
     if (context.cancelled())
         return;
     const bool direct = !summary.inside && !summary.outside;
@@ -271,17 +368,16 @@ void ComposeWithEffects(const EffectList& layer, uint32_t layerFlags, const Laye
                 fn(over, area, &set, over, over.channel(kEffectAlpha), content, fill, &full, nullptr, nullptr, context.buffers);
         }
         if (summary.inside) {
-            renderEffects(layer, LayerEffect::Inside, 3, over, region, set, &backdrop, coverage, contentBounds, context);
+            renderEffects(in, LayerEffect::Inside, 3, over, region, set, &backdrop);
             if (summary.strokeInner)
-                renderEffects(layer, LayerEffect::Inside, 5, over, region, set, &backdrop, coverage, contentBounds,
-                              context);
+                renderEffects(in, LayerEffect::Inside, 5, over, region, set, &backdrop);
         }
         if (context.cancelled())
             return;
         BlendThroughAlpha(dst, over, &coverage, IPoint(), region, set, context, 1.0f);
     }
     if (summary.emboss)
-        renderEffects(layer, LayerEffect::EmbossFamily, 3, dst, region, set, &backdrop, coverage, contentBounds, context);
+        renderEffects(in, LayerEffect::EmbossFamily, 3, dst, region, set, &backdrop);
 }
 
 } // namespace Pelor::Document::Detail

@@ -35,6 +35,32 @@ struct sEffectSummary {
 
 using EffectList = std::vector<LayerEffect::ptr_t>;
 
+// The pixels one shown effect drew, kept per level between renders so that
+// a change elsewhere does not draw the effect again: one plane per level
+// (document-aligned, the level's pixels, made when first drawn there) with
+// the areas not drawn since the layer's coverage changed there.
+struct sEffectCache {
+    // The effect drawn (held by the node's look).
+    const LayerEffect* effect = nullptr;
+    std::vector<DataStorage::PixelPlane> planes;
+    std::vector<DataStorage::Region> stale;
+    // The layer's content rectangle each level was drawn for (effects paint
+    // within what they grow it to).
+    std::vector<IRect> bounds;
+    // Marks every level out of date over a level-0 area.
+    void invalidate(const DataStorage::Region& changed);
+    // The plane of a level for a target of that level, made (wholly out of
+    // date) when missing, of another size, format or profile, or drawn for
+    // other content bounds.
+    DataStorage::PixelPlane& level(int level, const DataStorage::PixelPlane& like, const IRect& contentBounds);
+};
+using EffectCaches = std::vector<sEffectCache>;
+
+// The caches for the effects now shown: one per entry of effects (none for
+// an effect not shown), taken over from was where an entry holds the same
+// effect or an equal one of the same type, else new.
+void MatchEffectCaches(EffectCaches& caches, const EffectList& effects);
+
 // The effects of a placement, ordered by LayerEffect::OrderOf (stable:
 // effects of one type keep the layer's order).
 std::vector<const LayerEffect*> EffectsOf(const EffectList& effects, int placement);
@@ -70,11 +96,13 @@ IRect EffectInput(const EffectList& effects, const IRect& rect, float zoom);
 // channel set: outside effects beneath, the layer at the fill opacity with
 // the inside effects over it through its coverage, the emboss family on
 // top. The layer's opacity is not applied here. Everything is in the pixels
-// of context.level, where the effects draw at its zoom.
+// of context.level, where the effects draw at its zoom. With caches (one
+// per entry of effects, as MatchEffectCaches makes them) an effect draws
+// only where its cache is out of date and blends from the cache.
 void ComposeWithEffects(const EffectList& effects, uint32_t layerFlags, const LayerCombiner& combiner, const DataStorage::PixelPlane& content,
                         DataStorage::PixelPlane& dst, const DataStorage::Region& region,
                         DataStorage::ChannelSet channels, float fill, const IRect& contentBounds,
-                        const sRenderContext& context);
+                        const sRenderContext& context, EffectCaches* caches);
 
 } // namespace Detail
 } // namespace Pelor::Document

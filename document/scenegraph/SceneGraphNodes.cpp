@@ -168,17 +168,6 @@ const DataChannel* combinedMask(const Region& region, const DataChannel* mask, c
     return &product;
 }
 
-// The intersection of two regions.
-Region intersectedRegions(const Region& a, const Region& b)
-{
-    Region out;
-    if (a.isEmpty() || b.isEmpty())
-        return out;
-    for (const IRect& q : b.rects())
-        out.unite(Region::intersected(a, q));
-    return out;
-}
-
 // The level-0 area a reduction to the level reads for a region of that
 // level: its 64-pixel tiles there, scaled up, clipped to the document.
 Region levelZeroArea(const Region& region, int level, const IRect& fullRect)
@@ -292,8 +281,29 @@ bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
         vmaskRect_ = old->vmaskRect_;
         sourceRect_ = old->sourceRect_;
         pixelCache_.swap(old->pixelCache_);
+        effectCaches_.swap(old->effectCaches_);
     }
     return true;
+}
+
+void cBaseNodeSG::UpdateEffectCaches(const sLayerLook& now, const Region& coverageChanged)
+{
+    if (!now.valid || !now.visible || (now.layerFlags & Layer::EffectsDisabled) || now.filter ||
+        !SummarizeEffects(now.effects, now.layerFlags).any()) {
+        effectCaches_.clear();
+        return;
+    }
+    MatchEffectCaches(effectCaches_, now.effects);
+    if (coverageChanged.isEmpty())
+        return;
+    const Region reach = EffectReach(now.effects, now.layerFlags, coverageChanged, levelCount_);
+    for (sEffectCache& cache : effectCaches_)
+        cache.invalidate(reach);
+}
+
+std::vector<sEffectCache>* cBaseNodeSG::EffectCachesForRender()
+{
+    return effectCaches_.size() == shown_.effects.size() && !shown_.filter ? &effectCaches_ : nullptr;
 }
 
 cBaseNodeSG::sMasks cBaseNodeSG::LevelZeroMasks() const
@@ -372,7 +382,7 @@ const PixelPlane* cBaseNodeSG::LevelPixels(const Region& region, const sRenderCo
     }
     if (context.level < 0 || context.level >= pyramid.levelCount())
         return nullptr;
-    const Region write = intersectedRegions(pixelCache_.zeroStale, levelZeroArea(region, context.level, context.fullRect));
+    const Region write = Region::intersected(pixelCache_.zeroStale, levelZeroArea(region, context.level, context.fullRect));
     if (!write.isEmpty()) {
         // Level 0 over what is out of date: zero, then the cached pixels
         // and their masked alpha where the layer lies.
@@ -823,6 +833,11 @@ void cBaseNodeSG::EvaluateContent(Region& out)
     UpdateMaskCaches(changes);
     static const PixelPlane noPixelsSG;
     UpdateSourceCache(now.plane ? *now.plane : noPixelsSG, changes);
+    // Where the coverage the effects draw from changed: the alpha and the
+    // masks (blending parameters change what is composited, not that).
+    Region coverage = changes.region(kAlphaId);
+    coverage.unite(changes.region(14));
+    coverage.unite(changes.region(17));
     ChannelRegions collected;
     CollectChanges(collected, changes, true, now);
     Region mine = allAreasOf(collected);
@@ -832,6 +847,7 @@ void cBaseNodeSG::EvaluateContent(Region& out)
     } else {
         InvalidateLevelCaches(mine);
     }
+    UpdateEffectCaches(now, coverage);
     out.unite(mine);
     shown_ = now;
     if (now.plane)
@@ -854,14 +870,18 @@ void cBaseNodeSG::Evaluate(Region& out)
     UpdateMaskCaches(changes);
     Region mine;
     CompareLooks(now, mine);
-    mine.unite(allAreasOf(changes));
-    mine.unite(allAreasOf(dirty_));
+    // What the group's effects draw from changed where its masks did (and
+    // where its children's composite did: the group adds that).
+    Region coverage = allAreasOf(changes);
+    coverage.unite(allAreasOf(dirty_));
+    mine.unite(coverage);
     dirty_ = ChannelRegions();
     if (now.valid && now.visible)
         mine = EffectReach(now.effects, now.layerFlags, mine, levelCount_);
     visible_ = now.valid && now.visible;
     if (!visible_)
         pixelCache_ = sLevelCache();
+    UpdateEffectCaches(now, coverage);
     out.unite(mine);
     shown_ = now;
     if (now.mask)
@@ -954,7 +974,7 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     }
     const PixelPlane kept(target);
     ComposeWithEffects(shown_.effects, shown_.layerFlags, *combiner, content, target, r, set, lent ? 1.0f : shown_.fill,
-                       bounds, context);
+                       bounds, context, EffectCachesForRender());
     const float opacity = lent ? 1.0f : shown_.opacity;
     if (opacity < 1.0f && !context.cancelled())
         BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
@@ -1026,7 +1046,12 @@ bool cGroupLayerSG::Prepare(cBaseNodeSG* old)
 {
     cBaseNodeSG::Prepare(old);
     auto* was = dynamic_cast<cGroupLayerSG*>(old);
-    return MatchLists(children, was && was != this ? &was->children : (was ? &children : nullptr));
+    const bool same = MatchLists(children, was && was != this ? &was->children : (was ? &children : nullptr));
+    // Other children: what they drew is nowhere reported (a child taken
+    // out reports nothing), so the effects drawn from it start again.
+    if (!same)
+        effectCaches_.clear();
+    return same;
 }
 
 void cGroupLayerSG::Evaluate(Region& out)
@@ -1041,6 +1066,7 @@ void cGroupLayerSG::Evaluate(Region& out)
         child->Evaluate(own);
         mine.unite(own.subtracted(before));
     }
+    UpdateEffectCaches(shown_, mine);
     if (visible())
         mine = EffectReach(shown_.effects, shown_.layerFlags, mine, levelCount_);
     out.unite(mine);
@@ -1083,7 +1109,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         const LayerCombiner& look = passThrough ? normal : *combiner;
         const PixelPlane kept(target);
         ComposeWithEffects(shown_.effects, shown_.layerFlags, look, content, target, r, set,
-                           passThrough ? 1.0f : shown_.fill, context.documentRect, context);
+                           passThrough ? 1.0f : shown_.fill, context.documentRect, context, EffectCachesForRender());
         const float opacity = passThrough ? 1.0f : shown_.opacity;
         if (opacity < 1.0f && !context.cancelled())
             BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);

@@ -44,6 +44,8 @@ class DocumentData;
 
 namespace Detail {
 
+struct sEffectCache; // EffectCompose.h
+
 // The alpha channel's id, and the area of a node that changes wherever it
 // lies (groups, adjustments, effects): the graph clips it to the document.
 inline constexpr int kAlphaId = DataStorage::ChannelId::Alpha;
@@ -286,6 +288,16 @@ protected:
     // The layer's pixels with the masked alpha, for the coarser levels
     // (reduced after masking, so that a coarse level is the reduced level 0).
     sLevelCache pixelCache_;
+    // The pixels of the effects shown, one entry per effect of the look;
+    // none while the node or its effects are hidden, or while a Blend If
+    // filter (which reads the backdrop) shapes the coverage they draw from.
+    std::vector<sEffectCache> effectCaches_;
+    // Takes the caches over for the look about to be shown and marks them
+    // out of date over what the effects paint from a level-0 area where
+    // their coverage changed.
+    void UpdateEffectCaches(const sLayerLook& now, const DataStorage::Region& coverageChanged);
+    // The caches for a render, or none.
+    std::vector<sEffectCache>* EffectCachesForRender();
 };
 
 // Raster, text, shapes, text-on-path and smart-object layers: the layer's

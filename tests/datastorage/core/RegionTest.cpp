@@ -274,6 +274,30 @@ TEST(Region, IntersectedLeavesTheArgument)
     EXPECT_EQ(region.rects()[0], IRect(0, 0, 10, 10));
 }
 
+TEST(Region, IntersectionOfTwoRegionsAgreesWithThePixelOracle)
+{
+    std::mt19937 rng(8);
+    for (int trial = 0; trial < 200; ++trial) {
+        Region a, b;
+        std::vector<int> inA(kGrid * kGrid, 0), inB(kGrid * kGrid, 0);
+        for (int k = 0; k < 4; ++k) {
+            const IRect r = randomRect(rng);
+            a.addRect(r);
+            paint(inA, r, 1);
+        }
+        for (int k = 0; k < trial % 4; ++k) { // none at times: empty
+            const IRect r = randomRect(rng);
+            b.addRect(r);
+            paint(inB, r, 1);
+        }
+        std::vector<int> want(kGrid * kGrid);
+        for (size_t i = 0; i < want.size(); ++i)
+            want[i] = inA[i] & inB[i];
+        ASSERT_EQ(coverage(Region::intersected(a, b)), want) << "trial " << trial;
+        ASSERT_EQ(coverage(Region::intersected(b, a)), want) << "trial " << trial;
+    }
+}
+
 TEST(Region, AssignAndUnite)
 {
     Region region(IRect(0, 0, 5, 5));

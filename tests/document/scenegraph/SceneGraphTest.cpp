@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <random>
@@ -290,6 +291,11 @@ public:
         combiner_->SetOpacity(opacity);
     }
     TestOverlay* Clone() const override { return new TestOverlay(*this); }
+    bool IsEqual(const QObject* other) const override
+    {
+        const auto* o = dynamic_cast<const TestOverlay*>(other);
+        return o && o->colour_ == colour_ && o->combiner_->Opacity() == combiner_->Opacity();
+    }
     int Placement() const override { return Inside; }
     int EffectType() const override { return ColorOverlayType; }
     void Scale(float) override {}
@@ -320,6 +326,12 @@ public:
         combiner_->SetOpacity(opacity);
     }
     TestShadow* Clone() const override { return new TestShadow(*this); }
+    bool IsEqual(const QObject* other) const override
+    {
+        const auto* o = dynamic_cast<const TestShadow*>(other);
+        return o && o->dx_ == dx_ && o->dy_ == dy_ && o->colour_ == colour_ && o->type_ == type_ &&
+               o->combiner_->Opacity() == combiner_->Opacity();
+    }
     int Placement() const override { return Outside; }
     int EffectType() const override { return type_; }
     void Scale(float factor) override
@@ -348,7 +360,11 @@ public:
             for (int id : {2, 3, 4})
                 target.channelForWrite(id)->fillRect(r, &colour_);
         copyRegion(target, area, layerAlpha, 13, offsetAt(zoom));
+        renders.fetch_add(1);
     }
+
+    // Renders of every test shadow, on any thread.
+    static inline std::atomic<int> renders{0};
 
 private:
     IPoint offsetAt(float zoom) const
@@ -909,6 +925,101 @@ TEST(SceneGraph, EffectsCompositeWithTheLayer)
     EXPECT_GT(compared, 100);
 }
 
+
+// An effect's pixels are kept between renders: edits that leave the
+// layer's coverage alone (another layer moved over the shadow, the layer's
+// opacity, an effect added beside it) draw the shadow from what was kept;
+// an edit of the layer's pixels draws it again. Each composite equals a
+// fresh graph's.
+TEST(SceneGraph, EffectPixelsAreKeptWhileTheirCoverageStands)
+{
+    DocumentData::ptr_t doc = emptyDocument(ISize{300, 200});
+    Layer::ptr_t bottom = rasterLayer(300, 200, IPoint(), 5);
+    doc->AddLayer(bottom, 0, 0, 0);
+    Layer::ptr_t caster = rasterLayer(150, 110, IPoint(30, 20), 6);
+    caster->SetId(2);
+    caster->InsertEffect(LayerEffect::ptr_t(new TestShadow(40, 30, 10, 0.6f)), -1);
+    doc->AddLayer(caster, 0, 0, 0);
+    Layer::ptr_t over = rasterLayer(60, 50, IPoint(170, 120), 7);
+    over->SetId(3);
+    doc->AddLayer(over, 0, 0, 0);
+    // The document's own layers, edited in place below.
+    Layer* casterInDoc = doc->Root()->FindLayerRW(2).Detach();
+    Layer* overInDoc = doc->Root()->FindLayerRW(3).Detach();
+    cSceneGraph graph;
+    graph.SetDocument(doc);
+    graph.Validate(SGValidateSync);
+    ASSERT_GT(TestShadow::renders.load(), 0);
+
+    // Edits, each with whether the shadow is to be drawn again.
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        bool drawn;
+    } edits[] = {
+        {"another layer moved over the shadow", [&] { overInDoc->SetOffset(IPoint(150, 100)); }, false},
+        {"the layer's opacity", [&] { setLook(*casterInDoc, BlendMode::Normal, 0.5f, 1.0f); }, false},
+        {"an overlay added", [&] { casterInDoc->InsertEffect(LayerEffect::ptr_t(new TestOverlay(90)), -1); }, false},
+        {"the layer's pixels",
+         [&] {
+             PixelPlane* plane = const_cast<PixelPlane*>(casterInDoc->GetPlane().get());
+             const uint8_t v = 0;
+             plane->channelForWrite(13)->fillRect(IRect{100, 60, 140, 100}, &v);
+         },
+         true},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        e.edit();
+        const int before = TestShadow::renders.load();
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        EXPECT_FALSE(graph.LastRendered().isEmpty());
+        EXPECT_EQ(TestShadow::renders.load() > before, e.drawn);
+        expectSamePlanes(graph.Composite(), composite(doc), 0, "incremental vs fresh");
+    }
+}
+
+// A group's shadow is drawn from its children: a child taken out of the
+// group (into the document beside it, or away) takes its part of the
+// shadow with it, although the child itself reports no change.
+TEST(SceneGraph, AGroupsShadowForgetsAChildTakenOut)
+{
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "moved beside the group" : "deleted");
+        auto document = [&](bool inGroup) {
+            DocumentData::ptr_t doc = emptyDocument(ISize{300, 200});
+            Layer::ptr_t bottom = rasterLayer(300, 200, IPoint(), 5);
+            bottom->SetId(1);
+            doc->AddLayer(bottom, 0, 0, 0);
+            Layer::ptr_t g(new LayerGroup);
+            g->SetChannels(ChannelSet(kRGBA));
+            g->SetId(100);
+            setLook(*g, BlendMode::Normal, 1.0f, 1.0f);
+            g->InsertEffect(LayerEffect::ptr_t(new TestShadow(30, 20, 10, 0.8f)), -1);
+            doc->AddLayer(g, 0, 0, 0);
+            Layer::ptr_t a = rasterLayer(80, 60, IPoint(20, 20), 6);
+            a->SetId(2);
+            doc->AddLayer(a, 100, 0, 0);
+            Layer::ptr_t b = rasterLayer(90, 70, IPoint(150, 90), 7);
+            b->SetId(3);
+            if (inGroup)
+                doc->AddLayer(b, 100, 0, 0);
+            else if (kept)
+                doc->AddLayer(b, 0, 0, 0);
+            return doc;
+        };
+        cSceneGraph graph;
+        const DocumentData::ptr_t before = document(true);
+        graph.SetDocument(before);
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), composite(before), 0, "first render");
+        const DocumentData::ptr_t after = document(false);
+        graph.SetDocument(after);
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), composite(after), 0, "incremental vs fresh");
+    }
+}
 
 // A group without a combiner passes through at full opacity: its children
 // draw as if they were not grouped.

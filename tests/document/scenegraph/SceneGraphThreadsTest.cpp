@@ -10,6 +10,7 @@
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/core/MetaData.h"
+#include "document/effects/DropShadow.h"
 #include "document/layers/RasterLayer.h"
 #include "document/scenegraph/SceneGraph.h"
 #include "document/scenegraph/SceneGraphViewport.h"
@@ -115,6 +116,10 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
         l->SetPlane(planeOf(300 + 40 * i, 250 + 30 * i, i));
         l->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
         l->SetOffset(IPoint(60 * i, 40 * i));
+        // One layer casts a shadow: its pixels are kept per level and read
+        // by the work thread.
+        if (i == 2)
+            l->InsertEffect(LayerEffect::ptr_t(new DropShadow), -1);
         Layer::ptr_t slot(l);
         doc->AddLayer(slot, 0, 0, 0);
         layers.push_back(l);
