@@ -1,7 +1,7 @@
 // A document built from the input (raster layers and groups, offsets up to
 // huge, blend modes, opacities, masks and vector masks, clipping, hidden
-// layers) composited by the scene graph, then edited as the input says and
-// composited again:
+// layers, drop shadows and colour overlays) composited by the scene graph,
+// then edited as the input says and composited again:
 // nothing may crash or hang, and the incremental composite must equal a
 // fresh graph's render bit for bit.
 
@@ -11,6 +11,8 @@
 #include "document/combiner/LayerCombiner.h"
 #include "document/core/DocPath.h"
 #include "document/core/MetaData.h"
+#include "document/effects/ColorOverlay.h"
+#include "document/effects/DropShadow.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/scenegraph/SceneGraph.h"
@@ -29,6 +31,27 @@ using namespace Pelor::DataStorage;
 using namespace Pelor::Document;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Now and then a drop shadow (sizes and distance from the input, its
+// opacity, whether the layer knocks it out) or a colour overlay.
+void effectsFrom(Fuzz::Input& in, Layer& layer)
+{
+    if (in.byte() % 4 == 0) {
+        auto* shadow = new DropShadow;
+        shadow->params.distance = in.byte() % 40;
+        shadow->params.angle = 2 * in.byte();
+        shadow->params.size = in.byte() % 30;
+        shadow->params.spread = in.byte() % 101;
+        shadow->params.layerKnocks = in.byte() % 2 != 0;
+        shadow->params.combiner->SetOpacity(float(in.value(1.0)));
+        layer.InsertEffect(LayerEffect::ptr_t(shadow), -1);
+    }
+    if (in.byte() % 6 == 0) {
+        auto* overlay = new ColorOverlay;
+        overlay->SetDisabled(in.byte() % 4 == 0);
+        layer.InsertEffect(LayerEffect::ptr_t(overlay), -1);
+    }
+}
 
 Layer::ptr_t layerFrom(Fuzz::Input& in)
 {
@@ -75,6 +98,7 @@ Layer::ptr_t layerFrom(Fuzz::Input& in)
         if (in.byte() % 2)
             layer->SetChannels(ChannelSet(layer->Channels().bits() | 0x20000u));
     }
+    effectsFrom(in, *layer);
     uint32_t flags = layer->Flags();
     if (in.byte() % 5 == 0)
         flags &= ~Layer::Visible;
@@ -132,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             c->SetMode(in.byte() % 3 == 0 ? 1 : in.byte() % 30);
             c->SetOpacity(float(in.value(1.0)));
             g->SetCombiner(c);
+            effectsFrom(in, *g);
             group = doc->AddLayer(g, 0, 0, 0);
             continue;
         }
@@ -147,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Edits in place, then the incremental render against a fresh one.
     for (int step = 0; step < 4 && !layers.empty() && !in.empty(); ++step) {
         Layer& l = *layers[in.byte() % layers.size()];
-        switch (in.byte() % 4) {
+        switch (in.byte() % 5) {
         case 0:
             l.SetOffset(IPoint(in.field(120), in.field(120)));
             break;
@@ -161,6 +186,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2:
             l.SetFlags(l.Flags() ^ (in.byte() % 2 ? Layer::Visible : Layer::ClippedToBelow));
             break;
+        case 3: { // an effect switched off or on, or a shadow moved
+            if (l.Effects().empty())
+                break;
+            LayerEffect* e = l.EffectsRW()[in.byte() % l.Effects().size()].Detach();
+            if (auto* shadow = qobject_cast<DropShadow*>(e); shadow && in.byte() % 2)
+                shadow->params.distance = in.byte() % 40;
+            else
+                e->SetDisabled(!e->disabled);
+            break;
+        }
         default: {
             PixelPlane* plane = const_cast<PixelPlane*>(l.GetPlane().get());
             const uint8_t v = in.byte();
