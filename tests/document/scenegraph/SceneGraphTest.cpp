@@ -1592,6 +1592,18 @@ public:
     double zoom = 1.0;
 };
 
+// A graph showing a document through a viewport at a zoom.
+struct ZoomedGraphSG {
+    ZoomedGraphSG(double zoom, const DocumentData::ptr_t& doc)
+    {
+        view.zoom = zoom;
+        graph.SetViewport(&view);
+        graph.SetDocument(doc);
+    }
+    ZoomViewportSG view;
+    cSceneGraph graph;
+};
+
 // Validations at the viewport's zoom render that level only, from the
 // layers' reduced pixels and masks: a Normal stack comes close to the box
 // means of level 0; level 0 is rendered when asked for; zooming in past the
@@ -1612,11 +1624,8 @@ TEST(SceneGraph, ValidatesTheLevelOfTheZoom)
     b->SetChannels(ChannelSet(kRGBA | 0x4000u));
     doc->AddLayer(b, 0, 0, 0);
 
-    ZoomViewportSG view;
-    view.zoom = 0.25;
-    cSceneGraph graph;
-    graph.SetViewport(&view);
-    graph.SetDocument(doc);
+    ZoomedGraphSG zoomed(0.25, doc);
+    cSceneGraph& graph = zoomed.graph;
     ASSERT_EQ(cSceneGraph::LevelForZoom(0.25, 4), 2);
     ASSERT_EQ(cSceneGraph::LevelForZoom(0.2500001, 4), 2);
     ASSERT_EQ(cSceneGraph::LevelForZoom(0.3, 4), 1);
@@ -1711,11 +1720,8 @@ TEST(SceneGraph, AnEffectsReachAtACoarseLevelIsRecomposited)
     clear->InsertEffect(LayerEffect::ptr_t(new TestShadow(6, 0, 0, 1.0f)), -1);
     doc->AddLayer(clear, 0, 0, 0);
 
-    ZoomViewportSG view;
-    view.zoom = 0.25;
-    cSceneGraph graph;
-    graph.SetViewport(&view);
-    graph.SetDocument(doc);
+    ZoomedGraphSG zoomed(0.25, doc);
+    cSceneGraph& graph = zoomed.graph;
     graph.Validate(SGValidateAll);
     ASSERT_EQ(graph.ShownLevel(), 2);
     const PixelPlane unshadowed = graph.LevelComposite(2);
@@ -1724,9 +1730,8 @@ TEST(SceneGraph, AnEffectsReachAtACoarseLevelIsRecomposited)
     graph.SetDocument(doc);
     graph.Validate(SGValidateAll);
     ASSERT_EQ(graph.ShownLevel(), 2);
-    cSceneGraph fresh;
-    fresh.SetViewport(&view);
-    fresh.SetDocument(doc);
+    ZoomedGraphSG freshGraph(0.25, doc);
+    cSceneGraph& fresh = freshGraph.graph;
     fresh.Validate(SGValidateAll);
     ASSERT_EQ(fresh.ShownLevel(), 2);
     const PixelPlane& level2 = fresh.LevelComposite(2);
