@@ -18,6 +18,22 @@
 #include <chrono>
 
 // Names of this file, apart from those of the files it is compiled with.
+
+// Whether this build runs under the address sanitizer (gcc and clang say so
+// differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define TIFF_OUTSIDE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TIFF_OUTSIDE_TEST_ASAN 1
+#endif
+#endif
+#ifdef TIFF_OUTSIDE_TEST_ASAN
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 namespace TiffOutsideFilesTestFile {
 
 namespace {
@@ -166,7 +182,10 @@ TEST(TiffOutsideFiles, CheckitTiffMinimalFiles)
     EXPECT_EQ(conforming.size(), 9);
 
     // Broken structures: every entry point returns, quickly; those without
-    // a page fail.
+    // a page fail. The bound catches a hang, not a slow read: the address
+    // sanitizer's build reads files unoptimised (the 65,355-directory file
+    // took 11 s there on two busy cores, 4 s in the optimised build).
+    constexpr auto kHostileFileBound = std::chrono::seconds(kUnderAddressSanitizer ? 30 : 10);
     const QStringList noPage{QStringLiteral("minimal_IFD_points_outside_filesize.tif"),
                              QStringLiteral("minimal_without_IFD.tif"), QStringLiteral("minimal_empty_IFD.tif"),
                              QStringLiteral("minimal_IFD_count_is_zero.tiff")};
@@ -186,7 +205,7 @@ TEST(TiffOutsideFiles, CheckitTiffMinimalFiles)
         format.GetImageInfo(&file, info);
         QImage thumbnail;
         format.LoadThumbnail(&file, thumbnail, 64, nullptr);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kHostileFileBound);
         if (noPage.contains(name)) {
             EXPECT_FALSE(loaded);
         }
