@@ -6,6 +6,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/resample/ChannelTransform.h"
+#include "datastorage/resample/TransformRows.h"
 #include "datastorage/warp/ProjectedBounds.h"
 #include "datastorage/warp/ProjectiveWarp.h"
 
@@ -81,17 +82,6 @@ inline float asFloat(T v)
         return exactFloat(v);
 }
 
-// Rounded half away from zero as an index of [lo, hi); false otherwise, NaN
-// included, so no out-of-range double is converted.
-inline bool roundedIndex(double v, int lo, int hi, int& out)
-{
-    const double r = v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5);
-    if (!(r >= double(lo) && r < double(hi)))
-        return false;
-    out = int(r);
-    return true;
-}
-
 inline bool isProjective(const DAffineTransform& m)
 {
     return std::fabs(m.m13) > kEps || std::fabs(m.m23) > kEps;
@@ -140,9 +130,10 @@ private:
     bool tile(int tx, int ty);
     void nearestPass(const IRect& t, const IRect& patch, bool interior, bool alphaRead);
     void bilinearPass(const IRect& t, const IRect& patch, int gw, int gh, bool interior, bool alphaRead);
-    // Positions (X - 0.5, Y - 0.5) of the tile's pixels, row by row.
+    // Positions (X - 0.5, Y - 0.5) of the tile's pixels, one row at a time:
+    // visit(y, px, py) with the row's t.width() positions.
     template <class F>
-    void positions(const IRect& t, F&& visit) const;
+    void rows(const IRect& t, F&& visit) const;
 
     Kernel kernel_;
     const PixelPlane& src_;
@@ -217,30 +208,31 @@ bool PlaneWalk<T>::imageInside(const IRect& t, double margin) const
 
 template <class T>
 template <class F>
-void PlaneWalk<T>::positions(const IRect& t, F&& visit) const
+void PlaneWalk<T>::rows(const IRect& t, F&& visit) const
 {
+    double px[TransformRows::kMaxRow], py[TransformRows::kMaxRow];
+    const int w = t.width(), h = t.height();
     if (projective_) {
-        for (int y = t.top; y < t.bottom; ++y)
-            for (int x = t.left; x < t.right; ++x) {
-                double px, py;
-                mapCentre(m_, x + 0.5, y + 0.5, px, py);
-                visit(x, y, px - 0.5, py - 0.5);
-            }
+        for (int y = t.top; y < t.bottom; ++y) {
+            TransformRows::projectiveRow(m_, t.left, y, w, px, py);
+            visit(y, px, py);
+        }
         return;
     }
+    // Affine: the corners mapped, the rest stepped along rows and columns.
     double x00, y00, x10, y10, x01, y01;
     mapCentre(m_, t.left + 0.5, t.top + 0.5, x00, y00);
     mapCentre(m_, t.right - 1 + 0.5, t.top + 0.5, x10, y10);
     mapCentre(m_, t.left + 0.5, t.bottom - 1 + 0.5, x01, y01);
     x00 -= 0.5, y00 -= 0.5, x10 -= 0.5, y10 -= 0.5, x01 -= 0.5, y01 -= 0.5;
-    const int w = t.width(), h = t.height();
     const double cx = w < 2 ? 0.0 : (x10 - x00) / (w - 1), cy = w < 2 ? 0.0 : (y10 - y00) / (w - 1);
     const double rx = h < 2 ? 0.0 : (x01 - x00) / (h - 1), ry = h < 2 ? 0.0 : (y01 - y00) / (h - 1);
     double rowX = x00, rowY = y00;
     for (int y = t.top; y < t.bottom; ++y, rowX += rx, rowY += ry) {
-        double px = rowX, py = rowY;
-        for (int x = t.left; x < t.right; ++x, px += cx, py += cy)
-            visit(x, y, px, py);
+        double X = rowX, Y = rowY;
+        for (int k = 0; k < w; ++k, X += cx, Y += cy)
+            px[k] = X, py[k] = Y;
+        visit(y, px, py);
     }
 }
 
@@ -387,7 +379,7 @@ bool PlaneWalk<T>::tile(int tx, int ty)
     }
     const size_t n = size_t(w) * size_t(h);
     for (size_t k = 0; k < ids_.size(); ++k) {
-        colour_[k].resize(n);
+        colour_[k].resize(n + TransformRows::kGatherSlack);
         getData(*src_.channel(ids_[k]), patch, colour_[k].data(), unsigned(size_t(w) * sizeof(T)), CopyThreads::Caller);
     }
     const bool alphaRead = alphaMatters_ && !interior;
@@ -432,38 +424,47 @@ void PlaneWalk<T>::nearestPass(const IRect& t, const IRect& patch, bool interior
     for (size_t k = 0; k < channels; ++k)
         out[k] = static_cast<T*>(out_[k]->data());
     T* alphaOut = dstAlpha_ && !interior ? static_cast<T*>(outAlpha_.data()) : nullptr;
-    const int pw = patch.width();
-    positions(t, [&](int x, int y, double px, double py) {
-        int i = 0, j = 0;
-        if (!roundedIndex(px, patch.left, patch.right, i) || !roundedIndex(py, patch.top, patch.bottom, j))
-            return; // the pixel keeps its initialisation
-        const size_t at = size_t(j - patch.top) * size_t(pw) + size_t(i - patch.left);
-        const size_t o = size_t(y & (kTile - 1)) * kTile + size_t(x & (kTile - 1));
+    const int w = t.width();
+    int64_t index[TransformRows::kMaxRow];
+    rows(t, [&](int y, const double* px, const double* py) {
+        TransformRows::nearestIndices(px, py, w, patch.left, patch.top, patch.right, patch.bottom, index);
+        const size_t row = size_t(y & (kTile - 1)) * kTile + size_t(t.left & (kTile - 1));
         if (interior) {
-            for (size_t k = 0; k < channels; ++k)
-                if (out[k])
-                    out[k][o] = colour_[k][at];
+            for (size_t k = 0; k < channels; ++k) {
+                if (!out[k])
+                    continue;
+                T* o = out[k] + row;
+                const T* c = colour_[k].data();
+                for (int x = 0; x < w; ++x)
+                    if (index[x] >= 0)
+                        o[x] = c[index[x]];
+            }
             return;
         }
-        const T a = alphaRead ? alpha_[at] : opaqueOf<T>();
-        if (alphaRead && a == T(0))
-            return;
-        if (dstAlpha_ || a == opaqueOf<T>()) {
-            if (alphaOut)
-                alphaOut[o] = a;
-            for (size_t k = 0; k < channels; ++k)
-                if (out[k])
-                    out[k][o] = colour_[k][at];
-            return;
-        }
-        for (size_t k = 0; k < channels; ++k) {
-            if (!out[k])
+        for (int x = 0; x < w; ++x) {
+            if (index[x] < 0)
+                continue; // the pixel keeps its initialisation
+            const size_t at = size_t(index[x]), o = row + size_t(x);
+            const T a = alphaRead ? alpha_[at] : opaqueOf<T>();
+            if (alphaRead && a == T(0))
                 continue;
-            const T s = colour_[k][at], bg = background_[k];
-            if constexpr (std::is_same_v<T, float>)
-                out[k][o] = bg * (1.0f - a) + s * a;
-            else
-                out[k][o] = T((uint32_t(bg) * (uint32_t(opaqueOf<T>()) - a) + uint32_t(s) * a) / opaqueOf<T>());
+            if (dstAlpha_ || a == opaqueOf<T>()) {
+                if (alphaOut)
+                    alphaOut[o] = a;
+                for (size_t k = 0; k < channels; ++k)
+                    if (out[k])
+                        out[k][o] = colour_[k][at];
+                continue;
+            }
+            for (size_t k = 0; k < channels; ++k) {
+                if (!out[k])
+                    continue;
+                const T s = colour_[k][at], bg = background_[k];
+                if constexpr (std::is_same_v<T, float>)
+                    out[k][o] = bg * (1.0f - a) + s * a;
+                else
+                    out[k][o] = T((uint32_t(bg) * (uint32_t(opaqueOf<T>()) - a) + uint32_t(s) * a) / opaqueOf<T>());
+            }
         }
     });
 }
@@ -477,22 +478,16 @@ void PlaneWalk<T>::bilinearPass(const IRect& t, const IRect& patch, int gw, int 
         out[k] = static_cast<T*>(out_[k]->data());
     const double fx = fx_, fy = fy_;
     auto cell = [&](const std::vector<T>& grid, int i, int j) { return asFloat(grid[size_t(j) * size_t(gw) + i]); };
-    if (interior && t.width() >= 2 && t.height() >= 2) {
+    if (interior && t.width() >= 2 && t.height() >= 2 && size_t(gw) * size_t(gh) <= size_t(INT32_MAX)) {
         // Opaque interior: the plain kernel, every neighbour on the grid.
-        positions(t, [&](int x, int y, double px, double py) {
-            const float u = float((px - patch.left) / fx), v = float((py - patch.top) / fy);
-            const int i = std::clamp(int(u), 0, std::max(gw - 2, 0)), j = std::clamp(int(v), 0, std::max(gh - 2, 0));
-            const float a = u - float(i), b = v - float(j);
-            const int i1 = std::min(i + 1, gw - 1), j1 = std::min(j + 1, gh - 1);
-            const size_t o = size_t(y & (kTile - 1)) * kTile + size_t(x & (kTile - 1));
-            for (size_t k = 0; k < channels; ++k) {
-                if (!out[k])
-                    continue;
-                const std::vector<T>& g = colour_[k];
-                const float value = (1 - a) * (1 - b) * cell(g, i, j) + a * (1 - b) * cell(g, i1, j) +
-                                    (1 - a) * b * cell(g, i, j1) + a * b * cell(g, i1, j1);
-                out[k][o] = toSample<T>(value);
-            }
+        const int w = t.width();
+        TransformRows::BilinearTaps taps;
+        rows(t, [&](int y, const double* px, const double* py) {
+            TransformRows::bilinearTaps(px, py, w, patch.left, patch.top, fx, fy, gw, gh, taps);
+            const size_t row = size_t(y & (kTile - 1)) * kTile + size_t(t.left & (kTile - 1));
+            for (size_t k = 0; k < channels; ++k)
+                if (out[k])
+                    TransformRows::bilinearSamples(colour_[k].data(), taps, w, out[k] + row);
         });
         return;
     }

@@ -5,9 +5,11 @@
 // also against OpenCV's warpAffine / warpPerspective. Also: identity exact,
 // a transparent pixel adds no colour, uniform tiles, a destination without
 // alpha composited over the background, refused planes, degenerate
-// transforms and cancellation.
+// transforms and cancellation; the 256-bit row kernels give the scalar bits.
 
 #include "datastorage/resample/PlaneTransform.h"
+#include "datastorage/resample/TransformRows.h"
+#include "datastorage/simd/SimdLevel.h"
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -19,6 +21,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -450,6 +453,80 @@ TEST(PlaneTransform, CancellationKeepsTheInitialisation)
         for (double a : read<uint8_t>(dst, 13))
             written += a != 0;
         EXPECT_LE(written, 64 * 64);
+    }
+}
+
+// The 256-bit row kernels against the scalar ones, through whole planes:
+// every type and kind, four transforms and an enlargement, with and without
+// alpha, on a picture whose tile rows end at every remainder of four and
+// eight.
+TEST(PlaneTransform, VectorRowsGiveTheScalarBits)
+{
+    if (!Simd::hasAVX2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::vector<TransformCase> cases(std::begin(kTransforms), std::end(kTransforms));
+    cases.push_back({"scale1.7", DAffineTransform(1 / 1.7, 0, 0, 0, 1 / 1.7, 0, 0.3, 0.2, 1)});
+    cases.push_back({"rotation7", rotationAbout(7, 40, 30)});
+    auto compare = [&](auto zero) {
+        using T = decltype(zero);
+        SCOPED_TRACE(typeOf<T>());
+        const Picture s = picture<T>(203, 141);
+        for (uint32_t set : {kRGBA, kRGB}) {
+            const PixelPlane source = planeOf<T>(s, set);
+            for (const TransformCase& c : cases)
+                for (bool bilinear : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << c.name << (bilinear ? " bilinear" : " nearest") << " set "
+                                                      << set);
+                    PixelPlane vector(ChannelSet(set), typeOf<T>(), source.size());
+                    PixelPlane scalar(ChannelSet(set), typeOf<T>(), source.size());
+                    ASSERT_TRUE(transformOk(source, vector, c.m, bilinear));
+                    {
+                        Simd::ScalarOnlyScope scalarOnly;
+                        ASSERT_TRUE(transformOk(source, scalar, c.m, bilinear));
+                    }
+                    for (int id : {2, 3, 4, 13}) {
+                        if (source.hasChannel(id)) {
+                            ASSERT_EQ(read<T>(vector, id), read<T>(scalar, id)) << "channel " << id;
+                        }
+                    }
+                }
+        }
+    };
+    compare(uint8_t());
+    compare(uint16_t());
+    compare(float());
+}
+
+// Nearest indices round halves away from zero (std::round is the oracle),
+// and a NaN, an infinity or a position off the patch gives none, in both
+// forms and in every lane.
+TEST(PlaneTransform, NearestIndicesRoundHalvesAwayFromZero)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double values[] = {-2.5, -1.5, -0.5, -0.0, 0.0, 0.4999, 0.5, 1.5, 2.5, 3.5, 4.4999,
+                             6.5, 7.49, 7.5, nan, inf, -inf, 1e300, -1e300, -2.50001, -3.0, 5.0};
+    constexpr int kLeft = -2, kTop = -3, kRight = 8, kBottom = 6;
+    const int count = int(std::size(values));
+    std::vector<double> px, py;
+    for (int a = 0; a < count; ++a)
+        for (int b = 0; b < count; ++b)
+            px.push_back(values[a]), py.push_back(values[(b * 7 + a) % count]);
+    for (size_t from = 0; from < px.size(); from += TransformRows::kMaxRow) {
+        const int n = int(std::min<size_t>(TransformRows::kMaxRow, px.size() - from)) - int(from / 64 % 5);
+        int64_t vector[TransformRows::kMaxRow], scalar[TransformRows::kMaxRow];
+        TransformRows::nearestIndices(&px[from], &py[from], n, kLeft, kTop, kRight, kBottom, vector);
+        {
+            Simd::ScalarOnlyScope scalarOnly;
+            TransformRows::nearestIndices(&px[from], &py[from], n, kLeft, kTop, kRight, kBottom, scalar);
+        }
+        for (int k = 0; k < n; ++k) {
+            const double x = px[from + size_t(k)], y = py[from + size_t(k)];
+            const double i = std::round(x), j = std::round(y);
+            const bool on = i >= kLeft && i < kRight && j >= kTop && j < kBottom;
+            const int64_t want = on ? int64_t(j - kTop) * (kRight - kLeft) + int64_t(i - kLeft) : -1;
+            ASSERT_EQ(scalar[k], want) << x << "," << y;
+            ASSERT_EQ(vector[k], want) << x << "," << y;
+        }
     }
 }
 
