@@ -1256,6 +1256,37 @@ sLayerLook cAdjustLayerSG::CurrentLook() const
     return look;
 }
 
+bool cAdjustLayerSG::Prepare(cBaseNodeSG* old)
+{
+    cBaseNodeSG::Prepare(old);
+    if (auto* was = dynamic_cast<cAdjustLayerSG*>(old); was && was != this) {
+        applyCaches_.swap(was->applyCaches_);
+        workPlanes_.swap(was->workPlanes_);
+    }
+    return true;
+}
+
+const PixelPlane* cAdjustLayerSG::workPlane(int level) const
+{
+    return level >= 0 && size_t(level) < workPlanes_.size() && !workPlanes_[size_t(level)].size().isEmpty()
+               ? &workPlanes_[size_t(level)]
+               : nullptr;
+}
+
+PixelPlane& cAdjustLayerSG::WorkPlane(int level, ChannelSet set, int type, const ISize& size,
+                                      const CMM::cProfile::ptr_t& profile)
+{
+    if (workPlanes_.size() <= size_t(level))
+        workPlanes_.resize(size_t(level) + 1);
+    PixelPlane& plane = workPlanes_[size_t(level)];
+    if (plane.size() != size || plane.colorType() != type ||
+        plane.presentChannels(ChannelSet(0x3fffe)) != set)
+        plane = PixelPlane(set, type, size, profile);
+    else if (CMM::profileOf(plane.profile()).get() != profile.get())
+        plane.setProfile(profile);
+    return plane;
+}
+
 void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
                             const LayerCombiner* lent)
 {
@@ -1278,14 +1309,20 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     adjustment->AdjustWorkingFormat(&workSet, &workType, &workProfile);
     PixelPlane adjusted(target);
     if (workSet == present && workType == target.colorType() && workProfile.get() == target.profile().get()) {
-        adjustment->Apply(target, adjusted, ChannelRegions(colour, r), 0, nullptr, nullptr);
+        workPlanes_.clear();
+        adjustment->Apply(target, adjusted, ChannelRegions(colour, r), context.level, nullptr, &applyCaches_);
     } else {
         // The backdrop converted there over the region, adjusted in all its
         // colour channels, and converted back; the layer's own channel word
         // then picks what it changes.
-        PixelPlane work(workSet, workType, target.size(), workProfile);
+        PixelPlane& work = WorkPlane(context.level, workSet, workType, target.size(), workProfile);
         copyConverted(work, target, r, IPoint());
-        adjustment->Apply(work, work, ChannelRegions(ChannelSet(workSet.bits() & kColorIds), r), 0, nullptr, nullptr);
+        if (context.cancelled())
+            return;
+        adjustment->Apply(work, work, ChannelRegions(ChannelSet(workSet.bits() & kColorIds), r), context.level,
+                          nullptr, &applyCaches_);
+        if (context.cancelled())
+            return;
         copyConverted(adjusted, work, r, IPoint());
     }
     if (context.cancelled())

@@ -375,11 +375,29 @@ public:
 class cAdjustLayerSG final : public cBaseNodeSG {
 public:
     cAdjustLayerSG(uint32_t parentId, Layer* layer) : cBaseNodeSG(kAdjustNode, parentId, layer) {}
+    bool Prepare(cBaseNodeSG* old) override;
     void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region, const sRenderContext& context,
                 const LayerCombiner* combiner) override;
 
+    // What the adjustment keeps between renders (its lookup tables, which
+    // check themselves against its parameters); it moves to the node that
+    // replaces this one.
+    const AdjustmentCache& applyCaches() const { return applyCaches_; }
+    // The plane of a level that the adjustment works in when it wants
+    // another format than the document's; null when none is kept.
+    const DataStorage::PixelPlane* workPlane(int level) const;
+
 protected:
     sLayerLook CurrentLook() const override;
+
+private:
+    // The level's work plane in the format, kept while the format and the
+    // level's size stay.
+    DataStorage::PixelPlane& WorkPlane(int level, DataStorage::ChannelSet set, int type, const ISize& size,
+                                       const CMM::cProfile::ptr_t& profile);
+
+    AdjustmentCache applyCaches_;
+    std::vector<DataStorage::PixelPlane> workPlanes_;
 };
 
 // A background anchor, placed in a node list just below the layer being

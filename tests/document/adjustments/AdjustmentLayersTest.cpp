@@ -29,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 namespace AdjustmentLayersTestDetail {
 namespace {
@@ -253,7 +254,7 @@ TEST(AdjustmentLayers, IncrementalEqualsFreshWithAdjustmentLayers)
     for (int step = 0; step < 40; ++step) {
         const size_t at = size_t(1 + pick(int(layers.size()) - 1)); // an adjustment layer
         auto& layer = static_cast<AdjustLayer&>(*layers[at]);
-        const int edit = pick(6);
+        const int edit = pick(7);
         switch (edit) {
         case 0: // another kind
             layer.SetAdjustment(Adjustment::ptr_t(pool[size_t(pick(int(pool.size())))]->Clone()));
@@ -276,6 +277,12 @@ TEST(AdjustmentLayers, IncrementalEqualsFreshWithAdjustmentLayers)
             layer.SetCombiner(c);
             break;
         }
+        case 5: { // another curve: the node's kept tables must follow it
+            auto* curves = new Adjustment_Curves;
+            curves->curves[pick(4)].Points = {{0.0f, 0.0f}, {0.5f, float(pick(9) + 1) / 10}, {1.0f, 1.0f}};
+            layer.SetAdjustment(Adjustment::ptr_t(curves));
+            break;
+        }
         default: // the adjustment layers reordered above the photo
             std::swap(layers[at], layers[size_t(1 + pick(int(layers.size()) - 1))]);
             break;
@@ -291,6 +298,81 @@ TEST(AdjustmentLayers, IncrementalEqualsFreshWithAdjustmentLayers)
             ASSERT_EQ(samples(incremental, id), samples(reference, id)) << "channel " << id;
         graph.Validate(SGValidateSync);
         EXPECT_TRUE(graph.LastRendered().isEmpty()) << "an unchanged document is recomposited";
+    }
+}
+
+// The tables an adjustment builds are kept by its node between renders and
+// handed to the node that replaces it when the layer list is rebuilt; so is
+// the plane a kind works in when it wants another format: after an edit of
+// the backdrop's left tile column only, the right part of the plane still
+// holds what the first render converted there.
+TEST(AdjustmentLayers, TheNodeKeepsItsTablesAndWorkPlaneThroughARebuild)
+{
+    auto* curves = new Adjustment_Curves;
+    curves->curves[0].Points = {{0.0f, 0.0f}, {0.5f, 0.7f}, {1.0f, 1.0f}};
+    auto* vibrance = new Adjustment_VibranceSaturation; // works in float
+    vibrance->params = {40, -20};
+    const IRect right{64, 0, kW, kH};
+    auto rightOf = [&](const PixelPlane& plane) {
+        std::vector<float> v(size_t(right.area()));
+        getData(*plane.channel(2), right, v.data(), unsigned(right.width() * sizeof(float)), CopyThreads::Caller);
+        return v;
+    };
+    for (Adjustment* kind : std::initializer_list<Adjustment*>{curves, vibrance}) {
+        SCOPED_TRACE(kind->metaObject()->className());
+        const bool tables = kind == curves;
+        Layer::ptr_t raster(new RasterLayer), adjust(new AdjustLayer);
+        static_cast<RasterLayer&>(*raster).SetPlane(photo());
+        static_cast<AdjustLayer&>(*adjust).SetAdjustment(Adjustment::ptr_t(kind));
+        for (Layer* layer : {raster.get(), adjust.get()}) {
+            layer->SetChannels(ChannelSet(kRGBA));
+            layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+        }
+        static_cast<RasterLayer&>(*raster).SetBounds(IRect(ISize{kW, kH}), true);
+        auto document = [&] {
+            DocumentData::ptr_t doc(new DocumentData);
+            doc->SetSize(ISize{kW, kH});
+            doc->SetChannels(ChannelSet(kRGBA));
+            doc->SetMetaData(MetaData::ptr(new MetaData));
+            doc->AddLayer(raster, 0, 0, 0);
+            doc->AddLayer(adjust, 0, 0, 0);
+            return doc;
+        };
+        cSceneGraph graph;
+        DocumentData::ptr_t doc = document(); // the graph holds it weakly
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        auto adjustNode = [&]() -> const cAdjustLayerSG& {
+            for (const cBaseNodeSG::ptr_t& node : graph.Nodes())
+                if (node->kind() == kAdjustNode)
+                    return static_cast<const cAdjustLayerSG&>(*node);
+            throw std::logic_error("no adjustment node");
+        };
+        const cAdjustLayerSG* before = &adjustNode();
+        ASSERT_EQ(!before->applyCaches().isEmpty(), tables);
+        const void* record = tables ? before->applyCaches().first().get() : nullptr;
+        ASSERT_EQ(before->workPlane(0) != nullptr, !tables) << "vibrance works in float over an 8-bit document";
+        const std::vector<float> kept = tables ? std::vector<float>() : rightOf(*before->workPlane(0));
+
+        // The backdrop's left tile column darkened: a new node list, one
+        // tile column recomposited.
+        PixelPlane::ptr_t edited(new PixelPlane(*static_cast<RasterLayer&>(*raster).GetPlane()));
+        const uint8_t dark = 10;
+        edited->channelForWrite(2)->fillRect(IRect{0, 0, 64, kH}, &dark);
+        static_cast<RasterLayer&>(*raster).SetPlane(edited);
+        doc = document();
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        const cAdjustLayerSG& after = adjustNode();
+        ASSERT_NE(&after, before) << "the list was not rebuilt";
+        EXPECT_FALSE(graph.LastRendered().intersects(right)) << "more than the edited column was recomposited";
+        if (tables) {
+            EXPECT_EQ(after.applyCaches().first().get(), record) << "the tables were built again";
+        } else {
+            ASSERT_NE(after.workPlane(0), nullptr);
+            EXPECT_EQ(rightOf(*after.workPlane(0)), kept) << "the work plane was not handed over";
+            EXPECT_NE(kept, std::vector<float>(kept.size(), 0.0f));
+        }
     }
 }
 
