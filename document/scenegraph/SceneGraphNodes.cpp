@@ -1330,7 +1330,9 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     sMasks masks;
     if (!LevelMasks(r, context, masks))
         return;
-    const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
+    // An adjustment layer has no pixels of its own to fill: its fill opacity
+    // has no effect, its opacity weighs the adjusted copy.
+    const float weight = lent ? 1.0f : shown_.opacity;
     DataChannel product;
     const DataChannel* through = combinedMask(r, masks.mask, masks.vmask, product);
     const LayerCombiner* combiner = lent ? nullptr : shown_.combiner.get();
@@ -1338,7 +1340,7 @@ void cAdjustLayerSG::Render(PixelPlane& target, const Region& region, const sRen
     // (the backdrop's times the stops' opacity) is then the source alpha.
     const bool gradientAlpha = adjustment->IsGradientMap() && adjusted.hasChannel(kAlphaId);
     if (!combiner || (combiner->Mode() == BlendMode::Normal && !shown_.filter && !gradientAlpha)) {
-        // Normal: the adjusted copy shows through the masks at opacity x fill.
+        // Normal: the adjusted copy shows through the masks at the opacity.
         BlendThroughAlpha(target, adjusted, through, IPoint(), r, colour, context, weight);
         return;
     }

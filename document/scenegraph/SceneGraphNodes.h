@@ -371,7 +371,8 @@ public:
 };
 
 // An adjustment layer: the adjustment applied to what lies beneath, the
-// result moved back towards it by 1 - opacity x fill and outside the mask.
+// result moved back towards it by 1 - opacity (the fill opacity has no
+// effect) and outside the mask.
 class cAdjustLayerSG final : public cBaseNodeSG {
 public:
     cAdjustLayerSG(uint32_t parentId, Layer* layer) : cBaseNodeSG(kAdjustNode, parentId, layer) {}

@@ -379,21 +379,25 @@ TEST(AdjustmentLayers, TheNodeKeepsItsTablesAndWorkPlaneThroughARebuild)
 // An adjustment layer blends its adjusted copy of the backdrop by its own
 // mode: inverted and multiplied, each channel becomes p (255 - p) / 255;
 // screened, p + q - p q / 255 with q = 255 - p. Normal at half opacity mixes
-// the two halfway.
+// the two halfway; opacity 0 draws nothing. The fill opacity has no effect
+// on an adjustment layer.
 TEST(AdjustmentLayers, TheLayersModeBlendsTheAdjustedCopy)
 {
     const struct {
         int mode;
-        float opacity;
+        float opacity, fill;
         double (*expected)(double p);
     } cases[] = {
-        {BlendMode::Multiply, 1.0f, [](double p) { return p * (255 - p) / 255; }},
-        {BlendMode::Screen, 1.0f, [](double p) { return p + (255 - p) - p * (255 - p) / 255; }},
-        {BlendMode::Multiply, 0.5f, [](double p) { return 0.5 * p + 0.5 * p * (255 - p) / 255; }},
-        {BlendMode::Normal, 0.5f, [](double p) { return 0.5 * p + 0.5 * (255 - p); }},
+        {BlendMode::Multiply, 1.0f, 1.0f, [](double p) { return p * (255 - p) / 255; }},
+        {BlendMode::Screen, 1.0f, 1.0f, [](double p) { return p + (255 - p) - p * (255 - p) / 255; }},
+        {BlendMode::Multiply, 0.5f, 1.0f, [](double p) { return 0.5 * p + 0.5 * p * (255 - p) / 255; }},
+        {BlendMode::Normal, 0.5f, 1.0f, [](double p) { return 0.5 * p + 0.5 * (255 - p); }},
+        {BlendMode::Normal, 0.5f, 0.3f, [](double p) { return 0.5 * p + 0.5 * (255 - p); }},
+        {BlendMode::Multiply, 1.0f, 0.2f, [](double p) { return p * (255 - p) / 255; }},
+        {BlendMode::Normal, 0.0f, 1.0f, [](double p) { return p; }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " opacity " << c.opacity);
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " opacity " << c.opacity << " fill " << c.fill);
         const DocumentData::ptr_t doc = documentWith(Adjustment::ptr_t(new Adjustment_Invert), ChannelSet(kRGBA));
         Layer* adjustmentLayer = nullptr;
         for (const Layer::ptr_t& l : doc->RootRW()->Children())
@@ -403,6 +407,7 @@ TEST(AdjustmentLayers, TheLayersModeBlendsTheAdjustedCopy)
         LayerCombiner::ptr_t combiner(new LayerCombiner);
         combiner->SetMode(c.mode);
         combiner->SetOpacity(c.opacity);
+        combiner->SetFillOpacity(c.fill);
         adjustmentLayer->SetCombiner(combiner);
         cSceneGraph graph;
         graph.SetDocument(doc);
