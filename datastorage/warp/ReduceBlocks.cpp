@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace Pelor::DataStorage {
 
+// Names of this file, apart from those of the files it is compiled with.
+namespace ReduceBlocksDetail {
 namespace {
 
 // A block mean as T: integers rounded half away from zero and saturated.
@@ -25,7 +28,46 @@ T roundedMean(double v)
     }
 }
 
+// Adds one row's samples into the sums of its blocks: block by block, each
+// block's samples in row order (the order float sums round in).
+template <class T, int Channels>
+void addRowToBlocks(const T* row, int width, int fx, int bw, BlockSum<T>* sums, int channels)
+{
+    const int n = Channels > 0 ? Channels : channels;
+    int x = 0;
+    for (int bx = 0; bx < bw; ++bx, sums += n) {
+        const int end = std::min(x + fx, width);
+        for (; x < end; ++x)
+            for (int c = 0; c < n; ++c)
+                sums[c] += BlockSum<T>(row[ptrdiff_t(x) * n + c]);
+    }
+}
+
+// The integer mean of a block: the sum over the count, truncated; a shift
+// when the count is a power of two.
+inline uint64_t blockMean(uint64_t sum, uint64_t count, int shift)
+{
+    if (shift >= 0)
+        return sum >> shift;
+    if (sum <= UINT32_MAX && count <= UINT32_MAX)
+        return uint32_t(sum) / uint32_t(count);
+    return sum / count;
+}
+
+inline int shiftOf(uint64_t count)
+{
+    if (count == 0 || (count & (count - 1)) != 0)
+        return -1;
+    int shift = 0;
+    while ((uint64_t(1) << shift) != count)
+        ++shift;
+    return shift;
+}
+
 } // namespace
+} // namespace ReduceBlocksDetail
+
+namespace RBD = ReduceBlocksDetail;
 
 template <class T>
 void reduceBlocks(int fx, int fy, int width, int height, T* data, std::vector<BlockSum<T>>& sums, int channels)
@@ -39,17 +81,15 @@ void reduceBlocks(int fx, int fy, int width, int height, T* data, std::vector<Bl
     const size_t n = size_t(bw) * size_t(channels);
     if (sums.size() < n)
         sums.resize(n);
+    auto addRow = channels == 4   ? &RBD::addRowToBlocks<T, 4>
+                  : channels == 3 ? &RBD::addRowToBlocks<T, 3>
+                  : channels == 1 ? &RBD::addRowToBlocks<T, 1>
+                                  : &RBD::addRowToBlocks<T, 0>;
     for (int by = 0; by < bh; ++by) {
         std::fill_n(sums.begin(), n, BlockSum<T>(0));
         const int y0 = by * fy, y1 = int(std::min<int64_t>(int64_t(y0) + fy, height));
-        for (int y = y0; y < y1; ++y) {
-            const T* row = data + ptrdiff_t(y) * width * channels;
-            for (int x = 0; x < width; ++x) {
-                BlockSum<T>* s = sums.data() + size_t(x / fx) * channels;
-                for (int c = 0; c < channels; ++c)
-                    s[c] += BlockSum<T>(row[ptrdiff_t(x) * channels + c]);
-            }
-        }
+        for (int y = y0; y < y1; ++y)
+            addRow(data + ptrdiff_t(y) * width * channels, width, fx, bw, sums.data(), channels);
         // Rows of block row `by` were all read; row `by` of the buffer
         // belongs to a block row already done (by / fy <= by).
         T* out = data + ptrdiff_t(by) * width * channels;
@@ -57,12 +97,13 @@ void reduceBlocks(int fx, int fy, int width, int height, T* data, std::vector<Bl
         for (int bx = 0; bx < bw; ++bx) {
             const int64_t cols = std::min<int64_t>(fx, int64_t(width) - int64_t(bx) * fx);
             const int64_t count = cols * rows;
+            [[maybe_unused]] const int shift = std::is_same_v<T, float> ? -1 : RBD::shiftOf(uint64_t(count));
             for (int c = 0; c < channels; ++c) {
                 const BlockSum<T> s = sums[size_t(bx) * channels + c];
                 if constexpr (std::is_same_v<T, float>)
                     out[ptrdiff_t(bx) * channels + c] = s / float(count);
                 else
-                    out[ptrdiff_t(bx) * channels + c] = T(s / uint64_t(count));
+                    out[ptrdiff_t(bx) * channels + c] = T(RBD::blockMean(s, uint64_t(count), shift));
             }
         }
     }
@@ -104,7 +145,7 @@ void reduceBlocksWeighted(int fx, int fy, int width, int height, T* data, std::v
             const double ws = weightSums[size_t(bx)];
             const double d = ws >= 1e-5 ? ws : 1.0;
             for (int c = 0; c < channels; ++c)
-                out[ptrdiff_t(bx) * channels + c] = roundedMean<T>(sums[size_t(bx) * channels + c] / d);
+                out[ptrdiff_t(bx) * channels + c] = RBD::roundedMean<T>(sums[size_t(bx) * channels + c] / d);
         }
     }
 }

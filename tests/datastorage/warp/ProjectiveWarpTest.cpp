@@ -677,7 +677,8 @@ void checkReduce(int fx, int fy, int w, int h, int channels)
 
 TEST(ReduceBlocks, BlockMeansWithShorterEdgeBlocks)
 {
-    const int sizes[][5] = {{2, 2, 7, 5, 3}, {3, 1, 10, 4, 1}, {1, 4, 5, 9, 2}, {4, 3, 4, 3, 4}, {5, 5, 3, 2, 1}};
+    const int sizes[][5] = {{2, 2, 7, 5, 3}, {3, 1, 10, 4, 1}, {1, 4, 5, 9, 2}, {4, 3, 4, 3, 4}, {5, 5, 3, 2, 1},
+                            {2, 2, 9, 6, 4}, {8, 4, 70, 9, 4}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1] << " of " << s[2] << "x" << s[3]);
         checkReduce<uint8_t>(s[0], s[1], s[2], s[3], s[4]);
