@@ -488,7 +488,7 @@ void boxReduce(int bx, int by, int w, int h, T* data, std::vector<BoxSum<T>>& su
             if constexpr (std::is_same_v<T, float>)
                 data[ptrdiff_t(l) * gw + k] = sum / float(count);
             else
-                data[ptrdiff_t(l) * gw + k] = T(sum / uint64_t(count));
+                data[ptrdiff_t(l) * gw + k] = T(truncatedMean(sum, uint64_t(count)));
         }
 }
 

@@ -43,27 +43,6 @@ void addRowToBlocks(const T* row, int width, int fx, int bw, BlockSum<T>* sums, 
     }
 }
 
-// The integer mean of a block: the sum over the count, truncated; a shift
-// when the count is a power of two.
-inline uint64_t blockMean(uint64_t sum, uint64_t count, int shift)
-{
-    if (shift >= 0)
-        return sum >> shift;
-    if (sum <= UINT32_MAX && count <= UINT32_MAX)
-        return uint32_t(sum) / uint32_t(count);
-    return sum / count;
-}
-
-inline int shiftOf(uint64_t count)
-{
-    if (count == 0 || (count & (count - 1)) != 0)
-        return -1;
-    int shift = 0;
-    while ((uint64_t(1) << shift) != count)
-        ++shift;
-    return shift;
-}
-
 } // namespace
 } // namespace ReduceBlocksDetail
 
@@ -97,13 +76,12 @@ void reduceBlocks(int fx, int fy, int width, int height, T* data, std::vector<Bl
         for (int bx = 0; bx < bw; ++bx) {
             const int64_t cols = std::min<int64_t>(fx, int64_t(width) - int64_t(bx) * fx);
             const int64_t count = cols * rows;
-            [[maybe_unused]] const int shift = std::is_same_v<T, float> ? -1 : RBD::shiftOf(uint64_t(count));
             for (int c = 0; c < channels; ++c) {
                 const BlockSum<T> s = sums[size_t(bx) * channels + c];
                 if constexpr (std::is_same_v<T, float>)
                     out[ptrdiff_t(bx) * channels + c] = s / float(count);
                 else
-                    out[ptrdiff_t(bx) * channels + c] = T(RBD::blockMean(s, uint64_t(count), shift));
+                    out[ptrdiff_t(bx) * channels + c] = T(truncatedMean(s, uint64_t(count)));
             }
         }
     }

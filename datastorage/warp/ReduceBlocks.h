@@ -13,11 +13,23 @@
 // nothing. Sums are 64-bit for the integer types (no overflow whatever the
 // factors) and float for float samples.
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
 
 namespace Pelor::DataStorage {
+
+// An integer block mean, sum / count truncated (count above 0): a shift when
+// the count is a power of two, a 32-bit division when both fit.
+inline uint64_t truncatedMean(uint64_t sum, uint64_t count)
+{
+    if (std::has_single_bit(count))
+        return sum >> std::countr_zero(count);
+    if (sum <= UINT32_MAX && count <= UINT32_MAX)
+        return uint32_t(sum) / uint32_t(count);
+    return sum / count;
+}
 
 // The running sum of one block channel.
 template <class T>
