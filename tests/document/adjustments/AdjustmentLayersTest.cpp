@@ -421,6 +421,42 @@ TEST(AdjustmentLayers, TheLayersModeBlendsTheAdjustedCopy)
     }
 }
 
+// Over a half-transparent backdrop an adjustment layer keeps the backdrop's
+// alpha and mixes its adjusted colour in by mask times opacity alone: a white
+// mask gives what no mask gives (inverted fully at opacity 1), a mask of 128
+// about half of it.
+TEST(AdjustmentLayers, AMaskAloneWeighsTheAdjustedColourOverATransparentBackdrop)
+{
+    PixelPlane::ptr_t backdrop = photo();
+    const uint8_t half = 128;
+    backdrop->channelForWrite(13)->fillRect(backdrop->rect(), &half);
+    const std::vector<uint8_t> photoAlpha(size_t(kW) * kH, half);
+    for (int maskValue : {-1, 255, 128}) { // -1: no mask
+        SCOPED_TRACE(::testing::Message() << "mask " << maskValue);
+        const DocumentData::ptr_t doc =
+            documentWith(Adjustment::ptr_t(new Adjustment_Invert), ChannelSet(kRGBA), backdrop);
+        for (const Layer::ptr_t& l : doc->RootRW()->Children())
+            if (auto* layer = const_cast<AdjustLayer*>(qobject_cast<const AdjustLayer*>(l.get())); layer && maskValue >= 0) {
+                DataChannel::shared_ptr_t mask(new DataChannel(ISize{kW, kH}, ElementType::UInt8));
+                const uint8_t value = uint8_t(maskValue);
+                mask->fillRect(mask->rect(), &value);
+                layer->SetMask(mask);
+                layer->SetChannels(ChannelSet(kRGBA | 0x4000u));
+            }
+        cSceneGraph graph;
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        const PixelPlane composite = graph.Composite();
+        const double w = maskValue < 0 ? 1.0 : maskValue / 255.0;
+        for (int id : {2, 3, 4}) {
+            const std::vector<uint8_t> got = samples(composite, id), p = samples(*backdrop, id);
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_NEAR(got[i], p[i] + w * (255.0 - 2.0 * p[i]), 1.0) << "channel " << id << " at " << i;
+        }
+        EXPECT_EQ(samples(composite, 13), photoAlpha);
+    }
+}
+
 // A gradient map whose stops are half transparent (its alpha option on)
 // lets the backdrop show through by half: the mapped colour of the kind's
 // Apply mixed halfway with the photo.
