@@ -129,6 +129,29 @@ inline uint8_t scaledFloatToByte(float t)
     return scaledFloatToInt<uint8_t, 255>(t);
 }
 
+// A value on the scale of the sample type T (0..255, 0..65535, 0..1) as a
+// sample: integers as scaledFloatToInt, floats unchanged.
+template <class T>
+inline T scaledFloatToSample(float t)
+{
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return scaledFloatToInt<uint8_t, 255>(t);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return scaledFloatToInt<uint16_t, 65535>(t);
+    else
+        return t;
+}
+
+// A sample as a float on its own scale (exact for every type).
+template <class T>
+inline float sampleToScaledFloat(T v)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return v;
+    else
+        return exactFloat(v);
+}
+
 template <class I, int Full>
 inline I doubleToInt(double v)
 {

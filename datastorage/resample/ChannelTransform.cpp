@@ -48,23 +48,6 @@ inline bool roundedIndex(double v, int lo, int hi, int& out)
     return true;
 }
 
-// A result on the sample scale as T: integers rounded half away from zero
-// and saturated (NaN as 0).
-template <class T>
-inline T toSample(float v)
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return scaledFloatToInt<uint8_t, 255>(v);
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return scaledFloatToInt<uint16_t, 65535>(v);
-    else
-        return v;
-}
-
-inline float asFloat(uint8_t v) { return exactFloat(v); }
-inline float asFloat(uint16_t v) { return exactFloat(v); }
-inline float asFloat(float v) { return v; }
-
 // The two pieces of the cubic convolution kernel (a = -0.75), as written:
 // distances up to 1 and from 1 to 2.
 inline float cubicInner(float t)
@@ -284,8 +267,8 @@ void TileWalker<T>::interpolate(const IRect& t, T* out, const IRect& patch, int 
     const double bx = f_.bx, by = f_.by;
     const double lowX = -bx, lowY = -by, highX = f_.srcW + bx, highY = f_.srcH + by;
     const float sizeX = float(f_.srcW), sizeY = float(f_.srcH);
-    const float background = asFloat(f_.background);
-    auto sample = [&](int i, int j) { return asFloat(grid[ptrdiff_t(j) * stride + i]); };
+    const float background = sampleToScaledFloat(f_.background);
+    auto sample = [&](int i, int j) { return sampleToScaledFloat(grid[ptrdiff_t(j) * stride + i]); };
     for (int y = t.top; y < t.bottom; ++y)
         for (int x = t.left; x < t.right; ++x) {
             double px, py;
@@ -338,7 +321,7 @@ void TileWalker<T>::interpolate(const IRect& t, T* out, const IRect& patch, int 
                     result = result > 0.0f ? (result < 1.0f ? result : 1.0f) : 0.0f;
                 dst = result;
             } else {
-                dst = toSample<T>(result);
+                dst = scaledFloatToSample<T>(result);
             }
         }
 }

@@ -61,26 +61,6 @@ inline float unitOf(T v)
         return exactFloat(v) / float(opaqueOf<T>());
 }
 
-// A value on the sample scale, rounded half away from zero and saturated.
-template <class T>
-inline T toSample(float v)
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return scaledFloatToInt<uint8_t, 255>(v);
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return scaledFloatToInt<uint16_t, 65535>(v);
-    else
-        return v;
-}
-
-template <class T>
-inline float asFloat(T v)
-{
-    if constexpr (std::is_same_v<T, float>)
-        return v;
-    else
-        return exactFloat(v);
-}
 
 inline bool isProjective(const DAffineTransform& m)
 {
@@ -477,7 +457,7 @@ void PlaneWalk<T>::bilinearPass(const IRect& t, const IRect& patch, int gw, int 
     for (size_t k = 0; k < channels; ++k)
         out[k] = static_cast<T*>(out_[k]->data());
     const double fx = fx_, fy = fy_;
-    auto cell = [&](const std::vector<T>& grid, int i, int j) { return asFloat(grid[size_t(j) * size_t(gw) + i]); };
+    auto cell = [&](const std::vector<T>& grid, int i, int j) { return sampleToScaledFloat(grid[size_t(j) * size_t(gw) + i]); };
     if (interior && t.width() >= 2 && t.height() >= 2 && size_t(gw) * size_t(gh) <= size_t(INT32_MAX)) {
         // Opaque interior: the plain kernel, every neighbour on the grid.
         const int w = t.width();
@@ -547,11 +527,11 @@ void PlaneWalk<T>::bilinearPass(const IRect& t, const IRect& patch, int gw, int 
                     alphaOut[o] = T(std::trunc(std::min(opacity, 1.0f) * float(opaqueOf<T>()) + 0.5f));
                 for (size_t k = 0; k < channels; ++k)
                     if (out[k])
-                        out[k][o] = toSample<T>(raw[k] / A);
+                        out[k][o] = scaledFloatToSample<T>(raw[k] / A);
             } else {
                 for (size_t k = 0; k < channels; ++k)
                     if (out[k])
-                        out[k][o] = toSample<T>(raw[k] / A * opacity + asFloat(background_[k]) * (1.0f - opacity));
+                        out[k][o] = scaledFloatToSample<T>(raw[k] / A * opacity + sampleToScaledFloat(background_[k]) * (1.0f - opacity));
             }
         }
 }
@@ -582,14 +562,14 @@ void reduceBoxedByAlpha(int fx, int fy, int w, int h, T* colour, std::vector<flo
             float& weight = weights[boxes + size_t(k)];
             for (; c < end; ++c) {
                 const float e = PT::unitOf(alpha[row + size_t(c)]);
-                sum += PT::asFloat(colour[row + size_t(c)]) * e;
+                sum += sampleToScaledFloat(colour[row + size_t(c)]) * e;
                 weight += e;
             }
         }
     }
     for (size_t k = 0; k < sums.size(); ++k) {
         const float value = weights[k] >= PT::kWeightEps ? sums[k] / weights[k] : sums[k];
-        colour[k] = PT::toSample<T>(value);
+        colour[k] = scaledFloatToSample<T>(value);
     }
 }
 

@@ -70,32 +70,12 @@ void bilinearTapsScalar(const double* px, const double* py, int from, int n, dou
 }
 
 template <class T>
-inline float sampleAsFloat(T v)
-{
-    if constexpr (std::is_same_v<T, float>)
-        return v;
-    else
-        return exactFloat(v);
-}
-
-template <class T>
-inline T toSample(float v)
-{
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return scaledFloatToInt<uint8_t, 255>(v);
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return scaledFloatToInt<uint16_t, 65535>(v);
-    else
-        return v;
-}
-
-template <class T>
 void bilinearSamplesScalar(const T* g, const BilinearTaps& t, int from, int n, T* out)
 {
     for (int k = from; k < n; ++k) {
-        const float value = t.w00[k] * sampleAsFloat(g[t.at00[k]]) + t.w10[k] * sampleAsFloat(g[t.at10[k]]) +
-                            t.w01[k] * sampleAsFloat(g[t.at01[k]]) + t.w11[k] * sampleAsFloat(g[t.at11[k]]);
-        out[k] = toSample<T>(value);
+        const float value = t.w00[k] * sampleToScaledFloat(g[t.at00[k]]) + t.w10[k] * sampleToScaledFloat(g[t.at10[k]]) +
+                            t.w01[k] * sampleToScaledFloat(g[t.at01[k]]) + t.w11[k] * sampleToScaledFloat(g[t.at11[k]]);
+        out[k] = scaledFloatToSample<T>(value);
     }
 }
 
