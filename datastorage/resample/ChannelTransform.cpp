@@ -5,6 +5,7 @@
 #include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/resample/TransformRows.h"
 #include "datastorage/warp/ProjectedBounds.h"
 #include "datastorage/warp/ReduceBlocks.h"
 
@@ -34,18 +35,6 @@ bool perspectiveFree(const DAffineTransform& m)
 int clampedArea(const IRect& r)
 {
     return int(std::min<int64_t>(r.area(), INT_MAX));
-}
-
-// A value rounded half away from zero as an index when it lies in [lo, hi);
-// false otherwise (NaN included), so nothing outside the int range is
-// converted.
-inline bool roundedIndex(double v, int lo, int hi, int& out)
-{
-    const double r = v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5);
-    if (!(r >= double(lo) && r < double(hi)))
-        return false;
-    out = int(r);
-    return true;
 }
 
 // The two pieces of the cubic convolution kernel (a = -0.75), as written:
@@ -230,7 +219,8 @@ void TileWalker<T>::nearest(const IRect& t, T* out, const IRect& patch)
     const int tileLeft = t.left & ~(kTile - 1), tileTop = t.top & ~(kTile - 1);
     auto put = [&](int x, int y, double px, double py) {
         int i = 0, j = 0;
-        if (roundedIndex(px, patch.left, patch.right, i) && roundedIndex(py, patch.top, patch.bottom, j))
+        if (TransformRows::roundedIndex(px, patch.left, patch.right, i) &&
+            TransformRows::roundedIndex(py, patch.top, patch.bottom, j))
             out[(y - tileTop) * kTile + (x - tileLeft)] = in[ptrdiff_t(j - patch.top) * pw + (i - patch.left)];
     };
     if (perspectiveFree(m)) {

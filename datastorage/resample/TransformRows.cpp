@@ -26,17 +26,6 @@ void projectiveRowScalar(const DAffineTransform& m, int x0, int y, int n, double
     }
 }
 
-// Rounded half away from zero as an index of [lo, hi); false otherwise, NaN
-// included, so no out-of-range double is converted.
-inline bool roundedIndex(double v, int lo, int hi, int& out)
-{
-    const double r = v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5);
-    if (!(r >= double(lo) && r < double(hi)))
-        return false;
-    out = int(r);
-    return true;
-}
-
 void nearestIndicesScalar(const double* px, const double* py, int from, int n, int left, int top, int right,
                           int bottom, int64_t* index)
 {

@@ -10,6 +10,7 @@
 
 #include "app/DGeometry.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,17 @@ inline constexpr size_t kGatherSlack = 4;
 // (x + 0.5, y + 0.5) with its perspective division, for a transform that is
 // not affine.
 void projectiveRow(const DAffineTransform& m, int x0, int y, int n, double* px, double* py);
+
+// A position rounded half away from zero as an index of [lo, hi); false
+// otherwise, NaN included, so no out-of-range double is converted.
+inline bool roundedIndex(double v, int lo, int hi, int& out)
+{
+    const double r = v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5);
+    if (!(r >= double(lo) && r < double(hi)))
+        return false;
+    out = int(r);
+    return true;
+}
 
 // Nearest samples: each position rounded half away from zero; the index
 // (j - top) * width + (i - left) of the sample when (i, j) lies on the patch
