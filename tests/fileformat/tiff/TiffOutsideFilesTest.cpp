@@ -19,19 +19,13 @@
 
 // Names of this file, apart from those of the files it is compiled with.
 
-// Whether this build runs under the address sanitizer (gcc and clang say so
-// differently).
-#if defined(__SANITIZE_ADDRESS__)
-#define TIFF_OUTSIDE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TIFF_OUTSIDE_TEST_ASAN 1
-#endif
-#endif
-#ifdef TIFF_OUTSIDE_TEST_ASAN
-constexpr bool kUnderAddressSanitizer = true;
+// Whether this is a sanitizer build (its libraries instrumented; the test's
+// own code is compiled plainly there, so the compiler's own sanitizer macros
+// do not say it).
+#ifdef PELOR_SANITIZED_BUILD
+constexpr bool kSanitizedBuild = true;
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool kSanitizedBuild = false;
 #endif
 
 namespace TiffOutsideFilesTestFile {
@@ -185,7 +179,7 @@ TEST(TiffOutsideFiles, CheckitTiffMinimalFiles)
     // a page fail. The bound catches a hang, not a slow read: the address
     // sanitizer's build reads files unoptimised (the 65,355-directory file
     // took 11 s there on two busy cores, 4 s in the optimised build).
-    constexpr auto kHostileFileBound = std::chrono::seconds(kUnderAddressSanitizer ? 30 : 10);
+    constexpr auto kHostileFileBound = std::chrono::seconds(kSanitizedBuild ? 30 : 10);
     const QStringList noPage{QStringLiteral("minimal_IFD_points_outside_filesize.tif"),
                              QStringLiteral("minimal_without_IFD.tif"), QStringLiteral("minimal_empty_IFD.tif"),
                              QStringLiteral("minimal_IFD_count_is_zero.tiff")};
