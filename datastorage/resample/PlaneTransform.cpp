@@ -61,7 +61,6 @@ inline float unitOf(T v)
         return exactFloat(v) / float(opaqueOf<T>());
 }
 
-
 inline bool isProjective(const DAffineTransform& m)
 {
     return std::fabs(m.m13) > kEps || std::fabs(m.m23) > kEps;
