@@ -52,12 +52,10 @@ struct SampleTraits<float> {
 template <class T>
 inline T toSample(float v)
 {
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return scaledFloatToInt<uint8_t, 255>(v);
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return scaledFloatToInt<uint16_t, 65535>(v);
-    else
+    if constexpr (std::is_same_v<T, float>)
         return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    else
+        return scaledFloatToSample<T>(v);
 }
 
 // A sample as float, without the dependency that cvtsi2ss carries from one
