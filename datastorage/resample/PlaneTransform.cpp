@@ -456,7 +456,9 @@ void PlaneWalk<T>::bilinearPass(const IRect& t, const IRect& patch, int gw, int 
     for (size_t k = 0; k < channels; ++k)
         out[k] = static_cast<T*>(out_[k]->data());
     const double fx = fx_, fy = fy_;
-    auto cell = [&](const std::vector<T>& grid, int i, int j) { return sampleToScaledFloat(grid[size_t(j) * size_t(gw) + i]); };
+    auto cell = [&](const std::vector<T>& grid, int i, int j) {
+        return sampleToScaledFloat(grid[size_t(j) * size_t(gw) + i]);
+    };
     if (interior && t.width() >= 2 && t.height() >= 2 && size_t(gw) * size_t(gh) <= size_t(INT32_MAX)) {
         // Opaque interior: the plain kernel, every neighbour on the grid.
         const int w = t.width();
@@ -530,7 +532,8 @@ void PlaneWalk<T>::bilinearPass(const IRect& t, const IRect& patch, int gw, int 
             } else {
                 for (size_t k = 0; k < channels; ++k)
                     if (out[k])
-                        out[k][o] = scaledFloatToSample<T>(raw[k] / A * opacity + sampleToScaledFloat(background_[k]) * (1.0f - opacity));
+                        out[k][o] = scaledFloatToSample<T>(raw[k] / A * opacity +
+                                                           sampleToScaledFloat(background_[k]) * (1.0f - opacity));
             }
         }
 }

@@ -62,8 +62,8 @@ template <class T>
 void bilinearSamplesScalar(const T* g, const BilinearTaps& t, int from, int n, T* out)
 {
     for (int k = from; k < n; ++k) {
-        const float value = t.w00[k] * sampleToScaledFloat(g[t.at00[k]]) + t.w10[k] * sampleToScaledFloat(g[t.at10[k]]) +
-                            t.w01[k] * sampleToScaledFloat(g[t.at01[k]]) + t.w11[k] * sampleToScaledFloat(g[t.at11[k]]);
+        auto at = [&](const int32_t* index) { return sampleToScaledFloat(g[index[k]]); };
+        const float value = t.w00[k] * at(t.at00) + t.w10[k] * at(t.at10) + t.w01[k] * at(t.at01) + t.w11[k] * at(t.at11);
         out[k] = scaledFloatToSample<T>(value);
     }
 }
@@ -90,8 +90,7 @@ PELOR_AVX2 int projectiveRowAvx2(const DAffineTransform& m, int x0, int y, int n
     return k;
 }
 
-// Four positions rounded half away from zero, and whether each lies on
-// [lo, hi).
+// Four positions rounded half away from zero.
 PELOR_AVX2 inline __m256d roundedAway(__m256d v)
 {
     const __m256d offset =
@@ -99,6 +98,7 @@ PELOR_AVX2 inline __m256d roundedAway(__m256d v)
     return _mm256_round_pd(_mm256_add_pd(v, offset), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
+// Whether each of four whole numbers lies on [lo, hi).
 PELOR_AVX2 inline __m256d onRange(__m256d r, double lo, double hi)
 {
     return _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(lo), _CMP_GE_OQ),
@@ -164,34 +164,34 @@ PELOR_AVX2 int bilinearTapsAvx2(const double* px, const double* py, int n, doubl
     return k;
 }
 
+// Four bytes at the address of each of eight 8- or 16-bit samples (the
+// grid's slack covers the last): the sample in the low bits, its right
+// neighbour above it.
+template <class T>
+PELOR_AVX2 inline __m256i gatheredWords(const T* g, const int32_t* at)
+{
+    static_assert(!std::is_same_v<T, float>);
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(g), index, int(sizeof(T)));
+}
+
+// The sample of each word (Shift 0) or its right neighbour's (Shift the
+// sample's bits), as floats.
+template <class T, int Shift>
+PELOR_AVX2 inline __m256 sampleOfWords(__m256i words)
+{
+    const __m256i mask = _mm256_set1_epi32(std::is_same_v<T, uint8_t> ? 0xff : 0xffff);
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, Shift), mask));
+}
+
 // Eight samples at the indices, as floats.
 template <class T>
 PELOR_AVX2 inline __m256 gathered(const T* g, const int32_t* at)
 {
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    if constexpr (std::is_same_v<T, float>) {
-        return _mm256_i32gather_ps(g, index, 4);
-    } else {
-        // Four bytes at each sample's address (the grid's slack covers the
-        // last), the sample's own bits kept.
-        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(g), index, int(sizeof(T)));
-        const __m256i mask = _mm256_set1_epi32(std::is_same_v<T, uint8_t> ? 0xff : 0xffff);
-        return _mm256_cvtepi32_ps(_mm256_and_si256(words, mask));
-    }
-}
-
-// Eight pairs of neighbouring 8- or 16-bit samples, the first at each
-// index, as floats.
-template <class T>
-PELOR_AVX2 inline void gatheredPairs(const T* g, const int32_t* at, __m256& first, __m256& second)
-{
-    static_assert(!std::is_same_v<T, float>);
-    constexpr int bits = int(sizeof(T)) * 8;
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(g), index, int(sizeof(T)));
-    const __m256i mask = _mm256_set1_epi32(bits == 8 ? 0xff : 0xffff);
-    first = _mm256_cvtepi32_ps(_mm256_and_si256(words, mask));
-    second = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, bits), mask));
+    if constexpr (std::is_same_v<T, float>)
+        return _mm256_i32gather_ps(g, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), 4);
+    else
+        return sampleOfWords<T, 0>(gatheredWords(g, at));
 }
 
 template <class T>
@@ -200,16 +200,18 @@ PELOR_AVX2 int bilinearSamplesAvx2(const T* g, const BilinearTaps& t, int n, T* 
     int k = 0;
     for (; k + 8 <= n; k += 8) {
         __m256 g00, g10, g01, g11;
+        bool paired = false;
         if constexpr (!std::is_same_v<T, float>) {
             if (t.adjacent) {
                 // One read gives both samples of a row of the cell.
-                gatheredPairs(g, t.at00 + k, g00, g10);
-                gatheredPairs(g, t.at01 + k, g01, g11);
-            } else {
-                g00 = gathered(g, t.at00 + k), g10 = gathered(g, t.at10 + k);
-                g01 = gathered(g, t.at01 + k), g11 = gathered(g, t.at11 + k);
+                constexpr int bits = int(sizeof(T)) * 8;
+                const __m256i top = gatheredWords(g, t.at00 + k), bottom = gatheredWords(g, t.at01 + k);
+                g00 = sampleOfWords<T, 0>(top), g10 = sampleOfWords<T, bits>(top);
+                g01 = sampleOfWords<T, 0>(bottom), g11 = sampleOfWords<T, bits>(bottom);
+                paired = true;
             }
-        } else {
+        }
+        if (!paired) {
             g00 = gathered(g, t.at00 + k), g10 = gathered(g, t.at10 + k);
             g01 = gathered(g, t.at01 + k), g11 = gathered(g, t.at11 + k);
         }

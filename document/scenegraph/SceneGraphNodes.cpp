@@ -1258,12 +1258,12 @@ sLayerLook cAdjustLayerSG::CurrentLook() const
 
 bool cAdjustLayerSG::Prepare(cBaseNodeSG* old)
 {
-    cBaseNodeSG::Prepare(old);
+    const bool matched = cBaseNodeSG::Prepare(old);
     if (auto* was = dynamic_cast<cAdjustLayerSG*>(old); was && was != this) {
         applyCaches_.swap(was->applyCaches_);
         workPlanes_.swap(was->workPlanes_);
     }
-    return true;
+    return matched;
 }
 
 const PixelPlane* cAdjustLayerSG::workPlane(int level) const

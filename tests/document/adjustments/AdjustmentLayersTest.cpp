@@ -435,14 +435,16 @@ TEST(AdjustmentLayers, AMaskAloneWeighsTheAdjustedColourOverATransparentBackdrop
         SCOPED_TRACE(::testing::Message() << "mask " << maskValue);
         const DocumentData::ptr_t doc =
             documentWith(Adjustment::ptr_t(new Adjustment_Invert), ChannelSet(kRGBA), backdrop);
-        for (const Layer::ptr_t& l : doc->RootRW()->Children())
-            if (auto* layer = const_cast<AdjustLayer*>(qobject_cast<const AdjustLayer*>(l.get())); layer && maskValue >= 0) {
-                DataChannel::shared_ptr_t mask(new DataChannel(ISize{kW, kH}, ElementType::UInt8));
-                const uint8_t value = uint8_t(maskValue);
-                mask->fillRect(mask->rect(), &value);
-                layer->SetMask(mask);
-                layer->SetChannels(ChannelSet(kRGBA | 0x4000u));
-            }
+        for (const Layer::ptr_t& l : doc->RootRW()->Children()) {
+            auto* layer = const_cast<AdjustLayer*>(qobject_cast<const AdjustLayer*>(l.get()));
+            if (!layer || maskValue < 0)
+                continue;
+            DataChannel::shared_ptr_t mask(new DataChannel(ISize{kW, kH}, ElementType::UInt8));
+            const uint8_t value = uint8_t(maskValue);
+            mask->fillRect(mask->rect(), &value);
+            layer->SetMask(mask);
+            layer->SetChannels(ChannelSet(kRGBA | 0x4000u));
+        }
         cSceneGraph graph;
         graph.SetDocument(doc);
         graph.Validate(SGValidateSync);

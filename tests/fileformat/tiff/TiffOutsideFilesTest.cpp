@@ -17,8 +17,6 @@
 
 #include <chrono>
 
-// Names of this file, apart from those of the files it is compiled with.
-
 // Whether this is a sanitizer build (its libraries instrumented; the test's
 // own code is compiled plainly there, so the compiler's own sanitizer macros
 // do not say it).
@@ -28,6 +26,7 @@ constexpr bool kSanitizedBuild = true;
 constexpr bool kSanitizedBuild = false;
 #endif
 
+// Names of this file, apart from those of the files it is compiled with.
 namespace TiffOutsideFilesTestFile {
 
 namespace {
@@ -176,9 +175,10 @@ TEST(TiffOutsideFiles, CheckitTiffMinimalFiles)
     EXPECT_EQ(conforming.size(), 9);
 
     // Broken structures: every entry point returns, quickly; those without
-    // a page fail. The bound catches a hang, not a slow read: the address
-    // sanitizer's build reads files unoptimised (the 65,355-directory file
-    // took 11 s there on two busy cores, 4 s in the optimised build).
+    // a page fail. The bound catches a hang, not a slow read: the sanitizer
+    // build reads files through instrumented code (the file with one
+    // directory of 65,535 zeroed tags took 14 s there on two busy cores,
+    // under a second in the optimised build).
     constexpr auto kHostileFileBound = std::chrono::seconds(kSanitizedBuild ? 30 : 10);
     const QStringList noPage{QStringLiteral("minimal_IFD_points_outside_filesize.tif"),
                              QStringLiteral("minimal_without_IFD.tif"), QStringLiteral("minimal_empty_IFD.tif"),
