@@ -248,8 +248,8 @@ __attribute__((target("sse2"))) void weightedRowSumsToColumns(float* columns, co
 }
 
 template <class T, int Taps>
-__attribute__((target("sse2"))) void filterColumnsToRows(T* out, int outWidth, const float* columns, int width,
-                                                         int height, const int* first, const uint8_t* edge,
+__attribute__((target("sse2"))) void filterColumnsToRows(T* out, int outStride, int outWidth, const float* columns,
+                                                         int width, int height, const int* first, const uint8_t* edge,
                                                          const float* weights, bool clampFloat)
 {
     const int rowsUsed = (height + 3) & ~3;
@@ -288,7 +288,7 @@ __attribute__((target("sse2"))) void filterColumnsToRows(T* out, int outWidth, c
             }
         }
         for (int r = 0; r < height; ++r)
-            storeFiltered(out + size_t(r) * size_t(outWidth) + size_t(x0), block[r], x1 - x0, clampFloat);
+            storeFiltered(out + size_t(r) * size_t(outStride) + size_t(x0), block[r], x1 - x0, clampFloat);
     }
 }
 
@@ -305,13 +305,13 @@ void weightedRowSumsToColumns(float* columns, const T* const* rows, const float*
 }
 
 template <class T>
-void filterColumnsToRows(T* out, int outWidth, const float* columns, int width, int height, const int* first,
-                         const uint8_t* edge, const float* weights, int taps, bool clampFloat)
+void filterColumnsToRows(T* out, int outStride, int outWidth, const float* columns, int width, int height,
+                         const int* first, const uint8_t* edge, const float* weights, int taps, bool clampFloat)
 {
     if (taps == 5)
-        filterColumnsToRows<T, 5>(out, outWidth, columns, width, height, first, edge, weights, clampFloat);
+        filterColumnsToRows<T, 5>(out, outStride, outWidth, columns, width, height, first, edge, weights, clampFloat);
     else if (taps == 7)
-        filterColumnsToRows<T, 7>(out, outWidth, columns, width, height, first, edge, weights, clampFloat);
+        filterColumnsToRows<T, 7>(out, outStride, outWidth, columns, width, height, first, edge, weights, clampFloat);
     else
         throw std::invalid_argument("filterColumnsToRows: 5 or 7 taps");
 }
@@ -321,11 +321,11 @@ template void weightedRowSumsToColumns<unsigned char>(float*, const unsigned cha
 template void weightedRowSumsToColumns<unsigned short>(float*, const unsigned short* const*, const float*, int, int,
                                                        int);
 template void weightedRowSumsToColumns<float>(float*, const float* const*, const float*, int, int, int);
-template void filterColumnsToRows<unsigned char>(unsigned char*, int, const float*, int, int, const int*,
+template void filterColumnsToRows<unsigned char>(unsigned char*, int, int, const float*, int, int, const int*,
                                                  const uint8_t*, const float*, int, bool);
-template void filterColumnsToRows<unsigned short>(unsigned short*, int, const float*, int, int, const int*,
+template void filterColumnsToRows<unsigned short>(unsigned short*, int, int, const float*, int, int, const int*,
                                                   const uint8_t*, const float*, int, bool);
-template void filterColumnsToRows<float>(float*, int, const float*, int, int, const int*, const uint8_t*,
+template void filterColumnsToRows<float>(float*, int, int, const float*, int, int, const int*, const uint8_t*,
                                          const float*, int, bool);
 
 template <class T>

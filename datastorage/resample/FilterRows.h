@@ -34,12 +34,12 @@ void weightedRowSumsToColumns(float* columns, const T* const* rows, const float*
                               int width);
 
 // The row filter of filterBandRows over those columns, stored as samples:
-// out[r * outWidth + x] = fromFiltered<T>(sum over k < taps of
-// columns[64 col + r] * weights[x * taps + k], clampFloat) with
-// col = first[x] + k, clamped to 0..width - 1 only when edge[x] is set.
+// out[r * outStride + x] = fromFiltered<T>(sum over k < taps of
+// columns[64 col + r] * weights[x * taps + k], clampFloat) for x < outWidth,
+// with col = first[x] + k, clamped to 0..width - 1 only when edge[x] is set.
 template <class T>
-void filterColumnsToRows(T* out, int outWidth, const float* columns, int width, int height, const int* first,
-                         const uint8_t* edge, const float* weights, int taps, bool clampFloat);
+void filterColumnsToRows(T* out, int outStride, int outWidth, const float* columns, int width, int height,
+                         const int* first, const uint8_t* edge, const float* weights, int taps, bool clampFloat);
 
 // out[x] = fromFiltered<T>(in[x], clampFloat) (ResampleSupport.h), x in [0, n).
 template <class T>

@@ -10,9 +10,10 @@
 // source rows into a buffer and writes float rows of the source width into an
 // intermediate channel; a horizontal pass reads them back and writes the
 // destination rows. Each sum starts from 0 and adds the taps in order. With
-// the vector kernels a band takes both passes at once, its vertical result
-// kept in the worker's scratch instead of the intermediate channel (same
-// sums, same results), unless the source is the destination.
+// the vector kernels a band takes both passes at once, a strip of
+// destination columns after another, each strip's vertical result kept in
+// the worker's scratch instead of the intermediate channel (same sums, same
+// results), unless the source is the destination.
 
 #include "app/JobsPool.h"
 #include "datastorage/channels/DataChannel.h"
@@ -43,6 +44,8 @@ class BandFilter {
 public:
     static constexpr int kTaps = kTapCount<Taps>;
     static constexpr int kHalf = kTaps / 2;
+    // Destination columns per strip of the direct passes.
+    static constexpr int kStripColumns = 256;
 
     BandFilter(const Source& src, const Target& dst, const ISize& srcSize, const ISize& dstSize,
                std::vector<int> ids, const std::vector<Taps>& horizontal, const std::vector<Taps>& vertical,
@@ -141,10 +144,10 @@ private:
     // source rows (vertical pass) or output rows (horizontal pass), and for
     // the two passes through the intermediate channel one band of float rows
     // of the source width, the filtered rows of the destination width and
-    // the row filter's working space; for the direct passes the band's
-    // vertical result in columns.
+    // the row filter's working space; for the direct passes a strip's
+    // vertical result in columns and the band's output rows.
     struct Buffers {
-        std::vector<T> samples;
+        std::vector<T> samples, out;
         std::vector<float> rows, filtered, scratch;
 
         Buffers(int sw, int dw, int rowsPerBand, bool direct)
@@ -152,6 +155,7 @@ private:
         {
             if (direct) {
                 scratch.resize(64 * size_t(sw));
+                out.resize(64 * size_t(dw));
             } else {
                 rows.resize(64 * size_t(sw));
                 filtered.resize(64 * size_t(dw));
@@ -186,16 +190,21 @@ private:
         *weights = e.weight;
     }
 
-    // Both passes of one band: the vertical result goes into columns of the
-    // scratch, the row filter reads them and stores samples. Progress counts
-    // the vertical rows once the first pass is done, the horizontal ones
-    // before the band is written, as the two-pass form would.
+    // Both passes of one band, in strips of destination columns: a strip's
+    // vertical result goes into columns of the scratch (only the source
+    // columns its taps read), the row filter reads them and stores samples.
+    // A column that two strips read is summed again, alike, so the strips
+    // give what one pass over the band gives; what a strip works in stays
+    // in the processor's cache. Progress counts the vertical rows once the
+    // first strip is filtered vertically, the horizontal ones before the
+    // band is written, as the two-pass form would.
     bool bothPasses(int band, const DataChannel& src, DataChannel& dst, Buffers& buffers)
     {
         const int sw = srcSize_.w, dw = dstSize_.w;
         const int y0 = band * 64, y1 = std::min(dstSize_.h, y0 + 64), height = y1 - y0;
         const int origin = readBandRows(band, src, buffers, CopyThreads::Caller);
         const T* rows[64 * kTaps];
+        const T* stripRows[64 * kTaps];
         float weights[64 * kTaps];
         for (int y = y0; y < y1; ++y) {
             const float* w;
@@ -203,13 +212,30 @@ private:
             std::copy(w, w + kTaps, weights + size_t(y - y0) * kTaps);
         }
         float* columns = buffers.scratch.data();
-        weightedRowSumsToColumns(columns, rows, weights, kTaps, height, sw);
-        for (int y = y0; y < y1; ++y)
-            if (!rowDone())
-                return false;
-        T* out = buffers.samples.data();
-        filterColumnsToRows(out, dw, columns, sw, height, hFirst_.data(), hEdge_.data(), hWeights_.data(), kTaps,
-                            clampFloat_);
+        T* out = buffers.out.data();
+        int first[kStripColumns];
+        for (int x0 = 0; x0 < dw; x0 += kStripColumns) {
+            const int x1 = std::min(dw, x0 + kStripColumns);
+            // The source columns [c0, c1) that the strip's taps read; taps
+            // are clamped only at the edges, which the first and the last
+            // strip hold.
+            int c0 = sw, c1 = 0;
+            for (int x = x0; x < x1; ++x) {
+                c0 = std::min(c0, std::max(0, hFirst_[size_t(x)]));
+                c1 = std::max(c1, std::min(sw, hFirst_[size_t(x)] + kTaps));
+            }
+            for (int i = 0; i < height * kTaps; ++i)
+                stripRows[i] = rows[i] + c0;
+            for (int x = x0; x < x1; ++x)
+                first[x - x0] = hFirst_[size_t(x)] - c0;
+            weightedRowSumsToColumns(columns, stripRows, weights, kTaps, height, c1 - c0);
+            if (x0 == 0)
+                for (int y = y0; y < y1; ++y)
+                    if (!rowDone())
+                        return false;
+            filterColumnsToRows(out + x0, dw, x1 - x0, columns, c1 - c0, height, first, hEdge_.data() + x0,
+                                hWeights_.data() + size_t(x0) * kTaps, kTaps, clampFloat_);
+        }
         for (int y = y0; y < y1; ++y)
             if (!rowDone())
                 return false;

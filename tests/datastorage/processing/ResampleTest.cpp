@@ -605,10 +605,11 @@ TYPED_TEST(CubicRescale, VectorAndScalarLoopsAgreeBitForBit)
     }
 }
 
-// The vector kernels pass each band through both filters at once; the
-// scalar loops go through the intermediate rows. Random samples (float ones
-// beyond 0..1, infinite and NaN as well), several bands, widths that are no
-// multiple of 4 or 64, enlarging and reducing by less than two.
+// The vector kernels pass each band through both filters at once, in strips
+// of 256 destination columns; the scalar loops go through the intermediate
+// rows. Random samples (float ones beyond 0..1, infinite and NaN as well),
+// several bands, widths that are no multiple of 4 or 64, enlarging and
+// reducing by less than two, one strip and up to five.
 TYPED_TEST(CubicRescale, BandsThroughBothPassesMatchTheScalarLoopsBitForBit)
 {
     using T = TypeParam;
@@ -628,7 +629,7 @@ TYPED_TEST(CubicRescale, BandsThroughBothPassesMatchTheScalarLoopsBitForBit)
     const PixelPlane src(channelOf(img, codeOf<T>()), 2);
     const DataPyramid pyramid(src);
     for (const ISize d : {ISize(301, 390), ISize(150, 102), ISize(262, 67), ISize(131, 200), ISize(522, 130),
-                          ISize(3, 129)}) {
+                          ISize(3, 129), ISize(259, 150), ISize(1030, 70)}) {
         for (const bool clamp : {false, true}) {
             std::vector<uint8_t> results[2][2];
             for (int scalar = 0; scalar < 2; ++scalar) {
