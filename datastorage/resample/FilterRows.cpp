@@ -296,24 +296,28 @@ template <class T>
 void weightedRowSumsToColumns(float* columns, const T* const* rows, const float* weights, int taps, int height,
                               int width)
 {
-    if (taps == 5)
+    if (taps == 4)
+        weightedRowSumsToColumns<T, 4>(columns, rows, weights, height, width);
+    else if (taps == 5)
         weightedRowSumsToColumns<T, 5>(columns, rows, weights, height, width);
     else if (taps == 7)
         weightedRowSumsToColumns<T, 7>(columns, rows, weights, height, width);
     else
-        throw std::invalid_argument("weightedRowSumsToColumns: 5 or 7 taps");
+        throw std::invalid_argument("weightedRowSumsToColumns: 4, 5 or 7 taps");
 }
 
 template <class T>
 void filterColumnsToRows(T* out, int outStride, int outWidth, const float* columns, int width, int height,
                          const int* first, const uint8_t* edge, const float* weights, int taps, bool clampFloat)
 {
-    if (taps == 5)
+    if (taps == 4)
+        filterColumnsToRows<T, 4>(out, outStride, outWidth, columns, width, height, first, edge, weights, clampFloat);
+    else if (taps == 5)
         filterColumnsToRows<T, 5>(out, outStride, outWidth, columns, width, height, first, edge, weights, clampFloat);
     else if (taps == 7)
         filterColumnsToRows<T, 7>(out, outStride, outWidth, columns, width, height, first, edge, weights, clampFloat);
     else
-        throw std::invalid_argument("filterColumnsToRows: 5 or 7 taps");
+        throw std::invalid_argument("filterColumnsToRows: 4, 5 or 7 taps");
 }
 
 template void weightedRowSumsToColumns<unsigned char>(float*, const unsigned char* const*, const float*, int, int,

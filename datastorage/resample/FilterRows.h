@@ -22,7 +22,7 @@ void filterBandRows(float* out, int outWidth, const float* band, int width, int 
                     const uint8_t* edge, const float* weights, int taps, float* scratch);
 
 // The two passes of one band without the intermediate rows, for processors
-// with the SSE2 level (Simd::level() above 0) and filters of 5 or 7 taps
+// with the SSE2 level (Simd::level() above 0) and filters of 4, 5 or 7 taps
 // (others throw std::invalid_argument); each value is the one the functions
 // above give.
 //

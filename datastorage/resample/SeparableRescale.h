@@ -25,6 +25,7 @@
 #include "datastorage/simd/SimdLevel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -44,8 +45,9 @@ class BandFilter {
 public:
     static constexpr int kTaps = kTapCount<Taps>;
     static constexpr int kHalf = kTaps / 2;
-    // Destination columns per strip of the direct passes.
+    // Destination columns per strip of the direct passes: whole tiles.
     static constexpr int kStripColumns = 256;
+    static_assert(kStripColumns % 64 == 0);
 
     BandFilter(const Source& src, const Target& dst, const ISize& srcSize, const ISize& dstSize,
                std::vector<int> ids, const std::vector<Taps>& horizontal, const std::vector<Taps>& vertical,
@@ -71,6 +73,27 @@ public:
             hFirst_[size_t(x)] = e.base - kHalf;
             hEdge_[size_t(x)] = e.edge ? 1 : 0;
             std::copy(e.weight, e.weight + kTaps, hWeights_.begin() + ptrdiff_t(x) * kTaps);
+        }
+        // The direct passes leave out a first tap whose weight is +0 in
+        // every entry (the cubic kernel's first slot) when the samples are
+        // integers: the sum then starts +0 + 0 x sample = +0 and goes on as
+        // without it, since every sample and every vertical sum is finite.
+        // Float samples keep it: an infinite or NaN sample there makes the
+        // sum NaN.
+        if constexpr (std::is_integral_v<T>) {
+            const auto zeroFirst = [](const std::vector<Taps>& taps) {
+                return std::all_of(taps.begin(), taps.end(),
+                                   [](const Taps& e) { return e.weight[0] == 0.0f && !std::signbit(e.weight[0]); });
+            };
+            lead_ = kTaps == 5 && zeroFirst(h_) && zeroFirst(v_) ? 1 : 0;
+        }
+        const int taps = kTaps - lead_;
+        directFirst_.resize(size_t(dw));
+        directWeights_.resize(size_t(dw) * size_t(taps));
+        for (int x = 0; x < dw; ++x) {
+            directFirst_[size_t(x)] = hFirst_[size_t(x)] + lead_;
+            std::copy(h_[size_t(x)].weight + lead_, h_[size_t(x)].weight + kTaps,
+                      directWeights_.begin() + ptrdiff_t(x) * taps);
         }
     }
 
@@ -145,9 +168,9 @@ private:
     // the two passes through the intermediate channel one band of float rows
     // of the source width, the filtered rows of the destination width and
     // the row filter's working space; for the direct passes a strip's
-    // vertical result in columns and the band's output rows.
+    // vertical result in columns.
     struct Buffers {
-        std::vector<T> samples, out;
+        std::vector<T> samples;
         std::vector<float> rows, filtered, scratch;
 
         Buffers(int sw, int dw, int rowsPerBand, bool direct)
@@ -155,7 +178,6 @@ private:
         {
             if (direct) {
                 scratch.resize(64 * size_t(sw));
-                out.resize(64 * size_t(dw));
             } else {
                 rows.resize(64 * size_t(sw));
                 filtered.resize(64 * size_t(dw));
@@ -195,24 +217,27 @@ private:
     // columns its taps read), the row filter reads them and stores samples.
     // A column that two strips read is summed again, alike, so the strips
     // give what one pass over the band gives; what a strip works in stays
-    // in the processor's cache. Progress counts the vertical rows once the
-    // first strip is filtered vertically, the horizontal ones before the
-    // band is written, as the two-pass form would.
+    // in the processor's cache. Progress counts the band's rows of both
+    // passes once the first strip is filtered vertically, before anything is
+    // written, so that a cancelled run leaves whole bands.
     bool bothPasses(int band, const DataChannel& src, DataChannel& dst, Buffers& buffers)
     {
         const int sw = srcSize_.w, dw = dstSize_.w;
+        const int taps = kTaps - lead_;
         const int y0 = band * 64, y1 = std::min(dstSize_.h, y0 + 64), height = y1 - y0;
         const int origin = readBandRows(band, src, buffers, CopyThreads::Caller);
         const T* rows[64 * kTaps];
         const T* stripRows[64 * kTaps];
         float weights[64 * kTaps];
         for (int y = y0; y < y1; ++y) {
+            const T* all[kTaps];
             const float* w;
-            verticalTaps(y, buffers.samples.data(), origin, rows + size_t(y - y0) * kTaps, &w);
-            std::copy(w, w + kTaps, weights + size_t(y - y0) * kTaps);
+            verticalTaps(y, buffers.samples.data(), origin, all, &w);
+            std::copy(all + lead_, all + kTaps, rows + size_t(y - y0) * taps);
+            std::copy(w + lead_, w + kTaps, weights + size_t(y - y0) * taps);
         }
         float* columns = buffers.scratch.data();
-        T* out = buffers.out.data();
+        DataChannel::TileReadWrite writer(&dst, -1, 1);
         int first[kStripColumns];
         for (int x0 = 0; x0 < dw; x0 += kStripColumns) {
             const int x1 = std::min(dw, x0 + kStripColumns);
@@ -221,26 +246,32 @@ private:
             // strip hold.
             int c0 = sw, c1 = 0;
             for (int x = x0; x < x1; ++x) {
-                c0 = std::min(c0, std::max(0, hFirst_[size_t(x)]));
-                c1 = std::max(c1, std::min(sw, hFirst_[size_t(x)] + kTaps));
+                c0 = std::min(c0, std::max(0, directFirst_[size_t(x)]));
+                c1 = std::max(c1, std::min(sw, directFirst_[size_t(x)] + taps));
             }
-            for (int i = 0; i < height * kTaps; ++i)
+            for (int i = 0; i < height * taps; ++i)
                 stripRows[i] = rows[i] + c0;
             for (int x = x0; x < x1; ++x)
-                first[x - x0] = hFirst_[size_t(x)] - c0;
-            weightedRowSumsToColumns(columns, stripRows, weights, kTaps, height, c1 - c0);
+                first[x - x0] = directFirst_[size_t(x)] - c0;
+            weightedRowSumsToColumns(columns, stripRows, weights, taps, height, c1 - c0);
             if (x0 == 0)
                 for (int y = y0; y < y1; ++y)
-                    if (!rowDone())
+                    if (!rowDone() || !rowDone())
                         return false;
-            filterColumnsToRows(out + x0, dw, x1 - x0, columns, c1 - c0, height, first, hEdge_.data() + x0,
-                                hWeights_.data() + size_t(x0) * kTaps, kTaps, clampFloat_);
+            // A strip starts at a tile column: each 64 columns of it are
+            // filtered straight into their destination tile.
+            for (int t0 = x0; t0 < x1; t0 += 64) {
+                const int width = std::min(64, x1 - t0);
+                const int tile = dst.tileNumber(t0 >> 6, band);
+                if (width == 64 && height == 64)
+                    writer.switchToOverwrite(tile);
+                else
+                    writer.switchTo(tile);
+                filterColumnsToRows(static_cast<T*>(writer.data()), 64, width, columns, c1 - c0, height,
+                                    first + (t0 - x0), hEdge_.data() + t0,
+                                    directWeights_.data() + size_t(t0) * size_t(taps), taps, clampFloat_);
+            }
         }
-        for (int y = y0; y < y1; ++y)
-            if (!rowDone())
-                return false;
-        setData(dst, IRect(0, y0, std::min(dst.width(), dw), std::min(dst.height(), y1)), out,
-                unsigned(dw * int(sizeof(T))), CopyThreads::Caller);
         return true;
     }
 
@@ -296,6 +327,10 @@ private:
     std::vector<int> hFirst_;
     std::vector<uint8_t> hEdge_;
     std::vector<float> hWeights_;
+    // The direct passes' taps: from the first one that counts (lead_).
+    int lead_ = 0;
+    std::vector<int> directFirst_;
+    std::vector<float> directWeights_;
     std::optional<DataChannel> shared_;
 };
 
