@@ -14,9 +14,10 @@
 // reduction on our side and a filtered resize on the peers', so those
 // ratios compare different work.
 //
-// Steady state: our destination plane is made every run from memory the
-// allocator keeps, as libvips' result (mallopt); OpenCV writes into a
-// destination made before the timing.
+// Fresh results on every side: every run makes its destination (our plane,
+// OpenCV's Mat, libvips' memory image) and drops it, from memory the
+// allocator keeps (mallopt), so that no side pays the system's page faults
+// and none reuses what the last run wrote.
 
 // libvips (glib) first: Qt's keyword macros would break glib's headers.
 #include <vips/vips8>
@@ -139,9 +140,10 @@ void pelor(benchmark::State& state, Job job, Kernel kernel)
 void openCV(benchmark::State& state, Job job, Kernel kernel)
 {
     cv::setNumThreads(threadCount());
+    keepFreedMemory();
     const cv::Mat src(job.from.h, job.from.w, CV_8UC3, const_cast<uint8_t*>(picture(job.from).data()));
-    cv::Mat dst(job.to.h, job.to.w, CV_8UC3);
     for (auto _ : state) {
+        cv::Mat dst;
         cv::resize(src, dst, cv::Size(job.to.w, job.to.h), 0, 0,
                    kernel == Kernel::Cubic ? cv::INTER_CUBIC : cv::INTER_LANCZOS4);
         benchmark::DoNotOptimize(dst.data);
