@@ -17,6 +17,14 @@ if(PELOR_HOT_OPTIMIZATION)
   pelor_instrument(pelor_libpch_hot)
 endif()
 
+# pelor_use_library_pch(<target>)
+#   Gives a tool's or harness's own target the libraries' precompiled header;
+#   the target compiles with the libraries' flags (instrumented by
+#   pelor_instrument in the address-sanitizer build).
+function(pelor_use_library_pch target)
+  target_precompile_headers(${target} REUSE_FROM pelor_libpch)
+endfunction()
+
 # pelor_add_library(<folder> SOURCES <files...> [DEPENDS <targets...>] [MOC] [NO_UNITY] [HOT])
 #   Creates the static library pelor_<folder>. Sources are relative to the
 #   folder. Include paths start at the project root ("app/Locations.h").
@@ -178,6 +186,7 @@ function(pelor_add_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS})
   pelor_instrument(${name})
+  pelor_use_library_pch(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY PELOR_FUZZERS ${name})
