@@ -199,7 +199,9 @@ PELOR_AVX2 int bilinearSamplesAvx2(const T* g, const BilinearTaps& t, int n, T* 
 {
     int k = 0;
     for (; k + 8 <= n; k += 8) {
-        __m256 g00, g10, g01, g11;
+        // One of the two branches below sets them; clang does not see that
+        // the second runs whenever the first does not, and would warn.
+        __m256 g00 = _mm256_setzero_ps(), g10 = g00, g01 = g00, g11 = g00;
         bool paired = false;
         if constexpr (!std::is_same_v<T, float>) {
             if (t.adjacent) {
