@@ -241,9 +241,10 @@ private:
         int first[kStripColumns];
         for (int x0 = 0; x0 < dw; x0 += kStripColumns) {
             const int x1 = std::min(dw, x0 + kStripColumns);
-            // The source columns [c0, c1) that the strip's taps read; taps
-            // are clamped only at the edges, which the first and the last
-            // strip hold.
+            // The source columns [c0, c1) that the strip's taps read. A tap
+            // clamped to the first or last source column lies inside them:
+            // c0 is 0 and c1 the source width when any tap of the strip
+            // falls beyond.
             int c0 = sw, c1 = 0;
             for (int x = x0; x < x1; ++x) {
                 c0 = std::min(c0, std::max(0, directFirst_[size_t(x)]));

@@ -646,6 +646,25 @@ TYPED_TEST(CubicRescale, BandsThroughBothPassesMatchTheScalarLoopsBitForBit)
             EXPECT_EQ(results[0][1], results[1][1]) << "Lanczos " << d.w << "x" << d.h << " clamp " << clamp;
         }
     }
+    // A source of a few columns: clamped taps in every strip (integer
+    // samples: random float bytes would be NaNs of any payload).
+    if constexpr (std::is_same_v<T, float>)
+        return;
+    Image tiny(5, 4, int(sizeof(T)));
+    randomize(tiny, rng);
+    const PixelPlane small(channelOf(tiny, codeOf<T>()), 2);
+    for (const ISize d : {ISize(700, 70), ISize(600, 3)}) {
+        std::vector<uint8_t> results[2];
+        for (int scalar = 0; scalar < 2; ++scalar) {
+            std::optional<Simd::ScalarOnlyScope> scope;
+            if (scalar)
+                scope.emplace();
+            PixelPlane cubic(ChannelSet::of({2}), codeOf<T>(), d);
+            rescaleBSpline<T, PixelPlane, PixelPlane>(&small, &cubic, nullptr, false);
+            results[scalar] = readAll(*cubic.channel(2)).bytes;
+        }
+        EXPECT_EQ(results[0], results[1]) << "cubic from 5x4 to " << d.w << "x" << d.h;
+    }
 }
 
 TYPED_TEST(CubicRescale, FilteredValuesAreStoredAlikeByBothLoops)
