@@ -164,7 +164,8 @@ private:
     }
 
     // One worker call's scratch, reused for all its bands and channels:
-    // source rows (vertical pass) or output rows (horizontal pass), and for
+    // source rows (vertical pass) or output rows (horizontal pass of the
+    // two-pass form; the direct passes write into the tiles), and for
     // the two passes through the intermediate channel one band of float rows
     // of the source width, the filtered rows of the destination width and
     // the row filter's working space; for the direct passes a strip's
@@ -174,7 +175,7 @@ private:
         std::vector<float> rows, filtered, scratch;
 
         Buffers(int sw, int dw, int rowsPerBand, bool direct)
-            : samples(std::max(size_t(dw) * 64, size_t(sw) * size_t(rowsPerBand)))
+            : samples(std::max(direct ? size_t(0) : size_t(dw) * 64, size_t(sw) * size_t(rowsPerBand)))
         {
             if (direct) {
                 scratch.resize(64 * size_t(sw));
@@ -256,8 +257,8 @@ private:
                 first[x - x0] = directFirst_[size_t(x)] - c0;
             weightedRowSumsToColumns(columns, stripRows, weights, taps, height, c1 - c0);
             if (x0 == 0)
-                for (int y = y0; y < y1; ++y)
-                    if (!rowDone() || !rowDone())
+                for (int row = 0; row < 2 * height; ++row)
+                    if (!rowDone())
                         return false;
             // A strip starts at a tile column: each 64 columns of it are
             // filtered straight into their destination tile.
