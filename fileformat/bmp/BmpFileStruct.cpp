@@ -317,9 +317,9 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
     const bool direct = !indexed;
     std::optional<RowStripWriter> wholeRows, sampledRows;
     if (whole)
-        wholeRows.emplace(*whole, format, int(width), direct ? size_t(decodeBytes) : 0);
+        wholeRows.emplace(*whole, format, int(width), direct ? size_t(decodeBytes) : 0, RowOrigin::Copied);
     if (sampled)
-        sampledRows.emplace(*sampled, format, int(outWidth));
+        sampledRows.emplace(*sampled, format, int(outWidth), 0, RowOrigin::Copied);
     std::vector<uint8_t> source(size_t(decodeBytes), 0);
     // Rows past the last kept one are not needed by a reduced read alone.
     const int64_t rowsToRead = full ? height : (outHeight - 1) * factor + 1;

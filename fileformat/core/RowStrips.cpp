@@ -8,12 +8,22 @@ namespace Pelor::Document::FileFormat {
 
 namespace RowStripsDetail {
 constexpr int kBand = 64;
+
+// Reads the bytes in order, one per cache line, so that they are in the
+// caches for a pass that reads them in another order.
+void readInOrder(const uint8_t* bytes, size_t count)
+{
+    uint8_t sum = 0;
+    for (size_t i = 0; i < count; i += 64)
+        sum ^= bytes[i];
+    asm volatile("" ::"r"(sum));
 }
+} // namespace RowStripsDetail
 
 RowStripWriter::RowStripWriter(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width,
-                               size_t rowStride)
+                               size_t rowStride, RowOrigin origin)
     : m_plane(plane), m_format(format), m_width(std::max(width, 0)),
-      m_rowBytes(std::max(rowStride, size_t(m_width) * size_t(format.pixelSize()))),
+      m_rowBytes(std::max(rowStride, size_t(m_width) * size_t(format.pixelSize()))), m_origin(origin),
       m_buffer(m_rowBytes * size_t(std::min(RowStripsDetail::kBand, std::max(plane.height(), 1))))
 {
 }
@@ -47,6 +57,8 @@ void RowStripWriter::Flush()
     if (m_band < 0 || m_bottom <= m_top)
         return;
     const uint8_t* first = m_buffer.data() + size_t(m_top % RowStripsDetail::kBand) * m_rowBytes;
+    if (m_origin == RowOrigin::Decoded)
+        RowStripsDetail::readInOrder(first, size_t(m_bottom - m_top) * m_rowBytes);
     DataStorage::setData(m_plane, IRect(0, m_top, m_width, m_bottom), first, unsigned(m_rowBytes), m_format);
     m_band = -1;
 }

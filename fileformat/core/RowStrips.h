@@ -17,6 +17,17 @@
 
 namespace Pelor::Document::FileFormat {
 
+// Where a writer's rows come from. A codec library that decodes rows one by
+// one (JPEG, PNG, compressed TIFF) works through memory of its own between
+// them, which pushes the band's earlier rows out of the processor's caches
+// before the band is stored. The store reads the band tile by tile, 64
+// pixels of every row at the row stride, an order the processor does not
+// fetch ahead, so decoded bands are first read once in order (a JPEG decode
+// spent a quarter of its time waiting on the store's reads without it).
+// Rows copied from the file just before they are stored are still cached
+// and skip that pass.
+enum class RowOrigin { Decoded, Copied };
+
 class RowStripWriter {
 public:
     // Rows of `width` pixels of the format, starting at column 0. A row
@@ -24,7 +35,7 @@ public:
     // for bytes that are not stored, such as a file row's padding, so that a
     // reader can decode its rows straight into the buffer.
     RowStripWriter(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width,
-                   size_t rowStride = 0);
+                   size_t rowStride = 0, RowOrigin origin = RowOrigin::Decoded);
     RowStripWriter(const RowStripWriter&) = delete;
     RowStripWriter& operator=(const RowStripWriter&) = delete;
     // Stores what is still collected (nothing throws out of it).
@@ -42,6 +53,7 @@ private:
     DataStorage::PixelFormat m_format;
     int m_width;
     size_t m_rowBytes; // the stride
+    RowOrigin m_origin;
     std::vector<uint8_t> m_buffer;
     int m_band = -1;
     int m_top = 0;    // first row collected in the band
