@@ -32,7 +32,7 @@ PELOR_SSE2 inline Samples16<Code> inverted(Samples16<Code> s)
 template <int T0, int T1, bool Aligned>
 PELOR_SSE2 int rows(const int size[2], void* dst, const void* src)
 {
-    constexpr Store S = !Aligned ? Store::Unaligned : (T0 == ElementType::UInt8 ? Store::Aligned : Store::Stream);
+    constexpr Store S = kResultStore<T0, Aligned>;
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* s = static_cast<const SampleOf<T1>*>(src);
     return forEachStep(size, 16, [&](long o) {

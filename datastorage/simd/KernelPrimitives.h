@@ -163,6 +163,14 @@ PELOR_SSE2 inline __m128 loadFloats(const float* p)
 // ends with storeFence() so another thread sees the tile once it is handed on.
 enum class Store { Unaligned, Aligned, Stream };
 
+// How a kernel stores results of type T: aligned 16-bit and float results
+// stream past the caches; 8-bit results are stored, which is faster for them
+// (a streamed 8-bit multiply of 4096 x 4096 channels took about a sixth
+// longer).
+template <int T, bool Aligned>
+inline constexpr Store kResultStore =
+    !Aligned ? Store::Unaligned : (T == ElementType::UInt8 ? Store::Aligned : Store::Stream);
+
 template <Store S>
 PELOR_SSE2 inline void storeBits(void* p, __m128i v)
 {

@@ -55,8 +55,7 @@ template <int T0, int T1, int T2, int T3, bool Aligned>
 PELOR_SSE2 int rows(const int size[2], int step, void* dst, const void* a, const void* b, const void* c)
 {
     constexpr int W = promotedType(T1, T2, T3);
-    // 8-bit results are stored, as the two-factor multiply stores them.
-    constexpr Store S = !Aligned ? Store::Unaligned : (T0 == ElementType::UInt8 ? Store::Aligned : Store::Stream);
+    constexpr Store S = kResultStore<T0, Aligned>;
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* pa = static_cast<const SampleOf<T1>*>(a);
     const auto* pb = static_cast<const SampleOf<T2>*>(b);

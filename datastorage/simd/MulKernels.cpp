@@ -20,9 +20,7 @@ template <int T0, int T1, int T2, bool Aligned>
 PELOR_SSE2 int rows(const int size[2], int step, void* dst, const void* a, const void* b)
 {
     constexpr int W = promotedType(T1, T2);
-    // 8-bit results are stored, as the invert kernels store them: streaming
-    // them past the caches ran about a sixth slower on 4096 x 4096 channels.
-    constexpr Store S = !Aligned ? Store::Unaligned : (T0 == ElementType::UInt8 ? Store::Aligned : Store::Stream);
+    constexpr Store S = kResultStore<T0, Aligned>;
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* pa = static_cast<const SampleOf<T1>*>(a);
     const auto* pb = static_cast<const SampleOf<T2>*>(b);

@@ -123,8 +123,7 @@ template <int T0, int T1, int T3, int T4, bool PerSample, bool Aligned>
 PELOR_SSE2 void compositeRows(const int size[2], int step, void* dst, const void* x1, const void* a1,
                               const void* x2, const void* a2, float weight)
 {
-    constexpr Store kStore =
-        !Aligned ? Store::Unaligned : (T0 == ElementType::UInt8 ? Store::Aligned : Store::Stream);
+    constexpr Store kStore = kResultStore<T0, Aligned>;
     const int height = size[1];
     if (height <= 0 || step <= 0)
         return;
