@@ -22,8 +22,9 @@ namespace Pelor::Document::FileFormat {
 // them, which pushes the band's earlier rows out of the processor's caches
 // before the band is stored. The store reads the band tile by tile, 64
 // pixels of every row at the row stride, an order the processor does not
-// fetch ahead, so decoded bands are first read once in order (a JPEG decode
-// spent a quarter of its time waiting on the store's reads without it).
+// fetch ahead, so decoded bands are first read once in order (without it a
+// JPEG decode spent a fifth of its time in the store, 39 % of the codec's
+// own time; with it 16 %).
 // Rows copied from the file just before they are stored are still cached
 // and skip that pass.
 enum class RowOrigin { Decoded, Copied };
