@@ -39,7 +39,7 @@ PELOR_SSE2 inline void unite(const int size[2], int step, float opacity, void* d
     const auto* p1 = static_cast<const SampleOf<T1>*>(a1);
     const auto* p2 = static_cast<const SampleOf<T2>*>(a2);
     const __m128 o = _mm_set1_ps(opacity);
-    byAlignment(allAligned16(d, p1, p2), [&](auto aligned) {
+    byAlignment(streamable(d, p1, p2), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         if constexpr (T0 == U8 && T1 == U8 && T2 == U8 && !WithOpacity) {
             // All 8-bit at full opacity the float union rounds, for every
@@ -123,7 +123,7 @@ PELOR_KERNEL_BODY int AlphaBlendFn::applyScaleStep(const int size[2], int step, 
     auto* d = static_cast<SampleOf<T0>*>(dst);
     const auto* p2 = static_cast<const SampleOf<T2>*>(a2);
     const Samples16<T2> o = broadcastSamples<T2>(AlphaUnionKernel::opacityIn<T2>(opacity));
-    return byAlignment(allAligned16(d, p2), [&](auto aligned) {
+    return byAlignment(streamable(d, p2), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         return forEachStep(size, step, [&](long k) {
             const Samples16<T2> x2 = loadSamples<T2, Al>(p2 + k);

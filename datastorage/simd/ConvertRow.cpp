@@ -28,7 +28,7 @@ PELOR_SSE2 int convertRow(int count, void* dst, const void* src)
     const int n = count / 16 * 16;
     if (count < 16)
         return n;
-    if (allAligned16(dst, src)) {
+    if (streamable(dst, src)) {
         ConvertRowDetail::groups<Dst, Src, true>(n, dst, src);
         storeFence();
     } else {

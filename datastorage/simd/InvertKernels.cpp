@@ -45,7 +45,7 @@ PELOR_SSE2 int rows(const int size[2], void* dst, const void* src)
 template <int T0, int T1>
 int InvertFn::apply(const int size[2], void* dst, const void* src)
 {
-    if (allAligned16(dst, src)) {
+    if (streamable(dst, src)) {
         const int r = InvertKernelDetail::rows<T0, T1, true>(size, dst, src);
         storeFence();
         return r;

@@ -130,7 +130,7 @@ PELOR_KERNEL_BODY void Ipol3Fn::applyMaskStep(const int size[2], int step, void*
     const auto* pa = static_cast<const SampleOf<T1>*>(a);
     const auto* pb = static_cast<const SampleOf<T2>*>(b);
     const auto* pm = static_cast<const SampleOf<T3>*>(mask);
-    byAlignment(allAligned16(d, pa, pb, pm), [&](auto aligned) {
+    byAlignment(streamable(d, pa, pb, pm), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         return forEachStep(size, step, [&](long k) {
             const Samples16<D> va = loadSamplesAs<D, T1, Al>(pa + k);
@@ -162,7 +162,7 @@ PELOR_KERNEL_BODY void Ipol3Fn::applyConstStep(const int size[2], int step, Scal
         }
     }
     const Samples16<D> vw = broadcastSamples<D>(wd);
-    byAlignment(allAligned16(d, pa, pb), [&](auto aligned) {
+    byAlignment(streamable(d, pa, pb), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         return forEachStep(size, step, [&](long k) {
             const Samples16<D> va = loadSamplesAs<D, T1, Al>(pa + k);
@@ -183,7 +183,7 @@ PELOR_KERNEL_BODY void Ipol3Fn::applyMaskOpacityStep(const int size[2], int step
     const auto* pa = static_cast<const SampleOf<T1>*>(a);
     const auto* pb = static_cast<const SampleOf<T2>*>(b);
     const auto* pm = static_cast<const SampleOf<T3>*>(mask);
-    byAlignment(allAligned16(d, pa, pb, pm), [&](auto aligned) {
+    byAlignment(streamable(d, pa, pb, pm), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         return forEachStep(size, step, [&](long k) {
             const Samples16<W> va = loadSamplesAs<W, T1, Al>(pa + k);

@@ -141,6 +141,21 @@ inline bool allAligned16(const P*... p)
     return ((reinterpret_cast<uintptr_t>(p) | ...) & 15u) == 0;
 }
 
+// Whether a call may take its aligned variant, whose results stream past the
+// caches: every block 16-byte aligned and the destination none of the inputs.
+// A kernel writing in place has just read the destination's lines into the
+// caches, and streamed stores over cached lines are slow and uneven: an
+// 8-bit multiply blend of 4096 x 4096 whole pixels in place took 71 to 324
+// ms with them, 70 to 95 ms without; a float invert in place 10 to 14 ms
+// against 7 to 9. In-place calls take the unaligned variant, whose loads and
+// stores cost the same on aligned blocks.
+template <class D, class... P>
+inline bool streamable(const D* dst, const P*... inputs)
+{
+    return allAligned16(dst, inputs...) &&
+           ((static_cast<const void*>(dst) != static_cast<const void*>(inputs)) && ...);
+}
+
 template <bool Aligned>
 PELOR_SSE2 inline __m128i loadBits(const void* p)
 {
@@ -580,9 +595,10 @@ PELOR_SSE2 inline Samples16<Code> broadcastSamples(SampleOf<Code> v)
 template <bool Aligned>
 inline constexpr Store kVariantStore = Aligned ? Store::Stream : Store::Unaligned;
 
-// Runs body(std::true_type{}) when every block of a call is 16-byte aligned
-// (aligned loads, kVariantStore<true> stores) and then fences the streamed
-// stores; otherwise body(std::false_type{}). Returns what body returns.
+// Runs body(std::true_type{}) when the call may stream (streamable(): every
+// block 16-byte aligned, the destination none of the inputs; aligned loads,
+// kVariantStore<true> stores) and then fences the streamed stores; otherwise
+// body(std::false_type{}). Returns what body returns.
 template <class Body>
 PELOR_SSE2 inline auto byAlignment(bool aligned, Body&& body)
 {

@@ -70,7 +70,7 @@ PELOR_SSE2 int rows(const int size[2], int step, void* dst, const void* a, const
 template <int T0, int T1, int T2, int T3>
 PELOR_SSE2 int run(const int size[2], int step, void* dst, const void* a, const void* b, const void* c)
 {
-    if (allAligned16(dst, a, b, c)) {
+    if (streamable(dst, a, b, c)) {
         const int r = rows<T0, T1, T2, T3, true>(size, step, dst, a, b, c);
         storeFence();
         return r;

@@ -34,7 +34,7 @@ PELOR_SSE2 int rows(const int size[2], int step, void* dst, const void* a, const
 template <int T0, int T1, int T2>
 PELOR_SSE2 int run(const int size[2], int step, void* dst, const void* a, const void* b)
 {
-    if (allAligned16(dst, a, b)) {
+    if (streamable(dst, a, b)) {
         const int r = rows<T0, T1, T2, true>(size, step, dst, a, b);
         storeFence();
         return r;

@@ -18,9 +18,10 @@
 // does not read x2; a set of four whose samples all take full scale or keep
 // the backdrop does not divide.
 //
-// Where every pointer is 16-byte aligned the aligned loop runs, storing
-// 16-bit and float results with streaming stores (and fencing them before
-// returning); otherwise the unaligned loop runs with ordinary stores.
+// Where every pointer is 16-byte aligned and the destination is none of the
+// inputs (streamable()), the aligned loop runs, storing 16-bit and float
+// results with streaming stores (and fencing them before returning);
+// otherwise the unaligned loop runs with ordinary stores.
 
 #include "datastorage/simd/BlendKernels.h"
 #include "datastorage/simd/KernelPrimitives.h"
@@ -220,7 +221,7 @@ template <int T0, int T1, int T3, int T4, bool PerSample>
 void composite(const int size[2], int step, void* dst, const void* x1, const void* a1, const void* x2,
                const void* a2, float weight)
 {
-    if (allAligned16(static_cast<const char*>(dst), static_cast<const char*>(x1), static_cast<const char*>(a1),
+    if (streamable(static_cast<const char*>(dst), static_cast<const char*>(x1), static_cast<const char*>(a1),
                      static_cast<const char*>(x2), static_cast<const char*>(a2)))
         compositeRows<T0, T1, T3, T4, PerSample, true>(size, step, dst, x1, a1, x2, a2, weight);
     else
@@ -242,7 +243,7 @@ PELOR_KERNEL_BODY void interpolate(const int size[2], float scalar, void* dst, c
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 s = _mm_set1_ps(scalar);
-    const bool aligned = Weight == 1 ? allAligned16(d, p1, p2) : allAligned16(d, p1, p2, q2);
+    const bool aligned = Weight == 1 ? streamable(d, p1, p2) : streamable(d, p1, p2, q2);
     byAlignment(aligned, [&](auto al) {
         constexpr bool Al = decltype(al)::value;
         return forEachStep(size, 16, [&](long k) {

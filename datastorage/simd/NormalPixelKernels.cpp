@@ -254,11 +254,13 @@ void NormalPixelFn::composite(const int size[2], int channels, void* const dst[]
                               const void* const x2[], const void* a1, const void* a2, float weight, void* alpha)
 {
     // 16-bit and float results stream past the caches where every written
-    // block is 32-byte aligned (a tile's rows are, from its first column);
-    // 8-bit results stream no faster than they store.
-    bool aligned = T != ElementType::UInt8 && (reinterpret_cast<uintptr_t>(alpha) & 31u) == 0;
-    for (int c = 0; c < channels && aligned; ++c)
-        aligned = (reinterpret_cast<uintptr_t>(dst[c]) & 31u) == 0;
+    // block is 32-byte aligned (a tile's rows are, from its first column)
+    // and none is an input (see streamable() for in-place calls); 8-bit
+    // results stream no faster than they store.
+    auto aligned32 = [](const void* p) { return (reinterpret_cast<uintptr_t>(p) & 31u) == 0; };
+    bool streams = T != ElementType::UInt8 && (!alpha || (aligned32(alpha) && alpha != a1 && alpha != a2));
+    for (int c = 0; c < channels && streams; ++c)
+        streams = aligned32(dst[c]) && dst[c] != x1[c] && dst[c] != x2[c];
     auto run = [&](auto stream) {
         constexpr bool kStream = decltype(stream)::value;
         using namespace NormalPixelKernel;
@@ -269,7 +271,7 @@ void NormalPixelFn::composite(const int size[2], int channels, void* const dst[]
         default: return compositeRows<T, PerSample, kStream, 0>(size, channels, dst, x1, x2, a1, a2, weight, alpha);
         }
     };
-    if (aligned)
+    if (streams)
         run(std::true_type{});
     else
         run(std::false_type{});
