@@ -3,14 +3,16 @@
 // MULTIPLY, DARKEN, LIGHTEN, COLOR_BURN, SCREEN, COLOR_DODGE, ADD for plus,
 // DIFFERENCE, EXCLUSION) on a8r8g8b8 and rgba_float images, and the normal
 // blend at a constant opacity over opaque layers beside OpenCV addWeighted
-// (on one thread, cv::setNumThreads(1)). Ours composites whole pixels as the layer combiner does: the
-// three colour channels by the mode and the alpha channel by the alpha blend,
-// in one walk over the tiles (runBlendPixels), on the vector kernels the
-// processor allows; pixman composites premultiplied pixels in one pass.
-// "uniform" runs take uniform inputs, which the classification settles with
-// one computed value per tile. One thread. Both sides run in a steady state:
-// every buffer is made before the timing and reused (pixman's destination is
-// reset to the backdrop outside the timed part). pixman takes its SSE2 paths
+// (on one thread, cv::setNumThreads(1)). Ours composites whole pixels as the
+// layer combiner does: the three colour channels by the mode and the alpha
+// channel by the alpha blend, in one walk over the tiles (runBlendPixels), on
+// the vector kernels the processor allows; pixman composites premultiplied
+// pixels in one pass. "uniform" runs take uniform inputs, which the
+// classification settles with one computed value per tile. One thread.
+// Both sides composite onto the backdrop in place and run in a steady state:
+// every buffer is made before the timing and reused, and the backdrop's
+// samples are put back outside the timed part (the uniform runs keep what
+// the last run left, which costs the same). pixman takes its SSE2 paths
 // unless the program runs with PIXMAN_DISABLE="sse2 ssse3 mmx", which leaves
 // it its scalar ones.
 
@@ -80,25 +82,37 @@ Layer randomLayer(int type, unsigned seed, bool uniform)
 
 using Factory = BaseDataProcessing::ptr_t (*)(int, int, int, int, int);
 
-// Colour channels by the mode, alpha by the alpha blend, into a destination
-// layer: one walk over the tiles for the whole pixel, as the layer combiner
-// runs them.
+// Colour channels by the mode, alpha by the alpha blend, onto the backdrop
+// in place (as pixman composites onto its destination): one walk over the
+// tiles for the whole pixel, as the layer combiner runs them. The backdrop's
+// samples are put back outside the timed part, into the tiles it owns.
 void blendPelor(benchmark::State& state, Factory create, int type, bool uniform)
 {
-    const Layer backdrop = randomLayer(type, 1, uniform), source = randomLayer(type, 2, uniform);
-    Layer dst = randomLayer(type, 3, true);
+    Layer backdrop = randomLayer(type, 1, uniform);
+    const Layer source = randomLayer(type, 2, uniform);
+    const size_t bytes = size_t(kPixels) * (type == -1 ? 1 : 4);
+    std::vector<std::vector<uint8_t>> saved(4, std::vector<uint8_t>(bytes));
+    const unsigned stride = unsigned(bytes / kSize);
+    for (size_t k = 0; k < 4; ++k)
+        getData(backdrop.planes[k], backdrop.planes[k].rect(), saved[k].data(), stride);
     BaseDataProcessing::ptr_t op = create(type, type, type, type, type);
     op->setOpacity(kOpacity);
     BaseDataProcessing::ptr_t alpha = createDataProcessing_alpha_blend(type, type, type);
     alpha->setOpacity(kOpacity);
     BlendPixelChannel channels[3];
     for (int k = 0; k < 3; ++k)
-        channels[k] = {op.get(), &dst.planes[size_t(k)], &backdrop.planes[size_t(k)], &source.planes[size_t(k)]};
-    const Region region(dst.planes[0].rect());
+        channels[k] = {op.get(), &backdrop.planes[size_t(k)], &backdrop.planes[size_t(k)],
+                       &source.planes[size_t(k)]};
+    const Region region(backdrop.planes[0].rect());
     for (auto _ : state) {
+        state.PauseTiming();
+        if (!uniform)
+            for (size_t k = 0; k < 4; ++k)
+                setData(backdrop.planes[k], backdrop.planes[k].rect(), saved[k].data(), stride);
+        state.ResumeTiming();
         runBlendPixels(region, channels, 3, &backdrop.planes[3], &source.planes[3], IPoint(), IPoint(), alpha.get(),
-                       &dst.planes[3], nullptr);
-        benchmark::DoNotOptimize(&dst);
+                       &backdrop.planes[3], nullptr);
+        benchmark::DoNotOptimize(&backdrop);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
 }

@@ -5,8 +5,10 @@
 // multiply-three (two scaled multiplies), invert (cv::bitwise_not for
 // integers, cv::subtract from 1 for floats) and the memory conversions
 // between 8-bit, 16-bit and float (convertTo with the matching scale); and
-// memcpy of the result's bytes. Inputs are random per pixel, so no tile is
-// uniform. One thread: the drivers run on the caller's thread.
+// memcpy of the result's bytes; and invert in place on both sides (our
+// channel its own destination, cv::bitwise_not(a, a)). Inputs are random
+// per pixel, so no tile is uniform. One thread: the drivers run on the
+// caller's thread.
 // Steady state on both sides: every destination (our channel or buffer,
 // OpenCV's matrix, the memcpy buffer) is made once and rewritten by each run.
 
@@ -130,6 +132,24 @@ void invertPelor(benchmark::State& state, int type, bool scalar)
     runOperation(state, op.get(), type, 1, scalar);
 }
 
+// Invert in place: the channel is its own destination, as an operation
+// applied to a layer's channel runs. Every run sees the same kind of data
+// (inverting twice gives integers back exactly, floats to within rounding).
+void invertInPlacePelor(benchmark::State& state, int type, bool scalar)
+{
+    BaseDataProcessing::ptr_t op = createDataProcessing_invert(type, type);
+    DataChannel channel = channelOf(randomPlane(type, 1), type);
+    std::unique_ptr<Simd::ScalarOnlyScope> scalarOnly;
+    if (scalar)
+        scalarOnly = std::make_unique<Simd::ScalarOnlyScope>();
+    for (auto _ : state) {
+        ProcessingTarget target{&channel, Region(channel.rect()), false, 0};
+        runDataProcessing1(op.get(), target, {&channel, IPoint()}, nullptr);
+        benchmark::DoNotOptimize(&channel);
+    }
+    setRate(state);
+}
+
 cv::Mat matOf(std::vector<uint8_t>& bytes, int type)
 {
     return cv::Mat(kSize, kSize, cvTypeOf(type), bytes.data());
@@ -174,6 +194,21 @@ void invertOpenCV(benchmark::State& state, int type)
         else
             cv::bitwise_not(a, dst);
         benchmark::DoNotOptimize(dst.data);
+    }
+    setRate(state);
+}
+
+void invertInPlaceOpenCV(benchmark::State& state, int type)
+{
+    cv::setNumThreads(1);
+    std::vector<uint8_t> sa = randomPlane(type, 1);
+    cv::Mat a = matOf(sa, type);
+    for (auto _ : state) {
+        if (type == -3)
+            cv::subtract(cv::Scalar(1.0), a, a);
+        else
+            cv::bitwise_not(a, a);
+        benchmark::DoNotOptimize(a.data);
     }
     setRate(state);
 }
@@ -225,7 +260,10 @@ void registerAll()
         void (*pelor)(benchmark::State&, int, bool);
         void (*peer)(benchmark::State&, int);
     };
-    const Op ops[] = {{"mul", mulPelor, mulOpenCV}, {"mul3", mul3Pelor, mul3OpenCV}, {"invert", invertPelor, invertOpenCV}};
+    const Op ops[] = {{"mul", mulPelor, mulOpenCV},
+                      {"mul3", mul3Pelor, mul3OpenCV},
+                      {"invert", invertPelor, invertOpenCV},
+                      {"invertInPlace", invertInPlacePelor, invertInPlaceOpenCV}};
     for (const Op& op : ops)
         for (int type : {-1, -2, -3}) {
             const std::string base = std::string(op.name) + "_" + nameOf(type) + "4096/";
