@@ -182,36 +182,25 @@ void mul3OpenCV(benchmark::State& state, int type)
     setRate(state);
 }
 
-void invertOpenCV(benchmark::State& state, int type)
+// cv::bitwise_not (1 - x for floats) into a second matrix, or in place.
+void invertOpenCVRun(benchmark::State& state, int type, bool inPlace)
 {
     cv::setNumThreads(1);
     std::vector<uint8_t> sa = randomPlane(type, 1);
-    const cv::Mat a = matOf(sa, type);
-    cv::Mat dst;
+    cv::Mat a = matOf(sa, type), dst;
+    cv::Mat& out = inPlace ? a : dst;
     for (auto _ : state) {
         if (type == -3)
-            cv::subtract(cv::Scalar(1.0), a, dst);
+            cv::subtract(cv::Scalar(1.0), a, out);
         else
-            cv::bitwise_not(a, dst);
-        benchmark::DoNotOptimize(dst.data);
+            cv::bitwise_not(a, out);
+        benchmark::DoNotOptimize(out.data);
     }
     setRate(state);
 }
 
-void invertInPlaceOpenCV(benchmark::State& state, int type)
-{
-    cv::setNumThreads(1);
-    std::vector<uint8_t> sa = randomPlane(type, 1);
-    cv::Mat a = matOf(sa, type);
-    for (auto _ : state) {
-        if (type == -3)
-            cv::subtract(cv::Scalar(1.0), a, a);
-        else
-            cv::bitwise_not(a, a);
-        benchmark::DoNotOptimize(a.data);
-    }
-    setRate(state);
-}
+void invertOpenCV(benchmark::State& state, int type) { invertOpenCVRun(state, type, false); }
+void invertInPlaceOpenCV(benchmark::State& state, int type) { invertOpenCVRun(state, type, true); }
 
 // memcpy of a result plane's bytes.
 void copyPlane(benchmark::State& state, int type)
