@@ -399,6 +399,23 @@ void DataChannel::addDifferingTiles(const DataChannel& other, Region& region) co
     region.intersect(rect());
 }
 
+void DataChannel::prefetchTileRow(int row, int c0, int c1) const
+{
+    if (row < 0 || row >= sizeInTiles_.h)
+        return;
+    c0 = std::max(c0, 0);
+    c1 = std::min(c1, sizeInTiles_.w);
+    std::shared_lock lock(mtxs_[size_t(row)]);
+    for (int c = c0; c < c1; ++c) {
+        const auto* t = reinterpret_cast<const char*>(tiles_[size_t(tileNumber(c, row))]);
+        if (!t)
+            continue;
+        // The object's first and last bytes: its fields may span two lines.
+        __builtin_prefetch(t);
+        __builtin_prefetch(t + sizeof(Tile) - 1);
+    }
+}
+
 const DataChannel::Tile* DataChannel::tileAt(int index) const
 {
     if (!validTile(index))

@@ -111,6 +111,11 @@ public:
     // The tile object of an entry, for recognising shared tiles by identity;
     // no reference is taken. Throws std::out_of_range outside the table.
     const Tile* tileAt(int index) const;
+    // Asks the processor to fetch the tile objects of tile row `row`,
+    // columns c0 .. c1 - 1 (clipped to the table), into its caches; no
+    // reference is taken. A pass over a row of tiles then does not wait for
+    // each tile's counts and state in turn.
+    void prefetchTileRow(int row, int c0, int c1) const;
 
     // Fills the rectangle (clipped to the channel) with one element value; a
     // null value fills zeros. Whole tiles become the shared uniform tile.

@@ -101,6 +101,11 @@ void tGetData(const Image& image, const IRect& rect, void* dst, unsigned stride,
             for (const auto& e : entries)
                 readers.emplace_back(e.channel);
             for (int row = int(from); row < int(to); ++row) {
+                // The row's tile objects fetched at once, not each as its
+                // column comes (they are rarely still in the caches).
+                for (const auto& e : entries)
+                    if (e.channel)
+                        e.channel->prefetchTileRow(row, w.c0, w.c1);
                 for (int col = w.c0; col < w.c1; ++col) {
                     const IRect piece = IRect(col * 64, row * 64, col * 64 + 64, row * 64 + 64).intersected(c);
                     uint8_t* pixel = out + size_t(piece.top - rect.top) * stride + size_t(piece.left - rect.left) * size_t(ps);

@@ -94,13 +94,9 @@ void CompactPlane(DataStorage::PixelPlane& plane)
         // just loaded has left them in memory, and asking one tile after
         // another would wait for each in turn.
         const Pelor::ISize tiles = channel->sizeInTiles();
-        auto fetchRow = [&](int r) {
-            for (int c = 0; r < tiles.h && c < tiles.w; ++c)
-                __builtin_prefetch(channel->tileAt(channel->tileNumber(c, r)));
-        };
-        fetchRow(0);
+        channel->prefetchTileRow(0, 0, tiles.w);
         for (int r = 0; r < tiles.h; ++r) {
-            fetchRow(r + 1);
+            channel->prefetchTileRow(r + 1, 0, tiles.w);
             for (int c = 0; c < tiles.w; ++c)
                 channel->isTileUniform(channel->tileNumber(c, r));
         }
