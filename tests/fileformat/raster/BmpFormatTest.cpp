@@ -413,6 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"gray8_rle_flip_ignored", 0x2, 8, true, true, 30, 5},
                       SaveCase{"gray32", 0x2002, 32, false, false, 5, 3}, SaveCase{"gray24", 0x2, 24, false, true, 5, 3},
                       SaveCase{"rgb24", 0x1C, 24, false, false, 13, 7}, SaveCase{"rgb24_flipped", 0x1C, 24, false, true, 13, 7},
+                      // Rows without padding (68 x 3 bytes) over two bands of the reader.
+                      SaveCase{"rgb24_unpadded", 0x1C, 24, false, false, 68, 70},
+                      SaveCase{"rgb24_unpadded_flipped", 0x1C, 24, false, true, 68, 70},
                       SaveCase{"rgba32", 0x201C, 32, false, false, 13, 7}, SaveCase{"rgba32_rle_ignored", 0x201C, 32, true, true, 3, 2},
                       SaveCase{"one_by_one", 0x1C, 24, false, false, 1, 1}, SaveCase{"one_column", 0x2, 8, true, false, 1, 9},
                       SaveCase{"one_row", 0x201C, 32, false, false, 9, 1}),
