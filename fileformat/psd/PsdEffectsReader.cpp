@@ -17,6 +17,7 @@
 #include "document/effects/OuterGlow.h"
 #include "document/effects/Satin.h"
 #include "document/layers/Layer.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdDescriptorValues.h"
 #include "fileformat/psd/PsdFileStruct.h"
 #include "fileformat/psd/PsdKeys.h"

@@ -5,6 +5,7 @@
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/ContextUiEvent.h"
 #include "gui/widgets/PelorParam.h"
+#include "gui/widgets/PowerParam.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

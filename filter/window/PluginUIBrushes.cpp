@@ -4,9 +4,13 @@
 
 #include "filter/window/PluginUIBrushes.h"
 
+#include "dataview/PreviewRectTool.h"
 #include "filter/brushes/LineFiles.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/window/CalcThread.h"
 #include "filter/window/PluginUI.h"
 #include "filter/window/PluginUISupport.h"
+#include "filter/window/PostArtPage.h"
 #include "gui/PelorMessageBox.h"
 
 #include "dataview/ImageWindow.h"
@@ -19,6 +23,7 @@
 
 using namespace Pelor;
 using namespace Pelor::WindowSupport;
+using namespace Pelor::Filter;
 
 namespace Pelor {
 

@@ -29,6 +29,7 @@
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/ColorButton.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
+#include "gui/widgets/RollupBar.h"
 
 #include <algorithm>
 

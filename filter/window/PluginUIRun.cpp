@@ -4,6 +4,7 @@
 
 #include "filter/window/PluginUI.h"
 
+#include "app/ProductInfo.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/ImageWindow.h"

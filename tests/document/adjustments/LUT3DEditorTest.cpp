@@ -13,6 +13,7 @@
 #include "dataview/ImageWindow.h"
 #include "dataview/gpu/DrawItemWO.h"
 #include "dataview/gpu/FastViewport.h"
+#include "gui/widgets/ColorButton.h"
 #include "tests/common/TestApplication.h"
 #include "tests/document/adjustments/AdjustmentTestSupport.h"
 

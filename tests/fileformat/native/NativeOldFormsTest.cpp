@@ -9,6 +9,7 @@
 #include "NativeTestSupport.h"
 
 #include "datastorage/planes/PlaneTransfer.h"
+#include "document/core/Selection.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileSaveOptions.h"

@@ -6,6 +6,7 @@
 
 #include "filter/brushes/EyeDropTool.h"
 
+#include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "dataview/ImageWindow.h"

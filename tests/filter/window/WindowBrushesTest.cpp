@@ -7,13 +7,16 @@
 #include "dataview/ImageWindow.h"
 #include "filter/brushes/EyeDropTool.h"
 #include "filter/styles/pen/OutlineUI.h"
+#include "filter/window/CalcThread.h"
 #include "gui/widgets/ColorButton.h"
 #include "dataview/gpu/FastViewport.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/window/DataUtils.h"
 #include "filter/window/PluginUIBrushes.h"
+#include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
+#include <QComboBox>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
