@@ -38,7 +38,7 @@ while [ $# -gt 0 ]; do
     --option) options+=(--option "${2:?--option needs CODE=VALUE}"); shift 2 ;;
     --option=*) options+=(--option "${1#--option=}"); shift ;;
     --adjust|--signature|--canvas|--frame) options+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
     *) positional+=("$1"); shift ;;
   esac
