@@ -65,6 +65,25 @@ private:
 } // namespace
 } // namespace DocumentDataDetail
 
+// The sorted ids of the tree and the smallest positive id not among them.
+// Ids only join (no layer leaves a tree), so the first free id only moves up,
+// past the ids that fill the gap it stood in.
+struct DocumentData::LayerIds {
+    std::set<uint32_t> used;
+    uint32_t firstFree = 1;
+
+    void Add(uint32_t id)
+    {
+        if (id == 0 || !used.insert(id).second || id != firstFree)
+            return;
+        auto it = used.find(id);
+        while (it != used.end() && *it == firstFree) {
+            ++firstFree;
+            ++it;
+        }
+    }
+};
+
 void ActiveLayers::SetSingle(uint32_t id)
 {
     target = 0;
@@ -103,7 +122,8 @@ DocumentData::DocumentData() : m_root(new LayerGroup())
 DocumentData::DocumentData(const DocumentData& other)
     : Scriptable(other), m_channels(other.m_channels), m_colorType(other.m_colorType), m_profile(other.m_profile),
       m_size(other.m_size), m_metaData(other.m_metaData), m_root(other.m_root),
-      m_alphaChannels(other.m_alphaChannels), m_paths(other.m_paths), m_active(other.m_active)
+      m_alphaChannels(other.m_alphaChannels), m_paths(other.m_paths), m_active(other.m_active),
+      m_layerIds(other.m_layerIds)
 {
 }
 
@@ -178,9 +198,23 @@ uint32_t DocumentData::AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t
     if (parentId != 0)
         parent = static_cast<LayerGroup*>(m_root->FindLayerRW(parentId).Detach());
     parent->InsertChild(layer, anchorId, mode);
+    // The index learns the ids of what came in (a group brings its own).
+    if (m_layerIds) {
+        FnMakeLayerId added;
+        layer->Accept(added);
+        LayerIds& ids = layerIds(true);
+        for (uint32_t id : added.ids)
+            ids.Add(id);
+    }
     if (m_active.layers.ids.empty())
         m_active.layers.ids.push_back(layer->Id());
     return layer->Id();
+}
+
+LayerGroup* DocumentData::RootRW()
+{
+    m_layerIds.reset();
+    return rootForWrite();
 }
 
 LayerGroup* DocumentData::rootForWrite()
@@ -197,11 +231,24 @@ Layer* DocumentData::layerForWrite(uint32_t id)
     return slot ? slot.Detach() : nullptr;
 }
 
+DocumentData::LayerIds& DocumentData::layerIds(bool forWrite)
+{
+    if (!m_layerIds) {
+        FnMakeLayerId visitor;
+        m_root->Accept(visitor);
+        auto built = std::make_shared<LayerIds>();
+        built->used.insert(visitor.ids.begin(), visitor.ids.end());
+        built->firstFree = visitor.NewId();
+        m_layerIds = std::move(built);
+    } else if (forWrite && m_layerIds.use_count() > 1) {
+        m_layerIds = std::make_shared<LayerIds>(*m_layerIds);
+    }
+    return *m_layerIds;
+}
+
 uint32_t DocumentData::MakeLayerId()
 {
-    FnMakeLayerId visitor;
-    m_root->Accept(visitor);
-    return visitor.NewId();
+    return layerIds(false).firstFree;
 }
 
 uint32_t DocumentData::MakeSmartFilterMaskId(const SmartObjectLayer& layer)
