@@ -8,10 +8,15 @@
 #include "document/layers/RasterLayer.h"
 
 #include "tests/common/LogCapture.h"
+#include "tests/common/TestSupport.h"
+#include "tests/document/workspace/WorkSpaceTestSupport.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 namespace DocumentDataTestFile {
 
@@ -124,6 +129,83 @@ TEST(DocumentData, AddingToACopyLeavesTheOriginalAlone)
     EXPECT_TRUE(static_cast<LayerGroup&>(*original->FindLayer(gid)).Children().empty());
     EXPECT_EQ(copy->Root()->Children().size(), 2u);
     EXPECT_EQ(static_cast<LayerGroup&>(*copy->FindLayer(gid)).Children().size(), 1u);
+}
+
+// Random additions (new layers, layers and groups that bring their own ids,
+// repeats), copies that go on on their own, and changes through the root's
+// write access: every document's next id is the smallest free one of its own
+// tree at every step, and a new layer gets exactly that id.
+TEST(DocumentData, NewLayerIdsStayTheSmallestFreeOnesThroughCopiesAndDirectChanges)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<DocumentData::ptr_t> docs{DocumentData::ptr_t(new DocumentData())};
+        for (int step = 0; step < 120; ++step) {
+            DocumentData& doc = *docs[rng() % docs.size()];
+            const uint32_t action = rng() % 10;
+            if (action < 4) {
+                const uint32_t expected = Pelor::Test::firstFreeLayerId(doc);
+                Layer::ptr_t layer = newRaster();
+                EXPECT_EQ(doc.AddLayer(layer, 0, 0, 1), expected) << "round " << round << " step " << step;
+            } else if (action < 6) {
+                Layer::ptr_t layer = newRaster();
+                layer->SetId(1 + rng() % 60);
+                doc.AddLayer(layer, 0, 0, 1);
+            } else if (action < 7) {
+                // A group arriving with children of its own ids, some repeated.
+                Layer::ptr_t group = newGroup();
+                group->SetId(1 + rng() % 60);
+                for (int k = int(rng() % 4); k > 0; --k) {
+                    Layer::ptr_t child = newRaster();
+                    child->SetId(1 + rng() % 60);
+                    static_cast<LayerGroup*>(group.get())->InsertChild(child, 0, 1);
+                }
+                doc.AddLayer(group, 0, 0, 1);
+            } else if (action < 8) {
+                // Into a group of the tree, when there is one at the top.
+                const auto& top = doc.Root()->Children();
+                const uint32_t parent = !top.empty() && top.front()->Kind() == Layer::GroupKind ? top.front()->Id() : 0;
+                const uint32_t expected = Pelor::Test::firstFreeLayerId(doc);
+                Layer::ptr_t layer = newRaster();
+                EXPECT_EQ(doc.AddLayer(layer, parent, 0, 1), expected);
+            } else if (action < 9) {
+                docs.emplace_back(doc.Clone());
+            } else {
+                Layer::ptr_t layer = newRaster();
+                layer->SetId(1 + rng() % 60);
+                doc.RootRW()->InsertChild(layer, 0, 1);
+            }
+            for (const DocumentData::ptr_t& d : docs)
+                ASSERT_EQ(d->MakeLayerId(), Pelor::Test::firstFreeLayerId(*d)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+// Each new id was a walk of the whole tree and a sort of its ids, so
+// 50,000 layers took tens of seconds; with the index beside the tree they
+// take milliseconds. The layers go into groups of 200 (a group at the top
+// of the root is found at once, and a short child list is cheap to insert
+// into).
+TEST(DocumentData, FiftyThousandNewLayersTakeTheirIdsWithoutWalkingTheTree)
+{
+    const int groups = Pelor::Test::kSanitized ? 50 : 250, perGroup = 200;
+    DocumentData doc;
+    QElapsedTimer timer;
+    timer.start();
+    uint32_t last = 0;
+    for (int g = 0; g < groups; ++g) {
+        Layer::ptr_t group = newGroup();
+        const uint32_t gid = doc.AddLayer(group, 0, 0, 1);
+        for (int k = 0; k < perGroup; ++k) {
+            Layer::ptr_t layer = newRaster();
+            last = doc.AddLayer(layer, gid, 0, 1);
+        }
+    }
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(last, uint32_t(groups * (perGroup + 1)));
+    EXPECT_EQ(doc.MakeLayerId(), last + 1);
+    EXPECT_EQ(Pelor::Test::firstFreeLayerId(doc), last + 1);
+    EXPECT_LT(ms, 5000) << "the ids of " << groups * (perGroup + 1) << " layers took " << ms << " ms";
 }
 
 // Tree: root { g1 { r2, g3 { r4 } }, r5 }
