@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <set>
+#include <unordered_set>
 
 namespace Pelor::Document {
 
@@ -41,25 +44,63 @@ typename std::vector<Ptr>::iterator insertionPoint(std::vector<Ptr>& list, uint3
 }
 
 // Collects the ids of an ActiveLayers in walk order (groups before their
-// contents, children from the top), each once; ids that name no layer drop
-// out.
+// contents, children from the top); ids that name no layer drop out.
 class LayersCountVisitor : public LayerVisitor {
 public:
-    explicit LayersCountVisitor(const ActiveLayers& active) : LayerVisitor(true, true), m_active(active)
+    explicit LayersCountVisitor(const ActiveLayers& active)
+        : LayerVisitor(true, true), m_active(active.ids.begin(), active.ids.end())
     {
         result.reserve(active.ids.size());
     }
     void VisitLayer(Layer& layer) override
     {
         const uint32_t id = layer.Id();
-        if (id != 0 && std::find(m_active.ids.begin(), m_active.ids.end(), id) != m_active.ids.end())
+        if (id != 0 && m_active.count(id))
             result.push_back(id);
     }
 
     std::vector<uint32_t> result;
 
 private:
-    const ActiveLayers& m_active;
+    std::unordered_set<uint32_t> m_active;
+};
+
+// The ids of a set that lie inside a group (not the root) whose id is in
+// the set too, each judged where a search for it stops: at its first visit
+// in the order of the parent search (a group after its contents, children
+// from the top). One walk for all of them.
+class CoveredLayersVisitor : public LayerVisitor {
+public:
+    explicit CoveredLayersVisitor(const std::unordered_set<uint32_t>& ids) : LayerVisitor(false, true), m_ids(ids) {}
+    void EnterGroup(LayerGroup& group) override
+    {
+        const bool counts = group.Id() != 0 && m_ids.count(group.Id());
+        m_entered.push_back(counts);
+        m_activeAround += counts ? 1 : 0;
+    }
+    void LeaveGroup(LayerGroup& group) override
+    {
+        m_activeAround -= m_entered.back() ? 1 : 0;
+        m_entered.pop_back();
+        if (group.Id() != 0)
+            judge(group.Id());
+    }
+    void VisitLayer(Layer& layer) override { judge(layer.Id()); }
+
+    std::unordered_set<uint32_t> covered;
+
+private:
+    void judge(uint32_t id)
+    {
+        // Id 0 has no enclosing groups to search for.
+        if (id != 0 && m_ids.count(id) && m_judged.insert(id).second && m_activeAround > 0)
+            covered.insert(id);
+    }
+
+    const std::unordered_set<uint32_t>& m_ids;
+    std::unordered_set<uint32_t> m_judged;
+    std::vector<bool> m_entered;
+    int m_activeAround = 0;
 };
 
 } // namespace
@@ -278,23 +319,22 @@ void DocumentData::NormalizeActiveLayers(ActiveLayers& layers, uint32_t anchorId
     std::vector<uint32_t>& ids = layers.ids;
     if (ids.size() < 2)
         return;
-    auto contains = [&ids](uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    std::vector<LayerGroup*> parents;
     if (anchorId != 0) {
+        std::vector<LayerGroup*> parents;
         GetParentsToLayer(anchorId, parents, true);
+        std::unordered_set<uint32_t> around;
         for (LayerGroup* group : parents)
-            ids.erase(std::remove(ids.begin(), ids.end(), group->Id()), ids.end());
+            around.insert(group->Id());
+        ids.erase(std::remove_if(ids.begin(), ids.end(), [&](uint32_t id) { return around.count(id) != 0; }),
+                  ids.end());
     }
-    std::vector<uint32_t> kept;
-    for (uint32_t id : ids) {
-        GetParentsToLayer(id, parents, true);
-        const bool insideActiveGroup = std::any_of(parents.begin(), parents.end(), [&](LayerGroup* group) {
-            return group->Id() != 0 && contains(group->Id());
-        });
-        if (!insideActiveGroup)
-            kept.push_back(id);
-    }
-    ids = std::move(kept);
+    // Layers inside an active group leave: the group stands for them. One
+    // walk judges them all (a search per id would walk the tree per id).
+    const std::unordered_set<uint32_t> active(ids.begin(), ids.end());
+    DocumentDataDetail::CoveredLayersVisitor covered(active);
+    m_root->Accept(covered);
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](uint32_t id) { return covered.covered.count(id) != 0; }),
+              ids.end());
     if (ids.size() != 1) {
         layers.subTarget = 0;
         layers.subIndices.clear();
@@ -570,8 +610,11 @@ uint64_t DocumentData::ThumbnailKeySerial(const QString& key)
 
 bool DocumentData::AreActiveLayersValid(const ActiveLayers& layers, DocumentData& document)
 {
+    // Against the index of the ids in use (a search of the tree per id would
+    // walk it once for every active layer); an id it lacks is searched for.
+    const std::set<uint32_t>& used = document.layerIds(false).used;
     for (uint32_t id : layers.ids)
-        if (!document.FindLayer(id))
+        if (!used.count(id) && !document.FindLayer(id))
             return false;
     if (layers.ids.size() != 1)
         return layers.target == 0 && layers.subTarget == 0;
