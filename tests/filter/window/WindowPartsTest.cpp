@@ -1,6 +1,6 @@
 // The window's smaller parts: the application actions (run states that
-// save and restore each action, the Run menu's item, the help and product
-// addresses), the hot-key tooltips and keys, the product information and
+// save and restore each action, the first menu with Preferences and Quit,
+// the Run menu's item, the help and product addresses), the hot-key tooltips and keys, the product information and
 // the About box.
 
 #include "app/ProductInfo.h"
@@ -12,7 +12,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,6 +79,54 @@ TEST(ActionSet, TheRunMenuOffersCancelWhileRunning)
     set.runAction()->setEnabled(false);
     emit set.runMenu()->aboutToShow();
     EXPECT_FALSE(set.runItem()->isEnabled());
+}
+
+// The menus' items by text, separators left out.
+QStringList itemTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    return texts;
+}
+
+// On Linux the first menu holds what the application menu holds elsewhere:
+// Preferences and Quit, whose key is Ctrl+Q; the Help menu keeps help, the
+// web pages and About.
+TEST(ActionSet, TheFirstMenuHoldsPreferencesAndQuitWithCtrlQ)
+{
+    windowApplication();
+    QMainWindow window;
+    TCanvoraActionSet set(&window);
+    window.setMenuBar(set.menuBar());
+    const QList<QAction*> menus = set.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->menu(), set.fileMenu());
+    EXPECT_EQ(menus[1]->menu(), set.runMenu());
+    EXPECT_EQ(menus[2]->menu(), set.helpMenu());
+    EXPECT_EQ(set.fileMenu()->title(), QStringLiteral("&File"));
+    EXPECT_EQ(itemTexts(set.fileMenu()),
+              (QStringList{QStringLiteral("Preferences..."), QStringLiteral("Quit PELOR Canvora")}));
+    EXPECT_EQ(itemTexts(set.helpMenu()),
+              (QStringList{QStringLiteral("PELOR Canvora &help..."), QStringLiteral("PELOR web-site"),
+                           QStringLiteral("PELOR Canvora home page..."), QStringLiteral("About PELOR Canvora...")}));
+    EXPECT_EQ(set.quitItem()->shortcut(), QKeySequence(int(Qt::CTRL) | Qt::Key_Q));
+
+    // Preferences goes through the Preferences action, which a run disables.
+    QSignalSpy preferences(set.preferencesAction(), &QAction::triggered);
+    set.preferencesItem()->trigger();
+    EXPECT_EQ(preferences.count(), 1);
+    set.setRunState(1);
+    set.preferencesItem()->trigger();
+    EXPECT_EQ(preferences.count(), 1);
+    set.setRunState(0);
+
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible()) << "Ctrl+Q closes the window";
 }
 
 TEST(ActionSet, HelpAndProductAddresses)
