@@ -477,15 +477,23 @@ def svg_grid(size, body):
             'viewBox="0 0 16 16">\n%s</svg>\n' % (size, size, body))
 
 
-# The application icon: a brush stroke over a canvas.
+# The application icon, a brush stroke over a canvas, on a 64 x 64 grid: its
+# shapes in drawing order, each a kind and its arguments. The SVG below and
+# the icon pictures of the shared images (resources/shared) are drawn from it.
+APPLICATION_ICON = [
+    ("rect", (3, 3, 58, 58, "#2f5d8a"), {"rx": 12}),
+    ("rect", (11, 13, 42, 34, "#f4efe4", "#d9cfbc"), {"rx": 3, "width": 1.5}),
+    ("stroke", ("M16 38 C22 24 30 44 37 30 S47 22 49 26", "#e0692f", 5.5), {}),
+    ("stroke", ("M17 24 C24 18 28 27 34 21", "#3f9b6a", 4), {}),
+    ("circle", (44, 36, 3.2, "#f2b632"), {}),
+    ("fill", ("M40 60 L45 47 L51 47 L56 60 Z", "#8c5a2b"), {}),
+    ("rect", (44, 45, 8, 3, "#c8ccd2"), {}),
+]
+
+
 def application_icon():
-    body = rect(3, 3, 58, 58, "#2f5d8a", rx=12)
-    body += rect(11, 13, 42, 34, "#f4efe4", "#d9cfbc", rx=3, width=1.5)
-    body += stroke("M16 38 C22 24 30 44 37 30 S47 22 49 26", "#e0692f", 5.5)
-    body += stroke("M17 24 C24 18 28 27 34 21", "#3f9b6a", 4)
-    body += circle(44, 36, 3.2, "#f2b632")
-    body += fill("M40 60 L45 47 L51 47 L56 60 Z", "#8c5a2b")
-    body += rect(44, 45, 8, 3, "#c8ccd2")
+    kinds = {"rect": rect, "stroke": stroke, "circle": circle, "fill": fill}
+    body = "".join(kinds[kind](*args, **options) for kind, args, options in APPLICATION_ICON)
     return svg(64, 64, body)
 
 
