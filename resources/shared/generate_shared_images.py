@@ -31,7 +31,8 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache files in the resource folders
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "styles"))
-from generate_images import APPLICATION_ICON, hex_rgb, png_rgba  # noqa: E402
+from generate_images import (APPLICATION_ICON, composite, hex_rgb, png_rgba, rgba_bytes,  # noqa: E402
+                             write_or_check)
 
 ICON_SIZES = (16, 24, 32, 48, 64, 96, 128, 256, 512)
 SUB_ROWS = 4
@@ -189,14 +190,9 @@ def render(width, height, shapes):
         for y in range(height):
             for x in range(width):
                 a = cover[y][x] * opacity
-                if a <= 0:
-                    continue
-                dst = pixels[y][x]
-                out_a = a + dst[3] * (1 - a)
-                for k in range(3):
-                    dst[k] = (colour[k] * a + dst[k] * dst[3] * (1 - a)) / out_a
-                dst[3] = out_a
-    return [[(round(p[0]), round(p[1]), round(p[2]), round(p[3] * 255)) for p in row] for row in pixels]
+                if a > 0:
+                    composite(pixels[y][x], colour, a)
+    return rgba_bytes(pixels)
 
 
 def scaled(polygons, sx, sy=None):
@@ -415,27 +411,7 @@ def files():
 
 
 def main(argv):
-    check = "--check" in argv
-    args = [a for a in argv if a != "--check"]
-    root = args[0] if args else os.path.dirname(os.path.abspath(__file__))
-    differing = []
-    for rel, data in sorted(files().items()):
-        path = os.path.join(root, rel)
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    if f.read() != data:
-                        differing.append(rel)
-            except OSError:
-                differing.append(rel)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-    if check and differing:
-        print("differs from the generator's output: " + ", ".join(differing))
-        return 1
-    return 0
+    return write_or_check(files(), argv, os.path.dirname(os.path.abspath(__file__)))
 
 
 if __name__ == "__main__":

@@ -623,11 +623,20 @@ def rasterise(width, height, shapes, samples=4):
                 a = hits / (samples * samples)
                 if a == 0:
                     continue
-                dst = pixels[py][px]
-                out_a = a + dst[3] * (1 - a)
-                for k in range(3):
-                    dst[k] = (colour[k] * a + dst[k] * dst[3] * (1 - a)) / out_a
-                dst[3] = out_a
+                composite(pixels[py][px], colour, a)
+    return rgba_bytes(pixels)
+
+
+def composite(dst, colour, a):
+    """Lays the colour at coverage a over the straight-alpha pixel [r, g, b, a]."""
+    out_a = a + dst[3] * (1 - a)
+    for k in range(3):
+        dst[k] = (colour[k] * a + dst[k] * dst[3] * (1 - a)) / out_a
+    dst[3] = out_a
+
+
+def rgba_bytes(pixels):
+    """Rows of 8-bit (r, g, b, a) from rows of straight-alpha floats."""
     return [[(round(p[0]), round(p[1]), round(p[2]), round(p[3] * 255)) for p in row] for row in pixels]
 
 
@@ -921,12 +930,15 @@ def fonts():
     return out
 
 
-def main(argv):
+def write_or_check(made, argv, default_root):
+    """Writes the files (relative path -> bytes) below the folder argv names
+    (default_root without one), or with "--check" compares them with what
+    is there; 1 when any differs or is missing, else 0."""
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
-    root = args[0] if args else os.path.dirname(os.path.abspath(__file__))
+    root = args[0] if args else default_root
     differing = []
-    for rel, data in sorted(files().items()):
+    for rel, data in sorted(made.items()):
         path = os.path.join(root, rel)
         if check:
             try:
@@ -943,6 +955,10 @@ def main(argv):
         print("differs from the generator's output: " + ", ".join(differing))
         return 1
     return 0
+
+
+def main(argv):
+    return write_or_check(files(), argv, os.path.dirname(os.path.abspath(__file__)))
 
 
 if __name__ == "__main__":

@@ -83,6 +83,24 @@ TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
     EXPECT_EQ(rgbaBytes(w.data().workingResult), out);
 }
 
+// A window opened on comics whose calculation thread was started (by no run
+// of the window's own) painting with live pictures.
+class LivePaintingTest : public WindowTest {
+protected:
+    CalcThread& startLivePainting()
+    {
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(StyleComics));
+        opened();
+        CalcThread& thread = w.calcThread();
+        thread.livePreview = true;
+        thread.setParams(PosterParams());
+        thread.progress.reset();
+        thread.start();
+        return thread;
+    }
+};
+
 // Destroying the window while its calculation thread paints with live
 // pictures: the worker waits in a blocking call for this thread to take
 // each picture, so the destructor's wait must serve those calls. A wait
@@ -90,16 +108,10 @@ TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
 // there started a run of the window's own (which waits for the worker).
 // A run asked for while a thread the window did not start paints starts
 // nothing and waits for nothing.
-TEST_F(WindowTest, DestroyedWhileTheCalculationThreadPaints)
+TEST_F(LivePaintingTest, DestroyedWhileTheCalculationThreadPaints)
 {
-    PluginUI& w = make();
-    w.activateStyle(w.form().modeCombo->findData(StyleComics));
-    opened();
-    CalcThread& thread = w.calcThread();
-    thread.livePreview = true;
-    thread.setParams(PosterParams());
-    thread.progress.reset();
-    thread.start();
+    CalcThread& thread = startLivePainting();
+    PluginUI& w = *window;
     ASSERT_TRUE(thread.isRunning());
     // The worker goes no further than its first live picture until this
     // thread serves events.
@@ -137,16 +149,9 @@ struct StoreProbe {
     bool settingsWritten = true;
 };
 
-TEST_F(WindowTest, TheDestructorStoresThePresetsBeforeItStopsTheThreadsAndWritesTheSettings)
+TEST_F(LivePaintingTest, TheDestructorStoresThePresetsBeforeItStopsTheThreadsAndWritesTheSettings)
 {
-    PluginUI& w = make();
-    w.activateStyle(w.form().modeCombo->findData(StyleComics));
-    opened();
-    CalcThread& thread = w.calcThread();
-    thread.livePreview = true;
-    thread.setParams(PosterParams());
-    thread.progress.reset();
-    thread.start();
+    CalcThread& thread = startLivePainting();
     ASSERT_TRUE(thread.isRunning());
     // The worker waits at its first live picture until events are served.
     StoreProbe probe;

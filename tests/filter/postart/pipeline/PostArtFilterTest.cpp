@@ -8,11 +8,7 @@
 
 #include "datastorage/pyramids/DataPyramid.h"
 
-#include "tests/common/TestSupport.h"
 #include "tests/filter/postart/pipeline/PlaneSupport.h"
-
-#include <QDir>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -135,8 +131,9 @@ TEST(PostArtFilter, PlanesThatDoNotMatchTheTargetAreRefused)
             filter.setCurrentOptions(used ? frameOf(Vignette, false) : PostArtOptions());
             EXPECT_FALSE(filter.applyRect(IRect(0, 0, W, H)));
             EXPECT_EQ(shown(target), blank);
-            if (used)
+            if (used) {
                 EXPECT_FALSE(filter.appliedOptions() == filter.currentOptions());
+            }
         }
     }
     // An empty region is nothing to do.
@@ -152,13 +149,8 @@ TEST(PostArtFilter, PlanesThatDoNotMatchTheTargetAreRefused)
 // frame, a frame switched off and a pass with every step off clear it.
 TEST(PostArtFilter, TheScaleFlagFollowsAFrameThatScalesThePicture)
 {
-    const QString texture = QDir(QString::fromStdString(Pelor::Test::makeTempDir("moulding").string()))
-                                .filePath(QStringLiteral("moulding.png"));
-    QImage moulding(64, 64, QImage::Format_RGB32);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            moulding.setPixel(x, y, qRgb(100 + x, 60 + y, 40));
-    ASSERT_TRUE(moulding.save(texture));
+    const QString texture = Pelor::Test::writeRampPicture("moulding", 64);
+    ASSERT_FALSE(texture.isEmpty());
     struct Case {
         int32_t type;
         bool scaleImage;
