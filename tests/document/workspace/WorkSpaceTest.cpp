@@ -345,8 +345,9 @@ TEST_F(WorkSpaceTest, NewLayerIdsFollowTheDocumentShownThroughUndoRedoAndRollbac
             if (action == 2)
                 layer->SetId(1 + rng() % 40);
             const uint32_t id = doc->AddLayer(layer, 0, 0, 1);
-            if (action != 2)
+            if (action != 2) {
                 EXPECT_EQ(id, expected) << "step " << step;
+            }
             if (rng() % 4 == 0)
                 ws->RollbackTransaction();
             else
@@ -360,10 +361,12 @@ TEST_F(WorkSpaceTest, NewLayerIdsFollowTheDocumentShownThroughUndoRedoAndRollbac
         ASSERT_TRUE(ws->GetDocument());
         ASSERT_EQ(ws->GetDocument()->MakeLayerId(), Pelor::Test::firstFreeLayerId(*ws->GetDocument()))
             << "step " << step;
-        for (const UndoRedo::sCheckpoint& kept : ws->Undo().Line().steps)
-            if (kept.document)
+        for (const UndoRedo::sCheckpoint& kept : ws->Undo().Line().steps) {
+            if (kept.document) {
                 ASSERT_EQ(kept.document->MakeLayerId(), Pelor::Test::firstFreeLayerId(*kept.document))
                     << "step " << step;
+            }
+        }
     }
 }
 
