@@ -23,6 +23,7 @@
 #include "document/effects/BufferManager.h"
 #include "document/effects/LayerEffect.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "app/SettingsGroup.h"
 #include "app/Settings.h"
 #include "document/layers/LayerGroup.h"
