@@ -2,6 +2,8 @@
 
 #include "document/layers/LayerVisitor.h"
 
+#include <algorithm>
+
 namespace Pelor::Document {
 
 LayerGroup::LayerGroup()
@@ -9,18 +11,24 @@ LayerGroup::LayerGroup()
     setObjectName(QStringLiteral("LayerGroup"));
 }
 
+// The copy takes the children without the room before them.
+LayerGroup::LayerGroup(const LayerGroup& other)
+    : Layer(other), m_slots(other.Children().begin(), other.Children().end())
+{
+}
+
 LayerGroup::~LayerGroup()
 {
     // Children are released from the last to the first.
-    while (!m_children.empty())
-        m_children.pop_back();
+    while (!m_slots.empty())
+        m_slots.pop_back();
 }
 
 bool LayerGroup::IsVisible() const
 {
     if (!Layer::IsVisible())
         return false;
-    for (const Layer::ptr_t& child : m_children)
+    for (const Layer::ptr_t& child : Children())
         if (child && child->IsVisible())
             return true;
     return false;
@@ -31,37 +39,45 @@ void LayerGroup::UpdateBounds(const IRect*)
     SetBounds(IRect(), true);
 }
 
-Layer::ptr_t& LayerGroup::FindLayer(uint32_t id)
+Layer::ptr_t* LayerGroup::search(uint32_t id, std::vector<size_t>* way)
 {
-    if (id == 0)
-        return Layer::FindLayer(id);
-    for (Layer::ptr_t& child : m_children) {
+    const std::span<Layer::ptr_t> list = children();
+    for (size_t k = 0; k < list.size(); ++k) {
+        Layer::ptr_t& child = list[k];
         if (!child)
             continue;
+        if (way)
+            way->push_back(k);
         if (child->Id() == id)
-            return child;
-        Layer::ptr_t& found = child->FindLayer(id);
-        if (found)
-            return found;
+            return &child;
+        if (child->Kind() == GroupKind)
+            if (Layer::ptr_t* found = static_cast<LayerGroup&>(*child).search(id, way))
+                return found;
+        if (way)
+            way->pop_back();
     }
-    return Layer::FindLayer(id);
+    return nullptr;
+}
+
+Layer::ptr_t& LayerGroup::FindLayer(uint32_t id)
+{
+    Layer::ptr_t* found = id == 0 ? nullptr : search(id, nullptr);
+    return found ? *found : Layer::FindLayer(id);
 }
 
 Layer::ptr_t& LayerGroup::FindLayerRW(uint32_t id)
 {
-    if (id == 0)
+    // One search finds the way, then only the groups on it are unshared,
+    // from the top down (a clone keeps its children's order, so the way
+    // holds in it). Asking each child on the way whether it holds the layer
+    // would search the rest of the way again at every level.
+    std::vector<size_t> way;
+    if (id == 0 || !search(id, &way))
         return Layer::FindLayerRW(id);
-    for (Layer::ptr_t& child : m_children) {
-        if (!child)
-            continue;
-        if (child->Id() == id)
-            return child;
-        // Look first without changing anything, so that only the branch that
-        // holds the layer is unshared.
-        if (child->FindLayer(id))
-            return child.Detach()->FindLayerRW(id);
-    }
-    return Layer::FindLayerRW(id);
+    LayerGroup* group = this;
+    for (size_t level = 0; level + 1 < way.size(); ++level)
+        group = static_cast<LayerGroup*>(group->children()[way[level]].Detach());
+    return group->children()[way.back()];
 }
 
 void LayerGroup::Accept(LayerVisitor& visitor)
@@ -69,9 +85,10 @@ void LayerGroup::Accept(LayerVisitor& visitor)
     if (visitor.stop)
         return;
     visitor.EnterGroup(*this);
-    const size_t n = m_children.size();
+    const std::span<Layer::ptr_t> list = children();
+    const size_t n = list.size();
     for (size_t k = 0; k < n && !visitor.stop; ++k) {
-        Layer::ptr_t& child = m_children[visitor.forward ? k : n - 1 - k];
+        Layer::ptr_t& child = list[visitor.forward ? k : n - 1 - k];
         if (child)
             child->Accept(visitor);
     }
@@ -80,16 +97,29 @@ void LayerGroup::Accept(LayerVisitor& visitor)
 
 void LayerGroup::InsertChild(const Layer::ptr_t& layer, uint32_t relativeId, int mode)
 {
-    auto at = m_children.begin();
+    const ChildList list = Children();
+    size_t at = 0;
     if (relativeId != 0) {
-        for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-            if (*it && (*it)->Id() == relativeId) {
-                at = mode == 2 ? it + 1 : it;
+        for (size_t k = 0; k < list.size(); ++k) {
+            if (list[k] && list[k]->Id() == relativeId) {
+                at = mode == 2 ? k + 1 : k;
                 break;
             }
         }
     }
-    m_children.insert(at, layer);
+    if (at != 0) {
+        m_slots.insert(m_slots.begin() + std::ptrdiff_t(m_first + at), layer);
+        return;
+    }
+    // At the top: into the room before the children. Without room, as much
+    // again as there are children is made at once, so that inserting n
+    // children at the top moves O(n) children in all, not O(n^2).
+    if (m_first == 0) {
+        const size_t room = std::max<size_t>(list.size(), 4);
+        m_slots.insert(m_slots.begin(), room, Layer::ptr_t());
+        m_first = room;
+    }
+    m_slots[--m_first] = layer;
 }
 
 } // namespace Pelor::Document

@@ -7,6 +7,11 @@
 
 #include "document/layers/Layer.h"
 
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
 namespace Pelor::Document {
 
 class LayerGroup : public Layer {
@@ -14,9 +19,22 @@ class LayerGroup : public Layer {
 public:
     using ptr_t = SharedPtr<LayerGroup, CloneViaClone>;
 
+    // The children top first, read only; valid until the group changes.
+    class ChildList : public std::span<const Layer::ptr_t> {
+    public:
+        using std::span<const Layer::ptr_t>::span;
+        // Bounds-checked like a vector's.
+        const Layer::ptr_t& at(size_t index) const
+        {
+            if (index >= size())
+                throw std::out_of_range("LayerGroup::ChildList::at");
+            return (*this)[index];
+        }
+    };
+
     LayerGroup();
     // Shares the children (one more reference each).
-    LayerGroup(const LayerGroup& other) = default;
+    LayerGroup(const LayerGroup& other);
     ~LayerGroup() override;
 
     LayerGroup* Clone() const override { return new LayerGroup(*this); }
@@ -32,13 +50,23 @@ public:
     // stopped, LeaveGroup (also after a stop).
     void Accept(LayerVisitor& visitor) override;
 
-    const std::vector<Layer::ptr_t>& Children() const { return m_children; }
+    ChildList Children() const { return ChildList(m_slots.data() + m_first, m_slots.size() - m_first); }
     // Above the child of relativeId (below it for mode 2); at the top when
-    // relativeId is 0 or names no child.
+    // relativeId is 0 or names no child. At the top this moves no other
+    // child (readers add every child there).
     void InsertChild(const Layer::ptr_t& layer, uint32_t relativeId, int mode);
 
 private:
-    std::vector<Layer::ptr_t> m_children;
+    // The slot of the first layer of the id in the search order (each child,
+    // then a child group's own children), or null; way, when given, gets the
+    // index of the child taken at each level, this group's first.
+    Layer::ptr_t* search(uint32_t id, std::vector<size_t>* way);
+    std::span<Layer::ptr_t> children() { return std::span<Layer::ptr_t>(m_slots).subspan(m_first); }
+
+    // The children top first from m_first on; the slots before it are empty
+    // room for children inserted at the top.
+    std::vector<Layer::ptr_t> m_slots;
+    size_t m_first = 0;
 };
 
 } // namespace Pelor::Document

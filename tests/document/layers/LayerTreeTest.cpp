@@ -9,11 +9,18 @@
 #include "document/layers/RasterLayer.h"
 #include "document/core/ThumbnailList.h"
 
+#include "tests/common/TestSupport.h"
+
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace LayerTreeTestFile {
 
@@ -396,6 +403,180 @@ TEST(LayerGroup, FindLayerRWUnsharesOnlyTheWayToTheLayer)
     EXPECT_NE(root->FindLayer(7).get(), inner.get());
     EXPECT_EQ(root->FindLayer(4).get(), side.get()) << "a branch off the way stays shared";
     EXPECT_EQ(version->FindLayer(5).get(), outer.get());
+}
+
+std::vector<uint32_t> childIdsOf(const LayerGroup& g)
+{
+    std::vector<uint32_t> ids;
+    for (const Layer::ptr_t& child : g.Children())
+        ids.push_back(child->Id());
+    return ids;
+}
+
+// Random insertions at the top, next to a child (above it, below it, the
+// first of repeated ids, the last child) and next to no child, into groups
+// copied from one another as they go: every child list equals a plain list
+// that inserts by the same rule, walks visit it in its order both ways, and
+// a search finds the first child of an id.
+TEST(LayerGroup, InsertChildAgreesWithAPlainListThroughCopies)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Layer::ptr_t> groups{group(100, {})};
+        std::vector<std::vector<uint32_t>> models(1);
+        for (int step = 0; step < 300; ++step) {
+            const size_t which = rng() % groups.size();
+            LayerGroup& g = asGroup(groups[which]);
+            std::vector<uint32_t>& model = models[which];
+            if (rng() % 12 == 0) {
+                groups.emplace_back(g.Clone());
+                models.push_back(model);
+                continue;
+            }
+            const uint32_t id = 1 + rng() % 30;
+            uint32_t relative = 0;
+            switch (rng() % 4) {
+            case 0: break;
+            case 1: relative = model.empty() ? 0 : model[rng() % model.size()]; break;
+            case 2: relative = model.empty() ? 0 : model.back(); break;
+            default: relative = 1 + rng() % 40; break;
+            }
+            const int mode = int(rng() % 3);
+            g.InsertChild(raster(id), relative, mode);
+            size_t at = 0;
+            for (size_t i = 0; relative != 0 && i < model.size(); ++i) {
+                if (model[i] == relative) {
+                    at = mode == 2 ? i + 1 : i;
+                    break;
+                }
+            }
+            model.insert(model.begin() + std::ptrdiff_t(at), id);
+            for (size_t k = 0; k < groups.size(); ++k)
+                ASSERT_EQ(childIdsOf(asGroup(groups[k])), models[k]) << "round " << round << " step " << step;
+        }
+        for (size_t k = 0; k < groups.size(); ++k) {
+            std::string forward = "E100 V100 ", backward = "E100 V100 ";
+            for (uint32_t id : models[k])
+                forward += "V" + std::to_string(id) + " ";
+            for (auto it = models[k].rbegin(); it != models[k].rend(); ++it)
+                backward += "V" + std::to_string(*it) + " ";
+            Recorder top(true, true), bottom(true, false);
+            groups[k]->Accept(top);
+            groups[k]->Accept(bottom);
+            EXPECT_EQ(top.calls, forward + "L100 ");
+            EXPECT_EQ(bottom.calls, backward + "L100 ");
+            for (uint32_t id = 1; id <= 30; ++id) {
+                const auto first = std::find(models[k].begin(), models[k].end(), id);
+                const Layer::ptr_t& found = groups[k]->FindLayer(id);
+                ASSERT_EQ(bool(found), first != models[k].end()) << "id " << id;
+                if (found) {
+                    EXPECT_EQ(&found, &asGroup(groups[k]).Children()[size_t(first - models[k].begin())]);
+                }
+            }
+        }
+    }
+}
+
+// A random tree of nested groups with repeated ids.
+Layer::ptr_t randomTree(std::mt19937& rng, int depth)
+{
+    LayerGroup* g = new LayerGroup();
+    Layer::ptr_t out(g);
+    g->SetId(depth == 0 ? 0 : 1 + rng() % 25);
+    for (int k = int(rng() % 5); k > 0; --k)
+        g->InsertChild(depth < 4 && rng() % 3 == 0 ? randomTree(rng, depth + 1) : raster(1 + rng() % 25), 0, 1);
+    return out;
+}
+
+// The way to the first layer of the id in search order (each child, then a
+// child group's children), as child indices; empty when there is none.
+bool wayTo(const LayerGroup& g, uint32_t id, std::vector<size_t>& way)
+{
+    const LayerGroup::ChildList children = g.Children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        way.push_back(i);
+        if (children[i]->Id() == id)
+            return true;
+        if (children[i]->Kind() == Layer::GroupKind && wayTo(asGroup(children[i]), id, way))
+            return true;
+        way.pop_back();
+    }
+    return false;
+}
+
+// Whether two trees hold the same object at every place off the way and
+// different groups at every place on it before its end.
+void expectSharedOffTheWay(const LayerGroup& a, const LayerGroup& b, const std::vector<size_t>& way, size_t level)
+{
+    ASSERT_EQ(a.Children().size(), b.Children().size());
+    for (size_t i = 0; i < a.Children().size(); ++i) {
+        const bool onTheWay = level + 1 < way.size() && way[level] == i;
+        if (!onTheWay) {
+            EXPECT_EQ(a.Children()[i].get(), b.Children()[i].get()) << "level " << level << " child " << i;
+            continue;
+        }
+        EXPECT_NE(a.Children()[i].get(), b.Children()[i].get()) << "level " << level << " child " << i;
+        expectSharedOffTheWay(asGroup(a.Children()[i]), asGroup(b.Children()[i]), way, level + 1);
+    }
+}
+
+// On random trees shared with another version: FindLayerRW gives the slot
+// of the first layer of the id in search order, holding the same layer as
+// before, and has unshared exactly the groups on the way to it.
+TEST(LayerGroup, FindLayerRWUnsharesExactlyTheWayToTheFirstLayerOfTheId)
+{
+    std::mt19937 rng(8);
+    for (int round = 0; round < 300; ++round) {
+        Layer::ptr_t original = randomTree(rng, 0);
+        Layer::ptr_t version(original->Clone());
+        const uint32_t id = rng() % 28;
+        std::vector<size_t> way;
+        const bool present = id != 0 && wayTo(asGroup(original), id, way);
+        const Layer* before = present ? original->FindLayer(id).get() : nullptr;
+        Layer::ptr_t& slot = version->FindLayerRW(id);
+        ASSERT_EQ(bool(slot), present) << "round " << round << " id " << id;
+        if (!present) {
+            way.clear();
+        } else {
+            EXPECT_EQ(slot.get(), before) << "round " << round;
+            const LayerGroup* parent = &asGroup(version);
+            for (size_t level = 0; level + 1 < way.size(); ++level)
+                parent = &asGroup(parent->Children()[way[level]]);
+            EXPECT_EQ(&slot, &parent->Children()[way.back()]) << "the slot in the version's own tree";
+        }
+        expectSharedOffTheWay(asGroup(original), asGroup(version), way, 0);
+    }
+}
+
+// A reader adds each child at the top: a list that moved every child down
+// for each new one took about twenty seconds for 200,000; with room kept
+// before the children it takes milliseconds.
+TEST(LayerGroup, TwoHundredThousandChildrenInsertedAtTheTopMoveNoOthers)
+{
+    const int count = Pelor::Test::kSanitized ? 40000 : 200000;
+    std::vector<Layer::ptr_t> layers;
+    for (int k = 0; k < count; ++k) {
+        layers.emplace_back(new LayerGroup());
+        layers.back()->SetId(uint32_t(k + 1));
+    }
+    LayerGroup g;
+    QElapsedTimer timer;
+    timer.start();
+    for (const Layer::ptr_t& layer : layers)
+        g.InsertChild(layer, 0, 1);
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(g.Children().size(), size_t(count));
+    int reversed = 0;
+    for (int k = 0; k < count; ++k)
+        reversed += g.Children()[size_t(k)] == layers[size_t(count - 1 - k)];
+    EXPECT_EQ(reversed, count);
+    // A copy holds the children alone, and goes on on its own.
+    LayerGroup copy(g);
+    copy.InsertChild(layers.front(), 0, 1);
+    EXPECT_EQ(copy.Children().size(), size_t(count + 1));
+    EXPECT_EQ(g.Children().size(), size_t(count));
+    EXPECT_EQ(copy.Children()[1], g.Children()[0]);
+    EXPECT_LT(ms, 3000) << count << " children in " << ms << " ms";
 }
 
 TEST(LayerGroup, WalksInBothOrdersAndDirections)

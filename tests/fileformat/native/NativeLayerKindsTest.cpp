@@ -477,7 +477,7 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     ASSERT_EQ(after.Root()->Children().size(), 7u);
     // Every layer with its effects, in order, those of the group's children
     // too.
-    const auto sameLayers = [](const std::vector<Layer::ptr_t>& a, const std::vector<Layer::ptr_t>& b) {
+    const auto sameLayers = [](LayerGroup::ChildList a, LayerGroup::ChildList b) {
         ASSERT_EQ(b.size(), a.size());
         for (size_t i = 0; i < a.size(); ++i) {
             SCOPED_TRACE(a[i]->Name().toStdString());

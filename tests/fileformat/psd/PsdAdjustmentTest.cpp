@@ -342,14 +342,14 @@ TEST_P(PsdAdjustmentLayers, LoadBackWithTheirParametersAndMasks)
     const PixelPlane::ptr_t composite = patternPlane(kRgb, c.type, ISize(60, 40), 9);
     const LoadedDocument loaded = loadDocument(saveDocument(document, *composite, c.version));
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-    const std::vector<Layer::ptr_t>& layers = loaded.document->Root()->Children();
+    const LayerGroup::ChildList layers = loaded.document->Root()->Children();
     ASSERT_EQ(layers.size(), 5u);
     // A kind without a block comes back as a layer without pixels, never as
     // a fill of the document.
     EXPECT_EQ(layers[0]->Name(), QStringLiteral("Levels"));
     EXPECT_EQ(layers[0]->Kind(), Layer::RasterKind);
     EXPECT_TRUE(!layers[0]->GetPlane() || layers[0]->GetBounds().isEmpty());
-    const std::vector<Layer::ptr_t>& original = document->Root()->Children();
+    const LayerGroup::ChildList original = document->Root()->Children();
     for (size_t k = 1; k < 4; ++k) {
         SCOPED_TRACE(k);
         const Layer& layer = *layers[k];
@@ -424,12 +424,12 @@ TEST(PsdAdjustment, AClippedAdjustmentLoadsInAClosedGroupWithTheLayerBelow)
     const PixelPlane::ptr_t composite = patternPlane(kRgb, -1, ISize(30, 20), 9);
     const LoadedDocument loaded = loadDocument(saveDocument(document, *composite, 1));
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-    const std::vector<Layer::ptr_t>& top = loaded.document->Root()->Children();
+    const LayerGroup::ChildList top = loaded.document->Root()->Children();
     ASSERT_EQ(top.size(), 2u);
     ASSERT_EQ(top[0]->Kind(), Layer::GroupKind);
     EXPECT_TRUE(top[0]->Flags() & Layer::GroupCollapsed);
     EXPECT_EQ(top[1]->Name(), QStringLiteral("Bottom"));
-    const std::vector<Layer::ptr_t>& inside = static_cast<const LayerGroup&>(*top[0]).Children();
+    const LayerGroup::ChildList inside = static_cast<const LayerGroup&>(*top[0]).Children();
     ASSERT_EQ(inside.size(), 2u);
     EXPECT_EQ(inside[0]->Name(), QStringLiteral("Tint"));
     EXPECT_EQ(inside[0]->Kind(), Layer::AdjustKind);
