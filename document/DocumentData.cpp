@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Pelor::Document {
@@ -32,11 +33,19 @@ QString thumbnailKey(const DocumentData& document, int objectSerial, uint32_t ob
              QString::number(objectId), QString::number(serial));
 }
 
-// Where to insert next to the element of anchorId: after it (before it for
-// mode 1); at the front without such an element.
+// Where to insert next to the first element of anchorId: after it (before
+// it for mode 1); at the front without such an element. anchorUses is how
+// many elements hold that id: with none there is nothing to search for, and
+// when the only one is the last element (a reader adds each element after
+// the one it added before) it is found without a search.
 template <class Ptr>
-typename std::vector<Ptr>::iterator insertionPoint(std::vector<Ptr>& list, uint32_t anchorId, int mode)
+typename std::vector<Ptr>::iterator insertionPoint(std::vector<Ptr>& list, uint32_t anchorId, int mode,
+                                                   uint32_t anchorUses)
 {
+    if (anchorUses == 0 || list.empty())
+        return list.begin();
+    if (anchorUses == 1 && list.back() && list.back()->Id() == anchorId)
+        return mode == 1 ? list.end() - 1 : list.end();
     for (auto it = list.begin(); it != list.end(); ++it)
         if (*it && (*it)->Id() == anchorId)
             return mode == 1 ? it : it + 1;
@@ -106,24 +115,44 @@ private:
 } // namespace
 } // namespace DocumentDataDetail
 
-// The sorted ids of the tree and the smallest positive id not among them.
-// Ids only join (no layer leaves a tree), so the first free id only moves up,
-// past the ids that fill the gap it stood in.
-struct DocumentData::LayerIds {
-    std::set<uint32_t> used;
+// The ids of a tree or a list, each with how many of its objects hold it,
+// and the smallest ids from 1 and from 2 that none holds. Ids only join (a
+// change that may take some away drops the index, to be built again by one
+// walk), so the free ids only move up, past the ids that fill the gap they
+// stood in: n additions cost O(n) look-ups in all.
+struct DocumentData::UsedIds {
+    std::unordered_map<uint32_t, uint32_t> uses;
     uint32_t firstFree = 1;
+    uint32_t firstFreeFrom2 = 2;
 
     void Add(uint32_t id)
     {
-        if (id == 0 || !used.insert(id).second || id != firstFree)
+        if (uses[id]++ != 0)
             return;
-        auto it = used.find(id);
-        while (it != used.end() && *it == firstFree) {
+        while (uses.count(firstFree))
             ++firstFree;
-            ++it;
-        }
+        while (uses.count(firstFreeFrom2))
+            ++firstFreeFrom2;
+    }
+    uint32_t Uses(uint32_t id) const
+    {
+        const auto it = uses.find(id);
+        return it == uses.end() ? 0 : it->second;
     }
 };
+
+template <class Fill>
+DocumentData::UsedIds& DocumentData::usedIds(std::shared_ptr<UsedIds>& index, bool forWrite, Fill fill)
+{
+    if (!index) {
+        auto built = std::make_shared<UsedIds>();
+        fill(*built);
+        index = std::move(built);
+    } else if (forWrite && index.use_count() > 1) {
+        index = std::make_shared<UsedIds>(*index);
+    }
+    return *index;
+}
 
 void ActiveLayers::SetSingle(uint32_t id)
 {
@@ -164,7 +193,7 @@ DocumentData::DocumentData(const DocumentData& other)
     : Scriptable(other), m_channels(other.m_channels), m_colorType(other.m_colorType), m_profile(other.m_profile),
       m_size(other.m_size), m_metaData(other.m_metaData), m_root(other.m_root),
       m_alphaChannels(other.m_alphaChannels), m_paths(other.m_paths), m_active(other.m_active),
-      m_layerIds(other.m_layerIds)
+      m_layerIds(other.m_layerIds), m_channelIds(other.m_channelIds), m_pathIds(other.m_pathIds)
 {
 }
 
@@ -243,7 +272,7 @@ uint32_t DocumentData::AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t
     if (m_layerIds) {
         FnMakeLayerId added;
         layer->Accept(added);
-        LayerIds& ids = layerIds(true);
+        UsedIds& ids = layerIds(true);
         for (uint32_t id : added.ids)
             ids.Add(id);
     }
@@ -272,24 +301,34 @@ Layer* DocumentData::layerForWrite(uint32_t id)
     return slot ? slot.Detach() : nullptr;
 }
 
-DocumentData::LayerIds& DocumentData::layerIds(bool forWrite)
+DocumentData::UsedIds& DocumentData::layerIds(bool forWrite)
 {
-    if (!m_layerIds) {
+    return usedIds(m_layerIds, forWrite, [this](UsedIds& ids) {
         FnMakeLayerId visitor;
         m_root->Accept(visitor);
-        auto built = std::make_shared<LayerIds>();
-        built->used.insert(visitor.ids.begin(), visitor.ids.end());
-        built->firstFree = visitor.NewId();
-        m_layerIds = std::move(built);
-    } else if (forWrite && m_layerIds.use_count() > 1) {
-        m_layerIds = std::make_shared<LayerIds>(*m_layerIds);
-    }
-    return *m_layerIds;
+        for (uint32_t id : visitor.ids)
+            ids.Add(id);
+    });
+}
+
+template <class Ptr>
+DocumentData::UsedIds& DocumentData::listIds(std::shared_ptr<UsedIds>& index, const std::vector<Ptr>& list)
+{
+    return usedIds(index, true, [&list](UsedIds& ids) {
+        for (const Ptr& element : list)
+            if (element)
+                ids.Add(element->Id());
+    });
 }
 
 uint32_t DocumentData::MakeLayerId()
 {
     return layerIds(false).firstFree;
+}
+
+bool DocumentData::LayerIdInUse(uint32_t id)
+{
+    return id != 0 && layerIds(false).Uses(id) != 0;
 }
 
 uint32_t DocumentData::MakeSmartFilterMaskId(const SmartObjectLayer& layer)
@@ -363,11 +402,14 @@ uint32_t DocumentData::AddChannel(SelectionPtr& channel, uint32_t anchorId, int 
 {
     if (!channel)
         return 0;
+    UsedIds& ids = listIds(m_channelIds, m_alphaChannels);
     if (channel->Id() == 0) {
         channel.Detach();
         channel->SetId(MakeChannelId());
     }
-    m_alphaChannels.insert(DocumentDataDetail::insertionPoint(m_alphaChannels, anchorId, mode), channel);
+    m_alphaChannels.insert(
+        DocumentDataDetail::insertionPoint(m_alphaChannels, anchorId, mode, ids.Uses(anchorId)), channel);
+    ids.Add(channel->Id());
     return channel->Id();
 }
 
@@ -375,13 +417,15 @@ uint32_t DocumentData::MakeChannelId() const
 {
     if (m_alphaChannels.empty())
         return 1;
+    if (m_alphaChannels.size() == 1) {
+        const uint32_t x = m_alphaChannels.front() ? m_alphaChannels.front()->Id() : 0;
+        return x <= 1 ? x + 1 : x - 1;
+    }
+    if (m_channelIds)
+        return m_channelIds->firstFree;
     std::vector<uint32_t> ids;
     for (const SelectionPtr& channel : m_alphaChannels)
         ids.push_back(channel ? channel->Id() : 0);
-    if (ids.size() == 1) {
-        const uint32_t x = ids.front();
-        return x <= 1 ? x + 1 : x - 1;
-    }
     return smallestFreeId(std::move(ids), 1);
 }
 
@@ -407,11 +451,13 @@ uint32_t DocumentData::AddPath(DocPathPtr& path, bool savedPath, uint32_t anchor
 {
     if (!path)
         return 0;
+    UsedIds& ids = listIds(m_pathIds, m_paths);
     if (path->Id() == 0) {
         path.Detach();
         path->SetId(MakePathId(savedPath));
     }
-    m_paths.insert(DocumentDataDetail::insertionPoint(m_paths, anchorId, mode), path);
+    m_paths.insert(DocumentDataDetail::insertionPoint(m_paths, anchorId, mode, ids.Uses(anchorId)), path);
+    ids.Add(path->Id());
     return path->Id();
 }
 
@@ -419,15 +465,17 @@ uint32_t DocumentData::MakePathId(bool savedPath) const
 {
     if (m_paths.empty())
         return savedPath ? 2 : kWorkPathId;
-    std::vector<uint32_t> ids;
-    for (const DocPathPtr& path : m_paths)
-        ids.push_back(path ? path->Id() : 0);
-    if (ids.size() == 1) {
-        const uint32_t x = ids.front();
+    if (m_paths.size() == 1) {
+        const uint32_t x = m_paths.front() ? m_paths.front()->Id() : 0;
         if (!savedPath)
             return kWorkPathId;
         return x <= 1 ? 2 : x + 1;
     }
+    if (m_pathIds)
+        return savedPath ? m_pathIds->firstFreeFrom2 : m_pathIds->firstFree;
+    std::vector<uint32_t> ids;
+    for (const DocPathPtr& path : m_paths)
+        ids.push_back(path ? path->Id() : 0);
     return smallestFreeId(std::move(ids), savedPath ? 2 : kWorkPathId);
 }
 
@@ -612,9 +660,9 @@ bool DocumentData::AreActiveLayersValid(const ActiveLayers& layers, DocumentData
 {
     // Against the index of the ids in use (a search of the tree per id would
     // walk it once for every active layer); an id it lacks is searched for.
-    const std::set<uint32_t>& used = document.layerIds(false).used;
+    const UsedIds& used = document.layerIds(false);
     for (uint32_t id : layers.ids)
-        if (!used.count(id) && !document.FindLayer(id))
+        if (used.Uses(id) == 0 && !document.FindLayer(id))
             return false;
     if (layers.ids.size() != 1)
         return layers.target == 0 && layers.subTarget == 0;

@@ -131,9 +131,20 @@ public:
     // ids is built again by one walk when the next new id is asked for.
     LayerGroup* RootRW();
     // The alpha channels and paths for writing (the caller detaches an
-    // element before changing it).
-    std::vector<SelectionPtr>& AlphaChannelsRW() { return m_alphaChannels; }
-    std::vector<DocPathPtr>& PathsRW() { return m_paths; }
+    // element before changing it). The ids of the listed channels and paths
+    // change only through AddChannel, AddPath and these: after a change
+    // through one of them the index of the list's ids is built again by one
+    // walk when the next channel or path is added.
+    std::vector<SelectionPtr>& AlphaChannelsRW()
+    {
+        m_channelIds.reset();
+        return m_alphaChannels;
+    }
+    std::vector<DocPathPtr>& PathsRW()
+    {
+        m_pathIds.reset();
+        return m_paths;
+    }
     // The slot of the layer's parent group: the root slot for a layer at the
     // top level; the null slot for id 0 and unknown ids.
     Layer::ptr_t& FindParent(uint32_t id);
@@ -152,6 +163,9 @@ public:
     // then updated by AddLayer and shared between copies until one of them
     // adds a layer), so a new id costs a look-up, not a walk of the tree.
     uint32_t MakeLayerId();
+    // Whether a layer or group of the tree has the id (0 never): a look-up
+    // in the same index.
+    bool LayerIdInUse(uint32_t id);
     // A mask id for a new smart filter of the layer: the layer id in the low
     // 24 bits and the smallest filter number from 1 that no mask of its
     // filters uses in the high 8 bits. 0 (and a log line) when all 255
@@ -165,13 +179,16 @@ public:
     // keepOrder) puts the ids into tree order. Does not change the document.
     void NormalizeActiveLayers(ActiveLayers& layers, uint32_t anchorId, bool keepOrder);
 
-    // Alpha channels.
+    // Alpha channels. A new channel's id and its anchor come from an index
+    // of the list's ids kept beside it (built by one walk on the first
+    // addition, shared between document copies until one of them adds), so
+    // adding costs a look-up, not a walk and a sort of the list.
     SelectionPtr& FindChannel(uint32_t id, bool requireMask);
     uint32_t AddChannel(SelectionPtr& channel, uint32_t anchorId, int mode);
     uint32_t MakeChannelId() const;
     void SetActiveChannel(uint32_t id);
 
-    // Paths.
+    // Paths, indexed like the alpha channels.
     DocPathPtr& FindPath(uint32_t id);
     uint32_t AddPath(DocPathPtr& path, bool savedPath, uint32_t anchorId, int mode);
     uint32_t MakePathId(bool savedPath) const;
@@ -211,11 +228,17 @@ public:
     static bool AreActiveLayersValid(const ActiveLayers& layers, DocumentData& document);
 
 private:
-    struct LayerIds;
+    struct UsedIds;
 
-    // The index of the ids in use, built when missing, unshared for a change
-    // when asked.
-    LayerIds& layerIds(bool forWrite);
+    // An index of ids in use, filled when missing, unshared from the
+    // document's copies when it is to change.
+    template <class Fill>
+    static UsedIds& usedIds(std::shared_ptr<UsedIds>& index, bool forWrite, Fill fill);
+    // The index of the tree's layer ids.
+    UsedIds& layerIds(bool forWrite);
+    // The index of a list's ids, ready to change.
+    template <class Ptr>
+    static UsedIds& listIds(std::shared_ptr<UsedIds>& index, const std::vector<Ptr>& list);
 
     // The layer of an id (0: the root group) unshared for a change, with
     // every group on the way; null when there is none.
@@ -232,8 +255,11 @@ private:
     std::vector<SelectionPtr> m_alphaChannels;
     std::vector<DocPathPtr> m_paths;
     ActiveState m_active;
-    // The ids the tree uses; null until a new id is first asked for.
-    std::shared_ptr<LayerIds> m_layerIds;
+    // The ids the tree, the alpha channels and the paths use; null until
+    // first needed and after a change the index does not follow.
+    std::shared_ptr<UsedIds> m_layerIds;
+    std::shared_ptr<UsedIds> m_channelIds;
+    std::shared_ptr<UsedIds> m_pathIds;
 };
 
 // A loaded or to-be-saved document and its name.

@@ -18,7 +18,11 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace DocumentDataTestFile {
 
@@ -136,10 +140,12 @@ TEST(DocumentData, AddingToACopyLeavesTheOriginalAlone)
 // Random additions (new layers, layers and groups that bring their own ids,
 // repeats), copies that go on on their own, and changes through the root's
 // write access: every document's next id is the smallest free one of its own
-// tree at every step, and a new layer gets exactly that id.
+// tree at every step, a new layer gets exactly that id, and an id is in use
+// exactly when a search of the tree finds it.
 TEST(DocumentData, NewLayerIdsStayTheSmallestFreeOnesThroughCopiesAndDirectChanges)
 {
     std::mt19937 rng(11);
+    std::mt19937 probes(12);
     for (int round = 0; round < 20; ++round) {
         std::vector<DocumentData::ptr_t> docs{DocumentData::ptr_t(new DocumentData())};
         for (int step = 0; step < 120; ++step) {
@@ -177,8 +183,12 @@ TEST(DocumentData, NewLayerIdsStayTheSmallestFreeOnesThroughCopiesAndDirectChang
                 layer->SetId(1 + rng() % 60);
                 doc.RootRW()->InsertChild(layer, 0, 1);
             }
-            for (const DocumentData::ptr_t& d : docs)
+            for (const DocumentData::ptr_t& d : docs) {
                 ASSERT_EQ(d->MakeLayerId(), Pelor::Test::firstFreeLayerId(*d)) << "round " << round << " step " << step;
+                // Whether an id is in use, against a search of the tree.
+                const uint32_t probe = probes() % 64;
+                ASSERT_EQ(d->LayerIdInUse(probe), bool(d->FindLayer(probe))) << "id " << probe << " step " << step;
+            }
         }
     }
 }
@@ -433,6 +443,250 @@ TEST(DocumentData, ChannelAndPathIds)
     doc.SetActivePath(0xffffffffu);
     EXPECT_EQ(doc.Active().activePathId, 0xffffffffu);
     EXPECT_FALSE(doc.FindPath(0xffffffffu));
+}
+
+// A list of alpha channels or paths as the ids of its elements (none for
+// an empty slot), with their rules spelt out: the new id, and the place
+// next to the first element of the anchor's id.
+using Slots = std::vector<std::optional<uint32_t>>;
+
+uint32_t smallestUnused(const Slots& list, uint32_t from)
+{
+    std::set<uint32_t> used;
+    for (const std::optional<uint32_t>& slot : list)
+        used.insert(slot.value_or(0));
+    while (used.count(from))
+        ++from;
+    return from;
+}
+
+size_t placeBy(const Slots& list, uint32_t anchor, int mode)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] && *list[i] == anchor)
+            return mode == 1 ? i : i + 1;
+    return 0;
+}
+
+struct ChannelList {
+    using Ptr = DocumentData::SelectionPtr;
+    static Ptr make(uint32_t id)
+    {
+        Ptr p(new Selection());
+        p->SetId(id);
+        return p;
+    }
+    static uint32_t add(DocumentData& d, Ptr& p, bool, uint32_t anchor, int mode) { return d.AddChannel(p, anchor, mode); }
+    static uint32_t next(const DocumentData& d, bool) { return d.MakeChannelId(); }
+    static const std::vector<Ptr>& list(const DocumentData& d) { return d.AlphaChannels(); }
+    static std::vector<Ptr>& listRW(DocumentData& d) { return d.AlphaChannelsRW(); }
+    // 1 for none; one of id x: x + 1 for x 0 or 1, else x - 1; else the
+    // smallest positive id not in use.
+    static uint32_t rule(const Slots& list, bool)
+    {
+        if (list.empty())
+            return 1;
+        if (list.size() == 1) {
+            const uint32_t x = list.front().value_or(0);
+            return x <= 1 ? x + 1 : x - 1;
+        }
+        return smallestUnused(list, 1);
+    }
+};
+
+struct PathList {
+    using Ptr = DocumentData::DocPathPtr;
+    static Ptr make(uint32_t id)
+    {
+        Ptr p(new DocPath());
+        p->SetId(id);
+        return p;
+    }
+    static uint32_t add(DocumentData& d, Ptr& p, bool saved, uint32_t anchor, int mode)
+    {
+        return d.AddPath(p, saved, anchor, mode);
+    }
+    static uint32_t next(const DocumentData& d, bool saved) { return d.MakePathId(saved); }
+    static const std::vector<Ptr>& list(const DocumentData& d) { return d.Paths(); }
+    static std::vector<Ptr>& listRW(DocumentData& d) { return d.PathsRW(); }
+    // The work path 1 and saved paths 2 for none; one of id x: the work path
+    // 1, a saved one 2 for x 0 or 1, else x + 1; else the smallest id not in
+    // use from 1 for the work path and from 2 for a saved one.
+    static uint32_t rule(const Slots& list, bool saved)
+    {
+        if (list.empty())
+            return saved ? 2 : 1;
+        if (list.size() == 1) {
+            const uint32_t x = list.front().value_or(0);
+            return !saved ? 1 : x <= 1 ? 2 : x + 1;
+        }
+        return smallestUnused(list, saved ? 2 : 1);
+    }
+};
+
+template <class Lists>
+Slots slotsOf(const DocumentData& doc)
+{
+    Slots out;
+    for (const typename Lists::Ptr& element : Lists::list(doc))
+        out.push_back(element ? std::optional<uint32_t>(element->Id()) : std::nullopt);
+    return out;
+}
+
+// Random additions (new elements after the one added before, as readers
+// add, next to other elements, next to no element, elements of their own
+// ids, repeats), copies that go on on their own, and direct changes through
+// the write access (elements removed, empty slots, ids changed): at every
+// step each document's list and next ids are those of the rules.
+template <class Lists>
+void expectTheListRules(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<DocumentData::ptr_t> docs{DocumentData::ptr_t(new DocumentData())};
+        std::vector<Slots> models(1);
+        uint32_t previous = 0;
+        for (int step = 0; step < 150; ++step) {
+            const size_t which = rng() % docs.size();
+            DocumentData& doc = *docs[which];
+            Slots& model = models[which];
+            const std::string trace = "round " + std::to_string(round) + " step " + std::to_string(step);
+            const bool saved = rng() % 4 != 0;
+            uint32_t anchor = 0;
+            switch (rng() % 4) {
+            case 0: anchor = previous; break;
+            case 1: anchor = model.empty() ? 0 : model[rng() % model.size()].value_or(0); break;
+            case 2: anchor = 1 + rng() % 40; break;
+            default: break;
+            }
+            const int mode = int(rng() % 3);
+            const uint32_t action = rng() % 10;
+            if (action < 6) {
+                // A new element, or one that brings its own id (maybe one in
+                // use): the rule's id at the rule's place.
+                const uint32_t own = action < 4 ? 0 : 1 + rng() % 40;
+                const uint32_t id = own != 0 ? own : Lists::rule(model, saved);
+                if (own == 0) {
+                    ASSERT_EQ(Lists::next(doc, saved), id) << trace;
+                }
+                typename Lists::Ptr element = Lists::make(own);
+                ASSERT_EQ(Lists::add(doc, element, saved, anchor, mode), id) << trace;
+                model.insert(model.begin() + std::ptrdiff_t(placeBy(model, anchor, mode)), id);
+                previous = id;
+            } else if (action < 7) {
+                typename Lists::Ptr none;
+                EXPECT_EQ(Lists::add(doc, none, saved, anchor, mode), 0u) << trace;
+            } else if (action < 8) {
+                docs.emplace_back(doc.Clone());
+                models.push_back(model);
+            } else {
+                std::vector<typename Lists::Ptr>& list = Lists::listRW(doc);
+                const size_t at = rng() % (list.size() + 1);
+                switch (rng() % 3) {
+                case 0:
+                    if (at < list.size()) {
+                        list.erase(list.begin() + std::ptrdiff_t(at));
+                        model.erase(model.begin() + std::ptrdiff_t(at));
+                    }
+                    break;
+                case 1:
+                    list.insert(list.begin() + std::ptrdiff_t(at), typename Lists::Ptr());
+                    model.insert(model.begin() + std::ptrdiff_t(at), std::nullopt);
+                    break;
+                default:
+                    if (at < list.size() && list[at]) {
+                        const uint32_t id = rng() % 41;
+                        list[at].Detach()->SetId(id);
+                        model[at] = id;
+                    }
+                    break;
+                }
+            }
+            for (size_t k = 0; k < docs.size(); ++k) {
+                ASSERT_EQ(slotsOf<Lists>(*docs[k]), models[k]) << trace << " document " << k;
+                ASSERT_EQ(Lists::next(*docs[k], true), Lists::rule(models[k], true)) << trace << " document " << k;
+                ASSERT_EQ(Lists::next(*docs[k], false), Lists::rule(models[k], false)) << trace << " document " << k;
+            }
+        }
+    }
+}
+
+TEST(DocumentData, AlphaChannelsKeepTheirRulesThroughCopiesAndDirectChanges)
+{
+    expectTheListRules<ChannelList>(3);
+}
+
+TEST(DocumentData, PathsKeepTheirRulesThroughCopiesAndDirectChanges)
+{
+    expectTheListRules<PathList>(4);
+}
+
+// A reader adds each alpha channel and path after the one it added before.
+// Each new id was the smallest free one of a sorted copy of every id and its
+// anchor a search from the front: 50,000 of each took tens of seconds; with
+// an index beside each list they take milliseconds.
+TEST(DocumentData, FiftyThousandChannelsAndPathsInFileOrderTakeTheirIdsWithoutASortEach)
+{
+    const int count = Pelor::Test::kSanitized ? 10000 : 50000;
+    std::vector<DocumentData::SelectionPtr> channels;
+    std::vector<DocumentData::DocPathPtr> paths;
+    for (int k = 0; k < count; ++k) {
+        channels.emplace_back(new Selection());
+        paths.emplace_back(new DocPath());
+    }
+    DocumentData doc;
+    QElapsedTimer timer;
+    timer.start();
+    uint32_t previous = 0;
+    for (DocumentData::SelectionPtr& channel : channels)
+        previous = doc.AddChannel(channel, previous, 2);
+    previous = 0;
+    // The work path in the middle.
+    for (int k = 0; k < count; ++k)
+        previous = doc.AddPath(paths[size_t(k)], k != count / 2, previous, 2);
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(doc.AlphaChannels().size(), size_t(count));
+    ASSERT_EQ(doc.Paths().size(), size_t(count));
+    int inOrder = 0;
+    for (int k = 0; k < count; ++k) {
+        inOrder += doc.AlphaChannels()[size_t(k)] == channels[size_t(k)] && channels[size_t(k)]->Id() == uint32_t(k + 1);
+        // Saved paths count from 2 and close up around the work path's 1.
+        const uint32_t path = k < count / 2 ? uint32_t(k + 2) : k == count / 2 ? 1u : uint32_t(k + 1);
+        inOrder += doc.Paths()[size_t(k)] == paths[size_t(k)] && paths[size_t(k)]->Id() == path;
+    }
+    EXPECT_EQ(inOrder, 2 * count);
+    EXPECT_LT(ms, 5000) << count << " channels and paths in " << ms << " ms";
+}
+
+// A layer added 250 groups deep: FindLayerRW asked each child on the way
+// whether it held the layer, searching the rest of the way again at every
+// level, so 80,000 such layers took about twenty seconds; one search of the
+// way makes that milliseconds.
+TEST(DocumentData, LayersAddedDeepInTheTreeAreFoundByOneSearchOfTheWay)
+{
+    const int depth = 250, count = Pelor::Test::kSanitized ? 10000 : 80000;
+    DocumentData doc;
+    uint32_t deepest = 0;
+    for (int d = 0; d < depth; ++d) {
+        Layer::ptr_t group = newGroup();
+        deepest = doc.AddLayer(group, deepest, 0, 1);
+    }
+    std::vector<Layer::ptr_t> layers;
+    for (int k = 0; k < count; ++k)
+        layers.push_back(newGroup());
+    QElapsedTimer timer;
+    timer.start();
+    for (Layer::ptr_t& layer : layers)
+        doc.AddLayer(layer, deepest, 0, 1);
+    const qint64 ms = timer.elapsed();
+    const auto& inside = static_cast<const LayerGroup&>(*doc.FindLayer(deepest)).Children();
+    ASSERT_EQ(inside.size(), size_t(count));
+    EXPECT_EQ(inside.front()->Id(), uint32_t(depth + count)) << "each at the top";
+    EXPECT_EQ(inside.back()->Id(), uint32_t(depth + 1));
+    std::vector<LayerGroup*> parents;
+    doc.GetParentsToLayer(depth + 1, parents, true);
+    EXPECT_EQ(parents.size(), size_t(depth + 1));
+    EXPECT_LT(ms, 5000) << count << " layers " << depth << " groups deep in " << ms << " ms";
 }
 
 TEST(DocumentData, ResolutionFromStandardMetadata)
