@@ -52,6 +52,7 @@
 #include "fileformat/native/PelorContainer.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Pelor::DataStorage {
@@ -136,7 +137,9 @@ private:
     PelorLayerStruct::ptr makeStruct(const Layer& layer, uint32_t recordId, uint32_t blendMode) const;
     void append(const PelorLayerStruct::ptr& layer);
 
-    std::vector<uint32_t> m_activeIds;
+    // Looked up once per layer: a list would make that a walk of every
+    // active id.
+    std::unordered_set<uint32_t> m_activeIds;
     std::vector<std::vector<PelorLayerStruct::ptr>*> m_stack;
     std::vector<PelorLayerStruct::ptr>* m_current = nullptr;
 };

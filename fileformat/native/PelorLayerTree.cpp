@@ -62,7 +62,7 @@ int64_t WriteLayerPlane(PelorFileStruct& structure, const DataStorage::PixelPlan
 }
 
 PelorLayerVisitor::PelorLayerVisitor(const std::vector<uint32_t>& activeIds)
-    : LayerVisitor(true, false), m_activeIds(activeIds)
+    : LayerVisitor(true, false), m_activeIds(activeIds.begin(), activeIds.end())
 {
 }
 
@@ -93,7 +93,7 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
             s->blendIf[4 * r + 3] = ranges[r].MaxEnd;
         }
     }
-    s->active = std::find(m_activeIds.begin(), m_activeIds.end(), layer.Id()) != m_activeIds.end() ? 1 : 0;
+    s->active = m_activeIds.count(layer.Id()) != 0 ? 1 : 0;
     s->effects = layer.Effects();
     s->mask = layer.Mask();
     s->vectorMask = layer.VectorMask();
@@ -352,6 +352,13 @@ void ReadVectorMask(BlockFileStruct& view, Layer& layer, const BlockDirectory& d
 
 uint32_t AddReadLayer(LayerReadState& state, Layer::ptr_t layer, const PelorLayerStruct& header, uint32_t parentId)
 {
+    // A stored id that a layer read before already holds is given anew, as
+    // a missing one is: the children of a group are added to the group
+    // their parent id names, so two layers of one id would put the later
+    // one's children into the earlier one, and every search for a parent
+    // after that would walk past them.
+    if (layer->Id() != 0 && state.document.LayerIdInUse(layer->Id()))
+        layer->SetId(0);
     const uint32_t id = state.document.AddLayer(layer, parentId, 0, 1);
     if (id != 0 && header.active)
         state.activeIds.push_back(id);

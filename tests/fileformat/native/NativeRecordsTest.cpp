@@ -5,6 +5,7 @@
 
 #include "NativeFixtureWriter.h"
 #include "NativeTestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
@@ -18,7 +19,13 @@
 #include "fileformat/native/PelorPaths.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +35,7 @@ using Pelor::ISize;
 using Pelor::DataStorage::ColorExchange;
 using Pelor::Document::DocumentData;
 using Pelor::Document::Layer;
+using Pelor::Document::LayerGroup;
 using Pelor::Document::MetaData;
 using Pelor::Document::MetaDataSection;
 using Pelor::Document::NamedDocument;
@@ -574,6 +582,168 @@ TEST(NativeDocumentPaths, IdsAreGivenAnewInFileOrder)
     EXPECT_EQ(doc.Paths()[0]->Id(), 2u);
     EXPECT_EQ(doc.Paths()[1]->Id(), 3u);
     EXPECT_EQ(doc.Active().activePathId, 0u);
+}
+
+
+// A stored group: its header id, whether it is active, and its children in
+// the order the file lists them (the last child first).
+struct StoredGroup {
+    uint32_t id;
+    bool active;
+    std::vector<StoredGroup> children;
+};
+
+QByteArray groupRecord(const StoredGroup& group)
+{
+    LayerHeader header;
+    header.id = group.id;
+    header.active = group.active ? 1 : 0;
+    SubBlocks children;
+    for (const StoredGroup& child : group.children)
+        children.emplace_back(0x800006, groupRecord(child));
+    return block(header.bytes(), children);
+}
+
+// The tree of a document as text: "id(children top first)".
+std::string treeText(const Layer& layer)
+{
+    std::string text = std::to_string(layer.Id());
+    if (layer.Kind() != Layer::GroupKind)
+        return text;
+    text += "(";
+    for (const Layer::ptr_t& child : static_cast<const LayerGroup&>(layer).Children())
+        text += treeText(*child) + " ";
+    return text + ")";
+}
+
+// Ids given in reading order (a group, then its children as listed), each
+// group keeping its stored id unless a group read before holds it, and then
+// taking the smallest id that none holds; the tree as the file nests it,
+// every list turned round; the active ids in reading order.
+struct ExpectedTree {
+    std::set<uint32_t> used;
+    std::vector<uint32_t> active;
+
+    std::string read(const StoredGroup& group)
+    {
+        uint32_t id = group.id;
+        if (used.count(id)) {
+            id = 1;
+            while (used.count(id))
+                ++id;
+        }
+        used.insert(id);
+        if (group.active)
+            active.push_back(id);
+        std::vector<std::string> children;
+        for (const StoredGroup& child : group.children)
+            children.push_back(read(child));
+        std::string text = std::to_string(id) + "(";
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            text += *it + " ";
+        return text + ")";
+    }
+};
+
+// Two groups of one stored id: the children of the later one were added to
+// the earlier one (a parent is found by its id), so the tree lost its shape
+// and every later search for a parent walked past them. A repeated id is
+// given anew like a missing one; every layer stays where the file puts it.
+TEST(NativeLayerIds, RepeatedIdsAreGivenAnewAndChildrenStayInTheirGroup)
+{
+    const std::vector<StoredGroup> top = {
+        {5, false,
+         {{7, false,
+           {{5, true, {{9, false, {}}, {9, true, {}}, {7, false, {}}}}, {5, false, {}}, {12, false, {}}}},
+          {1, false, {}}}},
+        {5, true, {{1, false, {}}}},
+        {3, false, {}},
+    };
+    SubBlocks children;
+    ExpectedTree expected;
+    std::vector<std::string> texts;
+    for (const StoredGroup& group : top) {
+        children.emplace_back(0x800006, groupRecord(group));
+        texts.push_back(expected.read(group));
+    }
+    std::string want = "0(";
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+        want += *it + " ";
+    want += ")";
+
+    const NamedDocumentList list = loadDocuments(documentFile(children));
+    ASSERT_EQ(list.documents.size(), 1u);
+    DocumentData& doc = *list.documents[0].document;
+    EXPECT_EQ(treeText(*doc.Root()), want);
+    EXPECT_EQ(doc.Active().layers.ids, expected.active);
+    EXPECT_EQ(doc.MakeLayerId(), [&] {
+        uint32_t id = 1;
+        while (expected.used.count(id))
+            ++id;
+        return id;
+    }());
+}
+
+// The same shape grown: 20,000 groups read into a group of a repeated id
+// and 20,000 more into the group around it, whose parent search walked past
+// the first 20,000 for each of the others (ten seconds); now milliseconds.
+TEST(NativeLayerIds, ManyChildrenOfARepeatedIdReadWithoutAWalkEach)
+{
+    const uint32_t half = Pelor::Test::kSanitized ? 4000 : 20000;
+    StoredGroup inner{5, false, {}};
+    StoredGroup middle{7, false, {}};
+    for (uint32_t k = 0; k < half; ++k)
+        inner.children.push_back({1000 + k, false, {}});
+    middle.children.push_back(inner);
+    for (uint32_t k = 0; k < half; ++k)
+        middle.children.push_back({1000 + half + k, false, {}});
+    const StoredGroup outer{5, false, {middle}};
+    const QByteArray file = documentFile({{0x800006, groupRecord(outer)}});
+    QElapsedTimer timer;
+    timer.start();
+    const NamedDocumentList list = loadDocuments(file);
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(list.documents.size(), 1u);
+    DocumentData& doc = *list.documents[0].document;
+    const Layer::ptr_t& renamed = doc.FindLayer(1);
+    ASSERT_TRUE(renamed) << "the inner group's repeated 5 became 1";
+    EXPECT_EQ(static_cast<const LayerGroup&>(*renamed).Children().size(), size_t(half));
+    EXPECT_EQ(static_cast<const LayerGroup&>(*doc.FindLayer(7)).Children().size(), size_t(half + 1));
+    EXPECT_LT(ms, 5000) << 2 * half << " groups in " << ms << " ms";
+}
+
+// 50,000 alpha channels and 50,000 paths, the work path among them: each
+// new id was a sort of every id before it and each anchor a search from the
+// front (about a minute in all); they read in milliseconds, in file order,
+// channels 1 to 50,000, saved paths from 2 around the work path's 1.
+TEST(NativeDocumentPaths, FiftyThousandChannelsAndPathsReadInFileOrderWithoutASortEach)
+{
+    const int count = Pelor::Test::kSanitized ? 10000 : 50000;
+    Pelor::Document::DocPath empty;
+    const QByteArray pathRecord = written([&](PelorFileStruct& f) { return FF::WritePathRecord(f, &empty); });
+    const QByteArray channelRecord = block(Bytes().utf16(QString()).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0), {});
+    SubBlocks extra;
+    for (int k = 0; k < count; ++k)
+        extra.emplace_back(0x80000e, channelRecord);
+    for (int k = 0; k < count; ++k)
+        extra.emplace_back(k == count / 3 ? 40 : 39, pathRecord);
+    const QByteArray file = documentFile({}, extra);
+    QElapsedTimer timer;
+    timer.start();
+    const NamedDocumentList list = loadDocuments(file);
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(list.documents.size(), 1u);
+    const DocumentData& doc = *list.documents[0].document;
+    ASSERT_EQ(doc.AlphaChannels().size(), size_t(count));
+    ASSERT_EQ(doc.Paths().size(), size_t(count));
+    int right = 0;
+    for (int k = 0; k < count; ++k) {
+        right += doc.AlphaChannels()[size_t(k)]->Id() == uint32_t(k + 1);
+        const uint32_t path = k < count / 3 ? uint32_t(k + 2) : k == count / 3 ? 1u : uint32_t(k + 1);
+        right += doc.Paths()[size_t(k)]->Id() == path;
+    }
+    EXPECT_EQ(right, 2 * count);
+    EXPECT_LT(ms, 10000) << count << " channels and paths in " << ms << " ms";
 }
 
 } // namespace
