@@ -12,7 +12,7 @@ namespace Pelor::Document {
 namespace {
 
 constexpr int kMaxPathLength = 4095;
-// Sections with fewer values are scanned.
+// Sections with fewer values or subsections are scanned.
 constexpr size_t kIndexedValues = 16;
 
 bool isBlankOrSlash(char c)
@@ -82,8 +82,34 @@ MetaDataSection::MetaDataSection(const char* path) : m_path(path)
 
 MetaDataSection::MetaDataSection(const MetaDataSection& other)
     : Scriptable(other), m_path(other.m_path), m_name(other.m_name), m_values(other.m_values),
-      m_subsections(other.m_subsections), m_valueAt(other.m_valueAt), m_valuesIndexed(other.m_valuesIndexed)
+      m_valueAt(other.m_valueAt), m_valuesIndexed(other.m_valuesIndexed), m_subsections(other.m_subsections)
 {
+    // The other's index points into its own list.
+    if (other.m_subsectionsIndexed)
+        indexSubsections();
+}
+
+void MetaDataSection::indexSubsections()
+{
+    m_subsectionAt.clear();
+    for (ptr& child : m_subsections)
+        m_subsectionAt.insert(FoldedName(child->m_name.constData()), &child);
+    m_subsectionsIndexed = true;
+}
+
+const MetaDataSection::ptr* MetaDataSection::findChild(const QByteArray& name) const
+{
+    if (m_subsectionsIndexed)
+        return m_subsectionAt.value(FoldedName(name.constData()), nullptr);
+    for (const ptr& child : m_subsections)
+        if (sameName(child->m_name, name))
+            return &child;
+    return nullptr;
+}
+
+MetaDataSection::ptr* MetaDataSection::findChild(const QByteArray& name)
+{
+    return const_cast<ptr*>(static_cast<const MetaDataSection*>(this)->findChild(name));
 }
 
 MetaDataSection::ptr& MetaDataSection::NullHandle()
@@ -102,13 +128,7 @@ const MetaDataSection::ptr& MetaDataSection::findNormalised(const QByteArray& pa
         int next = -1;
         if (!nextComponent(path, from, component, next))
             return NullHandle();
-        const ptr* match = nullptr;
-        for (const ptr& child : section->m_subsections) {
-            if (sameName(child->m_name, component)) {
-                match = &child;
-                break;
-            }
-        }
+        const ptr* match = section->findChild(component);
         if (!match)
             return NullHandle();
         found = match;
@@ -128,19 +148,17 @@ MetaDataSection::ptr& MetaDataSection::findOrCreateNormalised(const QByteArray& 
         int next = -1;
         if (!nextComponent(path, from, component, next))
             return NullHandle();
-        ptr* match = nullptr;
-        for (ptr& child : section->m_subsections) {
-            if (sameName(child->m_name, component)) {
-                match = &child;
-                break;
-            }
-        }
+        ptr* match = section->findChild(component);
         if (match) {
             match->Detach();
         } else {
             const QByteArray childPath = section->m_path + '/' + component;
             section->m_subsections.emplace_back(new MetaDataSection(childPath.constData()));
             match = &section->m_subsections.back();
+            if (section->m_subsectionsIndexed)
+                section->m_subsectionAt.insert(FoldedName(component.constData()), match);
+            else if (section->m_subsections.size() >= kIndexedValues)
+                section->indexSubsections();
         }
         found = match;
         section = match->get();
@@ -158,13 +176,12 @@ bool MetaDataSection::removeNormalised(const QByteArray& path)
         int next = -1;
         if (!nextComponent(path, from, component, next))
             return false;
-        auto match = section->m_subsections.begin();
-        while (match != section->m_subsections.end() && !sameName((*match)->m_name, component))
-            ++match;
-        if (match == section->m_subsections.end())
+        ptr* match = section->findChild(component);
+        if (!match)
             return false;
         if (next < 0) {
-            section->m_subsections.erase(match);
+            section->m_subsectionAt.remove(FoldedName(component.constData()));
+            section->m_subsections.remove_if([match](const ptr& child) { return &child == match; });
             return true;
         }
         section = match->Detach();

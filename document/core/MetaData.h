@@ -91,6 +91,11 @@ private:
     bool collect(const char* name, QStringList& paths, bool all) const;
     // The position of the value of a name; -1 when there is none.
     ptrdiff_t findValue(const char* name) const;
+    // The slot of the direct subsection of a name; null when there is none.
+    const ptr* findChild(const QByteArray& name) const;
+    ptr* findChild(const QByteArray& name);
+    // Files every subsection in m_subsectionAt.
+    void indexSubsections();
 
     QByteArray m_path;
     QByteArray m_name;
@@ -103,6 +108,11 @@ private:
     // A list, so that the handles of siblings survive insertions and
     // removals.
     std::list<ptr> m_subsections;
+    // The slot of each subsection by folded name, once a section holds many
+    // (a TIFF file of many pages makes a section per page), as for the
+    // values.
+    QHash<QByteArray, ptr*> m_subsectionAt;
+    bool m_subsectionsIndexed = false;
 };
 
 class MetaData : public Scriptable {

@@ -233,6 +233,92 @@ TEST(MetaData, AHundredThousandValuesAreSetAndFoundWithoutScanning)
     EXPECT_LT(ms, 5000) << count << " values in " << ms << " ms";
 }
 
+// Random creations, look-ups and removals of subsections whose names
+// differ in case, in sections of few (scanned) and many (indexed)
+// subsections, and on copies that go on on their own: the subsections, in
+// order and with their first spelling, and every answer equal those of a
+// list of names searched with qstricmp.
+TEST(MetaData, SubsectionsOfManyNamesAgreeWithAListSearchedIgnoringCase)
+{
+    const auto find = [](const std::vector<std::string>& list, const std::string& name) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (qstricmp(list[i].c_str(), name.c_str()) == 0)
+                return int(i);
+        return -1;
+    };
+    std::mt19937 rng(21);
+    for (int round = 0; round < 30; ++round) {
+        MetaData data;
+        MetaDataSection::ptr section = data.GetSectionRW("/S");
+        std::vector<std::string> model;
+        const uint32_t names = round % 2 ? 6 : 120;
+        for (int step = 0; step < 500; ++step) {
+            std::string name = "s" + std::to_string(rng() % names);
+            for (char& c : name)
+                if (rng() % 2)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
+            const int at = find(model, name);
+            const std::string trace = "round " + std::to_string(round) + " step " + std::to_string(step);
+            switch (rng() % 6) {
+            case 0:
+            case 1: {
+                // Created at the end, or the one there is.
+                MetaDataSection::ptr& sub = section->GetSubsectionRW(name.c_str());
+                ASSERT_TRUE(sub) << trace;
+                if (at < 0)
+                    model.push_back(name);
+                EXPECT_EQ(sub->Name().toStdString(), model[size_t(at >= 0 ? at : int(model.size()) - 1)]) << trace;
+                break;
+            }
+            case 2:
+                EXPECT_EQ(section->RemoveSubsection(name.c_str()), at >= 0) << trace;
+                if (at >= 0)
+                    model.erase(model.begin() + at);
+                break;
+            case 3: {
+                // A copy goes on from here, and is checked like the original.
+                MetaDataSection::ptr copy(new MetaDataSection(*section));
+                section = copy;
+                break;
+            }
+            default: {
+                const MetaDataSection::ptr& found = section->GetSubsection(name.c_str());
+                ASSERT_EQ(bool(found), at >= 0) << trace;
+                if (at >= 0) {
+                    EXPECT_EQ(found->Name().toStdString(), model[size_t(at)]) << trace;
+                }
+                break;
+            }
+            }
+            ASSERT_EQ(section->Subsections().size(), model.size()) << trace;
+            size_t i = 0;
+            for (const MetaDataSection::ptr& sub : section->Subsections())
+                ASSERT_EQ(sub->Name().toStdString(), model[i++]) << trace;
+        }
+    }
+}
+
+// 100,000 subsections of one section (a TIFF file of as many pages makes a
+// section per page): each new one was compared with every earlier one by
+// name, tens of seconds in all.
+TEST(MetaData, AHundredThousandSubsectionsAreMadeAndFoundWithoutScanning)
+{
+    const int count = Pelor::Test::kSanitized ? 50000 : 100000;
+    MetaData data;
+    QElapsedTimer timer;
+    timer.start();
+    MetaDataSection::ptr& tmp = data.GetSectionRW("/TMP");
+    for (int k = 0; k < count; ++k)
+        tmp->GetSubsectionRW(("IFD" + QByteArray::number(k)).constData())->SetValue("Page", k);
+    int found = 0;
+    for (int k = 0; k < count; k += 7)
+        found += data.GetSection(("/tmp/ifd" + QByteArray::number(k)).constData())->GetValue("page").toInt() == k;
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(data.GetSection("/TMP")->Subsections().size(), size_t(count));
+    EXPECT_EQ(found, (count + 6) / 7);
+    EXPECT_LT(ms, 5000) << count << " subsections in " << ms << " ms";
+}
+
 TEST(MetaData, CopiesShareSectionsUntilAWriterDetachesItsPath)
 {
     MetaData first;
