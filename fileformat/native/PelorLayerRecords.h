@@ -166,6 +166,11 @@ struct LayerReadState {
     DocumentData& document;
     DataStorage::ProgressData* progress = nullptr;
     std::vector<uint32_t> activeIds;
+    // The text-on-path links read since the tree's links were last
+    // resolved, as "PathLayerIds" writes them ("%1/%2;" each): kept here and
+    // not added to the value one by one, which copied the whole value for
+    // every link.
+    QString pathLinks;
 };
 
 // Appends the document of the block to the list.
@@ -183,8 +188,9 @@ void ReadTextOnPathLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerRe
 void ReadShapesLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId);
 // After the root group's subtree: text-on-path layers of older records
 // take the path of the shapes layer they name, which is hidden; the links
-// are noted in "/TMP" "PathLayerIds" while the tree is read. A link to a
-// missing layer or one of another kind is "Damaged file!".
+// are those of "/TMP" "PathLayerIds" followed by those noted in the state
+// while the tree is read. A link to a missing layer or one of another kind
+// is "Damaged file!".
 void ResolveTextOnPathLinks(LayerReadState& state);
 
 // The kind headers (the common header first) and the kind sub-blocks, in

@@ -57,6 +57,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace Pelor::Document::FileFormat {
 
@@ -469,21 +470,47 @@ void ReadTextOnPathLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerRe
     Buffers buffers;
     TextOnPathLayer::sDataHolder::UpdateLayout(*text, data, state.document.Size(), buffers, nullptr);
     const uint32_t id = AddReadLayer(state, layer, *header, parentId);
-    if (id != 0 && header->linkedShapesLayer != 0) {
-        MetaDataSection::ptr& section = state.document.GetMetaSectionRW("/TMP");
-        const QString links = section->GetValue("PathLayerIds").toString() +
-                              QStringLiteral("%1/%2;").arg(id).arg(uint32_t(header->linkedShapesLayer));
-        section->SetValue("PathLayerIds", links);
-    }
+    if (id != 0 && header->linkedShapesLayer != 0)
+        state.pathLinks += QStringLiteral("%1/%2;").arg(id).arg(uint32_t(header->linkedShapesLayer));
 }
+
+namespace {
+
+// The first layer of each id in the order FindLayer searches (a group
+// before its children, children top first).
+class FirstLayerOfId : public LayerVisitor {
+public:
+    FirstLayerOfId() : LayerVisitor(true, true) {}
+    void VisitLayer(Layer& layer) override
+    {
+        if (layer.Id() != 0)
+            layers.emplace(layer.Id(), &layer);
+    }
+    Layer* Find(uint32_t id) const
+    {
+        const auto it = layers.find(id);
+        return it == layers.end() ? nullptr : it->second;
+    }
+
+    std::unordered_map<uint32_t, Layer*> layers;
+};
+
+} // namespace
 
 void ResolveTextOnPathLinks(LayerReadState& state)
 {
     DocumentData& document = state.document;
     const MetaDataSection::ptr& temporary = document.GetMetaSection("/TMP");
-    const QString links = temporary ? temporary->GetValue("PathLayerIds").toString() : QString();
+    const QString links =
+        (temporary ? temporary->GetValue("PathLayerIds").toString() : QString()) + state.pathLinks;
+    state.pathLinks.clear();
     if (links.isEmpty())
         return;
+    // The layers of the links from one walk, not a search of the tree per
+    // link. The document is the reader's own and shares nothing, so these
+    // are the layers FindLayerRW would find, with nothing to unshare.
+    FirstLayerOfId index;
+    document.Root()->Accept(index);
     for (const QString& link : links.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int slash = link.indexOf(QLatin1Char('/'));
         bool textOk = false, shapesOk = false;
@@ -491,13 +518,10 @@ void ResolveTextOnPathLinks(LayerReadState& state)
         const uint32_t shapesId = slash > 0 ? link.mid(slash + 1).toUInt(&shapesOk) : 0;
         if (!textOk || !shapesOk)
             throwFormatError("Damaged file!");
-        Layer::ptr_t& textSlot = document.FindLayerRW(textId);
-        Layer::ptr_t& shapesSlot = document.FindLayerRW(shapesId);
-        if (!textSlot || !shapesSlot || !qobject_cast<TextOnPathLayer*>(textSlot.get()) ||
-            !qobject_cast<ShapesLayer*>(shapesSlot.get()))
+        auto* text = qobject_cast<TextOnPathLayer*>(index.Find(textId));
+        auto* shapes = qobject_cast<ShapesLayer*>(index.Find(shapesId));
+        if (!text || !shapes)
             throwFormatError("Damaged file!");
-        auto* text = static_cast<TextOnPathLayer*>(textSlot.Detach());
-        auto* shapes = static_cast<ShapesLayer*>(shapesSlot.Detach());
         TextOnPathLayer::sDataHolder::ptr_t& slot = text->GetDataRW();
         if (!slot)
             continue;

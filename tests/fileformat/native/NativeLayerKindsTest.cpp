@@ -11,6 +11,7 @@
 
 #include "NativeFixtureWriter.h"
 #include "NativeTestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include "datastorage/paths/VPath.h"
 #include "document/combiner/LayerCombiner.h"
@@ -50,6 +51,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 // The font configuration library keeps a block it never frees (a known
 // leak of that library, outside this program).
@@ -1075,6 +1077,76 @@ TEST(NativeOlderLayerRecords, TextOnPathLinkedToAShapesLayer)
         EXPECT_FALSE(loadOne(documentFile(children), &error));
         EXPECT_EQ(error, QStringLiteral("Damaged file!"));
     }
+}
+
+// 20,000 text-on-path layers linked to as many shapes layers, half of each
+// in a group, the links in both directions of the file order: each link was
+// a search of the tree for either layer and a copy of the whole list of
+// links before it (about forty seconds); now one walk and a list. Every
+// text follows its own shapes layer, which is hidden, and the list is gone.
+TEST(NativeOlderLayerRecords, TwentyThousandTextOnPathLinksResolveWithoutASearchEach)
+{
+    app();
+    const uint32_t count = Pelor::Test::kSanitized ? 4000 : 20000;
+    // Without text or geometry, so that the links' own cost shows.
+    const auto text = [](uint32_t id, uint32_t linked) {
+        LayerHeader header;
+        header.id = id;
+        Bytes b;
+        b.raw(header.bytes()).u32(linked).f64(72).f64(72).f64(1).f64(2).utf16(QStringLiteral("Liberation Sans"));
+        b.i32(12).i32(50).u8(0).i32(0).i32(0).i32(0).u8(1).i32(0).i32(0).i32(0).i32(0);
+        b.raw(solidFill()).raw(noStroke());
+        return block(b, {});
+    };
+    const auto shapes = [](uint32_t id) {
+        LayerHeader header;
+        header.id = id;
+        header.name = QStringLiteral("S%1").arg(id);
+        return block(Bytes().raw(header.bytes()).raw(solidFill()).raw(noStroke()), {});
+    };
+    SubBlocks top, inner;
+    for (uint32_t k = 0; k < count; ++k) {
+        SubBlocks& into = k % 2 ? inner : top;
+        // Texts 1, 3, 5... on shapes 2, 4, 6..., read before or after them.
+        if (k % 3) {
+            into.emplace_back(0x800015, text(2 * k + 1, 2 * k + 2));
+            into.emplace_back(0x80000b, shapes(2 * k + 2));
+        } else {
+            into.emplace_back(0x80000b, shapes(2 * k + 2));
+            into.emplace_back(0x800015, text(2 * k + 1, 2 * k + 2));
+        }
+    }
+    LayerHeader group;
+    group.id = 3 * count;
+    top.emplace_back(0x800006, block(group.bytes(), inner));
+    const QByteArray file = documentFile(top, {}, {}, 16, 16);
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    const DocumentData::ptr_t back = loadOne(file, &error);
+    const qint64 ms = timer.elapsed();
+    ASSERT_TRUE(back) << error.toStdString();
+    // The layers by id, from one walk of the tree.
+    std::map<uint32_t, const Layer*> byId;
+    const std::function<void(const Layer&)> collect = [&](const Layer& layer) {
+        byId.emplace(layer.Id(), &layer);
+        if (layer.Kind() == Layer::GroupKind)
+            for (const Layer::ptr_t& child : static_cast<const LayerGroup&>(layer).Children())
+                collect(*child);
+    };
+    collect(*back->Root());
+    ASSERT_EQ(byId.size(), size_t(2 * count + 2));
+    uint32_t followed = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        const auto* along = qobject_cast<const TextOnPathLayer*>(byId[2 * k + 1]);
+        const Layer* path = byId[2 * k + 2];
+        followed += along && path && along->Data()->path && along->Data()->path->Name() == path->Name() &&
+                    !(path->Flags() & Layer::Visible);
+    }
+    EXPECT_EQ(followed, count);
+    const auto& temporary = back->GetMetaSection("/TMP");
+    EXPECT_FALSE(temporary && temporary->HasValue("PathLayerIds"));
+    EXPECT_LT(ms, 10000) << count << " links in " << ms << " ms";
 }
 
 TEST(NativeOlderLayerRecords, APathNotAtTheOriginIsPlacedThroughItsTransform)
