@@ -452,7 +452,7 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
     const BlockEntry* rootEntry = FindBlock(directory, BlockId::GroupLayer);
     if (!rootEntry)
         throwFormatError("Damaged file!");
-    LayerReadState state{context, *document, progress, {}};
+    LayerReadState state{context, *document, progress, {}, {}};
     {
         BlockFileStruct block = OpenBlock(view, contentBase, *rootEntry);
         ReadGroupRecord(block, state, 0, 1);

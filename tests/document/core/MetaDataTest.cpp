@@ -151,6 +151,17 @@ TEST(MetaData, FoldedNamesAgreeWithQstricmpOnEveryPairOfBytes)
     EXPECT_EQ(MetaDataSection::FoldedName(nullptr), "");
 }
 
+// One of `names` names made of the prefix and a number, letters in random
+// case.
+std::string mixedCaseName(std::mt19937& rng, const char* prefix, uint32_t names)
+{
+    std::string name = prefix + std::to_string(rng() % names);
+    for (char& c : name)
+        if (rng() % 2)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 // Random sets, replacements, removals and look-ups in names differing in
 // case, on sections short (scanned) and long (indexed), and on copies: the
 // values and every answer equal those of a list searched with qstricmp.
@@ -173,10 +184,7 @@ TEST(MetaData, ValuesOfManyNamesAgreeWithAListSearchedIgnoringCase)
         std::vector<Entry> model;
         const uint32_t names = round % 2 ? 6 : 120;
         for (int step = 0; step < 500; ++step) {
-            std::string name = "v" + std::to_string(rng() % names);
-            for (char& c : name)
-                if (rng() % 2)
-                    c = char(std::toupper(static_cast<unsigned char>(c)));
+            const std::string name = mixedCaseName(rng, "v", names);
             const int at = find(model, name);
             switch (rng() % 6) {
             case 0:
@@ -253,10 +261,7 @@ TEST(MetaData, SubsectionsOfManyNamesAgreeWithAListSearchedIgnoringCase)
         std::vector<std::string> model;
         const uint32_t names = round % 2 ? 6 : 120;
         for (int step = 0; step < 500; ++step) {
-            std::string name = "s" + std::to_string(rng() % names);
-            for (char& c : name)
-                if (rng() % 2)
-                    c = char(std::toupper(static_cast<unsigned char>(c)));
+            const std::string name = mixedCaseName(rng, "s", names);
             const int at = find(model, name);
             const std::string trace = "round " + std::to_string(round) + " step " + std::to_string(step);
             switch (rng() % 6) {

@@ -43,13 +43,7 @@ Layer::ptr_t newGroup()
     return Layer::ptr_t(new LayerGroup());
 }
 
-std::vector<uint32_t> childIds(const LayerGroup& group)
-{
-    std::vector<uint32_t> ids;
-    for (const Layer::ptr_t& child : group.Children())
-        ids.push_back(child->Id());
-    return ids;
-}
+using Pelor::Test::childIds;
 
 TEST(DocumentData, NewDocumentDefaults)
 {
@@ -468,14 +462,17 @@ size_t placeBy(const Slots& list, uint32_t anchor, int mode)
     return 0;
 }
 
+// A new element of the id.
+template <class Ptr>
+Ptr elementOf(uint32_t id)
+{
+    Ptr p(new typename Ptr::element_type());
+    p->SetId(id);
+    return p;
+}
+
 struct ChannelList {
     using Ptr = DocumentData::SelectionPtr;
-    static Ptr make(uint32_t id)
-    {
-        Ptr p(new Selection());
-        p->SetId(id);
-        return p;
-    }
     static uint32_t add(DocumentData& d, Ptr& p, bool, uint32_t anchor, int mode) { return d.AddChannel(p, anchor, mode); }
     static uint32_t next(const DocumentData& d, bool) { return d.MakeChannelId(); }
     static const std::vector<Ptr>& list(const DocumentData& d) { return d.AlphaChannels(); }
@@ -496,12 +493,6 @@ struct ChannelList {
 
 struct PathList {
     using Ptr = DocumentData::DocPathPtr;
-    static Ptr make(uint32_t id)
-    {
-        Ptr p(new DocPath());
-        p->SetId(id);
-        return p;
-    }
     static uint32_t add(DocumentData& d, Ptr& p, bool saved, uint32_t anchor, int mode)
     {
         return d.AddPath(p, saved, anchor, mode);
@@ -569,7 +560,7 @@ void expectTheListRules(uint32_t seed)
                 if (own == 0) {
                     ASSERT_EQ(Lists::next(doc, saved), id) << trace;
                 }
-                typename Lists::Ptr element = Lists::make(own);
+                typename Lists::Ptr element = elementOf<typename Lists::Ptr>(own);
                 ASSERT_EQ(Lists::add(doc, element, saved, anchor, mode), id) << trace;
                 model.insert(model.begin() + std::ptrdiff_t(placeBy(model, anchor, mode)), id);
                 previous = id;

@@ -10,6 +10,7 @@
 #include "document/core/ThumbnailList.h"
 
 #include "tests/common/TestSupport.h"
+#include "tests/document/workspace/WorkSpaceTestSupport.h"
 
 #include <QElapsedTimer>
 
@@ -405,14 +406,6 @@ TEST(LayerGroup, FindLayerRWUnsharesOnlyTheWayToTheLayer)
     EXPECT_EQ(version->FindLayer(5).get(), outer.get());
 }
 
-std::vector<uint32_t> childIdsOf(const LayerGroup& g)
-{
-    std::vector<uint32_t> ids;
-    for (const Layer::ptr_t& child : g.Children())
-        ids.push_back(child->Id());
-    return ids;
-}
-
 // Random insertions at the top, next to a child (above it, below it, the
 // first of repeated ids, the last child) and next to no child, into groups
 // copied from one another as they go: every child list equals a plain list
@@ -452,7 +445,7 @@ TEST(LayerGroup, InsertChildAgreesWithAPlainListThroughCopies)
             }
             model.insert(model.begin() + std::ptrdiff_t(at), id);
             for (size_t k = 0; k < groups.size(); ++k)
-                ASSERT_EQ(childIdsOf(asGroup(groups[k])), models[k]) << "round " << round << " step " << step;
+                ASSERT_EQ(Pelor::Test::childIds(asGroup(groups[k])), models[k]) << "round " << round << " step " << step;
         }
         for (size_t k = 0; k < groups.size(); ++k) {
             std::string forward = "E100 V100 ", backward = "E100 V100 ";

@@ -153,4 +153,12 @@ uint32_t firstFreeLayerId(const Document::DocumentData& document)
     return id;
 }
 
+std::vector<uint32_t> childIds(const LayerGroup& group)
+{
+    std::vector<uint32_t> ids;
+    for (const Layer::ptr_t& child : group.Children())
+        ids.push_back(child->Id());
+    return ids;
+}
+
 } // namespace Pelor::Test

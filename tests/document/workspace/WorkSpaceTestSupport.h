@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace Pelor::Test {
 
@@ -29,5 +30,8 @@ uint64_t documentHash(const Document::DocumentData& document);
 // uses, found by a walk of its own over the child lists (not the document's
 // walks or its index of ids).
 uint32_t firstFreeLayerId(const Document::DocumentData& document);
+
+// The ids of the group's children, top first.
+std::vector<uint32_t> childIds(const Document::LayerGroup& group);
 
 } // namespace Pelor::Test

@@ -1036,7 +1036,9 @@ TEST(NativeOlderLayerRecords, ShapesGeometryForms)
     EXPECT_EQ(old.position, DPoint(3 + 8, 7 + 8));
 }
 
-QByteArray textOnPathRecord(uint32_t id, uint32_t linked)
+// An older text-on-path record linked to a shapes layer; without a text
+// block when the text is null.
+QByteArray textOnPathRecord(uint32_t id, uint32_t linked, const QString& text = QStringLiteral("Linked"))
 {
     LayerHeader header;
     header.id = id;
@@ -1044,7 +1046,9 @@ QByteArray textOnPathRecord(uint32_t id, uint32_t linked)
     b.raw(header.bytes()).u32(linked).f64(72).f64(72).f64(1).f64(2).utf16(QStringLiteral("Liberation Sans"));
     b.i32(12).i32(50).u8(0).i32(0).i32(0).i32(0).u8(1).i32(0).i32(0).i32(0).i32(0);
     b.raw(solidFill()).raw(noStroke());
-    return block(b, {{6, Bytes().utf16(QStringLiteral("Linked")).data}});
+    if (text.isNull())
+        return block(b, {});
+    return block(b, {{6, Bytes().utf16(text).data}});
 }
 
 TEST(NativeOlderLayerRecords, TextOnPathLinkedToAShapesLayer)
@@ -1089,15 +1093,7 @@ TEST(NativeOlderLayerRecords, TwentyThousandTextOnPathLinksResolveWithoutASearch
     app();
     const uint32_t count = Pelor::Test::kSanitized ? 4000 : 20000;
     // Without text or geometry, so that the links' own cost shows.
-    const auto text = [](uint32_t id, uint32_t linked) {
-        LayerHeader header;
-        header.id = id;
-        Bytes b;
-        b.raw(header.bytes()).u32(linked).f64(72).f64(72).f64(1).f64(2).utf16(QStringLiteral("Liberation Sans"));
-        b.i32(12).i32(50).u8(0).i32(0).i32(0).i32(0).u8(1).i32(0).i32(0).i32(0).i32(0);
-        b.raw(solidFill()).raw(noStroke());
-        return block(b, {});
-    };
+    const auto text = [](uint32_t id, uint32_t linked) { return textOnPathRecord(id, linked, QString()); };
     const auto shapes = [](uint32_t id) {
         LayerHeader header;
         header.id = id;
