@@ -88,17 +88,36 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
             m_pendingAt = 0;
         }
     }
-    // The loop keeps the decoder's state and the input position in locals:
-    // the output bytes may alias every member, which would make the
-    // compiler reload each of them after every byte written.
+    if (produced < wanted && !m_ended)
+        produced = m_oldStyle ? decodeCodes<true>(out, produced, wanted) : decodeCodes<false>(out, produced, wanted);
+    if (produced < wanted)
+        std::memset(out + produced, 0, wanted - produced);
+    return count;
+}
+
+// The loop keeps the decoder's state and the input position in locals: the
+// output bytes may alias every member, which would make the compiler reload
+// each of them after every byte written. Codes of 9 to 12 bits come from a
+// 64-bit bit buffer, refilled with whole bytes from the read-ahead input:
+// eight at a time while at least eight are buffered, else one at a time as
+// the codes need them (so that the file's end is met where a code needs a
+// byte it lacks). The TIFF 6.0 form keeps the bits most significant first at
+// the low end of the buffer; the old form least significant first.
+// The previous code's string length and first byte stay in registers, so
+// that a new entry needs no load of the previous one.
+template <bool OldStyle>
+uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wanted)
+{
     Entry* const table = m_table.data();
-    uint32_t bitBuffer = m_bitBuffer;
+    uint64_t bits = m_bitBuffer;
     int bitCount = m_bitCount;
     uint32_t width = m_codeWidth;
     uint32_t tableSize = m_tableSize;
     int32_t previous = m_previous;
-    const bool oldStyle = m_oldStyle;
     const uint32_t early = m_earlyChange;
+    // The previous code's string: its length and first byte.
+    uint32_t prevLength = previous >= 0 ? table[size_t(previous)].length : 0;
+    uint8_t prevFirst = previous >= 0 ? table[size_t(previous)].firstByte : 0;
     const uint8_t* in = InputNext();
     const uint8_t* inEnd = in + InputLeft();
     // Back into the members; the input taken only after a normal end (after
@@ -106,7 +125,7 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
     const auto save = [&](bool taken) {
         if (taken)
             TakeInput(size_t(in - InputNext()));
-        m_bitBuffer = bitBuffer;
+        m_bitBuffer = bits;
         m_bitCount = bitCount;
         m_codeWidth = width;
         m_tableSize = tableSize;
@@ -121,33 +140,45 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
         inEnd = in + InputLeft();
         return b;
     };
-    // Codes of 9 to 12 bits, most significant bit first (or, in the old
-    // form, least significant first); at most two bytes are taken per code.
     const auto code = [&]() -> uint32_t {
-        const uint32_t mask = (1u << width) - 1;
-        if (!oldStyle) {
-            bitBuffer = (bitBuffer << 8) | byte();
-            bitCount += 8;
-            if (bitCount < int(width)) {
-                bitBuffer = (bitBuffer << 8) | byte();
-                bitCount += 8;
-            }
-            bitCount -= int(width);
-            return (bitBuffer >> bitCount) & mask;
-        }
-        bitBuffer |= byte() << bitCount;
-        bitCount += 8;
         if (bitCount < int(width)) {
-            bitBuffer |= byte() << bitCount;
-            bitCount += 8;
+            if (inEnd - in >= 8) {
+                // 6 or 7 whole bytes: the buffer then holds 56 to 63 bits.
+                const int n = (63 - bitCount) >> 3;
+                uint64_t word;
+                std::memcpy(&word, in, 8);
+                if constexpr (OldStyle) {
+                    if constexpr (std::endian::native == std::endian::big)
+                        word = __builtin_bswap64(word);
+                    bits |= (word & ((uint64_t(1) << (8 * n)) - 1)) << bitCount;
+                } else {
+                    if constexpr (std::endian::native == std::endian::little)
+                        word = __builtin_bswap64(word);
+                    bits = (bits << (8 * n)) | (word >> (64 - 8 * n));
+                }
+                in += n;
+                bitCount += 8 * n;
+            } else {
+                while (bitCount < int(width)) {
+                    if constexpr (OldStyle)
+                        bits |= uint64_t(byte()) << bitCount;
+                    else
+                        bits = (bits << 8) | byte();
+                    bitCount += 8;
+                }
+            }
         }
-        const uint32_t c = bitBuffer & mask;
-        bitBuffer >>= width;
+        const uint32_t mask = (1u << width) - 1;
         bitCount -= int(width);
-        return c;
+        if constexpr (OldStyle) {
+            const uint32_t c = uint32_t(bits) & mask;
+            bits >>= width;
+            return c;
+        }
+        return uint32_t(bits >> bitCount) & mask;
     };
     try {
-        while (produced < wanted && !m_ended) {
+        while (produced < wanted) {
             uint32_t c = code();
             if (c == kClear) {
                 tableSize = kFirstFree;
@@ -162,6 +193,8 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
                     ThrowReadError();
                 out[produced++] = uint8_t(c);
                 previous = int32_t(c);
+                prevLength = 1;
+                prevFirst = uint8_t(c);
                 continue;
             }
             if (c == kEndOfInformation) {
@@ -172,41 +205,49 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
                 ThrowReadError();
             const bool full = tableSize >= uint32_t(kTableSize);
             int32_t entry = 0;
+            uint32_t length = 0;
+            uint8_t first = 0;
             if (c < tableSize && c != kClear && c != kEndOfInformation) {
                 entry = int32_t(c);
+                const Entry& e = table[c];
+                length = e.length;
+                first = e.firstByte;
                 if (!full) {
-                    const Entry& prev = table[size_t(previous)];
-                    table[tableSize] = Entry{previous, prev.length + 1, prev.firstByte, table[c].firstByte};
+                    table[tableSize] = Entry{previous, prevLength + 1, prevFirst, first};
                     ++tableSize;
                 }
             } else if (c == tableSize && !full) {
-                const Entry& prev = table[size_t(previous)];
-                table[tableSize] = Entry{previous, prev.length + 1, prev.firstByte, prev.firstByte};
+                table[tableSize] = Entry{previous, prevLength + 1, prevFirst, prevFirst};
                 entry = int32_t(tableSize);
+                length = prevLength + 1;
+                first = prevFirst;
                 ++tableSize;
             } else {
                 ThrowReadError();
             }
             width = std::min<uint32_t>(bitLength(tableSize + early), 12);
-            const uint32_t length = table[size_t(entry)].length;
-            if (length <= wanted - produced) {
-                uint8_t* p = out + produced + length - 1;
+            uint8_t* dst = out + produced;
+            if (length == 1) {
+                *dst = first;
+                ++produced;
+            } else if (length <= wanted - produced) {
+                uint8_t* p = dst + length - 1;
                 for (int32_t e = entry; e >= 0; e = table[size_t(e)].prefix)
                     *p-- = table[size_t(e)].lastByte;
                 produced += length;
             } else {
-                produced += deliver(entry, out + produced, wanted - produced);
+                produced += deliver(entry, dst, wanted - produced);
             }
             previous = entry;
+            prevLength = length;
+            prevFirst = first;
         }
     } catch (...) {
         save(false);
         throw;
     }
     save(true);
-    if (produced < wanted)
-        std::memset(out + produced, 0, wanted - produced);
-    return count;
+    return produced;
 }
 
 void TiffLZWCodec::startEncoder()

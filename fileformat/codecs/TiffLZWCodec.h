@@ -51,6 +51,10 @@ private:
     // Writes the string of the entry into out (room for `room` bytes);
     // returns the bytes written and keeps the rest pending.
     uint32_t deliver(int32_t entry, uint8_t* out, uint32_t room);
+    // Decodes codes into out from `produced` until `wanted` bytes are there
+    // or the data end; returns the bytes there.
+    template <bool OldStyle>
+    uint32_t decodeCodes(uint8_t* out, uint32_t produced, uint32_t wanted);
     void startEncoder();
     void putCode(uint32_t code);
     void clearEncoder();
@@ -61,7 +65,7 @@ private:
     int32_t m_previous = -1;
     std::vector<uint8_t> m_pending;
     size_t m_pendingAt = 0;
-    uint32_t m_bitBuffer = 0;
+    uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
     uint32_t m_codeWidth = 9;
     uint32_t m_earlyChange = 1;

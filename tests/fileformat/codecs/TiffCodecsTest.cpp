@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <map>
 #include <random>
+#include <utility>
 #include <zlib.h>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -382,6 +386,68 @@ TEST(TiffLZW, TheOldFormIsReadLeastSignificantBitFirst)
     ASSERT_EQ(uint8_t(data[0]), 0x00);
     ASSERT_EQ(uint8_t(data[1]), 0x85);
     EXPECT_EQ(decodeLzw(data, 2), (Bytes{'B', 0}));
+}
+
+// A long stream of the old form, made by a plain encoder here (a map from
+// prefix and byte to code; codes least significant bit first, the width
+// growing at 512, 1024 and 2048 entries, a Clear before the table is full):
+// many codes at 9 to 12 bits over bytes with repeats, decoded in requests of
+// uneven sizes, against the bytes themselves.
+TEST(TiffLZW, ALongOldFormStreamDecodesToItsBytes)
+{
+    std::mt19937 rng(77);
+    Bytes source(60000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = rng() % 4 == 0 ? uint8_t(rng()) : (i > 7 ? source[i - 7 + rng() % 3] : uint8_t(i));
+    QByteArray data;
+    uint64_t buffer = 0;
+    int count = 0;
+    uint32_t width = 9;
+    const auto put = [&](uint32_t c) {
+        buffer |= uint64_t(c) << count;
+        count += int(width);
+        for (; count >= 8; count -= 8, buffer >>= 8)
+            data.append(char(buffer & 0xFF));
+    };
+    std::map<std::pair<uint32_t, uint8_t>, uint32_t> table;
+    uint32_t next = 258;
+    put(256);
+    uint32_t prefix = source[0];
+    for (size_t i = 1; i < source.size(); ++i) {
+        const auto key = std::make_pair(prefix, source[i]);
+        if (const auto it = table.find(key); it != table.end()) {
+            prefix = it->second;
+            continue;
+        }
+        put(prefix);
+        table.emplace(key, next++);
+        prefix = source[i];
+        width = std::min<uint32_t>(uint32_t(std::bit_width(next - 1)), 12);
+        if (next == 4000) {
+            put(256);
+            table.clear();
+            next = 258;
+            width = 9;
+        }
+    }
+    put(prefix);
+    width = std::min<uint32_t>(uint32_t(std::bit_width(next)), 12);
+    put(257);
+    if (count > 0)
+        data.append(char(buffer & 0xFF));
+    ASSERT_EQ(uint8_t(data[0]), 0x00);
+
+    CodecFile file(data);
+    file.install<TiffLZWCodec>();
+    file.rewind();
+    Bytes out(source.size());
+    size_t at = 0;
+    for (size_t step = 1; at < out.size(); step = step * 7 % 997 + 1) {
+        const size_t n = std::min(step, out.size() - at);
+        ASSERT_EQ(file.tiff.DecodeBytes(out.data() + at, int32_t(n)), int64_t(n));
+        at += n;
+    }
+    EXPECT_EQ(out, source);
 }
 
 TEST(TiffLZW, DamagedStreamsFailOrStayInsideTheTable)
