@@ -21,6 +21,7 @@
 #include <bit>
 #include <map>
 #include <random>
+#include <string>
 #include <utility>
 #include <zlib.h>
 
@@ -266,6 +267,78 @@ TEST(TiffZip, CorruptDataThrowsZlibsMessageAndAnEmptyStripWritesNothing)
     cut.rewind();
     Bytes all(1000);
     EXPECT_EQ(cut.tiff.DecodeBytes(all.data(), 1000), 0);
+}
+
+// Units read whole (the directory's byte count given) against the same
+// units through zlib's stream alone (no byte counts): every row request
+// gives the same bytes, counts and failures, whether the count is right,
+// short of the stream, past the file's end, or the stream damaged or cut
+// inside the unit; the last strip is shorter than the others.
+TEST(TiffZip, WholeUnitsDeliverWhatTheStreamDelivers)
+{
+    Geometry g;
+    g.width = 300;
+    g.rows = 20;
+    std::mt19937 rng(3);
+    std::vector<Bytes> strips;
+    for (uint32_t rows : {20u, 20u, 7u}) {
+        Bytes strip(size_t(rows) * g.width);
+        for (size_t i = 0; i < strip.size(); ++i)
+            strip[i] = rng() % 3 == 0 ? uint8_t(rng()) : uint8_t(i / 50);
+        strips.push_back(strip);
+    }
+    std::vector<int64_t> starts;
+    const QByteArray data = deflateStrips(strips, starts);
+    struct Case {
+        const char* name;
+        int countChange; // added to every byte count
+        int damageAt;    // offset into the second unit of a flipped byte, or -1
+        int cutAt;       // the file ends this far into the third unit, or -1
+    };
+    for (const Case& c : {Case{"exact", 0, -1, -1}, Case{"short count", -5, -1, -1}, Case{"long count", 3, -1, -1},
+                          Case{"damaged", 0, 40, -1}, Case{"cut", 0, -1, 30}}) {
+        QByteArray bytes = data;
+        if (c.damageAt >= 0)
+            bytes[int(starts[1] + c.damageAt)] = char(bytes[int(starts[1] + c.damageAt)] ^ 0x5A);
+        if (c.cutAt >= 0)
+            bytes.truncate(int(starts[2] + c.cutAt));
+        // The outcome of every row request of every unit, byte counts given or not.
+        const auto outcomes = [&](bool counts) {
+            CodecFile file(bytes, g);
+            file.install<TiffZipCodec>();
+            for (size_t i = 0; counts && i < strips.size(); ++i)
+                file.tiff.stripByteCounts.push_back(uint32_t(starts[i + 1] - starts[i] + c.countChange));
+            std::vector<std::string> seen;
+            for (size_t i = 0; i < strips.size(); ++i) {
+                file.tiff.chunkIndex = uint32_t(i + 1);
+                file.tiff.Seek(starts[i]);
+                file.tiff.Codec()->Reset();
+                for (uint32_t r = 0; r < g.rows + 1; ++r) {
+                    Bytes row(g.width, 0xEE);
+                    try {
+                        const int64_t got = file.tiff.DecodeBytes(row.data(), int32_t(row.size()));
+                        seen.push_back(std::to_string(got) + ":" + std::string(row.begin(), row.end()));
+                    } catch (const FileFormatError& e) {
+                        seen.push_back("error " + e.m_message.toStdString());
+                        break;
+                    }
+                }
+            }
+            return seen;
+        };
+        const std::vector<std::string> streamed = outcomes(false);
+        EXPECT_EQ(outcomes(true), streamed) << c.name;
+        if (c.damageAt < 0 && c.cutAt < 0) { // the oracle itself against the rows
+            ASSERT_EQ(streamed.size(), size_t(3 * (g.rows + 1)));
+            for (size_t i = 0; i < strips.size(); ++i)
+                for (size_t r = 0; r < strips[i].size() / g.width; ++r)
+                    EXPECT_EQ(streamed[i * (g.rows + 1) + r],
+                              std::to_string(g.width) + ":" +
+                                  std::string(strips[i].begin() + long(r * g.width),
+                                              strips[i].begin() + long((r + 1) * g.width)))
+                        << c.name;
+        }
+    }
 }
 
 TEST(TiffZip, StreamsLeftOpenByResetAreReleased)
