@@ -271,18 +271,6 @@ void TiffLZWCodec::putCode(uint32_t code)
     m_outCount += m_codeWidth;
 }
 
-void TiffLZWCodec::clearEncoder()
-{
-    std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
-    m_ratio = 0;
-    m_inCount = 0;
-    m_outCount = 0;
-    putCode(kClear);
-    m_codeWidth = 9;
-    m_nextCode = kFirstFree;
-    m_maxCode = 511;
-}
-
 int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
 {
     if (count <= 0)
@@ -297,59 +285,108 @@ int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
         ++m_inCount;
         p = 1;
     }
+    // The loop keeps the encoder's state in locals and writes its bytes
+    // through a pointer into room made beforehand (at most one code of 12
+    // bits per input byte, and a Clear each): stores of output bytes may
+    // alias every member, which made the compiler reload each of them.
+    const size_t had = m_out.size();
+    m_out.resize(had + size_t(count - p) * 3 + 16);
+    uint8_t* op = m_out.data() + had;
+    int32_t* const keys = m_hashKeys.data();
+    uint16_t* const codes = m_hashCodes.data();
+    uint32_t prefix = m_prefixCode;
+    uint32_t inCount = m_inCount;
+    uint32_t outCount = m_outCount;
+    uint32_t ratio = m_ratio;
+    uint32_t checkpoint = m_checkpoint;
+    uint32_t maxCode = m_maxCode;
+    uint32_t nextCode = m_nextCode;
+    uint32_t width = m_codeWidth;
+    uint32_t outBits = m_outBits;
+    int outCountBits = m_outCountBits;
+    const auto put = [&](uint32_t code) {
+        outBits = (outBits << width) | code;
+        outCountBits += int(width);
+        while (outCountBits >= 8) {
+            *op++ = uint8_t(outBits >> (outCountBits - 8));
+            outCountBits -= 8;
+        }
+        outCount += width;
+    };
+    const auto clear = [&] {
+        std::fill(keys, keys + kHashSize, -1);
+        ratio = 0;
+        inCount = 0;
+        outCount = 0;
+        put(kClear);
+        width = 9;
+        maxCode = 511;
+        nextCode = kFirstFree;
+    };
     for (; p < count; ++p) {
         const uint32_t c = data[p];
-        ++m_inCount;
-        const int32_t key = int32_t((c << 12) + m_prefixCode);
-        int h = int((c << 5) ^ m_prefixCode);
+        ++inCount;
+        const int32_t key = int32_t((c << 12) + prefix);
+        int h = int((c << 5) ^ prefix);
         if (h >= kHashSize)
             h -= kHashSize;
-        if (m_hashKeys[size_t(h)] == key) {
-            m_prefixCode = m_hashCodes[size_t(h)];
+        if (keys[h] == key) {
+            prefix = codes[h];
             continue;
         }
-        if (m_hashKeys[size_t(h)] >= 0) {
+        if (keys[h] >= 0) {
             const int step = h == 0 ? 1 : kHashSize - h;
             bool found = false;
             do {
                 h -= step;
                 if (h < 0)
                     h += kHashSize;
-                if (m_hashKeys[size_t(h)] == key) {
-                    m_prefixCode = m_hashCodes[size_t(h)];
+                if (keys[h] == key) {
+                    prefix = codes[h];
                     found = true;
                     break;
                 }
-            } while (m_hashKeys[size_t(h)] >= 0);
+            } while (keys[h] >= 0);
             if (found)
                 continue;
         }
-        putCode(m_prefixCode);
-        m_prefixCode = c;
-        m_hashKeys[size_t(h)] = key;
-        m_hashCodes[size_t(h)] = uint16_t(m_nextCode);
-        if (m_nextCode == kLastCodeBeforeClear) {
-            clearEncoder();
-        } else if (m_nextCode < m_maxCode) {
-            ++m_nextCode;
-            if (m_inCount >= m_checkpoint) {
-                m_checkpoint = m_inCount + 10000;
-                uint32_t ratio;
-                if (m_inCount < 0x800000)
-                    ratio = m_outCount ? (m_inCount << 8) / m_outCount : 0x7FFFFFFF;
+        put(prefix);
+        prefix = c;
+        keys[h] = key;
+        codes[h] = uint16_t(nextCode);
+        if (nextCode == kLastCodeBeforeClear) {
+            clear();
+        } else if (nextCode < maxCode) {
+            ++nextCode;
+            if (inCount >= checkpoint) {
+                checkpoint = inCount + 10000;
+                uint32_t now;
+                if (inCount < 0x800000)
+                    now = outCount ? (inCount << 8) / outCount : 0x7FFFFFFF;
                 else
-                    ratio = (m_outCount >> 8) ? m_inCount / (m_outCount >> 8) : 0x7FFFFFFF;
-                if (ratio > m_ratio)
-                    m_ratio = ratio;
+                    now = (outCount >> 8) ? inCount / (outCount >> 8) : 0x7FFFFFFF;
+                if (now > ratio)
+                    ratio = now;
                 else
-                    clearEncoder();
+                    clear();
             }
         } else {
-            ++m_codeWidth;
-            m_maxCode = (1u << m_codeWidth) - 1;
-            ++m_nextCode;
+            ++width;
+            maxCode = (1u << width) - 1;
+            ++nextCode;
         }
     }
+    m_prefixCode = prefix;
+    m_inCount = inCount;
+    m_outCount = outCount;
+    m_ratio = ratio;
+    m_checkpoint = checkpoint;
+    m_maxCode = maxCode;
+    m_nextCode = nextCode;
+    m_codeWidth = width;
+    m_outBits = outBits;
+    m_outCountBits = outCountBits;
+    m_out.resize(size_t(op - m_out.data()));
     if (!m_out.empty()) {
         file->WriteBytes(m_out.data(), int64_t(m_out.size()));
         m_out.clear();

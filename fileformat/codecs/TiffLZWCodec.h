@@ -57,7 +57,6 @@ private:
     uint32_t decodeCodes(uint8_t* out, uint32_t produced, uint32_t wanted);
     void startEncoder();
     void putCode(uint32_t code);
-    void clearEncoder();
 
     // Decoder.
     std::array<Entry, kTableSize> m_table{};
