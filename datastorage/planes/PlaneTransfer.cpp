@@ -341,7 +341,11 @@ void PlaneRowWriter::writeRows(int top, int bottom, const void* rows, size_t str
                 if (byOffset_[k] >= 0)
                     first[k] = static_cast<uint8_t*>(entries_[size_t(byOffset_[k])].tiles[size_t(col)].data()) +
                                offsetInTile(x0, top, 1);
-            Simd::splitPixelRows(ps, w, count, first, 64, pixels, stride);
+            // Whole tile rows skip reading the tile's lines before writing them.
+            if (w == 64)
+                Simd::splitTileRows(ps, count, first, 64, pixels, stride);
+            else
+                Simd::splitPixelRows(ps, w, count, first, 64, pixels, stride);
             continue;
         }
         for (Entry& e : entries_) {
