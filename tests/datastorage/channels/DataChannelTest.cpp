@@ -801,9 +801,11 @@ TEST(TileSlabs, TilesOfAScopeShareSlabsAndTheLastTileOfASlabFreesIt)
         for (int k = 0; k < DataChannel::kTileElements; k += 511)
             ASSERT_EQ(tiles[i]->data()[k], uint8_t(i)) << i;
     // Each slab outlives the scope and its other tiles while one tile lives.
-    for (size_t i = 0; i < tiles.size(); ++i)
-        if (i != 3 && i != 17)
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (i != 3 && i != 17) {
             EXPECT_FALSE(tiles[i]->releaseOwner());
+        }
+    }
     EXPECT_EQ(Detail::liveTileSlabs(), base + 2);
     EXPECT_EQ(tiles[3]->data()[100], 3);
     EXPECT_FALSE(tiles[3]->releaseOwner());

@@ -410,6 +410,9 @@ TEST_P(PlaneRowWriterRows, LeaveThePlaneAsSetDataOfTheSameRows)
             setData(twin, IRect(0, y, c.width, y + 1), row.data(), 0, format);
         }
     }
+    std::vector<uint8_t> kept(before.size());
+    getData(original, original.rect(), kept.data(), 0, all);
+    ASSERT_EQ(kept, before);
     for (int id : {Red, Green, Blue, Alpha}) {
         const DataChannel* got = plane.channel(id);
         const DataChannel* want = twin.channel(id);
@@ -417,14 +420,12 @@ TEST_P(PlaneRowWriterRows, LeaveThePlaneAsSetDataOfTheSameRows)
         if (!got)
             continue;
         ASSERT_EQ(readAll(*got).bytes, readAll(*want).bytes) << "channel " << id;
-        std::vector<uint8_t> kept(before.size());
-        getData(original, original.rect(), kept.data(), 0, all);
-        ASSERT_EQ(kept, before);
         // Uniform tiles are the registered ones in both planes.
         for (int n = 0; n < got->tileCount(); ++n) {
             ASSERT_EQ(got->isTileUniform(n), want->isTileUniform(n)) << "channel " << id << " tile " << n;
-            if (got->isTileUniform(n))
+            if (got->isTileUniform(n)) {
                 ASSERT_EQ(got->tileAt(n), want->tileAt(n)) << "channel " << id << " tile " << n;
+            }
         }
     }
 }
