@@ -18,6 +18,9 @@ constexpr uint32_t kEndOfInformation = 257;
 constexpr uint32_t kFirstFree = 258;
 constexpr int kHashSize = 9001;
 constexpr uint32_t kLastCodeBeforeClear = 4093;
+// Strings of up to 8 bytes are kept packed in their entry and stored with one
+// 8-byte move, first byte at the lowest address: on little-endian machines.
+constexpr bool kPackedStrings = std::endian::native == std::endian::little;
 
 uint32_t bitLength(uint32_t n) { return uint32_t(std::bit_width(n)); }
 
@@ -26,7 +29,7 @@ uint32_t bitLength(uint32_t n) { return uint32_t(std::bit_width(n)); }
 TiffLZWCodec::TiffLZWCodec(TiffFileStruct* file) : TiffCodec(file)
 {
     for (uint32_t i = 0; i < kFirstFree; ++i)
-        m_table[i] = Entry{-1, 1, uint8_t(i), uint8_t(i)};
+        m_table[i] = Entry{i, -1, 1, uint8_t(i), uint8_t(i)};
 }
 
 void TiffLZWCodec::Reset()
@@ -47,7 +50,6 @@ void TiffLZWCodec::Reset()
     if (InputLeft() < 2)
         ThrowReadError();
     m_oldStyle = InputNext()[0] == 0x00 && (InputNext()[1] & 0x01);
-    m_earlyChange = m_oldStyle ? 0 : 1;
     m_started = true;
 }
 
@@ -103,8 +105,8 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
 // the codes need them (so that the file's end is met where a code needs a
 // byte it lacks). The TIFF 6.0 form keeps the bits most significant first at
 // the low end of the buffer; the old form least significant first.
-// The previous code's string length and first byte stay in registers, so
-// that a new entry needs no load of the previous one.
+// The previous code's string length, first byte and packed bytes stay in
+// registers, so that a new entry needs no load of the previous one.
 template <bool OldStyle>
 uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wanted)
 {
@@ -114,10 +116,15 @@ uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wan
     uint32_t width = m_codeWidth;
     uint32_t tableSize = m_tableSize;
     int32_t previous = m_previous;
-    const uint32_t early = m_earlyChange;
+    // The TIFF 6.0 form widens its codes one entry early.
+    constexpr uint32_t early = OldStyle ? 0 : 1;
+    // The output as a pointer and its end, which frees a register.
+    uint8_t* op = out + produced;
+    uint8_t* const end = out + wanted;
     // The previous code's string: its length and first byte.
     uint32_t prevLength = previous >= 0 ? table[size_t(previous)].length : 0;
     uint8_t prevFirst = previous >= 0 ? table[size_t(previous)].firstByte : 0;
+    uint64_t prevBytes = previous >= 0 ? table[size_t(previous)].bytes : 0;
     const uint8_t* in = InputNext();
     const uint8_t* inEnd = in + InputLeft();
     // Back into the members; the input taken only after a normal end (after
@@ -178,7 +185,7 @@ uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wan
         return uint32_t(bits >> bitCount) & mask;
     };
     try {
-        while (produced < wanted) {
+        while (op < end) {
             uint32_t c = code();
             if (c == kClear) {
                 tableSize = kFirstFree;
@@ -191,10 +198,11 @@ uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wan
                 // After a Clear only single bytes exist.
                 if (c >= kClear)
                     ThrowReadError();
-                out[produced++] = uint8_t(c);
+                *op++ = uint8_t(c);
                 previous = int32_t(c);
                 prevLength = 1;
                 prevFirst = uint8_t(c);
+                prevBytes = c;
                 continue;
             }
             if (c == kEndOfInformation) {
@@ -207,17 +215,26 @@ uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wan
             int32_t entry = 0;
             uint32_t length = 0;
             uint8_t first = 0;
+            uint64_t packed = 0;
+            // The new entry: the previous string and one byte, packed while
+            // it fits 8 bytes.
+            const auto extended = [&](uint8_t last) {
+                return prevLength < 8 ? prevBytes | uint64_t(last) << (8 * prevLength) : uint64_t(0);
+            };
             if (c < tableSize && c != kClear && c != kEndOfInformation) {
                 entry = int32_t(c);
                 const Entry& e = table[c];
                 length = e.length;
                 first = e.firstByte;
+                packed = e.bytes;
                 if (!full) {
-                    table[tableSize] = Entry{previous, prevLength + 1, prevFirst, first};
+                    table[tableSize] =
+                        Entry{extended(first), previous, uint16_t(prevLength + 1), prevFirst, first};
                     ++tableSize;
                 }
             } else if (c == tableSize && !full) {
-                table[tableSize] = Entry{previous, prevLength + 1, prevFirst, prevFirst};
+                packed = extended(prevFirst);
+                table[tableSize] = Entry{packed, previous, uint16_t(prevLength + 1), prevFirst, prevFirst};
                 entry = int32_t(tableSize);
                 length = prevLength + 1;
                 first = prevFirst;
@@ -226,28 +243,32 @@ uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wan
                 ThrowReadError();
             }
             width = std::min<uint32_t>(bitLength(tableSize + early), 12);
-            uint8_t* dst = out + produced;
             if (length == 1) {
-                *dst = first;
-                ++produced;
-            } else if (length <= wanted - produced) {
-                uint8_t* p = dst + length - 1;
+                *op++ = first;
+            } else if (kPackedStrings && length <= 8 && end - op >= 8) {
+                // Eight bytes stored; those past the string are written over
+                // by the next ones.
+                std::memcpy(op, &packed, 8);
+                op += length;
+            } else if (length <= uint32_t(end - op)) {
+                uint8_t* p = op + length - 1;
                 for (int32_t e = entry; e >= 0; e = table[size_t(e)].prefix)
                     *p-- = table[size_t(e)].lastByte;
-                produced += length;
+                op += length;
             } else {
-                produced += deliver(entry, dst, wanted - produced);
+                op += deliver(entry, op, uint32_t(end - op));
             }
             previous = entry;
             prevLength = length;
             prevFirst = first;
+            prevBytes = packed;
         }
     } catch (...) {
         save(false);
         throw;
     }
     save(true);
-    return produced;
+    return uint32_t(op - out);
 }
 
 void TiffLZWCodec::startEncoder()

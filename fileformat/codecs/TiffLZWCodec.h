@@ -42,8 +42,11 @@ public:
 
 private:
     struct Entry {
-        int32_t prefix;  // entry of the string without its last byte; -1 for single bytes
-        uint32_t length;
+        // A string of at most 8 bytes itself, first byte lowest (0 for
+        // longer strings, which are spelled out along their prefixes).
+        uint64_t bytes;
+        int32_t prefix; // entry of the string without its last byte; -1 for single bytes
+        uint16_t length;
         uint8_t firstByte;
         uint8_t lastByte;
     };
@@ -67,7 +70,6 @@ private:
     uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
     uint32_t m_codeWidth = 9;
-    uint32_t m_earlyChange = 1;
     bool m_oldStyle = false;
     bool m_ended = false;
     bool m_started = false;
