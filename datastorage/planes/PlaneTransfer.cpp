@@ -285,29 +285,37 @@ void PlaneRowWriter::open(int band)
     split_ = wholePixelEntries(plans, format_.pixelSize(), byOffset_);
     entries_.clear();
     entries_.reserve(plans.size());
-    band_ = band;
     written_ = 0;
     // Tiles wholly inside the written columns and the plane's rows are
-    // opened for overwriting; the others keep their content.
+    // opened for overwriting; the others keep their content. A band that
+    // fails to open (no memory for a tile) is closed again at once.
     const bool fullRows = (band + 1) * 64 <= plane_.height();
-    for (const auto& p : plans) {
-        Entry& e = entries_.emplace_back(Entry{p.id, p.type, p.offset, p.channel, {}, {}});
-        e.tiles.reserve(size_t(columns_));
-        e.old.reserve(size_t(columns_));
-        for (int col = 0; col < columns_; ++col) {
-            const int n = p.channel->tileNumber(col, band);
-            DataChannel::TileReadWrite& writer = e.tiles.emplace_back(p.channel, -1, 1);
-            DataChannel::TileReadOnly& old = e.old.emplace_back(p.channel);
-            if (fullRows && (col + 1) * 64 <= width_) {
-                old.switchTo(n);
-                writer.switchToOverwrite(n);
-                if (writer.tile() == old.tile())
-                    old.switchTo(-1);
-            } else {
-                writer.switchTo(n);
+    try {
+        for (const auto& p : plans) {
+            Entry& e = entries_.emplace_back(Entry{p.id, p.type, p.offset, p.channel, {}, {}});
+            e.tiles.reserve(size_t(columns_));
+            e.old.reserve(size_t(columns_));
+            for (int col = 0; col < columns_; ++col) {
+                const int n = p.channel->tileNumber(col, band);
+                DataChannel::TileReadWrite& writer = e.tiles.emplace_back(p.channel, -1, 1);
+                DataChannel::TileReadOnly& old = e.old.emplace_back(p.channel);
+                if (fullRows && (col + 1) * 64 <= width_) {
+                    old.switchTo(n);
+                    writer.switchToOverwrite(n);
+                    if (writer.tile() == old.tile())
+                        old.switchTo(-1);
+                } else {
+                    writer.switchTo(n);
+                }
             }
         }
+    } catch (...) {
+        // The tiles opened so far get their old content back and are let go.
+        band_ = band;
+        close();
+        throw;
     }
+    band_ = band;
 }
 
 void PlaneRowWriter::writeRows(int top, int bottom, const void* rows, size_t stride)
@@ -365,7 +373,7 @@ void PlaneRowWriter::close()
         const size_t rowBytes = size_t(64) * size_t(e.channel->elementSize());
         for (size_t col = 0; col < e.old.size(); ++col) {
             DataChannel::TileReadOnly& old = e.old[col];
-            if (!old.tile())
+            if (!old.tile() || !e.tiles[col].data())
                 continue;
             auto* to = static_cast<uint8_t*>(e.tiles[col].data());
             const auto* from = static_cast<const uint8_t*>(old.data());
