@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test through CTest:
-#  1. the optimised build (g++) with every test, then the style gallery;
+#  1. the optimised build (g++) with every test, then the style gallery, and
+#     a check that every source of its unity batches compiles on its own;
 #  2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer over
 #     the product's code, running the test programs that read outside data
 #     (label "input": files, channels, settings, profiles, parameter trees and
 #     the host's pictures through the styles) and the concurrency tests, and
 #     the libFuzzer harnesses of the parsers, each for a bounded time from its
 #     committed seeds;
-#  3. a clang build with ThreadSanitizer running the concurrency tests.
+#  3. a clang build with ThreadSanitizer running the concurrency tests;
+#  4. the README's first command, scripts/run.sh, on three photos.
 # Each stage prints the time it took.
 #
 # With --quick only the optimised build and its tests run (day-to-day work):
-# no sanitizer builds, no fuzzing, no thread-sanitizer run.
+# no check of the sources on their own, no sanitizer builds, no fuzzing, no
+# thread-sanitizer run, no run of the README's first command.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 quick=0
@@ -71,6 +74,15 @@ if [ "$quick" -eq 1 ]; then
   echo "== all stages (quick): $(( $(date +%s) - t_all )) s"
   exit 0
 fi
+
+# The build compiles its sources in batches, where an earlier file of a batch
+# may include what a later one lacks; a build without batches (the one
+# scripts/run.sh sets up) compiles each alone. Every batched source is
+# compiled alone here, syntax only, with its batch's flags and precompiled
+# header.
+stage_start "sources compile on their own"
+python3 "$repo_root/scripts/check-standalone.py" "$build_dir" -j "$jobs"
+stage_end
 
 # The sanitizer builds use clang; a build folder that another compiler
 # configured (an older checkout's) is started afresh, as CMake keeps the
@@ -157,6 +169,14 @@ stage_end
 
 stage_start "tests (thread sanitizer)"
 ctest --test-dir "$build_dir-tsan" -j "$jobs" --output-on-failure --timeout 900 -L concurrency
+stage_end
+
+# The README's first command as a newcomer runs it, on the build above: the
+# bundled photo, a 16-bit LZW TIFF and a layered PSD that ImageMagick writes,
+# each painted through the program by the host emulator; every painting must
+# exist, have its photo's size and differ from the photo.
+stage_start "the README's first command (scripts/run.sh)"
+"$repo_root/scripts/check-run.sh"
 stage_end
 
 echo "== all stages: $(( $(date +%s) - t_all )) s"
