@@ -72,38 +72,6 @@ public:
             m_simple = false; // an exponent
         }
     }
-    // The characters from p on that continue the number, taken in one pass
-    // with the state in registers: what the tokenizer's continues() and
-    // add() do character by character. p stops at the first character that
-    // ends the number, or at end; last and dot are the tokenizer's.
-    void scan(const char*& p, const char* end, char& last, bool& dot)
-    {
-        uint64_t mantissa = m_mantissa;
-        int digits = m_digits;
-        int decimals = m_decimals;
-        bool simple = m_simple;
-        for (; p < end; ++p) {
-            const char c = *p;
-            if (c >= '0' && c <= '9') {
-                if (++digits > 15)
-                    simple = false;
-                mantissa = mantissa * 10 + uint64_t(c - '0');
-                decimals += dot;
-            } else if (c == '.' && !dot) {
-                dot = true;
-            } else if (c == 'e' || (c == '-' && last == 'e')) {
-                simple = false; // an exponent
-            } else {
-                break;
-            }
-            last = c;
-        }
-        m_mantissa = mantissa;
-        m_digits = digits;
-        m_decimals = decimals;
-        m_simple = simple;
-        m_dot = dot;
-    }
     bool value(double& v) const
     {
         static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -150,14 +118,12 @@ public:
         const bool word = isLetter(m_block[m_pos]);
         bool dot = m_block[m_pos] == '.';
         char last = m_block[m_pos++];
-        if (word) {
-            while (m_pos < m_count && isLetter(m_block[m_pos]))
-                last = m_block[m_pos++];
-        } else {
+        if (!word)
             m_fast.start(last);
-            const char* p = m_block + m_pos;
-            m_fast.scan(p, m_block + m_count, last, dot);
-            m_pos = int(p - m_block);
+        while (m_pos < m_count && continues(word, m_block[m_pos], last, dot)) {
+            last = m_block[m_pos++];
+            if (!word)
+                m_fast.add(last);
         }
         if (m_pos < m_count) {
             m_token = m_block + start;
