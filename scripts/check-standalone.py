@@ -10,7 +10,15 @@ command once for every source of the batch instead of the batch file, with
 the precompiled header provides counts as included), no object written.
 Sources the build compiles alone already are compiled alone by the build.
 
-    check-standalone.py BUILD_DIR [-j JOBS]
+    check-standalone.py BUILD_DIR [--alone-in OTHER_BUILD_DIR] [--under FOLDER]... [-j JOBS]
+
+With --alone-in, the sources that another build (one without batches)
+compiles alone are not checked again.
+
+With --under, the sources in FOLDER (relative to the project root) are
+checked as the compile commands give them, batched or not: for a folder a
+build leaves out (the benchmarks of the test command's build, checked from a
+configured but unbuilt folder).
 
 Prints the errors of each source that does not compile and exits 1, else 0.
 """
@@ -50,16 +58,25 @@ def standalone_command(arguments, unity_file, source):
     return command + ["-fsyntax-only"]
 
 
-def commands(build_dir):
+def database(build_dir):
     with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
-        entries = json.load(f)
-    for entry in entries:
-        unity_file = entry["file"]
-        if not UNITY_FILE.search(unity_file):
-            continue
+        return json.load(f)
+
+
+def commands(build_dir, folders, compiled_alone=frozenset()):
+    for entry in database(build_dir):
+        file = entry["file"]
         arguments = entry.get("arguments") or shlex.split(entry["command"])
-        for source in batch_sources(unity_file):
-            yield source, entry["directory"], standalone_command(arguments, unity_file, source)
+        sources = batch_sources(file) if UNITY_FILE.search(file) else [file]
+        for source in sources:
+            if folders is None:
+                if sources == [file]:
+                    continue
+            elif not any(os.path.abspath(source).startswith(folder + os.sep) for folder in folders):
+                continue
+            if source in compiled_alone:
+                continue
+            yield source, entry["directory"], standalone_command(arguments, file, source)
 
 
 def check(job):
@@ -72,26 +89,37 @@ def check(job):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
+    parser.add_argument("--alone-in", metavar="OTHER_BUILD_DIR")
+    parser.add_argument("--under", action="append", metavar="FOLDER")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
-    jobs = list(commands(args.build_dir))
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    folders = [os.path.join(root, folder.rstrip("/")) for folder in args.under] if args.under else None
+    compiled_alone = frozenset()
+    if args.alone_in:
+        compiled_alone = frozenset(entry["file"] for entry in database(args.alone_in)
+                                   if not UNITY_FILE.search(entry["file"]))
+    jobs = list(commands(args.build_dir, folders, compiled_alone))
     if not jobs:
-        print(f"check-standalone: {args.build_dir} has no unity batches (a build without batches "
-              "compiles every source alone already)")
-        return 0
+        what = "no sources in " + ", ".join(args.under) if folders else \
+            "no unity batches (a build without batches compiles every source alone already)"
+        print(f"check-standalone: {args.build_dir} has {what}")
+        return 0 if not folders else 1
     failed = []
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for source, code, output in pool.map(check, jobs):
             if code != 0:
                 failed.append(source)
                 print(f"-- {source} does not compile on its own:\n{output}", end="")
-    root = os.path.commonpath([source for source, _, _ in jobs])
     if failed:
         print(f"check-standalone: {len(failed)} of {len(jobs)} sources do not compile on their own:")
         for source in failed:
             print(f"  {os.path.relpath(source, root)}")
         return 1
-    print(f"check-standalone: all {len(jobs)} sources of the unity batches compile on their own")
+    what = "in " + ", ".join(args.under) if folders else "of the unity batches"
+    if args.alone_in:
+        what += f" that {args.alone_in} does not compile alone"
+    print(f"check-standalone: all {len(jobs)} sources {what} compile on their own")
     return 0
 
 
