@@ -228,6 +228,11 @@ void Gradient::SetRadialGeometry(const DAffineTransform& m, const DPoint& centre
 
 // --- Paints -------------------------------------------------------------
 
+QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const IRect& box)
+{
+    return GetFillPaint(node, [&box] { return box; });
+}
+
 QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& boxOf)
 {
     const QVariant paint = GetProperty(node.get(), QByteArrayLiteral("fill"));

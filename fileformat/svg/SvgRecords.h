@@ -173,8 +173,11 @@ public:
     // paint of an element over a box in image space: a QColor, an
     // SVG::Gradient or nothing; gradients whose parameters come out
     // infinite or not a number, and degenerate ones, paint their last
-    // stop's colour. The box is asked for only by a gradient (a shape's
-    // exact bounds cost more than a plain colour's whole paint).
+    // stop's colour.
+    QVariant GetFillPaint(const SvgNodeData::ptr& node, const IRect& box);
+    // The same with the box asked for only by a gradient, the one paint
+    // placed by it (a shape's exact bounds cost more than a plain colour's
+    // whole paint).
     QVariant GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& box);
     // The stroke as a colour (a gradient's first stop), or nothing.
     QVariant GetStrokePaint(const SvgNodeData::ptr& node);

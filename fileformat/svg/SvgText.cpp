@@ -189,8 +189,7 @@ void TextReader::Style(const SvgNodeData::ptr& element, TextChar& c)
     const int stretch = ComputedFontStretch(element.get());
     c.stretch = stretch >= 1 && stretch <= 9 ? stretches[stretch - 1] : 100;
     c.id = element->id.isEmpty() ? QString() : m_file.ValueText(element->id);
-    c.fill = m_file.GetFillPaint(element,
-                                 [this] { return IRect(0, 0, Saturated(m_file.width), Saturated(m_file.height)); });
+    c.fill = m_file.GetFillPaint(element, IRect(0, 0, Saturated(m_file.width), Saturated(m_file.height)));
     const QVariant stroke = m_file.GetStrokePaint(element);
     if (stroke.isValid() && stroke.userType() == QMetaType::QColor)
         c.stroke = stroke.value<QColor>();
