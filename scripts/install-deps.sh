@@ -15,7 +15,7 @@ run_packages=(
   qttranslations5-l10n
   # Boost (headers, date_time) and the imaging libraries
   libboost-dev libboost-date-time-dev libraw-dev libwebp-dev libjpeg62-turbo-dev
-  zlib1g-dev libdeflate-dev libminizip-dev libfmt-dev libcpuinfo-dev
+  zlib1g-dev libminizip-dev libfmt-dev libcpuinfo-dev
   # X11 screen profiles (_ICC_PROFILE atoms)
   libxcb1-dev
   # the host emulator's colour conversions

@@ -4,7 +4,7 @@
 
 #include "fileformat/tiff/TiffFileStruct.h"
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,12 +16,6 @@ constexpr uint64_t kLargestWholeUnit = 16u << 20;
 }
 
 TiffZipCodec::TiffZipCodec(TiffFileStruct* file, int level) : TiffCodec(file), m_zlib(level) {}
-
-TiffZipCodec::~TiffZipCodec()
-{
-    if (m_decompressor)
-        libdeflate_free_decompressor(m_decompressor);
-}
 
 void TiffZipCodec::Reset()
 {
@@ -44,15 +38,15 @@ bool TiffZipCodec::inflateWhole()
     if (packed == 0 || packed > kLargestWholeUnit || decoded == 0 || decoded > kLargestWholeUnit ||
         start < 0 || int64_t(packed) > file->Size() - start)
         return false;
-    if (!m_decompressor && !(m_decompressor = libdeflate_alloc_decompressor()))
-        return false;
     m_packed.resize(size_t(packed));
     m_unit.resize(size_t(decoded));
-    size_t used = 0, produced = 0;
+    // One call inflates the whole stream; it fails when the stream is
+    // damaged or does not end within the unit's rows.
+    uLongf produced = uLongf(decoded);
+    uLong used = uLong(packed);
     if (file->ReadBytes(m_packed.data(), int64_t(packed)) == int64_t(packed) &&
-        libdeflate_zlib_decompress_ex(m_decompressor, m_packed.data(), size_t(packed), m_unit.data(),
-                                      m_unit.size(), &used, &produced) == LIBDEFLATE_SUCCESS) {
-        m_unitSize = produced;
+        uncompress2(m_unit.data(), &produced, m_packed.data(), &used) == Z_OK) {
+        m_unitSize = size_t(produced);
         m_unitAt = 0;
         return true;
     }

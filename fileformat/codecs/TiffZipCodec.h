@@ -9,9 +9,8 @@
 // Decoding takes a whole unit at once where it can, as libtiff does: on the
 // first request after Reset, a unit whose byte count the directory gives and
 // whose decoded size (its rows of the segment's row bytes) is at most
-// 16 MiB is read whole and inflated in one call by libdeflate, and the
-// requests are served from it. A unit that libdeflate does not decode to
-// its end within that size (damaged, cut short, longer than its rows, or a
+// 16 MiB is read whole and inflated in one call, and the requests are
+// served from it. A unit that does not inflate to its end within that size (damaged, cut short, longer than its rows, or a
 // wrong byte count) is read again from its start through zlib's stream as
 // before, so what a damaged unit delivers, and how it fails, is unchanged.
 
@@ -22,16 +21,11 @@
 #include <cstdint>
 #include <vector>
 
-struct libdeflate_decompressor;
-
 namespace Pelor::Document::FileFormat::Codecs {
 
 class TiffZipCodec : public TiffCodec {
 public:
     explicit TiffZipCodec(TiffFileStruct* file, int level = Z_DEFAULT_COMPRESSION);
-    ~TiffZipCodec() override;
-    TiffZipCodec(const TiffZipCodec&) = delete;
-    TiffZipCodec& operator=(const TiffZipCodec&) = delete;
 
     void Reset() override;
     int32_t Finish() override;
@@ -46,7 +40,6 @@ private:
 
     ZlibStream m_zlib;
     Whole m_whole = Whole::Untried;
-    libdeflate_decompressor* m_decompressor = nullptr;
     std::vector<uint8_t> m_packed;
     std::vector<uint8_t> m_unit;
     size_t m_unitSize = 0; // the bytes the unit inflated to
