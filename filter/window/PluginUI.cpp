@@ -149,7 +149,6 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     setMenuBar(actions_->menuBar());
     for (QToolButton* b : {ui_.btnFileLoad, ui_.btnFileSave, ui_.btnPrint, ui_.btnBatch})
         b->hide();
-    hideUnbuiltControls(ui_, *actions_);
 
     // The news: a bell before the About button, lit while unread items exist.
     news_ = new GUI::Notifications(this);
@@ -268,9 +267,6 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     connect(ui_.resetParam, &QPushButton::clicked, this, &PluginUI::my_resetParam_clicked);
     connect(ui_.comboPresets, qOverload<int>(&QComboBox::highlighted), this, &PluginUI::my_comboPresets_highlighted);
     connect(ui_.comboPresets, &PelorComboBox::popupHided, this, &PluginUI::my_comboPresets_popupHided);
-    connect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered, Qt::QueuedConnection);
-    connect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished, Qt::QueuedConnection);
-    connect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled, Qt::QueuedConnection);
     connect(ui_.savePreset, &QPushButton::clicked, this, &PluginUI::my_savePreset_clicked);
     connect(ui_.deletePreset, &QPushButton::clicked, this, &PluginUI::my_deletePreset_clicked);
     connect(ui_.btnLoadPresets, &QToolButton::clicked, this, &PluginUI::my_btnLoadPresets_clicked);
@@ -354,8 +350,8 @@ PluginUI::~PluginUI()
     // going. (The loader's end still sets the cancellation code.)
     disconnect(calcThread_.get(), nullptr, this, nullptr);
     disconnect(previewThread_, nullptr, this, nullptr);
+    disconnectThumbnailJob();
     stopPresetRendering();
-    disconnect(&thumbWatcher_, nullptr, this, nullptr);
     if (previewThread_->isRunning())
         stopThread(*previewThread_, previewThread_->progress);
     if (calcThread_->isRunning())

@@ -183,6 +183,11 @@ void PluginUI::switchStyle(int mode)
         return;
     if (imageLoaded())
         data_->styleResults[size_t(mode_)] = data_->workingResult;
+    // The old style's thumbnails are stopped before the mode changes, so
+    // that none of them lands in the new style's list; filling the list
+    // connects the job again.
+    disconnectThumbnailJob();
+    stopPresetRendering();
     mode_ = mode;
     pointBrushesAt(mode);
     previewTool_->SetPreviewImage(DataStorage::PixelPlane());
@@ -224,14 +229,16 @@ void PluginUI::switchStyle(int mode)
     }
     qWarning("mCa.3\n");
 
-    // The tools of the style.
+    // The tools of the style: the direction lines with their files in the
+    // styles whose strokes follow them, the brushes that suit the painting.
+    ui_.maskButtons->setVisible(strokeStyle(mode));
+    ui_.lineTools->setVisible(strokeStyle(mode));
+    ui_.undoRedoButtons->setVisible(true);
     const auto shown = [&](int tool, bool inMode) {
         if (QToolButton* b = tools_.value(tool))
-            b->setVisible(inMode && toolAvailable(tool));
+            b->setVisible(inMode);
     };
     shown(1, mode != StyleLinocut);
-    shown(2, strokeStyle(mode));
-    shown(3, strokeStyle(mode));
     shown(4, mode == StyleOil || mode == StyleWatercolor || mode == StylePastel || mode == StyleGouache);
     shown(5, mode == StyleWatercolor || mode == StyleGouache);
     shown(6, true);

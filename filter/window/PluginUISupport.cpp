@@ -9,12 +9,10 @@
 #include "filter/styles/PosterParams.h"
 #include "filter/styles/StencilParams.h"
 #include "filter/styles/StyleCodes.h"
-#include "filter/window/ActionSet.h"
 #include "filter/window/PluginUIForm.h"
 #include "gui/style/StyleResources.h"
 
 #include <QCoreApplication>
-#include <QGroupBox>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QToolButton>
@@ -75,25 +73,12 @@ void setButtonIcons(Ui_PluginUIClass& ui)
         Style::setButtonIcon(t.button, t.icon, "ToolType", QSize(-1, -1));
 }
 
-void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions)
-{
-    for (QWidget* w : {static_cast<QWidget*>(ui.maskButtons),
-                       static_cast<QWidget*>(ui.lineTools), static_cast<QWidget*>(ui.afterBtns)})
-        w->hide();
-    (void)actions;
-}
-
 PresetValues newPresetRecord()
 {
     PresetValues p;
     p.name = QStringLiteral("Default");
     p.version = QStringLiteral("1.1");
     return p;
-}
-
-bool toolAvailable(int tool)
-{
-    return tool >= 1 && tool <= 10;
 }
 
 void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,

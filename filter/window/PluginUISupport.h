@@ -1,9 +1,8 @@
 #pragma once
 
 // Helpers of the painting window that need none of its state: its settings,
-// the icons of its buttons, the controls of parts not built yet, the ruler
-// colours, the style records of a preset, and the map of its widgets that
-// the end-to-end tests read.
+// the icons of its buttons, the ruler colours, the style records of a
+// preset, and the map of its widgets that the end-to-end tests read.
 
 #include "app/PresetValues.h"
 #include "filter/styles/StyleRecords.h"
@@ -14,7 +13,6 @@
 
 class PelorApplication;
 class QWidget;
-class TCanvoraActionSet;
 class Ui_PluginUIClass;
 
 namespace Pelor::DataView {
@@ -33,13 +31,6 @@ void storeWindowSetting(const QString& key, const QVariant& value);
 
 // The skin icons of the top-bar and tool buttons at their natural size.
 void setButtonIcons(Ui_PluginUIClass& ui);
-// Hides what is not built yet: the direction-line and brush tools with
-// their files.
-void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions);
-// Whether a tool (1..10) exists: the preview rectangle, the hand and the
-// zoom; the line tools and the brushes do not yet.
-bool toolAvailable(int tool);
-
 void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,
                      const QColor& mouseMark);
 

@@ -2,7 +2,7 @@
 // pen-and-ink painting in the After view with undo and redo through the
 // window and OK writing the retouched painting; a new run clearing the
 // strokes and handing the style's colours to the colour tools; direction
-// lines drawn in the Before view of oil, one undo state per line.
+// lines drawn in the Before view of oil and pastel, one undo state per line.
 
 #include "dataview/ImageWindow.h"
 #include "filter/brushes/EyeDropTool.h"
@@ -17,6 +17,7 @@
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -107,34 +108,42 @@ TEST_F(WindowTest, ANewRunClearsTheStylesStrokes)
     EXPECT_EQ(b.strokes[StyleComics].size(), 0u);
 }
 
-TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAreOneUndoStepEach)
+TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAndPastelAreOneUndoStepEach)
 {
-    PluginUI& w = make();
-    w.activateStyle(w.form().modeCombo->findData(StyleOil));
-    opened();
-    ASSERT_TRUE(w.form().btnBefore->isChecked());
-    ASSERT_FALSE(w.form().btnLinePen->isHidden());
-    w.form().btnLinePen->click();
-    WindowBrushes& b = w.brushes();
-    ASSERT_EQ(w.form().mainView->Tool(), &b.lines);
-    drag(w, b.lines, {{10, 10}, {40, 20}, {80, 60}});
-    EXPECT_EQ(w.data().outlines.size(), 2);
-    EXPECT_TRUE(w.data().canUndoOutlines());
-    EXPECT_TRUE(w.form().btnShowStroke->isChecked());
-    drag(w, b.lines, {{100, 10}, {100, 70}});
-    EXPECT_EQ(w.data().outlines.size(), 3);
-    w.undo();
-    EXPECT_EQ(w.data().outlines.size(), 2);
-    w.undo();
-    EXPECT_TRUE(w.data().outlines.isEmpty());
-    w.redo();
-    EXPECT_EQ(w.data().outlines.size(), 2);
-    // The eraser removes what it covers, as one more step.
-    w.form().btnLineDrop->click();
-    EXPECT_EQ(b.lines.mode(), LineTool::EraseMode);
-    b.lines.setBrushSize(200);
-    drag(w, b.lines, {{40, 30}, {41, 30}});
-    EXPECT_TRUE(w.data().outlines.isEmpty());
+    for (int mode : {StyleOil, StylePastel}) {
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(mode));
+        opened();
+        const Ui_PluginUIClass& f = w.form();
+        ASSERT_TRUE(f.btnBefore->isChecked());
+        // The tools are there to be clicked, as the user clicks them.
+        ASSERT_TRUE(f.btnLinePen->isVisible()) << mode;
+        ASSERT_TRUE(f.btnShowStroke->isVisible()) << mode;
+        QTest::mouseClick(f.btnLinePen, Qt::LeftButton);
+        WindowBrushes& b = w.brushes();
+        ASSERT_EQ(f.mainView->Tool(), &b.lines) << mode;
+        EXPECT_EQ(b.lines.mode(), LineTool::DrawMode);
+        drag(w, b.lines, {{10, 10}, {40, 20}, {80, 60}});
+        EXPECT_EQ(w.data().outlines.size(), 2);
+        EXPECT_TRUE(w.data().canUndoOutlines());
+        EXPECT_TRUE(f.btnShowStroke->isChecked());
+        drag(w, b.lines, {{100, 10}, {100, 70}});
+        EXPECT_EQ(w.data().outlines.size(), 3);
+        w.undo();
+        EXPECT_EQ(w.data().outlines.size(), 2);
+        w.undo();
+        EXPECT_TRUE(w.data().outlines.isEmpty());
+        w.redo();
+        EXPECT_EQ(w.data().outlines.size(), 2);
+        // The eraser removes what it covers, as one more step.
+        ASSERT_TRUE(f.btnLineDrop->isVisible()) << mode;
+        QTest::mouseClick(f.btnLineDrop, Qt::LeftButton);
+        EXPECT_EQ(b.lines.mode(), LineTool::EraseMode);
+        b.lines.setBrushSize(200);
+        drag(w, b.lines, {{40, 30}, {41, 30}});
+        EXPECT_TRUE(w.data().outlines.isEmpty());
+        window.reset();
+    }
 }
 
 TEST_F(WindowTest, AColourButtonPicksFromTheImageThroughTheEyedropper)
