@@ -377,6 +377,12 @@ void PluginUI::my_optionValueChanged()
     }
     if (ui_.comboPresets->isEditable())
         return;
+    // Options that no preset gave (stored ones that match none) are an edit
+    // of the preset Reset returns to, named as such an edit: an empty name
+    // could not be saved.
+    const int base = basePreset_[m];
+    if (name.isEmpty() && base >= 0 && base < factory && base < presets_[m].size())
+        name = uniquePresetName(presets_[m], presetDisplayName(presets_[m][base].name, "CTX:PresetsCanvora"));
     ui_.savePreset->setEnabled(true);
     ui_.resetParam->setEnabled(true);
     ui_.deletePreset->setEnabled(false);
