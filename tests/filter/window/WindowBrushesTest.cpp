@@ -91,6 +91,37 @@ TEST_F(WindowTest, AColourStrokeOnThePenPaintingUndoesRedoesAndIsSaved)
     EXPECT_EQ(rgbaBytes(host->saved), stroked);
 }
 
+// After a run and a stroke in the After view, the Before view has no tool
+// (the brush stays with the After view); holding the left button on the
+// photo shows the painting, and letting it go shows the photo again, though
+// the After view took its brush up meanwhile.
+TEST_F(WindowTest, HoldingTheButtonOnThePhotoShowsThePaintingUntilItIsLetGo)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    opened();
+    const Ui_PluginUIClass& f = w.form();
+    w.runFilter();
+    ASSERT_TRUE(f.btnAfter->isChecked());
+    WindowBrushes& b = w.brushes();
+    QTest::mouseClick(f.btnColorFore, Qt::LeftButton);
+    ASSERT_EQ(f.mainView->Tool(), &b.colour);
+    drag(w, b.colour, {{10, 40}, {60, 40}});
+    ASSERT_TRUE(waitFor([&] { return !b.colour.IsWorking() && !b.colour.strokeActive(); }));
+    QTest::mouseClick(f.btnBefore, Qt::LeftButton);
+    ASSERT_TRUE(f.btnBefore->isChecked());
+    EXPECT_EQ(f.mainView->Tool(), nullptr);
+
+    const QPoint onPhoto(f.mainView->width() / 2, f.mainView->height() / 2);
+    for (int round = 0; round < 2; ++round) {
+        QTest::mousePress(f.mainView, Qt::LeftButton, Qt::NoModifier, onPhoto);
+        EXPECT_TRUE(f.btnAfter->isChecked()) << round << ": held, the painting shows";
+        QTest::mouseRelease(f.mainView, Qt::LeftButton, Qt::NoModifier, onPhoto);
+        EXPECT_TRUE(f.btnBefore->isChecked()) << round << ": let go, the photo shows again";
+        EXPECT_EQ(f.mainView->Tool(), nullptr) << round;
+    }
+}
+
 TEST_F(WindowTest, ANewRunClearsTheStylesStrokes)
 {
     PluginUI& w = make();
