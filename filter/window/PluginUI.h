@@ -275,6 +275,9 @@ private:
     void setPresetComboEditable(bool editable, const QString& text = QString());
     // Shows `text` in a critical message box titled with the product.
     void showError(const char* text);
+    // Where a test reads the widgets' rectangles: writes them once the
+    // events in hand are done (a new size or place, a new hint).
+    void scheduleWidgetRects();
 
     Ui_PluginUIClass ui_;
     bool before_ = true;
@@ -328,6 +331,7 @@ private:
     bool shown_ = false;
     bool pressToggle_ = false;
     bool postFailureShown_ = false;
+    bool rectsPending_ = false;
 
     // The temporary eyedropper of a colour button.
     QPointer<QAbstractButton> pickButton_;

@@ -201,6 +201,7 @@ void PluginUI::switchStyle(int mode)
     tabs->setStatusTip(QCoreApplication::translate("PluginUIClass", kStyleHints[mode]));
     tabs->setCurrentIndex(current);
     tabs->blockSignals(blocked);
+    fitTabsToShownPage(tabs);
     tabs->setUpdatesEnabled(true);
     qWarning("mCa.2\n");
 

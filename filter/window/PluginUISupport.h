@@ -12,6 +12,7 @@
 #include <QVariant>
 
 class PelorApplication;
+class QTabWidget;
 class QWidget;
 class Ui_PluginUIClass;
 
@@ -31,6 +32,14 @@ void storeWindowSetting(const QString& key, const QVariant& value);
 
 // The skin icons of the top-bar and tool buttons at their natural size.
 void setButtonIcons(Ui_PluginUIClass& ui);
+// Keeps the tab widget as tall as the page it shows: the pages it hides do
+// not count towards its size (it is otherwise as tall as its tallest page),
+// so a short page leaves its room to what lies below it. The pages it hides
+// keep their content hidden. Call fitTabsToShownPage again after changing
+// the pages with signals blocked.
+void sizeTabsByShownPage(QTabWidget* tabs);
+void fitTabsToShownPage(QTabWidget* tabs);
+
 void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,
                      const QColor& mouseMark);
 
@@ -44,8 +53,11 @@ void presetToRecord(int mode, const PresetValues& preset, StyleRecords& records)
 // (screen pixels) for every named, visible widget of the window, one per
 // line, replacing the file; nothing otherwise. The names are those of the
 // widget and its named owners from the window down, joined by "/"
-// ("panelOutline/outlineThickness/ParamBox"). Tests that must click a
-// widget read it.
+// ("panelOutline/outlineThickness/ParamBox"). A visible read-only text pane
+// (the hints) adds a line "#text names" and its text on one line. Tests
+// that must click a widget or read a hint read it.
 void writeWidgetRects(QWidget* window);
+// Whether PELOR_WIDGET_RECTS names a file.
+bool widgetRectsWanted();
 
 } // namespace Pelor::WindowSupport

@@ -12,6 +12,7 @@
 #include "filter/styles/StyleCodes.h"
 #include "filter/window/OptionsUI.h"
 #include "filter/window/PluginUIBrushes.h"
+#include "filter/window/PostArtPage.h"
 #include "filter/window/PresetsUI.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -228,6 +231,42 @@ TEST_F(WindowTest, EveryTextTheWindowShowsIsWordsInEveryStyleViewAndPanel)
             }
     }
     EXPECT_TRUE(texts.bad.empty()) << texts.bad.size() << " texts are keys or placeholders:\n" << report(texts.bad);
+}
+
+// The hint pane of the right column takes the room the options leave: a
+// short page (pen and ink's) leaves it more than a tall one (comics'), as
+// the page the tabs hide (the Decoration page, taller than both) does not
+// count; and at the first size, 700 x 600, where the column scrolls, the
+// pane below the options is still four lines high. (The X test checks a
+// window of 1200 x 950 with the product's style and fonts.)
+TEST_F(WindowTest, TheHintPaneTakesTheRoomTheOptionsLeave)
+{
+    PluginUI& w = make();
+    w.resize(1200, 950);
+    opened();
+    const Ui_PluginUIClass& f = w.form();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto paneIn = [&](int mode) {
+        w.activateStyle(f.modeCombo->findData(mode));
+        settle();
+        return f.PLtextInfo->height();
+    };
+    const int tall = paneIn(StyleComics), shortPage = paneIn(StylePenInk);
+    EXPECT_GT(shortPage, tall + 50) << "pen and ink's page leaves the pane " << shortPage << " px, comics' " << tall;
+    f.tabWidget->setCurrentWidget(f.pagePostArt);
+    settle();
+    EXPECT_LE(f.PLtextInfo->height(), shortPage);
+    f.tabWidget->setCurrentIndex(0);
+    settle();
+    EXPECT_EQ(f.PLtextInfo->height(), shortPage) << "back on the Painting tab";
+
+    w.resize(700, 600);
+    settle();
+    EXPECT_GE(f.PLtextInfo->height(), 4 * f.PLtextInfo->fontMetrics().lineSpacing()) << "at the first size";
+    EXPECT_GT(f.scrollArea->verticalScrollBar()->maximum(), 0) << "the column scrolls";
 }
 
 } // namespace WindowTextsTestFile
