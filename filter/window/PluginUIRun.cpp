@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -315,6 +316,8 @@ void PluginUI::showBeforeAfter(bool before, bool force)
     }
     showLineOverlay(before && strokeStyle(mode_) && ui_.btnShowStroke->isChecked());
     checkUndoRedo();
+    // Each view shows its own tools.
+    scheduleWidgetRects();
     if (!before && imageLoaded() && !running) {
         if (!ready_[size_t(mode_)]) {
             runFilter();
@@ -376,14 +379,19 @@ void PluginUI::my_optionValueChanged()
     } else if (shown >= factory && shown < presets_[m].size()) {
         name = presets_[m][shown].name;
     }
-    if (ui_.comboPresets->isEditable())
-        return;
     // Options that no preset gave (stored ones that match none) are an edit
     // of the preset Reset returns to, named as such an edit: an empty name
     // could not be saved.
     const int base = basePreset_[m];
     if (name.isEmpty() && base >= 0 && base < factory && base < presets_[m].size())
         name = uniquePresetName(presets_[m], presetDisplayName(presets_[m][base].name, "CTX:PresetsCanvora"));
+    if (ui_.comboPresets->isEditable()) {
+        // An edit whose name went with the combo's selection (stored options
+        // shown over an edit kept from the last session) is named again.
+        if (QLineEdit* edit = ui_.comboPresets->lineEdit(); edit && edit->text().simplified().isEmpty())
+            edit->setText(name);
+        return;
+    }
     ui_.savePreset->setEnabled(true);
     ui_.resetParam->setEnabled(true);
     ui_.deletePreset->setEnabled(false);

@@ -182,6 +182,22 @@ TEST_F(PresetsWindowTest, StoredOptionsOfNoPresetAreAnEditThatSaveKeeps)
     EXPECT_EQ(w.presetList(StyleLinocut).last().name, QStringLiteral("Default (1)"));
     EXPECT_FALSE(w.styleChanged(StyleLinocut));
     EXPECT_EQ(w.form().comboPresets->currentText(), QStringLiteral("Default (1)"));
+    window.reset();
+
+    // The same over an edit the last session left (the window opens with
+    // the edit's name in the list): the stored options keep a name.
+    {
+        PluginUI& edited = make();
+        edited.activateStyle(edited.form().modeCombo->findData(StyleOil));
+        editOption(edited);
+        ASSERT_TRUE(edited.styleChanged(StyleOil));
+        window.reset();
+    }
+    PluginUI& again = make();
+    ASSERT_TRUE(again.form().comboPresets->isEditable());
+    again.applyParameters(StyleOil, stored);
+    EXPECT_TRUE(again.styleChanged(StyleOil));
+    EXPECT_EQ(again.form().comboPresets->lineEdit()->text(), QStringLiteral("Default (1)"));
 }
 
 TEST_F(PresetsWindowTest, SavedPresetsComeBackInTheNextWindow)
