@@ -1040,7 +1040,7 @@
     </message>
     <message>
         <source>BTN_MOVETOOL_HINT</source>
-        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Preview&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Drag the preview rectangle over the image: the style paints the part inside it as you change the options. Hold the button down inside it to see the photo.</translation>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Preview&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The style paints the part of the image inside the preview rectangle as you change the options. Press inside the rectangle and drag to move it, or double-click outside it to centre it there; hold the button down inside it to see the photo.</translation>
     </message>
     <message>
         <source>OilstrTab_HINT</source>
