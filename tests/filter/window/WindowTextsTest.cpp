@@ -14,6 +14,7 @@
 #include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/window/PresetsUI.h"
+#include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QAbstractButton>
