@@ -63,16 +63,17 @@ more_than() { [ "$(grep -c -F "$2" "$1" 2>/dev/null || true)" -gt "$3" ]; }
 has_window() { [ -n "$(xdotool search --onlyvisible --name "Canvora v" 2>/dev/null | head -n 1)" ]; }
 centre() { awk -v name="$2" '$1 == name || substr($1, length($1) - length(name)) == "/" name {
   printf "%d %d\n", $2 + $4 / 2, $3 + $5 / 2; exit }' "$1"; }
-# Quits the window through the Help menu's Quit item; a window busy painting
-# may miss the keys, which are then pressed again, up to three times.
+# Quits the window through the first menu's Quit item (its last, below
+# Preferences); a window busy painting may miss the keys, which are then
+# pressed again, up to three times.
 leave() {
   local shown
   for _ in 1 2 3; do
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
-    xdotool key alt+h
+    xdotool key alt+f
     for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
-    xdotool key Up Up Return
+    xdotool key Up Return
     for _ in $(seq 1 100); do kill -0 "$emulator" 2>/dev/null || { wait "$emulator" || true; return 0; }; sleep 0.1; done
   done
   echo "window-pictures: the window does not quit" >&2
