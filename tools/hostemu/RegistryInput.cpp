@@ -18,7 +18,8 @@ QImage readThroughRegistry(const QString& path, QString* error)
     using namespace Pelor::DataStorage;
     Document::FileFormat::FileFormatManager registry;
     PixelPlane plane;
-    if (!registry.LoadFromFile(path, plane, {}, nullptr, nullptr)) {
+    Pelor::Document::MetaData::ptr noMetadata;
+    if (!registry.LoadFromFile(path, plane, noMetadata, nullptr, nullptr)) {
         if (error)
             *error = registry.LastError();
         return QImage();

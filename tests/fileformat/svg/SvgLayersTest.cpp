@@ -650,7 +650,8 @@ TEST(SvgRender, TheFlatLoadsThumbnailIsTheCompositeReduced)
     CMM::cProfile::ptr_t profile;
     QImage kept(3, 3, QImage::Format_ARGB32);
     kept.fill(Qt::green);
-    EXPECT_FALSE(svg.LoadPlane(&in, plane, profile, {}, &kept, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(svg.LoadPlane(&in, plane, profile, noMetadata, &kept, nullptr));
     EXPECT_EQ(kept.size(), QSize(3, 3));
     EXPECT_EQ(kept.pixelColor(1, 1), QColor(Qt::green));
 }

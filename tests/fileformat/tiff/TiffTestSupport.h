@@ -92,7 +92,7 @@ inline QByteArray readAll(const QString& path)
 // A load of the file's page through the format; the preview is filled
 // when asked for.
 inline bool loadFile(const QString& path, DataStorage::PixelPlane& plane, QString* error = nullptr,
-                     QImage* preview = nullptr, const Document::MetaData::ptr& metadata = {})
+                     QImage* preview = nullptr, Document::MetaData::ptr metadata = {})
 {
     Document::FileFormat::FileFormatTiff format;
     QFile file(path);
@@ -109,7 +109,8 @@ inline bool loadBytes(const QByteArray& bytes, DataStorage::PixelPlane& plane, Q
     QBuffer buffer(&data);
     Document::FileFormat::FileFormatTiff format;
     CMM::cProfile::ptr_t profile;
-    const bool ok = format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr);
+    Pelor::Document::MetaData::ptr noMetadata;
+    const bool ok = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
     if (error)
         *error = format.m_error;
     return ok;
