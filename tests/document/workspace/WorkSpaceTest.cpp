@@ -146,6 +146,55 @@ TEST_F(WorkSpaceTest, BeginCommitAndRollbackKeepTheBusyWordAndTheActiveState)
         << "the commit writes the workspace's state into the document it made";
 }
 
+// A transaction that wrote the active state into the document it began
+// with (without a copy) rolls back in place: the workspace still holds the
+// undo step's own document, whose active state is as before, and no
+// change word says the document was replaced.
+TEST_F(WorkSpaceTest, RollbackRestoresTheActiveStateInTheStepsOwnDocument)
+{
+    WorkSpace::ptr_t ws = loaded(Pelor::Test::rasterDocument(ISize(4, 4), 3));
+    const DocumentData::ptr_t step = ws->Undo().CurrentStep().document;
+    ASSERT_EQ(ws->GetDocument().get(), step.get());
+    const ActiveState before = step->Active();
+    std::vector<uint32_t> announced;
+    QObject::connect(ws.get(), &WorkSpace::WorkSpaceChanges, [&](int c) { announced.push_back(uint32_t(c)); });
+    ws->BeginTransaction(QStringLiteral("Select"), QString(), 0x12);
+    ws->GetDocumentRW()->ActiveRW().layers.SetSingle(2);
+    ASSERT_FALSE(step->Active() == before);
+    ws->RollbackTransaction();
+    EXPECT_EQ(ws->GetDocument().get(), step.get());
+    EXPECT_EQ(ws->Undo().CurrentStep().document.get(), step.get());
+    EXPECT_EQ(step->Active(), before);
+    for (uint32_t c : announced) {
+        EXPECT_FALSE(c & WorkSpace::DocumentReplaced) << std::hex << c;
+        EXPECT_NE(c & 0x28011u, 0x28011u) << std::hex << c;
+    }
+}
+
+// Once a workspace exists, the document model's types are known to Qt by
+// their names; a class's name and its "::ptr_t" name are one type.
+TEST_F(WorkSpaceTest, RegistersTheDocumentTypesByName)
+{
+    WorkSpace::ptr_t ws(new WorkSpace(QThread::NormalPriority, false));
+    const char* const names[] = {
+        "Pelor::IPoint", "Pelor::DataStorage::ChannelSet", "Pelor::Document::MetaData",
+        "Pelor::Document::MetaDataSection", "Pelor::Document::LayerGroup", "Pelor::Document::AdjustLayer",
+        "Pelor::Document::RasterLayer", "Pelor::Document::ShapesLayer", "Pelor::Document::TextLayer",
+        "Pelor::Document::TextOnPathLayer", "Pelor::Document::SmartObjectLayer", "Pelor::Document::Selection",
+        "Pelor::Document::Selection::ptr_t", "Pelor::Document::DocPath", "Pelor::Document::DocPath::ptr_t",
+        "Pelor::Document::DocumentData", "Pelor::Document::DocumentData::ptr_t", "Pelor::Document::LayerCombiner",
+    };
+    for (const char* name : names)
+        EXPECT_NE(QMetaType::type(name), int(QMetaType::UnknownType)) << name;
+    for (const char* name : {"Pelor::Document::Selection", "Pelor::Document::DocPath", "Pelor::Document::DocumentData"})
+        EXPECT_EQ(QMetaType::type(name), QMetaType::type((std::string(name) + "::ptr_t").c_str())) << name;
+    // A layer handle travels in a variant under its class's name.
+    RasterLayer::ptr_t layer(new RasterLayer);
+    QVariant v(QMetaType::type("Pelor::Document::RasterLayer"), &layer);
+    EXPECT_EQ(v.typeName(), QByteArray("Pelor::Document::RasterLayer"));
+    EXPECT_EQ(static_cast<const RasterLayer::ptr_t*>(v.constData())->get(), layer.get());
+}
+
 TEST_F(WorkSpaceTest, EditingAnExistingSmartFilterNamesTheStepAfterIt)
 {
     class Plain : public WorkSpaceFilter {

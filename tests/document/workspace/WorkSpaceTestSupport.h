@@ -22,7 +22,7 @@ Document::DocumentData::ptr_t rasterDocument(const ISize& size, int layers);
 
 // Everything the document holds: size, channels, the layer tree with ids,
 // kinds, names, flags, offsets and pixels, the alpha channels, the paths,
-// the guides and the active state.
-uint64_t documentHash(const Document::DocumentData& document);
+// the guides and (unless left out) the active state.
+uint64_t documentHash(const Document::DocumentData& document, bool withActiveState = true);
 
 } // namespace Pelor::Test
