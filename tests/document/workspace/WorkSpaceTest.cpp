@@ -9,6 +9,7 @@
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
 #include "datastorage/channels/DataChannel.h"
+#include "document/core/LayerXForm.h"
 #include "document/core/Selection.h"
 #include "document/effects/LayerEffect.h"
 #include "document/layers/LayerGroup.h"
@@ -714,6 +715,77 @@ TEST_F(SmartFilterCacheTest, TheTemporaryMaskGoesIntoTheWorkspacesCopy)
     for (const auto& channel : ws->GetDocument()->AlphaChannels())
         EXPECT_LE(channel->Id(), 0xffffffu);
     EXPECT_EQ(Pelor::Test::documentHash(*snapshot), hash);
+}
+
+// Moving or transforming the smart object whose filter mask the workspace
+// edits moves that mask itself: the document's temporary channel, which the
+// layer's filter entry then shares, with its old and new areas marked stale
+// in the scene graph. A mask the workspace does not edit is the layer's own
+// (a private copy), and its change is passed on as the smart object's.
+TEST_F(SmartFilterCacheTest, MovingTheSmartObjectMovesTheEditedFilterMask)
+{
+    // Filter 0's mask covers (2, 2)-(6, 6); filter 1 gets a mask too.
+    auto block = [] {
+        Selection::Channel::shared_ptr_t channel(new DataStorage::DataChannel(ISize(8, 8), DataStorage::ElementType::UInt8));
+        const uint8_t full = 255;
+        channel->fillRect(IRect(2, 2, 6, 6), &full);
+        return channel;
+    };
+    layer()->filters[0].mask->SetMask(block());
+    Selection::ptr_t other(new Selection);
+    other->SetId(DocumentData::MakeSmartFilterMaskId(*layer()));
+    other->SetMask(block());
+    layer()->filters[1].mask = other;
+    const uint32_t maskId = layer()->filters[0].mask->Id();
+    ASSERT_NE(other->Id(), maskId);
+    editFilters({0});
+    ws->UpdateSOFsCache(0, true, -1);
+    ASSERT_TRUE(ws->SOFsCache());
+    ASSERT_TRUE(ws->GetDocument()->FindChannel(maskId, false));
+    // The workspace's own graph (the cache's private workspace has another).
+    auto& graph = static_cast<RecordingSceneGraph&>(ws->SceneGraph());
+    auto shown = [&] { return ws->GetDocument()->FindChannel(maskId, false).get(); };
+
+    ws->BeginTransaction(QStringLiteral("Move"), QString(), 0x12);
+    DocumentData::ptr_t& doc = ws->GetDocumentRW();
+    auto* so = static_cast<SmartObjectLayer*>(ws->EditLayer(doc, soId, 2).get());
+    graph.clear();
+    so->Offset(DPoint(3, 2), doc->Size(), nullptr);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->Offset(), DPoint(3, 2));
+    EXPECT_EQ(so->filters[0].mask.get(), shown()) << "the entry shares the mask the workspace shows";
+    ASSERT_EQ(graph.named("InvalidateMaskRegion").size(), 1u);
+    EXPECT_EQ(graph.named("InvalidateMaskRegion")[0].a, int64_t(maskId));
+    EXPECT_EQ(graph.maskRegions[0].boundingRect(), IRect(2, 2, 9, 8)) << "(2, 2)-(6, 6) and (5, 4)-(9, 8)";
+    EXPECT_TRUE(ws->PendingChanges() & 0x640u);
+    // The other mask: the layer's own copy moved, the smart object reported.
+    EXPECT_EQ(so->filters[1].mask->Offset(), DPoint(3, 2));
+    EXPECT_EQ(other->Offset(), DPoint(0, 0)) << "the history's mask is not written";
+    bool reported = false;
+    for (const auto& call : graph.named("InvalidateLayer"))
+        reported = reported || call.a == int64_t(soId);
+    EXPECT_TRUE(reported);
+    ws->CommitTransaction();
+
+    // A free transform (twice the size, nearest neighbour) resamples the
+    // shown mask in place: (2, 2)-(6, 6) of the frame (0, 0, 8, 8) lands on
+    // (4, 4)-(12, 12).
+    ws->BeginTransaction(QStringLiteral("Transform"), QString(), 0x12);
+    DocumentData::ptr_t& again = ws->GetDocumentRW();
+    so = static_cast<SmartObjectLayer*>(ws->EditLayer(again, soId, 2).get());
+    // Back at the origin first, so that the frame is the content's.
+    so->Offset(DPoint(-3, -2), again->Size(), nullptr);
+    graph.clear();
+    LayerXForm x;
+    x.params.scaleX = x.params.scaleY = 2.0;
+    x.SetFrame(DPoint(0, 0), DPoint(8, 8));
+    so->Transform(*so, x, again->Size(), nullptr, 0x1, nullptr);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(so->filters[0].mask.get(), shown());
+    EXPECT_EQ(WorkSpace::sSOFsCache::MaskArea(*shown()), IRect(4, 4, 12, 12));
+    ASSERT_EQ(graph.named("InvalidateMaskRegion").size(), 1u);
+    EXPECT_EQ(graph.maskRegions[0].boundingRect(), IRect(2, 2, 12, 12));
+    ws->CommitTransaction();
 }
 
 // --- Guides ---
