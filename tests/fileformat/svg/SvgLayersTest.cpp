@@ -524,6 +524,37 @@ TEST(SvgRender, HandWrittenShapesCompositeAsRsvgRendersThem)
     expectMatchesRsvg(path, 24, 0.005);
 }
 
+// Elliptical arcs as SVG draws them: a turned ellipse (a positive angle turns
+// its x axis towards y), every large-arc and sweep pair, negative radii
+// (their absolute values count), radii too small for the chord (enlarged),
+// and large radii where a cubic's handle length shows.
+constexpr const char* kArcs = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="480" height="360">
+  <path d="M 40 120 A 90 36 30 0 1 170 150 Z" fill="navy"/>
+  <path d="M 250 60 A 90 36 -50 1 0 330 150 Z" fill="crimson"/>
+  <path d="M 360 40 A 70 30 20 1 1 440 120 Z" fill="teal"/>
+  <path d="M 40 250 A -90 36 30 0 1 170 280 Z" fill="gold"/>
+  <path d="M 200 230 A -70 -30 40 1 0 290 300 Z" fill="purple"/>
+  <path d="M 330 300 A 10 5 60 0 1 440 260 Z" fill="olive"/>
+  <path d="M 10 350 A 2000 900 15 0 1 470 340 Z" fill="black"/>
+</svg>
+)svg";
+
+TEST(SvgRender, ArcsCompositeAsRsvgRendersThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-arcs-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    const QString path = dir.path() + "/arcs.svg";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kArcs);
+    f.close();
+    // An ellipse turned the other way, a radius's sign kept or a handle
+    // 4 % too long moves whole bands of edge pixels.
+    expectMatchesRsvg(path, 24, 0.004);
+}
+
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)
 {
     PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
