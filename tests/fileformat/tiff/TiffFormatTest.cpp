@@ -43,15 +43,6 @@ TinyIfd page(uint32_t w, uint32_t h, uint8_t value, std::vector<TinyTag> tags = 
     return TinyIfd{w, h, gray(w, h, value), std::move(tags), {}};
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
-
 uint8_t firstGray(const PixelPlane& plane)
 {
     const std::vector<uint8_t> samples = planeSamples(plane);

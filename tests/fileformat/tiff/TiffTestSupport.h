@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,16 @@ inline const QString& python()
 }
 
 inline bool haveTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+
+// The bytes as the file of the name in the folder; its path.
+inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
 
 // Runs a python snippet with arguments; true on success.
 inline bool runPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)

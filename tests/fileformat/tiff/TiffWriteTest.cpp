@@ -272,11 +272,7 @@ TEST(TiffWrite, LibtiffAndOurReaderReadBackEveryLayout)
         QByteArray bytes;
         QString error;
         ASSERT_TRUE(save(plane, c.settings, bytes, &error)) << c.name << ": " << error.toStdString();
-        const QString path = dir.filePath(QStringLiteral("case%1.tif").arg(files.size()));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.close();
+        const QString path = writeFile(dir, QStringLiteral("case%1.tif").arg(files.size()), bytes);
         files << path;
         planes.push_back(plane);
         // Our reader gives the plane back.
@@ -333,11 +329,7 @@ TEST(TiffWrite, JpegStripsAndTilesDecodeInLibtiff)
             s.rowsPerStrip = 20;
             QByteArray bytes;
             ASSERT_TRUE(save(plane, s, bytes));
-            const QString path = dir.filePath(QStringLiteral("jpeg.tif"));
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(bytes);
-            file.close();
+            const QString path = writeFile(dir, QStringLiteral("jpeg.tif"), bytes);
             PixelPlane back;
             ASSERT_TRUE(loadFile(path, back));
             std::vector<uint8_t> ours(v.size());
@@ -377,11 +369,7 @@ uint32_t readU32(const QByteArray& b, int at, bool little)
 // directory, numbers as numbers, several values as "(a,b)".
 QStringList directoryTags(const QByteArray& bytes, const QTemporaryDir& dir)
 {
-    const QString path = dir.filePath(QStringLiteral("layout.tif"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    file.close();
+    const QString path = writeFile(dir, QStringLiteral("layout.tif"), bytes);
     QByteArray out;
     runPython(QStringLiteral("import sys, tifffile\n"
                              "def show(v):\n"
@@ -510,11 +498,7 @@ TEST(TiffWrite, RequestsTheFormatCannotTakeAreWrittenAsItCan)
         for (const char* tag : c.absent)
             for (const QString& entry : entries)
                 EXPECT_FALSE(entry.startsWith(QLatin1String(tag))) << tag << " in " << tags.toStdString();
-        const QString path = dir.filePath(QStringLiteral("rule%1.tif").arg(files.size()));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.close();
+        const QString path = writeFile(dir, QStringLiteral("rule%1.tif").arg(files.size()), bytes);
         files << path;
     }
     // Strip by strip for the uncompressed and lossless files; the JPEG ones
@@ -542,11 +526,7 @@ TEST(TiffWrite, RequestsTheFormatCannotTakeAreWrittenAsItCan)
     Pelor::DataStorage::fillRect(half, half.rect(), pixel, half.pixelFormat(0x3FFFE));
     QByteArray bytes;
     ASSERT_TRUE(save(half, SaveSettings(), bytes));
-    const QString path = dir.filePath(QStringLiteral("half.tif"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    file.close();
+    const QString path = writeFile(dir, QStringLiteral("half.tif"), bytes);
     QByteArray shown;
     ASSERT_TRUE(runTool(QStringLiteral("convert"), {path + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
                                                    QStringLiteral("-format"), QStringLiteral("%[fx:int(255*p{1,1}.r+0.5)] %[fx:int(255*p{1,1}.g+0.5)] %[fx:int(255*p{1,1}.b+0.5)] %[fx:int(255*p{1,1}.a+0.5)]"),
