@@ -26,7 +26,6 @@ void readAll(const QByteArray& bytes)
     format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
     QImage preview;
     Pelor::DataStorage::PixelPlane withPreview;
-    Pelor::Document::MetaData::ptr noMetadata;
     format.LoadPlane(&buffer, withPreview, profile, noMetadata, &preview, nullptr);
     Pelor::Document::FileFormat::ImageInfo info;
     format.GetImageInfo(&buffer, info);

@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
     QImage preview;
     Pelor::DataStorage::PixelPlane withPreview;
-    Pelor::Document::MetaData::ptr noMetadata;
     format.LoadPlane(&buffer, withPreview, profile, noMetadata, &preview, nullptr);
     Pelor::Document::FileFormat::ImageInfo info;
     format.GetImageInfo(&buffer, info);
