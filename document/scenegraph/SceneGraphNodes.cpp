@@ -740,9 +740,10 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
 
 void cBaseNodeSG::copyIntoSourceCache(PixelPlane& zero, const PixelPlane& layerPlane, const IPoint& offset) const
 {
-    // A plane without a profile is taken to be in the content's.
+    // A plane without a profile is taken to be in the content's, when that
+    // profile is one of its colour model (else in its model's working one).
     PixelPlane source(layerPlane);
-    if (!source.profile())
+    if (!source.profile() && source.isProfileSuitable(zero.profile()))
         source.setProfile(zero.profile());
     const ProcessingPtr conversion = makeColorConversion(source, zero);
     if (!conversion) {

@@ -865,6 +865,55 @@ TEST(SceneGraph, LayersOfOtherSampleTypesCompositeConverted)
     expectSamePlanes(composite(document(mixed)), eight, 0, "mixed sample types");
 }
 
+// A grey layer in an RGB document is converted into RGB: a ramp of greys
+// composites as neutral colours (the three channels within a level of
+// each other) that grow with the grey, with and without the document's own
+// sRGB profile (which is no profile for the grey plane: that stays in the
+// working grey).
+TEST(SceneGraph, AGreyLayerCompositesAsNeutralRgb)
+{
+    const QString srgbPath = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    for (const bool withProfile : {false, true}) {
+        SCOPED_TRACE(withProfile ? "sRGB document" : "document without a profile");
+        DocumentData::ptr_t doc = emptyDocument(ISize{64, 8});
+        if (withProfile) {
+            if (!QFile::exists(srgbPath))
+                continue;
+            CMM::cProfile::ptr_t srgb(new CMM::cProfile);
+            ASSERT_TRUE(srgb->LoadFromFile(srgbPath));
+            doc->SetProfile(srgb);
+        }
+        // The layer's channel word is the document's (it blends into red,
+        // green, blue and alpha); its plane is grey.
+        auto* grey = new RasterLayer;
+        grey->SetChannels(ChannelSet(kRGBA));
+        PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(0x2002), ElementType::UInt8, ISize{64, 8}));
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t v = uint8_t(x * 4);
+            plane->channelForWrite(1)->fillRect(IRect(x, 0, x + 1, 8), &v);
+        }
+        plane->channelForWrite(13)->fillRectMax(plane->rect());
+        grey->SetPlane(plane);
+        grey->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+        Layer::ptr_t layer(grey);
+        doc->AddLayer(layer, 0, 0, 0);
+        const PixelPlane got = composite(doc);
+        const std::vector<uint8_t> r = samples(got, 2), g = samples(got, 3), b = samples(got, 4);
+        for (int x = 0; x < 64; ++x) {
+            const size_t i = size_t(3 * 64 + x);
+            EXPECT_LE(std::abs(int(r[i]) - int(g[i])), 1) << x;
+            EXPECT_LE(std::abs(int(b[i]) - int(g[i])), 1) << x;
+            // Non-decreasing; the darkest greys of a 2.2 gamma may all
+            // round to black in sRGB, from a quarter up each step shows.
+            if (x > 0)
+                EXPECT_GE(int(g[i]), int(g[i - 1])) << x;
+            if (x > 16)
+                EXPECT_GT(int(g[i]), int(g[i - 1])) << x;
+        }
+        EXPECT_GE(int(g[3 * 64 + 63]), 240);
+    }
+}
+
 // A layer whose plane is in another profile is converted into the
 // document's: the composite of an opaque Adobe RGB layer in an sRGB
 // document is Little CMS's conversion of its pixels. A layer without a
