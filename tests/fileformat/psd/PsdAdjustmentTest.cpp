@@ -224,6 +224,19 @@ TEST(PsdAdjustment, BlocksAreReadIntoAdjustments)
     }
 }
 
+// The records bottom first as letters: a named record by its name, a new
+// closed folder as C and a new divider as d.
+std::string recordLetters(const std::vector<PsdLayerRecord>& records)
+{
+    std::string out;
+    for (const PsdLayerRecord& record : records)
+        out += !record.name.isEmpty()                   ? record.name.toStdString()
+               : record.sectionType == PsdClosedFolder ? std::string("C")
+               : record.sectionType == PsdSectionEnd   ? std::string("d")
+                                                       : std::string("?");
+    return out;
+}
+
 // Regrouping on hand-made records, bottom first: L layer, A adjustment,
 // D divider, F open folder; lower case blends clipped layers as a group,
 // and "a" is also clipped to the layer below ("b" is not). New records show
@@ -265,13 +278,7 @@ TEST(PsdAdjustment, ClippedAdjustmentsAreGroupedWithTheLayerOrFolderBelow)
             m.file->layerRecords.push_back(record);
         }
         m.file->NormalizeLayerGroups();
-        std::string out;
-        for (const PsdLayerRecord& record : m.file->layerRecords)
-            out += !record.name.isEmpty()                      ? record.name.toStdString()
-                   : record.sectionType == PsdClosedFolder ? std::string("C")
-                   : record.sectionType == PsdSectionEnd   ? std::string("d")
-                                                           : std::string("?");
-        EXPECT_EQ(out, expected);
+        EXPECT_EQ(recordLetters(m.file->layerRecords), expected);
     }
 }
 
@@ -327,13 +334,7 @@ TEST(PsdAdjustment, ASectionEndingShortStillGroupsItsClippedAdjustments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string out;
-        for (const PsdLayerRecord& record : clippedGroupRecords(c.tail, c.counted))
-            out += !record.name.isEmpty()                   ? record.name.toStdString()
-                   : record.sectionType == PsdClosedFolder ? std::string("C")
-                   : record.sectionType == PsdSectionEnd   ? std::string("d")
-                                                           : std::string("?");
-        EXPECT_EQ(out, "LdlaC");
+        EXPECT_EQ(recordLetters(clippedGroupRecords(c.tail, c.counted)), "LdlaC");
     }
 }
 
