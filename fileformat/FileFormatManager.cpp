@@ -203,7 +203,7 @@ bool FileFormatManager::OpenForLoad(QFile& file, const QString& fileName)
 }
 
 bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane,
-                                     const MetaData::ptr& metadata, QImage* preview,
+                                     MetaData::ptr& metadata, QImage* preview,
                                      DataStorage::ProgressData* progress)
 {
     QFile file(fileName);
@@ -252,7 +252,7 @@ bool FileFormatManager::LoadDocumentFromFile(const QString& fileName, NamedDocum
 }
 
 bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
-                                       const MetaData::ptr& metadata, QImage* preview,
+                                       MetaData::ptr& metadata, QImage* preview,
                                        DataStorage::ProgressData* progress)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -293,7 +293,7 @@ QStringList FileFormatManager::GetOpenFileNames(QWidget* parent, const QString& 
 }
 
 bool FileFormatManager::LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane,
-                                       const MetaData::ptr& metadata, QImage* preview,
+                                       MetaData::ptr& metadata, QImage* preview,
                                        DataStorage::ProgressData* progress)
 {
     LoadFileDialog dialog(parent, this, path, true, QString());

@@ -71,7 +71,7 @@ public:
     // The metadata may be null: then no metadata is produced. After a load
     // by name "/STD" holds "DateTime" and "CreationDate" (SetDateFields)
     // and "/TMP/FileHints" "OriginalFilename" the name as given.
-    bool LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, const MetaData::ptr& metadata,
+    bool LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, MetaData::ptr& metadata,
                       QImage* preview, DataStorage::ProgressData* progress);
     // A document loaded as LoadFromFile loads a plane (the format the
     // extension names first, then the others in order), through each
@@ -81,14 +81,14 @@ public:
                               DataStorage::ProgressData* progress);
     // The dates of a device load are the moment of the load.
     bool LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
-                        const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
+                        MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
     // Runs the open-file dialog; the chosen absolute file names, empty after
     // a cancel.
     QStringList GetOpenFileNames(QWidget* parent, const QString& path, bool single, const QString& caption);
     // Asks for one file and loads it; after a failed load shows the error
     // and asks again. False with "Canceled by user" when the user cancels.
     bool LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane,
-                        const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
+                        MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
     bool GetImageInfo(const QString& fileName, ImageInfo& info);
     // The date step of a load: "/STD" "DateTime" = the "/TMP/IFD0"
     // "DateTime" or else `modified`, "CreationDate" = the "/EXIF"

@@ -84,7 +84,7 @@ bool FileFormatBMP::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadat
 }
 
 bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatBMP", "LoadPlane", [&] {
         if (!Probe(device))

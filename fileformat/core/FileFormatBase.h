@@ -138,10 +138,13 @@ public:
 
     // Loads the first image into the plane and returns its embedded profile
     // (may stay empty), adds the file's metadata sections to `metadata` when
-    // one is given and, when asked, an embedded preview. On failure false
-    // with m_error set; data of another format leaves "Bad File Format".
+    // one is given and, when asked, an embedded preview. The handle is in
+    // and out: a format may detach it before writing (the camera raw one
+    // does), so the caller reads the sections through its own handle. On
+    // failure false with m_error set; data of another format leaves "Bad
+    // File Format".
     virtual bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                           const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) = 0;
+                           MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) = 0;
     // The file's metadata sections only; false for a null metadata object.
     virtual bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) = 0;
     virtual bool GetImageInfo(QIODevice* device, ImageInfo& info);

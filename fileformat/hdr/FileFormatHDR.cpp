@@ -81,7 +81,7 @@ bool FileFormatHDR::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadat
 }
 
 bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatHDR", "LoadPlane", [&] {
         if (!Probe(device))

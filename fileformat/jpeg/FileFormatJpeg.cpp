@@ -330,7 +330,7 @@ bool FileFormatJpeg::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
 }
 
 bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                               const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;

@@ -96,7 +96,7 @@ bool FileFormatODI::Probe(QIODevice* device)
 }
 
 bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;

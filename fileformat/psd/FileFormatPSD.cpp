@@ -128,7 +128,7 @@ void FileFormatPSD::LostPlaneFeatures(const DataStorage::PixelPlane& plane, cons
 }
 
 bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;

@@ -119,13 +119,17 @@ void PsdFileStruct::ReadLayerAndMaskInfo(int64_t position)
         if (!Seek(infoEnd))
             throwFormatError("Read error!");
     }
-    if (sectionEnd - Pos() < 4)
-        return;
-    const uint32_t globalMask = ReadU32();
-    if (globalMask > uint64_t(sectionEnd - Pos()))
-        return;
-    Skip(globalMask);
-    ReadGlobalLayerInfo(uint64_t(sectionEnd - Pos()));
+    // What follows the layer information is read as far as the section
+    // holds it: a section that ends before the global layer mask, or whose
+    // mask would pass its end, has no global blocks. The records read are
+    // regrouped either way.
+    if (sectionEnd - Pos() >= 4) {
+        const uint32_t globalMask = ReadU32();
+        if (globalMask <= uint64_t(sectionEnd - Pos())) {
+            Skip(globalMask);
+            ReadGlobalLayerInfo(uint64_t(sectionEnd - Pos()));
+        }
+    }
     if (!layerRecords.empty())
         NormalizeLayerGroups();
 }

@@ -327,7 +327,7 @@ bool FileFormatLibRaw::LoadMetaInfo(QIODevice* device, const MetaData::ptr& meta
 }
 
 bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                                 const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                                 MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;

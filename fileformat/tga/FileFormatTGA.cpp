@@ -38,7 +38,7 @@ bool FileFormatTGA::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
 }
 
 bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatTGA", "LoadPlane", [&] {
         if (!Probe(device))

@@ -23,8 +23,8 @@
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
-// file that would pass 4 GiB is refused with "Write error!" before any
-// offset wraps.
+// file that would pass 4 GiB is refused ("The file would be larger than 4
+// GiB, the most TIFF offsets can address") before any offset wraps.
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"

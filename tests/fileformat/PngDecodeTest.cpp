@@ -72,7 +72,8 @@ TEST_P(PngFixture, DecodesLikeImageMagick)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     ASSERT_EQ(plane.width(), f.width);
     ASSERT_EQ(plane.height(), f.height);
     EXPECT_EQ(plane.commonType(), f.depth == 16 ? -2 : -1);
@@ -169,7 +170,8 @@ TEST_P(PngBroken, FailsWithItsMessage)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), GetParam().message);
 }
 
@@ -188,7 +190,8 @@ TEST(PngRead, CgbiFileLoadsAsRedGreenBlueAlpha)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     // The same pixels as the plain RGBA fixture, stored there in file order.
     EXPECT_EQ(firstDifference(Png::planeRgba16(plane), Png::reference("t6-d8-plain"), 13), "");
 }
@@ -200,7 +203,8 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreOpaqueBlack)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
     const std::vector<uint16_t> got = Png::planeRgba16(plane);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 13; ++x) {
@@ -235,7 +239,8 @@ QString loadError(const QByteArray& bytes)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    return format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr) ? QString() : format.m_error;
+    Pelor::Document::MetaData::ptr noMetadata;
+    return format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr) ? QString() : format.m_error;
 }
 
 struct HeaderCase {
@@ -383,7 +388,8 @@ TEST(PngRead, ProbeAndProfiles)
     QBuffer buffer(&jpeg);
     PixelPlane plane;
     cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error, "Bad File Format");
 
     // iCCP: the embedded profile comes back (gray and RGB).
@@ -495,7 +501,8 @@ TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
         QFile file(fixturePath("t2-d8-adam7"));
         PixelPlane plane;
         cProfile::ptr_t profile;
-        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, preview, &progress));
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, preview, &progress));
         EXPECT_EQ(format.m_error, "Canceled by user");
         delete preview;
     }
@@ -504,7 +511,8 @@ TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
     QFile file(fixturePath("t2-d8-plain"));
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, &counting));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, &counting));
 }
 
 } // namespace

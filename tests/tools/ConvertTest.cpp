@@ -286,7 +286,8 @@ QByteArray pngSamples(const QString& path)
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
     Pelor::Document::FileFormat::FileFormatPNG png;
-    if (!file.open(QIODevice::ReadOnly) || !png.LoadPlane(&file, plane, profile, {}, nullptr, nullptr))
+    Pelor::Document::MetaData::ptr noMetadata;
+    if (!file.open(QIODevice::ReadOnly) || !png.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr))
         return {};
     return rgbaBytes(plane);
 }

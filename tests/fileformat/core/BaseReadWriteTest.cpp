@@ -331,7 +331,7 @@ struct ShortReadFormat : Pelor::Document::FileFormat::FileFormatBase {
     int FormatId() override { return 99; }
     bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
     bool LoadPlane(QIODevice* device, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&,
-                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
+                   Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         return RunGuarded("ShortReadFormat", "LoadPlane", [&] {
             BaseReadWrite s(device, MM);
@@ -363,7 +363,8 @@ TEST(BaseReadWrite, AnEntryPointTurnsAShortReadIntoItsErrorText)
     ShortReadFormat format;
     Pelor::DataStorage::PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&d.buffer, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&d.buffer, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), "Read error!");
     const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
     ASSERT_EQ(lines.size(), 1u);

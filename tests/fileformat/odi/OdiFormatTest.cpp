@@ -59,7 +59,8 @@ TEST_P(OdiPackages, ProbeAndLoadFollowTheMemberChain)
     }
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_EQ(odi.LoadPlane(&file, plane, profile, {}, nullptr, nullptr), c.loads);
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_EQ(odi.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr), c.loads);
     if (c.loads) {
         ASSERT_EQ(plane.width(), 3);
         ASSERT_EQ(plane.height(), 2);
@@ -159,7 +160,8 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     {
         QFile file(fixture("standard.odi"));
         Pelor::CMM::cProfile::ptr_t profile;
-        ASSERT_TRUE(odi.LoadPlane(&file, source, profile, {}, nullptr, nullptr));
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(odi.LoadPlane(&file, source, profile, noMetadata, nullptr, nullptr));
     }
     const QString path = dir.filePath(QStringLiteral("saved.odi"));
     {
@@ -190,7 +192,8 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     saved.close();
     PixelPlane loaded;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(odi.LoadPlane(&saved, loaded, profile, {}, nullptr, nullptr)) << odi.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(odi.LoadPlane(&saved, loaded, profile, noMetadata, nullptr, nullptr)) << odi.m_error.toStdString();
     EXPECT_EQ(Pelor::Test::Png::planeRgba16(loaded), expectedRgba16(3, 2));
 }
 

@@ -60,7 +60,8 @@ TEST_P(BmpLoad, MatchesTheReferenceDecode)
     FileFormatBMP format;
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), c.channels) << c.file;
     expectNear(planeRgba(plane), bytesOf(fixture(std::string(c.file) + ".rgba")), c.tolerance, c.file);
 }
@@ -99,7 +100,8 @@ TEST_P(BmpDamaged, FailsWithItsErrorText)
     FileFormatBMP format;
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), GetParam().error);
     QImage image;
     EXPECT_FALSE(format.LoadThumbnail(&file, image, 64, nullptr));
@@ -121,7 +123,8 @@ TEST(BmpLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
     FileFormatBMP format;
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
     const Bytes got = planeRgba(plane);
     Bytes expected = bytesOf(fixture("rgb24.bmp.rgba"));
     // The last stored row is the top row; 13 pixels of 3 bytes plus one pad
@@ -241,7 +244,8 @@ TEST(BmpLoad, GrayPlanesNeedAFullGrayTable)
         FileFormatBMP format;
         PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
         EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), entries == 256 ? 0x2002u : 0x201Cu);
         EXPECT_EQ(planeRgba(plane), Bytes({5, 5, 5, 255, 7, 7, 7, 255}));
     }
@@ -398,7 +402,8 @@ TEST_P(BmpSave, ImageMagickAndOurReaderGetThePlaneBack)
     FileFormatBMP format;
     PixelPlane back;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&buffer, back, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&buffer, back, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     EXPECT_EQ(planeRgba(back), expected) << c.name;
 
     const Bytes magick = magickDecode(saved.bytes, "bmp");

@@ -64,7 +64,8 @@ Loaded load(QByteArray data)
     QBuffer buffer(&data);
     FileFormatHDR format;
     Loaded out;
-    out.ok = format.LoadPlane(&buffer, out.plane, out.profile, {}, nullptr, nullptr);
+    Pelor::Document::MetaData::ptr noMetadata;
+    out.ok = format.LoadPlane(&buffer, out.plane, out.profile, noMetadata, nullptr, nullptr);
     out.error = format.m_error;
     return out;
 }

@@ -47,7 +47,8 @@ Loaded load(QByteArray data)
     FileFormatTGA format;
     Loaded out;
     Pelor::CMM::cProfile::ptr_t profile;
-    out.ok = format.LoadPlane(&buffer, out.plane, profile, {}, nullptr, nullptr);
+    Pelor::Document::MetaData::ptr noMetadata;
+    out.ok = format.LoadPlane(&buffer, out.plane, profile, noMetadata, nullptr, nullptr);
     out.error = format.m_error;
     return out;
 }

@@ -248,7 +248,8 @@ TEST(RawFormat, RegistryOpensRawFilesAndOthersFailLast)
     file.write("GIF89a not a picture of any registered format");
     file.close();
     PixelPlane none;
-    EXPECT_FALSE(manager.LoadFromFile(QString::fromStdString(junk.string()), none, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager.LoadFromFile(QString::fromStdString(junk.string()), none, noMetadata, nullptr, nullptr));
     EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format");
 }
 

@@ -508,20 +508,53 @@ constexpr const char* kHandWritten = R"svg(<?xml version="1.0" encoding="UTF-8"?
 </svg>
 )svg";
 
+// The same for a file of the text, written into a folder of its own (kept
+// with PELOR_SVG_KEEP_COMPOSITE).
+void expectTextMatchesRsvg(const char* name, const char* text, int tolerance, double edgeShare)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-%1-XXXXXX").arg(QLatin1String(name)));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    const QString path = dir.path() + "/" + QLatin1String(name) + ".svg";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    expectMatchesRsvg(path, tolerance, edgeShare);
+}
+
 TEST(SvgRender, HandWrittenShapesCompositeAsRsvgRendersThem)
 {
     PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-render-XXXXXX"));
-    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
-    const QString path = dir.path() + "/shapes.svg";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kHandWritten);
-    f.close();
     // Tolerance 24 of 255 per channel; at most 0.5 % of the pixels (the
     // antialiased edges) beyond it: a lost even-odd hole of 12 x 12 pixels
     // is more.
-    expectMatchesRsvg(path, 24, 0.005);
+    expectTextMatchesRsvg("shapes", kHandWritten, 24, 0.005);
+}
+
+// Elliptical arcs as SVG draws them: a turned ellipse (a positive angle turns
+// its x axis towards y), every large-arc and sweep pair, negative radii
+// (their absolute values count), radii too small for the chord (enlarged),
+// and large radii.
+constexpr const char* kArcs = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="480" height="360">
+  <path d="M 40 120 A 90 36 30 0 1 170 150 Z" fill="navy"/>
+  <path d="M 250 60 A 90 36 -50 1 0 330 150 Z" fill="crimson"/>
+  <path d="M 360 40 A 70 30 20 1 1 440 120 Z" fill="teal"/>
+  <path d="M 40 250 A -90 36 30 0 1 170 280 Z" fill="gold"/>
+  <path d="M 200 230 A -70 -30 40 1 0 290 300 Z" fill="purple"/>
+  <path d="M 330 300 A 10 5 60 0 1 440 260 Z" fill="olive"/>
+  <path d="M 10 350 A 2000 900 15 0 1 470 340 Z" fill="black"/>
+</svg>
+)svg";
+
+TEST(SvgRender, ArcsCompositeAsRsvgRendersThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    // An ellipse turned the other way (24 % of the pixels differ) or a
+    // radius's sign kept (2.7 %) moves whole bands of edge pixels. The cubic
+    // handles, which move the outline by fractions of a pixel here, are
+    // checked against the ellipses with the path data.
+    expectTextMatchesRsvg("arcs", kArcs, 24, 0.004);
 }
 
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)
@@ -650,7 +683,8 @@ TEST(SvgRender, TheFlatLoadsThumbnailIsTheCompositeReduced)
     CMM::cProfile::ptr_t profile;
     QImage kept(3, 3, QImage::Format_ARGB32);
     kept.fill(Qt::green);
-    EXPECT_FALSE(svg.LoadPlane(&in, plane, profile, {}, &kept, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(svg.LoadPlane(&in, plane, profile, noMetadata, &kept, nullptr));
     EXPECT_EQ(kept.size(), QSize(3, 3));
     EXPECT_EQ(kept.pixelColor(1, 1), QColor(Qt::green));
 }

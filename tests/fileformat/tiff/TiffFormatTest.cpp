@@ -43,15 +43,6 @@ TinyIfd page(uint32_t w, uint32_t h, uint8_t value, std::vector<TinyTag> tags = 
     return TinyIfd{w, h, gray(w, h, value), std::move(tags), {}};
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
-
 uint8_t firstGray(const PixelPlane& plane)
 {
     const std::vector<uint8_t> samples = planeSamples(plane);
@@ -90,7 +81,8 @@ TEST(TiffProbe, NamesSignaturesAndDevices)
     cat.waitForFinished();
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&other, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&other, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
 }
 
@@ -291,7 +283,8 @@ TEST(TiffLoad, ProfileMetadataAndThumbnail)
         buffer.seek(0);
         PixelPlane again;
         Pelor::CMM::cProfile::ptr_t other;
-        EXPECT_TRUE(format.LoadPlane(&buffer, again, other, {}, nullptr, nullptr));
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_TRUE(format.LoadPlane(&buffer, again, other, noMetadata, nullptr, nullptr));
     }
 }
 
@@ -427,7 +420,8 @@ TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
     QByteArray bytes = TinyTiff().build({page(5, 4, 66)});
     QBuffer buffer(&bytes);
     PixelPlane plane;
-    ASSERT_TRUE(manager.LoadFromDevice(&buffer, QStringLiteral("png"), plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(manager.LoadFromDevice(&buffer, QStringLiteral("png"), plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(plane.width(), 5);
     EXPECT_EQ(firstGray(plane), 66);
 
