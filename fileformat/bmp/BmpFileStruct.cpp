@@ -167,6 +167,11 @@ void BmpFileStruct::SelectCodec()
         uint32_t alpha = 0;
         if (m_headerSize >= 56 || m_dataOffset >= 14 + 40 + 16)
             alpha = ReadU32At(at);
+        // Without a colour mask no pixel has a colour: the picture would be
+        // black whatever the data says (16-bit pixels use the low 16 bits).
+        const uint32_t pixelBits = m_bitsPerPixel == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+        if (((red | green | blue) & pixelBits) == 0)
+            throwFormatError("Invalid bit field masks!");
         if (m_bitsPerPixel == 16)
             SetCodec(std::make_shared<Codecs::BitFields16>(this, red, green, blue, alpha));
         else
