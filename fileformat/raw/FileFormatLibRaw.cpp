@@ -24,23 +24,44 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
+// LibRaw with its data-error reports kept instead of printed: a file that
+// ends early or holds corrupt data names that fault when a call fails.
+class Decoder : public LibRaw {
+public:
+    Decoder() : LibRaw(0) { set_dataerror_handler(&Decoder::dataError, this); }
+
+    // The last data error, empty when none was reported.
+    QString m_dataError;
+
+private:
+    static void dataError(void* self, const char*, const int offset)
+    {
+        static_cast<Decoder*>(self)->m_dataError =
+            offset < 0 ? QStringLiteral("Unexpected end of file")
+                       : QStringLiteral("Corrupt data near offset %1").arg(offset);
+    }
+};
+
 struct ProcessorDeleter {
-    void operator()(LibRaw* p) const
+    void operator()(Decoder* p) const
     {
         p->recycle();
         delete p;
     }
 };
-using Processor = std::unique_ptr<LibRaw, ProcessorDeleter>;
+using Processor = std::unique_ptr<Decoder, ProcessorDeleter>;
 
 const char* const kThumbnailFormats[8] = {
     "LIBRAW_THUMBNAIL_UNKNOWN", "LIBRAW_THUMBNAIL_JPEG", "LIBRAW_THUMBNAIL_BITMAP", "LIBRAW_THUMBNAIL_BITMAP16",
     "LIBRAW_THUMBNAIL_LAYER",   "LIBRAW_THUMBNAIL_ROLLEI", "LIBRAW_THUMBNAIL_H265", "LIBRAW_THUMBNAIL_JPEGXL",
 };
 
-void logCall(const char* operation, const char* call, int code)
+// A failed LibRaw call: logged, and the data error it met, else the call's
+// own text, becomes the error text (the library's words, untranslated).
+void failCall(QString& error, const Decoder& decoder, const char* operation, const char* call, int code)
 {
     qCCritical(logCategory(), "%s: rawProcessor->%s: %s", operation, call, libraw_strerror(code));
+    error = decoder.m_dataError.isEmpty() ? QString::fromLatin1(libraw_strerror(code)) : decoder.m_dataError;
 }
 
 // The whole file, read from position 0 unless it is larger than the cap.
@@ -68,8 +89,7 @@ bool framesAccepted(const libraw_data_t& d)
 }
 
 // The common opening: the probe, the bytes, open_buffer and unpack. False
-// after the operation's log line (the error text is set only for refused
-// sizes).
+// after the operation's log line, with the error text set.
 bool openAndUnpack(FileFormatLibRaw& format, QIODevice* device, const char* operation, QByteArray& bytes,
                    Processor& processor)
 {
@@ -79,12 +99,13 @@ bool openAndUnpack(FileFormatLibRaw& format, QIODevice* device, const char* oper
         return false;
     if (bytes.isEmpty()) {
         qCCritical(logCategory(), "%s: Bad buffer size", operation);
+        format.m_error = formatText("Read error!");
         return false;
     }
-    processor.reset(new LibRaw(0));
+    processor.reset(new Decoder);
     const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
     if (opened != 0) {
-        logCall(operation, "open_buffer", opened);
+        failCall(format.m_error, *processor, operation, "open_buffer", opened);
         return false;
     }
     if (!framesAccepted(processor->imgdata)) {
@@ -94,7 +115,7 @@ bool openAndUnpack(FileFormatLibRaw& format, QIODevice* device, const char* oper
     }
     const int unpacked = processor->unpack();
     if (unpacked != 0) {
-        logCall(operation, "unpack", unpacked);
+        failCall(format.m_error, *processor, operation, "unpack", unpacked);
         return false;
     }
     return true;
@@ -192,7 +213,7 @@ bool FileFormatLibRaw::Probe(QIODevice* device)
     if (!readFile(device, bytes, m_error))
         return false;
     if (!bytes.isEmpty()) {
-        Processor processor(new LibRaw(0));
+        Processor processor(new Decoder);
         if (processor->open_buffer(bytes.data(), size_t(bytes.size())) == 0) {
             device->seek(0);
             return true;
@@ -211,19 +232,20 @@ bool FileFormatLibRaw::GetImageInfo(QIODevice* device, ImageInfo& info)
             return false;
         const int processed = processor->dcraw_process();
         if (processed != 0) {
-            logCall("GetImageInfo", "dcraw_process", processed);
+            failCall(m_error, *processor, "GetImageInfo", "dcraw_process", processed);
             return false;
         }
         int code = 0;
         libraw_processed_image_t* image = processor->dcraw_make_mem_image(&code);
         if (!image) {
-            logCall("GetImageInfo", "dcraw_make_mem_image", code);
+            failCall(m_error, *processor, "GetImageInfo", "dcraw_make_mem_image", code);
             return false;
         }
         std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> held(image,
                                                                                            LibRaw::dcraw_clear_mem);
         if (image->type != LIBRAW_IMAGE_BITMAP) {
             qCCritical(logCategory(), "GetImageInfo: type != LIBRAW_IMAGE_BITMAP");
+            m_error = formatText("Unsupported image type!");
             return false;
         }
         info.width = image->width;
@@ -264,13 +286,14 @@ bool FileFormatLibRaw::LoadThumbnail(QIODevice* device, QImage& image, int large
             return false;
         if (bytes.isEmpty()) {
             qCCritical(logCategory(), "LoadThumbnail: Bad buffer size");
+            m_error = formatText("Read error!");
             return false;
         }
         StepProgress(progress);
-        Processor processor(new LibRaw(0));
+        Processor processor(new Decoder);
         const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
         if (opened != 0) {
-            logCall("LoadThumbnail", "open_buffer", opened);
+            failCall(m_error, *processor, "LoadThumbnail", "open_buffer", opened);
             return false;
         }
         StepProgress(progress);
@@ -281,13 +304,13 @@ bool FileFormatLibRaw::LoadThumbnail(QIODevice* device, QImage& image, int large
         }
         const int unpacked = processor->unpack();
         if (unpacked != 0) {
-            logCall("LoadThumbnail", "unpack", unpacked);
+            failCall(m_error, *processor, "LoadThumbnail", "unpack", unpacked);
             return false;
         }
         StepProgress(progress);
         const int processed = processor->dcraw_process();
         if (processed != 0) {
-            logCall("LoadThumbnail", "dcraw_process", processed);
+            failCall(m_error, *processor, "LoadThumbnail", "dcraw_process", processed);
             return false;
         }
         StepProgress(progress);
@@ -338,13 +361,14 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
             return false;
         if (bytes.isEmpty()) {
             qCCritical(logCategory(), "LoadPlane: Bad buffer size");
+            m_error = formatText("Read error!");
             return false;
         }
         CheckCanceled(progress);
-        Processor processor(new LibRaw(0));
+        Processor processor(new Decoder);
         const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
         if (opened != 0) {
-            logCall("LoadPlane", "open_buffer", opened);
+            failCall(m_error, *processor, "LoadPlane", "open_buffer", opened);
             return false;
         }
         if (!framesAccepted(processor->imgdata)) {
@@ -356,7 +380,7 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
             progress->nextStage(RawStageWeights().share(QStringLiteral("unpack")));
         const int unpacked = processor->unpack();
         if (unpacked != 0) {
-            logCall("LoadPlane", "unpack", unpacked);
+            failCall(m_error, *processor, "LoadPlane", "unpack", unpacked);
             return false;
         }
         RawDevelopState state;
@@ -371,8 +395,11 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
             bytes = QByteArray();
         };
         if (!DevelopRawImage(processor->imgdata, state, plane, profile, metadata,
-                             storeRawData, progress, release))
+                             storeRawData, progress, release)) {
+            // The readers and the demosaic have logged which step refused.
+            m_error = formatText("Unsupported or damaged sensor data!");
             return false;
+        }
         if (preview) {
             *preview = thumbnail;
             CheckCanceled(progress);

@@ -167,6 +167,49 @@ TEST(RawFormat, ThumbnailsOfFilesWithAndWithoutOne)
     EXPECT_TRUE(none.isNull());
 }
 
+// A camera raw file that ends early fails every entry point with the
+// decoder's own words for it, where it used to fail with no text at all
+// (or the text of an earlier call).
+TEST(RawFormat, ACutFileNamesItsFaultInEveryEntryPoint)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    QJsonObject d = bayer(64, 48);
+    d["thumbnail"] = QJsonArray{32, 24};
+    const std::string path = writeDng(d, {}, "tocut");
+    ASSERT_FALSE(path.empty());
+    QFile whole(QString::fromStdString(path));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (int percent : {50, 75, 95}) {
+        SCOPED_TRACE(percent);
+        QByteArray cut = bytes.left(bytes.size() * percent / 100);
+        QBuffer buffer(&cut);
+        FileFormatLibRaw format;
+        ASSERT_TRUE(format.Probe(&buffer)) << "the directories are still there";
+        const std::string expected = "Unexpected end of file";
+        PixelPlane plane;
+        CMM::cProfile::ptr_t profile;
+        format.m_error = QStringLiteral("an earlier call's text");
+        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+        format.m_error.clear();
+        ImageInfo info;
+        EXPECT_FALSE(format.GetImageInfo(&buffer, info));
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+        format.m_error.clear();
+        EXPECT_FALSE(format.LoadMetaInfo(&buffer, Document::MetaData::ptr(new Document::MetaData)));
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+        format.m_error.clear();
+        QImage image;
+        EXPECT_FALSE(format.LoadThumbnail(&buffer, image, 64, nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+        format.m_error.clear();
+        EXPECT_TRUE(format.GetThumbnailSizes(&buffer).isEmpty());
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+    }
+}
+
 libraw_thumbnail_t thumbnailRecord(LibRaw_thumbnail_formats kind, int w, int h, int colours, QByteArray& bytes)
 {
     libraw_thumbnail_t t{};
