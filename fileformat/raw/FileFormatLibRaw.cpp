@@ -10,15 +10,19 @@
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/raw/RawDevelopSteps.h"
 #include "fileformat/raw/RawFileMetadata.h"
 
 #include <libraw/libraw.h>
 
+#include <QBuffer>
 #include <QTransform>
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace Pelor::Document::FileFormat {
 
@@ -121,6 +125,79 @@ bool openAndUnpack(FileFormatLibRaw& format, QIODevice* device, const char* oper
     return true;
 }
 
+// The colours one CFA pattern names: a pattern of n colours numbers them 0
+// to n - 1 (at most four), or uses the cyan, magenta, yellow codes (3, 4, 5)
+// of the three-colour and, with green (1), the four-colour complementary
+// mosaics.
+bool cfaColoursNumbered(const std::vector<uint32_t>& pattern)
+{
+    std::set<uint32_t> colours(pattern.begin(), pattern.end());
+    if (colours.empty())
+        return true;
+    if (colours == std::set<uint32_t>{3, 4, 5} || colours == std::set<uint32_t>{1, 3, 4, 5})
+        return true;
+    return colours.size() <= 4 && *colours.rbegin() < colours.size();
+}
+
+// The values of a tag node: a byte string's bytes, else each value.
+std::vector<uint32_t> tagValues(const DataNode& node)
+{
+    std::vector<uint32_t> values;
+    for (const QVariant& value : node.m_values) {
+        if (value.type() == QVariant::ByteArray) {
+            for (char byte : value.toByteArray())
+                values.push_back(uint8_t(byte));
+        } else {
+            values.push_back(value.toUInt());
+        }
+    }
+    return values;
+}
+
+// Whether every CFA pattern (its first rows x columns values when the
+// repeat dimensions are given) in the directories of a TIFF-based raw file
+// names its colours as cfaColoursNumbered says. LibRaw 0.20 looks each
+// value up in a colour table it fills only for those colours, so any other
+// value reads memory nothing wrote; such a file is refused before LibRaw
+// sees it. Files that are not TIFF-based, or whose directories do not read,
+// pass (there is nothing the probe can check).
+bool cfaPatternsReadable(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(QByteArray("II*\0", 4)) && !bytes.startsWith(QByteArray("MM\0*", 4)))
+        return true;
+    QBuffer device;
+    device.setData(bytes);
+    if (!device.open(QIODevice::ReadOnly))
+        return true;
+    const ContainerNode::ptr root = ContainerNode::Create();
+    try {
+        TagsFileStruct tags(&device);
+        if (!tags.ReadTags(root))
+            return true;
+    } catch (...) {
+        return true;
+    }
+    std::vector<ContainerNode::ptr> pending{root->ContainerByPath("TMP")};
+    while (!pending.empty()) {
+        const ContainerNode::ptr directory = pending.back();
+        pending.pop_back();
+        if (!directory)
+            continue;
+        pending.insert(pending.end(), directory->m_containers.begin(), directory->m_containers.end());
+        const DataNode::ptr pattern = directory->Data("CFAPattern");
+        if (pattern->IsEmpty())
+            continue;
+        std::vector<uint32_t> values = tagValues(*pattern);
+        const std::vector<uint32_t> repeat = tagValues(*directory->Data("CFARepeatPatternDIM"));
+        if (repeat.size() >= 2 && repeat[0] > 0 && repeat[1] > 0 &&
+            uint64_t(repeat[0]) * repeat[1] <= values.size())
+            values.resize(size_t(repeat[0]) * repeat[1]);
+        if (!cfaColoursNumbered(values))
+            return false;
+    }
+    return true;
+}
+
 QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
 {
     if (image.isNull())
@@ -212,6 +289,11 @@ bool FileFormatLibRaw::Probe(QIODevice* device)
     QByteArray bytes;
     if (!readFile(device, bytes, m_error))
         return false;
+    if (!cfaPatternsReadable(bytes)) {
+        qCCritical(logCategory(), "Probe: a CFA pattern names a colour it does not have");
+        m_error = formatText("Invalid CFA pattern!");
+        return false;
+    }
     if (!bytes.isEmpty()) {
         Processor processor(new Decoder);
         if (processor->open_buffer(bytes.data(), size_t(bytes.size())) == 0) {

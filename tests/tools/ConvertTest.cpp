@@ -249,6 +249,40 @@ TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
     EXPECT_GT(sample(48, 58, 1), sample(48, 6, 1) + 4000);
 }
 
+// A DNG whose CFA pattern holds 9, 200, 3, 255 (a 2 x 2 pattern of three
+// colours numbers them 0 to 2) is refused by the probe before LibRaw opens
+// it: LibRaw looks such values up in a table it never filled, which valgrind
+// reports as reads of uninitialised memory. Under valgrind the converter
+// fails with the probe's text and valgrind reports nothing.
+TEST(Convert, ADngWithAnInvalidCfaPatternIsRefusedBeforeLibRawReadsIt)
+{
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and numpy is needed";
+#ifdef PELOR_SANITIZED_BUILD
+    GTEST_SKIP() << "valgrind does not run sanitized programs";
+#endif
+    QTemporaryDir dir;
+    const QString description = dir.filePath(QStringLiteral("cfa.json"));
+    writeFile(description, R"({"kind": "bayer", "width": 32, "height": 16, "cfa": [9, 200, 3, 255],
+                             "colorMatrix1": [0.7, -0.1, -0.05, -0.4, 1.2, 0.2, -0.05, 0.15, 0.6]})");
+    const QString dng = dir.filePath(QStringLiteral("cfa.dng"));
+    ASSERT_TRUE(runTool(python(), {Pelor::Test::formatDataPath("raw/make_dng.py"), description, dng}));
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    const ConvertRun run = convert(dng, png);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.errors.contains("Invalid CFA pattern!")) << run.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+    if (!haveTool("valgrind"))
+        GTEST_SKIP() << "valgrind is needed to show that LibRaw read nothing uninitialised";
+    QProcess valgrind;
+    valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
+                                                QStringLiteral(PELOR_CONVERT), dng, png});
+    ASSERT_TRUE(valgrind.waitForFinished(120000));
+    const QByteArray report = valgrind.readAllStandardError();
+    EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
+    EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+}
+
 // A plane's samples as 8-bit RGBA.
 QByteArray rgbaBytes(const PixelPlane& plane)
 {

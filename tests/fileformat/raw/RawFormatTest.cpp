@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -207,6 +209,45 @@ TEST(RawFormat, ACutFileNamesItsFaultInEveryEntryPoint)
         format.m_error.clear();
         EXPECT_TRUE(format.GetThumbnailSizes(&buffer).isEmpty());
         EXPECT_EQ(format.m_error.toStdString(), expected);
+    }
+}
+
+// The probe reads the directories of a TIFF-based raw file before LibRaw
+// does: a CFA pattern whose values do not number its colours from 0 (or
+// name the complementary-colour sets) is refused, as LibRaw would look such
+// values up where it wrote nothing (valgrind shows it for the first pattern:
+// Convert.ADngWithAnInvalidCfaPatternIsRefusedBeforeLibRawReadsIt). Patterns
+// whose colours LibRaw fills its table for pass.
+TEST(RawFormat, ProbeRefusesCfaPatternsThatNameColoursTheyDoNotHave)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const struct {
+        QJsonArray cfa;
+        bool accepted;
+    } cases[] = {
+        {{9, 200, 3, 255}, false}, {{0, 1, 3, 3}, false}, {{0, 1, 1, 4}, false}, {{0, 1, 1, 2}, true},
+        {{2, 1, 1, 0}, true},      {{0, 1, 2, 3}, true},  {{3, 4, 5, 3}, true},  {{1, 3, 4, 5}, true},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf8(QJsonDocument(c.cfa).toJson(QJsonDocument::Compact));
+        SCOPED_TRACE(pattern.toStdString());
+        QJsonObject d = bayer(32, 32); // LibRaw refuses much smaller frames
+        d["cfa"] = c.cfa;
+        QString stem = pattern;
+        stem.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        const std::string path = writeDng(d, {}, "cfa" + stem.toStdString());
+        ASSERT_FALSE(path.empty());
+        QFile file(QString::fromStdString(path));
+        FileFormatLibRaw format;
+        EXPECT_EQ(format.Probe(&file), c.accepted) << format.m_error.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(format.m_error.toStdString(), "Invalid CFA pattern!");
+            PixelPlane plane;
+            CMM::cProfile::ptr_t profile;
+            EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+            EXPECT_EQ(format.m_error.toStdString(), "Invalid CFA pattern!");
+        }
     }
 }
 
