@@ -19,9 +19,10 @@
 # 0..100), --signature signs it, --canvas lays a canvas texture
 # ("zipframe://3-Surface/001.jpg" from the texture library or
 # "osfile:///path/picture.jpg"), --frame frames it (classic, objects,
-# strokes, vignette, passe-partout). INPUT (read through the library's own
-# formats, e.g. a 16-bit TIFF, else by Qt) defaults to a bundled sample
-# photo, OUTPUT to build/run/result.png.
+# strokes, vignette, passe-partout). INPUT (read as canvora-convert reads
+# it: a layered PSD composited from its layers, a 16-bit TIFF kept deep;
+# else by Qt) defaults to a bundled sample photo, OUTPUT to
+# build/run/result.png.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -37,7 +38,7 @@ while [ $# -gt 0 ]; do
     --option) options+=(--option "${2:?--option needs CODE=VALUE}"); shift 2 ;;
     --option=*) options+=(--option "${1#--option=}"); shift ;;
     --adjust|--signature|--canvas|--frame) options+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
     *) positional+=("$1"); shift ;;
   esac

@@ -70,26 +70,6 @@ bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
     return true;
 }
 
-bool load(const QString& in, NamedDocumentList& documents, QString& message)
-{
-    if (std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in))) {
-        QFile file(in);
-        if (!file.open(QIODevice::ReadOnly)) {
-            message = file.errorString();
-            return false;
-        }
-        if (format->LoadData(&file, documents, nullptr))
-            return true;
-        message = format->m_error;
-        return false;
-    }
-    Document::FileFormat::FileFormatManager registry;
-    if (registry.LoadDocumentFromFile(in, documents, nullptr))
-        return true;
-    message = registry.LastError();
-    return false;
-}
-
 bool save(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture, const QString& out,
           QString& message)
 {
@@ -131,6 +111,52 @@ bool save(FileFormatBase& format, const NamedDocumentList& documents, const Pixe
 
 } // namespace
 
+bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message)
+{
+    if (std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in))) {
+        QFile file(in);
+        if (!file.open(QIODevice::ReadOnly)) {
+            message = file.errorString();
+            return false;
+        }
+        if (!format->LoadData(&file, documents, nullptr)) {
+            message = format->m_error;
+            return false;
+        }
+    } else {
+        Document::FileFormat::FileFormatManager registry;
+        if (!registry.LoadDocumentFromFile(in, documents, nullptr)) {
+            message = registry.LastError();
+            return false;
+        }
+    }
+    if (!documents.Current()) {
+        message = QStringLiteral("the file holds no document");
+        return false;
+    }
+    return true;
+}
+
+bool documentPicture(NamedDocumentList& documents, PixelPlane& picture, QString& message)
+{
+    // Any other document is composited from its layer tree by the scene
+    // graph; a merged picture the file may store is not used.
+    if (singlePicture(*documents.Current(), picture))
+        return true;
+    picture = Document::CompositeDocuments(documents);
+    if (picture.size().isEmpty()) {
+        message = QStringLiteral("the scene graph gave no composite of the document");
+        return false;
+    }
+    return true;
+}
+
+bool loadPicture(const QString& in, PixelPlane& picture, QString& message)
+{
+    NamedDocumentList documents;
+    return loadDocuments(in, documents, message) && documentPicture(documents, picture, message);
+}
+
 int convert(const QString& in, const QString& out, QString& message)
 {
     std::unique_ptr<FileFormatBase> target = formatForExtension(extensionOf(out));
@@ -140,19 +166,10 @@ int convert(const QString& in, const QString& out, QString& message)
         return Usage;
     }
     NamedDocumentList documents;
-    if (!load(in, documents, message) || !documents.Current()) {
+    PixelPlane picture;
+    if (!loadDocuments(in, documents, message) || !documentPicture(documents, picture, message)) {
         message = QStringLiteral("%1: %2").arg(in, message);
         return Failed;
-    }
-    // Any other document is composited from its layer tree by the scene
-    // graph; a merged picture the file may store is not used.
-    PixelPlane picture;
-    if (!singlePicture(*documents.Current(), picture)) {
-        picture = Document::CompositeDocuments(documents);
-        if (picture.size().isEmpty()) {
-            message = QStringLiteral("%1: the scene graph gave no composite of the document").arg(in);
-            return Failed;
-        }
     }
     if (!save(*target, documents, picture, out, message)) {
         message = QStringLiteral("%1: %2").arg(out, message);

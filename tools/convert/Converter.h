@@ -14,12 +14,28 @@
 // temporary file beside it and renamed over it only when the save succeeds,
 // so a failure leaves OUT absent or untouched.
 
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+
 #include <QString>
 
 namespace Pelor::Tools::Convert {
 
 // The exit codes.
 enum ExitCode : int { Converted = 0, Failed = 1, Usage = 2 };
+
+// IN's documents, through the format its extension names, else probed as
+// the registry probes; false with the reason in `message` when no format
+// opens it or it holds no document.
+bool loadDocuments(const QString& in, Document::NamedDocumentList& documents, QString& message);
+
+// The loaded documents' picture: the current document's single picture
+// layer, else the scene graph's composite of its layers.
+bool documentPicture(Document::NamedDocumentList& documents, DataStorage::PixelPlane& picture,
+                     QString& message);
+
+// Both in turn: the picture of IN as the converter reads it.
+bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& message);
 
 // Converts; on failure `message` holds the reason (the format's own error
 // text where a format failed).

@@ -5,7 +5,7 @@
 // registry when it opens it (16-bit pictures keep their depth), else by Qt.
 
 #include "tools/hostemu/HostSession.h"
-#include "tools/hostemu/RegistryInput.h"
+#include "tools/hostemu/LibraryInput.h"
 #include "tools/hostemu/StyleParameters.h"
 
 #include "RPC/RpcProtocol.h"
@@ -144,10 +144,11 @@ int main(int argc, char** argv)
 
     HostDocument document = HostDocument::blank("rgb8", 1, 1, false);
     if (!input.empty()) {
-        // The library's own formats first; Qt's readers for what they do not open.
+        // The library's own formats first, as canvora-convert reads them;
+        // Qt's readers for what they do not open.
         const QString path = QString::fromStdString(input);
         QString registryError;
-        QImage image = readThroughRegistry(path, &registryError);
+        QImage image = readThroughLibrary(path, &registryError);
         if (image.isNull()) {
             QImageReader reader(path);
             image = reader.read();

@@ -1,18 +1,21 @@
-// The host emulator's input through the library's format registry: a
-// 16-bit tiled LZW TIFF written by tifffile and libtiff's tiffcp keeps its
-// 16-bit samples, an ImageMagick PNG its alpha, a GIF (which the registry
+// The host emulator's input through the library's formats, as the converter
+// reads them: a 16-bit tiled LZW TIFF written by tifffile and libtiff's
+// tiffcp keeps its 16-bit samples, an ImageMagick PNG its alpha, a layered
+// ImageMagick PSD is composited from its layers (not from the merged
+// picture the file also stores), an SVG is drawn, a GIF (which the library
 // does not open) is left to Qt's reader; and the emulator program paints
-// the TIFF in the oil style end to end.
+// the TIFF, the layered PSD and a camera raw file in the oil style end to
+// end.
 
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
-#include "tools/hostemu/RegistryInput.h"
+#include "tools/hostemu/LibraryInput.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace HostRegistryInputTestFile {
+namespace HostLibraryInputTestFile {
 
 namespace {
 
@@ -34,7 +37,7 @@ bool makeDeepTiff(const QString& path, int w, int h, QByteArray* samples)
            runTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("lzw:2"), plain, path});
 }
 
-TEST(HostRegistryInput, DeepTiffKeepsItsSamplesPngItsAlphaAndGifIsLeftToQt)
+TEST(HostLibraryInput, DeepTiffKeepsItsSamplesPngItsAlphaAndGifIsLeftToQt)
 {
     Pelor::Test::coreApplication();
     if (python().isEmpty() || !haveTool("tiffcp") || !haveTool("convert"))
@@ -44,7 +47,7 @@ TEST(HostRegistryInput, DeepTiffKeepsItsSamplesPngItsAlphaAndGifIsLeftToQt)
     QByteArray samples;
     ASSERT_TRUE(makeDeepTiff(tiff, 150, 70, &samples));
     QString error;
-    const QImage deep = Pelor::HostEmu::readThroughRegistry(tiff, &error);
+    const QImage deep = Pelor::HostEmu::readThroughLibrary(tiff, &error);
     ASSERT_FALSE(deep.isNull()) << error.toStdString();
     EXPECT_EQ(deep.format(), QImage::Format_RGBX64);
     ASSERT_EQ(deep.size(), QSize(150, 70));
@@ -64,7 +67,7 @@ TEST(HostRegistryInput, DeepTiffKeepsItsSamplesPngItsAlphaAndGifIsLeftToQt)
     ASSERT_TRUE(runTool(QStringLiteral("convert"),
                         {QStringLiteral("-size"), QStringLiteral("4x2"), QStringLiteral("xc:rgba(255,0,0,0.4)"),
                          QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("PNG32:") + png}));
-    const QImage withAlpha = Pelor::HostEmu::readThroughRegistry(png, &error);
+    const QImage withAlpha = Pelor::HostEmu::readThroughLibrary(png, &error);
     ASSERT_FALSE(withAlpha.isNull()) << error.toStdString();
     EXPECT_EQ(withAlpha.format(), QImage::Format_RGBA64);
     const auto* px = reinterpret_cast<const uint16_t*>(withAlpha.constScanLine(0));
@@ -75,8 +78,57 @@ TEST(HostRegistryInput, DeepTiffKeepsItsSamplesPngItsAlphaAndGifIsLeftToQt)
     const QString gif = dir.filePath(QStringLiteral("picture.gif"));
     ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("8x8"),
                                                     QStringLiteral("xc:green"), gif}));
-    EXPECT_TRUE(Pelor::HostEmu::readThroughRegistry(gif, &error).isNull());
+    EXPECT_TRUE(Pelor::HostEmu::readThroughLibrary(gif, &error).isNull());
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A layered PSD by ImageMagick: the merged picture it stores first is green,
+// its layers an orange page with a blue 30 x 20 rectangle at (20, 15).
+bool makeLayeredPsd(const QString& path)
+{
+    return runTool(QStringLiteral("convert"),
+                   {QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("80x60"), QStringLiteral("xc:green"),
+                    QStringLiteral(")"), QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("80x60"),
+                    QStringLiteral("xc:orange"), QStringLiteral(")"), QStringLiteral("("), QStringLiteral("-size"),
+                    QStringLiteral("30x20"), QStringLiteral("xc:blue"), QStringLiteral("-repage"),
+                    QStringLiteral("+20+15"), QStringLiteral(")"), QStringLiteral("-depth"), QStringLiteral("8"),
+                    path});
+}
+
+// The 8-bit colour of a pixel of a 16-bit picture.
+QColor colourAt(const QImage& image, int x, int y)
+{
+    return image.convertToFormat(QImage::Format_RGB32).pixelColor(x, y);
+}
+
+TEST(HostLibraryInput, LayeredPsdIsCompositedFromItsLayersAndSvgIsDrawn)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed";
+    QTemporaryDir dir;
+    const QString psd = dir.filePath(QStringLiteral("layered.psd"));
+    ASSERT_TRUE(makeLayeredPsd(psd));
+    QString error;
+    const QImage layered = Pelor::HostEmu::readThroughLibrary(psd, &error);
+    ASSERT_FALSE(layered.isNull()) << error.toStdString();
+    ASSERT_EQ(layered.size(), QSize(80, 60));
+    EXPECT_EQ(colourAt(layered, 5, 5), QColor(255, 165, 0));
+    EXPECT_EQ(colourAt(layered, 25, 20), QColor(0, 0, 255));
+    EXPECT_EQ(colourAt(layered, 49, 34), QColor(0, 0, 255));
+    EXPECT_EQ(colourAt(layered, 50, 35), QColor(255, 165, 0));
+
+    const QString svg = dir.filePath(QStringLiteral("shapes.svg"));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+               "<rect width='40' height='30' fill='#ffffff'/><rect x='10' y='5' width='20' height='10' "
+               "fill='#ff0000'/></svg>");
+    file.close();
+    const QImage drawn = Pelor::HostEmu::readThroughLibrary(svg, &error);
+    ASSERT_EQ(drawn.size(), QSize(40, 30)) << error.toStdString();
+    EXPECT_EQ(colourAt(drawn, 2, 2), QColor(255, 255, 255));
+    EXPECT_EQ(colourAt(drawn, 20, 10), QColor(255, 0, 0));
 }
 
 // Runs the emulator on an input; its exit code, -1 when it did not finish.
@@ -93,7 +145,7 @@ int runEmulator(const QString& input, const QString& output, const QString& work
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-TEST(HostRegistryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
+TEST(HostLibraryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
 {
     Pelor::Test::coreApplication();
     if (python().isEmpty() || !haveTool("tiffcp") || !haveTool("convert"))
@@ -108,12 +160,18 @@ TEST(HostRegistryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
     ASSERT_FALSE(painted.isNull());
     EXPECT_EQ(painted.size(), QSize(320, 240));
     // A painting, not the photo handed back nor a blank page.
-    const QImage photo = Pelor::HostEmu::readThroughRegistry(tiff).convertToFormat(QImage::Format_RGB32);
+    const QImage photo = Pelor::HostEmu::readThroughLibrary(tiff).convertToFormat(QImage::Format_RGB32);
     EXPECT_NE(painted.convertToFormat(QImage::Format_RGB32), photo);
     EXPECT_GT(painted.convertToFormat(QImage::Format_Grayscale8).pixelColor(160, 120).value() +
                   painted.convertToFormat(QImage::Format_Grayscale8).pixelColor(10, 200).value(),
               0);
-    // What the registry does not open still goes through Qt's reader.
+    // A layered PSD is painted from the composite of its layers.
+    const QString psd = dir.filePath(QStringLiteral("layered.psd"));
+    ASSERT_TRUE(makeLayeredPsd(psd));
+    const QString psdOut = dir.filePath(QStringLiteral("psd.png"));
+    ASSERT_EQ(runEmulator(psd, psdOut, dir.filePath(QStringLiteral("logs1")), &errors), 0) << errors.toStdString();
+    EXPECT_EQ(QImage(psdOut).size(), QSize(80, 60));
+    // What the library does not open still goes through Qt's reader.
     const QString gif = dir.filePath(QStringLiteral("picture.gif"));
     ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"),
                                                     QStringLiteral("plasma:"), gif}));
@@ -122,7 +180,7 @@ TEST(HostRegistryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
         << errors.toStdString();
 }
 
-TEST(HostRegistryInput, TheEmulatorPaintsACameraRawFileInOil)
+TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
 {
     Pelor::Test::coreApplication();
     if (python().isEmpty())
@@ -144,4 +202,4 @@ TEST(HostRegistryInput, TheEmulatorPaintsACameraRawFileInOil)
 
 } // namespace
 
-} // namespace HostRegistryInputTestFile
+} // namespace HostLibraryInputTestFile

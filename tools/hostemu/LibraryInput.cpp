@@ -1,29 +1,30 @@
-// The registry's plane as a 16-bit sRGB image.
+// The converter's picture as a 16-bit sRGB image.
 
-#include "tools/hostemu/RegistryInput.h"
+#include "tools/hostemu/LibraryInput.h"
 
 #include "cmm/planes/PlaneConversion.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
-#include "fileformat/FileFormatManager.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "tools/convert/Converter.h"
 
 #include <exception>
 #include <vector>
 
 namespace Pelor::HostEmu {
 
-QImage readThroughRegistry(const QString& path, QString* error)
+QImage readThroughLibrary(const QString& path, QString* error)
 {
     using namespace Pelor::DataStorage;
-    Document::FileFormat::FileFormatManager registry;
     PixelPlane plane;
-    if (!registry.LoadFromFile(path, plane, {}, nullptr, nullptr)) {
-        if (error)
-            *error = registry.LastError();
-        return QImage();
-    }
     try {
+        QString message;
+        if (!Tools::Convert::loadPicture(path, plane, message)) {
+            if (error)
+                *error = message;
+            return QImage();
+        }
         // A plane without a profile is in the working RGB space, sRGB.
         PixelPlane rgb(ChannelSet(0x1C), -2, plane.size());
         copyConverted(rgb, plane, plane.rect(), IPoint(0, 0));
