@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -76,7 +77,9 @@ bool readFile(QIODevice* device, QByteArray& bytes, QString& error)
         return false;
     }
     device->seek(0);
-    bytes = device->read(kMaxRawFileBytes + 1);
+    // What the device holds, and one byte more to see a file that grew past
+    // the cap: asking for the cap itself reserved a gigabyte on every call.
+    bytes = device->read(std::min<qint64>(std::max<qint64>(device->size(), 0), kMaxRawFileBytes) + 1);
     if (bytes.size() > kMaxRawFileBytes) {
         bytes.clear();
         error = formatText("Unsupported image size!");

@@ -70,8 +70,11 @@ bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
     return true;
 }
 
-bool save(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture, const QString& out,
-          QString& message)
+
+} // namespace
+
+bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+                 const QString& out, QString& message)
 {
     using namespace Document::FileFormat;
     uint32_t used = 0, lost = 0;
@@ -108,8 +111,6 @@ bool save(FileFormatBase& format, const NamedDocumentList& documents, const Pixe
     }
     return true;
 }
-
-} // namespace
 
 bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message)
 {
@@ -171,7 +172,7 @@ int convert(const QString& in, const QString& out, QString& message)
         message = QStringLiteral("%1: %2").arg(in, message);
         return Failed;
     }
-    if (!save(*target, documents, picture, out, message)) {
+    if (!savePicture(*target, documents, picture, out, message)) {
         message = QStringLiteral("%1: %2").arg(out, message);
         return Failed;
     }

@@ -16,6 +16,7 @@
 
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
+#include "fileformat/core/FileFormatBase.h"
 
 #include <QString>
 
@@ -36,6 +37,12 @@ bool documentPicture(Document::NamedDocumentList& documents, DataStorage::PixelP
 
 // Both in turn: the picture of IN as the converter reads it.
 bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& message);
+
+// OUT written through the format with its default save options from the
+// loaded documents and their picture, through a temporary file renamed over
+// OUT only on success; false with the reason in `message`.
+bool savePicture(Document::FileFormat::FileFormatBase& format, const Document::NamedDocumentList& documents,
+                 const DataStorage::PixelPlane& picture, const QString& out, QString& message);
 
 // Converts; on failure `message` holds the reason (the format's own error
 // text where a format failed).
