@@ -51,10 +51,12 @@ public:
     qint64 size() const override { return size_; }
     bool isSequential() const override { return sequential_; }
     qint64 bytesRead = 0;
+    qint64 largestRequest = 0;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
+        largestRequest = std::max(largestRequest, maxSize);
         const qint64 n = std::min<qint64>(maxSize, size_ - pos());
         std::memset(data, 0, size_t(std::max<qint64>(n, 0)));
         bytesRead += std::max<qint64>(n, 0);
@@ -93,6 +95,12 @@ TEST(RawFormat, ProbeRefusals)
     EXPECT_FALSE(format.Probe(&huge));
     EXPECT_EQ(format.m_error.toStdString(), "Unsupported image size!");
     EXPECT_EQ(huge.bytesRead, 0);
+    // A small file is read as what it holds: no buffer of the cap's size is
+    // asked for (it used to be, on every entry point's call).
+    CountingDevice small(1000, false);
+    EXPECT_FALSE(format.Probe(&small));
+    EXPECT_EQ(small.bytesRead, 1000);
+    EXPECT_LT(small.largestRequest, 1 << 20);
 
     EXPECT_EQ(format.Capabilities(), 17);
     EXPECT_EQ(format.FormatId(), 12);
