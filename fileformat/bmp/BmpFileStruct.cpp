@@ -342,6 +342,9 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
             std::fill(row + std::max<int64_t>(got, 0), row + decodeBytes, uint8_t(0));
             qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",
                       static_cast<long long>(std::max<int64_t>(got, 0)), static_cast<long long>(decodeBytes));
+            NoteDamage(QStringLiteral("the last row is short (%1 of %2 bytes), the rest is zero")
+                           .arg(std::max<int64_t>(got, 0))
+                           .arg(decodeBytes));
         }
         const bool keep = r % factor == 0;
         if (whole && !direct)

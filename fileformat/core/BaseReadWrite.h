@@ -29,6 +29,8 @@
 #include "fileformat/codecs/BaseCodec.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -133,6 +135,13 @@ public:
     int64_t EncodeDouble(const double* buffer, int32_t count) { return m_codec->EncodeDouble(buffer, count); }
 
     bool IsLittleEndian() const { return m_byteOrder == kLittleEndian; }
+
+    // Damage a read survived by a repair its format's rules make (rows
+    // zero-filled, a block or a layer's data dropped), one line each, so the
+    // format can report the load as read with damage (FileFormatBase::
+    // m_warnings). The reader logs its own line as well.
+    void NoteDamage(const QString& text) { m_damage.append(text); }
+    QStringList m_damage;
 
     QIODevice* m_device;
     std::shared_ptr<Codecs::BaseCodec> m_codec;

@@ -437,6 +437,7 @@ bool FileFormatLibRaw::LoadMetaInfo(QIODevice* device, const MetaData::ptr& meta
 bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                                  const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     DataStorage::ProgressStage stage(progress);
@@ -473,7 +474,11 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
         // and LibRaw's buffers and the file's bytes are released, so they
         // do not stay beside the planes of the development.
         QImage thumbnail;
+        // A data error LibRaw went over while unpacking (it fills what it
+        // could not read) makes the load one read with damage.
+        QString dataError;
         auto release = [&] {
+            dataError = processor->m_dataError;
             if (preview)
                 thumbnail = DecodeThumbnail(*processor, 256, processor->imgdata.sizes.flip & 0xFFFF);
             processor.reset();
@@ -496,6 +501,8 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
                                : rendered.scaled(256, 256, Qt::KeepAspectRatio, Qt::FastTransformation);
             }
         }
+        if (!dataError.isEmpty())
+            m_warnings.append(dataError);
         return true;
     } catch (const FileFormatError& error) {
         qCritical("FileFormat:LoadPlane() : exception caught %s", error.m_message.toUtf8().constData());

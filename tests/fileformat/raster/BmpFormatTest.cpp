@@ -61,6 +61,7 @@ TEST_P(BmpLoad, MatchesTheReferenceDecode)
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
     ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(' ').toStdString();
     EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), c.channels) << c.file;
     expectNear(planeRgba(plane), bytesOf(fixture(std::string(c.file) + ".rgba")), c.tolerance, c.file);
 }
@@ -122,6 +123,8 @@ TEST(BmpLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
     ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    // The repair is reported: the load was one with damage.
+    EXPECT_EQ(format.m_warnings, QStringList{QStringLiteral("the last row is short (20 of 40 bytes), the rest is zero")});
     const Bytes got = planeRgba(plane);
     Bytes expected = bytesOf(fixture("rgb24.bmp.rgba"));
     // The last stored row is the top row; 13 pixels of 3 bytes plus one pad
