@@ -22,8 +22,21 @@
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
-// The library's translation catalogues are compiled into this library and
-// registered for the life of each application object.
+// The library's two resource sets are compiled into this library and
+// registered for the life of each application object: the shared images
+// (the application icon's pictures, the language flags, the text-warp
+// styles; the cursors and fonts come with the styles' set, the colour
+// profile with the program's) and the translation catalogues.
+static void registerImageResources()
+{
+    Q_INIT_RESOURCE(pelor_images);
+}
+
+static void unregisterImageResources()
+{
+    Q_CLEANUP_RESOURCE(pelor_images);
+}
+
 static void registerTranslationResources()
 {
     Q_INIT_RESOURCE(pelor_translations);
@@ -159,6 +172,7 @@ PelorApplication::PelorApplication(int& argc, char** argv, const QString& applic
     qCDebug(cat(), "PelorApplication ctor: logger done\n");
 
     qCDebug(cat(), "PelorApplication ctor: init qrc\n");
+    registerImageResources();
     registerTranslationResources();
     qCDebug(cat(), "PelorApplication ctor: qrc done\n");
 
@@ -217,6 +231,7 @@ PelorApplication::~PelorApplication()
     removeTranslator(&m_qtTranslator);
     m_settings.sync();
     unregisterTranslationResources();
+    unregisterImageResources();
     qCDebug(cat(), "PelorApplication dtor.+\n");
 }
 

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <set>
+#include <unordered_set>
 
 namespace Pelor::Document {
 
@@ -41,29 +44,86 @@ typename std::vector<Ptr>::iterator insertionPoint(std::vector<Ptr>& list, uint3
 }
 
 // Collects the ids of an ActiveLayers in walk order (groups before their
-// contents, children from the top), each once; ids that name no layer drop
-// out.
+// contents, children from the top); ids that name no layer drop out.
 class LayersCountVisitor : public LayerVisitor {
 public:
-    explicit LayersCountVisitor(const ActiveLayers& active) : LayerVisitor(true, true), m_active(active)
+    explicit LayersCountVisitor(const ActiveLayers& active)
+        : LayerVisitor(true, true), m_active(active.ids.begin(), active.ids.end())
     {
         result.reserve(active.ids.size());
     }
     void VisitLayer(Layer& layer) override
     {
         const uint32_t id = layer.Id();
-        if (id != 0 && std::find(m_active.ids.begin(), m_active.ids.end(), id) != m_active.ids.end())
+        if (id != 0 && m_active.count(id))
             result.push_back(id);
     }
 
     std::vector<uint32_t> result;
 
 private:
-    const ActiveLayers& m_active;
+    std::unordered_set<uint32_t> m_active;
+};
+
+// The ids of a set that lie inside a group (not the root) whose id is in
+// the set too, each judged where a search for it stops: at its first visit
+// in the order of the parent search (a group after its contents, children
+// from the top). One walk for all of them.
+class CoveredLayersVisitor : public LayerVisitor {
+public:
+    explicit CoveredLayersVisitor(const std::unordered_set<uint32_t>& ids) : LayerVisitor(false, true), m_ids(ids) {}
+    void EnterGroup(LayerGroup& group) override
+    {
+        const bool counts = group.Id() != 0 && m_ids.count(group.Id());
+        m_entered.push_back(counts);
+        m_activeAround += counts ? 1 : 0;
+    }
+    void LeaveGroup(LayerGroup& group) override
+    {
+        m_activeAround -= m_entered.back() ? 1 : 0;
+        m_entered.pop_back();
+        if (group.Id() != 0)
+            judge(group.Id());
+    }
+    void VisitLayer(Layer& layer) override { judge(layer.Id()); }
+
+    std::unordered_set<uint32_t> covered;
+
+private:
+    void judge(uint32_t id)
+    {
+        // Id 0 has no enclosing groups to search for.
+        if (id != 0 && m_ids.count(id) && m_judged.insert(id).second && m_activeAround > 0)
+            covered.insert(id);
+    }
+
+    const std::unordered_set<uint32_t>& m_ids;
+    std::unordered_set<uint32_t> m_judged;
+    std::vector<bool> m_entered;
+    int m_activeAround = 0;
 };
 
 } // namespace
 } // namespace DocumentDataDetail
+
+// The sorted ids of the tree and the smallest positive id not among them.
+// Ids only join (no layer leaves a tree), so the first free id only moves up,
+// past the ids that fill the gap it stood in.
+struct DocumentData::LayerIds {
+    std::set<uint32_t> used;
+    uint32_t firstFree = 1;
+
+    void Add(uint32_t id)
+    {
+        if (id == 0 || !used.insert(id).second || id != firstFree)
+            return;
+        auto it = used.find(id);
+        while (it != used.end() && *it == firstFree) {
+            ++firstFree;
+            ++it;
+        }
+    }
+};
 
 void ActiveLayers::SetSingle(uint32_t id)
 {
@@ -103,7 +163,8 @@ DocumentData::DocumentData() : m_root(new LayerGroup())
 DocumentData::DocumentData(const DocumentData& other)
     : Scriptable(other), m_channels(other.m_channels), m_colorType(other.m_colorType), m_profile(other.m_profile),
       m_size(other.m_size), m_metaData(other.m_metaData), m_root(other.m_root),
-      m_alphaChannels(other.m_alphaChannels), m_paths(other.m_paths), m_active(other.m_active)
+      m_alphaChannels(other.m_alphaChannels), m_paths(other.m_paths), m_active(other.m_active),
+      m_layerIds(other.m_layerIds)
 {
 }
 
@@ -178,9 +239,23 @@ uint32_t DocumentData::AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t
     if (parentId != 0)
         parent = static_cast<LayerGroup*>(m_root->FindLayerRW(parentId).Detach());
     parent->InsertChild(layer, anchorId, mode);
+    // The index learns the ids of what came in (a group brings its own).
+    if (m_layerIds) {
+        FnMakeLayerId added;
+        layer->Accept(added);
+        LayerIds& ids = layerIds(true);
+        for (uint32_t id : added.ids)
+            ids.Add(id);
+    }
     if (m_active.layers.ids.empty())
         m_active.layers.ids.push_back(layer->Id());
     return layer->Id();
+}
+
+LayerGroup* DocumentData::RootRW()
+{
+    m_layerIds.reset();
+    return rootForWrite();
 }
 
 LayerGroup* DocumentData::rootForWrite()
@@ -197,11 +272,24 @@ Layer* DocumentData::layerForWrite(uint32_t id)
     return slot ? slot.Detach() : nullptr;
 }
 
+DocumentData::LayerIds& DocumentData::layerIds(bool forWrite)
+{
+    if (!m_layerIds) {
+        FnMakeLayerId visitor;
+        m_root->Accept(visitor);
+        auto built = std::make_shared<LayerIds>();
+        built->used.insert(visitor.ids.begin(), visitor.ids.end());
+        built->firstFree = visitor.NewId();
+        m_layerIds = std::move(built);
+    } else if (forWrite && m_layerIds.use_count() > 1) {
+        m_layerIds = std::make_shared<LayerIds>(*m_layerIds);
+    }
+    return *m_layerIds;
+}
+
 uint32_t DocumentData::MakeLayerId()
 {
-    FnMakeLayerId visitor;
-    m_root->Accept(visitor);
-    return visitor.NewId();
+    return layerIds(false).firstFree;
 }
 
 uint32_t DocumentData::MakeSmartFilterMaskId(const SmartObjectLayer& layer)
@@ -231,23 +319,22 @@ void DocumentData::NormalizeActiveLayers(ActiveLayers& layers, uint32_t anchorId
     std::vector<uint32_t>& ids = layers.ids;
     if (ids.size() < 2)
         return;
-    auto contains = [&ids](uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    std::vector<LayerGroup*> parents;
     if (anchorId != 0) {
+        std::vector<LayerGroup*> parents;
         GetParentsToLayer(anchorId, parents, true);
+        std::unordered_set<uint32_t> around;
         for (LayerGroup* group : parents)
-            ids.erase(std::remove(ids.begin(), ids.end(), group->Id()), ids.end());
+            around.insert(group->Id());
+        ids.erase(std::remove_if(ids.begin(), ids.end(), [&](uint32_t id) { return around.count(id) != 0; }),
+                  ids.end());
     }
-    std::vector<uint32_t> kept;
-    for (uint32_t id : ids) {
-        GetParentsToLayer(id, parents, true);
-        const bool insideActiveGroup = std::any_of(parents.begin(), parents.end(), [&](LayerGroup* group) {
-            return group->Id() != 0 && contains(group->Id());
-        });
-        if (!insideActiveGroup)
-            kept.push_back(id);
-    }
-    ids = std::move(kept);
+    // Layers inside an active group leave: the group stands for them. One
+    // walk judges them all (a search per id would walk the tree per id).
+    const std::unordered_set<uint32_t> active(ids.begin(), ids.end());
+    DocumentDataDetail::CoveredLayersVisitor covered(active);
+    m_root->Accept(covered);
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](uint32_t id) { return covered.covered.count(id) != 0; }),
+              ids.end());
     if (ids.size() != 1) {
         layers.subTarget = 0;
         layers.subIndices.clear();
@@ -523,8 +610,11 @@ uint64_t DocumentData::ThumbnailKeySerial(const QString& key)
 
 bool DocumentData::AreActiveLayersValid(const ActiveLayers& layers, DocumentData& document)
 {
+    // Against the index of the ids in use (a search of the tree per id would
+    // walk it once for every active layer); an id it lacks is searched for.
+    const std::set<uint32_t>& used = document.layerIds(false).used;
     for (uint32_t id : layers.ids)
-        if (!document.FindLayer(id))
+        if (!used.count(id) && !document.FindLayer(id))
             return false;
     if (layers.ids.size() != 1)
         return layers.target == 0 && layers.subTarget == 0;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -125,8 +126,10 @@ public:
     // The same with the root and every group on the way unshared (the
     // found layer itself is not detached).
     Layer::ptr_t& FindLayerRW(uint32_t id);
-    // The root group unshared for a change.
-    LayerGroup* RootRW() { return rootForWrite(); }
+    // The root group unshared for a change. The tree's layer ids change only
+    // through AddLayer: after a change through this pointer the index of used
+    // ids is built again by one walk when the next new id is asked for.
+    LayerGroup* RootRW();
     // The alpha channels and paths for writing (the caller detaches an
     // element before changing it).
     std::vector<SelectionPtr>& AlphaChannelsRW() { return m_alphaChannels; }
@@ -144,7 +147,10 @@ public:
     // critical log line, when the parent is not a group: then nothing
     // changes.
     uint32_t AddLayer(Layer::ptr_t& layer, uint32_t parentId, uint32_t anchorId, int mode);
-    // The smallest positive id that no layer or group uses.
+    // The smallest positive id that no layer or group uses. The ids in use
+    // are kept beside the tree (collected by one walk when first needed,
+    // then updated by AddLayer and shared between copies until one of them
+    // adds a layer), so a new id costs a look-up, not a walk of the tree.
     uint32_t MakeLayerId();
     // A mask id for a new smart filter of the layer: the layer id in the low
     // 24 bits and the smallest filter number from 1 that no mask of its
@@ -205,6 +211,12 @@ public:
     static bool AreActiveLayersValid(const ActiveLayers& layers, DocumentData& document);
 
 private:
+    struct LayerIds;
+
+    // The index of the ids in use, built when missing, unshared for a change
+    // when asked.
+    LayerIds& layerIds(bool forWrite);
+
     // The layer of an id (0: the root group) unshared for a change, with
     // every group on the way; null when there is none.
     Layer* layerForWrite(uint32_t id);
@@ -220,6 +232,8 @@ private:
     std::vector<SelectionPtr> m_alphaChannels;
     std::vector<DocPathPtr> m_paths;
     ActiveState m_active;
+    // The ids the tree uses; null until a new id is first asked for.
+    std::shared_ptr<LayerIds> m_layerIds;
 };
 
 // A loaded or to-be-saved document and its name.

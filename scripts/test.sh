@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test through CTest:
 #  1. the optimised build (g++) with every test, then the style gallery;
-#  2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer over
-#     the product's code, running the test programs that read outside data
-#     (label "input": files, channels, settings, profiles, parameter trees and
-#     the host's pictures through the styles) and the concurrency tests, and
-#     the libFuzzer harnesses of the parsers, each for a bounded time from its
-#     committed seeds;
-#  3. a clang build with ThreadSanitizer running the concurrency tests.
+#  2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer
+#     over the product's code, without unity batches, running the test
+#     programs that read outside data (label "input": files, channels,
+#     settings, profiles, parameter trees and the host's pictures through the
+#     styles) and the concurrency tests, and the libFuzzer harnesses of the
+#     parsers, each for a bounded time from its committed seeds; then a check
+#     that every other source compiles on its own;
+#  3. a clang build with ThreadSanitizer running the concurrency tests;
+#  4. the README's first command, scripts/run.sh, on three photos.
 # Each stage prints the time it took.
 #
 # With --quick only the optimised build and its tests run (day-to-day work):
-# no sanitizer builds, no fuzzing, no thread-sanitizer run.
+# no check of the sources on their own, no sanitizer builds, no fuzzing, no
+# thread-sanitizer run, no run of the README's first command.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 quick=0
@@ -91,8 +94,25 @@ clang_build_dir "$build_dir-asan"
 (export CC=clang CXX=clang++
  configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
    -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
-   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER='input;concurrency' -DPELOR_UNITY_BUILD=ON)
+   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER='input;concurrency' -DPELOR_UNITY_BUILD=OFF)
 cmake --build "$build_dir-asan" -j "$jobs" --target pelor_checks
+stage_end
+
+# The optimised build compiles its sources in batches, where an earlier file
+# of a batch may include what a later one lacks; a build without batches
+# (scripts/run.sh sets one up) compiles each alone. The sanitizer build above
+# has no batches: it compiles the libraries, the test programs it runs and
+# the fuzz harnesses alone. Every other batched source is compiled alone
+# here, syntax only, with its batch's flags and precompiled header, and so
+# are the benchmarks (from the optimised build configured with them, which
+# builds no benchmark here: scripts/bench.sh builds and runs them).
+stage_start "sources compile on their own"
+python3 "$repo_root/scripts/check-standalone.py" "$build_dir" --alone-in "$build_dir-asan" -j "$jobs"
+configure "$build_dir" -DPELOR_BUILD_BENCHMARKS=ON
+# The benchmarks' own generated sources (their meta-object code).
+bench_generated=($(ninja -C "$build_dir" -t targets all | grep -oE '^bench_[a-z_]+_autogen' | sort -u))
+[ ${#bench_generated[@]} -eq 0 ] || cmake --build "$build_dir" --target "${bench_generated[@]}"
+python3 "$repo_root/scripts/check-standalone.py" "$build_dir" --under bench -j "$jobs"
 stage_end
 
 stage_start "tests (address and undefined-behaviour sanitizers)"
@@ -157,6 +177,14 @@ stage_end
 
 stage_start "tests (thread sanitizer)"
 ctest --test-dir "$build_dir-tsan" -j "$jobs" --output-on-failure --timeout 900 -L concurrency
+stage_end
+
+# The README's first command as a newcomer runs it, on the build above: the
+# bundled photo, a 16-bit LZW TIFF and a layered PSD that ImageMagick writes,
+# each painted through the program by the host emulator; every painting must
+# exist, have its photo's size and differ from the photo.
+stage_start "the README's first command (scripts/run.sh)"
+"$repo_root/scripts/check-run.sh"
 stage_end
 
 echo "== all stages: $(( $(date +%s) - t_all )) s"

@@ -194,9 +194,11 @@ void settlePart(const WalkLane& lane, int t, const IRect& part, const PartInputs
         const int k = c - 1;
         const DataChannel* src = in.source[k]->channel;
         if (lane.isDst[k] && in.reader[k]->tileNumber() == t && in.source[k]->offset == IPoint(0, 0)) {
-            // The part already holds its result; the write accessor only
-            // settles the tile's state.
-            DataChannel::TileReadWrite writer(dst, t, 0);
+            // The part already holds its result: nothing is written, so a
+            // uniform tile (shared with every tile of its value) stays
+            // shared instead of being copied out to be written over with
+            // what it holds. A transparent layer over a large empty canvas
+            // thus costs no memory where it leaves the canvas alone.
         } else if (in.u[k]) {
             if (src->elementType() == dstType)
                 std::memcpy(scratch, in.u[k], size_t(dstSize));

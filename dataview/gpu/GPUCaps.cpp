@@ -179,8 +179,12 @@ bool GPUCaps::MeasureWith(uint32_t requested, GLQueries& gl)
         return false;
     };
 
-    for (uint32_t bit : {kAPPLE_texture_range, kNV_blend_square, kEXT_blend_color, kEXT_blend_minmax,
-                         kEXT_blend_subtract, kEXT_secondary_color, kEXT_bgra, kEXT_abgr})
+    // GL_APPLE_texture_range exists only in Apple's drivers: looked up
+    // quietly, as no Linux driver has it (its absence only costs the
+    // upload hint).
+    check(kAPPLE_texture_range, true);
+    for (uint32_t bit : {kNV_blend_square, kEXT_blend_color, kEXT_blend_minmax, kEXT_blend_subtract,
+                         kEXT_secondary_color, kEXT_bgra, kEXT_abgr})
         check(bit, false);
     maxTextureSize = gl.Integer(GL_MAX_TEXTURE_SIZE);
     textureUnits = 1;

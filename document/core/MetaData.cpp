@@ -12,6 +12,8 @@ namespace Pelor::Document {
 namespace {
 
 constexpr int kMaxPathLength = 4095;
+// Sections with fewer values are scanned.
+constexpr size_t kIndexedValues = 16;
 
 bool isBlankOrSlash(char c)
 {
@@ -80,7 +82,7 @@ MetaDataSection::MetaDataSection(const char* path) : m_path(path)
 
 MetaDataSection::MetaDataSection(const MetaDataSection& other)
     : Scriptable(other), m_path(other.m_path), m_name(other.m_name), m_values(other.m_values),
-      m_subsections(other.m_subsections)
+      m_subsections(other.m_subsections), m_valueAt(other.m_valueAt), m_valuesIndexed(other.m_valuesIndexed)
 {
 }
 
@@ -198,53 +200,73 @@ bool MetaDataSection::RemoveSubsection(const char* path)
     return removeNormalised(normalised);
 }
 
-bool MetaDataSection::HasValue(const char* name) const
+QByteArray MetaDataSection::FoldedName(const char* name)
+{
+    QByteArray key(name ? name : "");
+    for (char& c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+            c = static_cast<char>(u + 0x20);
+    }
+    return key;
+}
+
+ptrdiff_t MetaDataSection::findValue(const char* name) const
 {
     if (!name)
-        return false;
-    for (const Entry& entry : m_values) {
-        if (qstricmp(entry.name.constData(), name) == 0)
-            return true;
-    }
-    return false;
+        return -1;
+    if (m_valuesIndexed)
+        return ptrdiff_t(m_valueAt.value(FoldedName(name), size_t(-1)));
+    for (size_t i = 0; i < m_values.size(); ++i)
+        if (qstricmp(m_values[i].name.constData(), name) == 0)
+            return ptrdiff_t(i);
+    return -1;
+}
+
+bool MetaDataSection::HasValue(const char* name) const
+{
+    return findValue(name) >= 0;
 }
 
 QVariant MetaDataSection::GetValue(const char* name) const
 {
-    if (!name)
-        return {};
-    for (const Entry& entry : m_values) {
-        if (qstricmp(entry.name.constData(), name) == 0)
-            return entry.value;
-    }
-    return {};
+    const ptrdiff_t at = findValue(name);
+    return at >= 0 ? m_values[size_t(at)].value : QVariant();
 }
 
 bool MetaDataSection::SetValue(const char* name, const QVariant& value)
 {
     if (!name)
         return false;
-    for (Entry& entry : m_values) {
-        if (qstricmp(entry.name.constData(), name) == 0) {
-            entry.value = value;
-            return true;
-        }
+    const ptrdiff_t at = findValue(name);
+    if (at >= 0) {
+        m_values[size_t(at)].value = value;
+        return true;
     }
     m_values.push_back({QByteArray(name), value});
+    if (m_valuesIndexed) {
+        m_valueAt.insert(FoldedName(name), m_values.size() - 1);
+    } else if (m_values.size() >= kIndexedValues) {
+        for (size_t i = 0; i < m_values.size(); ++i)
+            m_valueAt.insert(FoldedName(m_values[i].name.constData()), i);
+        m_valuesIndexed = true;
+    }
     return false;
 }
 
 bool MetaDataSection::RemoveValue(const char* name)
 {
-    if (!name)
+    const ptrdiff_t at = findValue(name);
+    if (at < 0)
         return false;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-        if (qstricmp(it->name.constData(), name) == 0) {
-            m_values.erase(it);
-            return true;
-        }
+    m_values.erase(m_values.begin() + at);
+    if (m_valuesIndexed) {
+        m_valueAt.remove(FoldedName(name));
+        for (auto it = m_valueAt.begin(); it != m_valueAt.end(); ++it)
+            if (it.value() > size_t(at))
+                --it.value();
     }
-    return false;
+    return true;
 }
 
 bool MetaDataSection::collect(const char* name, QStringList& paths, bool all) const

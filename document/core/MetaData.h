@@ -23,9 +23,11 @@
 #include "document/core/Scriptable.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 
+#include <cstddef>
 #include <list>
 #include <vector>
 
@@ -75,6 +77,11 @@ public:
     // The process-wide null handle.
     static ptr& NullHandle();
 
+    // The key under which the value index files a name: the text up to its
+    // first zero byte, in lower case as qstricmp folds Latin-1, so two names
+    // get one key exactly when qstricmp finds them equal.
+    static QByteArray FoldedName(const char* name);
+
 private:
     friend class MetaData;
 
@@ -82,10 +89,17 @@ private:
     ptr& findOrCreateNormalised(const QByteArray& path);
     bool removeNormalised(const QByteArray& path);
     bool collect(const char* name, QStringList& paths, bool all) const;
+    // The position of the value of a name; -1 when there is none.
+    ptrdiff_t findValue(const char* name) const;
 
     QByteArray m_path;
     QByteArray m_name;
     std::vector<Entry> m_values;
+    // Where each folded name sits in m_values, once a section holds many
+    // values (readers may set tens of thousands from one file): a look-up is
+    // then a hash look-up, not a scan.
+    QHash<QByteArray, size_t> m_valueAt;
+    bool m_valuesIndexed = false;
     // A list, so that the handles of siblings survive insertions and
     // removals.
     std::list<ptr> m_subsections;

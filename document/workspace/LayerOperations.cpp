@@ -21,7 +21,7 @@ FindMaxLayerNameId::FindMaxLayerNameId(int wantLayers)
 {
 }
 
-void FindMaxLayerNameId::examine(const QString& name)
+void FindMaxLayerNameId::Examine(const QString& name)
 {
     QString text = name;
     const int at = text.lastIndexOf(suffix);
@@ -40,21 +40,32 @@ void FindMaxLayerNameId::examine(const QString& name)
 void FindMaxLayerNameId::VisitGroup(LayerGroup& group)
 {
     if (wantLayers == 0 && group.Id() != 0)
-        examine(group.Name());
+        Examine(group.Name());
 }
 
 void FindMaxLayerNameId::VisitLayer(Layer& layer)
 {
     if (wantLayers != 0)
-        examine(layer.Name());
+        Examine(layer.Name());
+}
+
+QString DefaultLayerNames::Next(int wantLayers)
+{
+    std::optional<FindMaxLayerNameId>& numbers = m_numbers[wantLayers != 0 ? 1 : 0];
+    if (!numbers) {
+        numbers.emplace(wantLayers);
+        m_document.Root()->Accept(*numbers);
+    }
+    const char* pattern = wantLayers != 0 ? "Layer %1" : "Group %1";
+    // In 64 bits: a name may already carry the largest int.
+    const QString name = QCoreApplication::translate("Document", pattern).arg(qint64(numbers->maxNumber) + 1);
+    numbers->Examine(name);
+    return name;
 }
 
 QString DefaultLayerName(DocumentData& document, int wantLayers)
 {
-    FindMaxLayerNameId visitor(wantLayers);
-    document.Root()->Accept(visitor);
-    const char* pattern = wantLayers != 0 ? "Layer %1" : "Group %1";
-    return QCoreApplication::translate("Document", pattern).arg(visitor.maxNumber + 1);
+    return DefaultLayerNames(document).Next(wantLayers);
 }
 
 QString DefaultLayerName(WorkSpace* ws, int wantLayers)

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace Pelor::Document {
@@ -28,18 +29,32 @@ public:
     void VisitGroup(LayerGroup& group) override;
     void VisitLayer(Layer& layer) override;
 
+    // Counts one name as the walk counts a layer's.
+    void Examine(const QString& name);
+
     int maxNumber = 0;
     QString suffix;
     int suffixLength = 0;
     int wantLayers;
-
-private:
-    void examine(const QString& name);
 };
 
 // "Layer %1" or "Group %1" with the next free number.
 QString DefaultLayerName(WorkSpace* ws, int wantLayers);
 QString DefaultLayerName(DocumentData& document, int wantLayers);
+
+// The default names of many layers of one document named one after the
+// other: each is the name DefaultLayerName gives once the layers before it
+// have theirs. The tree is walked once per kind (layers, groups), and each
+// name given counts at once, so naming n layers costs one walk, not n.
+class DefaultLayerNames {
+public:
+    explicit DefaultLayerNames(DocumentData& document) : m_document(document) {}
+    QString Next(int wantLayers);
+
+private:
+    DocumentData& m_document;
+    std::optional<FindMaxLayerNameId> m_numbers[2];
+};
 
 // Conforms every layer to the document, lists the unnamed ones, asks the
 // requester for missing thumbnails, fits the alpha channels and keys the

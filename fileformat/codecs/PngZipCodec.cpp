@@ -6,6 +6,7 @@
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/core/FileFormatError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +30,10 @@ uint8_t paethPredictor(int a, int b, int c)
     return uint8_t(c);
 }
 
-float entropyOf(const std::vector<uint8_t>& candidate, int32_t n)
+// The entropy of n filtered bytes from their counts, in the order of the
+// byte values.
+float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
 {
-    uint32_t counts[256] = {};
-    for (int32_t i = 1; i <= n; ++i)
-        ++counts[candidate[size_t(i)]];
     const float total = float(n + 1);
     float h = 0.0f;
     for (uint32_t k : counts) {
@@ -43,6 +43,80 @@ float entropyOf(const std::vector<uint8_t>& candidate, int32_t n)
         h += -p * std::log(p);
     }
     return h;
+}
+
+float entropyOf(const std::vector<uint8_t>& candidate, int32_t n)
+{
+    uint32_t counts[256] = {};
+    for (int32_t i = 1; i <= n; ++i)
+        ++counts[candidate[size_t(i)]];
+    return entropyOfCounts(counts, n);
+}
+
+// Whether every byte equals the one a pixel (d bytes) before it.
+bool repeatsEveryPixel(const uint8_t* row, size_t n, size_t d)
+{
+    return n <= d || std::memcmp(row, row + d, n - d) == 0;
+}
+
+// A row whose pixels are all alike after a previous row whose pixels are
+// all alike too (or no previous row): each filter gives one value per byte
+// of the first pixel and one per byte of the pixels after it, so the counts,
+// the entropies and the winner follow from one pixel of each row, with the
+// same numbers as the full count; only the winner's bytes are written out.
+const std::vector<uint8_t>& chooseForRepeatedPixels(const uint8_t* row, size_t n, const std::vector<uint8_t>& previous,
+                                                    size_t d, std::array<std::vector<uint8_t>, 5>& candidates)
+{
+    const bool hasPrevious = !previous.empty();
+    const int kinds = hasPrevious ? 5 : 2;
+    const size_t first = std::min(d, n);
+    // Per filter and pixel byte: the value at the first pixel and after it.
+    uint8_t head[5][16], tail[5][16];
+    for (size_t j = 0; j < first; ++j) {
+        const int x = row[j];
+        const int b = hasPrevious ? previous[j] : 0;
+        head[0][j] = uint8_t(x);
+        tail[0][j] = uint8_t(x);
+        head[1][j] = uint8_t(x);
+        tail[1][j] = 0;
+        head[2][j] = uint8_t(x - b);
+        tail[2][j] = uint8_t(x - b);
+        head[3][j] = uint8_t(x - (b >> 1));
+        tail[3][j] = uint8_t(x - ((x + b) >> 1));
+        // Paeth after the first pixel: a = x and b = c, so a is predicted.
+        head[4][j] = uint8_t(x - b);
+        tail[4][j] = 0;
+    }
+    int best = 0;
+    float bestH = 0.0f;
+    for (int t = 0; t < kinds; ++t) {
+        uint32_t counts[256] = {};
+        for (size_t j = 0; j < first; ++j) {
+            // Bytes j, j + d, j + 2d, ... below n.
+            const uint32_t times = uint32_t((n - j + d - 1) / d);
+            ++counts[head[t][j]];
+            counts[tail[t][j]] += times - 1;
+        }
+        const float h = entropyOfCounts(counts, int32_t(n));
+        if (t == 0 || h < bestH) {
+            bestH = h;
+            best = t;
+        }
+    }
+    std::vector<uint8_t>& out = candidates[size_t(best)];
+    out.resize(n + 1);
+    out[0] = uint8_t(best);
+    std::memcpy(out.data() + 1, head[best], first);
+    if (n > first) {
+        std::memcpy(out.data() + 1 + first, tail[best], std::min(d, n - first));
+        // The pattern doubles until the row is full.
+        for (size_t filled = std::min(d, n - first); filled < n - first;) {
+            const size_t step = std::min(filled, n - first - filled);
+            std::memcpy(out.data() + 1 + first + filled, out.data() + 1 + first, step);
+            filled += step;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -149,12 +223,15 @@ const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_
                                                       std::array<std::vector<uint8_t>, 5>& candidates)
 {
     const bool hasPrevious = !previous.empty();
+    const size_t d = size_t(distance);
+    if (d >= 1 && d <= 16 && repeatsEveryPixel(row, size_t(n), d) &&
+        (!hasPrevious || repeatsEveryPixel(previous.data(), size_t(n), d)))
+        return chooseForRepeatedPixels(row, size_t(n), previous, d, candidates);
     const int kinds = hasPrevious ? 5 : 2;
     for (int t = 0; t < kinds; ++t) {
         candidates[size_t(t)].resize(size_t(n) + 1);
         candidates[size_t(t)][0] = uint8_t(t);
     }
-    const size_t d = size_t(distance);
     for (size_t i = 0; i < size_t(n); ++i) {
         const int x = row[i];
         const int a = i >= d ? row[i - d] : 0;

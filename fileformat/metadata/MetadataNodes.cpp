@@ -4,26 +4,90 @@
 #include "fileformat/metadata/MetadataNodes.h"
 
 #include <algorithm>
+#include <string>
 
 namespace Pelor::Document::FileFormat {
 
 namespace {
 
+// Lists shorter than this are scanned; at this length they get an index.
+constexpr size_t kIndexedLength = 16;
+
+// Brings the index up to the list: built afresh when missing or when the
+// list is shorter than what it covers; else the children appended since are
+// taken in (the first child of a name keeps its place in the index).
 template <class Ptr>
-void nodeReplaceOrAppend(std::vector<Ptr>& children, const Ptr& child)
+void nodeSyncIndex(const std::vector<Ptr>& children, NodeNameIndex& index)
 {
-    if (!child)
-        return;
-    auto same = std::find_if(children.begin(), children.end(),
-                             [&](const Ptr& c) { return c && c->m_name == child->m_name; });
-    if (same != children.end())
-        children.erase(same);
-    children.push_back(child);
+    if (!index.active || index.covered > children.size()) {
+        index.at.clear();
+        index.covered = 0;
+        index.active = true;
+    }
+    for (size_t i = index.covered; i < children.size(); ++i)
+        if (children[i] && !index.at.contains(children[i]->m_name))
+            index.at.insert(children[i]->m_name, i);
+    index.covered = children.size();
+}
+
+// The position of the first child of the name through the index; npos when
+// there is none. A stale entry (a list changed behind the index's back) makes
+// the index start afresh once.
+template <class Ptr>
+size_t nodeIndexedFind(const std::vector<Ptr>& children, NodeNameIndex& index, const QByteArray& name)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        nodeSyncIndex(children, index);
+        const auto found = index.at.constFind(name);
+        if (found == index.at.constEnd())
+            return std::string::npos;
+        const size_t at = found.value();
+        if (at < children.size() && children[at] && children[at]->m_name == name)
+            return at;
+        index.active = false;
+    }
+    return std::string::npos;
 }
 
 template <class Ptr>
-Ptr nodeFindByName(const std::vector<Ptr>& children, const QByteArray& name)
+void nodeReplaceOrAppend(std::vector<Ptr>& children, NodeNameIndex& index, const Ptr& child)
 {
+    if (!child)
+        return;
+    if (!index.active && children.size() + 1 < kIndexedLength) {
+        auto same = std::find_if(children.begin(), children.end(),
+                                 [&](const Ptr& c) { return c && c->m_name == child->m_name; });
+        if (same != children.end())
+            children.erase(same);
+        children.push_back(child);
+        return;
+    }
+    const size_t same = nodeIndexedFind(children, index, child->m_name);
+    if (same != std::string::npos) {
+        children.erase(children.begin() + std::ptrdiff_t(same));
+        index.at.remove(child->m_name);
+        for (auto it = index.at.begin(); it != index.at.end(); ++it)
+            if (it.value() > same)
+                --it.value();
+    }
+    index.at.insert(child->m_name, children.size());
+    children.push_back(child);
+    index.covered = children.size();
+}
+
+// The index answers a look-up only when it covers the whole list (the const
+// look-ups never build it); else the list is scanned.
+template <class Ptr>
+Ptr nodeFindByName(const std::vector<Ptr>& children, const NodeNameIndex& index, const QByteArray& name)
+{
+    if (index.active && index.covered == children.size()) {
+        const auto found = index.at.constFind(name);
+        if (found == index.at.constEnd())
+            return nullptr;
+        const size_t at = found.value();
+        if (at < children.size() && children[at] && children[at]->m_name == name)
+            return children[at];
+    }
     for (const Ptr& c : children)
         if (c && c->m_name == name)
             return c;
@@ -67,13 +131,13 @@ QString DataNode::StringValue(int index) const
 
 QByteArray DataNode::ByteArrayValue(int index) const { return Value(index).toByteArray(); }
 
-void ContainerNode::AddContainer(const ptr& child) { nodeReplaceOrAppend(m_containers, child); }
+void ContainerNode::AddContainer(const ptr& child) { nodeReplaceOrAppend(m_containers, m_containerIndex, child); }
 
-void ContainerNode::AddData(const DataNode::ptr& child) { nodeReplaceOrAppend(m_data, child); }
+void ContainerNode::AddData(const DataNode::ptr& child) { nodeReplaceOrAppend(m_data, m_dataIndex, child); }
 
 ContainerNode::ptr ContainerNode::Container(const QByteArray& name) const
 {
-    ptr found = nodeFindByName(m_containers, name);
+    ptr found = nodeFindByName(m_containers, m_containerIndex, name);
     return found ? found : Create();
 }
 
@@ -106,7 +170,7 @@ ContainerNode::ptr ContainerNode::ContainerByPath(const QByteArray& path) const
 
 DataNode::ptr ContainerNode::Data(const QByteArray& name) const
 {
-    DataNode::ptr found = nodeFindByName(m_data, name);
+    DataNode::ptr found = nodeFindByName(m_data, m_dataIndex, name);
     return found ? found : std::make_shared<DataNode>();
 }
 
@@ -127,12 +191,8 @@ DataNode::ptr ContainerNode::FindData(const QByteArray& key, const QVariant& val
 
 ContainerFiller::ContainerFiller(ContainerNode& node) : node_(node)
 {
-    for (size_t i = 0; i < node_.m_data.size(); ++i)
-        if (node_.m_data[i])
-            dataAt_.insert(node_.m_data[i]->m_name, i);
-    for (size_t i = 0; i < node_.m_containers.size(); ++i)
-        if (node_.m_containers[i])
-            containerAt_.insert(node_.m_containers[i]->m_name, i);
+    nodeSyncIndex(node_.m_data, node_.m_dataIndex);
+    nodeSyncIndex(node_.m_containers, node_.m_containerIndex);
 }
 
 namespace {
@@ -140,28 +200,32 @@ namespace {
 // The node replaced by a later one of its name is cleared in place and
 // removed when the filling ends.
 template <class Ptr>
-void fillerAdd(std::vector<Ptr>& children, QHash<QByteArray, size_t>& at, const Ptr& child, bool& dropped)
+void fillerAdd(std::vector<Ptr>& children, NodeNameIndex& index, const Ptr& child, bool& dropped)
 {
     if (!child)
         return;
-    const auto found = at.find(child->m_name);
-    if (found != at.end()) {
+    const auto found = index.at.find(child->m_name);
+    if (found != index.at.end()) {
         children[found.value()] = nullptr;
         dropped = true;
         found.value() = children.size();
     } else {
-        at.insert(child->m_name, children.size());
+        index.at.insert(child->m_name, children.size());
     }
     children.push_back(child);
+    index.covered = children.size();
 }
 
 } // namespace
 
-void ContainerFiller::AddData(const DataNode::ptr& child) { fillerAdd(node_.m_data, dataAt_, child, dropped_); }
+void ContainerFiller::AddData(const DataNode::ptr& child)
+{
+    fillerAdd(node_.m_data, node_.m_dataIndex, child, dropped_);
+}
 
 void ContainerFiller::AddContainer(const ContainerNode::ptr& child)
 {
-    fillerAdd(node_.m_containers, containerAt_, child, dropped_);
+    fillerAdd(node_.m_containers, node_.m_containerIndex, child, dropped_);
 }
 
 void ContainerFiller::Take(const ContainerNode& from)
@@ -176,9 +240,12 @@ ContainerFiller::~ContainerFiller()
 {
     if (!dropped_)
         return;
-    // The cleared places of replaced nodes (readers store no null child).
+    // The cleared places of replaced nodes (readers store no null child);
+    // the positions moved, so the index is built again when next needed.
     std::erase(node_.m_data, nullptr);
     std::erase(node_.m_containers, nullptr);
+    node_.m_dataIndex = NodeNameIndex();
+    node_.m_containerIndex = NodeNameIndex();
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -10,7 +10,13 @@
 //    is answered with a new empty node that is not attached to the parent.
 //  - Names and attribute keys compare byte for byte (case matters).
 //  - AddContainer / AddData replace the first child of the same name, which
-//    moves that name to the end of the order.
+//    moves that name to the end of the order. A list of more than a few
+//    children keeps an index of where each name sits, so adding a new name
+//    and looking one up cost a hash look-up, not a scan of the list; a
+//    replacement still moves the children after the replaced one. Outside
+//    code may read the lists and append to them (the index takes appended
+//    children in at the next call); anything else goes through these calls
+//    or the filler below.
 //  - Empty means no attributes and no values / children; a name does not
 //    count.
 
@@ -57,6 +63,14 @@ public:
     std::vector<QVariant> m_values;
 };
 
+// Where each name's child sits in one list of children, over the list's
+// first `covered` entries; `active` once the list was long enough to need it.
+struct NodeNameIndex {
+    QHash<QByteArray, size_t> at;
+    size_t covered = 0;
+    bool active = false;
+};
+
 class ContainerNode {
 public:
     using ptr = std::shared_ptr<ContainerNode>;
@@ -90,13 +104,19 @@ public:
     QByteArray m_name;
     std::vector<DataNode::ptr> m_data;
     std::vector<ptr> m_containers;
+
+private:
+    friend class ContainerFiller;
+    NodeNameIndex m_dataIndex;
+    NodeNameIndex m_containerIndex;
 };
 
 // Fills one container from outside data in linear time, leaving the children
 // that AddData and AddContainer called in the same order would leave: a name
 // met again drops its earlier node and the new one goes last. (Each of those
-// calls searches the children, so a reader adding many children from a file
-// would take time quadratic in their number.) The container is complete when
+// calls moves the children after a replaced one, so a reader replacing many
+// children of a file would take time quadratic in their number.) The filler
+// works on the container's own name index. The container is complete when
 // the filler goes, also when a reader's exception ends the filling.
 class ContainerFiller {
 public:
@@ -112,8 +132,6 @@ public:
 
 private:
     ContainerNode& node_;
-    QHash<QByteArray, size_t> dataAt_;
-    QHash<QByteArray, size_t> containerAt_;
     bool dropped_ = false;
 };
 

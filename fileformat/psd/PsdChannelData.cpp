@@ -264,9 +264,34 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
         throwFormatError("Read error!");
     const int code = ReadU16();
     SetCompression(code);
-    if (code == 1) {
-        const int64_t table = int64_t(height) * channelCount * (IsPsb() ? 4 : 2);
-        if (table > BytesLeft() || !Skip(table))
+    // The rows read come from the colour channels (one for indexed) and the
+    // alpha when the file has one. Raw rows and the packed rows the count
+    // table lists must all be in the file before the plane is made: a header
+    // may ask for a canvas of gigapixels over a few bytes.
+    const bool indexed = colorMode == 2;
+    const int colours = indexed ? 1 : colourCount(colorModel);
+    const int64_t channelsRead =
+        std::min<int64_t>(channelCount, colours + (!indexed && MergedAlphaRule() && channelCount > colours ? 1 : 0));
+    if (code == 0) {
+        const int64_t samples = bitsPerSample == 1 ? (int64_t(width) + 7) / 8 : int64_t(width);
+        const int64_t rowBytes = samples * std::max<int64_t>(bitsPerSample / 8, 1);
+        if (rowBytes * int64_t(height) * channelsRead > BytesLeft())
+            throwFormatError("Read error!");
+    } else if (code == 1) {
+        const int entry = IsPsb() ? 4 : 2;
+        const int64_t table = int64_t(height) * channelCount * entry;
+        if (table > BytesLeft())
+            throwFormatError("Read error!");
+        std::vector<uint8_t> counts(size_t(std::max<int64_t>(table, 1)));
+        if (ReadBytes(counts.data(), table) != table)
+            throwFormatError("Read error!");
+        int64_t packed = 0;
+        for (int64_t i = 0; i < int64_t(height) * channelsRead; ++i) {
+            const uint8_t* at = counts.data() + i * entry;
+            packed += entry == 4 ? int64_t(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3])
+                                 : int64_t(uint32_t(at[0]) << 8 | at[1]);
+        }
+        if (packed > BytesLeft())
             throwFormatError("Read error!");
     }
     const DataStorage::ChannelSet set = PsdChannelSetOfModel(colorModel);

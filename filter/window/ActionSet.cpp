@@ -82,8 +82,20 @@ TCanvoraActionSet::TCanvoraActionSet(QWidget* window)
     connect(about_, &QAction::triggered, this, &TCanvoraActionSet::showAbout);
     connect(productPage_, &QAction::triggered, this, &TCanvoraActionSet::openProductWebPage);
 
+    // The first menu stands for the application menu of other desktops: on
+    // Linux, Preferences and Quit (Ctrl+Q) sit in the program's first menu.
     menuBar_ = new QMenuBar();
     menuBar_->setObjectName(QStringLiteral("menuBar"));
+    fileMenu_ = menuBar_->addMenu(QString());
+    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
+    preferencesItem_ = fileMenu_->addAction(QString());
+    preferencesItem_->setMenuRole(QAction::PreferencesRole);
+    connect(preferencesItem_, &QAction::triggered, this, &TCanvoraActionSet::OnShowOptionsTriggered);
+    fileMenu_->addSeparator();
+    quitItem_ = fileMenu_->addAction(QString());
+    quitItem_->setMenuRole(QAction::QuitRole);
+    quitItem_->setShortcut(QKeySequence(int(Qt::CTRL) | Qt::Key_Q));
+    connect(quitItem_, &QAction::triggered, this, &TCanvoraActionSet::OnQuitTriggered);
     runMenu_ = menuBar_->addMenu(QString());
     runMenu_->setObjectName(QStringLiteral("runMenu"));
     runItem_ = runMenu_->addAction(QString());
@@ -96,12 +108,6 @@ TCanvoraActionSet::TCanvoraActionSet(QWidget* window)
     helpMenu_->addAction(productPage_);
     helpMenu_->addSeparator();
     helpMenu_->addAction(about_);
-    quitItem_ = helpMenu_->addAction(QString());
-    quitItem_->setMenuRole(QAction::QuitRole);
-    connect(quitItem_, &QAction::triggered, this, &TCanvoraActionSet::OnQuitTriggered);
-    preferencesItem_ = helpMenu_->addAction(QString());
-    preferencesItem_->setMenuRole(QAction::PreferencesRole);
-    connect(preferencesItem_, &QAction::triggered, this, &TCanvoraActionSet::OnShowOptionsTriggered);
     for (QMenu* menu : {runMenu_, helpMenu_})
         connect(menu, &QMenu::aboutToShow, this, &TCanvoraActionSet::OnMenuAboutToShow);
     for (QAction* a : {static_cast<QAction*>(save_), static_cast<QAction*>(help_), static_cast<QAction*>(webSite_),
@@ -122,19 +128,19 @@ TCanvoraActionSet::~TCanvoraActionSet()
 
 void TCanvoraActionSet::retranslate()
 {
-    const QString product = productNameTranslated();
-    save_->setText(menuText("Apply"));
-    help_->setText(QStringLiteral("PELOR ") + product + QLatin1Char(' ') + menuText("&help..."));
-    webSite_->setText(menuText("PELOR web-site"));
-    about_->setText(menuText("About PELOR") + QLatin1Char(' ') + product + QStringLiteral("..."));
-    preferences_->setText(menuText("Preferences..."));
-    cancel_->setText(menuText("Cancel"));
-    run_->setText(menuText("&Run"));
-    productPage_->setText(menuText("%1 home page...").arg(QStringLiteral("PELOR ") + product));
-    runMenu_->setTitle(menuText("&Run"));
+    save_->setText(macMenuApply());
+    help_->setText(macMenuProductHelp());
+    webSite_->setText(macMenuWebSite());
+    about_->setText(macMenuAbout());
+    preferences_->setText(macMenuPreferences());
+    cancel_->setText(macMenuCancel());
+    run_->setText(macMenuRun());
+    productPage_->setText(macMenuHomePage());
+    fileMenu_->setTitle(menuText("&File"));
+    runMenu_->setTitle(macMenuRun());
     runItem_->setText(runTarget_->text());
-    helpMenu_->setTitle(menuText("&Help"));
-    quitItem_->setText(menuText("Quit") + QStringLiteral(" PELOR ") + product);
+    helpMenu_->setTitle(macMenuHelp());
+    quitItem_->setText(macMenuQuit());
     preferencesItem_->setText(preferences_->text());
 }
 

@@ -5,8 +5,10 @@
 // carries them. The set keeps their texts in the current language and
 // switches them on and off while the filter runs; the window binds its
 // buttons to the actions and its slots to their signals. On Linux the menu
-// bar is the window's own (there is no application menu bar); the actions
-// stay reachable by their buttons and keys.
+// bar is the window's own (there is no application menu bar): its first
+// menu holds Preferences and Quit (Ctrl+Q), as Linux programs have them,
+// then come the Run and Help menus; the actions stay reachable by their
+// buttons and keys.
 
 #include <QAction>
 #include <QMenuBar>
@@ -50,7 +52,9 @@ public:
     TActionWrapper* runAction() const { return run_; }
     TActionWrapper* productPageAction() const { return productPage_; }
     QMenuBar* menuBar() const { return menuBar_; }
+    QMenu* fileMenu() const { return fileMenu_; }
     QMenu* runMenu() const { return runMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
     QAction* runItem() const { return runItem_; }
     QAction* runItemTarget() const { return runTarget_; }
     QAction* quitItem() const { return quitItem_; }
@@ -88,6 +92,7 @@ private:
     TActionWrapper* run_;
     TActionWrapper* productPage_;
     QPointer<QMenuBar> menuBar_;
+    QMenu* fileMenu_ = nullptr;
     QMenu* runMenu_ = nullptr;
     QAction* runItem_ = nullptr;
     QAction* runTarget_ = nullptr;

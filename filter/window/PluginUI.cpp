@@ -236,8 +236,10 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     connect(ui_.btnRedo, &QToolButton::clicked, this, &PluginUI::redo);
     qWarning("PU.8\n");
 
-    // Post-processing.
+    // Post-processing: the page's filter works on the painting and writes
+    // the result the After view shows.
     ui_.postArtPanel->setEnabled(true);
+    ui_.postArtPanel->filter().setImage(&data_->workingResult, &data_->resultPyramid);
     connect(ui_.postArtPanel, &PostArtPage::valueChanged, this, &PluginUI::my_postArtValueChanged);
     // Where a test drives the window, the rectangles of a tab's widgets are
     // written once the tab shows.
@@ -348,6 +350,9 @@ PluginUI::~PluginUI()
 {
     qWarning("PU.!1\n");
     QCoreApplication::instance()->removeEventFilter(this);
+    // The preset lists and each style's screen state first, while the panels
+    // and the presets combo still show them.
+    saveStylePresets(-1);
     // What the painting threads signal while they are stopped reaches the
     // window no more: a live picture taken during the wait below would
     // otherwise show the After view and start a run in a window that is
@@ -366,10 +371,10 @@ PluginUI::~PluginUI()
     storeWindowSetting(QStringLiteral("Topbar/isExpanded"), ui_.topRollup->isExpanded());
     storeWindowSetting(QStringLiteral("boxNavgExpanded"), ui_.boxNavigator->isExpanded());
     storeWindowSetting(QStringLiteral("InitStyle"), mode_);
-    saveStylePresets(-1);
     ui_.mainView->SetTool(nullptr);
+    releaseBrushesPostFilter();
     disconnect(ui_.postArtPanel, nullptr, this, nullptr);
-    ui_.postArtPanel->resetOptions();
+    ui_.postArtPanel->filter().resetOptions();
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
         SettingsGroupRW base = app->settingsGroup(QString());
         ui_.postArtPanel->writeSettings(base, QString());

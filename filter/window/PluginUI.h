@@ -36,7 +36,6 @@
 
 #include "app/Geometry.h"
 #include "app/PresetValues.h"
-#include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/window/FilterParameters.h"
 #include "filter/window/PluginUIForm.h"
@@ -140,8 +139,6 @@ public:
     void panelRecord(int mode, Pelor::StyleRecords& records) const;
     // The retouching tools (brushes, line tool, stroke histories).
     Pelor::WindowBrushes& brushes() const { return *brushes_; }
-    // Post-processes a region of the working result into the result shown.
-    void refreshResult(const Pelor::DataStorage::Region& region);
 
     // ---- Presets ----------------------------------------------------------
     // A style's list: Default, factory presets, separator, user presets.
@@ -256,7 +253,10 @@ private:
     // Cancels a running thread and waits for it, processing events in 10 ms
     // steps (a worker may wait for this thread in a queued call).
     void stopThread(QThread& thread, Pelor::DataStorage::ProgressData& progress);
+    // The whole result post-processed again; a failure is told once.
     void postProcessResult();
+    // The brushes no longer post-process their strokes (the window closes).
+    void releaseBrushesPostFilter();
     void setHints(const QString& html);
     QString hintHtml(QString text) const;
     void recordFromPanel(int mode, Pelor::StyleRecords& records) const;

@@ -30,7 +30,6 @@ namespace Pelor {
 WindowBrushes::WindowBrushes()
 {
     eraser.showColor = false;
-    eraser.setColor(int(0xFFFFFFFFu));
 }
 
 BrushTool* WindowBrushes::brush(int tool)
@@ -59,11 +58,10 @@ void PluginUI::buildBrushes()
 {
     brushes_ = std::make_unique<WindowBrushes>();
     WindowBrushes& b = *brushes_;
-    b.post.refresh = [this](const DataStorage::Region& region) { refreshResult(region); };
     for (int t = 4; t <= 8; ++t) {
         BrushTool* brush = b.brush(t);
         brush->targetPlane = &data_->workingResult;
-        brush->postFilter = &b.post;
+        brush->postFilter = &ui_.postArtPanel->filter();
         brush->undoRecorder = &b.strokes[size_t(mode_)];
     }
     b.history.beforeImage = &data_->sourcePyramid;
@@ -124,11 +122,12 @@ void PluginUI::runFinishedForBrushes(int mode)
         give(r.stencil.paintColor, r.stencil.backgroundColor);
 }
 
-void PluginUI::refreshResult(const DataStorage::Region& region)
+void PluginUI::releaseBrushesPostFilter()
 {
-    if (region.isEmpty())
+    if (!brushes_)
         return;
-    ui_.postArtPanel->applyToResult(data_->workingResult, data_->resultPyramid, region);
+    for (int t = 4; t <= 8; ++t)
+        brushes_->brush(t)->postFilter = nullptr;
 }
 
 bool PluginUI::undoStroke(bool redo)
@@ -141,7 +140,10 @@ bool PluginUI::undoStroke(bool redo)
         strokes.redo(data_->workingResult, changed);
     else
         strokes.undo(data_->workingResult, changed);
-    refreshResult(changed);
+    // The whole result: under a frame that scales the picture the changed
+    // tiles of the painting are shown elsewhere.
+    if (!changed.isEmpty())
+        postProcessResult();
     return true;
 }
 

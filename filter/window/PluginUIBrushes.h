@@ -2,32 +2,19 @@
 
 // The painting window's retouching tools: the four brushes (with the colour
 // brush and the colour eraser as two instances of one), the direction-line
-// tool with its overlay, the stroke history of every style and the bridge
-// through which a stroke's tiles are post-processed again.
+// tool with its overlay and the stroke history of every style. The brushes
+// post-process a stroke's tiles again through the Decoration page's filter.
 
 #include "filter/brushes/BlurTool.h"
 #include "filter/brushes/ColorTool.h"
 #include "filter/brushes/HistoryTool.h"
 #include "filter/brushes/LineTool.h"
 #include "filter/brushes/SmudgeTool.h"
-#include "filter/postart/BasePostFilter.h"
 #include "filter/window/DataUtils.h"
 
 #include <array>
-#include <functional>
 
 namespace Pelor {
-
-// Hands a stroke's changed region to the window's post-processing.
-class WindowPostFilter : public GUI::PostFilter::BasePostFilter {
-public:
-    std::function<void(const DataStorage::Region&)> refresh;
-    void RefreshRegion(const DataStorage::Region& region) override
-    {
-        if (refresh)
-            refresh(region);
-    }
-};
 
 struct WindowBrushes {
     static constexpr int kStyleCount = 9;
@@ -46,7 +33,6 @@ struct WindowBrushes {
     ColorTool eraser;
     LineTool lines;
     GPU::Decoration lineShape;
-    WindowPostFilter post;
     std::array<BrushUndoRedo, kStyleCount> strokes;
 };
 

@@ -126,9 +126,8 @@ void PluginUI::runFilter()
 
 void PluginUI::postProcessResult()
 {
-    DataStorage::Region whole;
-    whole.addRect(data_->workingResult.rect());
-    if (!ui_.postArtPanel->applyToResult(data_->workingResult, data_->resultPyramid, whole) && !postFailureShown_) {
+    const DataStorage::Region whole(data_->workingResult.rect());
+    if (!ui_.postArtPanel->updateResult(whole) && !postFailureShown_) {
         // Told once: the steps that worked are shown and kept.
         postFailureShown_ = true;
         showError("Post-processing failed; the picture shows the steps that worked");
@@ -250,7 +249,7 @@ void PluginUI::switchStyle(int mode)
         const DataStorage::PixelPlane source(data_->sourcePyramid);
         data_->workingResult = kept.size() == source.size() ? kept : source;
         data_->resultPyramid.assign(data_->workingResult);
-        ui_.postArtPanel->resetLastPass();
+        ui_.postArtPanel->filter().clearAppliedOptions();
     }
     showBeforeAfter(ready_[m] ? ui_.btnBefore->isChecked() : true, true);
     qWarning("mCa.4\n");
@@ -313,7 +312,7 @@ void PluginUI::showBeforeAfter(bool before, bool force)
         } else {
             PostArtOptions options;
             ui_.postArtPanel->getOptions(options);
-            if (!(options == ui_.postArtPanel->lastPass()))
+            if (!(options == ui_.postArtPanel->filter().appliedOptions()))
                 postProcessResult();
         }
     }

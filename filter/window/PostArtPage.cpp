@@ -2,7 +2,6 @@
 
 #include "app/PelorApplication.h"
 #include "datastorage/core/Region.h"
-#include "datastorage/pyramids/DataPyramid.h"
 #include "filter/postart/PostArtLog.h"
 #include "filter/postart/PostArtPipeline.h"
 #include "filter/postart/panels/PostAdjustUI.h"
@@ -32,23 +31,27 @@ QString decorationText(const char* text, const char* disambiguation = nullptr)
     return QCoreApplication::translate("PostArtUIClass", text, disambiguation);
 }
 
-// Options that do nothing: the record of a pass that did not run.
-PostArtOptions unusedPass()
+// What updateResult does while it runs, one set for the program: requests
+// that arrive meanwhile (from events handled during a run) are merged into
+// the queued region and applied in one further run.
+struct UpdateState {
+    bool busy = false;
+    bool pending = false;
+    Region processing;
+    Region queued;
+};
+
+UpdateState& updateState()
 {
-    PostArtOptions o;
-    o.adjust.method = 2;
-    o.adjust.blend = 0;
-    o.order[0] = o.order[1] = o.order[2] = 0;
-    o.sign.use = o.surf.use = o.frame.enabled = false;
-    return o;
+    static UpdateState state;
+    return state;
 }
 
 } // namespace
 
 PostArtPage::PostArtPage(QWidget* parent)
     : QWidget(parent)
-    , lastPass_(unusedPass())
-    , previewEngine_(std::make_unique<PostArtEngine>(engine_))
+    , previewEngine_(std::make_unique<PostArtEngine>(filter_.engine()))
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("PostArtUIClass"));
@@ -241,9 +244,7 @@ void PostArtPage::writeSettings(Pelor::SettingsGroupRW& group, const QString& na
 void PostArtPage::resetOptions()
 {
     setOptions(PostArtOptions());
-    engine_.adjustState.photo = PixelPlane();
-    previewEngine_->adjustState.photo = PixelPlane();
-    processed_ = PixelPlane();
+    filter_.resetOptions();
 }
 
 bool PostArtPage::openTextureLibrary(const QString& archive)
@@ -251,17 +252,18 @@ bool PostArtPage::openTextureLibrary(const QString& archive)
     // The preview's engine borrows the result engine's archive model, which
     // stays the same object when it opens an archive: the preview engine is
     // kept, so the preview thread's pointer to it stays valid.
-    libraryOpen_ = engine_.openLibrary(archive);
+    PostArtEngine& engine = filter_.engine();
+    libraryOpen_ = engine.openLibrary(archive);
     if (libraryOpen_) {
         // The chooser shows the library from now on; the texture shown before
         // (kept while no library was open) is selected in it.
         PostSurfOptions surf;
         surfPanel_->getOptions(surf);
-        surfPanel_->openLibrary(engine_.library, QStringLiteral("3-Surface"));
+        surfPanel_->openLibrary(engine.library, QStringLiteral("3-Surface"));
         const bool wasUpdating = std::exchange(updating_, true);
         surfPanel_->setOptions(surf);
         updating_ = wasUpdating;
-        framePanel_->openLibraries(engine_.library, QStringLiteral("1-Classic"), QStringLiteral("2-Pattern"));
+        framePanel_->openLibraries(engine.library, QStringLiteral("1-Classic"), QStringLiteral("2-Pattern"));
     }
     return libraryOpen_;
 }
@@ -269,37 +271,48 @@ bool PostArtPage::openTextureLibrary(const QString& archive)
 void PostArtPage::setPhoto(const PixelPlane& photo)
 {
     const PixelPlane adjust = photo.width() > 0 ? postArtAdjustPhoto(photo) : PixelPlane();
-    engine_.adjustState.photo = adjust;
+    filter_.engine().adjustState.photo = adjust;
     previewEngine_->adjustState.photo = adjust;
 }
 
-void PostArtPage::resetLastPass()
+bool PostArtPage::updateResult(const Region& region)
 {
-    lastPass_ = unusedPass();
-}
-
-bool PostArtPage::applyToResult(const PixelPlane& painting, DataPyramid& result, const Region& region)
-{
-    errors_.clear();
-    // The panels' options, not the record last shown: edits made in the
-    // panels since then are part of the result.
-    PostArtOptions options;
-    getOptions(options);
-    lastPass_ = options;
-    if (!options.isUsed() || painting.width() <= 0 || painting.height() <= 0) {
-        processed_ = PixelPlane();
-        result.assign(painting);
+    UpdateState& state = updateState();
+    if (!filter_.ready() || region.isEmpty())
+        return true;
+    if (state.busy) {
+        state.pending = true;
+        if (state.queued.isEmpty()) {
+            state.queued = region;
+        } else {
+            for (const Pelor::IRect& r : region.rects())
+                state.queued.addRect(r);
+        }
         return true;
     }
-    if (processed_.size() != painting.size())
-        processed_ = painting;
-    const Pelor::IRect bounds = region.boundingRect().intersected(painting.rect());
+    state.busy = true;
+    state.processing = region;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = PostArtMakeResult(engine_, options, bounds, painting, processed_, nullptr, &errors_);
+    bool ok = true;
+    for (;;) {
+        // The panels' options, not the record last shown: edits made in the
+        // panels since then are part of the result.
+        PostArtOptions options;
+        getOptions(options);
+        filter_.setCurrentOptions(options);
+        if (filter_.ready() && !filter_.applyRegion(state.processing))
+            ok = false;
+        if (!state.pending) {
+            state.processing.clear();
+            break;
+        }
+        state.pending = false;
+        state.processing = std::move(state.queued);
+        state.queued.clear();
+        if (state.processing.isEmpty())
+            break;
+    }
     QApplication::restoreOverrideCursor();
-    if (!ok)
-        qCCritical(postArtLogCategory, "Post-processing failed (%s): the result shows the steps that worked",
-                   qUtf8Printable(errors_.join(QStringLiteral(", "))));
-    result.assign(processed_);
+    state.busy = false;
     return ok;
 }

@@ -4,15 +4,15 @@
 // hidden: its settings come from presets and the host), and movable tabs
 // "Text", "Canvas" and "Frame" whose order is the order the three steps run
 // in. It shows and collects the post-processing options, reports every user
-// change by valueChanged(), and runs the steps over the result and, on the
-// preview thread's own engine, over the preview, with the texture library
-// it opened.
+// change by valueChanged(), and runs the steps over the result (through the
+// post-processing filter it owns) and, on the preview thread's own engine,
+// over the preview, with the texture library it opened.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/postart/PostArtEngine.h"
+#include "filter/postart/PostArtFilter.h"
 #include "filter/postart/PostArtOptions.h"
 
-#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -30,7 +30,6 @@ class SettingsGroupRW;
 } // namespace Pelor
 
 namespace Pelor::DataStorage {
-class DataPyramid;
 class Region;
 } // namespace Pelor::DataStorage
 
@@ -55,7 +54,7 @@ public:
     PostSurfUI* surfPanel() const { return surfPanel_; }
     PostFrameUI* framePanel() const { return framePanel_; }
     QTabWidget* tabs() const { return tabs_; }
-    // Both option sets back to their defaults, no photograph.
+    // The panels show the defaults; the filter is reset (detached).
     void resetOptions();
 
     // Opens the texture library archive for the result's and the preview's
@@ -66,17 +65,17 @@ public:
     // image); an empty plane forgets it.
     void setPhoto(const Pelor::DataStorage::PixelPlane& photo);
 
-    // The result post-processed, with the options the panels show, from the
-    // painting over the region: the
-    // painting stays as the style made it, the result pyramid shows the
-    // processed picture. False when a step failed (the steps that worked
-    // are shown, the errors logged and kept for the caller).
-    bool applyToResult(const Pelor::DataStorage::PixelPlane& painting, Pelor::DataStorage::DataPyramid& result,
-                       const Pelor::DataStorage::Region& region);
-    const QStringList& lastErrors() const { return errors_; }
-    // The options of the last pass; one not in use after a reset.
-    const PostArtOptions& lastPass() const { return lastPass_; }
-    void resetLastPass();
+    // The post-processing filter over the painting and the result pyramid
+    // (attached by the window with setImage).
+    PostArtFilter& filter() { return filter_; }
+    const PostArtFilter& filter() const { return filter_; }
+    // Applies the options the panels show to a region of the result
+    // through the filter, under the wait cursor. A request that arrives
+    // while a run is under way (from an event handled during it) is merged
+    // with the others that arrive then and applied in one further run once
+    // the run ends. False when a run this call made failed (the steps that
+    // worked are shown; the filter keeps the messages).
+    bool updateResult(const Pelor::DataStorage::Region& region);
 
     PostArtEngine& previewEngine() { return *previewEngine_; }
 
@@ -97,11 +96,8 @@ private:
     void setTabShape();
 
     PostArtOptions options_;
-    PostArtOptions lastPass_;
-    PostArtEngine engine_;
+    PostArtFilter filter_;
     std::unique_ptr<PostArtEngine> previewEngine_;
-    Pelor::DataStorage::PixelPlane processed_;
-    QStringList errors_;
     bool libraryOpen_ = false;
     bool updating_ = false;
     PostAdjustUI* adjustPanel_ = nullptr;

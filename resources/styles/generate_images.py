@@ -477,15 +477,23 @@ def svg_grid(size, body):
             'viewBox="0 0 16 16">\n%s</svg>\n' % (size, size, body))
 
 
-# The application icon: a brush stroke over a canvas.
+# The application icon, a brush stroke over a canvas, on a 64 x 64 grid: its
+# shapes in drawing order, each a kind and its arguments. The SVG below and
+# the icon pictures of the shared images (resources/shared) are drawn from it.
+APPLICATION_ICON = [
+    ("rect", (3, 3, 58, 58, "#2f5d8a"), {"rx": 12}),
+    ("rect", (11, 13, 42, 34, "#f4efe4", "#d9cfbc"), {"rx": 3, "width": 1.5}),
+    ("stroke", ("M16 38 C22 24 30 44 37 30 S47 22 49 26", "#e0692f", 5.5), {}),
+    ("stroke", ("M17 24 C24 18 28 27 34 21", "#3f9b6a", 4), {}),
+    ("circle", (44, 36, 3.2, "#f2b632"), {}),
+    ("fill", ("M40 60 L45 47 L51 47 L56 60 Z", "#8c5a2b"), {}),
+    ("rect", (44, 45, 8, 3, "#c8ccd2"), {}),
+]
+
+
 def application_icon():
-    body = rect(3, 3, 58, 58, "#2f5d8a", rx=12)
-    body += rect(11, 13, 42, 34, "#f4efe4", "#d9cfbc", rx=3, width=1.5)
-    body += stroke("M16 38 C22 24 30 44 37 30 S47 22 49 26", "#e0692f", 5.5)
-    body += stroke("M17 24 C24 18 28 27 34 21", "#3f9b6a", 4)
-    body += circle(44, 36, 3.2, "#f2b632")
-    body += fill("M40 60 L45 47 L51 47 L56 60 Z", "#8c5a2b")
-    body += rect(44, 45, 8, 3, "#c8ccd2")
+    kinds = {"rect": rect, "stroke": stroke, "circle": circle, "fill": fill}
+    body = "".join(kinds[kind](*args, **options) for kind, args, options in APPLICATION_ICON)
     return svg(64, 64, body)
 
 
@@ -615,11 +623,20 @@ def rasterise(width, height, shapes, samples=4):
                 a = hits / (samples * samples)
                 if a == 0:
                     continue
-                dst = pixels[py][px]
-                out_a = a + dst[3] * (1 - a)
-                for k in range(3):
-                    dst[k] = (colour[k] * a + dst[k] * dst[3] * (1 - a)) / out_a
-                dst[3] = out_a
+                composite(pixels[py][px], colour, a)
+    return rgba_bytes(pixels)
+
+
+def composite(dst, colour, a):
+    """Lays the colour at coverage a over the straight-alpha pixel [r, g, b, a]."""
+    out_a = a + dst[3] * (1 - a)
+    for k in range(3):
+        dst[k] = (colour[k] * a + dst[k] * dst[3] * (1 - a)) / out_a
+    dst[3] = out_a
+
+
+def rgba_bytes(pixels):
+    """Rows of 8-bit (r, g, b, a) from rows of straight-alpha floats."""
     return [[(round(p[0]), round(p[1]), round(p[2]), round(p[3] * 255)) for p in row] for row in pixels]
 
 
@@ -913,12 +930,15 @@ def fonts():
     return out
 
 
-def main(argv):
+def write_or_check(made, argv, default_root):
+    """Writes the files (relative path -> bytes) below the folder argv names
+    (default_root without one), or with "--check" compares them with what
+    is there; 1 when any differs or is missing, else 0."""
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
-    root = args[0] if args else os.path.dirname(os.path.abspath(__file__))
+    root = args[0] if args else default_root
     differing = []
-    for rel, data in sorted(files().items()):
+    for rel, data in sorted(made.items()):
         path = os.path.join(root, rel)
         if check:
             try:
@@ -935,6 +955,10 @@ def main(argv):
         print("differs from the generator's output: " + ", ".join(differing))
         return 1
     return 0
+
+
+def main(argv):
+    return write_or_check(files(), argv, os.path.dirname(os.path.abspath(__file__)))
 
 
 if __name__ == "__main__":

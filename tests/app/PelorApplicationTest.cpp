@@ -4,6 +4,7 @@
 
 #include "gui/ApplicationHooks.h"
 #include "gui/PelorMessageBox.h"
+#include "gui/style/StyleResources.h"
 #include "gui/style/StyleSetup.h"
 #include "tests/app/QtPrinters.h"
 #include "tests/common/LogCapture.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLoggingCategory>
@@ -22,6 +26,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -430,6 +435,67 @@ TEST_F(ApplicationObject, WindowIconTakesSquareFilesOfTheProduct)
     QList<QSize> sizes = icon.availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     EXPECT_EQ(sizes, (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+}
+
+// The shared images: the application icon's pictures (the styles draw the
+// same icon from its SVG, which Qt's renderer is the reference of here), the
+// language flags and the text-warp styles, registered while an application
+// object lives.
+TEST_F(ApplicationObject, TheWindowIconIsTheProductsPictureAtEverySize)
+{
+    PelorApplication app;
+    const QIcon icon = QApplication::windowIcon();
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QList<QSize> expected;
+    for (int side : {16, 24, 32, 48, 64, 96, 128, 256, 512})
+        expected << QSize(side, side);
+    ASSERT_EQ(sizes, expected);
+    const QIcon drawn = Pelor::Style::applicationIcon();
+    for (int side : {16, 64, 256}) {
+        SCOPED_TRACE(side);
+        const QImage ours = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage svg = drawn.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(ours.size(), QSize(side, side));
+        ASSERT_EQ(svg.size(), QSize(side, side));
+        // Both straight alpha; the mean difference of the channels stays
+        // within a level or two, the edges' antialiasing aside.
+        double sum = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QRgb a = ours.pixel(x, y), b = svg.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            }
+        EXPECT_LT(sum / (side * side * 4.0), side < 32 ? 4.0 : 1.5);
+        // Inside the canvas, away from the strokes, both show its colour.
+        const QRgb canvas = ours.pixel(side * 40 / 64, side * 42 / 64);
+        EXPECT_EQ(canvas, svg.pixel(side * 40 / 64, side * 42 / 64));
+        EXPECT_EQ(canvas, qRgb(0xf4, 0xef, 0xe4));
+    }
+}
+
+TEST_F(ApplicationObject, TheSharedImagesComeAndGoWithTheApplicationObject)
+{
+    const QString flag = QStringLiteral(":/flags/de.png");
+    EXPECT_FALSE(QFile::exists(flag));
+    {
+        PelorApplication app;
+        for (const char* code : {"en", "de", "fr", "es", "ru", "it", "pt", "jp", "cn"}) {
+            const QImage image(QStringLiteral(":/flags/%1.png").arg(QLatin1String(code)));
+            EXPECT_EQ(image.size(), QSize(24, 16)) << code;
+        }
+        const QStringList warps = QDir(QStringLiteral(":/warps")).entryList({QStringLiteral("*.png")}, QDir::Files);
+        EXPECT_EQ(warps.size(), 15);
+        EXPECT_EQ(warps.value(0), QStringLiteral("01_arc.png"));
+        EXPECT_EQ(warps.value(14), QStringLiteral("15_twist.png"));
+        for (const QString& name : warps)
+            EXPECT_EQ(QImage(QStringLiteral(":/warps/") + name).size(), QSize(32, 32)) << name.toStdString();
+        // The flags differ from one another.
+        EXPECT_NE(QImage(QStringLiteral(":/flags/fr.png")), QImage(QStringLiteral(":/flags/it.png")));
+    }
+    EXPECT_FALSE(QFile::exists(flag));
+    EXPECT_FALSE(QFile::exists(QStringLiteral(":/appicon/Resources/Canvora_16x16.png")));
 }
 
 // --- XML settings values that need the GUI library -------------------------

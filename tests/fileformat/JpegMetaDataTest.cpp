@@ -12,10 +12,12 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -164,6 +166,33 @@ TEST(JpegMetaData, SegmentsBecomeSections)
     ASSERT_TRUE(format.LoadMetaInfo(&buffer, info));
     EXPECT_EQ(value(info, "/STD", "Make").toString(), QStringLiteral("Canon"));
     EXPECT_FALSE(value(info, "/TMP/FileHints", "MissingProfile").isValid());
+}
+
+// A file of a few hundred kilobytes with 100,000 comment segments: every
+// comment reaches "/TMP/TEXT" under its number, in order, and the load takes
+// a fraction of a second (each comment used to be compared with every one
+// before it, twice: 45 s).
+TEST(JpegMetaData, AHundredThousandCommentsLoadInLinearTime)
+{
+    Pelor::Test::coreApplication();
+    const int count = Pelor::Test::kSanitized ? 30000 : 100000;
+    QByteArray comments;
+    comments.reserve(count * 12);
+    for (int k = 0; k < count; ++k)
+        comments += segment(0xFE, "c" + QByteArray::number(k));
+    const QByteArray bytes = jpegWith(comments);
+    QElapsedTimer timer;
+    timer.start();
+    const MetaData::ptr md = loadPlaneMetadata(bytes);
+    const qint64 ms = timer.elapsed();
+    const auto& text = md->GetSection("/TMP/TEXT");
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->Values().size(), size_t(count));
+    for (int k : {0, 1, count / 2, count - 1}) {
+        EXPECT_EQ(text->Values()[size_t(k)].name, QByteArray::number(k));
+        EXPECT_EQ(value(md, "/TMP/TEXT", QByteArray::number(k).constData()).toString(), QStringLiteral("c%1").arg(k));
+    }
+    EXPECT_LT(ms, 10000) << count << " comments in " << ms << " ms";
 }
 
 TEST(JpegMetaData, ResolutionSources)

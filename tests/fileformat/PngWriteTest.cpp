@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -338,6 +339,128 @@ TEST(PngZipCodec, ChoosesTheFilterOfSmallestEntropy)
         const double best = *std::min_element(h.begin(), h.end());
         EXPECT_LT(h[size_t(chosen)] - best, 1e-5) << "trial " << trial;
     }
+}
+
+// The filter rule written out here from the PNG filter definitions: the five
+// filtered rows (type byte first), the single-precision entropy of each over
+// the byte values in order, the first smallest wins.
+std::vector<uint8_t> referenceFilteredRow(const std::vector<uint8_t>& row, const std::vector<uint8_t>& previous,
+                                          int d)
+{
+    const size_t n = row.size();
+    const int kinds = previous.empty() ? 2 : 5;
+    std::vector<uint8_t> best;
+    float bestH = 0;
+    for (int t = 0; t < kinds; ++t) {
+        std::vector<uint8_t> out{uint8_t(t)};
+        for (size_t i = 0; i < n; ++i) {
+            const int x = row[i];
+            const int a = i >= size_t(d) ? row[i - size_t(d)] : 0;
+            const int b = previous.empty() ? 0 : previous[i];
+            const int c = previous.empty() || i < size_t(d) ? 0 : previous[i - size_t(d)];
+            int predicted = 0;
+            if (t == 1)
+                predicted = a;
+            else if (t == 2)
+                predicted = b;
+            else if (t == 3)
+                predicted = (a + b) / 2;
+            else if (t == 4) {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            out.push_back(uint8_t(x - predicted));
+        }
+        uint32_t counts[256] = {};
+        for (size_t i = 1; i < out.size(); ++i)
+            ++counts[out[i]];
+        float h = 0.0f;
+        for (uint32_t k : counts)
+            if (k != 0) {
+                const float p = float(k) / float(n + 1);
+                h += -p * std::log(p);
+            }
+        if (t == 0 || h < bestH) {
+            bestH = h;
+            best = out;
+        }
+    }
+    return best;
+}
+
+// Rows whose pixels are all alike (an empty canvas, a flat background) take
+// a shortcut through the filter choice: for every pixel size, width and
+// previous row (none, alike pixels, varied pixels) the type and every byte
+// equal the rule's.
+TEST(PngZipCodec, RowsOfAlikePixelsGetTheFilterAndBytesOfTheFullRule)
+{
+    std::array<std::vector<uint8_t>, 5> candidates;
+    Pelor::RandomGenerator random(3);
+    int cases = 0;
+    for (int d : {1, 2, 3, 4, 6, 8})
+        for (int pixels : {1, 2, 3, 17, 64, 500})
+            for (int trial = 0; trial < 12; ++trial) {
+                const size_t n = size_t(d) * size_t(pixels);
+                // Pixel values from a small set, so that filters tie often.
+                const auto pixel = [&](std::vector<uint8_t>& out) {
+                    std::vector<uint8_t> px(static_cast<size_t>(d), uint8_t(0));
+                    for (uint8_t& v : px)
+                        v = trial % 3 == 0 ? uint8_t(random.next() % 3 * 128) : uint8_t(random.next() % 256);
+                    out.resize(n);
+                    for (size_t i = 0; i < n; ++i)
+                        out[i] = px[i % size_t(d)];
+                };
+                std::vector<uint8_t> row, previous;
+                pixel(row);
+                if (trial % 4 == 1) {
+                    pixel(previous);
+                } else if (trial % 4 == 2) {
+                    previous.resize(n);
+                    for (uint8_t& v : previous)
+                        v = uint8_t(random.next() % 256);
+                } else if (trial % 4 == 3) {
+                    previous = row;
+                }
+                const std::vector<uint8_t>& chosen =
+                    PngZipCodec::ChooseFilter(row.data(), int32_t(n), previous, d, candidates);
+                ASSERT_EQ(std::vector<uint8_t>(chosen.begin(), chosen.begin() + std::ptrdiff_t(n + 1)),
+                          referenceFilteredRow(row, previous, d))
+                    << "pixel size " << d << ", " << pixels << " pixels, trial " << trial;
+                ++cases;
+            }
+    EXPECT_EQ(cases, 6 * 6 * 12);
+}
+
+// Takes every byte and keeps none.
+class DiscardingDevice : public QIODevice {
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 n) override { return n; }
+};
+
+// A canvas of a gigapixel is rows of alike pixels: each row's filter is
+// chosen from one pixel, so 256 MB of such rows cost what storing them costs
+// (deflate level 0: copies and a checksum), where the five filters and their
+// entropies over every byte took seconds.
+TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasCostWhatStoringThemCosts)
+{
+    const int width = 16384, rows = Pelor::Test::kSanitized ? 1024 : 4096;
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = uint8_t(i % 4 == 3 ? 0 : 255);
+    DiscardingDevice sink;
+    sink.open(QIODevice::WriteOnly);
+    PngFileStruct png(&sink);
+    PngZipCodec codec(&png, 4, 0, 0);
+    QElapsedTimer timer;
+    timer.start();
+    int64_t written = 0;
+    for (int y = 0; y < rows; ++y)
+        written += codec.EncodeBytes(row.data(), int32_t(row.size()));
+    written += codec.Finish();
+    const qint64 ms = timer.elapsed();
+    EXPECT_GT(written, int64_t(rows) * int64_t(row.size())) << "stored rows and their filter bytes";
+    EXPECT_LT(ms, 1500) << rows << " rows of " << width << " RGBA pixels in " << ms << " ms";
 }
 
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)

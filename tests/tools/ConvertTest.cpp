@@ -23,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace ConvertTestFile {
 
 namespace {
@@ -604,6 +608,155 @@ TEST(Convert, PsdFilesFromImageMagickAndPngsGoBothWaysThroughPsdAndPsb)
         ASSERT_EQ(run.code, 0) << run.errors.toStdString();
         EXPECT_EQ(magickSamples(out + QStringLiteral("[0]"), "rgb", 16), magickSamples(png, "rgb", 16));
         EXPECT_EQ(psdToolsReading(out), "0 16\n" + magickSamples(png, "rgb", 16));
+    }
+}
+
+// Little CMS's transicc on lines of input values: three output values per
+// input line, as it prints them (outside 0..255 for colours out of gamut).
+std::vector<double> transicc(const QStringList& args, const QByteArray& lines)
+{
+    QProcess process;
+    process.start(QStringLiteral("transicc"), args + QStringList{QStringLiteral("-n")});
+    if (!process.waitForStarted(10000))
+        return {};
+    process.write(lines);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    std::vector<double> out;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+        for (const QByteArray& word : line.simplified().split(' '))
+            if (!word.isEmpty())
+                out.push_back(word.toDouble());
+    return out;
+}
+
+// How far 8-bit samples lie from reference values (rounded, held to
+// 0..255): per pixel of three samples, the largest difference; the pixels
+// whose reference lies out of gamut are counted apart.
+struct Agreement {
+    int pixels = 0, inGamut = 0, withinOne = 0, largestInGamut = -1;
+};
+
+Agreement agreement(const QByteArray& got, const std::vector<double>& want)
+{
+    Agreement a;
+    if (size_t(got.size()) != want.size() || want.empty())
+        return a;
+    for (size_t p = 0; p + 2 < want.size(); p += 3) {
+        bool inside = true;
+        int largest = 0;
+        for (size_t k = p; k < p + 3; ++k) {
+            inside = inside && want[k] > -0.5 && want[k] < 255.5;
+            const int w = std::clamp(int(std::lround(want[k])), 0, 255);
+            largest = std::max(largest, std::abs(int(uint8_t(got[int(k)])) - w));
+        }
+        ++a.pixels;
+        a.withinOne += largest <= 1 ? 1 : 0;
+        if (inside) {
+            ++a.inGamut;
+            a.largestInGamut = std::max(a.largestInGamut, largest);
+        }
+    }
+    return a;
+}
+
+// ImageMagick's reading of a file as 8-bit samples, turned upright (a TGA
+// stored bottom row first is read as stored).
+QByteArray uprightSamples(const QString& path, const char* layout)
+{
+    QByteArray out;
+    runTool(QStringLiteral("convert"), {path, QStringLiteral("-auto-orient"), QStringLiteral("-depth"),
+                                        QStringLiteral("8"), QStringLiteral("%1:-").arg(QLatin1String(layout))},
+            &out);
+    return out;
+}
+
+// A format without CMYK or Lab gets the picture converted to RGB through
+// the colour engine (a CMYK picture without a profile of its own through the
+// default CMYK profile, Lab through the working Lab profile, to the working
+// sRGB), where saving CMYK to PNG, BMP and TGA failed with "Write error!" or
+// "Unsupported color space!". Little CMS converts the same samples through
+// the same profiles (the default CMYK profile's file, sRGB, perceptual):
+// the two engines interpolate the CMYK profile's tables apart by a few steps
+// near its edges, so nineteen pixels in twenty agree within one step and all
+// within eight; Lab colours inside the sRGB gamut within two steps (out of
+// gamut the engines clip apart). Depths a format lacks are reduced: 16-bit
+// RGB into BMP and TGA is ImageMagick's 8-bit reading of the same file,
+// within one step.
+TEST(Convert, CmykLabAndDeepPicturesGoToFlatFormatsConvertedAsLittleCmsAndImageMagickDo)
+{
+    if (!haveOutsideTools() || !haveTool("transicc"))
+        GTEST_SKIP() << "python3 with tifffile and numpy, ImageMagick and transicc (liblcms2-utils) are needed";
+    QTemporaryDir dir;
+    const QString cmyk = dir.filePath(QStringLiteral("cmyk.tif"));
+    const QString lab = dir.filePath(QStringLiteral("lab.tif"));
+    const QString deep = dir.filePath(QStringLiteral("deep.tif"));
+    QByteArray lines;
+    ASSERT_TRUE(runPython(
+        QStringLiteral("import sys, numpy as np, tifffile\n"
+                       "y, x = np.mgrid[0:12, 0:16]\n"
+                       "c = np.stack([x * 17, y * 23, (x + y) * 9, (x * y * 5) % 256], axis=2).astype(np.uint8)\n"
+                       "tifffile.imwrite(sys.argv[1], c, photometric='separated')\n"
+                       "L = (x * 16 + 5).astype(np.uint8)\n"
+                       "a = ((x - 8) * 14).astype(np.int8)\n"
+                       "b = ((y - 6) * 19).astype(np.int8)\n"
+                       "tifffile.imwrite(sys.argv[2], np.stack([L, a.view(np.uint8), b.view(np.uint8)], axis=2),"
+                       " photometric='cielab')\n"
+                       "d = np.stack([x * 4000 + 7, y * 5000 + 11, (x * y * 333) % 65536], axis=2)\n"
+                       "tifffile.imwrite(sys.argv[3], d.astype(np.uint16), photometric='rgb')\n"
+                       "out = []\n"
+                       "for v in c.reshape(-1, 4):\n"
+                       "    out.append('C ' + ' '.join('%.6f' % (k * 100.0 / 255) for k in v))\n"
+                       "for l, p, q in zip(L.ravel(), a.ravel(), b.ravel()):\n"
+                       "    out.append('L %.6f %d %d' % (l * 100.0 / 255, p, q))\n"
+                       "sys.stdout.write('\\n'.join(out) + '\\n')\n"),
+        {cmyk, lab, deep}, &lines));
+    QByteArray cmykLines, labLines;
+    for (const QByteArray& line : lines.split('\n')) {
+        if (line.startsWith("C "))
+            cmykLines += line.mid(2) + '\n';
+        else if (line.startsWith("L "))
+            labLines += line.mid(2) + '\n';
+    }
+    const std::vector<double> fromCmyk = transicc({QStringLiteral("-i"), QStringLiteral(PELOR_CMYK_PROFILE),
+                                                   QStringLiteral("-o"), QStringLiteral("*sRGB"), QStringLiteral("-t0")},
+                                                  cmykLines);
+    const std::vector<double> fromLab = transicc({QStringLiteral("-i"), QStringLiteral("*LabD65"), QStringLiteral("-o"),
+                                                  QStringLiteral("*sRGB"), QStringLiteral("-t0")},
+                                                 labLines);
+    ASSERT_EQ(fromCmyk.size(), size_t(16 * 12 * 3));
+    ASSERT_EQ(fromLab.size(), size_t(16 * 12 * 3));
+    for (const char* extension : {"png", "bmp", "tga"}) {
+        SCOPED_TRACE(extension);
+        const QString fromCmykFile = dir.filePath(QStringLiteral("cmyk.%1").arg(QLatin1String(extension)));
+        ConvertRun run = convert(cmyk, fromCmykFile);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const Agreement c = agreement(uprightSamples(fromCmykFile, "rgb"), fromCmyk);
+        EXPECT_EQ(c.pixels, 16 * 12);
+        EXPECT_GE(c.withinOne * 20, c.pixels * 19) << c.withinOne << " of " << c.pixels << " within one step";
+        EXPECT_GE(c.largestInGamut, 0);
+        EXPECT_LE(c.largestInGamut, 8);
+        const QString fromLabFile = dir.filePath(QStringLiteral("lab.%1").arg(QLatin1String(extension)));
+        run = convert(lab, fromLabFile);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const Agreement l = agreement(uprightSamples(fromLabFile, "rgb"), fromLab);
+        EXPECT_EQ(l.pixels, 16 * 12);
+        EXPECT_GE(l.inGamut, 20) << "the grid reaches into the gamut";
+        EXPECT_GE(l.largestInGamut, 0);
+        EXPECT_LE(l.largestInGamut, 2);
+    }
+    const QByteArray deep8 = uprightSamples(deep, "rgb");
+    std::vector<double> want(size_t(deep8.size()));
+    for (int i = 0; i < deep8.size(); ++i)
+        want[size_t(i)] = uint8_t(deep8[i]);
+    for (const char* extension : {"bmp", "tga"}) {
+        SCOPED_TRACE(extension);
+        const QString out = dir.filePath(QStringLiteral("deep.%1").arg(QLatin1String(extension)));
+        const ConvertRun run = convert(deep, out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const Agreement d = agreement(uprightSamples(out, "rgb"), want);
+        EXPECT_EQ(d.pixels, 16 * 12);
+        EXPECT_EQ(d.withinOne, d.pixels);
     }
 }
 

@@ -7,7 +7,7 @@
 #      result is 0, the returned image has the photo's size and equals,
 #      pixel for pixel, a run without the window of the parameters written
 #      back, which name pen and ink with kLTh 7.
-#   2. An option changed, then the Quit item of the Help menu: -128, no
+#   2. An option changed, then the Quit item of the first menu: -128, no
 #      image, the stored parameters unchanged.
 #   3. The About box: it shows, Return closes it, the result is 0.
 #   4. Points, the factory preset "Raindrops + Canvas" picked from the
@@ -203,21 +203,21 @@ focus() {
   xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
 }
 
-# Opens the Help menu of the focused painting window. A window busy painting
-# thumbnails or a preview may miss the key: it is pressed again, up to three
-# times, each after refocusing the window.
-open_help_menu() {
+# Opens the first menu (Preferences, Quit) of the focused painting window. A
+# window busy painting thumbnails or a preview may miss the key: it is
+# pressed again, up to three times, each after refocusing the window.
+open_first_menu() {
   local shown tries
   for tries in 1 2 3; do
     focus "Canvora v"
     shown="$(windows_shown)"
-    xdotool key alt+h
+    xdotool key alt+f
     for _ in $(seq 1 300); do
       if more_windows_than "$shown"; then return 0; fi
       sleep 0.1
     done
   done
-  fail "waiting for the Help menu"
+  fail "waiting for the first menu"
 }
 
 params="$work/params.info"
@@ -263,9 +263,9 @@ previews="$(count "$log" "previewFinishEvent() down")"
 click "$run/rects.txt" "outlineDetail/ParamBox"
 xdotool key ctrl+a 7 0 Return
 wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$previews"
-open_help_menu
-# Quit stands above Preferences at the menu's end.
-xdotool key Up Up Return
+open_first_menu
+# Quit is the menu's last item, below Preferences.
+xdotool key Up Return
 finish "$run"
 [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
 [ ! -e "$run/result.png" ] || fail "an image came back"
@@ -329,8 +329,8 @@ wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$p
 # The edited preset's name is offered in the list's line edit: saved as it is.
 click "$run/rects.txt" "savePreset"
 wait_for "the saved preset" grep -q "sPr.8" "$log"
-open_help_menu
-xdotool key Up Up Return
+open_first_menu
+xdotool key Up Return
 finish "$run"
 [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
 run="$work/five-again"
@@ -363,8 +363,8 @@ xdotool key Return
 no_box() { ! has_window "^Canvora$"; }
 wait_for "the error box to close" no_box
 focus "Canvora v"
-open_help_menu
-xdotool key Up Up Return
+open_first_menu
+xdotool key Up Return
 finish "$run"
 grep -q "Parse error in file $damaged at line 6" "$log" || fail "the reader's error did not show: $(grep -i error "$log" | tail -n 5)"
 grep -q "lPr.99" "$log" || fail "the window did not read its presets"

@@ -16,9 +16,14 @@
 
 #include <algorithm>
 
+QString builtInLogoPath()
+{
+    return QStringLiteral(":/images/pelor-logo.png");
+}
+
 namespace {
 
-const QString kLogo = QStringLiteral(":/images/pelor-logo.png");
+const QString kLogo = builtInLogoPath();
 const QString kSeparator = QStringLiteral("://");
 
 bool isPngName(const QString& name) { return name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive); }

@@ -30,6 +30,9 @@ namespace Pelor {
 class ZipModelTree;
 }
 
+// The compiled-in logo, the picture of an empty location.
+QString builtInLogoPath();
+
 // The largest disk file read as a picture.
 inline constexpr int64_t kMaxDiskPictureBytes = int64_t(256) << 20;
 

@@ -7,6 +7,7 @@
 #include "filter/ParameterItems.h"
 #include "filter/postart/PostArtLog.h"
 #include "filter/postart/PostSignOptions.h"
+#include "filter/postart/library/LibraryImage.h"
 #include "filter/postart/panels/PelorImage.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleResources.h"
@@ -46,8 +47,6 @@ QString signText(const char* text, const char* disambiguation = nullptr)
 {
     return QCoreApplication::translate("PostSignUIClass", text, disambiguation);
 }
-
-const QString kLogo = QStringLiteral(":/images/pelor-logo.png");
 
 // The fallbacks of the preset reader for the text and the family, made by
 // the first panel and dropped by the destructor of any panel.
@@ -417,7 +416,7 @@ void PostSignUI::getOptions(PostSignOptions& o) const
     o.grayscale = ui_.signImgGray->isChecked();
     // The logo stands for "no picture": the record keeps the empty location
     // it came with, so a record shown reads back unchanged.
-    o.imageUrl = ui_.signImage->pictureUrl() == QStringLiteral("osfile://") + kLogo ? QString()
+    o.imageUrl = ui_.signImage->pictureUrl() == QStringLiteral("osfile://") + builtInLogoPath() ? QString()
                                                                                   : ui_.signImage->pictureUrl();
     o.opacity = ui_.signAlpha->value();
     const QPointF pad = ui_.signBoxIndent->value();
@@ -462,7 +461,7 @@ void PostSignUI::setOptions(const PostSignOptions& o)
         ui_.signImgGray->setChecked(o.grayscale);
     }
     if (o.imageUrl.isEmpty())
-        ui_.signImage->loadImage(kLogo);
+        ui_.signImage->loadImage(builtInLogoPath());
     else if (o.imageUrl != ui_.signImage->pictureUrl())
         ui_.signImage->loadImage(o.imageUrl);
     {

@@ -130,6 +130,30 @@ TEST(GPUCapsMeasure, TheCombineExtensionsAreAlternatives)
     }
 }
 
+// Each asked-for extension that the driver lacks is logged by name, except
+// Apple's texture range, which no Linux driver has: it is looked up quietly.
+TEST(GPUCapsMeasure, AMissingExtensionIsLoggedButApplesTextureRangeQuietly)
+{
+    struct Case {
+        const char* missing;
+        uint32_t bit;
+        bool logged;
+    };
+    for (const Case c : {Case{"GL_APPLE_texture_range", kAPPLE_texture_range, false},
+                         Case{"GL_NV_blend_square", kNV_blend_square, true},
+                         Case{"GL_SGIS_generate_mipmap", kSGIS_generate_mipmap, true}}) {
+        SCOPED_TRACE(c.missing);
+        LogCapture log("lib.dv");
+        FakeDriver gl;
+        gl.extensions = QByteArray(kFullExtensions).replace(c.missing, "GL_X").toStdString();
+        GPUCaps caps(0);
+        ASSERT_TRUE(caps.MeasureWith(kWidgetRequestedExtensions, gl));
+        EXPECT_EQ(caps.Extensions(), uint64_t(kWidgetRequestedExtensions & ~c.bit));
+        const QString message = QStringLiteral("OGL extention '%1' not found\n").arg(QLatin1String(c.missing));
+        EXPECT_EQ(log.criticals(), c.logged ? QStringList{message} : QStringList());
+    }
+}
+
 TEST(GPUCapsMeasure, AnExtensionWithAMissingEntryPointCountsAsAbsent)
 {
     FakeDriver gl;

@@ -3,12 +3,17 @@
 
 #include "document/core/MetaData.h"
 
+#include "tests/common/TestSupport.h"
 #include "tests/filter/ParameterTreeSupport.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace MetaDataTestFile {
@@ -125,6 +130,107 @@ TEST(MetaData, SetValueReplacesIgnoringCaseAndKeepsFirstSpellingAndOrder)
     EXPECT_FALSE(std->RemoveValue("Height"));
     ASSERT_EQ(std->Values().size(), 2u);
     EXPECT_EQ(std->Values()[1].name, "XResolution");
+}
+
+// The index's key folds two names to one key exactly when qstricmp finds
+// them equal: every pair of byte values, alone and before a zero byte and a
+// tail (qstricmp stops at the zero).
+TEST(MetaData, FoldedNamesAgreeWithQstricmpOnEveryPairOfBytes)
+{
+    int disagreements = 0;
+    for (int a = 1; a < 256; ++a)
+        for (int b = 1; b < 256; ++b) {
+            const char x[2] = {char(a), 0}, y[2] = {char(b), 0};
+            const bool equal = qstricmp(x, y) == 0;
+            if (equal != (MetaDataSection::FoldedName(x) == MetaDataSection::FoldedName(y)))
+                ++disagreements;
+        }
+    EXPECT_EQ(disagreements, 0);
+    const char withTail[] = {'A', 'b', 0, 'z'};
+    EXPECT_EQ(MetaDataSection::FoldedName(withTail), "ab");
+    EXPECT_EQ(MetaDataSection::FoldedName(nullptr), "");
+}
+
+// Random sets, replacements, removals and look-ups in names differing in
+// case, on sections short (scanned) and long (indexed), and on copies: the
+// values and every answer equal those of a list searched with qstricmp.
+TEST(MetaData, ValuesOfManyNamesAgreeWithAListSearchedIgnoringCase)
+{
+    struct Entry {
+        std::string name;
+        int value;
+    };
+    const auto find = [](const std::vector<Entry>& list, const std::string& name) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (qstricmp(list[i].name.c_str(), name.c_str()) == 0)
+                return int(i);
+        return -1;
+    };
+    std::mt19937 rng(9);
+    for (int round = 0; round < 30; ++round) {
+        MetaData data;
+        MetaDataSection::ptr section = data.GetSectionRW("/S");
+        std::vector<Entry> model;
+        const uint32_t names = round % 2 ? 6 : 120;
+        for (int step = 0; step < 500; ++step) {
+            std::string name = "v" + std::to_string(rng() % names);
+            for (char& c : name)
+                if (rng() % 2)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
+            const int at = find(model, name);
+            switch (rng() % 6) {
+            case 0:
+            case 1:
+            case 2:
+                EXPECT_EQ(section->SetValue(name.c_str(), step), at >= 0);
+                if (at >= 0)
+                    model[size_t(at)].value = step;
+                else
+                    model.push_back({name, step});
+                break;
+            case 3:
+                EXPECT_EQ(section->RemoveValue(name.c_str()), at >= 0);
+                if (at >= 0)
+                    model.erase(model.begin() + at);
+                break;
+            case 4: {
+                // A copy goes on from here, and is checked like the original.
+                MetaDataSection::ptr copy(new MetaDataSection(*section));
+                section = copy;
+                break;
+            }
+            default:
+                ASSERT_EQ(section->HasValue(name.c_str()), at >= 0) << "round " << round << " step " << step;
+                EXPECT_EQ(section->GetValue(name.c_str()), at >= 0 ? QVariant(model[size_t(at)].value) : QVariant());
+                break;
+            }
+            ASSERT_EQ(section->Values().size(), model.size()) << "round " << round << " step " << step;
+            for (size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(section->Values()[i].name.toStdString(), model[i].name);
+                ASSERT_EQ(section->Values()[i].value.toInt(), model[i].value);
+            }
+        }
+    }
+}
+
+// 100,000 values of distinct names in one section (as a JPEG of as many
+// comments gives): each new name used to be compared with every earlier one.
+TEST(MetaData, AHundredThousandValuesAreSetAndFoundWithoutScanning)
+{
+    const int count = Pelor::Test::kSanitized ? 50000 : 100000;
+    MetaData data;
+    MetaDataSection::ptr& text = data.GetSectionRW("/TMP/TEXT");
+    QElapsedTimer timer;
+    timer.start();
+    for (int k = 0; k < count; ++k)
+        text->SetValue(QByteArray::number(k).constData(), k);
+    int found = 0;
+    for (int k = 0; k < count; k += 7)
+        found += text->GetValue(QByteArray::number(k).constData()).toInt() == k ? 1 : 0;
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(text->Values().size(), size_t(count));
+    EXPECT_EQ(found, (count + 6) / 7);
+    EXPECT_LT(ms, 5000) << count << " values in " << ms << " ms";
 }
 
 TEST(MetaData, CopiesShareSectionsUntilAWriterDetachesItsPath)

@@ -8,10 +8,17 @@
 #include "document/layers/RasterLayer.h"
 
 #include "tests/common/LogCapture.h"
+#include "tests/common/TestSupport.h"
+#include "tests/document/workspace/WorkSpaceTestSupport.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <random>
 
 namespace DocumentDataTestFile {
 
@@ -124,6 +131,191 @@ TEST(DocumentData, AddingToACopyLeavesTheOriginalAlone)
     EXPECT_TRUE(static_cast<LayerGroup&>(*original->FindLayer(gid)).Children().empty());
     EXPECT_EQ(copy->Root()->Children().size(), 2u);
     EXPECT_EQ(static_cast<LayerGroup&>(*copy->FindLayer(gid)).Children().size(), 1u);
+}
+
+// Random additions (new layers, layers and groups that bring their own ids,
+// repeats), copies that go on on their own, and changes through the root's
+// write access: every document's next id is the smallest free one of its own
+// tree at every step, and a new layer gets exactly that id.
+TEST(DocumentData, NewLayerIdsStayTheSmallestFreeOnesThroughCopiesAndDirectChanges)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<DocumentData::ptr_t> docs{DocumentData::ptr_t(new DocumentData())};
+        for (int step = 0; step < 120; ++step) {
+            DocumentData& doc = *docs[rng() % docs.size()];
+            const uint32_t action = rng() % 10;
+            if (action < 4) {
+                const uint32_t expected = Pelor::Test::firstFreeLayerId(doc);
+                Layer::ptr_t layer = newRaster();
+                EXPECT_EQ(doc.AddLayer(layer, 0, 0, 1), expected) << "round " << round << " step " << step;
+            } else if (action < 6) {
+                Layer::ptr_t layer = newRaster();
+                layer->SetId(1 + rng() % 60);
+                doc.AddLayer(layer, 0, 0, 1);
+            } else if (action < 7) {
+                // A group arriving with children of its own ids, some repeated.
+                Layer::ptr_t group = newGroup();
+                group->SetId(1 + rng() % 60);
+                for (int k = int(rng() % 4); k > 0; --k) {
+                    Layer::ptr_t child = newRaster();
+                    child->SetId(1 + rng() % 60);
+                    static_cast<LayerGroup*>(group.get())->InsertChild(child, 0, 1);
+                }
+                doc.AddLayer(group, 0, 0, 1);
+            } else if (action < 8) {
+                // Into a group of the tree, when there is one at the top.
+                const auto& top = doc.Root()->Children();
+                const uint32_t parent = !top.empty() && top.front()->Kind() == Layer::GroupKind ? top.front()->Id() : 0;
+                const uint32_t expected = Pelor::Test::firstFreeLayerId(doc);
+                Layer::ptr_t layer = newRaster();
+                EXPECT_EQ(doc.AddLayer(layer, parent, 0, 1), expected);
+            } else if (action < 9) {
+                docs.emplace_back(doc.Clone());
+            } else {
+                Layer::ptr_t layer = newRaster();
+                layer->SetId(1 + rng() % 60);
+                doc.RootRW()->InsertChild(layer, 0, 1);
+            }
+            for (const DocumentData::ptr_t& d : docs)
+                ASSERT_EQ(d->MakeLayerId(), Pelor::Test::firstFreeLayerId(*d)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+// Each new id was a walk of the whole tree and a sort of its ids, so
+// 50,000 layers took tens of seconds; with the index beside the tree they
+// take milliseconds. The layers go into groups of 200 (a group at the top
+// of the root is found at once, and a short child list is cheap to insert
+// into).
+TEST(DocumentData, FiftyThousandNewLayersTakeTheirIdsWithoutWalkingTheTree)
+{
+    const int groups = Pelor::Test::kSanitized ? 50 : 250, perGroup = 200;
+    DocumentData doc;
+    QElapsedTimer timer;
+    timer.start();
+    uint32_t last = 0;
+    for (int g = 0; g < groups; ++g) {
+        Layer::ptr_t group = newGroup();
+        const uint32_t gid = doc.AddLayer(group, 0, 0, 1);
+        for (int k = 0; k < perGroup; ++k) {
+            Layer::ptr_t layer = newRaster();
+            last = doc.AddLayer(layer, gid, 0, 1);
+        }
+    }
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(last, uint32_t(groups * (perGroup + 1)));
+    EXPECT_EQ(doc.MakeLayerId(), last + 1);
+    EXPECT_EQ(Pelor::Test::firstFreeLayerId(doc), last + 1);
+    EXPECT_LT(ms, 5000) << "the ids of " << groups * (perGroup + 1) << " layers took " << ms << " ms";
+}
+
+// The normalisation's rule spelt out with a search per id: the anchor's
+// groups leave, then every id with an enclosing group (not the root) in the
+// ids, then tree order when asked.
+ActiveLayers normalizedBySearches(DocumentData& doc, ActiveLayers layers, uint32_t anchor, bool keepOrder)
+{
+    std::vector<uint32_t>& ids = layers.ids;
+    if (ids.size() < 2)
+        return layers;
+    std::vector<LayerGroup*> parents;
+    if (anchor != 0) {
+        doc.GetParentsToLayer(anchor, parents, true);
+        for (LayerGroup* group : parents)
+            ids.erase(std::remove(ids.begin(), ids.end(), group->Id()), ids.end());
+    }
+    std::vector<uint32_t> kept;
+    for (uint32_t id : ids) {
+        doc.GetParentsToLayer(id, parents, true);
+        bool inside = false;
+        for (LayerGroup* group : parents)
+            inside = inside || (group->Id() != 0 && std::find(ids.begin(), ids.end(), group->Id()) != ids.end());
+        if (!inside)
+            kept.push_back(id);
+    }
+    ids = kept;
+    if (ids.size() != 1) {
+        layers.subTarget = 0;
+        layers.subIndices.clear();
+    }
+    if (!keepOrder && ids.size() >= 2) {
+        std::vector<uint32_t> ordered;
+        std::function<void(const Layer&)> walk = [&](const Layer& layer) {
+            if (layer.Id() != 0 && std::find(ids.begin(), ids.end(), layer.Id()) != ids.end())
+                ordered.push_back(layer.Id());
+            if (layer.Kind() == Layer::GroupKind)
+                for (const Layer::ptr_t& child : static_cast<const LayerGroup&>(layer).Children())
+                    walk(*child);
+        };
+        walk(*doc.Root());
+        ids = ordered;
+    }
+    return layers;
+}
+
+// Random trees of nested groups and random active sets (repeats, unknown
+// ids, groups with their contents, anchors): the normalisation in one walk
+// gives what a search per id gives.
+TEST(DocumentData, NormalizedActiveLayersAgreeWithASearchPerId)
+{
+    std::mt19937 rng(17);
+    for (int round = 0; round < 60; ++round) {
+        DocumentData doc;
+        std::vector<uint32_t> groups{0};
+        for (int k = 0; k < 30; ++k) {
+            const uint32_t parent = groups[rng() % groups.size()];
+            Layer::ptr_t layer = rng() % 3 == 0 ? newGroup() : newRaster();
+            const bool isGroup = layer->Kind() == Layer::GroupKind;
+            const uint32_t id = doc.AddLayer(layer, parent, 0, 1);
+            if (isGroup)
+                groups.push_back(id);
+        }
+        for (int trial = 0; trial < 20; ++trial) {
+            ActiveLayers layers;
+            for (int k = int(rng() % 8); k > 0; --k)
+                layers.ids.push_back(rng() % 34);
+            layers.subTarget = 1;
+            layers.subIndices = {0};
+            const uint32_t anchor = rng() % 2 ? rng() % 31 : 0;
+            const bool keepOrder = rng() % 2 != 0;
+            ActiveLayers plain;
+            plain.ids = layers.ids;
+            EXPECT_EQ(DocumentData::AreActiveLayersValid(plain, doc),
+                      std::all_of(plain.ids.begin(), plain.ids.end(), [&](uint32_t id) { return bool(doc.FindLayer(id)); }))
+                << "round " << round << " trial " << trial;
+            const ActiveLayers want = normalizedBySearches(doc, layers, anchor, keepOrder);
+            doc.NormalizeActiveLayers(layers, anchor, keepOrder);
+            ASSERT_EQ(layers, want) << "round " << round << " trial " << trial;
+        }
+    }
+}
+
+// A file may make tens of thousands of layers active at once: normalising
+// and checking them walked the tree once per id (tens of seconds), now once.
+TEST(DocumentData, TwentyThousandActiveLayersAreNormalisedInOneWalk)
+{
+    const int groups = Pelor::Test::kSanitized ? 20 : 100, perGroup = 200;
+    DocumentData doc;
+    ActiveLayers all;
+    for (int g = 0; g < groups; ++g) {
+        Layer::ptr_t group = newGroup();
+        const uint32_t gid = doc.AddLayer(group, 0, 0, 1);
+        for (int k = 0; k < perGroup; ++k) {
+            Layer::ptr_t layer = newRaster();
+            all.ids.push_back(doc.AddLayer(layer, gid, 0, 1));
+        }
+        if (g % 2 == 0)
+            all.ids.push_back(gid);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(DocumentData::AreActiveLayersValid(all, doc));
+    ActiveLayers normal = all;
+    doc.NormalizeActiveLayers(normal, 0, false);
+    const qint64 ms = timer.elapsed();
+    // Half the groups are active and stand for their layers.
+    EXPECT_EQ(normal.ids.size(), size_t(groups / 2 + groups / 2 * perGroup));
+    EXPECT_LT(ms, 3000) << all.ids.size() << " active layers in " << ms << " ms";
 }
 
 // Tree: root { g1 { r2, g3 { r4 } }, r5 }

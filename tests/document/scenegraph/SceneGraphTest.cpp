@@ -23,6 +23,7 @@
 #include "document/effects/BufferManager.h"
 #include "document/effects/LayerEffect.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "app/SettingsGroup.h"
 #include "app/Settings.h"
 #include "document/layers/LayerGroup.h"
@@ -38,6 +39,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+
+#include <malloc.h>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -491,6 +494,50 @@ TEST(SceneGraph, DocumentsCompositedThroughATemporaryWorkspace)
 
     NamedDocumentList none;
     EXPECT_TRUE(CompositeDocuments(none).size().isEmpty());
+}
+
+// What the heap holds, in bytes.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Two small layers on a canvas of 268 megapixels (a file's header may ask
+// for that over a few kilobytes): the composite costs what the layers cost.
+// The canvas stays uniform tiles shared with every tile of their value; it
+// used to be copied out tile by tile wherever a layer's plane (conformed to
+// the document) was blended, a gigabyte here, and kept. The composite equals
+// the direct blend where the layers are and is transparent elsewhere.
+TEST(SceneGraph, AnEmptyCanvasCostsWhatItsLayersCost)
+{
+    const ISize size{16384, 16384};
+    DocumentData::ptr_t doc = emptyDocument(size);
+    Layer::ptr_t near = rasterLayer(32, 32, IPoint(10, 10), 51);
+    doc->AddLayer(near, 0, 0, 0);
+    Layer::ptr_t far = rasterLayer(32, 32, IPoint(16000, 9000), 52);
+    doc->AddLayer(far, 0, 0, 0);
+    NamedDocumentList list;
+    list.documents.push_back({doc, QString()});
+    const size_t before = heapInUse();
+    const PixelPlane got = CompositeDocuments(list);
+    const size_t grown = heapInUse() - std::min(heapInUse(), before);
+    ASSERT_EQ(got.size(), size);
+    EXPECT_LT(grown, size_t(64) << 20) << "the composite holds " << (grown >> 20) << " MiB";
+
+    DocumentData::ptr_t small = emptyDocument(ISize{96, 96});
+    Layer::ptr_t same = rasterLayer(32, 32, IPoint(10, 10), 51);
+    small->AddLayer(same, 0, 0, 0);
+    const PixelPlane want = directComposite(*small);
+    std::vector<uint8_t> a(96 * 96 * 4), b(96 * 96 * 4);
+    const PixelFormat rgba(ChannelSet(kRGBA), ElementType::UInt8);
+    getData(got, IRect(0, 0, 96, 96), a.data(), 96 * 4, rgba);
+    getData(want, IRect(0, 0, 96, 96), b.data(), 96 * 4, rgba);
+    EXPECT_EQ(a, b) << "the layer near the origin";
+    uint8_t value[4] = {1, 1, 1, 1};
+    EXPECT_TRUE(got.channel(13)->isUniform(IRect(0, 128, 16384, 8960), value));
+    EXPECT_EQ(value[0], 0) << "transparent between the layers";
+    EXPECT_FALSE(got.channel(13)->isUniform(IRect(16000, 9000, 16032, 9032), nullptr)) << "the far layer is there";
 }
 
 // Normal, Multiply and Screen with offsets, masks, opacity and fill against

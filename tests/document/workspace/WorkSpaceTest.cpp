@@ -16,11 +16,13 @@
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/SmartObjectLayer.h"
 #include "document/workspace/GuideToolWS.h"
+#include "document/workspace/LayerOperations.h"
 #include "document/workspace/SmartFilterCache.h"
 #include "document/workspace/UserCommands.h"
 #include "document/workspace/WorkSpace.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/workspace/RecordingSceneGraph.h"
 #include "tests/document/workspace/WorkSpaceTestSupport.h"
 
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 namespace WorkSpaceTestDetail {
 namespace {
@@ -249,6 +252,122 @@ TEST_F(WorkSpaceTest, SetDocumentsNamesEntriesNamesLayersAndOpens)
     EXPECT_FALSE(ws->GetDocument());
     EXPECT_TRUE(announced.empty());
     EXPECT_EQ(ws->Undo().Line().steps.size(), 0u);
+}
+
+// The default names of many unnamed layers are those that naming them one
+// by one gives (each after the largest number its kind already uses, the
+// names given before it counting), and naming tens of thousands takes
+// milliseconds, not the minute that a walk of the tree per layer took.
+TEST_F(WorkSpaceTest, SetDocumentsNamesManyUnnamedLayersAsOneByOneInOneWalkPerKind)
+{
+    // Named layers and groups that the numbers follow, with the translated
+    // " copy" suffix and a last word that is no number.
+    const auto mixed = [] {
+        DocumentData::ptr_t doc(new DocumentData);
+        const std::pair<bool, QString> layers[] = {
+            {false, "Layer 2"}, {false, QString()}, {true, "Group 7"}, {false, "Layer 10 copy"}, {true, QString()},
+            {false, "Layer 9 copy 4"}, {false, QString()}, {true, "Layer 40"}, {false, "Layer x"}, {true, QString()},
+            {false, QString()}, {false, "Layer 2147483647"}, {false, QString()}};
+        uint32_t group = 0;
+        for (const auto& [isGroup, name] : layers) {
+            Layer::ptr_t layer = isGroup ? Layer::ptr_t(new LayerGroup) : Pelor::Test::rasterLayer(name, ISize(2, 2), 1);
+            layer->SetName(name);
+            const uint32_t id = doc->AddLayer(layer, group, 0, 1);
+            if (isGroup)
+                group = id;
+        }
+        return doc;
+    };
+    // One by one: the unnamed ones in walk order, each named by a fresh
+    // walk of the tree.
+    DocumentData::ptr_t expected = mixed();
+    InitValidations unnamed(expected.get(), nullptr);
+    expected->Root()->Accept(unnamed);
+    ASSERT_EQ(unnamed.unnamed.size(), 6u);
+    for (Layer* layer : unnamed.unnamed)
+        layer->SetName(DefaultLayerName(*expected, layer->Kind() == Layer::GroupKind ? 0 : 1));
+    WorkSpace::ptr_t ws = loaded(mixed());
+    std::vector<QString> want, got;
+    for (uint32_t id = 1; id <= 13; ++id) {
+        want.push_back(expected->FindLayer(id)->Name());
+        got.push_back(ws->GetDocument()->FindLayer(id)->Name());
+    }
+    EXPECT_EQ(got, want);
+    // The numbers as the rule gives them: layers after 2147483647 (counted in
+    // 64 bits), groups after "Group 7" ("Layer 40" is a group: it counts
+    // for groups only).
+    EXPECT_EQ(ws->GetDocument()->FindLayer(2)->Name(), "Layer 2147483648");
+    EXPECT_EQ(ws->GetDocument()->FindLayer(5)->Name(), "Group 41");
+    EXPECT_EQ(ws->GetDocument()->FindLayer(10)->Name(), "Group 42");
+
+    // Many: groups of raster layers without pixels, all unnamed.
+    const int groups = Pelor::Test::kSanitized ? 20 : 100, perGroup = 200;
+    DocumentData::ptr_t many(new DocumentData);
+    for (int g = 0; g < groups; ++g) {
+        Layer::ptr_t group(new LayerGroup);
+        const uint32_t gid = many->AddLayer(group, 0, 0, 1);
+        for (int k = 0; k < perGroup; ++k) {
+            Layer::ptr_t layer(new RasterLayer);
+            many->AddLayer(layer, gid, 0, 1);
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    WorkSpace::ptr_t big = loaded(many);
+    const qint64 ms = timer.elapsed();
+    // Groups are walked before their children, the top one (the last made)
+    // first: group ids g * 201 + 1 count down from the top.
+    DocumentData& doc = *big->GetDocument();
+    const uint32_t top = uint32_t((groups - 1) * (perGroup + 1) + 1);
+    EXPECT_EQ(doc.FindLayer(top)->Name(), "Group 1");
+    EXPECT_EQ(doc.FindLayer(1)->Name(), QStringLiteral("Group %1").arg(groups));
+    EXPECT_EQ(doc.FindLayer(top + perGroup)->Name(), "Layer 1") << "the group's top child";
+    EXPECT_EQ(doc.FindLayer(2)->Name(), QStringLiteral("Layer %1").arg(groups * perGroup));
+    EXPECT_LT(ms, 5000) << groups * (perGroup + 1) << " unnamed layers named in " << ms << " ms";
+}
+
+// Layers added in transactions, rolled back, and added again after moving
+// back and forth in the history: each document the workspace shows, and
+// each one the history keeps, gives the smallest id its own tree leaves
+// free, whatever the other versions hold.
+TEST_F(WorkSpaceTest, NewLayerIdsFollowTheDocumentShownThroughUndoRedoAndRollback)
+{
+    WorkSpace::ptr_t ws = loaded(Pelor::Test::rasterDocument(ISize(4, 4), 2));
+    std::mt19937 rng(5);
+    for (int step = 0; step < 150; ++step) {
+        const uint32_t action = rng() % 6;
+        if (action < 3) {
+            ws->BeginTransaction(QStringLiteral("add"), QString(), 0x12);
+            DocumentData::ptr_t& doc = ws->GetDocumentRW();
+            doc.Detach();
+            const uint32_t expected = Pelor::Test::firstFreeLayerId(*doc);
+            Layer::ptr_t layer = Pelor::Test::rasterLayer(QStringLiteral("x"), ISize(4, 4), 3);
+            if (action == 2)
+                layer->SetId(1 + rng() % 40);
+            const uint32_t id = doc->AddLayer(layer, 0, 0, 1);
+            if (action != 2) {
+                EXPECT_EQ(id, expected) << "step " << step;
+            }
+            if (rng() % 4 == 0)
+                ws->RollbackTransaction();
+            else
+                ws->CommitTransaction();
+        } else {
+            // Somewhere in the current line of the history, then shown.
+            const int steps = int(ws->Undo().Line().steps.size());
+            ASSERT_TRUE(ws->Undo().SetPosition(ws->Undo().CurrentLineId(), int(rng() % uint32_t(steps + 1)) - 1));
+            ws->UseUndoPosition();
+        }
+        ASSERT_TRUE(ws->GetDocument());
+        ASSERT_EQ(ws->GetDocument()->MakeLayerId(), Pelor::Test::firstFreeLayerId(*ws->GetDocument()))
+            << "step " << step;
+        for (const UndoRedo::sCheckpoint& kept : ws->Undo().Line().steps) {
+            if (kept.document) {
+                ASSERT_EQ(kept.document->MakeLayerId(), Pelor::Test::firstFreeLayerId(*kept.document))
+                    << "step " << step;
+            }
+        }
+    }
 }
 
 TEST_F(WorkSpaceTest, UseUndoPositionFollowsTheHistory)

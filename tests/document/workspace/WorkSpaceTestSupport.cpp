@@ -6,6 +6,7 @@
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 
+#include <set>
 #include <vector>
 
 namespace Pelor::Test {
@@ -72,6 +73,16 @@ struct Hasher {
     }
 };
 
+void collectLayerIds(const Layer& layer, std::set<uint32_t>& ids)
+{
+    if (layer.Id() != 0)
+        ids.insert(layer.Id());
+    if (layer.Kind() == Layer::GroupKind)
+        for (const Layer::ptr_t& child : static_cast<const LayerGroup&>(layer).Children())
+            if (child)
+                collectLayerIds(*child, ids);
+}
+
 } // namespace
 } // namespace WorkSpaceTestSupportDetail
 
@@ -130,6 +141,16 @@ uint64_t documentHash(const Document::DocumentData& document)
     h.value(a.activeChannelId);
     h.value(a.activePathId);
     return h.h;
+}
+
+uint32_t firstFreeLayerId(const Document::DocumentData& document)
+{
+    std::set<uint32_t> ids;
+    collectLayerIds(*document.Root(), ids);
+    uint32_t id = 1;
+    while (ids.count(id))
+        ++id;
+    return id;
 }
 
 } // namespace Pelor::Test

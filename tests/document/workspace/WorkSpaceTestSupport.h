@@ -25,4 +25,9 @@ Document::DocumentData::ptr_t rasterDocument(const ISize& size, int layers);
 // the guides and the active state.
 uint64_t documentHash(const Document::DocumentData& document);
 
+// The smallest positive id that no layer or group of the document's tree
+// uses, found by a walk of its own over the child lists (not the document's
+// walks or its index of ids).
+uint32_t firstFreeLayerId(const Document::DocumentData& document);
+
 } // namespace Pelor::Test

@@ -4,6 +4,10 @@
 
 #include "fileformat/metadata/MetadataNodes.h"
 
+#include "tests/common/TestSupport.h"
+
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -84,6 +88,113 @@ TEST(ContainerFiller, LeavesWhatAddingOneByOneLeaves)
         EXPECT_EQ(filled->m_data, plain->m_data) << "round " << round;
         EXPECT_EQ(filled->m_containers, plain->m_containers) << "round " << round;
     }
+}
+
+// The plain rule on a list: the first child of the name goes, the new one
+// goes last.
+template <class Ptr>
+void modelAdd(std::vector<Ptr>& list, const Ptr& child)
+{
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if ((*it)->m_name == child->m_name) {
+            list.erase(it);
+            break;
+        }
+    list.push_back(child);
+}
+
+template <class Ptr>
+Ptr modelFind(const std::vector<Ptr>& list, const QByteArray& name)
+{
+    for (const Ptr& c : list)
+        if (c->m_name == name)
+            return c;
+    return nullptr;
+}
+
+// Random adds of few and of many names (short lists are scanned, long ones
+// go through the index), replacements, children appended to the lists from
+// outside and look-ups, also inside a filler: the lists and every answer
+// equal those of the plain rule on a list.
+TEST(ContainerNode, AddingAndLookingUpByNameAgreeWithThePlainRuleOnLongLists)
+{
+    using Pelor::Document::FileFormat::ContainerFiller;
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        auto node = ContainerNode::Create("n");
+        std::vector<DataNode::ptr> data;
+        std::vector<ContainerNode::ptr> containers;
+        const uint32_t names = round % 2 ? 8 : 200;
+        for (int step = 0; step < 600; ++step) {
+            const QByteArray name = "k" + QByteArray::number(uint(rng() % names));
+            switch (rng() % 8) {
+            case 0:
+            case 1: {
+                auto child = DataNode::Create(name, step);
+                node->AddData(child);
+                modelAdd(data, child);
+                break;
+            }
+            case 2:
+            case 3: {
+                auto child = ContainerNode::Create(name);
+                node->AddContainer(child);
+                modelAdd(containers, child);
+                break;
+            }
+            case 4: {
+                // An outside reader appending a child of a new name.
+                auto child = ContainerNode::Create("o" + QByteArray::number(step));
+                node->m_containers.push_back(child);
+                containers.push_back(child);
+                break;
+            }
+            case 5: {
+                ContainerFiller fill(*node);
+                for (int k = int(rng() % 5); k > 0; --k) {
+                    auto child = DataNode::Create("k" + QByteArray::number(uint(rng() % names)), -step);
+                    fill.AddData(child);
+                    modelAdd(data, child);
+                }
+                break;
+            }
+            default: {
+                const DataNode::ptr d = node->Data(name);
+                const DataNode::ptr m = modelFind(data, name);
+                ASSERT_EQ(m ? d.get() : nullptr, m.get()) << "round " << round << " step " << step;
+                if (!m)
+                    EXPECT_TRUE(d->IsEmpty());
+                const ContainerNode::ptr c = node->Container(name);
+                const ContainerNode::ptr mc = modelFind(containers, name);
+                ASSERT_EQ(mc ? c.get() : nullptr, mc.get()) << "round " << round << " step " << step;
+                break;
+            }
+            }
+            ASSERT_EQ(node->m_data, data) << "round " << round << " step " << step;
+            ASSERT_EQ(node->m_containers, containers) << "round " << round << " step " << step;
+        }
+    }
+}
+
+// 100,000 children of distinct names (what a JPEG of as many comments gives
+// one container) are added and found in linear time; each add used to scan
+// every child before it.
+TEST(ContainerNode, AHundredThousandNamesAreAddedAndFoundWithoutScanning)
+{
+    const int count = Pelor::Test::kSanitized ? 50000 : 100000;
+    auto node = ContainerNode::Create("TEXT");
+    QElapsedTimer timer;
+    timer.start();
+    for (int k = 0; k < count; ++k)
+        node->AddData(DataNode::Create(QByteArray::number(k), k));
+    int found = 0;
+    for (int k = 0; k < count; k += 7)
+        found += node->Data(QByteArray::number(k))->IntValue(0) == k ? 1 : 0;
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(node->m_data.size(), size_t(count));
+    EXPECT_EQ(node->m_data.back()->m_name, QByteArray::number(count - 1));
+    EXPECT_EQ(found, (count + 6) / 7);
+    EXPECT_LT(ms, 5000) << count << " children in " << ms << " ms";
 }
 
 TEST(ContainerNode, MissingChildrenAreEmptyUnattachedNodes)

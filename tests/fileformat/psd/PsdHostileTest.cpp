@@ -10,6 +10,10 @@
 
 #include "document/DocumentData.h"
 #include "document/layers/LayerGroup.h"
+#include "fileformat/core/FileFormatError.h"
+#include "tests/common/TestSupport.h"
+
+#include <QElapsedTimer>
 
 #include <QBuffer>
 
@@ -353,6 +357,74 @@ const HostileCase kCases[] = {
      },
      nullptr, "[A],Layer"},
 };
+
+// A merged image whose rows the file does not hold is refused before its
+// plane is made: a PSB header of 300,000 x 3,000 (within the image limits)
+// over raw rows that are not there, and packed rows whose count table lists
+// more than the file holds. The plane handed in stays as it was.
+TEST(PsdHostileMerged, RowsTheFileDoesNotHoldAreRefusedBeforeThePlaneIsMade)
+{
+    const auto packed = [](uint32_t rowBytes) {
+        Bytes b = header(3, 3000, 300000, 8, 3, 2);
+        b.u32(0).u32(0).u64(0).u16(1);
+        for (int i = 0; i < 3 * 3000; ++i)
+            b.u32(rowBytes);
+        return b.data + QByteArray(64, '\0');
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"raw rows absent", withHeader(3, 3000, 300000, 3, 2)},
+        {"packed rows listed past the end", packed(4690)},
+    };
+    for (const auto& c : cases) {
+        MemoryFile memory(c.bytes, 2);
+        readHeaderToLayers(*memory.file);
+        Pelor::DataStorage::PixelPlane plane;
+        try {
+            memory.file->ReadMergedImage(plane, 1);
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const FileFormatError& e) {
+            EXPECT_EQ(e.m_message.toStdString(), "Read error!") << c.what;
+        }
+        EXPECT_TRUE(plane.size().isEmpty()) << c.what << ": a plane of " << plane.width() << " x " << plane.height();
+        const LoadedDocument loaded = loadDocument(c.bytes);
+        EXPECT_FALSE(loaded.ok) << c.what;
+        EXPECT_EQ(loaded.error.toStdString(), "Read error!") << c.what;
+    }
+}
+
+// 30,000 one-pixel layers (the most a PSD's layer count allows is 32,767):
+// each used to take its id from a walk of every layer before it (a minute
+// and a half); now the file loads in about a second, with the ids 1 to
+// 30,000 from the bottom layer up.
+TEST(PsdHostileMerged, ThirtyThousandLayersTakeTheirIdsWithoutWalkingTheTree)
+{
+    const int count = Pelor::Test::kSanitized ? 6000 : 30000;
+    std::vector<Record> records(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Record& r = records[size_t(i)];
+        r.top = i % 4;
+        r.left = (i / 4) % 4;
+        r.bottom = r.top + 1;
+        r.right = r.left + 1;
+        r.name = "L" + QByteArray::number(i);
+    }
+    const QByteArray bytes = layeredFile(records);
+    QElapsedTimer timer;
+    timer.start();
+    const LoadedDocument loaded = loadDocument(bytes);
+    const qint64 ms = timer.elapsed();
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const auto& top = loaded.document->Root()->Children();
+    ASSERT_EQ(top.size(), size_t(count));
+    EXPECT_EQ(top.front()->Id(), uint32_t(count));
+    EXPECT_EQ(top.front()->Name(), "L" + QString::number(count - 1));
+    EXPECT_EQ(top.back()->Id(), 1u);
+    EXPECT_EQ(loaded.document->MakeLayerId(), uint32_t(count + 1));
+    EXPECT_LT(ms, 15000) << count << " layers in " << ms << " ms";
+}
 
 class PsdHostile : public ::testing::TestWithParam<HostileCase> {};
 

@@ -1,15 +1,16 @@
 // The brushes as tools of an image window (offscreen): presses, drags and
 // releases at zoom 1 and 1/4 changing exactly the tiles a coverage model
 // stamped at the mapped positions predicts, Shift-click straight strokes,
-// Shift-drag axis lock, the refusal while post-processing scales the
-// picture, the outline following the brush size and zoom, and the panels:
+// Shift-drag axis lock, the refusal while a passe-partout scales the picture
+// (and the stroke post-processed where it lies while the board keeps the
+// scale), the outline following the brush size and zoom, and the panels:
 // opened with a right click, cancelled with Escape, confirmed with Return.
 
 #include "filter/brushes/BlurTool.h"
 #include "filter/brushes/ColorTool.h"
 #include "filter/brushes/HistoryTool.h"
 #include "filter/brushes/SmudgeTool.h"
-#include "filter/postart/BasePostFilter.h"
+#include "filter/postart/PostArtFilter.h"
 #include "filter/window/DataUtils.h"
 
 #include "datastorage/planes/PlaneTransfer.h"
@@ -226,26 +227,71 @@ TEST_F(BrushView, ShiftDragLocksTheAxisItMovedFartherAlong)
               modelTiles(10, 50, {a, DPoint(image(view(80, 110)).x, a.y), DPoint(image(view(200, 190)).x, a.y)}));
 }
 
-struct ScalingPostFilter : GUI::PostFilter::BasePostFilter {
-    ScalingPostFilter() { scaleChanged_ = true; }
-    void RefreshRegion(const Region&) override { ++refreshes; }
-    int refreshes = 0;
-};
+// The post-processing filter over the fixture's picture with a passe-partout
+// board, the picture scaled into the opening or not.
+PostArtOptions passePartout(bool scaleImage)
+{
+    PostArtOptions o;
+    o.frame.enabled = true;
+    o.frame.type = Partout;
+    o.frame.passePartout.scaleImage = scaleImage;
+    return o;
+}
 
 TEST_F(BrushView, APressWhilePostProcessingScalesThePictureStartsNoStroke)
 {
     ColorTool tool;
     Leave leave{window.get()};
-    ScalingPostFilter post;
+    PostArtFilter post;
+    post.setImage(&target, shown.get());
+    post.setCurrentOptions(passePartout(true));
+    ASSERT_TRUE(post.applyRect(target.rect()));
+    ASSERT_TRUE(post.ScaleChanged());
     tool.postFilter = &post;
     use(tool);
     zoom(1.0);
     const std::vector<uint8_t> before = pixels(target);
+    const std::vector<uint8_t> shownBefore = pixels(PixelPlane(*shown));
+    testing::internal::CaptureStderr();
     press(tool, view(50, 50));
+    const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(pressConsumed);
+    EXPECT_NE(told.find("Post processing changes the scale, it's not support by tool"), std::string::npos) << told;
     release(tool, view(50, 50));
     EXPECT_EQ(pixels(target), before);
+    EXPECT_EQ(pixels(PixelPlane(*shown)), shownBefore);
     EXPECT_EQ(undo.size(), 0u);
+}
+
+TEST_F(BrushView, UnderABoardThatKeepsTheScaleAStrokeIsPostProcessedWhereItLies)
+{
+    ColorTool tool;
+    Leave leave{window.get()};
+    PostArtFilter post;
+    post.setImage(&target, shown.get());
+    post.setCurrentOptions(passePartout(false));
+    ASSERT_TRUE(post.applyRect(target.rect()));
+    ASSERT_FALSE(post.ScaleChanged());
+    tool.postFilter = &post;
+    tool.setColor(int(0xFFFF0000u));
+    tool.setBrushSize(10);
+    use(tool);
+    zoom(1.0);
+    const std::vector<uint8_t> shownBefore = pixels(PixelPlane(*shown));
+    press(tool, view(150, 100));
+    release(tool, view(150, 100));
+    ASSERT_EQ(undo.size(), 1u);
+    // The view shows what processing the whole stroked picture afresh gives,
+    // and differs from before only where the stroke is (the board leaves
+    // the middle of the picture as it is).
+    PostArtFilter fresh;
+    DataPyramid whole(target);
+    fresh.setImage(&target, &whole);
+    fresh.setCurrentOptions(passePartout(false));
+    ASSERT_TRUE(fresh.applyRect(target.rect()));
+    const std::vector<uint8_t> shownAfter = pixels(PixelPlane(*shown));
+    EXPECT_EQ(shownAfter, pixels(PixelPlane(whole)));
+    EXPECT_EQ(changedTiles(shownBefore, shownAfter), (std::set<std::pair<int, int>>{{2, 1}}));
 }
 
 TEST_F(BrushView, OutsideThePictureNothingIsQueuedAndTheOutlineFollowsTheZoom)

@@ -1,11 +1,18 @@
 // The retouching tools in the painting window: a colour-brush stroke on the
 // pen-and-ink painting in the After view with undo and redo through the
-// window and OK writing the retouched painting; a new run clearing the
-// strokes and handing the style's colours to the colour tools; direction
-// lines drawn in the Before view of oil, one undo state per line.
+// window and OK writing the retouched painting; the colour eraser's first
+// colour; the brushes under a passe-partout of the Decoration tab that
+// scales the picture (refused) and one that does not (post-processed where
+// the stroke lies), and an undo under the scaling board; a new run clearing
+// the strokes and handing the style's colours to the colour tools;
+// direction lines drawn in the Before view of oil, one undo state per line.
 
 #include "dataview/ImageWindow.h"
+#include "datastorage/pyramids/DataPyramid.h"
 #include "filter/brushes/EyeDropTool.h"
+#include "filter/postart/PostArtFilter.h"
+#include "filter/postart/panels/PostFrameUI.h"
+#include "filter/window/PostArtPage.h"
 #include "filter/styles/pen/OutlineUI.h"
 #include "filter/window/CalcThread.h"
 #include "gui/widgets/ColorButton.h"
@@ -16,6 +23,7 @@
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QToolButton>
 
@@ -88,6 +96,115 @@ TEST_F(WindowTest, AColourStrokeOnThePenPaintingUndoesRedoesAndIsSaved)
     w.saveChanges();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(rgbaBytes(host->saved), stroked);
+}
+
+TEST_F(WindowTest, TheColourEraserStartsOpaqueBlack)
+{
+    PluginUI& w = make();
+    EXPECT_EQ(w.brushes().eraser.color(), QColor(0, 0, 0, 255));
+    EXPECT_EQ(w.brushes().colour.color(), QColor(0, 0, 0, 255));
+}
+
+// The pen-and-ink painting in the After view, and what the Decoration tab's
+// passe-partout board makes of a picture, as a new filter draws it.
+struct BoardedPainting {
+    PostArtOptions options;
+
+    // The board chosen in the frame panel, the picture scaled into it or not.
+    static void choose(PluginUI& w, bool scaled)
+    {
+        const auto& f = w.form().postArtPanel->framePanel()->form();
+        f.comboFrame->setCurrentIndex(f.comboFrame->findData(int(Partout)));
+        if (f.passeImageScale->isChecked() != scaled)
+            f.passeImageScale->click();
+    }
+    // The shown result of the window.
+    static std::vector<uint8_t> shown(PluginUI& w) { return rgbaBytes(DataStorage::PixelPlane(w.data().resultPyramid)); }
+    // The board over a painting, drawn afresh.
+    static std::vector<uint8_t> fresh(PluginUI& w, const DataStorage::PixelPlane& painting)
+    {
+        PostArtOptions o;
+        w.form().postArtPanel->getOptions(o);
+        DataStorage::PixelPlane source = painting;
+        DataStorage::DataPyramid target(source);
+        PostArtFilter filter;
+        filter.setImage(&source, &target);
+        filter.setCurrentOptions(o);
+        EXPECT_TRUE(filter.applyRect(source.rect()));
+        return rgbaBytes(DataStorage::PixelPlane(target));
+    }
+};
+
+TEST_F(WindowTest, UnderABoardThatScalesThePictureTheBrushesRefuseAndOtherwisePaintWhereTheStrokeLies)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    opened();
+    w.runFilter();
+    ASSERT_TRUE(w.resultReady(StylePenInk));
+    WindowBrushes& b = w.brushes();
+    b.colour.setColor(int(0xFFFF0000u));
+    b.colour.setBrushSize(9);
+    w.form().btnColorFore->click();
+    ASSERT_EQ(w.form().mainView->Tool(), &b.colour);
+
+    BoardedPainting::choose(w, true);
+    const DataStorage::PixelPlane painting = w.data().workingResult;
+    ASSERT_TRUE(w.form().postArtPanel->filter().scalesImage());
+    EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, painting));
+    testing::internal::CaptureStderr();
+    bool consumed = false;
+    b.colour.OnMousePress(viewOf(w, 60, 40), Qt::LeftButton, 0, Qt::LeftButton, &consumed, 0, nullptr);
+    b.colour.OnMouseRelease(viewOf(w, 60, 40), 0, 0, Qt::LeftButton, &consumed, 0, nullptr);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(consumed);
+    EXPECT_NE(told.find("Post processing changes the scale, it's not support by tool"), std::string::npos) << told;
+    ASSERT_TRUE(waitFor([&] { return !b.colour.IsWorking() && !b.colour.strokeActive(); }));
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), rgbaBytes(painting));
+    EXPECT_EQ(b.strokes[StylePenInk].size(), 0u);
+
+    // The board without scaling: the stroke paints and the result shows the
+    // board over the stroked painting.
+    BoardedPainting::choose(w, false);
+    ASSERT_FALSE(w.form().postArtPanel->filter().scalesImage());
+    drag(w, b.colour, {{40, 40}, {80, 40}});
+    ASSERT_TRUE(waitFor([&] { return !b.colour.IsWorking() && !b.colour.strokeActive(); }));
+    EXPECT_EQ(b.strokes[StylePenInk].size(), 1u);
+    const std::vector<uint8_t> stroked = rgbaBytes(w.data().workingResult);
+    EXPECT_NE(stroked, rgbaBytes(painting));
+    EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, w.data().workingResult));
+}
+
+// A stroke made before the scaling board was chosen, undone under it: the
+// shown result is the board over the painting without the stroke (the
+// painting's changed tiles appear elsewhere in the scaled picture).
+TEST_F(WindowTest, AStrokeUndoneUnderABoardThatScalesThePictureLeavesNoTrace)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    opened();
+    w.runFilter();
+    ASSERT_TRUE(w.resultReady(StylePenInk));
+    const DataStorage::PixelPlane painting = w.data().workingResult;
+    WindowBrushes& b = w.brushes();
+    b.colour.setColor(int(0xFFFF0000u));
+    b.colour.setBrushSize(9);
+    w.form().btnColorFore->click();
+    // Low in the picture's lower tiles: scaled towards the middle, part of
+    // it is shown in the tiles above.
+    drag(w, b.colour, {{70, 70}, {110, 70}});
+    ASSERT_TRUE(waitFor([&] { return !b.colour.IsWorking() && !b.colour.strokeActive(); }));
+    const DataStorage::PixelPlane stroked = w.data().workingResult;
+    ASSERT_NE(rgbaBytes(stroked), rgbaBytes(painting));
+
+    BoardedPainting::choose(w, true);
+    ASSERT_TRUE(w.form().postArtPanel->filter().scalesImage());
+    EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, stroked));
+    w.undo();
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), rgbaBytes(painting));
+    EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, painting));
+    w.redo();
+    EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, stroked));
 }
 
 TEST_F(WindowTest, ANewRunClearsTheStylesStrokes)

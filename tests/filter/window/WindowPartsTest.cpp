@@ -1,23 +1,35 @@
 // The window's smaller parts: the application actions (run states that
-// save and restore each action, the Run menu's item, the help and product
-// addresses), the hot-key tooltips and keys, the product information and
+// save and restore each action, the first menu with Preferences and Quit,
+// the Run menu's item, the help and product addresses, the installed help
+// page), the hot-key tooltips and keys, the product information and
 // the About box.
 
 #include "app/ProductInfo.h"
 #include "filter/window/AboutBox.h"
 #include "filter/window/ActionSet.h"
 #include "filter/window/Hotkeys.h"
+#include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +91,54 @@ TEST(ActionSet, TheRunMenuOffersCancelWhileRunning)
     EXPECT_FALSE(set.runItem()->isEnabled());
 }
 
+// The menus' items by text, separators left out.
+QStringList itemTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    return texts;
+}
+
+// On Linux the first menu holds what the application menu holds elsewhere:
+// Preferences and Quit, whose key is Ctrl+Q; the Help menu keeps help, the
+// web pages and About.
+TEST(ActionSet, TheFirstMenuHoldsPreferencesAndQuitWithCtrlQ)
+{
+    windowApplication();
+    QMainWindow window;
+    TCanvoraActionSet set(&window);
+    window.setMenuBar(set.menuBar());
+    const QList<QAction*> menus = set.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->menu(), set.fileMenu());
+    EXPECT_EQ(menus[1]->menu(), set.runMenu());
+    EXPECT_EQ(menus[2]->menu(), set.helpMenu());
+    EXPECT_EQ(set.fileMenu()->title(), QStringLiteral("&File"));
+    EXPECT_EQ(itemTexts(set.fileMenu()),
+              (QStringList{QStringLiteral("Preferences..."), QStringLiteral("Quit PELOR Canvora")}));
+    EXPECT_EQ(itemTexts(set.helpMenu()),
+              (QStringList{QStringLiteral("PELOR Canvora &help..."), QStringLiteral("PELOR web-site"),
+                           QStringLiteral("PELOR Canvora home page..."), QStringLiteral("About PELOR Canvora...")}));
+    EXPECT_EQ(set.quitItem()->shortcut(), QKeySequence(int(Qt::CTRL) | Qt::Key_Q));
+
+    // Preferences goes through the Preferences action, which a run disables.
+    QSignalSpy preferences(set.preferencesAction(), &QAction::triggered);
+    set.preferencesItem()->trigger();
+    EXPECT_EQ(preferences.count(), 1);
+    set.setRunState(1);
+    set.preferencesItem()->trigger();
+    EXPECT_EQ(preferences.count(), 1);
+    set.setRunState(0);
+
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible()) << "Ctrl+Q closes the window";
+}
+
 TEST(ActionSet, HelpAndProductAddresses)
 {
     windowApplication();
@@ -103,6 +163,63 @@ TEST(ActionSet, HelpAndProductAddresses)
     EXPECT_TRUE(general.toLocalFile().endsWith(QStringLiteral("help/index.html"))) << general.toString().toStdString();
     EXPECT_TRUE(german.toLocalFile().endsWith(QStringLiteral("help/index_de.html")))
         << german.toString().toStdString();
+}
+
+// The help page the build installs: Help finds it for every language that
+// has no page of its own; it holds the README's section on the window and
+// the pictures it shows, and an outside HTML parser reads it.
+TEST(ActionSet, HelpOpensTheInstalledPageOfTheWindow)
+{
+    windowApplication();
+    // The build's installed-data folder, two folders above this program's.
+    const QString data = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/canvora"))
+                             .absolutePath();
+    const QString page = data + QStringLiteral("/help/index.html");
+    if (!QFileInfo::exists(page))
+        GTEST_SKIP() << "this build writes no help page";
+    qputenv("PELOR_RESOURCES_DIR", data.toUtf8());
+    const QUrl english = TCanvoraActionSet::helpUrl(QStringLiteral("en"));
+    const QUrl german = TCanvoraActionSet::helpUrl(QStringLiteral("de"));
+    qunsetenv("PELOR_RESOURCES_DIR");
+    EXPECT_EQ(english, QUrl::fromLocalFile(page));
+    EXPECT_EQ(german, QUrl::fromLocalFile(page));
+
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    // Sentences of the section (one line of the README each).
+    QFile readme(QString::fromStdString(sourceFile("README.md").string()));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int start = text.indexOf(QStringLiteral("\n## The window\n"));
+    ASSERT_GE(start, 0);
+    const QString section = text.mid(start, text.indexOf(QStringLiteral("<!-- The help page"), start) - start);
+    for (const char* phrase : {"the start call opens the painting window", "Each style has a preset list",
+                               "The Decoration tab with the signature switched on"}) {
+        EXPECT_TRUE(section.contains(QLatin1String(phrase))) << phrase;
+        EXPECT_TRUE(html.contains(QLatin1String(phrase))) << phrase;
+    }
+    EXPECT_FALSE(html.contains(QStringLiteral("A full run from a fresh clone"))) << "only the window's part";
+    // Every picture of the section is beside the page, the same bytes.
+    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(docs/([^)]+)\\)"));
+    int pictures = 0;
+    for (auto it = picture.globalMatch(section); it.hasNext(); ++pictures) {
+        const QString path = it.next().captured(1);
+        EXPECT_TRUE(html.contains(QStringLiteral("src=\"%1\"").arg(path))) << path.toStdString();
+        QFile shown(data + QStringLiteral("/help/") + path);
+        QFile original(QString::fromStdString(sourceFile("docs/" + path.toStdString()).string()));
+        ASSERT_TRUE(shown.open(QIODevice::ReadOnly)) << path.toStdString();
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(shown.readAll(), original.readAll()) << path.toStdString();
+    }
+    EXPECT_GE(pictures, 12);
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), page});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    EXPECT_TRUE(lint.readAllStandardError().isEmpty());
 }
 
 TEST(Hotkeys, TooltipsCarryTheFirstKeyOnce)

@@ -2,8 +2,9 @@
 // run (each edit cancels the running preview and asks for a new one), runs
 // are cancelled part way and started again, and the window is destroyed
 // while a run is under way. Nothing deadlocks, and what is finally shown is
-// the painting of the last options. (ThreadSanitizer cannot
-// judge it: see tests/filter/CMakeLists.txt.)
+// the painting of the last options; a window destroyed during a run stores
+// its presets before it stops the thread and writes its settings.
+// (ThreadSanitizer cannot judge it: see tests/filter/CMakeLists.txt.)
 
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterFilter.h"
@@ -12,6 +13,11 @@
 #include "filter/window/FilterPreviewThread.h"
 #include "tests/filter/styles/PanelTestSupport.h"
 #include "tests/filter/window/WindowTestSupport.h"
+
+#include "app/SettingsGroup.h"
+
+#include <QLoggingCategory>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +83,24 @@ TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
     EXPECT_EQ(rgbaBytes(w.data().workingResult), out);
 }
 
+// A window opened on comics whose calculation thread was started (by no run
+// of the window's own) painting with live pictures.
+class LivePaintingTest : public WindowTest {
+protected:
+    CalcThread& startLivePainting()
+    {
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(StyleComics));
+        opened();
+        CalcThread& thread = w.calcThread();
+        thread.livePreview = true;
+        thread.setParams(PosterParams());
+        thread.progress.reset();
+        thread.start();
+        return thread;
+    }
+};
+
 // Destroying the window while its calculation thread paints with live
 // pictures: the worker waits in a blocking call for this thread to take
 // each picture, so the destructor's wait must serve those calls. A wait
@@ -84,16 +108,10 @@ TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
 // there started a run of the window's own (which waits for the worker).
 // A run asked for while a thread the window did not start paints starts
 // nothing and waits for nothing.
-TEST_F(WindowTest, DestroyedWhileTheCalculationThreadPaints)
+TEST_F(LivePaintingTest, DestroyedWhileTheCalculationThreadPaints)
 {
-    PluginUI& w = make();
-    w.activateStyle(w.form().modeCombo->findData(StyleComics));
-    opened();
-    CalcThread& thread = w.calcThread();
-    thread.livePreview = true;
-    thread.setParams(PosterParams());
-    thread.progress.reset();
-    thread.start();
+    CalcThread& thread = startLivePainting();
+    PluginUI& w = *window;
     ASSERT_TRUE(thread.isRunning());
     // The worker goes no further than its first live picture until this
     // thread serves events.
@@ -101,6 +119,60 @@ TEST_F(WindowTest, DestroyedWhileTheCalculationThreadPaints)
     EXPECT_TRUE(thread.isRunning()) << "the run waited for a thread it did not start";
     EXPECT_FALSE(w.resultReady(StyleComics));
     window.reset();
+}
+
+// What the window had done when it began to store its presets, seen from
+// the trace line it writes then ("sPr.0").
+struct StoreProbe {
+    static StoreProbe*& current()
+    {
+        static StoreProbe* probe = nullptr;
+        return probe;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        StoreProbe* p = current();
+        if (p && text == QLatin1String("sPr.0\n") && !p->seen) {
+            p->seen = true;
+            p->threadRunning = p->thread->isRunning();
+            const SettingsGroupRW base = windowApplication().settingsGroup(QString());
+            p->settingsWritten = base.contains(QStringLiteral("InitStyle")) || base.contains(QStringLiteral("geometry"));
+        }
+        if (p && p->previous)
+            p->previous(type, context, text);
+    }
+
+    const QThread* thread = nullptr;
+    QtMessageHandler previous = nullptr;
+    bool seen = false;
+    bool threadRunning = false;
+    bool settingsWritten = true;
+};
+
+TEST_F(LivePaintingTest, TheDestructorStoresThePresetsBeforeItStopsTheThreadsAndWritesTheSettings)
+{
+    CalcThread& thread = startLivePainting();
+    ASSERT_TRUE(thread.isRunning());
+    // The worker waits at its first live picture until events are served.
+    StoreProbe probe;
+    probe.thread = &thread;
+    StoreProbe::current() = &probe;
+    // The trace lines are warnings of the default category, which the
+    // logging rules may switch off.
+    QLoggingCategory* traces = QLoggingCategory::defaultCategory();
+    const bool tracing = traces->isWarningEnabled();
+    traces->setEnabled(QtWarningMsg, true);
+    probe.previous = qInstallMessageHandler(&StoreProbe::handler);
+    window.reset();
+    qInstallMessageHandler(probe.previous);
+    traces->setEnabled(QtWarningMsg, tracing);
+    StoreProbe::current() = nullptr;
+    ASSERT_TRUE(probe.seen);
+    EXPECT_TRUE(probe.threadRunning);
+    EXPECT_FALSE(probe.settingsWritten);
+    const SettingsGroupRW base = windowApplication().settingsGroup(QString());
+    EXPECT_EQ(base.value(QStringLiteral("InitStyle")).toInt(), StyleComics);
+    EXPECT_TRUE(base.contains(QStringLiteral("geometry")));
 }
 
 } // namespace WindowThreadsTestFile

@@ -31,6 +31,7 @@
 #include "tests/filter/styles/PanelTestSupport.h"
 #include "document/combiner/BlendModeCombo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QListView>
@@ -1366,10 +1367,10 @@ TEST(DecorationPage, TheResultCarriesTheFrameEditedInThePanel)
     std::vector<uint8_t> white(64 * 64 * 4, 255);
     setData(painting, painting.rect(), white.data(), 0, rgba);
     PostArtPage page;
-    DataPyramid result;
-    Region whole;
-    whole.addRect(painting.rect());
-    ASSERT_TRUE(page.applyToResult(painting, result, whole));
+    DataPyramid result(PixelFormat(rgba), painting.size());
+    page.filter().setImage(&painting, &result);
+    const Region whole(painting.rect());
+    ASSERT_TRUE(page.updateResult(whole));
     std::vector<uint8_t> px(white.size());
     getData(PixelPlane(result), painting.rect(), px.data(), 0, rgba);
     EXPECT_EQ(px, white) << "nothing in use";
@@ -1379,11 +1380,54 @@ TEST(DecorationPage, TheResultCarriesTheFrameEditedInThePanel)
     const auto& f = page.framePanel()->form();
     f.comboFrame->setCurrentIndex(f.comboFrame->findData(int(Vignette)));
     f.vintageColor->setColor(QColor(Qt::black));
-    ASSERT_TRUE(page.applyToResult(painting, result, whole));
+    ASSERT_TRUE(page.updateResult(whole));
     getData(PixelPlane(result), painting.rect(), px.data(), 0, rgba);
     EXPECT_LT(px[0], 200) << "corner";
     EXPECT_EQ(px[(32 * 64 + 32) * 4], 255) << "centre";
-    EXPECT_TRUE(page.lastPass().frame.enabled);
+    EXPECT_TRUE(page.filter().appliedOptions().frame.enabled);
+}
+
+// Requests that arrive while a run is under way (here from the result's
+// update announcement, which comes at the end of each run) are merged and
+// applied in one further run over the merged region only.
+TEST(DecorationPage, RequestsDuringARunAreMergedIntoOneFurtherRun)
+{
+    widgetApplication();
+    using namespace Pelor::DataStorage;
+    const PixelFormat rgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
+    const Pelor::ISize size(128, 96);
+    PixelPlane painting(rgba.channelSet(), -1, size, nullptr);
+    const auto paint = [&](const Pelor::IRect& r, uint8_t v) {
+        const std::vector<uint8_t> bytes(size_t(r.area()) * 4, v);
+        setData(painting, r, bytes.data(), 0, rgba);
+    };
+    paint(painting.rect(), 255);
+    PostArtPage page;
+    DataPyramid result(PixelFormat(rgba), size);
+    page.filter().setImage(&painting, &result);
+    const Pelor::IRect asked[] = {Pelor::IRect(0, 0, 10, 10), Pelor::IRect(40, 30, 60, 50),
+                                  Pelor::IRect(100, 80, 128, 96)};
+    const Pelor::IRect notAsked(70, 5, 90, 20);
+    int runs = 0;
+    QObject::connect(&result, &DataPyramid::Updated, [&](int) {
+        if (++runs != 1)
+            return;
+        for (const Pelor::IRect& r : asked) {
+            paint(r, 0);
+            EXPECT_TRUE(page.updateResult(Region(r)));
+        }
+        paint(notAsked, 0);
+    });
+    ASSERT_TRUE(page.updateResult(Region(painting.rect())));
+    EXPECT_EQ(runs, 2);
+    std::vector<uint8_t> px(size_t(size.w) * size_t(size.h) * 4);
+    getData(PixelPlane(result), painting.rect(), px.data(), 0, rgba);
+    const auto at = [&](int x, int y) { return px[(size_t(y) * size_t(size.w) + size_t(x)) * 4]; };
+    for (const Pelor::IRect& r : asked)
+        EXPECT_EQ(at(r.left, r.top), 0) << r.left << ", " << r.top;
+    EXPECT_EQ(at(notAsked.left, notAsked.top), 255) << "outside the merged region";
+    EXPECT_EQ(at(64, 64), 255);
+    EXPECT_FALSE(QApplication::overrideCursor()) << "the wait cursor is restored";
 }
 
 TEST(CanvasPanel, KeepsALibraryTextureWhileNoLibraryIsOpen)

@@ -17,8 +17,6 @@
 
 #include <cstdlib>
 
-#include <QDir>
-#include <QImage>
 
 #include <array>
 #include <new>
@@ -420,13 +418,8 @@ TEST(PostArtPipeline, PreviewOfTheRealStepsMatchesTheResult)
 // the picture is refused by the adjust step, never read outside it.
 TEST(PostArtPipeline, TinyAndThinPicturesAreSafe)
 {
-    const QString texture = QDir(QString::fromStdString(Pelor::Test::makeTempDir("canvas").string()))
-                                .filePath(QStringLiteral("canvas.png"));
-    QImage img(16, 16, QImage::Format_RGB32);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            img.setPixel(x, y, qRgb(x * 16, y * 16, (x ^ y) * 16));
-    ASSERT_TRUE(img.save(texture));
+    const QString texture = Pelor::Test::writeRampPicture("canvas", 16);
+    ASSERT_FALSE(texture.isEmpty());
     for (const ISize size : {ISize(1, 1), ISize(1, 9), ISize(9, 1), ISize(2, 2), ISize(3, 70)}) {
         for (int type : {Strokes, Vignette, Partout}) {
             SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " frame " << type);
