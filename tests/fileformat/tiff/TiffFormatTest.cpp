@@ -6,6 +6,7 @@
 // transparency mask, and damaged, truncated and hostile files.
 
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tests/fileformat/PngTestSupport.h"
 
 #include "cmm/manager/ManagerProfile.h"
 #include "document/core/MetaData.h"
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-#include <zlib.h>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace TiffFormatTestFile {
@@ -434,15 +433,8 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
     QByteArray samples;
     for (uint32_t i = 0; i < kW * kH; ++i)
         samples.append(char(10 * i));
-    auto deflated = [](const QByteArray& raw) {
-        uLongf size = compressBound(uLong(raw.size()));
-        QByteArray out(int(size), '\0');
-        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
-                  uLong(raw.size()), 9);
-        out.resize(int(size));
-        return out;
-    };
-    const QByteArray packed = deflated(samples);
+    // A zlib stream, as TIFF's deflate compression stores a strip.
+    const QByteArray packed = Pelor::Test::Png::deflated(samples);
     const uint32_t n = uint32_t(packed.size());
     // Data after the pixels that a reader past the counts would take in.
     const TinyTag filler{270, 2, {}, QByteArray(4000, 'x')};
