@@ -313,18 +313,18 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
 
     if (!Seek(m_dataOffset))
         throwFormatError("Read error!");
-    // Rows are collected per band of tiles and stored together. The plane
-    // that takes every row whole (the full plane, or a plane read at factor
-    // 1) gets the decoded rows of a 16, 24 or 32-bit file in its band as
-    // they are, padding included.
+    // Each row goes into the plane's tiles when the next one is read. The
+    // plane that takes every row whole (the full plane, or a plane read at
+    // factor 1) gets the decoded rows of a 16, 24 or 32-bit file in its row
+    // buffer as they are, padding included.
     PixelPlane* whole = full ? full : (factor == 1 ? reduced : nullptr);
     PixelPlane* sampled = whole == reduced ? nullptr : reduced;
     const bool direct = !indexed;
     std::optional<RowStripWriter> wholeRows, sampledRows;
     if (whole)
-        wholeRows.emplace(*whole, format, int(width), direct ? size_t(decodeBytes) : 0, RowOrigin::Copied);
+        wholeRows.emplace(*whole, format, int(width), direct ? size_t(decodeBytes) : 0);
     if (sampled)
-        sampledRows.emplace(*sampled, format, int(outWidth), 0, RowOrigin::Copied);
+        sampledRows.emplace(*sampled, format, int(outWidth), 0);
     std::vector<uint8_t> source(size_t(decodeBytes), 0);
     // Rows past the last kept one are not needed by a reduced read alone.
     const int64_t rowsToRead = full ? height : (outHeight - 1) * factor + 1;
