@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -105,6 +106,9 @@ public:
     const std::vector<std::pair<QString, FileFormatBase*>>& Extensions() const { return m_extensions; }
     QString LastError() const { return m_lastError; }
     QString LastFile() const { return m_lastFile; }
+    // What the last successful load (LoadFromFile, LoadDocumentFromFile,
+    // LoadFromDevice) read with damage: the loading format's m_warnings.
+    QStringList LastWarnings() const { return m_lastWarnings; }
 
 signals:
     void ShowWarning(const QString& title, const QString& msg);
@@ -118,11 +122,14 @@ private:
     bool OpenForLoad(QFile& file, const QString& fileName);
     // Tries every format in order; see the class comment.
     bool RunLoadLoop(QIODevice* device, const std::function<bool(FileFormatBase*)>& attempt);
+    // Keeps the format's warnings when it loaded; gives `loaded`.
+    bool keepWarnings(const FileFormatBase* format, bool loaded);
 
     std::vector<FileFormatBase*> m_formats;
     std::vector<std::pair<QString, FileFormatBase*>> m_extensions;
     QString m_lastFile;
     QString m_lastError;
+    QStringList m_lastWarnings;
 };
 
 // The extensions a filter text lists: each "*." pattern inside the first

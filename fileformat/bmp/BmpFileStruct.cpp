@@ -167,6 +167,11 @@ void BmpFileStruct::SelectCodec()
         uint32_t alpha = 0;
         if (m_headerSize >= 56 || m_dataOffset >= 14 + 40 + 16)
             alpha = ReadU32At(at);
+        // Without a colour mask no pixel has a colour: the picture would be
+        // black whatever the data says (16-bit pixels use the low 16 bits).
+        const uint32_t pixelBits = m_bitsPerPixel == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+        if (((red | green | blue) & pixelBits) == 0)
+            throwFormatError("Invalid bit field masks!");
         if (m_bitsPerPixel == 16)
             SetCodec(std::make_shared<Codecs::BitFields16>(this, red, green, blue, alpha));
         else
@@ -337,6 +342,9 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
             std::fill(row + std::max<int64_t>(got, 0), row + decodeBytes, uint8_t(0));
             qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",
                       static_cast<long long>(std::max<int64_t>(got, 0)), static_cast<long long>(decodeBytes));
+            NoteDamage(QStringLiteral("the last row is short (%1 of %2 bytes), the rest is zero")
+                           .arg(std::max<int64_t>(got, 0))
+                           .arg(decodeBytes));
         }
         const bool keep = r % factor == 0;
         if (whole && !direct)

@@ -24,6 +24,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -183,6 +184,11 @@ public:
     int32_t m_options = 0;
     // Translated text of the last failed load, info or thumbnail operation.
     QString m_error;
+    // What the last load (LoadPlane, LoadData) read with damage, one line
+    // per repair its reader made under the format's rules (rows zero-filled,
+    // a block or a layer's data dropped); empty after a clean load. The load
+    // itself succeeded with what it could read.
+    QStringList m_warnings;
     // Camera raw loads keep the linear ProPhoto plane in the metadata
     // ("/TMP/FILTER_Raw" "rawData") when set; this product never sets it.
     bool storeRawData = false;

@@ -286,6 +286,7 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
             const auto* file = qobject_cast<QFileDevice*>(m_device);
             qCWarning(logCategory(), "TgaFileStruct: %s ends inside its last row; the missing pixels are zero",
                       file ? qPrintable(file->fileName()) : "the data");
+            NoteDamage(QStringLiteral("the data ends inside the last row; the missing pixels are zero"));
         }
         if (m_rightToLeft && width >= 2) {
             if (words) {

@@ -131,6 +131,10 @@ public:
     uint32_t rowsInStrip = 0;
     std::vector<uint32_t> stripOffsets;
     std::vector<uint32_t> stripByteCounts;
+    // Whether the byte counts came from the directory last described (a
+    // directory without them keeps the earlier ones, which then bound
+    // nothing).
+    bool byteCountsOfPage = false;
     uint16_t orientation = 1;
     uint32_t bitsPerSample = 1;
     uint32_t tileDepth = 1;

@@ -6,8 +6,8 @@
 // A unit is what one decode call delivers: one strip row, or one whole tile
 // (all its TileDepth slices; only the first is used). Each unit is sought
 // (strips: when a strip begins), its codec reset and exactly its bytes
-// decoded; a refused seek, an offset past the file, a missing offset or a
-// short decode is "Read error!". Within a unit every row is taken apart by
+// decoded, never reading past the unit's byte count; a refused seek, an
+// offset past the file, a missing offset or a short decode is "Read error!". Within a unit every row is taken apart by
 // the traits of the width (TiffSamples.h), Predictor 2 undone on the stored
 // words per row (integer sums, also for floating-point samples), Predictor 3
 // undone on the row's byte planes, then the kept pixels converted: the first
@@ -141,6 +141,11 @@ public:
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         f.chunkIndex = 0;
         makePasses();
+        // The units' read ends are lifted again however the read ends.
+        struct ReadEndGuard {
+            TiffFileStruct& file;
+            ~ReadEndGuard() { file.SetReadEnd(-1); }
+        } readEndGuard{f};
 
         DataStorage::ProgressStage stage(progress);
         const uint64_t planes = f.planarConfiguration == 1 ? 1 : f.samplesPerPixel;
@@ -194,6 +199,10 @@ private:
         const uint32_t offset = f.stripOffsets[i];
         if (int64_t(offset) > f.Size() || !f.Seek(offset))
             throwFormatError("Read error!");
+        // A unit is read no further than its byte count says; without a
+        // count for it, up to the end of the file.
+        const bool counted = f.byteCountsOfPage && i < f.stripByteCounts.size();
+        f.SetReadEnd(counted ? int64_t(offset) + f.stripByteCounts[i] : -1);
         f.Codec()->Reset();
     }
 

@@ -165,6 +165,7 @@ TEST(JpegRead, TruncatedStreamLoadsWithAWarningNamingTheFile)
     cProfile::ptr_t profile;
     Pelor::Document::MetaData::ptr noMetadata;
     ASSERT_TRUE(format.LoadPlane(&whole, full, profile, noMetadata, nullptr, nullptr));
+    EXPECT_TRUE(format.m_warnings.isEmpty());
     QStringList warnings;
     {
         Pelor::Test::LogCapture log("lib.ff");
@@ -174,6 +175,12 @@ TEST(JpegRead, TruncatedStreamLoadsWithAWarningNamingTheFile)
     ASSERT_EQ(partial.size(), full.size());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains("truncated-70x66.jpg")) << warnings[0].toStdString();
+    // The format reports the load as one with damage, in the decoder's words.
+    ASSERT_EQ(format.m_warnings.size(), 1);
+    EXPECT_TRUE(format.m_warnings[0].startsWith("damaged or truncated JPEG data: ")) << format.m_warnings[0].toStdString();
+    // A clean load after it reports nothing.
+    ASSERT_TRUE(format.LoadPlane(&whole, full, profile, noMetadata, nullptr, nullptr));
+    EXPECT_TRUE(format.m_warnings.isEmpty());
     // The first MCU row (16 lines) arrived whole and decodes as in the full file.
     const QByteArray a = J::planeBytes(full, 0x1C);
     const QByteArray b = J::planeBytes(partial, 0x1C);

@@ -180,6 +180,47 @@ TEST(HostLibraryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
         << errors.toStdString();
 }
 
+// What the library reads with damage reaches the emulator's caller: the
+// repairs come with the picture and the emulator prints them; a clean read
+// has none. A native document with a text layer (the converter writes it
+// from an SVG) loads in the emulator, which makes the GUI application text
+// layout needs; without it the document did not load at all.
+TEST(HostLibraryInput, DamageIsToldAndTextLayersLoadInTheEmulator)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("short-row.bmp"));
+    ASSERT_TRUE(QFile::copy(Pelor::Test::formatDataPath("raster/damaged-last-row.bmp"), bmp));
+    QString error;
+    QStringList damage;
+    ASSERT_FALSE(Pelor::HostEmu::readThroughLibrary(bmp, &error, &damage).isNull()) << error.toStdString();
+    EXPECT_EQ(damage, QStringList{QStringLiteral("the last row is short (20 of 40 bytes), the rest is zero")});
+    const QString clean = dir.filePath(QStringLiteral("clean.bmp"));
+    ASSERT_TRUE(QFile::copy(Pelor::Test::formatDataPath("raster/rgb24.bmp"), clean));
+    ASSERT_FALSE(Pelor::HostEmu::readThroughLibrary(clean, &error, &damage).isNull()) << error.toStdString();
+    EXPECT_TRUE(damage.isEmpty());
+
+    QByteArray errors;
+    ASSERT_EQ(runEmulator(bmp, dir.filePath(QStringLiteral("bmp.png")), dir.filePath(QStringLiteral("logs")), &errors),
+              0)
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("host emulator: warning: " + bmp.toUtf8() +
+                                " was read with damage: the last row is short (20 of 40 bytes), the rest is zero"))
+        << errors.toStdString();
+
+    const QString svg = dir.filePath(QStringLiteral("text.svg"));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='120' height='60'><rect width='120' height='60' "
+               "fill='#e0e0ff'/><text x='8' y='40' font-family='DejaVu Sans' font-size='30'>Text</text></svg>");
+    file.close();
+    const QString native = dir.filePath(QStringLiteral("text.pelor"));
+    ASSERT_TRUE(runTool(QStringLiteral(PELOR_CONVERT), {svg, native}));
+    const QString out = dir.filePath(QStringLiteral("text.png"));
+    ASSERT_EQ(runEmulator(native, out, dir.filePath(QStringLiteral("logs1")), &errors), 0) << errors.toStdString();
+    EXPECT_EQ(QImage(out).size(), QSize(120, 60));
+}
+
 TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
 {
     Pelor::Test::coreApplication();

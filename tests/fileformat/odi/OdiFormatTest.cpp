@@ -44,6 +44,7 @@ struct PackageCase {
     const char* file;
     bool probes;
     bool loads;
+    const char* error = ""; // the text a failed load gives
 };
 
 class OdiPackages : public ::testing::TestWithParam<PackageCase> {};
@@ -60,7 +61,25 @@ TEST_P(OdiPackages, ProbeAndLoadFollowTheMemberChain)
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
     Pelor::Document::MetaData::ptr noMetadata;
+    // A failure names its cause whatever an earlier call left.
+    odi.m_error = QStringLiteral("an earlier call's text");
     ASSERT_EQ(odi.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr), c.loads);
+    if (!c.loads) {
+        EXPECT_EQ(odi.m_error.toStdString(), c.error);
+        // The other entry points say the same.
+        QFile again(fixture(c.file));
+        ImageInfo info;
+        odi.m_error.clear();
+        EXPECT_FALSE(odi.GetImageInfo(&again, info));
+        EXPECT_EQ(odi.m_error.toStdString(), c.error);
+        odi.m_error.clear();
+        EXPECT_TRUE(odi.GetThumbnailSizes(&again).isEmpty());
+        EXPECT_EQ(odi.m_error.toStdString(), c.error);
+        odi.m_error.clear();
+        QImage image;
+        EXPECT_FALSE(odi.LoadThumbnail(&again, image, 16, nullptr));
+        EXPECT_EQ(odi.m_error.toStdString(), c.error);
+    }
     if (c.loads) {
         ASSERT_EQ(plane.width(), 3);
         ASSERT_EQ(plane.height(), 2);
@@ -78,12 +97,15 @@ INSTANTIATE_TEST_SUITE_P(FileFormatODI, OdiPackages,
                                            PackageCase{"decorated.odi", true, true},
                                            PackageCase{"upper.odi", true, true},
                                            PackageCase{"mime41.odi", true, true},
-                                           PackageCase{"mime39.odi", false, false},
-                                           PackageCase{"noframe.odi", true, false},
-                                           PackageCase{"nohref.odi", true, false},
-                                           PackageCase{"missing.odi", true, false},
-                                           PackageCase{"notpng.odi", true, false},
-                                           PackageCase{"make_odi_fixtures.py", false, false}));
+                                           PackageCase{"mime39.odi", false, false, "Bad File Format"},
+                                           PackageCase{"noframe.odi", true, false,
+                                                       "No image member named in 'content.xml'!"},
+                                           PackageCase{"nohref.odi", true, false,
+                                                       "No image member named in 'content.xml'!"},
+                                           PackageCase{"missing.odi", true, false, "Missing image member 'Gone.png'!"},
+                                           PackageCase{"nocontent.odi", true, false, "Missing member 'content.xml'!"},
+                                           PackageCase{"notpng.odi", true, false, "Bad File Format"},
+                                           PackageCase{"make_odi_fixtures.py", false, false, "Bad File Format"}));
 
 TEST(FileFormatODI, NonFileDevicesAndMissingFilesAreRefused)
 {
