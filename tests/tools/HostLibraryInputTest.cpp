@@ -131,17 +131,23 @@ TEST(HostLibraryInput, LayeredPsdIsCompositedFromItsLayersAndSvgIsDrawn)
     EXPECT_EQ(colourAt(drawn, 20, 10), QColor(255, 0, 0));
 }
 
-// Runs the emulator on an input; its exit code, -1 when it did not finish.
+// Runs the emulator on an input in the oil style; its exit code, -1 when it
+// did not finish or the parameters it stored name another style.
 int runEmulator(const QString& input, const QString& output, const QString& work, QByteArray* errors)
 {
+    const QString params = work + QStringLiteral(".info");
     QProcess process;
     process.start(QStringLiteral(PELOR_HOSTEMU),
                   {QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), input,
                    QStringLiteral("--output"), output, QStringLiteral("--style"), QStringLiteral("oil"),
-                   QStringLiteral("--work-dir"), work, QStringLiteral("--no-trace")});
+                   QStringLiteral("--params"), params, QStringLiteral("--work-dir"), work,
+                   QStringLiteral("--no-trace")});
     if (!process.waitForStarted(10000) || !process.waitForFinished(300000))
         return -1;
     *errors = process.readAllStandardError();
+    QFile stored(params);
+    if (!stored.open(QIODevice::ReadOnly) || !stored.readAll().contains("v Oil"))
+        return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 

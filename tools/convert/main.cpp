@@ -25,8 +25,13 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.warning=false\n*.debug=false"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    // The application sees no argument: Qt would take some for its own
+    // (-platform, -session, --style ...) from the file names.
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
         std::printf("usage: canvora-convert IN OUT\nFormats by extension: %s\n",
                     qPrintable(Pelor::Tools::Convert::convertibleExtensions().join(QStringLiteral(" "))));

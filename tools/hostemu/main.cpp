@@ -62,7 +62,10 @@ int main(int argc, char** argv)
     const bool platformNamed = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (!platformNamed)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The application sees no argument: Qt would take some of the
+    // emulator's for its own (--style among them).
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
     if (!platformNamed)
         qunsetenv("QT_QPA_PLATFORM");
     std::string slave, input, output, params, workDir, mode = "rgb8";
