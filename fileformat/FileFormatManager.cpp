@@ -178,6 +178,13 @@ bool FileFormatManager::RunLoadLoop(QIODevice* device, const std::function<bool(
     return false;
 }
 
+bool FileFormatManager::keepWarnings(const FileFormatBase* format, bool loaded)
+{
+    if (loaded)
+        m_lastWarnings = format->m_warnings;
+    return loaded;
+}
+
 namespace {
 
 // The text after the last "." of a file name; the whole name without one.
@@ -203,7 +210,7 @@ bool FileFormatManager::OpenForLoad(QFile& file, const QString& fileName)
 }
 
 bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane,
-                                     const MetaData::ptr& metadata, QImage* preview,
+                                     MetaData::ptr& metadata, QImage* preview,
                                      DataStorage::ProgressData* progress)
 {
     QFile file(fileName);
@@ -213,9 +220,10 @@ bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::Pixel
     const QDateTime created = info.birthTime();
     const QDateTime modified = info.lastModified();
     CMM::cProfile::ptr_t profile;
+    m_lastWarnings.clear();
     const bool loaded = RunLoadLoop(&file, [&](FileFormatBase* format) {
         profile = CMM::cProfile::ptr_t();
-        return format->LoadPlane(&file, plane, profile, metadata, preview, progress);
+        return keepWarnings(format, format->LoadPlane(&file, plane, profile, metadata, preview, progress));
     });
     if (!loaded)
         return false;
@@ -237,7 +245,10 @@ bool FileFormatManager::LoadDocumentFromFile(const QString& fileName, NamedDocum
         return false;
     const QFileInfo info(file);
     const size_t before = documents.documents.size();
-    if (!RunLoadLoop(&file, [&](FileFormatBase* format) { return format->LoadData(&file, documents, progress); }))
+    m_lastWarnings.clear();
+    if (!RunLoadLoop(&file, [&](FileFormatBase* format) {
+            return keepWarnings(format, format->LoadData(&file, documents, progress));
+        }))
         return false;
     if (documents.documents.size() > before && documents.documents.back().document) {
         const MetaData::ptr metadata = documents.documents.back().document->GetMetaData();
@@ -252,7 +263,7 @@ bool FileFormatManager::LoadDocumentFromFile(const QString& fileName, NamedDocum
 }
 
 bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
-                                       const MetaData::ptr& metadata, QImage* preview,
+                                       MetaData::ptr& metadata, QImage* preview,
                                        DataStorage::ProgressData* progress)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -262,9 +273,10 @@ bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extensi
         return false;
     }
     CMM::cProfile::ptr_t profile;
+    m_lastWarnings.clear();
     const bool loaded = RunLoadLoop(device, [&](FileFormatBase* format) {
         profile = CMM::cProfile::ptr_t();
-        return format->LoadPlane(device, plane, profile, metadata, preview, progress);
+        return keepWarnings(format, format->LoadPlane(device, plane, profile, metadata, preview, progress));
     });
     if (!loaded) {
         ShowError();
@@ -293,7 +305,7 @@ QStringList FileFormatManager::GetOpenFileNames(QWidget* parent, const QString& 
 }
 
 bool FileFormatManager::LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane,
-                                       const MetaData::ptr& metadata, QImage* preview,
+                                       MetaData::ptr& metadata, QImage* preview,
                                        DataStorage::ProgressData* progress)
 {
     LoadFileDialog dialog(parent, this, path, true, QString());

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -71,7 +72,7 @@ public:
     // The metadata may be null: then no metadata is produced. After a load
     // by name "/STD" holds "DateTime" and "CreationDate" (SetDateFields)
     // and "/TMP/FileHints" "OriginalFilename" the name as given.
-    bool LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, const MetaData::ptr& metadata,
+    bool LoadFromFile(const QString& fileName, DataStorage::PixelPlane& plane, MetaData::ptr& metadata,
                       QImage* preview, DataStorage::ProgressData* progress);
     // A document loaded as LoadFromFile loads a plane (the format the
     // extension names first, then the others in order), through each
@@ -81,14 +82,14 @@ public:
                               DataStorage::ProgressData* progress);
     // The dates of a device load are the moment of the load.
     bool LoadFromDevice(QIODevice* device, const QString& extension, DataStorage::PixelPlane& plane,
-                        const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
+                        MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
     // Runs the open-file dialog; the chosen absolute file names, empty after
     // a cancel.
     QStringList GetOpenFileNames(QWidget* parent, const QString& path, bool single, const QString& caption);
     // Asks for one file and loads it; after a failed load shows the error
     // and asks again. False with "Canceled by user" when the user cancels.
     bool LoadWithDialog(QWidget* parent, const QString& path, DataStorage::PixelPlane& plane,
-                        const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
+                        MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress);
     bool GetImageInfo(const QString& fileName, ImageInfo& info);
     // The date step of a load: "/STD" "DateTime" = the "/TMP/IFD0"
     // "DateTime" or else `modified`, "CreationDate" = the "/EXIF"
@@ -105,6 +106,9 @@ public:
     const std::vector<std::pair<QString, FileFormatBase*>>& Extensions() const { return m_extensions; }
     QString LastError() const { return m_lastError; }
     QString LastFile() const { return m_lastFile; }
+    // What the last successful load (LoadFromFile, LoadDocumentFromFile,
+    // LoadFromDevice) read with damage: the loading format's m_warnings.
+    QStringList LastWarnings() const { return m_lastWarnings; }
 
 signals:
     void ShowWarning(const QString& title, const QString& msg);
@@ -118,11 +122,14 @@ private:
     bool OpenForLoad(QFile& file, const QString& fileName);
     // Tries every format in order; see the class comment.
     bool RunLoadLoop(QIODevice* device, const std::function<bool(FileFormatBase*)>& attempt);
+    // Keeps the format's warnings when it loaded; gives `loaded`.
+    bool keepWarnings(const FileFormatBase* format, bool loaded);
 
     std::vector<FileFormatBase*> m_formats;
     std::vector<std::pair<QString, FileFormatBase*>> m_extensions;
     QString m_lastFile;
     QString m_lastError;
+    QStringList m_lastWarnings;
 };
 
 // The extensions a filter text lists: each "*." pattern inside the first

@@ -45,8 +45,10 @@ test_packages=(
   # the faces the font-name tests look up
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
   # camera raw: DNG fixtures written by tifffile (above), LibRaw's own tools
-  # as the development reference, one real CR2 photograph (rawtran-doc)
-  libraw-bin rawtran-doc
+  # as the development reference, one real CR2 photograph (rawtran-doc);
+  # valgrind shows that a refused raw file leaves no read of uninitialised
+  # memory inside LibRaw
+  libraw-bin rawtran-doc valgrind
   # SVG and PDF: poppler's and qpdf's readers of the PDFs we write, xmllint
   # for written SVG, rsvg-convert and librsvg's test suite (SVG 1.1
   # reference files with their PNGs, crash files)

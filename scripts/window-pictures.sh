@@ -2,11 +2,12 @@
 # Makes the README's pictures of the painting window: a sample photo opens
 # in the window through the real program and the host emulator, on a
 # virtual X server of its own, once per style, with the style's painted
-# preview showing (linocut, which paints no preview, after Run), saved as
-# docs/window/<style>.png; then the points presets' list open with the
+# preview and, in the hint pane, the style's hint showing (linocut, which
+# paints no preview, after Run), saved as docs/window/<style>.png; then the points presets' list open with the
 # highlighted preset's thumbnail (presets.png), the preferences
 # (preferences.png) and the Decoration tab with a signature and a classic
-# frame on its frame page (decoration.png).
+# frame on its frame page (decoration.png). The window is 1200 x 950, which
+# leaves the hint pane its room beside most styles' options.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -31,9 +32,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-width=1180 height=760
+width=1200 height=950
 export DISPLAY=":$(( 500 + RANDOM % 400 ))"
-Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$DISPLAY" -screen 0 "${width}x$((height + 50))x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -62,6 +63,22 @@ more_than() { [ "$(grep -c -F "$2" "$1" 2>/dev/null || true)" -gt "$3" ]; }
 has_window() { [ -n "$(xdotool search --onlyvisible --name "Canvora v" 2>/dev/null | head -n 1)" ]; }
 centre() { awk -v name="$2" '$1 == name || substr($1, length($1) - length(name)) == "/" name {
   printf "%d %d\n", $2 + $4 / 2, $3 + $5 / 2; exit }' "$1"; }
+# Quits the window through the first menu's Quit item (its last, below
+# Preferences); a window busy painting may miss the keys, which are then
+# pressed again, up to three times.
+leave() {
+  local shown
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
+    xdotool key alt+f
+    for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
+    xdotool key Up Return
+    for _ in $(seq 1 100); do kill -0 "$emulator" 2>/dev/null || { wait "$emulator" || true; return 0; }; sleep 0.1; done
+  done
+  echo "window-pictures: the window does not quit" >&2
+  exit 1
+}
 # shellcheck disable=SC2046
 click_once() { xdotool mousemove --sync $(centre "$1" "$2") click 1; }
 # shellcheck disable=SC2046
@@ -78,6 +95,7 @@ for style in oil comics pen linocut watercolour pastel gouache points stencil; d
   wait_for "the window" has_window
   window="$(xdotool search --onlyvisible --name "Canvora v" | head -n 1)"
   xdotool windowsize --sync "$window" "$width" "$height"
+  xdotool windowmove --sync "$window" 0 0
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   wait_for "the image" logged "$log" "PU.16"
   [ "$style" = linocut ] || wait_for "the preview" more_than "$log" "previewFinishEvent() down" 0
@@ -97,6 +115,12 @@ for style in oil comics pen linocut watercolour pastel gouache points stencil; d
     click_once "$run/rects.txt" btnMoveTool
     wait_for "the preview" more_than "$log" "previewFinishEvent() down" "$previews"
   fi
+  # The Painting tab's hint: the mouse comes onto the tab bar from the view,
+  # then leaves the window (a hint stays until another one comes).
+  xdotool mousemove --sync $(centre "$run/rects.txt" mainView)
+  read -r tx ty tw th <<< "$(awk '$1 ~ /tabWidget\/qt_tabwidget_tabbar$/ { print $2, $3, $4, $5; exit }' "$run/rects.txt")"
+  xdotool mousemove --sync $((tx + tw / 4)) $((ty + th / 2))
+  sleep 0.5
   xdotool mousemove 0 "$height"
   # The view takes a moment to draw the last picture.
   sleep 2
@@ -106,10 +130,7 @@ for style in oil comics pen linocut watercolour pastel gouache points stencil; d
     # A painting is ready: OK hands it over (leaving would ask about it).
     xdotool key ctrl+s
   else
-    shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
-    xdotool key alt+h
-    for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
-    xdotool key Up Up Return
+    leave
   fi
   wait "$emulator" || true
   emulator=""
@@ -126,6 +147,7 @@ log="$run/logs/PELOR.log"
 wait_for "the window" has_window
 window="$(xdotool search --onlyvisible --name "Canvora v" | head -n 1)"
 xdotool windowsize --sync "$window" "$width" "$height"
+xdotool windowmove --sync "$window" 0 0
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 wait_for "the image" logged "$log" "PU.16"
 wait_for "the preview" more_than "$log" "previewFinishEvent() down" 0
@@ -146,11 +168,7 @@ import -window "$(xdotool search --onlyvisible --name "^Options$" | head -n 1)" 
 echo "$out/preferences.png"
 xdotool key Escape
 sleep 0.5
-shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
-xdotool key alt+h
-for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
-xdotool key Up Up Return
-wait "$emulator" || true
+leave
 emulator=""
 
 # ---- The Decoration tab: a signature and a classic frame --------------------
@@ -172,6 +190,7 @@ log="$run/logs/PELOR.log"
 wait_for "the window" has_window
 window="$(xdotool search --onlyvisible --name "Canvora v" | head -n 1)"
 xdotool windowsize --sync "$window" "$width" "$height"
+xdotool windowmove --sync "$window" 0 0
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 wait_for "the image" logged "$log" "PU.16"
 wait_for "the preview" more_than "$log" "previewFinishEvent() down" 0
@@ -180,6 +199,13 @@ wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
 previews="$(grep -c -F "previewFinishEvent() down" "$log")"
 click_once "$run/rects.txt" "signPanel/signIsApply"
 wait_for "the signature's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+# A signature that fits inside the frame on this photo.
+previews="$(grep -c -F "previewFinishEvent() down" "$log")"
+click_once "$run/rects.txt" "signTextEdit"
+xdotool key ctrl+a
+xdotool type --delay 40 "A. Painter"
+xdotool key Return
+wait_for "the text's preview" more_than "$log" "previewFinishEvent() down" "$previews"
 click_tab "$run/rects.txt" "tabPostArt/qt_tabwidget_tabbar" 2 3
 wait_for "the frame panel" grep -q "framePanel/frameIsApply" "$run/rects.txt"
 previews="$(grep -c -F "previewFinishEvent() down" "$log")"
@@ -189,9 +215,5 @@ xdotool mousemove 0 "$height"
 sleep 2
 import -window "$window" -strip "$out/decoration.png"
 echo "$out/decoration.png"
-shown="$(xdotool search --onlyvisible --class canvora | wc -l)"
-xdotool key alt+h
-for _ in $(seq 1 50); do [ "$(xdotool search --onlyvisible --class canvora | wc -l)" -gt "$shown" ] && break; sleep 0.1; done
-xdotool key Up Up Return
-wait "$emulator" || true
+leave
 emulator=""

@@ -179,7 +179,8 @@ void loadOurs(benchmark::State& state, const QByteArray& bytes, bool psb)
         QBuffer device(const_cast<QByteArray*>(&bytes));
         DS::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        if (!format.LoadPlane(&device, plane, profile, {}, nullptr, nullptr)) {
+        Pelor::Document::MetaData::ptr noMetadata;
+        if (!format.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr)) {
             state.SkipWithError(format.m_error.toUtf8().constData());
             return;
         }

@@ -154,7 +154,8 @@ void decodeOurs(benchmark::State& state, const char* format)
         QBuffer device(const_cast<QByteArray*>(&bytes));
         DS::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        if (!reader.LoadPlane(&device, plane, profile, {}, nullptr, nullptr)) {
+        Pelor::Document::MetaData::ptr noMetadata;
+        if (!reader.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr)) {
             state.SkipWithError(reader.m_error.toUtf8().constData());
             return;
         }

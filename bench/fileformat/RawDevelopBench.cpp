@@ -216,7 +216,8 @@ bool loadOurs(const QByteArray& source, DS::PixelPlane& plane)
     QBuffer buffer(&copy);
     FF::FileFormatLibRaw format;
     Pelor::CMM::cProfile::ptr_t profile;
-    return format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr);
+    Pelor::Document::MetaData::ptr noMetadata;
+    return format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
 }
 
 void developOurs(benchmark::State& state, const QByteArray& bytes, int64_t pixels)

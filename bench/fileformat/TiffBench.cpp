@@ -319,7 +319,8 @@ void loadPelor(benchmark::State& state, Variant v)
         QBuffer device(&bytes);
         DS::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        if (!reader.LoadPlane(&device, plane, profile, {}, nullptr, nullptr)) {
+        Pelor::Document::MetaData::ptr noMetadata;
+        if (!reader.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr)) {
             state.SkipWithError(reader.m_error.toUtf8().constData());
             return;
         }

@@ -35,6 +35,10 @@ namespace Pelor::DataStorage {
 
 class Region;
 
+namespace Detail {
+struct TileSlab;
+}
+
 class DataChannel : public RefCounted<MultiThreadedLocks>, public Tagged {
 public:
     class Tile;
@@ -171,13 +175,17 @@ public:
     enum Kind { Reader = 0, Writer = 1 };
     enum State { Mixed = 0, Uniform = 1, Unknown = 2 };
 
-    // All counts 0, state 0, storage allocated and left uninitialised.
-    explicit Tile(int elementSize);
+    // All counts 0, state 0, storage allocated and left uninitialised: from
+    // the thread's slab inside a TileSlabScope (TileSlabs.h) unless
+    // `slabAllowed` is false, else a block of its own.
+    explicit Tile(int elementSize, bool slabAllowed = true);
     ~Tile();
     Tile(const Tile&) = delete;
     Tile& operator=(const Tile&) = delete;
 
     int elementSize() const { return elementSize_; }
+    // Whether the storage lies in a slab (which the tile keeps alive).
+    bool inSlab() const { return slab_ != nullptr; }
     uint8_t* data() { return data_; }
     const uint8_t* data() const { return data_; }
 
@@ -220,8 +228,9 @@ private:
     std::atomic<int32_t> writers_{0};
     std::atomic<int64_t> total_{0};
     std::atomic<uint32_t> value_{0};
-    uint8_t* data_;  // inside block_, aligned
-    void* block_;    // as the allocator gave it
+    uint8_t* data_;            // inside block_ or slab_, aligned
+    void* block_;              // as the allocator gave it, or null
+    Detail::TileSlab* slab_;   // the slab that holds data_, or null
     std::atomic<int32_t> state_{0};
     uint8_t elementSize_;
 };

@@ -4,6 +4,7 @@
 #include "datastorage/channels/DataChannel.h"
 
 #include "datastorage/channels/TileScan.h"
+#include "datastorage/channels/TileSlabs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -94,10 +95,15 @@ PELOR_TILE_SCAN bool runEqualsValue(const uint8_t* run, int size, int count, con
 
 using Detail::blockUniform;
 
-DataChannel::Tile::Tile(int elementSize) : elementSize_(uint8_t(elementSize))
+DataChannel::Tile::Tile(int elementSize, bool slabAllowed) : elementSize_(uint8_t(elementSize))
 {
     if (elementSize <= 0 || elementSize > 255)
         throw std::invalid_argument("DataChannel::Tile with unsupported element size");
+    block_ = nullptr;
+    slab_ = nullptr;
+    data_ = slabAllowed ? Detail::takeTileBlock(elementSize, slab_) : nullptr;
+    if (data_)
+        return;
     // The storage is aligned inside a block of the allocator's own
     // alignment: an aligned allocation splits a larger block and frees the
     // pieces around it, which costs as much as the allocation again when a
@@ -111,9 +117,13 @@ DataChannel::Tile::Tile(int elementSize) : elementSize_(uint8_t(elementSize))
 DataChannel::Tile::~Tile()
 {
     void* block = block_;
+    uint8_t* data = data_;
     block_ = nullptr;
     data_ = nullptr;
-    ::operator delete(block);
+    if (slab_)
+        Detail::giveTileBlock(slab_, data);
+    else
+        ::operator delete(block);
 }
 
 void DataChannel::Tile::addRef(int kind)

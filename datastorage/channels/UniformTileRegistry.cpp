@@ -28,10 +28,11 @@ void assignHandle(Tile*& handle, Tile* tile)
 }
 
 // A registered tile of one value: created, filled, marked uniform, with one
-// owner reference for the registry.
+// owner reference for the registry. Its storage is its own, never part of a
+// slab that it would keep for the rest of the process.
 Tile* makeUniformTile(int elementSize, const void* value)
 {
-    Tile* tile = new Tile(elementSize);
+    Tile* tile = new Tile(elementSize, false);
     tile->addOwner();
     tile->addRef(Tile::Writer);
     if (value) {
@@ -129,6 +130,13 @@ public:
     {
         uint8_t value[255];
         handle->uniformValue(value);
+        // A tile in a slab would keep its slab for the rest of the process:
+        // the registry makes a tile of its own instead, which the handle
+        // then holds as if it had been registered before.
+        if (handle->inSlab()) {
+            get(handle, size, value);
+            return;
+        }
         switch (size) {
         case 1:
             shareByte(handle, value[0]);

@@ -9,6 +9,7 @@
 #include "datastorage/simd/SimdLevel.h"
 #include "datastorage/channels/TileGeometry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -64,6 +65,26 @@ bool wholePixelEntries(const std::vector<EntryPlan<Channel>>& entries, int pixel
         byOffset[e.offset] = int(i);
     }
     return true;
+}
+
+// The entries a write serves: the first entry of each id whose channel the
+// image holds (absent channels are never created), each channel made
+// private to the image.
+template <class Image>
+std::vector<EntryPlan<DataChannel>> writtenEntries(Image& image, const PixelFormat& format)
+{
+    std::vector<EntryPlan<DataChannel>> entries;
+    for (int k = 0; k < format.count(); ++k) {
+        const int id = format.id(k);
+        if (id == 0)
+            continue;
+        DataChannel* ch = image.channelForWrite(id);
+        if (!ch)
+            continue;
+        const int first = format.indexOf(id);
+        entries.push_back({id, format.type(first), format.offset(first), format.elementSize(first), ch});
+    }
+    return entries;
 }
 
 } // namespace TransferDetail
@@ -192,17 +213,7 @@ void tSetData(Image& image, const IRect& rect, const void* src, unsigned stride,
     const int ps = format.pixelSize();
     if (stride == 0)
         stride = unsigned(rect.width()) * unsigned(ps);
-    std::vector<EntryPlan<DataChannel>> entries;
-    for (int k = 0; k < format.count(); ++k) {
-        const int id = format.id(k);
-        if (id == 0)
-            continue;
-        DataChannel* ch = image.channelForWrite(id);
-        if (!ch)
-            continue; // absent channels are never created
-        const int first = format.indexOf(id);
-        entries.push_back({id, format.type(first), format.offset(first), format.elementSize(first), ch});
-    }
+    const std::vector<EntryPlan<DataChannel>> entries = writtenEntries(image, format);
     if (entries.empty())
         return;
     const Window w(c);
@@ -251,6 +262,132 @@ void tSetData(Image& image, const IRect& rect, const void* src, unsigned stride,
             }
         },
         1, 0);
+}
+
+PlaneRowWriter::PlaneRowWriter(PixelPlane& plane, const PixelFormat& format, int width)
+    : plane_(plane), format_(format), width_(std::clamp(width, 0, plane.width())), columns_((width_ + 63) >> 6)
+{
+}
+
+PlaneRowWriter::~PlaneRowWriter()
+{
+    try {
+        close();
+    } catch (...) {
+        // Only restoring rows can fail (never: the memory is there); the
+        // accessors release their tiles on destruction all the same.
+    }
+}
+
+void PlaneRowWriter::open(int band)
+{
+    const std::vector<EntryPlan<DataChannel>> plans = writtenEntries(plane_, format_);
+    split_ = wholePixelEntries(plans, format_.pixelSize(), byOffset_);
+    entries_.clear();
+    entries_.reserve(plans.size());
+    written_ = 0;
+    // Tiles wholly inside the written columns and the plane's rows are
+    // opened for overwriting; the others keep their content. A band that
+    // fails to open (no memory for a tile) is closed again at once.
+    const bool fullRows = (band + 1) * 64 <= plane_.height();
+    try {
+        for (const auto& p : plans) {
+            Entry& e = entries_.emplace_back(Entry{p.id, p.type, p.offset, p.channel, {}, {}});
+            e.tiles.reserve(size_t(columns_));
+            e.old.reserve(size_t(columns_));
+            for (int col = 0; col < columns_; ++col) {
+                const int n = p.channel->tileNumber(col, band);
+                DataChannel::TileReadWrite& writer = e.tiles.emplace_back(p.channel, -1, 1);
+                DataChannel::TileReadOnly& old = e.old.emplace_back(p.channel);
+                if (fullRows && (col + 1) * 64 <= width_) {
+                    old.switchTo(n);
+                    writer.switchToOverwrite(n);
+                    if (writer.tile() == old.tile())
+                        old.switchTo(-1);
+                } else {
+                    writer.switchTo(n);
+                }
+            }
+        }
+    } catch (...) {
+        // The tiles opened so far get their old content back and are let go.
+        band_ = band;
+        close();
+        throw;
+    }
+    band_ = band;
+}
+
+void PlaneRowWriter::writeRows(int top, int bottom, const void* rows, size_t stride)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, plane_.height());
+    if (top >= bottom || columns_ == 0)
+        return;
+    const int band = top >> 6;
+    if (((bottom - 1) >> 6) != band) {
+        const int split = (band + 1) << 6;
+        writeRows(top, split, rows, stride);
+        writeRows(split, bottom, static_cast<const uint8_t*>(rows) + size_t(split - top) * stride, stride);
+        return;
+    }
+    if (band != band_) {
+        close();
+        open(band);
+    }
+    const int count = bottom - top;
+    written_ |= (count == 64 ? ~uint64_t(0) : ((uint64_t(1) << count) - 1)) << (top & 63);
+    const int ps = format_.pixelSize();
+    const auto* in = static_cast<const uint8_t*>(rows);
+    for (int col = 0; col < columns_; ++col) {
+        const int x0 = col * 64;
+        const int w = std::min(64, width_ - x0);
+        const uint8_t* pixels = in + size_t(x0) * size_t(ps);
+        if (split_) {
+            uint8_t* first[4] = {};
+            for (int k = 0; k < ps; ++k)
+                if (byOffset_[k] >= 0)
+                    first[k] = static_cast<uint8_t*>(entries_[size_t(byOffset_[k])].tiles[size_t(col)].data()) +
+                               offsetInTile(x0, top, 1);
+            // Whole tile rows skip reading the tile's lines before writing them.
+            if (w == 64)
+                Simd::splitTileRows(ps, count, first, 64, pixels, stride);
+            else
+                Simd::splitPixelRows(ps, w, count, first, 64, pixels, stride);
+            continue;
+        }
+        for (Entry& e : entries_) {
+            const DataChannel& ch = *e.channel;
+            const int es = ch.elementSize();
+            auto* tile = static_cast<uint8_t*>(e.tiles[size_t(col)].data()) + offsetInTile(x0, top, es);
+            convertMemory2D(tile, pixels + e.offset, ch.elementType(), e.type, w, count, es, ps, 64 * es, int(stride));
+        }
+    }
+}
+
+void PlaneRowWriter::close()
+{
+    if (band_ < 0)
+        return;
+    for (Entry& e : entries_) {
+        const size_t rowBytes = size_t(64) * size_t(e.channel->elementSize());
+        for (size_t col = 0; col < e.old.size(); ++col) {
+            DataChannel::TileReadOnly& old = e.old[col];
+            if (!old.tile() || !e.tiles[col].data())
+                continue;
+            auto* to = static_cast<uint8_t*>(e.tiles[col].data());
+            const auto* from = static_cast<const uint8_t*>(old.data());
+            for (int y = 0; y < 64; ++y)
+                if (!(written_ >> y & 1))
+                    std::memcpy(to + size_t(y) * rowBytes, from + size_t(y) * rowBytes, rowBytes);
+            old.switchTo(-1);
+        }
+        for (DataChannel::TileReadWrite& writer : e.tiles)
+            writer.switchTo(-1);
+    }
+    entries_.clear();
+    band_ = -1;
+    written_ = 0;
 }
 
 template void tGetData<PixelPlane>(const PixelPlane&, const IRect&, void*, unsigned, const PixelFormat&);

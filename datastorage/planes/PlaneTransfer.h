@@ -13,9 +13,12 @@
 
 #include "app/Geometry.h"
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/channels/TileSlabs.h"
 #include "datastorage/planes/PixelFormat.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace Pelor::DataStorage {
 
@@ -40,6 +43,59 @@ void getData(const PixelPlane& plane, const IRect& rect, void* dst, unsigned str
 // (absent channels are not created); tiles that end up holding one value
 // become shared uniform tiles.
 void setData(PixelPlane& plane, const IRect& rect, const void* src, unsigned stride, const PixelFormat& format);
+
+// Rows of a plane written straight into the tiles of their band (the row of
+// tiles they lie in), for readers that produce one row after another: a few
+// rows at a time are split into the channels' tiles while they are still in
+// the caches, instead of collecting 64 rows and storing them with setData. The band's
+// tiles are opened when its first row is written and closed when a row of
+// another band comes or at close(). A tile that the band covers whole is
+// opened without copying what it held; rows of it that were not written are
+// copied from that old content when the band is closed. Closing a tile runs
+// setData's full uniformity check, so the plane ends as setData of the same
+// rows would leave it. Rows are `width` pixels of the format from column 0,
+// in any order; absent channels are not created. The tiles the writer makes
+// come from slabs (TileSlabs.h): use it on the thread that made it.
+class PlaneRowWriter {
+public:
+    PlaneRowWriter(PixelPlane& plane, const PixelFormat& format, int width);
+    PlaneRowWriter(const PlaneRowWriter&) = delete;
+    PlaneRowWriter& operator=(const PlaneRowWriter&) = delete;
+    // Closes the open band (nothing throws out of it).
+    ~PlaneRowWriter();
+
+    // Writes rows top .. bottom - 1 (clipped to the plane) from `rows`,
+    // pixels packed, rows `stride` bytes apart.
+    void writeRows(int top, int bottom, const void* rows, size_t stride);
+    // Closes the open band: unwritten rows of whole tiles restored, every
+    // tile released with the uniformity check.
+    void close();
+
+private:
+    struct Entry {
+        int id;
+        int type;
+        int offset;
+        DataChannel* channel;
+        std::vector<DataChannel::TileReadWrite> tiles;
+        // Per tile column, the replaced tile whose unwritten rows are copied
+        // back at close (none when the tile was written in place).
+        std::vector<DataChannel::TileReadOnly> old;
+    };
+
+    void open(int band);
+
+    TileSlabScope slabs_;
+    PixelPlane& plane_;
+    PixelFormat format_;
+    int width_;
+    int columns_;
+    int band_ = -1;
+    uint64_t written_ = 0; // rows of the open band written, bit y mod 64
+    bool split_ = false;
+    int byOffset_[4] = {-1, -1, -1, -1};
+    std::vector<Entry> entries_;
+};
 
 // The frames behind getData and setData, for any image class that offers
 // size(), channel(id) and (for writing) channelForWrite(id). Instances exist

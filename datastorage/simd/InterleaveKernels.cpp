@@ -65,7 +65,7 @@ constexpr PixelMasks kPixelMasks[3] = {makePixelMasks(2), makePixelMasks(3), mak
 
 // The loops are unrolled over the registers of a group and the channels, so
 // that a group stays in registers; the masks are read from the table.
-template <int Step>
+template <int Step, bool Stream = false>
 PELOR_SSSE3 void splitGroups(int n, uint8_t* const dst[], const uint8_t* src)
 {
     const PixelMasks& m = kPixelMasks[Step - 2];
@@ -85,7 +85,10 @@ PELOR_SSSE3 void splitGroups(int n, uint8_t* const dst[], const uint8_t* src)
 #pragma GCC unroll 4
             for (int j = 1; j < Step; ++j)
                 v = _mm_or_si128(v, _mm_shuffle_epi8(in[j], *reinterpret_cast<const __m128i*>(m.split[k][j])));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k] + x), v);
+            if constexpr (Stream)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out[k] + x), v);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k] + x), v);
         }
     }
 }
@@ -107,6 +110,19 @@ PELOR_SSSE3 void splitBlock(int width, int height, uint8_t* const dst[], int dst
                 if (row[k])
                     row[k][x] = src[x * Step + k];
     }
+}
+
+// Tile rows of 64 pixels with streaming stores.
+template <int Step>
+PELOR_SSSE3 void splitTileBlock(int height, uint8_t* const dst[], int dstStride, const uint8_t* src, size_t srcStride)
+{
+    uint8_t* row[Step];
+    for (int y = 0; y < height; ++y, src += srcStride) {
+        for (int k = 0; k < Step; ++k)
+            row[k] = dst[k] ? dst[k] + size_t(y) * size_t(dstStride) : nullptr;
+        splitGroups<Step, true>(64, row, src);
+    }
+    _mm_sfence();
 }
 
 template <int Step>
@@ -229,6 +245,17 @@ bool splitPixelRows(int step, int width, int height, uint8_t* const dst[], int d
     case 2: splitBlock<2>(width, height, dst, dstStride, src, srcStride); return true;
     case 3: splitBlock<3>(width, height, dst, dstStride, src, srcStride); return true;
     case 4: splitBlock<4>(width, height, dst, dstStride, src, srcStride); return true;
+    default: return false;
+    }
+}
+
+bool splitTileRows(int step, int height, uint8_t* const dst[], int dstStride, const uint8_t* src, size_t srcStride)
+{
+    using namespace InterleaveKernelsDetail;
+    switch (step) {
+    case 2: splitTileBlock<2>(height, dst, dstStride, src, srcStride); return true;
+    case 3: splitTileBlock<3>(height, dst, dstStride, src, srcStride); return true;
+    case 4: splitTileBlock<4>(height, dst, dstStride, src, srcStride); return true;
     default: return false;
     }
 }

@@ -35,6 +35,12 @@ int splitBytes(int step, int count, uint8_t* const dst[], const uint8_t* src);
 // for steps other than 2, 3 and 4.
 bool splitPixelRows(int step, int width, int height, uint8_t* const dst[], int dstStride, const uint8_t* src,
                     size_t srcStride);
+// splitPixelRows for rows of exactly 64 pixels into whole tile rows
+// (dst[k] 16-byte aligned, dstStride a multiple of 16), written with
+// non-temporal stores that skip reading the tile's lines first; the stores
+// are fenced before it returns. For a tile filled once and not read again
+// soon (a decoder's output).
+bool splitTileRows(int step, int height, uint8_t* const dst[], int dstStride, const uint8_t* src, size_t srcStride);
 int joinBytes(int step, int count, uint8_t* dst, const uint8_t* const src[]);
 
 } // namespace Pelor::DataStorage::Simd

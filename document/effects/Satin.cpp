@@ -153,16 +153,19 @@ bool Satin::IsEqual(const QObject* other) const
 
 void Satin::Scale(float factor)
 {
-    params.distance = ScaleEffectSize(params.distance, factor, kEffectMaxDistance);
-    params.size = ScaleEffectSize(params.size, factor, kEffectMaxSize);
+    // Unlike the shadows' and glows', the satin's scaled sizes have no
+    // upper limit of their own (what renders them holds them to the
+    // ranges).
+    params.distance = ScaleEffectSize(params.distance, factor);
+    params.size = ScaleEffectSize(params.size, factor);
 }
 
 Satin::EffectParams Satin::ParamsAt(float zoom) const
 {
     EffectParams p = params;
     if (zoom != 1.0f) {
-        p.distance = ScaleEffectSize(p.distance, zoom, kEffectMaxDistance);
-        p.size = ScaleEffectSize(p.size, zoom, kEffectMaxSize);
+        p.distance = ScaleEffectSize(p.distance, zoom);
+        p.size = ScaleEffectSize(p.size, zoom);
     }
     p.Clamp();
     return p;

@@ -21,11 +21,14 @@ using namespace DataStorage;
 
 int ScaleEffectSize(int value, float factor, int limit)
 {
+    // The product in single precision, rounded half away from zero: 0.875
+    // (size 7 at an eighth) is 1, so a small size still blurs at a coarse
+    // level. Nothing below 0; NaN is 0.
     const float v = float(value) * factor;
-    if (!(v >= 1.0f))
+    if (!(v > 0.0f) || limit <= 0)
         return 0;
     const float r = std::trunc(std::min(v, float(limit)) + 0.5f);
-    return std::clamp(int(r), 0, limit);
+    return r >= float(limit) ? limit : int(r);
 }
 
 namespace SoftMaskRenderDetail {

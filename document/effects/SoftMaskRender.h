@@ -11,6 +11,8 @@
 #include "document/effects/EffectContour.h"
 #include "document/effects/LayerEffect.h"
 
+#include <limits>
+
 namespace Pelor::Document {
 
 struct sSoftMaskJob {
@@ -34,8 +36,9 @@ void RenderSoftMask(const sSoftMaskJob& job, DataStorage::ChannelRegions& reques
 void ExpandSoftMaskRegion(const IPoint& offset, int size, const IRect& clip, DataStorage::ChannelSet channels,
                           DataStorage::ChannelRegions& request);
 
-// A size-like value times a factor, rounded half away from zero, 0 below 1,
-// at most the limit.
-int ScaleEffectSize(int value, float factor, int limit);
+// A size-like value times a factor (in single precision), rounded half away
+// from zero, at least 0 and at most the limit (without one, at most the
+// largest int).
+int ScaleEffectSize(int value, float factor, int limit = std::numeric_limits<int>::max());
 
 } // namespace Pelor::Document

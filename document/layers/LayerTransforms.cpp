@@ -9,6 +9,7 @@
 #include "document/effects/BufferManager.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/SmartObjectLayer.h"
+#include "document/workspace/SmartFilterCache.h"
 
 #include <cmath>
 
@@ -49,6 +50,40 @@ DAffineTransform composed(const LayerXForm& s, const LayerXForm& x)
 {
     return LayerXForm::Multiply(
         LayerXForm::Multiply(s.matrix, LayerXForm::Translation(-x.frameOrigin.x, -x.frameOrigin.y)), x.matrix);
+}
+
+// The layer's filter cache record; a closed one is dropped.
+WorkSpace::sSOFsCache* filterRecord(SmartObjectLayer& layer)
+{
+    auto* record = static_cast<WorkSpace::sSOFsCache*>(layer.filterCache.get());
+    if (record && record->closed) {
+        layer.filterCache.reset();
+        return nullptr;
+    }
+    return record;
+}
+
+// The mask of the id that the record's workspace is editing (its document's
+// temporary channel, made writable; the layer's filter entry takes it as
+// its mask), so that what the workspace shows moves with the layer. Null
+// when the record has no workspace, no transaction is open there or the
+// workspace edits no mask of that id.
+Selection* editedFilterMask(WorkSpace::sSOFsCache* record, SmartObjectLayer& layer, uint32_t id)
+{
+    WorkSpace* ws = record ? record->workspace : nullptr;
+    if (!ws || !ws->IsInTransaction() || !ws->GetDocument() || !ws->GetDocument()->FindChannel(id, false))
+        return nullptr;
+    return ws->EditFilterMask(id, &layer);
+}
+
+// After a filter mask changed: the workspace's edited mask marks its old
+// and new areas stale; another one is the smart object's change.
+void reportMaskChange(WorkSpace::sSOFsCache* record, const Selection& mask, bool edited, const IRect& before)
+{
+    if (edited)
+        record->InvalidateMaskRegion(mask, DataStorage::Region(before));
+    else if (record && record->workspace)
+        record->workspace->NotifyLayerChanged(3, mask.Id());
 }
 
 } // namespace
@@ -101,14 +136,20 @@ void SmartObjectLayer::Offset(const DPoint& delta, const ISize&, DataStorage::tB
         return;
     origin = DPoint(origin.x + delta.x, origin.y + delta.y);
     SetPosition(Layer::Offset().x + delta.x, Layer::Offset().y + delta.y);
-    if (!filters.empty() && filterCache)
+    WorkSpace::sSOFsCache* record = filterRecord(*this);
+    if (!filters.empty() && record)
         setSOFlag(SOFiltersPending, true);
     for (SmartFilterEntry& entry : filters) {
         if (!entry.mask)
             continue;
-        Selection* mask = entry.mask.Detach();
+        Selection* mask = editedFilterMask(record, *this, entry.mask->Id());
+        const bool edited = mask != nullptr;
+        const IRect before = edited ? WorkSpace::sSOFsCache::MaskArea(*mask) : IRect();
+        if (!edited)
+            mask = entry.mask.Detach();
         mask->SetOffset(DPoint(mask->Offset().x + delta.x, mask->Offset().y + delta.y));
         mask->Invalidate();
+        reportMaskChange(record, *mask, edited, before);
     }
     SetFlags(Flags() | ContentChanged);
 }
@@ -125,7 +166,12 @@ void SmartObjectLayer::Transform(const Layer& source, const LayerXForm& xform, c
     const auto* from = qobject_cast<const SmartObjectLayer*>(&source);
 
     // The smart filters' masks follow the content. Both lists are walked as
-    // far as the shorter goes; a mask this layer lacks is made.
+    // far as the shorter goes; a mask this layer lacks is made. The mask the
+    // workspace edits is transformed in place, so that what it shows moves
+    // too.
+    WorkSpace::sSOFsCache* record = filterRecord(*this);
+    if (record && !record->workspace)
+        record = nullptr;
     if (from) {
         LayerXForm maskXForm = xform;
         if (direct) {
@@ -138,15 +184,24 @@ void SmartObjectLayer::Transform(const Layer& source, const LayerXForm& xform, c
         }
         const size_t count = std::min(filters.size(), from->filters.size());
         for (size_t i = 0; i < count; ++i) {
-            const Selection::ptr_t& sourceMask = from->filters[i].mask;
+            // Held: the source may be this layer, whose entry the edited
+            // mask replaces.
+            const Selection::ptr_t sourceMask = from->filters[i].mask;
             if (!sourceMask)
                 continue;
-            Selection::ptr_t& target = filters[i].mask;
-            if (!target) {
-                target = Selection::ptr_t(new Selection);
-                target->SetId(sourceMask->Id());
+            Selection* target = editedFilterMask(record, *this, sourceMask->Id());
+            const bool edited = target != nullptr;
+            const IRect before = edited ? WorkSpace::sSOFsCache::MaskArea(*target) : IRect();
+            if (!edited) {
+                Selection::ptr_t& own = filters[i].mask;
+                if (!own) {
+                    own = Selection::ptr_t(new Selection);
+                    own->SetId(sourceMask->Id());
+                }
+                target = own.Detach();
             }
-            TransformMask(*target.Detach(), const_cast<Selection&>(*sourceMask), maskXForm, flags, progress);
+            TransformMask(*target, const_cast<Selection&>(*sourceMask), maskXForm, flags, progress);
+            reportMaskChange(record, *target, edited, before);
             if (cancelled(progress))
                 return;
             setSOFlag(SOFiltersPending, true);

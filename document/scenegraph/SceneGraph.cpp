@@ -1,5 +1,6 @@
 #include "document/scenegraph/SceneGraph.h"
 
+#include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/pyramids/PlanePyramid.h"
 #include "datastorage/warp/ProjectiveWarp.h"
@@ -682,7 +683,7 @@ void cSceneGraph::Validate(int mode)
         fresh = true;
     }
     const bool matched = Rebuild(*document);
-    cBaseNodeSG::SetCacheSizeIn(nodes_, document->Size());
+    cBaseNodeSG::SetContentFormatIn(nodes_, document->Size(), PixelFormat(set, type), document->Profile());
     Region out;
     out.swap(stale_);
     // What the workspace reported edited: the nodes' level caches too.

@@ -273,6 +273,8 @@ bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
         effectsHidden_ = old->effectsHidden_;
         cacheSize_ = old->cacheSize_;
         levelCount_ = old->levelCount_;
+        contentFormat_ = old->contentFormat_;
+        contentProfile_ = old->contentProfile_;
         // The old node is dropped: its caches move over.
         maskCache_.swap(old->maskCache_);
         vmaskCache_.swap(old->vmaskCache_);
@@ -316,12 +318,15 @@ cBaseNodeSG::sMasks cBaseNodeSG::LevelZeroMasks() const
     return masks;
 }
 
-void cBaseNodeSG::SetCacheSizeIn(const std::vector<ptr_t>& list, const ISize& size)
+void cBaseNodeSG::SetContentFormatIn(const std::vector<ptr_t>& list, const ISize& size, const PixelFormat& format,
+                                     const PixelPlane::ProfilePtr& profile)
 {
     const int levels = size.isEmpty() ? 1 : int(planePyramidLevelSizes(size, kLevelMinSize).size());
     forEachNodeBelow(list, [&](cBaseNodeSG& node) {
         node.cacheSize_ = size;
         node.levelCount_ = levels;
+        node.contentFormat_ = format;
+        node.contentProfile_ = profile;
     });
 }
 
@@ -695,18 +700,22 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
         sourceRect_ = IRect();
         return;
     }
-    const ChannelSet set(layerPlane.presentChannels(ChannelSet(0x3fffe)).bits() & ~0x10000u);
-    if (ResetCache(sourceCache_, layerPlane.pixelFormat(set), cacheSize_, layerPlane.profile()) == 1)
+    // The cache holds the content's channels (without Extra) in the
+    // content's format and profile.
+    const PixelFormat format(ChannelSet(contentFormat_.channelSet().bits() & ~0x10001u), contentFormat_.commonType());
+    if (ResetCache(sourceCache_, format, cacheSize_, contentProfile_) == 1)
         sourceRect_ = IRect();
     Layer* layer = boundLayer_.data();
     const IPoint offset = layer ? wholePixels(layer->Offset()) : IPoint();
     const IRect was = sourceRect_;
-    // The plane's rectangle at the offset: what the layer's bounds say is
-    // not trusted (stale or stored bounds would change what effects read
-    // under a transparent alpha, and asking for fresh ones would change the
-    // layer's saved flags).
-    const IRect bounds(layerPlane.size());
-    sourceRect_ = clippedToCache(bounds.translated(offset.x, offset.y), cacheSize_);
+    // The layer's content bounds at the offset, found in its plane's alpha
+    // as the layer finds them, but without asking the layer: its cached
+    // bounds may be stale or stored, and refreshing them would change its
+    // flags. A plane without alpha is opaque over its rectangle.
+    const DataChannel* layerAlpha = layerPlane.channel(kAlphaId);
+    const IRect bounds = layerAlpha ? contentBounds(*layerAlpha, layerAlpha->rect()) : IRect(layerPlane.size());
+    sourceRect_ = bounds.isEmpty() ? bounds.translated(offset.x, offset.y)
+                                   : clippedToCache(bounds.translated(offset.x, offset.y), cacheSize_);
     ChannelRegions touched = dirty_;
     PixelPlane& zero = sourceCache_.level(0).plane();
     if (!was.isEmpty()) {
@@ -720,13 +729,47 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
     if (!dirty_.flags().isEmpty()) {
         if (onTileGrid(offset))
             dirty_.alignToGrid(64, false);
-        copyChannels(zero, dirty_, layerPlane, offset);
+        copyIntoSourceCache(zero, layerPlane, offset);
     }
     dirty_ = ChannelRegions();
     sourceCache_.invalidate(touched, true);
     if (const Region& alpha = touched.region(kAlphaId); !alpha.isEmpty())
         touched.add(zero.presentChannels(ChannelSet(kColorIds)), alpha);
     changes.addRegions(touched);
+}
+
+void cBaseNodeSG::copyIntoSourceCache(PixelPlane& zero, const PixelPlane& layerPlane, const IPoint& offset) const
+{
+    // A plane without a profile is taken to be in the content's, when that
+    // profile is one of its colour model (else in its model's working one).
+    PixelPlane source(layerPlane);
+    if (!source.profile() && source.isProfileSuitable(zero.profile()))
+        source.setProfile(zero.profile());
+    const ProcessingPtr conversion = makeColorConversion(source, zero);
+    if (!conversion) {
+        copyChannels(zero, dirty_, source, offset);
+    } else {
+        // The colour region through the conversion, rectangle by rectangle;
+        // the other channels as they are over the union of their regions.
+        for (const IRect& r : dirty_.region(1).rects())
+            processRect(zero, source, conversion.get(), r.translated(-offset.x, -offset.y), IPoint(r.left, r.top));
+        Region others;
+        uint32_t ids = 0;
+        for (int id = ChannelRegions::kFirstSingle; id <= ChannelRegions::kLastSingle; ++id)
+            if (dirty_.flags().contains(id)) {
+                others.unite(dirty_.region(id));
+                ids |= 1u << id;
+            }
+        if (ids)
+            copyRegion(zero, others, source, ChannelSet(ids), offset);
+    }
+    // Without an alpha of its own the layer is opaque where its plane lies.
+    if (!source.hasChannel(kAlphaId) && zero.hasChannel(kAlphaId)) {
+        Region opaque = allAreasOf(dirty_);
+        opaque.intersect(IRect(offset, source.size()));
+        for (const IRect& r : opaque.rects())
+            zero.channelForWrite(kAlphaId)->fillRectMax(r);
+    }
 }
 
 int cBaseNodeSG::CollectChanges(ChannelRegions& out, ChannelRegions& changes, bool parentVisible,

@@ -165,9 +165,12 @@ public:
     // next evaluation.
     void Invalidate(const DataStorage::Region& region);
 
-    // The level-0 size of the caches (the document's): set on every node
-    // of the lists before they are evaluated.
-    static void SetCacheSizeIn(const std::vector<ptr_t>& list, const ISize& size);
+    // The level-0 size of the caches and the content's format and profile
+    // (the document's composite): set on every node of the lists before
+    // they are evaluated.
+    static void SetContentFormatIn(const std::vector<ptr_t>& list, const ISize& size,
+                                   const DataStorage::PixelFormat& format,
+                                   const DataStorage::PixelPlane::ProfilePtr& profile);
 
     // Brings a cache to the format, size and profile: 1 when it was rebuilt
     // (no levels before, or another size or format; every level then out of
@@ -179,8 +182,10 @@ public:
     // The node's caches, in level-0 document coordinates, each with the
     // rectangle that holds the layer's data: the layer mask (channel 14),
     // the vector mask (channel 17) and, for content kinds, the layer's
-    // pixels (without Extra). Only level 0 is written at evaluation; the
-    // coarser levels are reduced where a render asks for them.
+    // pixels in the content's format and profile (a layer of another
+    // colour model, depth or profile converted), over the layer's content
+    // bounds. Only level 0 is written at evaluation; the coarser levels are
+    // reduced where a render asks for them.
     const DataStorage::ReducedPlanePyramid& maskCache() const { return maskCache_; }
     const IRect& maskRect() const { return maskRect_; }
     const DataStorage::ReducedPlanePyramid& vmaskCache() const { return vmaskCache_; }
@@ -260,6 +265,10 @@ protected:
     void NoteLayerChanges(const sLayerLook& now);
     virtual void UpdateMaskCaches(DataStorage::ChannelRegions& changes);
     void UpdateSourceCache(const DataStorage::PixelPlane& layerPlane, DataStorage::ChannelRegions& changes);
+    // The dirty areas of the layer's plane into the source cache's level 0,
+    // converted to the content's format and profile where they differ.
+    void copyIntoSourceCache(DataStorage::PixelPlane& zero, const DataStorage::PixelPlane& layerPlane,
+                             const IPoint& offset) const;
     int CollectChanges(DataStorage::ChannelRegions& out, DataStorage::ChannelRegions& changes, bool parentVisible,
                        const sLayerLook& now);
     // The evaluation of the content kinds (caches and change collection).
@@ -282,6 +291,10 @@ protected:
     ISize cacheSize_;
     // The number of the graph's levels at that size.
     int levelCount_ = 1;
+    // The format and profile of the content (what the source cache holds
+    // the layer's pixels in, converted there).
+    DataStorage::PixelFormat contentFormat_;
+    DataStorage::PixelPlane::ProfilePtr contentProfile_;
     DataStorage::ReducedPlanePyramid maskCache_, vmaskCache_, sourceCache_;
     IRect maskRect_, vmaskRect_, sourceRect_;
     DataStorage::ChannelRegions lastChanges_;

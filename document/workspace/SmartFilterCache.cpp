@@ -444,20 +444,36 @@ void WorkSpace::sSOFsCache::SetMaskEdit(int index, bool selectMask)
         ws.ApplyChanges(ws.m_sceneGraph->SetActiveChannel(ws.m_active.activeChannelId) | 0x300);
 }
 
+IRect WorkSpace::sSOFsCache::MaskArea(const Selection& mask)
+{
+    // The bounds are a cache of the mask's content: finding them changes no
+    // content.
+    const IRect b = const_cast<Selection&>(mask).GetBounds();
+    return b.isEmpty() ? IRect() : b.translated(IPoint(floorToInt(mask.Offset().x), floorToInt(mask.Offset().y)));
+}
+
 void WorkSpace::sSOFsCache::InvalidateMaskRegion(const Selection& mask, DataStorage::Region region)
 {
     if (!workspace)
         return;
-    const IRect b = const_cast<Selection&>(mask).GetBounds();
-    if (!b.isEmpty())
-        region.addRect(b.translated(IPoint(floorToInt(mask.Offset().x), floorToInt(mask.Offset().y))));
+    if (const IRect area = MaskArea(mask); !area.isEmpty())
+        region.addRect(area);
     if (region.isEmpty())
         return;
     workspace->m_sceneGraph->InvalidateMaskRegion(&mask, region);
     workspace->ApplyChanges(0x640);
 }
 
-Selection* WorkSpace::EditFilterMask(uint32_t maskId)
+void WorkSpace::NotifyLayerChanged(int code, uint32_t id)
+{
+    if (code != 3 || !m_document)
+        return;
+    const uint32_t layerId = id & 0xffffffu;
+    if (const Layer::ptr_t& layer = m_document->FindLayer(layerId))
+        m_sceneGraph->InvalidateLayer(layerId, layer->Channels());
+}
+
+Selection* WorkSpace::EditFilterMask(uint32_t maskId, SmartObjectLayer* layer)
 {
     if (!m_document || !m_document->FindChannel(maskId, false))
         return nullptr;
@@ -466,8 +482,10 @@ Selection* WorkSpace::EditFilterMask(uint32_t maskId)
     m_document.Detach();
     DocumentData::SelectionPtr& slot = m_document->FindChannel(maskId, false);
     slot.Detach();
-    if (m_sofsCache && m_sofsCache->layer)
-        for (SmartFilterEntry& entry : m_sofsCache->layer->filters)
+    if (!layer && m_sofsCache)
+        layer = m_sofsCache->layer.data();
+    if (layer)
+        for (SmartFilterEntry& entry : layer->filters)
             if (entry.mask && entry.mask->Id() == maskId)
                 entry.mask = slot;
     m_sceneGraph->MaskEdited(maskId, slot, slot.get() != before, m_document,

@@ -54,8 +54,13 @@ public:
     // The saved plane, offset, bounds and thumbnails back on the layer.
     bool RestoreSavedState();
     void StoreLayerState(SmartObjectLayer& layer, int index, SmartFilterItem& item) const;
-    // The moved mask's area marked stale in the workspace's scene graph.
+    // The mask's current area added to the region (what it covered before
+    // a move, say), which is then marked stale in the workspace's scene
+    // graph.
     void InvalidateMaskRegion(const Selection& mask, DataStorage::Region region);
+    // Where a filter mask lies in the document: its bounds at its offset
+    // rounded down.
+    static IRect MaskArea(const Selection& mask);
     // Ends the current and every later wait for a filter.
     void CancelRendering() { m_cancel.store(true); }
 

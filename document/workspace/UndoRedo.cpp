@@ -109,12 +109,11 @@ void UndoRedoTree::CommitStep(const DocumentData::ptr_t& document)
 void UndoRedoTree::RollbackStep(DocumentData::ptr_t& holder)
 {
     holder = m_pending.document;
-    // The snapshot is shared with the history: it is written (in a private
-    // copy) only when its active state was changed meanwhile.
-    if (holder && !(holder->Active() == m_savedActive)) {
-        holder.Detach();
+    // The document from before the transaction gets back its active state
+    // in place: the holder keeps the step's own object, so a rollback never
+    // looks like a replaced document.
+    if (holder && !(holder->Active() == m_savedActive))
         holder->ActiveRW() = m_savedActive;
-    }
     m_savedActive.Clear();
     m_pending = UndoRedo::sCheckpoint();
     m_inTransaction = false;

@@ -7,7 +7,13 @@
 #include "document/core/DocPath.h"
 #include "document/core/Log.h"
 #include "document/core/Selection.h"
+#include "document/layers/AdjustLayer.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
 #include "document/layers/SmartObjectLayer.h"
+#include "document/layers/TextLayer.h"
+#include "document/layers/TextOnPathLayer.h"
 #include "document/work/ThumbnailThread.h"
 #include "document/workspace/ClipboardMimeData.h"
 #include "document/workspace/GuideToolWS.h"
@@ -38,6 +44,9 @@ namespace {
 
 const char* const kOutsideTransaction = "Attempt change document outside transaction\n";
 
+// The document model's types by name, so that variants and queued signals
+// carry them: a class's name stands for its shared handle (the objects are
+// shared copy on write), and the name with "::ptr_t" for the same handle.
 void registerMetaTypes()
 {
     static const bool done = [] {
@@ -46,9 +55,19 @@ void registerMetaTypes()
         qRegisterMetaType<MetaData::ptr>("Pelor::Document::MetaData");
         qRegisterMetaType<MetaDataSection::ptr>("Pelor::Document::MetaDataSection");
         qRegisterMetaType<Layer::ptr_t>("Pelor::Document::Layer::ptr_t");
+        qRegisterMetaType<LayerGroup::ptr_t>("Pelor::Document::LayerGroup");
+        qRegisterMetaType<AdjustLayer::ptr_t>("Pelor::Document::AdjustLayer");
+        qRegisterMetaType<RasterLayer::ptr_t>("Pelor::Document::RasterLayer");
+        qRegisterMetaType<ShapesLayer::ptr_t>("Pelor::Document::ShapesLayer");
+        qRegisterMetaType<TextLayer::ptr_t>("Pelor::Document::TextLayer");
+        qRegisterMetaType<TextOnPathLayer::ptr_t>("Pelor::Document::TextOnPathLayer");
+        qRegisterMetaType<SmartObjectLayer::ptr_t>("Pelor::Document::SmartObjectLayer");
         qRegisterMetaType<Selection::ptr_t>("Pelor::Document::Selection::ptr_t");
+        qRegisterMetaType<Selection::ptr_t>("Pelor::Document::Selection");
         qRegisterMetaType<DocPath::ptr_t>("Pelor::Document::DocPath::ptr_t");
+        qRegisterMetaType<DocPath::ptr_t>("Pelor::Document::DocPath");
         qRegisterMetaType<DocumentData::ptr_t>("Pelor::Document::DocumentData::ptr_t");
+        qRegisterMetaType<DocumentData::ptr_t>("Pelor::Document::DocumentData");
         qRegisterMetaType<LayerCombiner::ptr_t>("Pelor::Document::LayerCombiner");
         qRegisterMetaType<const DocumentData*>("const DocumentData*");
         return true;
@@ -215,19 +234,24 @@ void WorkSpace::CommitTransaction()
     }
     if (refresh)
         UpdateSOFsCache(0, false, -1);
-    // The workspace's active state goes into the document the transaction
-    // made; a document the transaction left alone is an earlier step's
-    // snapshot, shared with the history, and keeps its own.
-    const bool changed = m_document.get() != m_undo.PendingDocument().get();
-    if (changed && m_document && !(m_document->Active() == m_active))
-        m_document->ActiveRW() = m_active;
     // A filter mask being edited is a temporary channel of the workspace's
     // copy only: the step is recorded without it (and with the active
     // channel from before the edit), and the mask goes back into a copy.
+    const bool changed = m_document.get() != m_undo.PendingDocument().get();
     const bool maskOut = changed && m_sofsCache && m_sofsCache->maskEdit;
     if (maskOut)
         m_sofsCache->DropTempMask(m_document);
     m_undo.CommitStep(m_document);
+    // The workspace's active state goes into the document, also when the
+    // transaction changed nothing else: the current step then keeps what
+    // was active, and undo and redo bring it back.
+    if (m_document) {
+        ActiveState active = m_active;
+        if (maskOut)
+            active.activeChannelId = m_document->Active().activeChannelId;
+        if (!(m_document->Active() == active))
+            m_document->ActiveRW() = active;
+    }
     if (maskOut && m_sofsCache && m_active.layers.subTarget == 2)
         m_sofsCache->SetMaskEdit(m_active.layers.subIndices.empty() ? -1 : m_active.layers.subIndices.back(), false);
     if ((m_pending & (0x20u | 0x800u | 0x1000u)) || (m_tool && m_tool->ShowsPaths()))

@@ -38,6 +38,7 @@ class GuideToolWS;
 class LayerEffect;
 class RasterLayer;
 class ShapesLayer;
+class SmartObjectLayer;
 class TextOnPathLayer;
 
 namespace Detail {
@@ -156,8 +157,15 @@ public:
     // --- Smart filters ---
     void UpdateSOFsCache(int leave, bool selectMask, int index);
     const SOFsCachePtr& SOFsCache() const { return m_sofsCache; }
-    // The document's temporary mask channel, writable inside a transaction.
-    Selection* EditFilterMask(uint32_t maskId);
+    // The document's temporary mask channel, writable inside a transaction;
+    // the filter entry of the layer (the cache's smart object when none is
+    // given) whose mask has the id takes it as its mask. Null when the
+    // document holds no channel of that id.
+    Selection* EditFilterMask(uint32_t maskId, SmartObjectLayer* layer = nullptr);
+    // A change of a layer's part for the scene graph: code 3, a smart
+    // filter's mask of the id changed (its smart object, the low 24 bits of
+    // the id, draws its filters again).
+    void NotifyLayerChanged(int code, uint32_t id);
 
     Detail::ISceneGraph& SceneGraph() { return *m_sceneGraph; }
     uint8_t ViewFlags() const { return m_viewFlags; }

@@ -167,6 +167,11 @@ void BmpFileStruct::SelectCodec()
         uint32_t alpha = 0;
         if (m_headerSize >= 56 || m_dataOffset >= 14 + 40 + 16)
             alpha = ReadU32At(at);
+        // Without a colour mask no pixel has a colour: the picture would be
+        // black whatever the data says (16-bit pixels use the low 16 bits).
+        const uint32_t pixelBits = m_bitsPerPixel == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+        if (((red | green | blue) & pixelBits) == 0)
+            throwFormatError("Invalid bit field masks!");
         if (m_bitsPerPixel == 16)
             SetCodec(std::make_shared<Codecs::BitFields16>(this, red, green, blue, alpha));
         else
@@ -308,18 +313,18 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
 
     if (!Seek(m_dataOffset))
         throwFormatError("Read error!");
-    // Rows are collected per band of tiles and stored together. The plane
-    // that takes every row whole (the full plane, or a plane read at factor
-    // 1) gets the decoded rows of a 16, 24 or 32-bit file in its band as
-    // they are, padding included.
+    // Each row goes into the plane's tiles when the next one is read. The
+    // plane that takes every row whole (the full plane, or a plane read at
+    // factor 1) gets the decoded rows of a 16, 24 or 32-bit file in its row
+    // buffer as they are, padding included.
     PixelPlane* whole = full ? full : (factor == 1 ? reduced : nullptr);
     PixelPlane* sampled = whole == reduced ? nullptr : reduced;
     const bool direct = !indexed;
     std::optional<RowStripWriter> wholeRows, sampledRows;
     if (whole)
-        wholeRows.emplace(*whole, format, int(width), direct ? size_t(decodeBytes) : 0, RowOrigin::Copied);
+        wholeRows.emplace(*whole, format, int(width), direct ? size_t(decodeBytes) : 0);
     if (sampled)
-        sampledRows.emplace(*sampled, format, int(outWidth), 0, RowOrigin::Copied);
+        sampledRows.emplace(*sampled, format, int(outWidth), 0);
     std::vector<uint8_t> source(size_t(decodeBytes), 0);
     // Rows past the last kept one are not needed by a reduced read alone.
     const int64_t rowsToRead = full ? height : (outHeight - 1) * factor + 1;
@@ -337,6 +342,9 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
             std::fill(row + std::max<int64_t>(got, 0), row + decodeBytes, uint8_t(0));
             qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",
                       static_cast<long long>(std::max<int64_t>(got, 0)), static_cast<long long>(decodeBytes));
+            NoteDamage(QStringLiteral("the last row is short (%1 of %2 bytes), the rest is zero")
+                           .arg(std::max<int64_t>(got, 0))
+                           .arg(decodeBytes));
         }
         const bool keep = r % factor == 0;
         if (whole && !direct)

@@ -84,8 +84,9 @@ bool FileFormatBMP::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadat
 }
 
 bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     return RunGuarded("FileFormatBMP", "LoadPlane", [&] {
         if (!Probe(device))
             return false;
@@ -107,6 +108,7 @@ bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
             file.ReadPlane(plane, 1, progress);
         }
         CompactPlane(plane);
+        m_warnings = file.m_damage;
         return true;
     });
 }

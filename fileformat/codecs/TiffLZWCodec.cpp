@@ -18,6 +18,9 @@ constexpr uint32_t kEndOfInformation = 257;
 constexpr uint32_t kFirstFree = 258;
 constexpr int kHashSize = 9001;
 constexpr uint32_t kLastCodeBeforeClear = 4093;
+// Strings of up to 8 bytes are kept packed in their entry and stored with one
+// 8-byte move, first byte at the lowest address: on little-endian machines.
+constexpr bool kPackedStrings = std::endian::native == std::endian::little;
 
 uint32_t bitLength(uint32_t n) { return uint32_t(std::bit_width(n)); }
 
@@ -26,7 +29,7 @@ uint32_t bitLength(uint32_t n) { return uint32_t(std::bit_width(n)); }
 TiffLZWCodec::TiffLZWCodec(TiffFileStruct* file) : TiffCodec(file)
 {
     for (uint32_t i = 0; i < kFirstFree; ++i)
-        m_table[i] = Entry{-1, 1, uint8_t(i), uint8_t(i)};
+        m_table[i] = Entry{i, -1, 1, uint8_t(i), uint8_t(i)};
 }
 
 void TiffLZWCodec::Reset()
@@ -47,7 +50,6 @@ void TiffLZWCodec::Reset()
     if (InputLeft() < 2)
         ThrowReadError();
     m_oldStyle = InputNext()[0] == 0x00 && (InputNext()[1] & 0x01);
-    m_earlyChange = m_oldStyle ? 0 : 1;
     m_started = true;
 }
 
@@ -88,17 +90,41 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
             m_pendingAt = 0;
         }
     }
-    // The loop keeps the decoder's state and the input position in locals:
-    // the output bytes may alias every member, which would make the
-    // compiler reload each of them after every byte written.
+    if (produced < wanted && !m_ended)
+        produced = m_oldStyle ? decodeCodes<true>(out, produced, wanted) : decodeCodes<false>(out, produced, wanted);
+    if (produced < wanted)
+        std::memset(out + produced, 0, wanted - produced);
+    return count;
+}
+
+// The loop keeps the decoder's state and the input position in locals: the
+// output bytes may alias every member, which would make the compiler reload
+// each of them after every byte written. Codes of 9 to 12 bits come from a
+// 64-bit bit buffer, refilled with whole bytes from the read-ahead input:
+// eight at a time while at least eight are buffered, else one at a time as
+// the codes need them (so that the file's end is met where a code needs a
+// byte it lacks). The TIFF 6.0 form keeps the bits most significant first at
+// the low end of the buffer; the old form least significant first.
+// The previous code's string length, first byte and packed bytes stay in
+// registers, so that a new entry needs no load of the previous one.
+template <bool OldStyle>
+uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wanted)
+{
     Entry* const table = m_table.data();
-    uint32_t bitBuffer = m_bitBuffer;
+    uint64_t bits = m_bitBuffer;
     int bitCount = m_bitCount;
     uint32_t width = m_codeWidth;
     uint32_t tableSize = m_tableSize;
     int32_t previous = m_previous;
-    const bool oldStyle = m_oldStyle;
-    const uint32_t early = m_earlyChange;
+    // The TIFF 6.0 form widens its codes one entry early.
+    constexpr uint32_t early = OldStyle ? 0 : 1;
+    // The output as a pointer and its end, which frees a register.
+    uint8_t* op = out + produced;
+    uint8_t* const end = out + wanted;
+    // The previous code's string: its length and first byte.
+    uint32_t prevLength = previous >= 0 ? table[size_t(previous)].length : 0;
+    uint8_t prevFirst = previous >= 0 ? table[size_t(previous)].firstByte : 0;
+    uint64_t prevBytes = previous >= 0 ? table[size_t(previous)].bytes : 0;
     const uint8_t* in = InputNext();
     const uint8_t* inEnd = in + InputLeft();
     // Back into the members; the input taken only after a normal end (after
@@ -106,7 +132,7 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
     const auto save = [&](bool taken) {
         if (taken)
             TakeInput(size_t(in - InputNext()));
-        m_bitBuffer = bitBuffer;
+        m_bitBuffer = bits;
         m_bitCount = bitCount;
         m_codeWidth = width;
         m_tableSize = tableSize;
@@ -121,33 +147,45 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
         inEnd = in + InputLeft();
         return b;
     };
-    // Codes of 9 to 12 bits, most significant bit first (or, in the old
-    // form, least significant first); at most two bytes are taken per code.
     const auto code = [&]() -> uint32_t {
-        const uint32_t mask = (1u << width) - 1;
-        if (!oldStyle) {
-            bitBuffer = (bitBuffer << 8) | byte();
-            bitCount += 8;
-            if (bitCount < int(width)) {
-                bitBuffer = (bitBuffer << 8) | byte();
-                bitCount += 8;
-            }
-            bitCount -= int(width);
-            return (bitBuffer >> bitCount) & mask;
-        }
-        bitBuffer |= byte() << bitCount;
-        bitCount += 8;
         if (bitCount < int(width)) {
-            bitBuffer |= byte() << bitCount;
-            bitCount += 8;
+            if (inEnd - in >= 8) {
+                // 6 or 7 whole bytes: the buffer then holds 56 to 63 bits.
+                const int n = (63 - bitCount) >> 3;
+                uint64_t word;
+                std::memcpy(&word, in, 8);
+                if constexpr (OldStyle) {
+                    if constexpr (std::endian::native == std::endian::big)
+                        word = __builtin_bswap64(word);
+                    bits |= (word & ((uint64_t(1) << (8 * n)) - 1)) << bitCount;
+                } else {
+                    if constexpr (std::endian::native == std::endian::little)
+                        word = __builtin_bswap64(word);
+                    bits = (bits << (8 * n)) | (word >> (64 - 8 * n));
+                }
+                in += n;
+                bitCount += 8 * n;
+            } else {
+                while (bitCount < int(width)) {
+                    if constexpr (OldStyle)
+                        bits |= uint64_t(byte()) << bitCount;
+                    else
+                        bits = (bits << 8) | byte();
+                    bitCount += 8;
+                }
+            }
         }
-        const uint32_t c = bitBuffer & mask;
-        bitBuffer >>= width;
+        const uint32_t mask = (1u << width) - 1;
         bitCount -= int(width);
-        return c;
+        if constexpr (OldStyle) {
+            const uint32_t c = uint32_t(bits) & mask;
+            bits >>= width;
+            return c;
+        }
+        return uint32_t(bits >> bitCount) & mask;
     };
     try {
-        while (produced < wanted && !m_ended) {
+        while (op < end) {
             uint32_t c = code();
             if (c == kClear) {
                 tableSize = kFirstFree;
@@ -160,8 +198,11 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
                 // After a Clear only single bytes exist.
                 if (c >= kClear)
                     ThrowReadError();
-                out[produced++] = uint8_t(c);
+                *op++ = uint8_t(c);
                 previous = int32_t(c);
+                prevLength = 1;
+                prevFirst = uint8_t(c);
+                prevBytes = c;
                 continue;
             }
             if (c == kEndOfInformation) {
@@ -172,41 +213,62 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
                 ThrowReadError();
             const bool full = tableSize >= uint32_t(kTableSize);
             int32_t entry = 0;
+            uint32_t length = 0;
+            uint8_t first = 0;
+            uint64_t packed = 0;
+            // The new entry: the previous string and one byte, packed while
+            // it fits 8 bytes.
+            const auto extended = [&](uint8_t last) {
+                return prevLength < 8 ? prevBytes | uint64_t(last) << (8 * prevLength) : uint64_t(0);
+            };
             if (c < tableSize && c != kClear && c != kEndOfInformation) {
                 entry = int32_t(c);
+                const Entry& e = table[c];
+                length = e.length;
+                first = e.firstByte;
+                packed = e.bytes;
                 if (!full) {
-                    const Entry& prev = table[size_t(previous)];
-                    table[tableSize] = Entry{previous, prev.length + 1, prev.firstByte, table[c].firstByte};
+                    table[tableSize] =
+                        Entry{extended(first), previous, uint16_t(prevLength + 1), prevFirst, first};
                     ++tableSize;
                 }
             } else if (c == tableSize && !full) {
-                const Entry& prev = table[size_t(previous)];
-                table[tableSize] = Entry{previous, prev.length + 1, prev.firstByte, prev.firstByte};
+                packed = extended(prevFirst);
+                table[tableSize] = Entry{packed, previous, uint16_t(prevLength + 1), prevFirst, prevFirst};
                 entry = int32_t(tableSize);
+                length = prevLength + 1;
+                first = prevFirst;
                 ++tableSize;
             } else {
                 ThrowReadError();
             }
             width = std::min<uint32_t>(bitLength(tableSize + early), 12);
-            const uint32_t length = table[size_t(entry)].length;
-            if (length <= wanted - produced) {
-                uint8_t* p = out + produced + length - 1;
+            if (length == 1) {
+                *op++ = first;
+            } else if (kPackedStrings && length <= 8 && end - op >= 8) {
+                // Eight bytes stored; those past the string are written over
+                // by the next ones.
+                std::memcpy(op, &packed, 8);
+                op += length;
+            } else if (length <= uint32_t(end - op)) {
+                uint8_t* p = op + length - 1;
                 for (int32_t e = entry; e >= 0; e = table[size_t(e)].prefix)
                     *p-- = table[size_t(e)].lastByte;
-                produced += length;
+                op += length;
             } else {
-                produced += deliver(entry, out + produced, wanted - produced);
+                op += deliver(entry, op, uint32_t(end - op));
             }
             previous = entry;
+            prevLength = length;
+            prevFirst = first;
+            prevBytes = packed;
         }
     } catch (...) {
         save(false);
         throw;
     }
     save(true);
-    if (produced < wanted)
-        std::memset(out + produced, 0, wanted - produced);
-    return count;
+    return uint32_t(op - out);
 }
 
 void TiffLZWCodec::startEncoder()
@@ -230,18 +292,6 @@ void TiffLZWCodec::putCode(uint32_t code)
     m_outCount += m_codeWidth;
 }
 
-void TiffLZWCodec::clearEncoder()
-{
-    std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
-    m_ratio = 0;
-    m_inCount = 0;
-    m_outCount = 0;
-    putCode(kClear);
-    m_codeWidth = 9;
-    m_nextCode = kFirstFree;
-    m_maxCode = 511;
-}
-
 int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
 {
     if (count <= 0)
@@ -256,59 +306,108 @@ int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
         ++m_inCount;
         p = 1;
     }
+    // The loop keeps the encoder's state in locals and writes its bytes
+    // through a pointer into room made beforehand (at most one code of 12
+    // bits per input byte, and a Clear each): stores of output bytes may
+    // alias every member, which made the compiler reload each of them.
+    const size_t had = m_out.size();
+    m_out.resize(had + size_t(count - p) * 3 + 16);
+    uint8_t* op = m_out.data() + had;
+    int32_t* const keys = m_hashKeys.data();
+    uint16_t* const codes = m_hashCodes.data();
+    uint32_t prefix = m_prefixCode;
+    uint32_t inCount = m_inCount;
+    uint32_t outCount = m_outCount;
+    uint32_t ratio = m_ratio;
+    uint32_t checkpoint = m_checkpoint;
+    uint32_t maxCode = m_maxCode;
+    uint32_t nextCode = m_nextCode;
+    uint32_t width = m_codeWidth;
+    uint32_t outBits = m_outBits;
+    int outCountBits = m_outCountBits;
+    const auto put = [&](uint32_t code) {
+        outBits = (outBits << width) | code;
+        outCountBits += int(width);
+        while (outCountBits >= 8) {
+            *op++ = uint8_t(outBits >> (outCountBits - 8));
+            outCountBits -= 8;
+        }
+        outCount += width;
+    };
+    const auto clear = [&] {
+        std::fill(keys, keys + kHashSize, -1);
+        ratio = 0;
+        inCount = 0;
+        outCount = 0;
+        put(kClear);
+        width = 9;
+        maxCode = 511;
+        nextCode = kFirstFree;
+    };
     for (; p < count; ++p) {
         const uint32_t c = data[p];
-        ++m_inCount;
-        const int32_t key = int32_t((c << 12) + m_prefixCode);
-        int h = int((c << 5) ^ m_prefixCode);
+        ++inCount;
+        const int32_t key = int32_t((c << 12) + prefix);
+        int h = int((c << 5) ^ prefix);
         if (h >= kHashSize)
             h -= kHashSize;
-        if (m_hashKeys[size_t(h)] == key) {
-            m_prefixCode = m_hashCodes[size_t(h)];
+        if (keys[h] == key) {
+            prefix = codes[h];
             continue;
         }
-        if (m_hashKeys[size_t(h)] >= 0) {
+        if (keys[h] >= 0) {
             const int step = h == 0 ? 1 : kHashSize - h;
             bool found = false;
             do {
                 h -= step;
                 if (h < 0)
                     h += kHashSize;
-                if (m_hashKeys[size_t(h)] == key) {
-                    m_prefixCode = m_hashCodes[size_t(h)];
+                if (keys[h] == key) {
+                    prefix = codes[h];
                     found = true;
                     break;
                 }
-            } while (m_hashKeys[size_t(h)] >= 0);
+            } while (keys[h] >= 0);
             if (found)
                 continue;
         }
-        putCode(m_prefixCode);
-        m_prefixCode = c;
-        m_hashKeys[size_t(h)] = key;
-        m_hashCodes[size_t(h)] = uint16_t(m_nextCode);
-        if (m_nextCode == kLastCodeBeforeClear) {
-            clearEncoder();
-        } else if (m_nextCode < m_maxCode) {
-            ++m_nextCode;
-            if (m_inCount >= m_checkpoint) {
-                m_checkpoint = m_inCount + 10000;
-                uint32_t ratio;
-                if (m_inCount < 0x800000)
-                    ratio = m_outCount ? (m_inCount << 8) / m_outCount : 0x7FFFFFFF;
+        put(prefix);
+        prefix = c;
+        keys[h] = key;
+        codes[h] = uint16_t(nextCode);
+        if (nextCode == kLastCodeBeforeClear) {
+            clear();
+        } else if (nextCode < maxCode) {
+            ++nextCode;
+            if (inCount >= checkpoint) {
+                checkpoint = inCount + 10000;
+                uint32_t now;
+                if (inCount < 0x800000)
+                    now = outCount ? (inCount << 8) / outCount : 0x7FFFFFFF;
                 else
-                    ratio = (m_outCount >> 8) ? m_inCount / (m_outCount >> 8) : 0x7FFFFFFF;
-                if (ratio > m_ratio)
-                    m_ratio = ratio;
+                    now = (outCount >> 8) ? inCount / (outCount >> 8) : 0x7FFFFFFF;
+                if (now > ratio)
+                    ratio = now;
                 else
-                    clearEncoder();
+                    clear();
             }
         } else {
-            ++m_codeWidth;
-            m_maxCode = (1u << m_codeWidth) - 1;
-            ++m_nextCode;
+            ++width;
+            maxCode = (1u << width) - 1;
+            ++nextCode;
         }
     }
+    m_prefixCode = prefix;
+    m_inCount = inCount;
+    m_outCount = outCount;
+    m_ratio = ratio;
+    m_checkpoint = checkpoint;
+    m_maxCode = maxCode;
+    m_nextCode = nextCode;
+    m_codeWidth = width;
+    m_outBits = outBits;
+    m_outCountBits = outCountBits;
+    m_out.resize(size_t(op - m_out.data()));
     if (!m_out.empty()) {
         file->WriteBytes(m_out.data(), int64_t(m_out.size()));
         m_out.clear();

@@ -42,8 +42,11 @@ public:
 
 private:
     struct Entry {
-        int32_t prefix;  // entry of the string without its last byte; -1 for single bytes
-        uint32_t length;
+        // A string of at most 8 bytes itself, first byte lowest (0 for
+        // longer strings, which are spelled out along their prefixes).
+        uint64_t bytes;
+        int32_t prefix; // entry of the string without its last byte; -1 for single bytes
+        uint16_t length;
         uint8_t firstByte;
         uint8_t lastByte;
     };
@@ -51,9 +54,12 @@ private:
     // Writes the string of the entry into out (room for `room` bytes);
     // returns the bytes written and keeps the rest pending.
     uint32_t deliver(int32_t entry, uint8_t* out, uint32_t room);
+    // Decodes codes into out from `produced` until `wanted` bytes are there
+    // or the data end; returns the bytes there.
+    template <bool OldStyle>
+    uint32_t decodeCodes(uint8_t* out, uint32_t produced, uint32_t wanted);
     void startEncoder();
     void putCode(uint32_t code);
-    void clearEncoder();
 
     // Decoder.
     std::array<Entry, kTableSize> m_table{};
@@ -61,10 +67,9 @@ private:
     int32_t m_previous = -1;
     std::vector<uint8_t> m_pending;
     size_t m_pendingAt = 0;
-    uint32_t m_bitBuffer = 0;
+    uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
     uint32_t m_codeWidth = 9;
-    uint32_t m_earlyChange = 1;
     bool m_oldStyle = false;
     bool m_ended = false;
     bool m_started = false;

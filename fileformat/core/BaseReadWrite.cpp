@@ -33,11 +33,14 @@ int64_t BaseReadWrite::Pos() { return m_device ? m_device->pos() : 0; }
 
 bool BaseReadWrite::Seek(int64_t position) { return m_device && position >= 0 && m_device->seek(position); }
 
-int64_t BaseReadWrite::readRaw(void* buffer, int64_t bytes)
+int64_t BaseReadWrite::readRaw(void* buffer, int64_t bytes, bool bounded)
 {
     if (bytes <= 0)
         return 0;
-    int64_t got = m_device ? m_device->read(static_cast<char*>(buffer), bytes) : -1;
+    int64_t wanted = bytes;
+    if (bounded && m_readEnd >= 0 && m_device)
+        wanted = std::min(wanted, std::max<int64_t>(m_readEnd - m_device->pos(), 0));
+    int64_t got = !m_device ? -1 : wanted > 0 ? m_device->read(static_cast<char*>(buffer), wanted) : 0;
     int64_t kept = std::max<int64_t>(got, 0);
     if (kept < bytes)
         std::memset(static_cast<char*>(buffer) + kept, 0, size_t(bytes - kept));
@@ -60,7 +63,7 @@ T BaseReadWrite::readValueAt(int64_t& offset)
     if (!Seek(offset))
         throwFormatError("Seek error!");
     T value;
-    const bool complete = readRaw(&value, sizeof(T)) == int64_t(sizeof(T));
+    const bool complete = readRaw(&value, sizeof(T), false) == int64_t(sizeof(T));
     Seek(saved);
     if (!complete)
         throwFormatError("Read error!");
@@ -123,7 +126,7 @@ int64_t BaseReadWrite::readArrayAt(T* buffer, int64_t count, int64_t& offset, in
         return 0;
     int64_t got = 0;
     if (count > 0 && count <= std::numeric_limits<int64_t>::max() / width)
-        got = std::max<int64_t>(readRaw(buffer, count * width), 0);
+        got = std::max<int64_t>(readRaw(buffer, count * width, false), 0);
     Seek(saved);
     offset += got;
     const int64_t whole = got / width;
@@ -244,6 +247,8 @@ QByteArray BaseReadWrite::Read(int64_t n)
     const int64_t cap = int64_t(std::numeric_limits<int>::max() / 2);
     if (!m_device->isSequential())
         n = std::min(n, std::max<int64_t>(m_device->size() - m_device->pos(), m_device->bytesAvailable()));
+    if (m_readEnd >= 0)
+        n = std::min(n, std::max<int64_t>(m_readEnd - m_device->pos(), 0));
     n = std::min(n, cap);
     while (n > 0) {
         const int64_t want = std::min(n, kChunk);
@@ -258,6 +263,11 @@ QByteArray BaseReadWrite::Read(int64_t n)
     return result;
 }
 
-QByteArray BaseReadWrite::ReadAll() { return m_device ? m_device->readAll() : QByteArray(); }
+QByteArray BaseReadWrite::ReadAll()
+{
+    if (!m_device)
+        return QByteArray();
+    return m_readEnd >= 0 ? Read(std::max<int64_t>(m_readEnd - m_device->pos(), 0)) : m_device->readAll();
+}
 
 } // namespace Pelor::Document::FileFormat

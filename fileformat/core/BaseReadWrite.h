@@ -22,10 +22,15 @@
 //  - A null device reads nothing (single reads throw "Read error!") and
 //    writes nothing ("Write error!").
 //  - Read(n) never allocates more than the bytes the device still holds.
+//  - A read end (SetReadEnd) stops the reads at the current position there,
+//    as if the device ended: a chunk of data whose length the file declares
+//    is never read past it. Reads at an offset and seeks are not limited.
 
 #include "fileformat/codecs/BaseCodec.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +110,11 @@ public:
     void SetCodec(const std::shared_ptr<Codecs::BaseCodec>& codec);
     std::shared_ptr<Codecs::BaseCodec> Codec() const { return m_codec; }
 
+    // Reads at the current position end at byte `end` of the device; a
+    // negative end (the default) lifts the limit.
+    void SetReadEnd(int64_t end) { m_readEnd = end < 0 ? -1 : end; }
+    int64_t ReadEnd() const { return m_readEnd; }
+
     // Seek to Pos() + n through the virtual operations.
     bool Skip(int64_t n);
     // Up to n bytes, and everything left; neither throws.
@@ -126,6 +136,13 @@ public:
 
     bool IsLittleEndian() const { return m_byteOrder == kLittleEndian; }
 
+    // Damage a read survived by a repair its format's rules make (rows
+    // zero-filled, a block or a layer's data dropped), one line each, so the
+    // format can report the load as read with damage (FileFormatBase::
+    // m_warnings). The reader logs its own line as well.
+    void NoteDamage(const QString& text) { m_damage.append(text); }
+    QStringList m_damage;
+
     QIODevice* m_device;
     std::shared_ptr<Codecs::BaseCodec> m_codec;
     // Subclasses set it after reading a file header.
@@ -145,9 +162,12 @@ private:
     template <class T, class Single>
     int64_t writeArray(const T* buffer, int64_t count, Single single);
 
-    // Reads up to `bytes` into the buffer and zeroes what was not read;
-    // the bytes read, 0 on a device error.
-    int64_t readRaw(void* buffer, int64_t bytes);
+    // Reads up to `bytes` into the buffer (not past the read end when
+    // bounded) and zeroes what was not read; the bytes read, -1 on a device
+    // error.
+    int64_t readRaw(void* buffer, int64_t bytes, bool bounded = true);
+
+    int64_t m_readEnd = -1;
     void writeRaw(const void* data, int64_t bytes);
 };
 

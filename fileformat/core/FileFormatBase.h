@@ -24,6 +24,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -138,10 +139,13 @@ public:
 
     // Loads the first image into the plane and returns its embedded profile
     // (may stay empty), adds the file's metadata sections to `metadata` when
-    // one is given and, when asked, an embedded preview. On failure false
-    // with m_error set; data of another format leaves "Bad File Format".
+    // one is given and, when asked, an embedded preview. The handle is in
+    // and out: a format may detach it before writing (the camera raw one
+    // does), so the caller reads the sections through its own handle. On
+    // failure false with m_error set; data of another format leaves "Bad
+    // File Format".
     virtual bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                           const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) = 0;
+                           MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) = 0;
     // The file's metadata sections only; false for a null metadata object.
     virtual bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) = 0;
     virtual bool GetImageInfo(QIODevice* device, ImageInfo& info);
@@ -180,6 +184,11 @@ public:
     int32_t m_options = 0;
     // Translated text of the last failed load, info or thumbnail operation.
     QString m_error;
+    // What the last load (LoadPlane, LoadData) read with damage, one line
+    // per repair its reader made under the format's rules (rows zero-filled,
+    // a block or a layer's data dropped); empty after a clean load. The load
+    // itself succeeded with what it could read.
+    QStringList m_warnings;
     // Camera raw loads keep the linear ProPhoto plane in the metadata
     // ("/TMP/FILTER_Raw" "rawData") when set; this product never sets it.
     bool storeRawData = false;

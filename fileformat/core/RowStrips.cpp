@@ -8,23 +8,17 @@ namespace Pelor::Document::FileFormat {
 
 namespace RowStripsDetail {
 constexpr int kBand = 64;
-
-// Reads the bytes in order, one per cache line, so that they are in the
-// caches for a pass that reads them in another order.
-void readInOrder(const uint8_t* bytes, size_t count)
-{
-    uint8_t sum = 0;
-    for (size_t i = 0; i < count; i += 64)
-        sum ^= bytes[i];
-    asm volatile("" ::"r"(sum));
-}
+// Rows collected before they go into the tiles: few enough to stay in the
+// processor's second-level cache for the rows of a 12-megapixel photo, and
+// enough that each tile gets a run of whole cache lines at a time.
+constexpr int kGroup = 16;
 } // namespace RowStripsDetail
 
 RowStripWriter::RowStripWriter(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width,
-                               size_t rowStride, RowOrigin origin)
-    : m_plane(plane), m_format(format), m_width(std::max(width, 0)),
-      m_rowBytes(std::max(rowStride, size_t(m_width) * size_t(format.pixelSize()))), m_origin(origin),
-      m_buffer(m_rowBytes * size_t(std::min(RowStripsDetail::kBand, std::max(plane.height(), 1))))
+                               size_t rowStride)
+    : m_writer(plane, format, std::max(width, 0)),
+      m_rowBytes(std::max(rowStride, size_t(std::max(width, 0)) * size_t(format.pixelSize()))),
+      m_buffer(m_rowBytes * size_t(std::min(RowStripsDetail::kGroup, std::max(plane.height(), 1))))
 {
 }
 
@@ -37,30 +31,34 @@ RowStripWriter::~RowStripWriter()
     }
 }
 
+void RowStripWriter::StoreGroup()
+{
+    if (m_group < 0 || m_bottom <= m_top)
+        return;
+    m_group = -1;
+    m_writer.writeRows(m_top, m_bottom,
+                       m_buffer.data() + size_t(m_top % RowStripsDetail::kGroup) * m_rowBytes, m_rowBytes);
+}
+
 uint8_t* RowStripWriter::Row(int y)
 {
-    const int band = y / RowStripsDetail::kBand;
-    if (band != m_band) {
-        Flush();
-        m_band = band;
+    const int group = y / RowStripsDetail::kGroup;
+    if (group != m_group) {
+        StoreGroup();
+        m_group = group;
         m_top = y;
         m_bottom = y + 1;
     } else {
         m_top = std::min(m_top, y);
         m_bottom = std::max(m_bottom, y + 1);
     }
-    return m_buffer.data() + size_t(y % RowStripsDetail::kBand) * m_rowBytes;
+    return m_buffer.data() + size_t(y % RowStripsDetail::kGroup) * m_rowBytes;
 }
 
 void RowStripWriter::Flush()
 {
-    if (m_band < 0 || m_bottom <= m_top)
-        return;
-    const uint8_t* first = m_buffer.data() + size_t(m_top % RowStripsDetail::kBand) * m_rowBytes;
-    if (m_origin == RowOrigin::Decoded)
-        RowStripsDetail::readInOrder(first, size_t(m_bottom - m_top) * m_rowBytes);
-    DataStorage::setData(m_plane, IRect(0, m_top, m_width, m_bottom), first, unsigned(m_rowBytes), m_format);
-    m_band = -1;
+    StoreGroup();
+    m_writer.close();
 }
 
 RowStripReader::RowStripReader(const DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format,

@@ -1,63 +1,53 @@
 #pragma once
 
-// Rows of a plane moved one band of tiles (64 rows) at a time. Readers and
-// writers of row-based formats produce or consume one row after another;
-// writing a plane row by row would release each tile 64 times, and every
-// release re-examines whether the tile has become uniform (a whole-tile scan
-// for a flat alpha), so rows are collected per band and stored with one
-// transfer. Rows come in any order, but a band is stored when a row of
-// another band is asked for: formats that run top-down or bottom-up store
-// each band once. The buffer holds one band: 64 rows of the row size.
+// Rows of a plane moved one row at a time. Readers and writers of row-based
+// formats produce or consume one row after another. A writer collects a
+// group of 16 rows and splits them into the channels' tiles when a row of
+// another group is asked for (or at Flush), while they are still in the
+// processor's caches; the tiles of their band (64 rows) stay open meanwhile,
+// so that each tile is released, and re-examined for uniformity, once per
+// band (PlaneRowWriter). Rows come in any order; formats that run top-down
+// or bottom-up open each band once. The reader gets one band of 64 rows at a
+// time.
 
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
 
-// Where a writer's rows come from. A codec library that decodes rows one by
-// one (JPEG, PNG, compressed TIFF) works through memory of its own between
-// them, which pushes the band's earlier rows out of the processor's caches
-// before the band is stored. The store reads the band tile by tile, 64
-// pixels of every row at the row stride, an order the processor does not
-// fetch ahead, so decoded bands are first read once in order (without it a
-// JPEG decode spent a fifth of its time in the store, 39 % of the codec's
-// own time; with it 16 %).
-// Rows copied from the file just before they are stored are still cached
-// and skip that pass.
-enum class RowOrigin { Decoded, Copied };
-
 class RowStripWriter {
 public:
     // Rows of `width` pixels of the format, starting at column 0. A row
     // stride (bytes, at least width x pixel size) leaves room after each row
     // for bytes that are not stored, such as a file row's padding, so that a
-    // reader can decode its rows straight into the buffer.
+    // reader can decode its rows straight into the buffer. Use the writer on
+    // the thread that made it.
     RowStripWriter(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width,
-                   size_t rowStride = 0, RowOrigin origin = RowOrigin::Decoded);
+                   size_t rowStride = 0);
     RowStripWriter(const RowStripWriter&) = delete;
     RowStripWriter& operator=(const RowStripWriter&) = delete;
-    // Stores what is still collected (nothing throws out of it).
+    // Stores what is still pending (nothing throws out of it).
     ~RowStripWriter();
 
     // The buffer of row y (0 <= y < plane height), which the caller fills
-    // whole (the stride's bytes); the band collected so far is stored first
-    // when y lies in another band.
+    // whole (the stride's bytes); the group collected so far is stored first
+    // when y lies in another group.
     uint8_t* Row(int y);
-    // Stores the rows collected so far.
+    // Stores the rows given so far.
     void Flush();
 
 private:
-    DataStorage::PixelPlane& m_plane;
-    DataStorage::PixelFormat m_format;
-    int m_width;
+    void StoreGroup();
+
+    DataStorage::PlaneRowWriter m_writer;
     size_t m_rowBytes; // the stride
-    RowOrigin m_origin;
-    std::vector<uint8_t> m_buffer;
-    int m_band = -1;
-    int m_top = 0;    // first row collected in the band
+    std::vector<uint8_t> m_buffer; // one group of rows
+    int m_group = -1;
+    int m_top = 0;    // first row collected in the group
     int m_bottom = 0; // one past the last
 };
 

@@ -35,6 +35,13 @@ bool FileFormatHDR::Probe(QIODevice* device)
 namespace FileFormatHDRFile {
 namespace {
 
+// The resolution line, or the format error that names it.
+void readResolutionLine(HdrFileStruct& file)
+{
+    if (!file.ReadResolution())
+        throwFormatError("Invalid resolution line!");
+}
+
 // The container of that name below the parent when it is there and holds
 // something, else a new one added to the parent.
 ContainerNode::ptr takeOrAdd(const ContainerNode::ptr& parent, const QByteArray& name)
@@ -73,15 +80,14 @@ bool FileFormatHDR::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadat
         HdrFileStruct file(device);
         ContainerNode::ptr root = ContainerNode::Create();
         file.ReadHeader(root);
-        if (!file.ReadResolution())
-            return false;
+        FileFormatHDRFile::readResolutionLine(file);
         FileFormatHDRFile::writeMetaData(file, root, *metadata);
         return true;
     });
 }
 
 bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     return RunGuarded("FileFormatHDR", "LoadPlane", [&] {
         if (!Probe(device))
@@ -93,8 +99,7 @@ bool FileFormatHDR::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
         if (auto* manager = DataStorage::cManagerCMM_Profile::Instance())
             profile = manager->GetProfile(manager->WorkingProfileName(2));
         file.ReadProfile(profile);
-        if (!file.ReadResolution())
-            return false;
+        FileFormatHDRFile::readResolutionLine(file);
         file.SelectCodec();
         if (preview) {
             PixelPlane small;
@@ -118,8 +123,7 @@ bool FileFormatHDR::GetImageInfo(QIODevice* device, ImageInfo& info)
             return false;
         HdrFileStruct file(device);
         file.ReadHeader(ContainerNode::Create());
-        if (!file.ReadResolution())
-            return false;
+        FileFormatHDRFile::readResolutionLine(file);
         info.width = int(std::min<uint32_t>(file.m_width, INT32_MAX));
         info.height = int(std::min<uint32_t>(file.m_height, INT32_MAX));
         info.bitsPerSample = 8;
@@ -136,8 +140,7 @@ QList<ISize> FileFormatHDR::GetThumbnailSizes(QIODevice* device)
             return QList<ISize>();
         HdrFileStruct file(device);
         file.ReadHeader(ContainerNode::Create());
-        if (!file.ReadResolution())
-            return QList<ISize>();
+        FileFormatHDRFile::readResolutionLine(file);
         return QList<ISize>{ISize(int(std::min<uint32_t>(file.m_width, INT32_MAX)),
                                   int(std::min<uint32_t>(file.m_height, INT32_MAX)))};
     });
@@ -151,8 +154,7 @@ bool FileFormatHDR::LoadThumbnail(QIODevice* device, QImage& image, int largestS
             return false;
         HdrFileStruct file(device);
         file.ReadHeader(ContainerNode::Create());
-        if (!file.ReadResolution())
-            return false;
+        FileFormatHDRFile::readResolutionLine(file);
         file.SelectCodec();
         const int64_t w = file.m_width, h = file.m_height, s = largestSide;
         int f = 8;

@@ -49,13 +49,16 @@ bool jpegProfileFromIccChunks(const JpegFileStruct& jpeg, CMM::cProfile::ptr_t& 
     return false;
 }
 
-void jpegWarnDamaged(const JpegFileStruct& jpeg, QIODevice* device)
+// Logs damaged or truncated data the decoder went over (libjpeg fills what
+// is missing) and notes it as damage.
+void jpegWarnDamaged(JpegFileStruct& jpeg, QIODevice* device)
 {
     if (!jpeg.Damaged())
         return;
     const auto* file = qobject_cast<const QFileDevice*>(device);
     qCWarning(logCategory(), "FileFormatJpeg: damaged or truncated JPEG data in \"%s\": %s",
               file ? qUtf8Printable(file->fileName()) : "(memory)", qUtf8Printable(jpeg.WarningText()));
+    jpeg.NoteDamage(QStringLiteral("damaged or truncated JPEG data: %1").arg(jpeg.WarningText()));
 }
 
 int screenResolution()
@@ -330,8 +333,9 @@ bool FileFormatJpeg::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
 }
 
 bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                               const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatJpeg", "LoadPlane", [&] {
@@ -366,6 +370,7 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             DataStorage::thumbnail(*preview, reduced, 256);
         }
         CompactPlane(plane);
+        m_warnings = jpeg.m_damage;
         return true;
     });
 }

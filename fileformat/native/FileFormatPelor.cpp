@@ -279,7 +279,7 @@ bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, 
 }
 
 bool FileFormatPelor::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                                const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* /*progress*/)
+                                MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* /*progress*/)
 {
     if (!Probe(device))
         return false;

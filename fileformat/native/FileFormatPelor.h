@@ -47,7 +47,7 @@ public:
 
     bool LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress) override;
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+                   MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
     bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     QList<ISize> GetThumbnailSizes(QIODevice* device) override;

@@ -33,15 +33,26 @@ bool runQuietly(QString& error, const std::function<bool()>& body)
     return false;
 }
 
-// Opens the archive of a probed file and its image member; null when the
-// member chain or the member is missing.
+// Opens the archive of a probed file and its image member; a package
+// without content.xml, whose content.xml names no image, or whose image
+// member is missing or unreadable fails with a text that says which.
 std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* device)
 {
     archive.Open(static_cast<QFile*>(device)->fileName());
     const QByteArray name = archive.FindImageMember();
-    if (name.isEmpty())
-        return nullptr;
-    return archive.OpenMember(name);
+    if (name.isEmpty()) {
+        if (archive.IndexOfMember("content.xml") < 0)
+            throwFormatError("Missing member 'content.xml'!");
+        throwFormatError("No image member named in 'content.xml'!");
+    }
+    std::shared_ptr<FileInZip> member = archive.OpenMember(name);
+    if (!member) {
+        const QString quoted = QString::fromLocal8Bit(name);
+        if (archive.IndexOfMember(name) < 0)
+            throw FileFormatError(formatText("Missing image member '%1'!").arg(quoted));
+        throw FileFormatError(formatText("Can not read image member '%1'!").arg(quoted));
+    }
+    return member;
 }
 
 } // namespace
@@ -96,15 +107,13 @@ bool FileFormatODI::Probe(QIODevice* device)
 }
 
 bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatODI", "LoadPlane", [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
-        if (!member)
-            return false;
         FileFormatPNG png;
         const bool loaded = png.LoadPlane(member.get(), plane, profile, metadata, preview, progress);
         member->close();
@@ -121,8 +130,6 @@ bool FileFormatODI::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadat
     return runQuietly(m_error, [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
-        if (!member)
-            return false;
         FileFormatPNG png;
         const bool known = png.LoadMetaInfo(member.get(), metadata);
         member->close();
@@ -139,11 +146,11 @@ bool FileFormatODI::GetImageInfo(QIODevice* device, ImageInfo& info)
     return runQuietly(m_error, [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
-        if (!member)
-            return false;
         FileFormatPNG png;
         const bool known = png.GetImageInfo(member.get(), info);
         member->close();
+        if (!known)
+            m_error = png.m_error;
         return known;
     });
 }
@@ -156,11 +163,11 @@ QList<ISize> FileFormatODI::GetThumbnailSizes(QIODevice* device)
     runQuietly(m_error, [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
-        if (!member)
-            return false;
         FileFormatPNG png;
         sizes = png.GetThumbnailSizes(member.get());
         member->close();
+        if (sizes.isEmpty())
+            m_error = png.m_error;
         return true;
     });
     return sizes;
@@ -174,8 +181,6 @@ bool FileFormatODI::LoadThumbnail(QIODevice* device, QImage& image, int largestS
     return runQuietly(m_error, [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
-        if (!member)
-            return false;
         FileFormatPNG png;
         const bool loaded = png.LoadThumbnail(member.get(), image, largestSide, progress);
         member->close();

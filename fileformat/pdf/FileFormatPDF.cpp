@@ -36,7 +36,7 @@ DataStorage::ChannelSet FileFormatPDF::ChooseChannels(DataStorage::ChannelSet ch
     return 0x201C;
 }
 
-bool FileFormatPDF::LoadPlane(QIODevice*, DataStorage::PixelPlane&, CMM::cProfile::ptr_t&, const MetaData::ptr&,
+bool FileFormatPDF::LoadPlane(QIODevice*, DataStorage::PixelPlane&, CMM::cProfile::ptr_t&, MetaData::ptr&,
                               QImage*, DataStorage::ProgressData*)
 {
     m_error = QStringLiteral("Unsupported loading");

@@ -33,7 +33,7 @@ public:
 
     // "Unsupported loading".
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+                   MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
     bool LoadMetaInfo(QIODevice*, const MetaData::ptr&) override { return false; }
     bool GetImageInfo(QIODevice*, ImageInfo&) override { return false; }
     QList<ISize> GetThumbnailSizes(QIODevice*) override { return {}; }

@@ -39,7 +39,7 @@ public:
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+                   MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
     bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     QList<ISize> GetThumbnailSizes(QIODevice* device) override;

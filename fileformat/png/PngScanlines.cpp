@@ -6,9 +6,11 @@
 // Conversion rules: samples below 8 bits are unpacked from the highest bits
 // down and scaled by 255 / (2^D - 1); 8 and 16-bit samples are kept. A
 // palette index below the PLTE entries gives the entry (gray rows its red)
-// and its tRNS alpha (maximum without one); any other index opaque black. A
-// gray or RGB sample equal to the tRNS key gets alpha 0, others the maximum.
-// A row that the data does not hold in full fails with "Read error!".
+// and its tRNS alpha (maximum without one); a palette image without PLTE
+// fails with "Missing 'PLTE' chunk!", and an index at or past the entries
+// with "Invalid palette index!" (such pixels have no colour). A gray or RGB
+// sample equal to the tRNS key gets alpha 0, others the maximum. A row that
+// the data does not hold in full fails with "Read error!".
 
 #include "fileformat/png/PngFileStruct.h"
 
@@ -157,6 +159,8 @@ struct PngFileStruct::RowDecoder {
             if (png.m_cgbi && count >= 3)
                 for (size_t i = 0; i + 3 <= count; i += 4)
                     std::swap(unpacked[i], unpacked[i + 2]);
+            if (png.m_colorType == 3)
+                checkIndexes();
             return;
         }
         const int mask = (1 << depth) - 1;
@@ -164,6 +168,17 @@ struct PngFileStruct::RowDecoder {
             const size_t bit = i * size_t(depth);
             unpacked[i] = uint16_t((decoded[bit >> 3] >> (8 - depth - int(bit & 7))) & mask);
         }
+        if (png.m_colorType == 3)
+            checkIndexes();
+    }
+
+    // Every index of the row names a palette entry.
+    void checkIndexes() const
+    {
+        const size_t entries = png.m_palette.size() / 3;
+        for (uint16_t index : unpacked)
+            if (index >= entries)
+                throwFormatError("Invalid palette index!");
     }
 
     // Pixel k of the unpacked row into `out` (pixelChannels elements).
@@ -172,14 +187,12 @@ struct PngFileStruct::RowDecoder {
     {
         const uint16_t* s = unpacked.data() + k * size_t(samples);
         if (png.m_colorType == 3) {
+            // read() has checked the index against the palette.
             const size_t index = s[0];
-            const bool inPalette = index < png.m_palette.size() / 3;
             for (int c = 0; c < colorChannels; ++c)
-                out[c] = inPalette ? T(png.m_palette[3 * index + size_t(c)]) : T(0);
+                out[c] = T(png.m_palette[3 * index + size_t(c)]);
             if (hasAlpha)
-                out[colorChannels] = inPalette && index < png.m_paletteAlpha.size()
-                                         ? T(png.m_paletteAlpha[index])
-                                         : T(maximum);
+                out[colorChannels] = index < png.m_paletteAlpha.size() ? T(png.m_paletteAlpha[index]) : T(maximum);
             return;
         }
         for (int c = 0; c < colorChannels; ++c)
@@ -264,6 +277,8 @@ void PngFileStruct::installReadCodec()
 {
     if (m_colorType == 3 && m_bitDepth == 16)
         throwFormatError("Invalid bit depth!");
+    if (m_colorType == 3 && m_palette.empty())
+        throwFormatError(hasChunk(kPLTE) ? "Invalid palette size!" : "Missing 'PLTE' chunk!");
     // Deflate shrinks data at most 1032 times: image data too small to hold
     // every pixel's bits is refused before planes are made for it.
     int64_t compressed = 0;

@@ -128,8 +128,9 @@ void FileFormatPSD::LostPlaneFeatures(const DataStorage::PixelPlane& plane, cons
 }
 
 bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatPSD", "LoadPlane", [&] {
@@ -163,12 +164,14 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                 metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
         }
         CompactPlane(plane);
+        m_warnings = file.m_damage;
         return true;
     });
 }
 
 bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatPSD", "LoadData", [&] {
@@ -249,6 +252,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
         }
         document->SetActiveLayers(active);
         documents.documents.push_back(NamedDocument{document, QString()});
+        m_warnings = file.m_damage;
         return true;
     });
 }

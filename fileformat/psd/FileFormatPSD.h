@@ -41,7 +41,7 @@ public:
                            const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost) override;
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+                   MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
     // The layered document: groups and raster layers with masks, vector
     // masks, blending and "Blend If" ranges, paths, metadata and the
     // thumbnail; a file without layer records gives one "Background" layer

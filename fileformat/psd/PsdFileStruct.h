@@ -327,6 +327,9 @@ private:
     // Whether a rectangle from the file may give a channel: not negative,
     // within the largest side and area.
     bool acceptableRect(const IRect& rect) const;
+    // A part of the file dropped or left empty while the load goes on:
+    // logged and noted as damage (NoteDamage) with what it was.
+    void warnDamaged(const char* what, const QString& message);
     // A zero channel of the rectangle's size, or none when the file's tile
     // budget is spent or the data could not hold its pixels.
     DataStorage::DataChannel::shared_ptr_t newLayerChannel(const IRect& rect, uint64_t dataLength);

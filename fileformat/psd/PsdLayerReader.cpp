@@ -69,12 +69,13 @@ uint32_t locksOfProtection(uint32_t flags)
     return (flags & 0x1 ? 0x4 : 0) | (flags & 0x2 ? 0x2 : 0) | (flags & 0x4 ? 0x1 : 0);
 }
 
-void warnDamaged(const char* what, const QString& message)
+} // namespace
+
+void PsdFileStruct::warnDamaged(const char* what, const QString& message)
 {
     qCWarning(logCategory(), "PsdFileStruct: %s: %s", what, qUtf8Printable(message));
+    NoteDamage(QStringLiteral("%1: %2").arg(QLatin1String(what), message));
 }
-
-} // namespace
 
 bool PsdFileStruct::acceptableRect(const IRect& rect) const
 {
@@ -119,13 +120,17 @@ void PsdFileStruct::ReadLayerAndMaskInfo(int64_t position)
         if (!Seek(infoEnd))
             throwFormatError("Read error!");
     }
-    if (sectionEnd - Pos() < 4)
-        return;
-    const uint32_t globalMask = ReadU32();
-    if (globalMask > uint64_t(sectionEnd - Pos()))
-        return;
-    Skip(globalMask);
-    ReadGlobalLayerInfo(uint64_t(sectionEnd - Pos()));
+    // What follows the layer information is read as far as the section
+    // holds it: a section that ends before the global layer mask, or whose
+    // mask would pass its end, has no global blocks. The records read are
+    // regrouped either way.
+    if (sectionEnd - Pos() >= 4) {
+        const uint32_t globalMask = ReadU32();
+        if (globalMask <= uint64_t(sectionEnd - Pos())) {
+            Skip(globalMask);
+            ReadGlobalLayerInfo(uint64_t(sectionEnd - Pos()));
+        }
+    }
     if (!layerRecords.empty())
         NormalizeLayerGroups();
 }
@@ -590,13 +595,22 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
         const bool realMask = record.maskFlags & 0x8;
         for (PsdChannelEntry& entry : record.channels) {
             const uint64_t length = entry.dataLength;
+            // Data the section (or the file) ends before leaves the channel
+            // empty: the load goes on with damage.
+            const auto missing = [&] {
+                if (length > 2)
+                    warnDamaged("layer channel data", QStringLiteral("the file ends before it (the channel stays empty)"));
+            };
             if (uint64_t(end - start) < sum) {
+                missing();
                 sum += length;
                 continue;
             }
             const int64_t at = start + int64_t(sum);
             sum += length;
             const bool hasData = length > 2 && uint64_t(end - at) >= 2;
+            if (!hasData)
+                missing();
             const int64_t channelEnd = at + int64_t(std::min<uint64_t>(length, uint64_t(end - at)));
             if (entry.sourceChannel != kPsdMaskId && entry.sourceChannel != kPsdRealMaskId) {
                 entry.data = newLayerChannel(record.bounds, length);

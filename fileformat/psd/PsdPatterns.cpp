@@ -66,7 +66,7 @@ void PsdFileStruct::ReadPatterns(uint64_t length)
                 break;
         }
     } catch (const FileFormatError& e) {
-        qCWarning(logCategory(), "PsdFileStruct: patterns: %s (the pattern is dropped)", qUtf8Printable(e.m_message));
+        warnDamaged("patterns", e.m_message + QStringLiteral(" (the pattern is dropped)"));
     }
     if (!Seek(start + int64_t(length)))
         throwFormatError("Read error!");

@@ -10,37 +10,63 @@
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/raw/RawDevelopSteps.h"
 #include "fileformat/raw/RawFileMetadata.h"
 
 #include <libraw/libraw.h>
 
+#include <QBuffer>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace Pelor::Document::FileFormat {
 
 namespace {
 
+// LibRaw with its data-error reports kept instead of printed: a file that
+// ends early or holds corrupt data names that fault when a call fails.
+class Decoder : public LibRaw {
+public:
+    Decoder() : LibRaw(0) { set_dataerror_handler(&Decoder::dataError, this); }
+
+    // The last data error, empty when none was reported.
+    QString m_dataError;
+
+private:
+    static void dataError(void* self, const char*, const int offset)
+    {
+        static_cast<Decoder*>(self)->m_dataError =
+            offset < 0 ? QStringLiteral("Unexpected end of file")
+                       : QStringLiteral("Corrupt data near offset %1").arg(offset);
+    }
+};
+
 struct ProcessorDeleter {
-    void operator()(LibRaw* p) const
+    void operator()(Decoder* p) const
     {
         p->recycle();
         delete p;
     }
 };
-using Processor = std::unique_ptr<LibRaw, ProcessorDeleter>;
+using Processor = std::unique_ptr<Decoder, ProcessorDeleter>;
 
 const char* const kThumbnailFormats[8] = {
     "LIBRAW_THUMBNAIL_UNKNOWN", "LIBRAW_THUMBNAIL_JPEG", "LIBRAW_THUMBNAIL_BITMAP", "LIBRAW_THUMBNAIL_BITMAP16",
     "LIBRAW_THUMBNAIL_LAYER",   "LIBRAW_THUMBNAIL_ROLLEI", "LIBRAW_THUMBNAIL_H265", "LIBRAW_THUMBNAIL_JPEGXL",
 };
 
-void logCall(const char* operation, const char* call, int code)
+// A failed LibRaw call: logged, and the data error it met, else the call's
+// own text, becomes the error text (the library's words, untranslated).
+void failCall(QString& error, const Decoder& decoder, const char* operation, const char* call, int code)
 {
     qCCritical(logCategory(), "%s: rawProcessor->%s: %s", operation, call, libraw_strerror(code));
+    error = decoder.m_dataError.isEmpty() ? QString::fromLatin1(libraw_strerror(code)) : decoder.m_dataError;
 }
 
 // The whole file, read from position 0 unless it is larger than the cap.
@@ -51,7 +77,9 @@ bool readFile(QIODevice* device, QByteArray& bytes, QString& error)
         return false;
     }
     device->seek(0);
-    bytes = device->read(kMaxRawFileBytes + 1);
+    // What the device holds, and one byte more to see a file that grew past
+    // the cap: asking for the cap itself reserved a gigabyte on every call.
+    bytes = device->read(std::min<qint64>(std::max<qint64>(device->size(), 0), kMaxRawFileBytes) + 1);
     if (bytes.size() > kMaxRawFileBytes) {
         bytes.clear();
         error = formatText("Unsupported image size!");
@@ -68,8 +96,7 @@ bool framesAccepted(const libraw_data_t& d)
 }
 
 // The common opening: the probe, the bytes, open_buffer and unpack. False
-// after the operation's log line (the error text is set only for refused
-// sizes).
+// after the operation's log line, with the error text set.
 bool openAndUnpack(FileFormatLibRaw& format, QIODevice* device, const char* operation, QByteArray& bytes,
                    Processor& processor)
 {
@@ -79,12 +106,13 @@ bool openAndUnpack(FileFormatLibRaw& format, QIODevice* device, const char* oper
         return false;
     if (bytes.isEmpty()) {
         qCCritical(logCategory(), "%s: Bad buffer size", operation);
+        format.m_error = formatText("Read error!");
         return false;
     }
-    processor.reset(new LibRaw(0));
+    processor.reset(new Decoder);
     const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
     if (opened != 0) {
-        logCall(operation, "open_buffer", opened);
+        failCall(format.m_error, *processor, operation, "open_buffer", opened);
         return false;
     }
     if (!framesAccepted(processor->imgdata)) {
@@ -94,8 +122,81 @@ bool openAndUnpack(FileFormatLibRaw& format, QIODevice* device, const char* oper
     }
     const int unpacked = processor->unpack();
     if (unpacked != 0) {
-        logCall(operation, "unpack", unpacked);
+        failCall(format.m_error, *processor, operation, "unpack", unpacked);
         return false;
+    }
+    return true;
+}
+
+// The colours one CFA pattern names: a pattern of n colours numbers them 0
+// to n - 1 (at most four), or uses the cyan, magenta, yellow codes (3, 4, 5)
+// of the three-colour and, with green (1), the four-colour complementary
+// mosaics.
+bool cfaColoursNumbered(const std::vector<uint32_t>& pattern)
+{
+    std::set<uint32_t> colours(pattern.begin(), pattern.end());
+    if (colours.empty())
+        return true;
+    if (colours == std::set<uint32_t>{3, 4, 5} || colours == std::set<uint32_t>{1, 3, 4, 5})
+        return true;
+    return colours.size() <= 4 && *colours.rbegin() < colours.size();
+}
+
+// The values of a tag node: a byte string's bytes, else each value.
+std::vector<uint32_t> tagValues(const DataNode& node)
+{
+    std::vector<uint32_t> values;
+    for (const QVariant& value : node.m_values) {
+        if (value.type() == QVariant::ByteArray) {
+            for (char byte : value.toByteArray())
+                values.push_back(uint8_t(byte));
+        } else {
+            values.push_back(value.toUInt());
+        }
+    }
+    return values;
+}
+
+// Whether every CFA pattern (its first rows x columns values when the
+// repeat dimensions are given) in the directories of a TIFF-based raw file
+// names its colours as cfaColoursNumbered says. LibRaw 0.20 looks each
+// value up in a colour table it fills only for those colours, so any other
+// value reads memory nothing wrote; such a file is refused before LibRaw
+// sees it. Files that are not TIFF-based, or whose directories do not read,
+// pass (there is nothing the probe can check).
+bool cfaPatternsReadable(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(QByteArray("II*\0", 4)) && !bytes.startsWith(QByteArray("MM\0*", 4)))
+        return true;
+    QBuffer device;
+    device.setData(bytes);
+    if (!device.open(QIODevice::ReadOnly))
+        return true;
+    const ContainerNode::ptr root = ContainerNode::Create();
+    try {
+        TagsFileStruct tags(&device);
+        if (!tags.ReadTags(root))
+            return true;
+    } catch (...) {
+        return true;
+    }
+    std::vector<ContainerNode::ptr> pending{root->ContainerByPath("TMP")};
+    while (!pending.empty()) {
+        const ContainerNode::ptr directory = pending.back();
+        pending.pop_back();
+        if (!directory)
+            continue;
+        pending.insert(pending.end(), directory->m_containers.begin(), directory->m_containers.end());
+        const DataNode::ptr pattern = directory->Data("CFAPattern");
+        if (pattern->IsEmpty())
+            continue;
+        std::vector<uint32_t> values = tagValues(*pattern);
+        const std::vector<uint32_t> repeat = tagValues(*directory->Data("CFARepeatPatternDIM"));
+        if (repeat.size() >= 2 && repeat[0] > 0 && repeat[1] > 0 &&
+            uint64_t(repeat[0]) * repeat[1] <= values.size())
+            values.resize(size_t(repeat[0]) * repeat[1]);
+        if (!cfaColoursNumbered(values))
+            return false;
     }
     return true;
 }
@@ -191,8 +292,13 @@ bool FileFormatLibRaw::Probe(QIODevice* device)
     QByteArray bytes;
     if (!readFile(device, bytes, m_error))
         return false;
+    if (!cfaPatternsReadable(bytes)) {
+        qCCritical(logCategory(), "Probe: a CFA pattern names a colour it does not have");
+        m_error = formatText("Invalid CFA pattern!");
+        return false;
+    }
     if (!bytes.isEmpty()) {
-        Processor processor(new LibRaw(0));
+        Processor processor(new Decoder);
         if (processor->open_buffer(bytes.data(), size_t(bytes.size())) == 0) {
             device->seek(0);
             return true;
@@ -211,19 +317,20 @@ bool FileFormatLibRaw::GetImageInfo(QIODevice* device, ImageInfo& info)
             return false;
         const int processed = processor->dcraw_process();
         if (processed != 0) {
-            logCall("GetImageInfo", "dcraw_process", processed);
+            failCall(m_error, *processor, "GetImageInfo", "dcraw_process", processed);
             return false;
         }
         int code = 0;
         libraw_processed_image_t* image = processor->dcraw_make_mem_image(&code);
         if (!image) {
-            logCall("GetImageInfo", "dcraw_make_mem_image", code);
+            failCall(m_error, *processor, "GetImageInfo", "dcraw_make_mem_image", code);
             return false;
         }
         std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> held(image,
                                                                                            LibRaw::dcraw_clear_mem);
         if (image->type != LIBRAW_IMAGE_BITMAP) {
             qCCritical(logCategory(), "GetImageInfo: type != LIBRAW_IMAGE_BITMAP");
+            m_error = formatText("Unsupported image type!");
             return false;
         }
         info.width = image->width;
@@ -264,13 +371,14 @@ bool FileFormatLibRaw::LoadThumbnail(QIODevice* device, QImage& image, int large
             return false;
         if (bytes.isEmpty()) {
             qCCritical(logCategory(), "LoadThumbnail: Bad buffer size");
+            m_error = formatText("Read error!");
             return false;
         }
         StepProgress(progress);
-        Processor processor(new LibRaw(0));
+        Processor processor(new Decoder);
         const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
         if (opened != 0) {
-            logCall("LoadThumbnail", "open_buffer", opened);
+            failCall(m_error, *processor, "LoadThumbnail", "open_buffer", opened);
             return false;
         }
         StepProgress(progress);
@@ -281,13 +389,13 @@ bool FileFormatLibRaw::LoadThumbnail(QIODevice* device, QImage& image, int large
         }
         const int unpacked = processor->unpack();
         if (unpacked != 0) {
-            logCall("LoadThumbnail", "unpack", unpacked);
+            failCall(m_error, *processor, "LoadThumbnail", "unpack", unpacked);
             return false;
         }
         StepProgress(progress);
         const int processed = processor->dcraw_process();
         if (processed != 0) {
-            logCall("LoadThumbnail", "dcraw_process", processed);
+            failCall(m_error, *processor, "LoadThumbnail", "dcraw_process", processed);
             return false;
         }
         StepProgress(progress);
@@ -327,8 +435,9 @@ bool FileFormatLibRaw::LoadMetaInfo(QIODevice* device, const MetaData::ptr& meta
 }
 
 bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                                 const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                                 MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     DataStorage::ProgressStage stage(progress);
@@ -338,13 +447,14 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
             return false;
         if (bytes.isEmpty()) {
             qCCritical(logCategory(), "LoadPlane: Bad buffer size");
+            m_error = formatText("Read error!");
             return false;
         }
         CheckCanceled(progress);
-        Processor processor(new LibRaw(0));
+        Processor processor(new Decoder);
         const int opened = processor->open_buffer(bytes.data(), size_t(bytes.size()));
         if (opened != 0) {
-            logCall("LoadPlane", "open_buffer", opened);
+            failCall(m_error, *processor, "LoadPlane", "open_buffer", opened);
             return false;
         }
         if (!framesAccepted(processor->imgdata)) {
@@ -356,7 +466,7 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
             progress->nextStage(RawStageWeights().share(QStringLiteral("unpack")));
         const int unpacked = processor->unpack();
         if (unpacked != 0) {
-            logCall("LoadPlane", "unpack", unpacked);
+            failCall(m_error, *processor, "LoadPlane", "unpack", unpacked);
             return false;
         }
         RawDevelopState state;
@@ -364,15 +474,22 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
         // and LibRaw's buffers and the file's bytes are released, so they
         // do not stay beside the planes of the development.
         QImage thumbnail;
+        // A data error LibRaw went over while unpacking (it fills what it
+        // could not read) makes the load one read with damage.
+        QString dataError;
         auto release = [&] {
+            dataError = processor->m_dataError;
             if (preview)
                 thumbnail = DecodeThumbnail(*processor, 256, processor->imgdata.sizes.flip & 0xFFFF);
             processor.reset();
             bytes = QByteArray();
         };
         if (!DevelopRawImage(processor->imgdata, state, plane, profile, metadata,
-                             storeRawData, progress, release))
+                             storeRawData, progress, release)) {
+            // The readers and the demosaic have logged which step refused.
+            m_error = formatText("Unsupported or damaged sensor data!");
             return false;
+        }
         if (preview) {
             *preview = thumbnail;
             CheckCanceled(progress);
@@ -384,6 +501,8 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
                                : rendered.scaled(256, 256, Qt::KeepAspectRatio, Qt::FastTransformation);
             }
         }
+        if (!dataError.isEmpty())
+            m_warnings.append(dataError);
         return true;
     } catch (const FileFormatError& error) {
         qCritical("FileFormat:LoadPlane() : exception caught %s", error.m_message.toUtf8().constData());

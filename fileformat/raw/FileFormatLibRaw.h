@@ -45,7 +45,7 @@ public:
     int FormatId() override { return 12; }
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+                   MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
     bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     // LibRaw 0.20 reports one thumbnail: a list of its size, or empty.
@@ -79,15 +79,17 @@ QImage ThumbnailToImage(const libraw_thumbnail_t& thumbnail, int maxSide, int fl
 // metadata, the record, the reader, linearisation, white balance, the
 // demosaic, scaling, highlights, orientation, ProPhoto ("rawData" when
 // storeRawData and a metadata object are given), the tone curve, sRGB and
-// gamma; then the metadata and the embedded profile. The weighted progress
-// stages are opened on `progress` (the caller's stage). `releaseDecoder`,
-// when given, is called once the record is no longer read (after the reader
-// and the colour data; the embedded profile is copied first), so that the
-// caller can free LibRaw's buffers while the development runs. False after
-// a logged reader or demosaic failure; other failures throw (the format's
-// errors, "Canceled by user", Pelor::MatrixError).
+// gamma; then the metadata (the handle detached first, so that another
+// holder of its object keeps it unchanged) and the embedded profile. The
+// weighted progress stages are opened on `progress` (the caller's stage).
+// `releaseDecoder`, when given, is called once the record is no longer read
+// (after the reader and the colour data; the embedded profile is copied
+// first), so that the caller can free LibRaw's buffers while the
+// development runs. False after a logged reader or demosaic failure; other
+// failures throw (the format's errors, "Canceled by user",
+// Pelor::MatrixError).
 bool DevelopRawImage(const libraw_data_t& decoder, RawDevelopState& state, DataStorage::PixelPlane& plane,
-                     CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata, bool storeRawData,
+                     CMM::cProfile::ptr_t& profile, MetaData::ptr& metadata, bool storeRawData,
                      DataStorage::ProgressData* progress, const std::function<void()>& releaseDecoder = {});
 
 // The weights of the named progress steps of a load ("unpack", "ReadImage",

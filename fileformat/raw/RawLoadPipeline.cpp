@@ -144,7 +144,7 @@ void ApplyRawOrientation(PixelPlane& plane, uint16_t orientation)
 }
 
 bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                     const MetaData::ptr& metadata, bool storeRawData, ProgressData* progress,
+                     MetaData::ptr& metadata, bool storeRawData, ProgressData* progress,
                      const std::function<void()>& releaseDecoder)
 {
     CheckCanceled(progress);
@@ -214,10 +214,13 @@ bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& pla
         CameraToProPhoto(plane, s.cameraToPcs, nullptr);
     CheckCanceled(progress);
 
+    // The caller's handle is detached before anything is written into it:
+    // another holder of the same metadata object keeps it as it was.
     const bool full = metadata && storeRawData;
-    if (full)
+    if (full) {
+        metadata.Detach();
         metadata->GetSectionRW("/TMP/FILTER_Raw").Detach()->SetValue("rawData", QVariant::fromValue(PixelPlane(plane)));
-    else
+    } else
         qCCritical(logCategory(), "LoadPlane: without raw-data");
     CheckCanceled(progress);
 
@@ -232,8 +235,7 @@ bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& pla
     CheckCanceled(progress);
 
     WriteRawFilterRecord(s, root, full);
-    if (metadata)
-        NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+    NodeToMetaData(metadata, root);
     CheckCanceled(progress);
     if (!embeddedProfile.isEmpty()) {
         CMM::cProfile::ptr_t embedded(new CMM::cProfile);

@@ -86,7 +86,7 @@ bool FileFormatSVG::LoadData(QIODevice* device, NamedDocumentList& documents, Da
 }
 
 bool FileFormatSVG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr& metadata, QImage* thumbnail, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* thumbnail, DataStorage::ProgressData* progress)
 {
     // The layered document, composited by a temporary work space's scene
     // graph, and its thumbnail when asked for; a failed load leaves the

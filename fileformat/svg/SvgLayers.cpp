@@ -230,12 +230,11 @@ void Gradient::SetRadialGeometry(const DAffineTransform& m, const DPoint& centre
 
 QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const IRect& box)
 {
-    const DAffineTransform m = CombinedTransform(node.get());
-    DAffineTransform inverse;
-    DRect local;
-    if (LayerXForm::Invert(m, inverse))
-        DAffineTransform::MapRect(inverse, box, local);
+    return GetFillPaint(node, [&box] { return box; });
+}
 
+QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& boxOf)
+{
     const QVariant paint = GetProperty(node.get(), QByteArrayLiteral("fill"));
     if (!paint.isValid())
         return {};
@@ -256,6 +255,12 @@ QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const IRect& 
     const bool linear = gradient->name == "linearGradient";
     if (!linear && gradient->name != "radialGradient")
         return {};
+    const IRect box = boxOf();
+    const DAffineTransform m = CombinedTransform(node.get());
+    DAffineTransform inverse;
+    DRect local;
+    if (LayerXForm::Invert(m, inverse))
+        DAffineTransform::MapRect(inverse, box, local);
 
     std::vector<DataStorage::GradientData::Point> stops;
     stops.reserve(gradient->children.size());
@@ -408,10 +413,12 @@ void finishShape(SvgFileStruct& file, const SvgNodeData::ptr& node, SVGLayerStru
         path->transform(record.transform, false);
     if (!filled)
         return;
-    const DRect b = paths.empty() ? DRect() : paths.boundingRect(false);
-    const auto toInt = [](double v) { return std::isfinite(v) ? floorToInt(v) : 0; };
-    const IRect box(toInt(std::floor(b.left)), toInt(std::floor(b.top)), toInt(std::ceil(b.right)),
-                    toInt(std::ceil(b.bottom)));
+    const auto box = [&paths] {
+        const DRect b = paths.empty() ? DRect() : paths.boundingRect(false);
+        const auto toInt = [](double v) { return std::isfinite(v) ? floorToInt(v) : 0; };
+        return IRect(toInt(std::floor(b.left)), toInt(std::floor(b.top)), toInt(std::ceil(b.right)),
+                     toInt(std::ceil(b.bottom)));
+    };
     SvgFileStruct::SetFillPaint(*record.shapes, file.GetFillPaint(node, box));
 }
 

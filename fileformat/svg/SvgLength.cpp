@@ -241,11 +241,37 @@ int stretchStep(int base, const QByteArray& text)
 
 QVariant ComputedFontSize(const SvgNodeData* node)
 {
-    QVariant size = GetDefaultProperty("font-size");
+    static const QByteArray key("font-size");
     if (!node)
-        return size;
-    const auto chain = chainTo(node);
-    for (const QVariant& value : propertyChain(chain, "font-size"))
+        return GetDefaultProperty(key);
+    // Where no record of the chain gives a font size, every step applies
+    // the initial value, and the result depends on the chain's length only:
+    // those results, for every length the reader admits, are worked out
+    // once (each element of a large drawing otherwise walked its chain and
+    // parsed the initial value at every level). Longer chains than the
+    // reader's nesting limit allows take the walk.
+    constexpr int kLengths = 257;
+    static const std::vector<QVariant> initialOnly = [] {
+        std::vector<QVariant> sizes;
+        const QVariant initial = GetDefaultProperty(key);
+        const QByteArray text = initial.toByteArray();
+        QVariant size = initial;
+        for (int length = 1; length <= kLengths; ++length) {
+            size = fontSizeStep(size, text);
+            sizes.push_back(size);
+        }
+        return sizes;
+    }();
+    size_t length = 0;
+    bool given = false;
+    for (const SvgNodeData* n = node; n && !given; n = n->parent) {
+        ++length;
+        given = n->styleProperties.count(key) != 0 || n->presentation.count(key) != 0;
+    }
+    if (!given && length <= initialOnly.size())
+        return initialOnly[length - 1];
+    QVariant size = GetDefaultProperty(key);
+    for (const QVariant& value : propertyChain(chainTo(node), key))
         size = fontSizeStep(size, value.toByteArray());
     return size;
 }

@@ -58,16 +58,22 @@ void SvgFileStruct::Parse()
     if (!root)
         throwFormatError("Read error!");
 
-    DRect box(0, 0, 0, 0);
-    CollectBounds(root.get(), box);
-
     // Size and scale: a usable viewBox gives the size in user units, else
     // the geometry's extent; "width" and "height" then give the pixels,
-    // the content scaled uniformly to fit ("meet").
+    // the content scaled uniformly to fit ("meet"). The extent is measured
+    // only where it is used: the geometry pass reads every path's data once
+    // more, and a large drawing with a viewBox spent a fifth of its read
+    // there for nothing.
+    DRect vb;
+    const bool usableViewBox =
+        root->attributes.count("viewBox") && ParseViewBox(ValueText(GetAttribute(root.get(), "viewBox")), vb);
+    DRect box(0, 0, 0, 0);
+    if (!usableViewBox)
+        CollectBounds(root.get(), box);
+
     double w = 0, h = 0;
     bool viewBox = false;
-    DRect vb;
-    if (root->attributes.count("viewBox") && ParseViewBox(ValueText(GetAttribute(root.get(), "viewBox")), vb)) {
+    if (usableViewBox) {
         checkViewBoxSide(vb.width());
         checkViewBoxSide(vb.height());
         w = std::trunc(vb.width());

@@ -175,6 +175,10 @@ public:
     // infinite or not a number, and degenerate ones, paint their last
     // stop's colour.
     QVariant GetFillPaint(const SvgNodeData::ptr& node, const IRect& box);
+    // The same with the box asked for only by a gradient, the one paint
+    // placed by it (a shape's exact bounds cost more than a plain colour's
+    // whole paint).
+    QVariant GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& box);
     // The stroke as a colour (a gradient's first stop), or nothing.
     QVariant GetStrokePaint(const SvgNodeData::ptr& node);
     static void SetFillPaint(ShapesLayer::sDataHolder& data, const QVariant& paint);

@@ -38,8 +38,9 @@ bool FileFormatTGA::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
 }
 
 bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              const MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     return RunGuarded("FileFormatTGA", "LoadPlane", [&] {
         if (!Probe(device))
             return false;
@@ -54,6 +55,7 @@ bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
         } else {
             file.ReadRowsSubsampled(plane, 1, progress);
         }
+        m_warnings = file.m_damage;
         return true;
     });
 }

@@ -251,9 +251,9 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
     const bool asStored = rowCase == Case::Rgb24 || rowCase == Case::Rgb32 || rowCase == Case::Gray8;
     std::optional<RowStripWriter> wholeRows, sampledRows;
     if (whole)
-        wholeRows.emplace(*whole, format, int(width), 0, RowOrigin::Copied);
+        wholeRows.emplace(*whole, format, int(width), 0);
     if (sampled)
-        sampledRows.emplace(*sampled, format, int(outWidth), 0, RowOrigin::Copied);
+        sampledRows.emplace(*sampled, format, int(outWidth), 0);
     std::vector<uint8_t> row(asStored ? 0 : size_t(rowBytes), 0);
     std::vector<uint16_t> values(words ? size_t(width) : 0, 0);
     std::vector<uint8_t> converted(whole ? 0 : size_t(width * outBytes), 0);
@@ -286,6 +286,7 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
             const auto* file = qobject_cast<QFileDevice*>(m_device);
             qCWarning(logCategory(), "TgaFileStruct: %s ends inside its last row; the missing pixels are zero",
                       file ? qPrintable(file->fileName()) : "the data");
+            NoteDamage(QStringLiteral("the data ends inside the last row; the missing pixels are zero"));
         }
         if (m_rightToLeft && width >= 2) {
             if (words) {

@@ -80,7 +80,7 @@ DataStorage::ChannelSet FileFormatTiff::ChooseChannels(DataStorage::ChannelSet c
 }
 
 bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                               const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!Probe(device))
         return false;

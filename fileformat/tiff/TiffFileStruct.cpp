@@ -268,10 +268,13 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         stripOffsets = allValues(d, "TileOffsets");
     else
         return false;
+    byteCountsOfPage = true;
     if (present(d, "StripByteCounts"))
         stripByteCounts = allValues(d, "StripByteCounts");
     else if (present(d, "TileByteCounts"))
         stripByteCounts = allValues(d, "TileByteCounts");
+    else
+        byteCountsOfPage = false;
     if (present(d, "TileWidth") && present(d, "TileLength")) {
         isTiled = true;
         tileWidth = firstValue(d, "TileWidth");

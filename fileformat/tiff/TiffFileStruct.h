@@ -23,8 +23,8 @@
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
-// file that would pass 4 GiB is refused with "Write error!" before any
-// offset wraps.
+// file that would pass 4 GiB is refused ("The file would be larger than 4
+// GiB, the most TIFF offsets can address") before any offset wraps.
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -131,6 +131,10 @@ public:
     uint32_t rowsInStrip = 0;
     std::vector<uint32_t> stripOffsets;
     std::vector<uint32_t> stripByteCounts;
+    // Whether the byte counts came from the directory last described (a
+    // directory without them keeps the earlier ones, which then bound
+    // nothing).
+    bool byteCountsOfPage = false;
     uint16_t orientation = 1;
     uint32_t bitsPerSample = 1;
     uint32_t tileDepth = 1;

@@ -6,8 +6,8 @@
 // A unit is what one decode call delivers: one strip row, or one whole tile
 // (all its TileDepth slices; only the first is used). Each unit is sought
 // (strips: when a strip begins), its codec reset and exactly its bytes
-// decoded; a refused seek, an offset past the file, a missing offset or a
-// short decode is "Read error!". Within a unit every row is taken apart by
+// decoded, never reading past the unit's byte count; a refused seek, an
+// offset past the file, a missing offset or a short decode is "Read error!". Within a unit every row is taken apart by
 // the traits of the width (TiffSamples.h), Predictor 2 undone on the stored
 // words per row (integer sums, also for floating-point samples), Predictor 3
 // undone on the row's byte planes, then the kept pixels converted: the first
@@ -141,6 +141,11 @@ public:
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         f.chunkIndex = 0;
         makePasses();
+        // The units' read ends are lifted again however the read ends.
+        struct ReadEndGuard {
+            TiffFileStruct& file;
+            ~ReadEndGuard() { file.SetReadEnd(-1); }
+        } readEndGuard{f};
 
         DataStorage::ProgressStage stage(progress);
         const uint64_t planes = f.planarConfiguration == 1 ? 1 : f.samplesPerPixel;
@@ -194,13 +199,18 @@ private:
         const uint32_t offset = f.stripOffsets[i];
         if (int64_t(offset) > f.Size() || !f.Seek(offset))
             throwFormatError("Read error!");
+        // A unit is read no further than its byte count says; without a
+        // count for it, up to the end of the file.
+        const bool counted = f.byteCountsOfPage && i < f.stripByteCounts.size();
+        f.SetReadEnd(counted ? int64_t(offset) + f.stripByteCounts[i] : -1);
         f.Codec()->Reset();
     }
 
-    // Decodes `bytes` of the current unit into the unit buffer.
-    void decodeUnit(uint64_t bytes)
+    // Decodes `bytes` of the current unit into the unit buffer (or another).
+    void decodeUnit(uint64_t bytes, Elem* buffer = nullptr)
     {
-        Elem* buffer = unit.data();
+        if (!buffer)
+            buffer = unit.data();
         int64_t got = 0;
         int64_t wanted = 0;
         if (fpPredictor || S::kElementSize == 1) {
@@ -410,14 +420,26 @@ private:
         }
     }
 
-    void readRow(uint64_t rowBytes)
+    void readRow(uint64_t rowBytes, Elem* buffer = nullptr)
     {
         if (f.rowsInStrip == f.rowsPerStrip) {
             f.rowsInStrip = 0;
             openUnit();
         }
-        decodeUnit(rowBytes);
+        decodeUnit(rowBytes, buffer);
         ++f.rowsInStrip;
+    }
+
+    // Whether a pass's decoded rows are the plane's rows as they are (8 or
+    // 16-bit samples that need no conversion, every pixel kept, no
+    // predictor), so that they are decoded straight into the writer's row.
+    bool rowsAsStored(const Pass& pass, size_t passIndex, uint64_t rowBytes) const
+    {
+        constexpr bool identity = std::is_same_v<Word, Plane> && std::is_same_v<Elem, Plane> && S::kDirect &&
+                                  (S::kBits == 8 || S::kBits == 16);
+        return identity && pass.kind == PassKind::AllSlots && !readsBack(pass, passIndex) && !palette &&
+               plainSamples && a == 1 && k == unsigned(nc) && f.predictor != 2 && !fpPredictor &&
+               rowBytes == uint64_t(width) * unsigned(nc) * sizeof(Plane);
     }
 
     void readStrips()
@@ -439,14 +461,25 @@ private:
             std::unique_ptr<RowStripWriter> previewWriter;
             if (preview && last)
                 previewWriter = std::make_unique<RowStripWriter>(*preview, format, int(previewWidth));
+            const bool asStored = rowsAsStored(pass, p, rowBytes);
             for (uint32_t r = 0; r < height; ++r) {
-                readRow(rowBytes);
                 auto* out = reinterpret_cast<Plane*>(writer.Row(int(r)));
-                if (readsBack(pass, p))
-                    std::memcpy(out, reader.Row(int(r)), size_t(width) * n * sizeof(Plane));
-                else if (pass.kind == PassKind::OneSlot)
-                    std::memset(out, 0, size_t(width) * n * sizeof(Plane));
-                convertRow(unitRow(0), rowSamples, out, width, pass);
+                if (asStored) {
+                    try {
+                        readRow(rowBytes, reinterpret_cast<Elem*>(out));
+                    } catch (...) {
+                        // A row that failed stays as the new plane had it.
+                        std::memset(out, 0, size_t(rowBytes));
+                        throw;
+                    }
+                } else {
+                    readRow(rowBytes);
+                    if (readsBack(pass, p))
+                        std::memcpy(out, reader.Row(int(r)), size_t(width) * n * sizeof(Plane));
+                    else if (pass.kind == PassKind::OneSlot)
+                        std::memset(out, 0, size_t(width) * n * sizeof(Plane));
+                    convertRow(unitRow(0), rowSamples, out, width, pass);
+                }
                 if (previewWriter && (r & (V - 1)) == 0) {
                     auto* small = reinterpret_cast<Plane*>(previewWriter->Row(int(r >> shift)));
                     for (uint32_t j = 0; j < previewWidth; ++j)

@@ -452,8 +452,9 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
         add(ifd0, "TileWidth", tileWidth);
         add(ifd0, "TileLength", tileLength);
     }
+    // The planes' colours are not premultiplied: unassociated alpha.
     if (withAlpha && N > uint32_t(plane.pixelFormat(0x1FFE).count()))
-        add(ifd0, "ExtraSamples", 1u);
+        add(ifd0, "ExtraSamples", 2u);
     if (type == -3)
         addList(ifd0, "SampleFormat", 3, N);
 
@@ -560,7 +561,7 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
     add(ifd1, "PlanarConfiguration", 1u);
     add(ifd1, "ResolutionUnit", 2u);
     if (M == 4)
-        add(ifd1, "ExtraSamples", 1u);
+        add(ifd1, "ExtraSamples", 2u);
     // The thumbnail's own geometry for its codec.
     imageWidth = uint32_t(small.width());
     imageLength = uint32_t(small.height());

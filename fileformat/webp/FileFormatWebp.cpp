@@ -426,7 +426,7 @@ bool FileFormatWebp::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
 }
 
 bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                               const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
+                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     if (!device || !Probe(device))
         return false;

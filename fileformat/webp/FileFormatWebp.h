@@ -35,7 +35,7 @@ public:
     int FormatId() override { return 11; }
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                   const MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
+                   MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;
     bool LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadata) override;
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override;
     QList<ISize> GetThumbnailSizes(QIODevice* device) override;

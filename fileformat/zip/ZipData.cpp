@@ -400,7 +400,8 @@ QImage ZipData::loadImage(const EntryInfo& entry, const QByteArray& name)
     Document::FileFormat::FileFormatManager manager;
     QObject::disconnect(&manager, &Document::FileFormat::FileFormatManager::ShowWarning, nullptr, nullptr);
     DataStorage::PixelPlane plane;
-    if (manager.LoadFromDevice(&buffer, QString::fromUtf8(extension), plane, {}, nullptr, nullptr))
+    Pelor::Document::MetaData::ptr noMetadata;
+    if (manager.LoadFromDevice(&buffer, QString::fromUtf8(extension), plane, noMetadata, nullptr, nullptr))
         DataStorage::pixelPlaneToQImage(image, {}, plane, false);
     return image;
 }

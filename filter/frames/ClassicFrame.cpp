@@ -188,6 +188,14 @@ constexpr int64_t kMaxStripFloorPixels = int64_t(16) << 20;
 
 } // namespace
 
+int classicBandDepth(const ClassicFrameOptions& options, ISize size)
+{
+    const int shorter = std::max(0, std::min(size.w, size.h));
+    const int width = std::clamp(options.width, 0, 100);
+    const int n = int(std::round(float(shorter) * 0.25f * float(width) / 100.0f));
+    return std::clamp(n, 0, shorter / 2);
+}
+
 bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture, ISize size, PixelPlane& plane,
                       ProgressData* progress)
 {
@@ -200,10 +208,7 @@ bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture,
     const int tw = texture.width(), th = texture.height();
 
     // Band depth, at most half the shorter side, and the strip size.
-    const int shorter = std::min(W, H);
-    const int width = std::clamp(options.width, 0, 100);
-    int n = int(std::round(float(shorter) * 0.25f * float(width) / 100.0f));
-    n = std::clamp(n, 0, shorter / 2);
+    const int n = classicBandDepth(options, size);
     const float scale = float(n) / float(th);
     const int newH = int(std::round(float(th) * scale));
     const int newW = int(std::round(float(tw) * scale));

@@ -21,6 +21,10 @@ class PixelPlane;
 class ProgressData;
 } // namespace Pelor::DataStorage
 
+// The band depth N of the options at a picture size, in pixels (0 for an
+// empty size).
+int classicBandDepth(const ClassicFrameOptions& options, Pelor::ISize size);
+
 // True when the plane holds the complete frame (also when the band is empty
 // and the plane fully transparent); false for an empty picture size, an empty
 // texture (the plane is cleared first), a failed allocation or a cancel.

@@ -10,12 +10,14 @@
 #include "filter/frames/ClassicFrame.h"
 #include "filter/frames/FrameCompositing.h"
 #include "filter/frames/PassePartout.h"
+#include "filter/frames/PassePartoutGeometry.h"
 #include "filter/frames/PatternFrame.h"
 #include "filter/frames/StrokesFrame.h"
 #include "filter/frames/VignetteFrame.h"
 #include "filter/postart/library/LibraryImage.h"
 #include "filter/styles/common/ProgressSteps.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Pelor::DataStorage;
@@ -185,6 +187,25 @@ bool shrinkInto(const PixelPlane& source, PixelPlane& target, const IRect& rect,
 }
 
 } // namespace
+
+int frameEdgeDepth(const FrameOptions& options, const ISize& size)
+{
+    if (!options.enabled || size.w < 1 || size.h < 1)
+        return 0;
+    switch (options.type) {
+    case Classic:
+        return classicBandDepth(options.classic, size);
+    case Objects:
+        return patternObjectHeight(options.pattern, size);
+    case Partout: {
+        const PassePartoutOptions& p = options.passePartout;
+        const int board = passePartoutGeometry(p, size).boardWidth;
+        return p.addClassicFrame ? std::max(board, classicBandDepth(p.classicFrame, size)) : board;
+    }
+    default:
+        return 0;
+    }
+}
 
 bool renderFrame(Pelor::ZipModelTree* library, const FrameOptions& options, const QImage& texture,
                  const ISize& size, DataChannel& mask, PixelPlane& framePlane, ProgressData* progress)

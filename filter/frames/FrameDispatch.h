@@ -42,6 +42,13 @@ bool PostFrameMakeResult(PostFrameState& state, Pelor::ZipModelTree* library, co
                          const Pelor::IRect& rect, const Pelor::DataStorage::PixelPlane& source,
                          Pelor::DataStorage::PixelPlane& target, Pelor::DataStorage::ProgressData* progress);
 
+// How deep the frame lies over the picture's edges, in pixels, on a picture
+// of that size: the classic band, the objects' band, the passe-partout's
+// board (or its inner classic frame where that reaches further in). 0 when
+// the frame is off, and for the strokes and the vignette, which shade the
+// edges rather than cover them.
+int frameEdgeDepth(const FrameOptions& options, const Pelor::ISize& size);
+
 // Renders the frame of the options' kind at the size: into the mask for
 // strokes and vignette, into the frame plane for classic, pattern and
 // passe-partout. False for any other kind and when an engine fails.

@@ -192,6 +192,12 @@ void renderRotated(const QImage& source, QImage& canvas, PixelPlane& square, int
         setData(square, rect, canvas.constBits(), unsigned(canvas.bytesPerLine()), PixelFormat::BGRA8());
 }
 
+int patternObjectHeight(const PatternFrameOptions& options, ISize size)
+{
+    const int shorter = std::max(0, std::min(size.w, size.h));
+    return roundHalfAway(float(shorter) * 0.25f * float(std::clamp(options.width, 1, 100)) / 100.0f);
+}
+
 bool pasteCentered(const PixelPlane& square, PixelPlane& out, const IPoint& centre)
 {
     const int S = square.width();
@@ -212,7 +218,7 @@ bool makePatternFrameFromObjects(const PatternFrameOptions& options, const std::
         if (object.isNull() || object.width() < 1 || object.height() < 1)
             return false;
 
-    const int P = roundHalfAway(float(std::min(W, H)) * 0.25f * float(std::clamp(options.width, 1, 100)) / 100.0f);
+    const int P = patternObjectHeight(options, size);
     if (P == 0)
         return true;
     const int N = int(objects.size());
@@ -343,7 +349,7 @@ bool makePatternFrame(const PatternFrameOptions& options, const QImage& image, I
     ProgressStage stage(progress);
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return false;
-    const int P = roundHalfAway(float(std::min(W, H)) * 0.25f * float(std::clamp(options.width, 1, 100)) / 100.0f);
+    const int P = patternObjectHeight(options, size);
     if (P == 0)
         return true;
 

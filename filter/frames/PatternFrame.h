@@ -34,6 +34,10 @@ class PixelPlane;
 class ProgressData;
 } // namespace Pelor::DataStorage
 
+// The objects' height P of the options at a picture size, in pixels: the
+// depth of the band of objects along every edge when they tumble.
+int patternObjectHeight(const PatternFrameOptions& options, Pelor::ISize size);
+
 // The frame of the options' objects: the given image when textureUrl is
 // empty; else the picture at textureUrl (single mode), or, with a library,
 // a "zipframe://" URL and randomTexture set, randomCount pictures chosen by

@@ -6,6 +6,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "filter/frames/FrameDispatch.h"
 #include "filter/postart/PostArtEngine.h"
 #include "filter/postart/PostArtLog.h"
 #include "filter/styles/common/ProgressSteps.h"
@@ -201,6 +202,19 @@ PostArtOptions PostArtThumbnailOptions(const PostArtOptions& options, double fac
 
 namespace {
 
+// How far in from a picture's edges the signature is placed: a frame that
+// comes after it and lies over the edges would cover a signature at the
+// edge, so its offsets count from the frame's inner edge.
+int signatureInset(const PostArtOptions& options, const ISize& size)
+{
+    const auto position = [&](int32_t code) {
+        return std::find(options.order, options.order + 3, code) - options.order;
+    };
+    if (!options.sign.use || !options.frame.enabled || position(3) < position(1))
+        return 0;
+    return frameEdgeDepth(options.frame, size);
+}
+
 // The real steps bound to the engine's states and the options.
 PostArtSteps engineSteps(PostArtEngine& engine, const PostArtOptions& options)
 {
@@ -217,15 +231,15 @@ PostArtSteps engineSteps(PostArtEngine& engine, const PostArtOptions& options)
     };
 
     PostSignState& sign = engine.signState;
-    const PostSignOptions& signOptions = options.sign;
-    steps.sign.preview = [&sign, &signOptions](const IRect& r, const ISize& size, PixelPlane& plane,
-                                               ProgressData* progress) {
-        return PostSignMakePreview(sign, signOptions, r.topLeft(), IPoint(r.right, r.bottom), size, plane, progress);
+    steps.sign.preview = [&sign, &options](const IRect& r, const ISize& size, PixelPlane& plane,
+                                           ProgressData* progress) {
+        return PostSignMakePreview(sign, options.sign, r.topLeft(), IPoint(r.right, r.bottom), size, plane, progress,
+                                   signatureInset(options, size));
     };
-    steps.sign.result = [&sign, &signOptions](const IRect& r, const PixelPlane& working, PixelPlane& dst,
-                                              ProgressData* progress) {
-        return PostSignMakeResult(sign, signOptions, r.topLeft(), IPoint(r.right, r.bottom), working, dst,
-                                  progress);
+    steps.sign.result = [&sign, &options](const IRect& r, const PixelPlane& working, PixelPlane& dst,
+                                          ProgressData* progress) {
+        return PostSignMakeResult(sign, options.sign, r.topLeft(), IPoint(r.right, r.bottom), working, dst, progress,
+                                  signatureInset(options, working.size()));
     };
 
     PostSurfState& surf = engine.surfState;

@@ -53,17 +53,21 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QHBoxLayout>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace Pelor;
 using namespace Pelor::Filter;
@@ -149,7 +153,6 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     setMenuBar(actions_->menuBar());
     for (QToolButton* b : {ui_.btnFileLoad, ui_.btnFileSave, ui_.btnPrint, ui_.btnBatch})
         b->hide();
-    hideUnbuiltControls(ui_, *actions_);
 
     // The news: a bell before the About button, lit while unread items exist.
     news_ = new GUI::Notifications(this);
@@ -206,6 +209,10 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     ui_.stackedParams->setCurrentIndex(0);
     ui_.tabWidget->setCurrentIndex(0);
     ui_.tabWidget->setEnabled(true);
+    // The options' tabs take the height of the page they show, and leave the
+    // rest of the column to the hint pane below them.
+    sizeTabsByShownPage(ui_.tabWidget);
+    sizeTabsByShownPage(ui_.postArtPanel->tabs());
 
     // The style combo, by mode.
     ui_.modeCombo->clear();
@@ -270,9 +277,6 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     connect(ui_.resetParam, &QPushButton::clicked, this, &PluginUI::my_resetParam_clicked);
     connect(ui_.comboPresets, qOverload<int>(&QComboBox::highlighted), this, &PluginUI::my_comboPresets_highlighted);
     connect(ui_.comboPresets, &PelorComboBox::popupHided, this, &PluginUI::my_comboPresets_popupHided);
-    connect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered, Qt::QueuedConnection);
-    connect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished, Qt::QueuedConnection);
-    connect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled, Qt::QueuedConnection);
     connect(ui_.savePreset, &QPushButton::clicked, this, &PluginUI::my_savePreset_clicked);
     connect(ui_.deletePreset, &QPushButton::clicked, this, &PluginUI::my_deletePreset_clicked);
     connect(ui_.btnLoadPresets, &QToolButton::clicked, this, &PluginUI::my_btnLoadPresets_clicked);
@@ -359,8 +363,8 @@ PluginUI::~PluginUI()
     // going. (The loader's end still sets the cancellation code.)
     disconnect(calcThread_.get(), nullptr, this, nullptr);
     disconnect(previewThread_, nullptr, this, nullptr);
+    disconnectThumbnailJob();
     stopPresetRendering();
-    disconnect(&thumbWatcher_, nullptr, this, nullptr);
     if (previewThread_->isRunning())
         stopThread(*previewThread_, previewThread_->progress);
     if (calcThread_->isRunning())
@@ -551,6 +555,12 @@ void PluginUI::applyPalette()
     setRulerColours(ui_.mainView, Style::extendedColor(49, Qt::white), Style::extendedColor(50, Qt::black),
                     Style::extendedColor(51, QColor(136, 136, 136)));
     ui_.serviceTopPanel->setFixedHeight(QApplication::style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 19)));
+    // The right hint pane keeps room for a hint's title and its first lines
+    // (four lines, as the pane under the image shows at most): where the
+    // column is too short for it and the options, the column scrolls rather
+    // than squeeze the hint to a sliver.
+    const int margin = int(std::ceil(ui_.PLtextInfo->document()->documentMargin()));
+    ui_.frameHints->setMinimumHeight(4 * ui_.PLtextInfo->fontMetrics().lineSpacing() + 2 * margin);
     ui_.tabWidget->setTabShape(Style::isModernStyle() ? QTabWidget::Rounded : QTabWidget::Triangular);
 }
 

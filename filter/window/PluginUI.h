@@ -28,11 +28,11 @@
 // style; the Before view of oil and pastel has the direction-line tool,
 // whose lines are imported and exported as line files.
 //
+// The Decoration tab finishes the painting: the signature, the canvas and
+// the frame, in the order of its tabs.
+//
 // The bell in the top bar shows the news of the feed the settings name
 // ("NewsFeedUrl"); without one it is hidden.
-//
-// Not built yet: the post-processing panels; the post-processing tab shows
-// the stored options it applies.
 
 #include "app/Geometry.h"
 #include "app/PresetValues.h"
@@ -170,6 +170,9 @@ public:
     void queuePresetThumbnail(int position);
     void startThumbnailBatch();
     void stopPresetRendering();
+    // Cuts the thumbnail job's result, finish and cancel signals from the
+    // window (fillPresetCombo connects them).
+    void disconnectThumbnailJob();
     // What the window asks the user ("Overwrite this preset?"): Yes is
     // QDialogButtonBox::Yes. Tests answer through their own function.
     using Question = std::function<int(QWidget* parent, const QString& text, const QString& title)>;
@@ -272,6 +275,9 @@ private:
     void setPresetComboEditable(bool editable, const QString& text = QString());
     // Shows `text` in a critical message box titled with the product.
     void showError(const char* text);
+    // Where a test reads the widgets' rectangles: writes them once the
+    // events in hand are done (a new size or place, a new hint).
+    void scheduleWidgetRects();
 
     Ui_PluginUIClass ui_;
     bool before_ = true;
@@ -325,6 +331,7 @@ private:
     bool shown_ = false;
     bool pressToggle_ = false;
     bool postFailureShown_ = false;
+    bool rectsPending_ = false;
 
     // The temporary eyedropper of a colour button.
     QPointer<QAbstractButton> pickButton_;

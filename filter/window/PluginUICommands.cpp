@@ -419,28 +419,34 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        if (!tip.isEmpty())
+        if (!tip.isEmpty()) {
             setHints(hintHtml(tip));
+            scheduleWidgetRects();
+        }
         return true;
     }
+    if ((type == QEvent::Resize || type == QEvent::Move) && watched == this)
+        scheduleWidgetRects();
     auto* widget = qobject_cast<QWidget*>(watched);
 
-    // Holding the left button on the image shows the other view.
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && widget &&
-        (widget == ui_.mainView || ui_.mainView->isAncestorOf(widget)) &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && ui_.mainView->HasImage() &&
+    // Holding the left button on the image shows the other view until the
+    // button is let go. The release always switches back: the view shown
+    // while the button is held may have taken up a tool of its own (a
+    // brush in the After view), and the view must not stay switched.
+    const bool leftOnView = (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && widget &&
+                            (widget == ui_.mainView || ui_.mainView->isAncestorOf(widget)) &&
+                            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (leftOnView && type == QEvent::MouseButtonRelease && pressToggle_) {
+        pressToggle_ = false;
+        showBeforeAfter(!ui_.btnBefore->isChecked(), false);
+        return true;
+    }
+    if (leftOnView && type == QEvent::MouseButtonPress && !pressToggle_ && ui_.mainView->HasImage() &&
         ready_[size_t(mode_)] && (!ui_.mainView->Tool() || ui_.mainView->Tool() == previewTool_.get()) &&
         !actions_->runAction()->isChecked()) {
-        if (type == QEvent::MouseButtonPress && !pressToggle_) {
-            pressToggle_ = true;
-            showBeforeAfter(!ui_.btnBefore->isChecked(), false);
-            return true;
-        }
-        if (type == QEvent::MouseButtonRelease && pressToggle_) {
-            pressToggle_ = false;
-            showBeforeAfter(!ui_.btnBefore->isChecked(), false);
-            return true;
-        }
+        pressToggle_ = true;
+        showBeforeAfter(!ui_.btnBefore->isChecked(), false);
+        return true;
     }
 
     // A temporary eyedropper ends with a click elsewhere or a key.
@@ -471,6 +477,17 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+void PluginUI::scheduleWidgetRects()
+{
+    if (rectsPending_ || !widgetRectsWanted())
+        return;
+    rectsPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rectsPending_ = false;
+        writeWidgetRects(this);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -214,7 +214,20 @@ void PluginUI::fillPresetCombo()
         combo->addItem(QIcon(), text);
         combo->setItemData(i, list[i].serial, Qt::UserRole + 2);
     }
+    connect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    connect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    connect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     refreshThumbnailSource();
+}
+
+void PluginUI::disconnectThumbnailJob()
+{
+    disconnect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered);
+    disconnect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished);
+    disconnect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled);
 }
 
 void PluginUI::refreshPresetCombo()

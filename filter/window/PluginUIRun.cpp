@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -182,6 +183,11 @@ void PluginUI::switchStyle(int mode)
         return;
     if (imageLoaded())
         data_->styleResults[size_t(mode_)] = data_->workingResult;
+    // The old style's thumbnails are stopped before the mode changes, so
+    // that none of them lands in the new style's list; filling the list
+    // connects the job again.
+    disconnectThumbnailJob();
+    stopPresetRendering();
     mode_ = mode;
     pointBrushesAt(mode);
     previewTool_->SetPreviewImage(DataStorage::PixelPlane());
@@ -195,6 +201,7 @@ void PluginUI::switchStyle(int mode)
     tabs->setStatusTip(QCoreApplication::translate("PluginUIClass", kStyleHints[mode]));
     tabs->setCurrentIndex(current);
     tabs->blockSignals(blocked);
+    fitTabsToShownPage(tabs);
     tabs->setUpdatesEnabled(true);
     qWarning("mCa.2\n");
 
@@ -223,14 +230,16 @@ void PluginUI::switchStyle(int mode)
     }
     qWarning("mCa.3\n");
 
-    // The tools of the style.
+    // The tools of the style: the direction lines with their files in the
+    // styles whose strokes follow them, the brushes that suit the painting.
+    ui_.maskButtons->setVisible(strokeStyle(mode));
+    ui_.lineTools->setVisible(strokeStyle(mode));
+    ui_.undoRedoButtons->setVisible(true);
     const auto shown = [&](int tool, bool inMode) {
         if (QToolButton* b = tools_.value(tool))
-            b->setVisible(inMode && toolAvailable(tool));
+            b->setVisible(inMode);
     };
     shown(1, mode != StyleLinocut);
-    shown(2, strokeStyle(mode));
-    shown(3, strokeStyle(mode));
     shown(4, mode == StyleOil || mode == StyleWatercolor || mode == StylePastel || mode == StyleGouache);
     shown(5, mode == StyleWatercolor || mode == StyleGouache);
     shown(6, true);
@@ -306,6 +315,8 @@ void PluginUI::showBeforeAfter(bool before, bool force)
     }
     showLineOverlay(before && strokeStyle(mode_) && ui_.btnShowStroke->isChecked());
     checkUndoRedo();
+    // Each view shows its own tools.
+    scheduleWidgetRects();
     if (!before && imageLoaded() && !running) {
         if (!ready_[size_t(mode_)]) {
             runFilter();
@@ -367,8 +378,19 @@ void PluginUI::my_optionValueChanged()
     } else if (shown >= factory && shown < presets_[m].size()) {
         name = presets_[m][shown].name;
     }
-    if (ui_.comboPresets->isEditable())
+    // Options that no preset gave (stored ones that match none) are an edit
+    // of the preset Reset returns to, named as such an edit: an empty name
+    // could not be saved.
+    const int base = basePreset_[m];
+    if (name.isEmpty() && base >= 0 && base < factory && base < presets_[m].size())
+        name = uniquePresetName(presets_[m], presetDisplayName(presets_[m][base].name, "CTX:PresetsCanvora"));
+    if (ui_.comboPresets->isEditable()) {
+        // An edit whose name went with the combo's selection (stored options
+        // shown over an edit kept from the last session) is named again.
+        if (QLineEdit* edit = ui_.comboPresets->lineEdit(); edit && edit->text().simplified().isEmpty())
+            edit->setText(name);
         return;
+    }
     ui_.savePreset->setEnabled(true);
     ui_.resetParam->setEnabled(true);
     ui_.deletePreset->setEnabled(false);

@@ -9,13 +9,14 @@
 #include "filter/styles/PosterParams.h"
 #include "filter/styles/StencilParams.h"
 #include "filter/styles/StyleCodes.h"
-#include "filter/window/ActionSet.h"
 #include "filter/window/PluginUIForm.h"
 #include "gui/style/StyleResources.h"
 
 #include <QCoreApplication>
-#include <QGroupBox>
+#include <QtGlobal>
 #include <QSaveFile>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTextStream>
 #include <QToolButton>
 #include <QWidget>
@@ -75,14 +76,6 @@ void setButtonIcons(Ui_PluginUIClass& ui)
         Style::setButtonIcon(t.button, t.icon, "ToolType", QSize(-1, -1));
 }
 
-void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions)
-{
-    for (QWidget* w : {static_cast<QWidget*>(ui.maskButtons),
-                       static_cast<QWidget*>(ui.lineTools), static_cast<QWidget*>(ui.afterBtns)})
-        w->hide();
-    (void)actions;
-}
-
 PresetValues newPresetRecord()
 {
     PresetValues p;
@@ -91,9 +84,36 @@ PresetValues newPresetRecord()
     return p;
 }
 
-bool toolAvailable(int tool)
+void fitTabsToShownPage(QTabWidget* tabs)
 {
-    return tool >= 1 && tool <= 10;
+    if (!tabs)
+        return;
+    // A tab widget is as tall as the tallest of its pages, shown or not, but
+    // a page counts only the widgets it does not hide: the content of every
+    // page but the shown one is hidden, and shown again with its page.
+    static const char* const kHiddenWithPage = "hiddenWithPage";
+    for (int i = 0; i < tabs->count(); ++i) {
+        QWidget* page = tabs->widget(i);
+        const bool shown = i == tabs->currentIndex();
+        for (QWidget* content : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!shown && !content->isHidden()) {
+                content->setProperty(kHiddenWithPage, true);
+                content->hide();
+            } else if (shown && content->property(kHiddenWithPage).toBool()) {
+                content->setProperty(kHiddenWithPage, QVariant());
+                content->show();
+            }
+        }
+    }
+    tabs->updateGeometry();
+}
+
+void sizeTabsByShownPage(QTabWidget* tabs)
+{
+    if (!tabs)
+        return;
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [tabs] { fitTabsToShownPage(tabs); });
+    fitTabsToShownPage(tabs);
 }
 
 void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,
@@ -125,6 +145,11 @@ void presetToRecord(int mode, const PresetValues& preset, StyleRecords& r)
     }
 }
 
+bool widgetRectsWanted()
+{
+    return !qEnvironmentVariableIsEmpty("PELOR_WIDGET_RECTS");
+}
+
 void writeWidgetRects(QWidget* window)
 {
     const QByteArray path = qgetenv("PELOR_WIDGET_RECTS");
@@ -148,6 +173,8 @@ void writeWidgetRects(QWidget* window)
         const QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
         out << path.join(QLatin1Char('/')) << ' ' << topLeft.x() << ' ' << topLeft.y() << ' ' << w->width() << ' '
             << w->height() << '\n';
+        if (auto* pane = qobject_cast<QTextEdit*>(w); pane && pane->isReadOnly())
+            out << "#text " << path.join(QLatin1Char('/')) << ' ' << pane->toPlainText().simplified() << '\n';
     }
     out.flush();
     file.commit();

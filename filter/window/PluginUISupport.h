@@ -1,9 +1,8 @@
 #pragma once
 
 // Helpers of the painting window that need none of its state: its settings,
-// the icons of its buttons, the controls of parts not built yet, the ruler
-// colours, the style records of a preset, and the map of its widgets that
-// the end-to-end tests read.
+// the icons of its buttons, the ruler colours, the style records of a
+// preset, and the map of its widgets that the end-to-end tests read.
 
 #include "app/PresetValues.h"
 #include "filter/styles/StyleRecords.h"
@@ -13,8 +12,8 @@
 #include <QVariant>
 
 class PelorApplication;
+class QTabWidget;
 class QWidget;
-class TCanvoraActionSet;
 class Ui_PluginUIClass;
 
 namespace Pelor::DataView {
@@ -33,12 +32,13 @@ void storeWindowSetting(const QString& key, const QVariant& value);
 
 // The skin icons of the top-bar and tool buttons at their natural size.
 void setButtonIcons(Ui_PluginUIClass& ui);
-// Hides what is not built yet: the direction-line and brush tools with
-// their files.
-void hideUnbuiltControls(Ui_PluginUIClass& ui, TCanvoraActionSet& actions);
-// Whether a tool (1..10) exists: the preview rectangle, the hand and the
-// zoom; the line tools and the brushes do not yet.
-bool toolAvailable(int tool);
+// Keeps the tab widget as tall as the page it shows: the pages it hides do
+// not count towards its size (it is otherwise as tall as its tallest page),
+// so a short page leaves its room to what lies below it. The pages it hides
+// keep their content hidden. Call fitTabsToShownPage again after changing
+// the pages with signals blocked.
+void sizeTabsByShownPage(QTabWidget* tabs);
+void fitTabsToShownPage(QTabWidget* tabs);
 
 void setRulerColours(DataView::ImageWindow* view, const QColor& background, const QColor& marks,
                      const QColor& mouseMark);
@@ -53,8 +53,11 @@ void presetToRecord(int mode, const PresetValues& preset, StyleRecords& records)
 // (screen pixels) for every named, visible widget of the window, one per
 // line, replacing the file; nothing otherwise. The names are those of the
 // widget and its named owners from the window down, joined by "/"
-// ("panelOutline/outlineThickness/ParamBox"). Tests that must click a
-// widget read it.
+// ("panelOutline/outlineThickness/ParamBox"). A visible read-only text pane
+// (the hints) adds a line "#text names" and its text on one line. Tests
+// that must click a widget or read a hint read it.
 void writeWidgetRects(QWidget* window);
+// Whether PELOR_WIDGET_RECTS names a file.
+bool widgetRectsWanted();
 
 } // namespace Pelor::WindowSupport

@@ -839,6 +839,74 @@
 <context>
     <name>PluginUIClass</name>
     <message>
+        <source>Oilstr_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Oil&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Long strokes of oil paint along the image's structure.</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Import presets&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Read presets from a preset file (.canvora): check the presets to take, and the window switches to the file's style.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Export presets&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Write the style's user presets that you check to a preset file (.canvora).</translation>
+    </message>
+    <message>
+        <source>BTN_SHOWSTROKES_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Show Stroke&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Show or hide the direction lines over the photo in the Before view of oil and pastel.</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_OUTLINES_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Import outlines&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Read direction lines from a .direction file; they take the place of the lines drawn and fit this image's size.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_OUTLINES_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Export outlines&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Write the direction lines to a .direction file, to use them again on this or another image.</translation>
+    </message>
+    <message>
+        <source>BTN_LINEPEN_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Direction&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Draw lines on the photo in the Before view: the strokes of oil and pastel follow them. Drag to draw a line; with Shift held the last piece stays straight, and the next press goes on from its end. Each line is one undo step.</translation>
+    </message>
+    <message>
+        <source>BTN_LINEDROP_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Eraser&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Drag over direction lines to erase them. Right-click the photo to set the eraser's size.</translation>
+    </message>
+    <message>
+        <source>BTN_COLORBRUSH_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Color Brush&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Paint over the painting in the After view with the style's first color. Right-click for the size, hardness, strength and color; Shift-click draws a straight stroke.</translation>
+    </message>
+    <message>
+        <source>BTN_COLORERASE_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Color Eraser&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Paint over the painting in the After view with the style's second color. Right-click for the size, hardness and strength.</translation>
+    </message>
+    <message>
+        <source>BTN_BLUR_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Blur tool&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Soften the painting where you drag, in the After view. Right-click for the diameter, hardness and the blur's radius.</translation>
+    </message>
+    <message>
+        <source>BTN_SMUDGE_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Smudge tool&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Carry the paint along your stroke, in the After view. Right-click for the size, hardness and strength.</translation>
+    </message>
+    <message>
+        <source>BTN_RESTORE_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Restore Brush&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Bring the photo back where you drag, in the After view. Right-click for the size, hardness and strength.</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Presets&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The style's presets: Default, the factory presets and, after the line, your own. While the list is open, the highlighted preset shows painted on a small copy of the photo.</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Save&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Keep the options as a user preset, under the name in the preset list.</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Delete&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Remove the chosen user preset.</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Reset&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Go back to the options of the preset you changed.</translation>
+    </message>
+    <message>
         <source>Min/Max Stroke Length</source>
         <translation>Min/Max Stroke Length</translation>
     </message>
@@ -972,7 +1040,7 @@
     </message>
     <message>
         <source>BTN_MOVETOOL_HINT</source>
-        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Preview&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Drag the preview rectangle over the image: the style paints the part inside it as you change the options. Hold the button down inside it to see the photo.</translation>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Preview&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The style paints the part of the image inside the preview rectangle as you change the options. Press inside the rectangle and drag to move it, or double-click outside it to centre it there; hold the button down inside it to see the photo.</translation>
     </message>
     <message>
         <source>OilstrTab_HINT</source>
@@ -1914,6 +1982,56 @@
     <message>
         <source>Points</source>
         <translation>Points</translation>
+    </message>
+</context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Brush size&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The brush's diameter in pixels of the image.</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Hardness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How sharp the brush's edge is: at 100 % the whole brush works at full strength, lower values fade it out towards its edge.</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Hardness&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How sharp the brush's edge is: at 100 % the whole brush works at full strength, lower values fade it out towards its edge.</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Strength&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How strongly one stroke paints.</translation>
+    </message>
+    <message>
+        <source>All_HINT_Diameter</source>
+        <comment>Common</comment>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Diameter&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The brush's diameter in pixels of the image.</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Strength&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How much of the photo one stroke brings back.</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Strength&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How far a stroke carries the paint.</translation>
+    </message>
+    <message>
+        <source>Blur_HINT_Radius</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Radius&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;How strongly the brush blurs: the radius of the blur in pixels.</translation>
+    </message>
+    <message>
+        <source>Brush Color_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Brush Color&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The color the brush paints with: click, then click the image to take its color there; a double click opens the color dialog.</translation>
+    </message>
+</context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;News&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The news of the feed; the bell blinks while there are items you have not read.</translation>
     </message>
 </context>
 </TS>

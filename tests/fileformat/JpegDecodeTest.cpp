@@ -52,7 +52,8 @@ TEST_P(JpegFixture, DecodesLikeImageMagickWithOpaqueAlpha)
     FileFormatJpeg format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     ASSERT_EQ(plane.size(), ISize(f.width, f.height));
     const uint32_t set = setOfKind(f.kind);
     EXPECT_EQ(plane.presentChannels(Pelor::DataStorage::ChannelSet(0x3FFFE)).bits(), set | 0x2000);
@@ -73,7 +74,7 @@ TEST_P(JpegFixture, DecodesLikeImageMagickWithOpaqueAlpha)
     // With a preview the plane is the same and the preview fits 256.
     PixelPlane again;
     QImage preview;
-    ASSERT_TRUE(format.LoadPlane(&file, again, profile, {}, &preview, nullptr));
+    ASSERT_TRUE(format.LoadPlane(&file, again, profile, noMetadata, &preview, nullptr));
     EXPECT_EQ(J::planeBytes(again, set), J::reference(f));
     EXPECT_FALSE(preview.isNull());
     EXPECT_LE(std::max(preview.width(), preview.height()), 256);
@@ -99,13 +100,14 @@ TEST(JpegRead, EightOrientationsTurnTheUprightDecode)
     QFile upright(J::fixturePath("rgb-37x23.jpg"));
     PixelPlane base;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&upright, base, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&upright, base, profile, noMetadata, nullptr, nullptr));
     const QByteArray source = J::planeBytes(base, 0x1C);
     const int w = 37, h = 23;
     for (unsigned value = 1; value <= 8; ++value) {
         QFile file(J::fixturePath("orient-" + std::to_string(value) + ".jpg"));
         PixelPlane plane;
-        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << value;
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << value;
         const bool X = value == 2 || value == 3 || value == 7 || value == 8;
         const bool Y = value == 3 || value == 4 || value == 6 || value == 7;
         const bool T = value >= 5;
@@ -161,16 +163,24 @@ TEST(JpegRead, TruncatedStreamLoadsWithAWarningNamingTheFile)
     QFile cut(J::fixturePath("truncated-70x66.jpg"));
     PixelPlane full, partial;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&whole, full, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&whole, full, profile, noMetadata, nullptr, nullptr));
+    EXPECT_TRUE(format.m_warnings.isEmpty());
     QStringList warnings;
     {
         Pelor::Test::LogCapture log("lib.ff");
-        ASSERT_TRUE(format.LoadPlane(&cut, partial, profile, {}, nullptr, nullptr));
+        ASSERT_TRUE(format.LoadPlane(&cut, partial, profile, noMetadata, nullptr, nullptr));
         warnings = log.warnings();
     }
     ASSERT_EQ(partial.size(), full.size());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains("truncated-70x66.jpg")) << warnings[0].toStdString();
+    // The format reports the load as one with damage, in the decoder's words.
+    ASSERT_EQ(format.m_warnings.size(), 1);
+    EXPECT_TRUE(format.m_warnings[0].startsWith("damaged or truncated JPEG data: ")) << format.m_warnings[0].toStdString();
+    // A clean load after it reports nothing.
+    ASSERT_TRUE(format.LoadPlane(&whole, full, profile, noMetadata, nullptr, nullptr));
+    EXPECT_TRUE(format.m_warnings.isEmpty());
     // The first MCU row (16 lines) arrived whole and decodes as in the full file.
     const QByteArray a = J::planeBytes(full, 0x1C);
     const QByteArray b = J::planeBytes(partial, 0x1C);
@@ -189,7 +199,7 @@ TEST(JpegRead, TruncatedStreamLoadsWithAWarningNamingTheFile)
     // A stream cut inside its header is an error, not an empty picture.
     QBuffer header;
     header.setData(J::readFile(J::fixturePath("size-70x66.jpg")).left(100));
-    EXPECT_FALSE(format.LoadPlane(&header, plane, profile, {}, nullptr, nullptr));
+    EXPECT_FALSE(format.LoadPlane(&header, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_FALSE(format.m_error.isEmpty());
 }
 
@@ -202,7 +212,8 @@ TEST(JpegRead, ForeignDataAndOversizedHeaders)
     QFile gif(J::fixturePath("not-a-jpeg.jpg"));
     EXPECT_FALSE(format.Probe(&gif));
     EXPECT_EQ(format.m_error, "Bad File Format");
-    EXPECT_FALSE(format.LoadPlane(&gif, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&gif, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_TRUE(format.GetThumbnailSizes(&gif).isEmpty());
     QBuffer empty;
     EXPECT_FALSE(format.Probe(&empty));
@@ -219,7 +230,7 @@ TEST(JpegRead, ForeignDataAndOversizedHeaders)
         qToBigEndian<uint16_t>(uint16_t(w), bytes.data() + sof + 7);
         QBuffer buffer;
         buffer.setData(bytes);
-        const bool loaded = format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr);
+        const bool loaded = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
         if (int64_t(w) * h > (int64_t(1) << 30)) {
             EXPECT_FALSE(loaded) << w << "x" << h;
             EXPECT_EQ(format.m_error, "Damaged file!");
@@ -247,7 +258,8 @@ TEST(JpegRead, ProgressiveStreamsOfTooManyScansStop)
     for (const int repeats : {50, 1100}) {
         QBuffer buffer;
         buffer.setData(bytes.left(bytes.size() - 2) + scan.repeated(repeats) + bytes.right(2));
-        const bool loaded = format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr);
+        Pelor::Document::MetaData::ptr noMetadata;
+        const bool loaded = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
         EXPECT_EQ(loaded, repeats < 1000) << repeats;
         if (!loaded) {
             EXPECT_EQ(format.m_error, "Too many scans in JPEG stream");
@@ -277,16 +289,17 @@ TEST(JpegRead, CancellingStopsBetweenRowsAndKeepsTheDecodedRows)
     QFile file(J::fixturePath("size-70x66.jpg"));
     PixelPlane full, plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, full, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, full, profile, noMetadata, nullptr, nullptr));
     Pelor::DataStorage::ProgressData cancelled;
     cancelled.setCanceled(true);
-    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, nullptr, &cancelled));
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, &cancelled));
     EXPECT_EQ(format.m_error, "Canceled by user");
 
     // Cancelled after 40 rows: the check after row 41 stops the decode, and
     // the 41 rows decoded by then are in the plane.
     CancelAfter progress(40);
-    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, nullptr, &progress));
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, &progress));
     EXPECT_EQ(format.m_error, "Canceled by user");
     ASSERT_EQ(plane.size(), ISize(70, 66));
     const QByteArray a = J::planeBytes(full, 0x1C);
@@ -360,7 +373,8 @@ TEST(JpegSegments, IccChunksAreReassembledInChunkOrder)
     FileFormatJpeg format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->colorSpace, working->colorSpace);
     const QString* desc = profile->Tag<QString>(0x64657363u);

@@ -109,7 +109,8 @@ TEST_P(JpegSave, ReadsBackCloseToThePlaneAndLikeImageMagick)
 
     PixelPlane read;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     ASSERT_EQ(read.size(), plane.size());
     const QByteArray ours = J::planeBytes(read, c.set);
     const QByteArray original = J::planeBytes(plane, c.set);
@@ -188,7 +189,8 @@ TEST(JpegSave, SixteenBitPlanesAreWrittenAsBytes)
     buffer.close();
     PixelPlane read;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, noMetadata, nullptr, nullptr));
     for (char v : J::planeBytes(read, 0x1C))
         EXPECT_NEAR(uint8_t(v), 128, 1);
 }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,8 @@ TEST_P(PngFixture, DecodesLikeImageMagick)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     ASSERT_EQ(plane.width(), f.width);
     ASSERT_EQ(plane.height(), f.height);
     EXPECT_EQ(plane.commonType(), f.depth == 16 ? -2 : -1);
@@ -169,7 +171,8 @@ TEST_P(PngBroken, FailsWithItsMessage)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), GetParam().message);
 }
 
@@ -188,32 +191,10 @@ TEST(PngRead, CgbiFileLoadsAsRedGreenBlueAlpha)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     // The same pixels as the plain RGBA fixture, stored there in file order.
     EXPECT_EQ(firstDifference(Png::planeRgba16(plane), Png::reference("t6-d8-plain"), 13), "");
-}
-
-TEST(PngRead, PaletteIndexesWithoutAnEntryAreOpaqueBlack)
-{
-    Pelor::Test::coreApplication();
-    QFile file(fixturePath("short-plte-t3-d4"));
-    FileFormatPNG format;
-    PixelPlane plane;
-    cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
-    const std::vector<uint16_t> got = Png::planeRgba16(plane);
-    for (int y = 0; y < 11; ++y)
-        for (int x = 0; x < 13; ++x) {
-            const int index = (x * 5 + y * 3) % 16;
-            const uint16_t* px = got.data() + (size_t(y) * 13 + size_t(x)) * 4;
-            const int r = index < 4 ? (index * 37) % 256 : 0;
-            const int gg = index < 4 ? (index * 91 + 11) % 256 : 0;
-            const int b = index < 4 ? (index * 13 + 200) % 256 : 0;
-            ASSERT_EQ(px[0], r * 257) << x << "," << y;
-            ASSERT_EQ(px[1], gg * 257);
-            ASSERT_EQ(px[2], b * 257);
-            ASSERT_EQ(px[3], 65535);
-        }
 }
 
 // One 8-bit RGB pixel row set (filter 0) of w x h.
@@ -235,7 +216,77 @@ QString loadError(const QByteArray& bytes)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    return format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr) ? QString() : format.m_error;
+    Pelor::Document::MetaData::ptr noMetadata;
+    return format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr) ? QString() : format.m_error;
+}
+
+// A palette index names a colour only when the palette has that entry: an
+// image without PLTE, or with indexes past its entries, cannot be decoded
+// and is refused (it used to load black and pass as good). The same rows
+// under a palette that holds every index load with the entries' colours.
+TEST(PngRead, PaletteIndexesWithoutAnEntryAreRefused)
+{
+    Pelor::Test::coreApplication();
+    {
+        // The committed fixture: 4 entries, indexes up to 15 (4 bits).
+        QFile file(fixturePath("short-plte-t3-d4"));
+        FileFormatPNG format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), "Invalid palette index!");
+    }
+    // 8 x 8 pixels of 8-bit indexes 0..200, filter 0.
+    constexpr int kSide = 8;
+    auto index = [](int x, int y) { return (x * 25 + y * 7) % 201; };
+    QByteArray rows;
+    int top = 0;
+    for (int y = 0; y < kSide; ++y) {
+        rows.append('\0');
+        for (int x = 0; x < kSide; ++x) {
+            rows.append(char(index(x, y)));
+            top = std::max(top, index(x, y));
+        }
+    }
+    auto palette = [](int entries) {
+        QByteArray bytes;
+        for (int i = 0; i < entries; ++i)
+            bytes.append(char(i)).append(char(255 - i)).append(char((i * 7) % 256));
+        return Png::chunk("PLTE", bytes);
+    };
+    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows)), "Missing 'PLTE' chunk!");
+    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, palette(1))), "Invalid palette index!");
+    // One entry short of the largest index.
+    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, palette(top))), "Invalid palette index!");
+    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, Png::chunk("PLTE", {}))), "Invalid palette size!");
+    {
+        // The thumbnail path reads the same rows.
+        QBuffer buffer;
+        buffer.setData(Png::file(kSide, kSide, 8, 3, rows, palette(1)));
+        FileFormatPNG format;
+        QImage image;
+        EXPECT_FALSE(format.LoadThumbnail(&buffer, image, 4, nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), "Invalid palette index!");
+    }
+    QBuffer buffer;
+    buffer.setData(Png::file(kSide, kSide, 8, 3, rows, palette(top + 1)));
+    FileFormatPNG format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    QImage preview;
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, &preview, nullptr)) << format.m_error.toStdString();
+    const std::vector<uint16_t> got = Png::planeRgba16(plane);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int i = index(x, y);
+            const uint16_t* px = got.data() + (size_t(y) * kSide + size_t(x)) * 4;
+            ASSERT_EQ(px[0], i * 257) << x << "," << y;
+            ASSERT_EQ(px[1], (255 - i) * 257) << x << "," << y;
+            ASSERT_EQ(px[2], ((i * 7) % 256) * 257) << x << "," << y;
+            ASSERT_EQ(px[3], 65535) << x << "," << y;
+        }
 }
 
 struct HeaderCase {
@@ -383,7 +434,8 @@ TEST(PngRead, ProbeAndProfiles)
     QBuffer buffer(&jpeg);
     PixelPlane plane;
     cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error, "Bad File Format");
 
     // iCCP: the embedded profile comes back (gray and RGB).
@@ -495,7 +547,8 @@ TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
         QFile file(fixturePath("t2-d8-adam7"));
         PixelPlane plane;
         cProfile::ptr_t profile;
-        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, preview, &progress));
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, preview, &progress));
         EXPECT_EQ(format.m_error, "Canceled by user");
         delete preview;
     }
@@ -504,7 +557,8 @@ TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
     QFile file(fixturePath("t2-d8-plain"));
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, &counting));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, &counting));
 }
 
 } // namespace

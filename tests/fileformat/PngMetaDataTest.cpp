@@ -120,7 +120,8 @@ TEST(PngMetaData, NullMetadataAndOtherFiles)
     // A null metadata object is allowed for LoadPlane.
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, MetaData::ptr(), nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr));
 
     QByteArray jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
     QBuffer other(&jpeg);

@@ -153,7 +153,8 @@ TEST_P(PngSave, RoundTripsThroughImageMagickAndOurReader)
     QFile back(path);
     PixelPlane read;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&back, read, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&back, read, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(Png::planeRgba16(read), want);
     EXPECT_EQ(read.commonType(), c.depth == -2 ? -2 : -1);
 }
@@ -218,7 +219,8 @@ TEST(PngSave, EmbeddedProfileRoundTrips)
     FileFormatPNG format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&source, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&source, plane, profile, noMetadata, nullptr, nullptr));
     ASSERT_TRUE(profile);
     plane.setProfile(profile);
     QByteArray bytes;

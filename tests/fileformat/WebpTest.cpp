@@ -43,7 +43,8 @@ TEST_P(WebpFixture, DecodesLikeDwebp)
     PixelPlane plane;
     cProfile::ptr_t profile;
     QImage preview;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, &preview, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, &preview, nullptr)) << format.m_error.toStdString();
     ASSERT_EQ(plane.size(), ISize(f.width, f.height));
     EXPECT_EQ(plane.presentChannels(Pelor::DataStorage::ChannelSet(0x3FFFE)).bits(), 0x201Cu);
     EXPECT_EQ(J::planeBytes(plane, 0x201C), J::reference(f));
@@ -114,7 +115,8 @@ TEST(WebpRead, LargePicturesLoadAsTheLibraryDecodesThemInOneCall)
             FileFormatWebp format;
             PixelPlane plane;
             cProfile::ptr_t profile;
-            ASSERT_TRUE(format.LoadPlane(&device, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+            Pelor::Document::MetaData::ptr noMetadata;
+            ASSERT_TRUE(format.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
             ASSERT_EQ(plane.size(), ISize(w, h));
             EXPECT_EQ(J::planeBytes(plane, 0x201C), expected) << (alpha ? "alpha" : "opaque")
                                                               << (lossless ? ", lossless" : ", lossy");
@@ -128,7 +130,8 @@ TEST(WebpRead, ForeignAndDamagedFiles)
     PixelPlane plane;
     cProfile::ptr_t profile;
     QFile riff(J::fixturePath("riff-not-webp.webp"));
-    EXPECT_FALSE(format.LoadPlane(&riff, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&riff, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error, "Bad File Format");
     EXPECT_TRUE(format.GetThumbnailSizes(&riff).isEmpty());
     EXPECT_FALSE(format.Probe(nullptr));
@@ -139,7 +142,7 @@ TEST(WebpRead, ForeignAndDamagedFiles)
     for (int length : {12, 20, 30, 60, whole.size() - 40}) {
         QBuffer buffer;
         buffer.setData(whole.left(length));
-        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr)) << length;
+        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr)) << length;
         const QList<ISize> sizes = format.GetThumbnailSizes(&buffer);
         ASSERT_EQ(sizes.size(), 1) << length;
     }
@@ -153,7 +156,8 @@ TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
     cProfile::ptr_t profile;
     // The first frame as stored (21 x 13), not the 57 x 33 canvas.
     QFile animated(J::fixturePath("animated-first-21x13.webp"));
-    ASSERT_TRUE(format.LoadPlane(&animated, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&animated, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(plane.size(), ISize(21, 13));
     EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossless-alpha-21x13.rgba")));
     ImageInfo info;
@@ -164,7 +168,7 @@ TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
     // not taken from the chunk (the built-in RGB profile stands in).
     QFile bad(J::fixturePath("bad-iccp-37x23.webp"));
     profile = cProfile::ptr_t();
-    ASSERT_TRUE(format.LoadPlane(&bad, plane, profile, {}, nullptr, nullptr));
+    ASSERT_TRUE(format.LoadPlane(&bad, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossy-37x23.rgba")));
     if (profile) {
         EXPECT_EQ(profile->colorSpace, 0x52474220u);
@@ -219,7 +223,8 @@ TEST(WebpSave, LosslessKeepsEverySampleAndDwebpAgrees)
         EXPECT_EQ(bytes.indexOf("ICCP"), -1);
         PixelPlane read;
         cProfile::ptr_t profile;
-        ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, {}, nullptr, nullptr));
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, noMetadata, nullptr, nullptr));
         EXPECT_EQ(J::planeBytes(read, 0x201C), J::planeBytes(plane, 0x201C)) << size.w << "x" << size.h;
         const QByteArray theirs = dwebpDecode(bytes);
         if (!theirs.isEmpty()) {
@@ -251,7 +256,8 @@ TEST(WebpSave, PlanesWithoutAlphaSaveOpaqueAndOnlyRgbCarriesTheProfile)
         EXPECT_EQ(bytes.indexOf("ICCP") >= 0, c.iccp) << c.name;
         PixelPlane read;
         cProfile::ptr_t profile;
-        ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, {}, nullptr, nullptr)) << c.name;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, read, profile, noMetadata, nullptr, nullptr)) << c.name;
         uint8_t alpha = 0;
         ASSERT_TRUE(read.channel(13)->isUniform(&alpha)) << c.name;
         EXPECT_EQ(alpha, 255) << c.name;

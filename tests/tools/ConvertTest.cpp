@@ -253,6 +253,155 @@ TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
     EXPECT_GT(sample(48, 58, 1), sample(48, 6, 1) + 4000);
 }
 
+// A layered PSD by ImageMagick (an orange page, a blue rectangle) cut at
+// points through its layer section: a cut that leaves a layer's channel data
+// short is converted with what was read, each repair is told on standard
+// error and the exit code is 3; a cut the reader refuses is 1 without an
+// output; a cut that loses only what the picture does not use (the merged
+// image) is 0 and gives the whole file's picture. A BMP whose last row is
+// short, reached by probing (no format named by its extension), is told
+// the same way through the registry.
+TEST(Convert, AFileReadWithDamageIsWrittenItsRepairsAreToldAndTheCodeIsThree)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed";
+    QTemporaryDir dir;
+    const QString psd = dir.filePath(QStringLiteral("layers.psd"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("80x60"),
+                         QStringLiteral("xc:green"), QStringLiteral(")"), QStringLiteral("("), QStringLiteral("-size"),
+                         QStringLiteral("80x60"), QStringLiteral("xc:orange"), QStringLiteral(")"),
+                         QStringLiteral("("), QStringLiteral("-size"), QStringLiteral("30x20"),
+                         QStringLiteral("plasma:"), QStringLiteral("-repage"), QStringLiteral("+20+15"),
+                         QStringLiteral(")"), QStringLiteral("-depth"), QStringLiteral("8"), psd}));
+    const QString wholeOut = dir.filePath(QStringLiteral("whole.png"));
+    ConvertRun run = convert(psd, wholeOut);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    const QImage whole = QImage(wholeOut).convertToFormat(QImage::Format_ARGB32);
+    const QByteArray bytes = readAll(psd);
+    int damaged = 0;
+    for (int percent = 30; percent <= 95; percent += 5) {
+        SCOPED_TRACE(percent);
+        const QString cut = dir.filePath(QStringLiteral("cut-%1.psd").arg(percent));
+        writeFile(cut, bytes.left(bytes.size() * percent / 100));
+        const QString out = dir.filePath(QStringLiteral("cut-%1.png").arg(percent));
+        run = convert(cut, out);
+        if (run.code == 1) {
+            EXPECT_FALSE(QFile::exists(out));
+            continue;
+        }
+        ASSERT_TRUE(run.code == 0 || run.code == 3) << run.code << " " << run.errors.toStdString();
+        const QImage picture = QImage(out).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(80, 60));
+        if (run.code == 0) {
+            EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+            EXPECT_EQ(picture, whole) << "a clean read gives the whole picture";
+            continue;
+        }
+        ++damaged;
+        const QList<QByteArray> lines = run.errors.trimmed().split('\n');
+        for (const QByteArray& line : lines)
+            EXPECT_TRUE(line.startsWith("canvora-convert: " + cut.toUtf8() + ": read with damage: "))
+                << line.toStdString();
+        EXPECT_NE(picture, whole) << "what was not read is missing";
+    }
+    EXPECT_GT(damaged, 0) << "no cut left a layer's data short";
+
+    const QString bmp = dir.filePath(QStringLiteral("short-row.dat"));
+    ASSERT_TRUE(QFile::copy(Pelor::Test::formatDataPath("raster/damaged-last-row.bmp"), bmp));
+    run = convert(bmp, dir.filePath(QStringLiteral("short-row.png")));
+    EXPECT_EQ(run.code, 3) << run.errors.toStdString();
+    EXPECT_EQ(run.errors.toStdString(), "canvora-convert: " + bmp.toStdString() +
+                                            ": read with damage: the last row is short (20 of 40 bytes), the rest "
+                                            "is zero\n");
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("short-row.png"))));
+}
+
+// Text needs the GUI application's fonts: the converter makes it (on the
+// offscreen platform), so an SVG's text is drawn, where it was dropped (or
+// an SVG of text alone failed with "Read error!"). The ink lies where
+// rsvg-convert draws it.
+TEST(Convert, AnSvgWithTextConvertsWithItsTextWhereRsvgDrawsIt)
+{
+    if (!haveTool("rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert is needed";
+    QTemporaryDir dir;
+    const QByteArray text = "<text x='10' y='50' font-family='DejaVu Sans' font-size='40' fill='black'>Hello</text>";
+    for (const bool page : {true, false}) {
+        SCOPED_TRACE(page ? "text on a page" : "text alone");
+        const QString svg = dir.filePath(page ? QStringLiteral("page.svg") : QStringLiteral("alone.svg"));
+        writeFile(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='80'>" +
+                           QByteArray(page ? "<rect width='200' height='80' fill='white'/>" : "") + text +
+                           "</svg>");
+        const QString ours = svg + QStringLiteral(".png");
+        const ConvertRun run = convert(svg, ours);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const QString theirs = svg + QStringLiteral(".rsvg.png");
+        ASSERT_TRUE(runTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-b"), QStringLiteral("white"),
+                                                             QStringLiteral("-o"), theirs, svg}));
+        // The dark pixels' box and count, on white.
+        const auto ink = [](const QString& path, QRect* box) {
+            const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+            int count = 0;
+            *box = QRect();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (qGray(p) * qAlpha(p) + 255 * (255 - qAlpha(p)) < 128 * 255) {
+                        ++count;
+                        *box |= QRect(x, y, 1, 1);
+                    }
+                }
+            return count;
+        };
+        QRect ourBox, theirBox;
+        const int ourInk = ink(ours, &ourBox), theirInk = ink(theirs, &theirBox);
+        ASSERT_GT(theirInk, 200);
+        EXPECT_GT(ourInk, theirInk * 2 / 3);
+        EXPECT_LT(ourInk, theirInk * 3 / 2);
+        for (const auto& [a, b] : {std::pair{ourBox.left(), theirBox.left()}, {ourBox.right(), theirBox.right()},
+                                    {ourBox.top(), theirBox.top()}, {ourBox.bottom(), theirBox.bottom()}})
+            EXPECT_LE(std::abs(a - b), 4) << "ink box " << ourBox.x() << "," << ourBox.y() << " " << ourBox.width()
+                                          << "x" << ourBox.height() << " against " << theirBox.x() << ","
+                                          << theirBox.y() << " " << theirBox.width() << "x" << theirBox.height();
+    }
+}
+
+// A DNG whose CFA pattern holds 9, 200, 3, 255 (a 2 x 2 pattern of three
+// colours numbers them 0 to 2) is refused by the probe before LibRaw opens
+// it: LibRaw looks such values up in a table it never filled, which valgrind
+// reports as reads of uninitialised memory. Under valgrind the converter
+// fails with the probe's text and valgrind reports nothing.
+TEST(Convert, ADngWithAnInvalidCfaPatternIsRefusedBeforeLibRawReadsIt)
+{
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and numpy is needed";
+#ifdef PELOR_SANITIZED_BUILD
+    GTEST_SKIP() << "valgrind does not run sanitized programs";
+#endif
+    QTemporaryDir dir;
+    const QString description = dir.filePath(QStringLiteral("cfa.json"));
+    writeFile(description, R"({"kind": "bayer", "width": 32, "height": 16, "cfa": [9, 200, 3, 255],
+                             "colorMatrix1": [0.7, -0.1, -0.05, -0.4, 1.2, 0.2, -0.05, 0.15, 0.6]})");
+    const QString dng = dir.filePath(QStringLiteral("cfa.dng"));
+    ASSERT_TRUE(runTool(python(), {Pelor::Test::formatDataPath("raw/make_dng.py"), description, dng}));
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    const ConvertRun run = convert(dng, png);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.errors.contains("Invalid CFA pattern!")) << run.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+    if (!haveTool("valgrind"))
+        GTEST_SKIP() << "valgrind is needed to show that LibRaw read nothing uninitialised";
+    QProcess valgrind;
+    valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
+                                                QStringLiteral(PELOR_CONVERT), dng, png});
+    ASSERT_TRUE(valgrind.waitForFinished(120000));
+    const QByteArray report = valgrind.readAllStandardError();
+    EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
+    EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+}
+
 // A plane's samples as 8-bit RGBA.
 QByteArray rgbaBytes(const PixelPlane& plane)
 {
@@ -286,7 +435,8 @@ QByteArray pngSamples(const QString& path)
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
     Pelor::Document::FileFormat::FileFormatPNG png;
-    if (!file.open(QIODevice::ReadOnly) || !png.LoadPlane(&file, plane, profile, {}, nullptr, nullptr))
+    Pelor::Document::MetaData::ptr noMetadata;
+    if (!file.open(QIODevice::ReadOnly) || !png.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr))
         return {};
     return rgbaBytes(plane);
 }

@@ -131,17 +131,23 @@ TEST(HostLibraryInput, LayeredPsdIsCompositedFromItsLayersAndSvgIsDrawn)
     EXPECT_EQ(colourAt(drawn, 20, 10), QColor(255, 0, 0));
 }
 
-// Runs the emulator on an input; its exit code, -1 when it did not finish.
+// Runs the emulator on an input in the oil style; its exit code, -1 when it
+// did not finish or the parameters it stored name another style.
 int runEmulator(const QString& input, const QString& output, const QString& work, QByteArray* errors)
 {
+    const QString params = work + QStringLiteral(".info");
     QProcess process;
     process.start(QStringLiteral(PELOR_HOSTEMU),
                   {QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), input,
                    QStringLiteral("--output"), output, QStringLiteral("--style"), QStringLiteral("oil"),
-                   QStringLiteral("--work-dir"), work, QStringLiteral("--no-trace")});
+                   QStringLiteral("--params"), params, QStringLiteral("--work-dir"), work,
+                   QStringLiteral("--no-trace")});
     if (!process.waitForStarted(10000) || !process.waitForFinished(300000))
         return -1;
     *errors = process.readAllStandardError();
+    QFile stored(params);
+    if (!stored.open(QIODevice::ReadOnly) || !stored.readAll().contains("v Oil"))
+        return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
@@ -178,6 +184,47 @@ TEST(HostLibraryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
     EXPECT_EQ(runEmulator(gif, dir.filePath(QStringLiteral("gif.png")), dir.filePath(QStringLiteral("logs2")), &errors),
               0)
         << errors.toStdString();
+}
+
+// What the library reads with damage reaches the emulator's caller: the
+// repairs come with the picture and the emulator prints them; a clean read
+// has none. A native document with a text layer (the converter writes it
+// from an SVG) loads in the emulator, which makes the GUI application text
+// layout needs; without it the document did not load at all.
+TEST(HostLibraryInput, DamageIsToldAndTextLayersLoadInTheEmulator)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("short-row.bmp"));
+    ASSERT_TRUE(QFile::copy(Pelor::Test::formatDataPath("raster/damaged-last-row.bmp"), bmp));
+    QString error;
+    QStringList damage;
+    ASSERT_FALSE(Pelor::HostEmu::readThroughLibrary(bmp, &error, &damage).isNull()) << error.toStdString();
+    EXPECT_EQ(damage, QStringList{QStringLiteral("the last row is short (20 of 40 bytes), the rest is zero")});
+    const QString clean = dir.filePath(QStringLiteral("clean.bmp"));
+    ASSERT_TRUE(QFile::copy(Pelor::Test::formatDataPath("raster/rgb24.bmp"), clean));
+    ASSERT_FALSE(Pelor::HostEmu::readThroughLibrary(clean, &error, &damage).isNull()) << error.toStdString();
+    EXPECT_TRUE(damage.isEmpty());
+
+    QByteArray errors;
+    ASSERT_EQ(runEmulator(bmp, dir.filePath(QStringLiteral("bmp.png")), dir.filePath(QStringLiteral("logs")), &errors),
+              0)
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("host emulator: warning: " + bmp.toUtf8() +
+                                " was read with damage: the last row is short (20 of 40 bytes), the rest is zero"))
+        << errors.toStdString();
+
+    const QString svg = dir.filePath(QStringLiteral("text.svg"));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='120' height='60'><rect width='120' height='60' "
+               "fill='#e0e0ff'/><text x='8' y='40' font-family='DejaVu Sans' font-size='30'>Text</text></svg>");
+    file.close();
+    const QString native = dir.filePath(QStringLiteral("text.pelor"));
+    ASSERT_TRUE(runTool(QStringLiteral(PELOR_CONVERT), {svg, native}));
+    const QString out = dir.filePath(QStringLiteral("text.png"));
+    ASSERT_EQ(runEmulator(native, out, dir.filePath(QStringLiteral("logs1")), &errors), 0) << errors.toStdString();
+    EXPECT_EQ(QImage(out).size(), QSize(120, 60));
 }
 
 TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)

@@ -21,20 +21,41 @@
 #   7. Pen and ink painted with the After button, a drag of the colour brush
 #      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, OK: the picture
 #      is the run without the window but for the stroke, which only darkens.
-#   8. Pen and ink, then in the Decoration tab a signature with its text and
-#      the classic frame switched on, OK: the parameters carry both, and the
-#      picture equals a run without the window of those parameters and has a
-#      frame the undecorated painting lacks.
+#   8. On a flat picture, pen and ink with the signature and each of the
+#      five frames switched on in the Decoration tab at their defaults, OK:
+#      the parameters carry both, the picture equals a run without the
+#      window of those parameters, and the signature's pixels are in sight:
+#      as many change between the picture and the frame alone as between
+#      the signed and the bare painting.
+#   9. A walk in a window of 1200 x 950 with a 400-pixel preview rectangle:
+#      every style chosen from the style list, its Painting tab hovered and
+#      its hint read from the hint pane (the style's name and words, no
+#      key), the pane four lines high and in sight where the options leave
+#      the room; then a preset of pen and ink, Run, a colour-brush stroke,
+#      back to Before, the preview tool and a double click outside the
+#      preview rectangle: the rectangle moves there and the preview is
+#      painted there; Quit from the first menu, the unapplied painting not
+#      applied: -128.
+#  10. Oil and pastel: a direction line drawn with the mouse in the Before
+#      view, Run, OK: the painting differs from the run without the window
+#      (which knows no lines); the line drawn again and undone with Ctrl+Z,
+#      OK: the painting is the run without the window.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
-# rectangles to the file PELOR_WIDGET_RECTS names.
+# rectangles (and the hint panes' texts) to the file PELOR_WIDGET_RECTS
+# names. Screenshots of the steps go to the shots folder (emptied first), so
+# that a failing step can be seen; the last one is taken when a step fails.
 #
-#   WindowEndToEndTest.sh <hostemu> <program> <photo>
+#   WindowEndToEndTest.sh <hostemu> <program> <photo> [<shots folder>]
 set -euo pipefail
 hostemu="$1"
 program="$2"
 photo="$3"
+shots="${4:-$PWD/WindowEndToEnd-shots}"
+data="$(dirname "$photo")"
+rm -rf "$shots"
+mkdir -p "$shots"
 
 work="$(mktemp -d)"
 emulator=""
@@ -80,7 +101,7 @@ if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
 fi
 # A command that ends the test names itself.
 set -E
-trap 'echo "FAILED: line $LINENO: $BASH_COMMAND"' ERR
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND"; shot failed; echo "screenshots: $shots"' ERR
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
 export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
@@ -88,8 +109,17 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export PELOR_LOG_RULES="default=warning"
 unset PELOR_HEADLESS QT_QPA_PLATFORM
 
+# shot <name>: a screenshot of the screen into the shots folder.
+shot_count=0
+shot() {
+  shot_count=$((shot_count + 1))
+  import -window root "$shots/$(printf '%02d' "$shot_count")-$1.png" 2>/dev/null || true
+}
+
 fail() {
   echo "FAILED: $*"
+  shot failed
+  echo "screenshots: $shots"
   for f in "$work"/*/logs/PELOR.log; do
     [ -f "$f" ] && { echo "--- $f"; tail -n 40 "$f"; }
   done
@@ -405,46 +435,228 @@ lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless.png" null: 2
 [ "$lighter" = "0" ] || fail "$lighter pixels are lighter than the painting without the window"
 echo "7: a colour-brush stroke, undone and redone, is in the picture OK wrote, the rest as without the window"
 
-# ---- 8. A signature and a classic frame from the Decoration tab, OK --------
-cp "$work/params-before.info" "$params"
-run="$work/eight"
-start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+# ---- 8. The signature with each frame kind, OK ------------------------------
+# A flat picture: its pen-and-ink painting is plain (light blue paper, on
+# which the white frames show too), so that the signature changes as many
+# pixels wherever it lies.
+flat="$work/flat.png"
+convert -size 720x480 xc:'rgb(128,128,128)' "$flat"
+# windowless <parameters> <output> [emulator options...]: the same run
+# without the window, of a copy of the parameters (options replace items).
+windowless() {
+  local p="$1" out="$2"; shift 2
+  cp "$p" "$out.info"
+  QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$flat" \
+    --params "$out.info" --output "$out" --work-dir "$out.logs" --no-trace "$@" > /dev/null
+}
+differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# The Decoration tab's pages: "Text", "Canvas", "Frame"; the frame kinds in
+# the frame list: Classic, Pattern, Strokes, Vignette, Passe-Partout.
+kind=0
+for frame in classic pattern strokes vignette passe-partout; do
+  kind=$((kind + 1))
+  cp "$work/params-before.info" "$params"
+  run="$work/eight-$frame"
+  start "$run" --input "$flat" --params "$params" --output "$run/result.png" --option "kLBa=RGB(0.8/0.85/1)"
+  log="$run/logs/PELOR.log"
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
+  wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
+  previews="$(count "$log" "previewFinishEvent() down")"
+  click "$run/rects.txt" "signPanel/signIsApply"
+  wait_for "the signature's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+  click_tab "$run/rects.txt" "tabPostArt/qt_tabwidget_tabbar" 2 3
+  wait_for "the frame panel" grep -q "framePanel/frameIsApply" "$run/rects.txt"
+  previews="$(count "$log" "previewFinishEvent() down")"
+  click "$run/rects.txt" "framePanel/frameIsApply"
+  wait_for "the frame's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+  if [ "$kind" -gt 1 ]; then
+    previews="$(count "$log" "previewFinishEvent() down")"
+    open_popup "the frame kinds" "$run/rects.txt" "framePanel/comboFrame"
+    xdotool key Home
+    for _ in $(seq 2 "$kind"); do xdotool key Down; done
+    xdotool key Return
+    wait_for "the $frame frame's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+  fi
+  shot "signature-and-$frame-frame"
+  xdotool key ctrl+s
+  finish "$run"
+  [ "$result" = "0" ] || fail "OK gave the result '$result'"
+  # "kSap" (use the signature) is 0x6B536170, "fPap" (use the frame) 0x66506170,
+  # "fPty" (the frame's kind) 0x66507479.
+  grep -B1 'n 0x6B536170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no signature: $(cat "$params")"
+  grep -B1 'n 0x66506170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no frame: $(cat "$params")"
+  grep -B1 'n 0x66507479' "$params" | grep -q "^ *v $kind\$" || fail "the frame is not the $frame frame: $(cat "$params")"
+  windowless "$params" "$run/windowless.png"
+  differing="$(differing_pixels "$run/result.png" "$run/windowless.png")"
+  [ "$differing" = "0" ] || fail "$differing pixels differ from the run without the window"
+  # The signature on the bare painting: the pixels it changes.
+  windowless "$params" "$run/signed.png" --option fPap=false
+  windowless "$params" "$run/bare.png" --option fPap=false --option kSap=false
+  signed="$(differing_pixels "$run/signed.png" "$run/bare.png")"
+  [ "$signed" -gt 300 ] 2>/dev/null || fail "the signature changes $signed pixels of the bare painting"
+  windowless "$params" "$run/frame-only.png" --option kSap=false
+  framed="$(differing_pixels "$run/frame-only.png" "$run/bare.png")"
+  [ "$framed" -gt 1000 ] 2>/dev/null || fail "the $frame frame changes $framed pixels of the bare painting"
+  in_sight="$(differing_pixels "$run/result.png" "$run/frame-only.png")"
+  [ "$((in_sight * 100))" -ge "$((signed * 97))" ] 2>/dev/null ||
+    fail "the $frame frame leaves $in_sight of the signature's $signed pixels in sight"
+  echo "8: the signature and the $frame frame are in the parameters and the picture, the signature in sight ($in_sight of $signed pixels)"
+done
+
+# ---- 9. A walk through the styles, a preset, a run, a stroke, the preview --
+big="$data/astronaut.png"
+run="$work/walk"
+# Its own settings: a 400-pixel preview rectangle, which leaves the photo's
+# edges outside it.
+mkdir -p "$run/config/PELOR"
+printf '[General]\nPreviewRectSize=400\n' > "$run/config/PELOR/Canvora.ini"
+XDG_CONFIG_HOME="$run/config" start "$run" --style oil --input "$big" --output "$run/result.png"
 log="$run/logs/PELOR.log"
+rects="$run/rects.txt"
 wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
 focus "Canvora v"
-# The window's tabs: "Painting", "Decoration"; the Decoration tab's own:
-# "Text", "Canvas", "Frame".
-click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
-wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
+xdotool windowsize --sync "$(window_of "Canvora v")" 1200 950
+wide() { awk '$1 == "centralwidget" && $4 >= 1200 { found = 1 } END { exit !found }' "$rects"; }
+wait_for "the window's new size" wide
+# The photo at 100 %: a double click on the magnifier.
+xdotool mousemove --sync $(centre "$rects" "btnZoomTool") click --repeat 2 --delay 80 1
+# rect_of <name>: "x y width height" of a widget by the end of its name path.
+rect_of() {
+  awk -v name="$1" '{ if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
+      print $2, $3, $4, $5; exit } }' "$rects"
+}
+# The text the right hint pane shows, on one line.
+hint_shown() { sed -n 's/^#text [^ ]*frameHints\/PLtextInfo //p' "$rects" | head -n 1; }
+hint_begins() { case "$(hint_shown)" in "$1 "*) return 0 ;; esac; return 1; }
+# The Painting tab's hint: the mouse comes from the view onto the tab bar.
+read_tab_hint() { # <style's name as the hint names it> <whether the column leaves the pane its room>
+  local cx cy px py pw ph sx sy sw sh
+  read -r cx cy <<< "$(centre "$rects" "mainView")"
+  xdotool mousemove --sync "$cx" "$cy"
+  click_tab "$rects" "tabWidget/qt_tabwidget_tabbar" 0 2
+  wait_for "the hint of $1" hint_begins "$1"
+  shot "hint-$1"
+  case "$(hint_shown)" in *_HINT*|*"TEXT hint"*) fail "the hint of $1 is a key: $(hint_shown)" ;; esac
+  read -r px py pw ph <<< "$(rect_of "frameHints/PLtextInfo")"
+  # Four lines of the pane's font (14 pixels apart) and its margins.
+  [ "$ph" -ge 56 ] || fail "the hint pane of $1 is $ph pixels high"
+  if [ "$2" = roomy ]; then
+    read -r sx sy sw sh <<< "$(rect_of "frameRight/scrollArea")"
+    [ $((py + ph)) -le $((sy + sh)) ] || fail "the hint pane of $1 ends at $((py + ph)), below the column's $((sy + sh))"
+  fi
+}
+choose_style() { # <what to type in the style list> [preview: a painted preview follows]
+  local switches previews
+  switches="$(count "$log" "mCa.4")"
+  previews="$(count "$log" "previewFinishEvent() down")"
+  open_popup "the list of styles" "$rects" "modeCombo"
+  xdotool type --delay 40 "$1"
+  xdotool key Return
+  wait_for "the style $1" more_than "$log" "mCa.4" "$switches"
+  [ "${2:-}" != preview ] || wait_for "the preview of $1" more_than "$log" "previewFinishEvent() down" "$previews"
+}
+# Comics and stencil, whose options are the tallest, scroll the column of a
+# 950-pixel window a little.
+read_tab_hint "Oil" roomy
+for style in "Comics:Comics:tall" "Water:Watercolor:roomy" "Gouache:Gouache:roomy" "Lino:Linocut:roomy" \
+             "Stencil:Stencil:tall" "Pastel:Pastel:roomy" "Points:Points:roomy" "Pen:Pen & Ink:roomy"; do
+  IFS=: read -r typed name room <<< "$style"
+  if [ "$typed" = Lino ]; then choose_style "$typed"; else choose_style "$typed" preview; fi
+  read_tab_hint "$name" "$room"
+done
+echo "9: every style's Painting tab shows its hint in a pane of four lines or more"
+
+pick_preset "$run" "Photocopy"
+runs="$(count "$log" "PUI.R.12")"
+click "$rects" "btnRun"
+wait_for "the painting" more_than "$log" "PUI.R.12" "$runs"
+click "$rects" "btnColorFore"
+read -r cx cy <<< "$(centre "$rects" "mainView")"
+xdotool mousemove --sync $((cx - 100)) $((cy + 40)) mousedown 1
+for dx in $(seq -90 10 100); do xdotool mousemove --sync $((cx + dx)) $((cy + 40)); done
+xdotool mouseup 1
+shot "stroke"
+click "$rects" "btnBefore"
 previews="$(count "$log" "previewFinishEvent() down")"
-click "$run/rects.txt" "signPanel/signIsApply"
-wait_for "the signature's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+click "$rects" "btnMoveTool"
+wait_for "the preview tool's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+# The photo (512 x 512) shows at 100 % about the view's centre, its preview
+# rectangle (400 x 400) in the middle; a point 30 pixels inside the photo's
+# corner lies outside the rectangle.
+xdotool mousemove 0 0
+sleep 0.5
+shot "before-double-click"
+px=$((cx - 226)) py=$((cy - 226))
+import -window root -crop 24x24+$((px - 12))+$((py - 12)) +repage "$work/outside-before.png"
+moves="$(count "$log" "my_effectRectChanged() exec")"
 previews="$(count "$log" "previewFinishEvent() down")"
-click "$run/rects.txt" "signTextEdit"
-xdotool key ctrl+a
-xdotool type --delay 40 "Pelor e2e"
-xdotool key Return
-wait_for "the text's preview" more_than "$log" "previewFinishEvent() down" "$previews"
-click_tab "$run/rects.txt" "tabPostArt/qt_tabwidget_tabbar" 2 3
-wait_for "the frame panel" grep -q "framePanel/frameIsApply" "$run/rects.txt"
-previews="$(count "$log" "previewFinishEvent() down")"
-click "$run/rects.txt" "framePanel/frameIsApply"
-wait_for "the frame's preview" more_than "$log" "previewFinishEvent() down" "$previews"
-xdotool key ctrl+s
+xdotool mousemove --sync "$px" "$py" click --repeat 2 --delay 80 1
+wait_for "the moved rectangle" more_than "$log" "my_effectRectChanged() exec" "$moves"
+wait_for "the moved rectangle's preview" more_than "$log" "previewFinishEvent() down" "$previews"
+xdotool mousemove 0 0
+sleep 0.5
+shot "after-double-click"
+import -window root -crop 24x24+$((px - 12))+$((py - 12)) +repage "$work/outside-after.png"
+repainted="$(compare -metric AE -fuzz 10% "$work/outside-before.png" "$work/outside-after.png" null: 2>&1 || true)"
+[ "$repainted" -gt 100 ] 2>/dev/null || fail "where the double click was, $repainted of 576 pixels show the painting"
+open_first_menu
+xdotool key Up Return
+# The painting was not applied: the window asks, and it is not applied.
+focus "Attention"
+xdotool key alt+d
 finish "$run"
-[ "$result" = "0" ] || fail "OK gave the result '$result'"
-# "kSap" (use the signature) is 0x6B536170, "fPap" (use the frame) 0x66506170,
-# "fPty" (the frame's kind, 1 classic) 0x66507479.
-grep -B1 'n 0x6B536170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no signature: $(cat "$params")"
-grep -B1 'n 0x66506170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no frame: $(cat "$params")"
-grep -B1 'n 0x66507479' "$params" | grep -q '^ *v 1$' || fail "the frame is not the classic one: $(cat "$params")"
-QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$photo" \
-  --params "$params" --output "$work/windowless8.png" --work-dir "$work/windowless8" --no-trace > /dev/null
-differing="$(compare -metric AE "$run/result.png" "$work/windowless8.png" null: 2>&1 || true)"
-[ "$differing" = "0" ] || fail "$differing pixels differ from the run without the window"
-# The frame covers the picture's edges: the top-left pixel differs from the
-# undecorated pen-and-ink painting of the first run.
-[ "$(convert "$run/result.png" -crop 1x1+2+2 txt:- | tail -n 1 | awk '{print $3}')" != \
-  "$(convert "$work/windowless.png" -crop 1x1+2+2 txt:- | tail -n 1 | awk '{print $3}')" ] ||
-  fail "the picture's corner is the undecorated painting's"
-echo "8: a signature and a classic frame from the Decoration tab are in the parameters and the picture"
+[ "$result" = "-128" ] || fail "leaving without applying gave the result '$result'"
+[ ! -e "$run/result.png" ] || fail "an image came back"
+echo "9: a preset, Run, a stroke, and a double click outside the preview rectangle paints the preview there; Quit"
+
+# ---- 10. Direction lines in oil and pastel ------------------------------------
+# draw_line <run>: a line across the view with the line tool, by the mouse.
+draw_line() {
+  local lines cx cy dx
+  lines="$(count "$1/logs/PELOR.log" "sS")"
+  click "$1/rects.txt" "btnLinePen"
+  read -r cx cy <<< "$(centre "$1/rects.txt" "mainView")"
+  xdotool mousemove --sync $((cx - 80)) $((cy - 50)) mousedown 1
+  for dx in $(seq -70 10 80); do xdotool mousemove --sync $((cx + dx)) $((cy + dx * 5 / 8)); done
+  xdotool mouseup 1
+  wait_for "the line" more_than "$1/logs/PELOR.log" "sS" "$lines"
+}
+for style in oil pastel; do
+  rm -f "$params"
+  run="$work/ten-$style"
+  start "$run" --style "$style" --input "$photo" --params "$params" --output "$run/result.png"
+  log="$run/logs/PELOR.log"
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  draw_line "$run"
+  shot "$style-line"
+  runs="$(count "$log" "PUI.R.12")"
+  click "$run/rects.txt" "btnRun"
+  wait_for "the painting" more_than "$log" "PUI.R.12" "$runs"
+  shot "$style-painted-along-the-line"
+  xdotool key ctrl+s
+  finish "$run"
+  [ "$result" = "0" ] || fail "OK gave the result '$result'"
+  QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$photo" \
+    --params "$params" --output "$run/windowless.png" --work-dir "$run/windowless" --no-trace > /dev/null
+  differing="$(compare -metric AE "$run/result.png" "$run/windowless.png" null: 2>&1 || true)"
+  [ "$differing" -gt 500 ] 2>/dev/null || fail "the $style line changed $differing pixels of the painting"
+
+  run="$work/ten-$style-undone"
+  start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+  log="$run/logs/PELOR.log"
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  draw_line "$run"
+  lines="$(count "$log" "sS")"
+  xdotool key ctrl+z
+  wait_for "the undone line" more_than "$log" "sS" "$lines"
+  xdotool key ctrl+s
+  finish "$run"
+  [ "$result" = "0" ] || fail "OK gave the result '$result'"
+  differing="$(compare -metric AE "$run/result.png" "$work/ten-$style/windowless.png" null: 2>&1 || true)"
+  [ "$differing" = "0" ] || fail "with the $style line undone, $differing pixels differ from the run without the window"
+  echo "10: a direction line drawn in $style changes its painting, and undone it leaves none"
+done

@@ -70,8 +70,11 @@ bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
     return true;
 }
 
-bool save(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture, const QString& out,
-          QString& message)
+
+} // namespace
+
+bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+                 const QString& out, QString& message)
 {
     using namespace Document::FileFormat;
     uint32_t used = 0, lost = 0;
@@ -109,10 +112,9 @@ bool save(FileFormatBase& format, const NamedDocumentList& documents, const Pixe
     return true;
 }
 
-} // namespace
-
-bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message)
+bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage)
 {
+    QStringList warnings;
     if (std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in))) {
         QFile file(in);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -123,13 +125,17 @@ bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& mes
             message = format->m_error;
             return false;
         }
+        warnings = format->m_warnings;
     } else {
         Document::FileFormat::FileFormatManager registry;
         if (!registry.LoadDocumentFromFile(in, documents, nullptr)) {
             message = registry.LastError();
             return false;
         }
+        warnings = registry.LastWarnings();
     }
+    if (damage)
+        *damage = warnings;
     if (!documents.Current()) {
         message = QStringLiteral("the file holds no document");
         return false;
@@ -151,10 +157,10 @@ bool documentPicture(NamedDocumentList& documents, PixelPlane& picture, QString&
     return true;
 }
 
-bool loadPicture(const QString& in, PixelPlane& picture, QString& message)
+bool loadPicture(const QString& in, PixelPlane& picture, QString& message, QStringList* damage)
 {
     NamedDocumentList documents;
-    return loadDocuments(in, documents, message) && documentPicture(documents, picture, message);
+    return loadDocuments(in, documents, message, damage) && documentPicture(documents, picture, message);
 }
 
 int convert(const QString& in, const QString& out, QString& message)
@@ -167,13 +173,22 @@ int convert(const QString& in, const QString& out, QString& message)
     }
     NamedDocumentList documents;
     PixelPlane picture;
-    if (!loadDocuments(in, documents, message) || !documentPicture(documents, picture, message)) {
+    QStringList damage;
+    if (!loadDocuments(in, documents, message, &damage) || !documentPicture(documents, picture, message)) {
         message = QStringLiteral("%1: %2").arg(in, message);
         return Failed;
     }
-    if (!save(*target, documents, picture, out, message)) {
+    if (!savePicture(*target, documents, picture, out, message)) {
         message = QStringLiteral("%1: %2").arg(out, message);
         return Failed;
+    }
+    if (!damage.isEmpty()) {
+        // OUT holds what could be read; a script can tell by the code.
+        QStringList lines;
+        for (const QString& line : damage)
+            lines << QStringLiteral("%1: read with damage: %2").arg(in, line);
+        message = lines.join(QLatin1Char('\n'));
+        return Damaged;
     }
     return Converted;
 }

@@ -16,18 +16,24 @@
 
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
+#include "fileformat/core/FileFormatBase.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Pelor::Tools::Convert {
 
-// The exit codes.
-enum ExitCode : int { Converted = 0, Failed = 1, Usage = 2 };
+// The exit codes: Damaged when OUT was written but IN was read with damage
+// (rows zero-filled, a layer's data or a block dropped, as the format's
+// rules keep such files).
+enum ExitCode : int { Converted = 0, Failed = 1, Usage = 2, Damaged = 3 };
 
 // IN's documents, through the format its extension names, else probed as
 // the registry probes; false with the reason in `message` when no format
-// opens it or it holds no document.
-bool loadDocuments(const QString& in, Document::NamedDocumentList& documents, QString& message);
+// opens it or it holds no document. `damage`, when given, receives what the
+// load read with damage (the format's warnings), one line each.
+bool loadDocuments(const QString& in, Document::NamedDocumentList& documents, QString& message,
+                   QStringList* damage = nullptr);
 
 // The loaded documents' picture: the current document's single picture
 // layer, else the scene graph's composite of its layers.
@@ -35,10 +41,18 @@ bool documentPicture(Document::NamedDocumentList& documents, DataStorage::PixelP
                      QString& message);
 
 // Both in turn: the picture of IN as the converter reads it.
-bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& message);
+bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& message,
+                 QStringList* damage = nullptr);
+
+// OUT written through the format with its default save options from the
+// loaded documents and their picture, through a temporary file renamed over
+// OUT only on success; false with the reason in `message`.
+bool savePicture(Document::FileFormat::FileFormatBase& format, const Document::NamedDocumentList& documents,
+                 const DataStorage::PixelPlane& picture, const QString& out, QString& message);
 
 // Converts; on failure `message` holds the reason (the format's own error
-// text where a format failed).
+// text where a format failed), after a load with damage one line per
+// warning.
 int convert(const QString& in, const QString& out, QString& message);
 
 } // namespace Pelor::Tools::Convert

@@ -1,13 +1,19 @@
 // canvora-convert IN OUT: opens IN and saves it as OUT, each through the
-// format its extension names (Converter.h). Exit 0 when both succeed; 1
-// with the format's error text when loading or saving fails; 2 for a wrong
-// command line or an OUT no format saves. OUT is left absent or untouched
-// on failure.
+// format its extension names (Converter.h). Exit 0 when both succeed; 3
+// when OUT was written but IN was read with damage (each warning on
+// standard error); 1 with the format's error text when loading or saving
+// fails; 2 for a wrong command line or an OUT no format saves. OUT is left
+// absent or untouched on failure.
+//
+// Text layers (SVG and the native format) are laid out with
+// the fonts of Qt's GUI application, which the converter therefore makes;
+// it shows no window, so it runs on Qt's offscreen platform unless
+// QT_QPA_PLATFORM names another (a display it cannot reach would end it).
 
 #include "tools/convert/ConvertFormats.h"
 #include "tools/convert/Converter.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -15,10 +21,17 @@
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     // The formats log their failures; the converter prints the reason once.
     QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.warning=false\n*.debug=false"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The application sees no argument: Qt would take some for its own
+    // (-platform, -session, --style ...) from the file names.
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
         std::printf("usage: canvora-convert IN OUT\nFormats by extension: %s\n",
                     qPrintable(Pelor::Tools::Convert::convertibleExtensions().join(QStringLiteral(" "))));
@@ -31,6 +44,7 @@ int main(int argc, char** argv)
     QString message;
     const int code = Pelor::Tools::Convert::convert(args[0], args[1], message);
     if (code != Pelor::Tools::Convert::Converted)
-        std::fprintf(stderr, "canvora-convert: %s\n", message.toUtf8().constData());
+        for (const QString& line : message.split(QLatin1Char('\n')))
+            std::fprintf(stderr, "canvora-convert: %s\n", line.toUtf8().constData());
     return code;
 }

@@ -14,13 +14,13 @@
 
 namespace Pelor::HostEmu {
 
-QImage readThroughLibrary(const QString& path, QString* error)
+QImage readThroughLibrary(const QString& path, QString* error, QStringList* damage)
 {
     using namespace Pelor::DataStorage;
     PixelPlane plane;
     try {
         QString message;
-        if (!Tools::Convert::loadPicture(path, plane, message)) {
+        if (!Tools::Convert::loadPicture(path, plane, message, damage)) {
             if (error)
                 *error = message;
             return QImage();

@@ -11,11 +11,13 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace Pelor::HostEmu {
 
 // The picture, or a null image with the library's reason in `error` when no
-// format of the library opens the file.
-QImage readThroughLibrary(const QString& path, QString* error = nullptr);
+// format of the library opens the file. `damage`, when given, receives what
+// the load read with damage (the format's warnings), one line each.
+QImage readThroughLibrary(const QString& path, QString* error = nullptr, QStringList* damage = nullptr);
 
 } // namespace Pelor::HostEmu

@@ -10,7 +10,7 @@
 
 #include "RPC/RpcProtocol.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -54,7 +54,20 @@ std::string readFile(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text layers of the input (SVG, the native format) are laid out with
+    // the GUI application's fonts; the emulator shows no window of its own,
+    // so it runs on Qt's offscreen platform unless QT_QPA_PLATFORM names
+    // another. The program it starts chooses its own platform, so the
+    // variable goes again once the application is made.
+    const bool platformNamed = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!platformNamed)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The application sees no argument: Qt would take some of the
+    // emulator's for its own (--style among them).
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    if (!platformNamed)
+        qunsetenv("QT_QPA_PLATFORM");
     std::string slave, input, output, params, workDir, mode = "rgb8";
     bool dialog = false, aboutOnly = false, alpha = false, trace = true;
     int styleCode = -1;
@@ -148,7 +161,11 @@ int main(int argc, char** argv)
         // Qt's readers for what they do not open.
         const QString path = QString::fromStdString(input);
         QString registryError;
-        QImage image = readThroughLibrary(path, &registryError);
+        QStringList damage;
+        QImage image = readThroughLibrary(path, &registryError, &damage);
+        for (const QString& line : damage)
+            std::fprintf(stderr, "host emulator: warning: %s was read with damage: %s\n", input.c_str(),
+                         line.toUtf8().constData());
         if (image.isNull()) {
             QImageReader reader(path);
             image = reader.read();

@@ -135,7 +135,8 @@ bool loadDiskPicture(const QString& path, QImage& image, const PictureLimits& li
     if (isPngName(path))
         return Pelor::Document::FileFormat::readQtImage(file, image);
     Pelor::DataStorage::PixelPlane plane;
-    if (!manager.LoadFromFile(file, plane, {}, nullptr, nullptr))
+    Pelor::Document::MetaData::ptr noMetadata;
+    if (!manager.LoadFromFile(file, plane, noMetadata, nullptr, nullptr))
         return false;
     return planeToImage(image, plane, false);
 }
@@ -170,7 +171,8 @@ bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage
         return !image.isNull();
     }
     Pelor::DataStorage::PixelPlane plane;
-    if (!manager.LoadFromDevice(&buffer, QFileInfo(entry).suffix(), plane, {}, nullptr, nullptr))
+    Pelor::Document::MetaData::ptr noMetadata;
+    if (!manager.LoadFromDevice(&buffer, QFileInfo(entry).suffix(), plane, noMetadata, nullptr, nullptr))
         return false;
     return planeToImage(image, plane, false);
 }

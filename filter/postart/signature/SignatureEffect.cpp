@@ -125,7 +125,7 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
 
 bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, const IPoint& areaTopLeft,
                          const IPoint& areaBottomRight, const ISize& frameSize, PixelPlane& target,
-                         ProgressData* progress)
+                         ProgressData* progress, int edgeInset)
 {
     if (!options.use)
         return true;
@@ -136,7 +136,7 @@ bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, c
             return false;
         moveTo(progress, weights, "MakeResult");
         return composeSignature(options, areaTopLeft, areaBottomRight, frameSize, state.convertedSign, target,
-                                progress);
+                                progress, edgeInset);
     } catch (const std::exception& e) {
         qCCritical(Filter::panelsLogCategory(), "PostSignMakePreview: %s", e.what());
         return false;
@@ -145,7 +145,7 @@ bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, c
 
 bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, const IPoint& areaTopLeft,
                         const IPoint& areaBottomRight, const PixelPlane& source, PixelPlane& destination,
-                        ProgressData* progress)
+                        ProgressData* progress, int edgeInset)
 {
     const IRect area(areaTopLeft.x, areaTopLeft.y, areaBottomRight.x, areaBottomRight.y);
     auto copyArea = [&] {
@@ -164,7 +164,7 @@ bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, co
         copyArea();
         moveTo(progress, weights, "MakeResult");
         return composeSignature(options, areaTopLeft, areaBottomRight, source.size(), state.convertedSign,
-                                destination, progress);
+                                destination, progress, edgeInset);
     } catch (const std::exception& e) {
         qCCritical(Filter::panelsLogCategory(), "PostSignMakeResult: %s", e.what());
         return false;

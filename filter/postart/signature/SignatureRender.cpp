@@ -239,8 +239,13 @@ bool renderSignature(const PostSignOptions& options, const QImage& picture, Pixe
     }
 }
 
-bool placeSignature(const PostSignOptions& options, const ISize& frame, const ISize& signSize, IRect& rect, int& turn)
+bool placeSignature(const PostSignOptions& options, const ISize& picture, const ISize& signSize, IRect& rect, int& turn,
+                    int edgeInset)
 {
+    // The picture the signature is placed on: the whole one, or what a frame
+    // over its edges leaves.
+    const int inset = edgeInset > 0 && int64_t(edgeInset) * 2 < std::min(picture.w, picture.h) ? edgeInset : 0;
+    const ISize frame(picture.w - 2 * inset, picture.h - 2 * inset);
     const int L = placementMargin(options);
     const int64_t w = int64_t(signSize.w) - 2 * L, h = int64_t(signSize.h) - 2 * L;
     const SignPlacement& p = options.placement;
@@ -293,7 +298,8 @@ bool placeSignature(const PostSignOptions& options, const ISize& frame, const IS
     auto clampInt = [](int64_t v) {
         return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2));
     };
-    rect = IRect(clampInt(x - L), clampInt(y - L), clampInt(x + L + bw), clampInt(y + L + bh));
+    rect = IRect(clampInt(inset + x - L), clampInt(inset + y - L), clampInt(inset + x + L + bw),
+                 clampInt(inset + y + L + bh));
     return true;
 }
 
@@ -327,13 +333,13 @@ bool alphaIsFull(const DataChannel& alpha)
 
 bool composeSignature(const PostSignOptions& options, const IPoint& areaTopLeft, const IPoint& areaBottomRight,
                       const ISize& frameSize, const PixelPlane& convertedSign, PixelPlane& target,
-                      ProgressData* progress)
+                      ProgressData* progress, int edgeInset)
 {
     ProgressStage stage(progress);
     try {
         IRect rect;
         int turn = 0;
-        if (!placeSignature(options, frameSize, convertedSign.size(), rect, turn))
+        if (!placeSignature(options, frameSize, convertedSign.size(), rect, turn, edgeInset))
             return false;
         const IRect area(areaTopLeft.x, areaTopLeft.y, areaBottomRight.x, areaBottomRight.y);
         if (rect.intersected(area).isEmpty())

@@ -12,7 +12,8 @@
 // target's format, on the picture: on the grid of a side and a corner, or
 // freely by offsets in percent and a quarter turn; text on a left or right
 // side is stood upright along it. The placed box is the signature less
-// fontSize / 3 pixels on every side, so the margin may reach past the edge.
+// fontSize / 3 pixels on every side, so the margin may reach past the edge
+// (or past the inner edge of a frame the signature is placed inside).
 // The signature is blended with its alpha times the opacity: normal
 // compositing over a translucent target (whose alpha grows to the union of
 // both), interpolation by the signature's alpha over an opaque one.
@@ -39,8 +40,12 @@ bool renderSignature(const PostSignOptions& options, const QImage& picture, Pelo
 // coordinates, and its quarter turn (0 none, 1 counter-clockwise, 2
 // clockwise; the rectangle is already of the turned size). False for a side
 // and corner pair off the grid or a free turn outside 0..2.
+// With an edge inset the signature is placed on the picture less that many
+// pixels on every side, as though its edges were there: a frame laid over
+// the edges afterwards leaves it in sight. An inset that would leave no
+// picture counts as none.
 bool placeSignature(const PostSignOptions& options, const Pelor::ISize& frameSize, const Pelor::ISize& signSize,
-                    Pelor::IRect& rect, int& turn);
+                    Pelor::IRect& rect, int& turn, int edgeInset = 0);
 
 // Blends the converted signature into the target. The area (bottom-right
 // exclusive) is the part of the picture being processed; a target whose size
@@ -48,7 +53,8 @@ bool placeSignature(const PostSignOptions& options, const Pelor::ISize& frameSiz
 // area's top-left point. True when nothing is to be done; false when
 // cancelled, when placeSignature fails, or when the target's alpha is not
 // 8-bit, 16-bit or float (both before the target is touched).
+// The edge inset is placeSignature's.
 bool composeSignature(const PostSignOptions& options, const Pelor::IPoint& areaTopLeft,
                       const Pelor::IPoint& areaBottomRight, const Pelor::ISize& frameSize,
                       const Pelor::DataStorage::PixelPlane& convertedSign, Pelor::DataStorage::PixelPlane& target,
-                      Pelor::DataStorage::ProgressData* progress);
+                      Pelor::DataStorage::ProgressData* progress, int edgeInset = 0);

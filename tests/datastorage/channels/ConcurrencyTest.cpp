@@ -65,9 +65,12 @@ TEST(SharedPtrThreads, DetachedCopiesInEveryThreadAreTheirsAlone)
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/Region.h"
+#include "datastorage/channels/TileSlabs.h"
 #include "datastorage/channels/UniformTileRegistry.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <random>
 
 namespace {
@@ -204,6 +207,51 @@ TEST(ChannelThreads, CopiesWrittenInEveryThreadStayIsolated)
             DataChannel::TileReadOnly r(&base, base.tileNumber(x >> 6, y >> 6));
             ASSERT_EQ(static_cast<const uint8_t*>(r.data())[(y & 63) * 64 + (x & 63)], pattern(x, y, 1));
         }
+}
+
+// Channels made from slabs in each thread's scope, handed to the next thread,
+// which copies them, writes its copy (copy-on-write) and drops the original:
+// every slab is freed by whichever thread lets its last tile go, and no copy
+// sees another's writes.
+TEST(ChannelThreads, SlabTilesMadeInOneThreadAndFreedInOthers)
+{
+    const int base = Detail::liveTileSlabs();
+    constexpr int kRounds = 8;
+    std::vector<std::unique_ptr<DataChannel>> made(kThreads * kRounds);
+    std::vector<uint8_t> img(200 * 130);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 200; ++x)
+            img[size_t(y) * 200 + size_t(x)] = pattern(x, y, 2);
+    std::atomic<int> ready{0};
+    runThreads(kThreads, [&](int t) {
+        {
+            TileSlabScope scope;
+            for (int r = 0; r < kRounds; ++r) {
+                auto ch = std::make_unique<DataChannel>(ISize(200, 130), -1);
+                setData(*ch, ch->rect(), img.data(), 200, CopyThreads::Caller);
+                made[size_t(t * kRounds + r)] = std::move(ch);
+            }
+        }
+        ready.fetch_add(1);
+        while (ready.load() < kThreads)
+            std::this_thread::yield();
+        const int next = (t + 1) % kThreads;
+        for (int r = 0; r < kRounds; ++r) {
+            std::unique_ptr<DataChannel>& theirs = made[size_t(next * kRounds + r)];
+            DataChannel copy(*theirs);
+            theirs.reset();
+            const uint8_t v = uint8_t(50 + t);
+            copy.fillRect(IRect(t * 5, 3, t * 5 + 70, 90), &v);
+            for (int y = 0; y < 130; y += 11)
+                for (int x = 0; x < 200; x += 7) {
+                    DataChannel::TileReadOnly rd(&copy, copy.tileNumber(x >> 6, y >> 6));
+                    const bool filled = x >= t * 5 && x < t * 5 + 70 && y >= 3 && y < 90;
+                    ASSERT_EQ(static_cast<const uint8_t*>(rd.data())[(y & 63) * 64 + (x & 63)],
+                              filled ? v : pattern(x, y, 2));
+                }
+        }
+    });
+    EXPECT_EQ(Detail::liveTileSlabs(), base);
 }
 
 TEST(ChannelThreads, SharingTilesBothWaysDoesNotDeadlock)

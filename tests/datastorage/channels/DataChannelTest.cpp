@@ -6,6 +6,7 @@
 
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/Region.h"
+#include "datastorage/channels/TileSlabs.h"
 #include "datastorage/channels/UniformTileRegistry.h"
 #include "tests/common/LogCapture.h"
 #include "tests/datastorage/channels/ChannelTestSupport.h"
@@ -14,8 +15,12 @@
 
 #include <QLoggingCategory>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace DataChannelTestFile {
@@ -760,6 +765,153 @@ TEST(UniformTileRegistry, ShareRegistersTheGivenTileWhenTheValueIsNew)
     EXPECT_EQ(again, t);
     again->releaseOwner();
     handle->releaseOwner();
+}
+
+// ---------------------------------------------------------------------------
+// Tile blocks from slabs
+
+namespace {
+
+// A tile with one owner reference, as a channel entry holds it.
+Tile* ownedTile(int elementSize)
+{
+    Tile* t = new Tile(elementSize);
+    t->addOwner();
+    return t;
+}
+
+} // namespace
+
+TEST(TileSlabs, TilesOfAScopeShareSlabsAndTheLastTileOfASlabFreesIt)
+{
+    const int base = Detail::liveTileSlabs();
+    std::vector<Tile*> tiles;
+    {
+        TileSlabScope scope;
+        for (int i = 0; i < 20; ++i)
+            tiles.push_back(ownedTile(1)); // 16 blocks of 4 KiB to a slab: two slabs
+        EXPECT_EQ(Detail::liveTileSlabs(), base + 2);
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        EXPECT_TRUE(tiles[i]->inSlab());
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(tiles[i]->data()) % 64, 0u);
+        std::memset(tiles[i]->data(), int(i), DataChannel::kTileElements);
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) // every block whole and apart from the others
+        for (int k = 0; k < DataChannel::kTileElements; k += 511)
+            ASSERT_EQ(tiles[i]->data()[k], uint8_t(i)) << i;
+    // Each slab outlives the scope and its other tiles while one tile lives.
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (i != 3 && i != 17) {
+            EXPECT_FALSE(tiles[i]->releaseOwner());
+        }
+    }
+    EXPECT_EQ(Detail::liveTileSlabs(), base + 2);
+    EXPECT_EQ(tiles[3]->data()[100], 3);
+    EXPECT_FALSE(tiles[3]->releaseOwner());
+    EXPECT_EQ(Detail::liveTileSlabs(), base + 1);
+    EXPECT_EQ(tiles[17]->data()[100], 17);
+    EXPECT_FALSE(tiles[17]->releaseOwner());
+    EXPECT_EQ(Detail::liveTileSlabs(), base);
+}
+
+TEST(TileSlabs, ABlockTheCarvingThreadGivesBackIsHandedOutAgain)
+{
+    const int base = Detail::liveTileSlabs();
+    {
+        TileSlabScope scope;
+        Tile* a = ownedTile(2);
+        const uint8_t* block = a->data();
+        a->releaseOwner();
+        Tile* b = ownedTile(2);
+        EXPECT_EQ(b->data(), block);
+        b->releaseOwner();
+        EXPECT_EQ(Detail::liveTileSlabs(), base + 1); // the current slab
+    }
+    EXPECT_EQ(Detail::liveTileSlabs(), base);
+}
+
+TEST(TileSlabs, OutsideAScopeForOtherSizesAndOnRequestTilesOwnTheirBlock)
+{
+    const int base = Detail::liveTileSlabs();
+    Tile* outside = ownedTile(1);
+    EXPECT_FALSE(outside->inSlab());
+    {
+        TileSlabScope scope;
+        Tile* odd = ownedTile(3);
+        Tile* own = new Tile(4, false);
+        own->addOwner();
+        EXPECT_FALSE(odd->inSlab());
+        EXPECT_FALSE(own->inSlab());
+        EXPECT_EQ(Detail::liveTileSlabs(), base);
+        odd->releaseOwner();
+        own->releaseOwner();
+    }
+    outside->releaseOwner();
+}
+
+// Tiles made in a scope keep copy-on-write as before: a copy of the channel
+// keeps its content when the original is written and then destroyed, and
+// the slab tiles it still shares outlive the original (the address
+// sanitizer reports a block used after its slab is gone).
+TEST(TileSlabs, CopiesKeepTheirTilesAfterTheOriginalGoes)
+{
+    const int base = Detail::liveTileSlabs();
+    std::mt19937 rng(5);
+    const ISize size(300, 200);
+    Image img(size.w, size.h, 2);
+    randomize(img, rng);
+    auto original = std::make_unique<DataChannel>(size, ElementType::UInt16);
+    {
+        TileSlabScope scope;
+        setData(*original, original->rect(), img.bytes.data(), img.stride(), CopyThreads::Caller);
+    }
+    EXPECT_TRUE(original->tileAt(0)->inSlab());
+    const DataChannel copy(*original);
+    const uint16_t v = 4242;
+    original->fillRect(IRect(10, 10, 100, 100), &v);
+    original.reset();
+    EXPECT_GT(Detail::liveTileSlabs(), base);
+    EXPECT_EQ(readAll(copy).bytes, img.bytes);
+}
+
+// A uniform tile found inside a scope is replaced by a registered tile of
+// the registry's own, never kept in its slab for the rest of the process.
+TEST(TileSlabs, TheRegistryNeverKeepsATileOfASlab)
+{
+    DataChannel ch(ISize(128, 64), ElementType::Float);
+    std::vector<uint32_t> values(128 * 64, 0x3EEDF00Du); // a value no other test registers
+    for (int y = 0; y < 64; ++y)
+        values[size_t(y) * 128 + 64 + size_t(y)] = 1; // the second tile mixed
+    {
+        TileSlabScope scope;
+        setData(ch, ch.rect(), values.data(), 128 * 4, CopyThreads::Caller);
+    }
+    ASSERT_TRUE(ch.isTileUniform(0));
+    EXPECT_FALSE(ch.tileAt(0)->inSlab());
+    EXPECT_TRUE(ch.tileAt(1)->inSlab());
+    const uint32_t v = 0x3EEDF00Du;
+    EXPECT_EQ(ch.tileAt(0), uniformTileOf(ElementType::Float, &v));
+}
+
+// Tiles made in one thread's scope and freed by another: the slabs go when
+// their last tile does, wherever that happens.
+TEST(TileSlabs, AnotherThreadFreesTheLastTilesOfASlab)
+{
+    const int base = Detail::liveTileSlabs();
+    std::mt19937 rng(9);
+    Image img(640, 130, 1);
+    randomize(img, rng);
+    auto ch = std::make_unique<DataChannel>(ISize(640, 130), ElementType::UInt8);
+    std::thread maker([&] {
+        TileSlabScope scope;
+        setData(*ch, ch->rect(), img.bytes.data(), img.stride(), CopyThreads::Caller);
+    });
+    maker.join();
+    EXPECT_GT(Detail::liveTileSlabs(), base);
+    EXPECT_EQ(readAll(*ch).bytes, img.bytes);
+    ch.reset();
+    EXPECT_EQ(Detail::liveTileSlabs(), base);
 }
 
 } // namespace DataChannelTestFile

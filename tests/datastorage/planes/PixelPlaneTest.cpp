@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -350,6 +351,91 @@ TEST(PlaneTransfer, RandomTransfersMatchThePerPixelModel)
     }
     EXPECT_EQ(readAll(*p.channel(Green)).bytes, green.bytes);
 }
+
+// The row writer against setData of the same rows, one call per row, on a
+// twin plane with the same earlier content (mixed and uniform tiles): rows
+// top-down, bottom-up, a random subset in random order (bands opened again,
+// rows of whole tiles left unwritten) and flat rows that fold into the
+// registered tiles; whole 8-bit pixels (split at once, also with a gap),
+// mixed types with a conversion, and rows narrower than the plane.
+struct RowWriterCase {
+    ISize size;
+    int width;
+    int formatKind; // 0 RGB 8-bit, 1 BGR + absent alpha, 2 16-bit alpha, gap, green, red
+    int order;      // 0 top-down, 1 bottom-up, 2 random subset, 3 flat rows
+};
+
+class PlaneRowWriterRows : public ::testing::TestWithParam<RowWriterCase> {};
+
+TEST_P(PlaneRowWriterRows, LeaveThePlaneAsSetDataOfTheSameRows)
+{
+    const RowWriterCase c = GetParam();
+    std::mt19937 rng(unsigned(c.size.w * 7 + c.size.h * 3 + c.order));
+    PixelPlane plane(ChannelSet::of({Red, Green, Blue}), -1, c.size);
+    if (c.formatKind == 2)
+        plane.addChannel(Alpha, -2);
+    const PixelFormat format =
+        c.formatKind == 0   ? PixelFormat(kRGB, -1)
+        : c.formatKind == 1 ? PixelFormat({ChannelDesc{Blue, -1}, ChannelDesc{Green, -1}, ChannelDesc{Red, -1},
+                                           ChannelDesc{Alpha, -1}})
+                            : PixelFormat({ChannelDesc{Alpha, -2}, ChannelDesc{0, -1}, ChannelDesc{Green, -1},
+                                           ChannelDesc{Red, -1}});
+    const size_t ps = size_t(format.pixelSize());
+    // Earlier content: few values in the left half (mixed tiles), one value
+    // on the right (uniform tiles).
+    const PixelFormat all = plane.pixelFormat(plane.presentChannels(ChannelSet::of({Red, Green, Blue, Alpha})));
+    std::vector<uint8_t> before(size_t(c.size.w) * c.size.h * all.pixelSize());
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i] = (i / size_t(all.pixelSize())) % size_t(c.size.w) < size_t(c.size.w / 2) ? uint8_t(rng() % 3)
+                                                                                             : uint8_t(9);
+    setData(plane, plane.rect(), before.data(), 0, all);
+    // Both planes share their tiles with the original, which must not change.
+    const PixelPlane original(plane);
+    PixelPlane twin(plane);
+    std::vector<int> rows;
+    for (int y = 0; y < c.size.h; ++y)
+        if (c.order != 2 || rng() % 5 < 3)
+            rows.push_back(y);
+    if (c.order == 1)
+        std::reverse(rows.begin(), rows.end());
+    if (c.order == 2)
+        std::shuffle(rows.begin(), rows.end(), rng);
+    std::vector<uint8_t> row(size_t(c.width) * ps);
+    {
+        PlaneRowWriter writer(plane, format, c.width);
+        for (int y : rows) {
+            for (auto& b : row)
+                b = c.order == 3 ? uint8_t(200) : uint8_t(rng() % 4);
+            writer.writeRows(y, y + 1, row.data(), row.size());
+            setData(twin, IRect(0, y, c.width, y + 1), row.data(), 0, format);
+        }
+    }
+    std::vector<uint8_t> kept(before.size());
+    getData(original, original.rect(), kept.data(), 0, all);
+    ASSERT_EQ(kept, before);
+    for (int id : {Red, Green, Blue, Alpha}) {
+        const DataChannel* got = plane.channel(id);
+        const DataChannel* want = twin.channel(id);
+        ASSERT_EQ(got == nullptr, want == nullptr) << id;
+        if (!got)
+            continue;
+        ASSERT_EQ(readAll(*got).bytes, readAll(*want).bytes) << "channel " << id;
+        // Uniform tiles are the registered ones in both planes.
+        for (int n = 0; n < got->tileCount(); ++n) {
+            ASSERT_EQ(got->isTileUniform(n), want->isTileUniform(n)) << "channel " << id << " tile " << n;
+            if (got->isTileUniform(n)) {
+                ASSERT_EQ(got->tileAt(n), want->tileAt(n)) << "channel " << id << " tile " << n;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OrdersFormatsSides, PlaneRowWriterRows,
+    ::testing::Values(RowWriterCase{ISize(200, 130), 200, 0, 0}, RowWriterCase{ISize(200, 130), 200, 0, 1},
+                      RowWriterCase{ISize(192, 128), 192, 0, 2}, RowWriterCase{ISize(192, 128), 192, 1, 3},
+                      RowWriterCase{ISize(130, 70), 130, 1, 1}, RowWriterCase{ISize(173, 91), 150, 2, 2},
+                      RowWriterCase{ISize(128, 192), 100, 2, 0}, RowWriterCase{ISize(64, 64), 64, 0, 3}));
 
 TEST(PlaneTransfer, InterleaveAndDeinterleaveOneTileRow)
 {

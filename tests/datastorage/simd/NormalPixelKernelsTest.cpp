@@ -234,5 +234,66 @@ TEST(NormalPixelKernels, EveryEightBitAlphaPairAtFullAndPartialOpacity)
     }
 }
 
+TEST(NormalPixelKernels, EightBitEmptySamplesAtEveryPlaceOfAThirtyTwoSampleStep)
+{
+    if (!Simd::hasAVX2())
+        GTEST_SKIP() << "the processor has no AVX2 (or the scalar paths are forced)";
+    // Thirty-two-sample steps of 8-bit pixels hold four sets of eight samples
+    // (every fourth byte): one row per case, a step wholly empty (both alphas
+    // 0), a step with one empty sample at each of its 32 places, steps with
+    // every empty sample in one set, and steps with none, over three colour
+    // channels and the alpha, in place and apart, against the per-channel
+    // part computation.
+    std::mt19937 rng(11);
+    alignas(64) uint8_t q1[kTile], q2[kTile];
+    for (int i = 0; i < kTile; ++i) {
+        q1[i] = uint8_t(1 + rng() % 255);
+        q2[i] = uint8_t(rng());
+    }
+    const auto empty = [&](int i) { q1[i] = 0, q2[i] = 0; };
+    for (int i = 0; i < 32; ++i)
+        empty(i);                  // step 0: all empty
+    for (int k = 0; k < 32; ++k)
+        empty(32 * (1 + k) + k);   // steps 1..32: one empty sample at place k
+    for (int set = 0; set < 4; ++set)
+        for (int i = set; i < 32; i += 4)
+            empty(32 * (33 + set) + i); // steps 33..36: one set empty
+    for (const bool inPlace : {false, true})
+        for (const float opacity : {1.0f, 0.6f}) {
+            DataProcessing_blend<-1, -1, -1, -1, -1> blend;
+            blend.setOpacity(opacity);
+            DataProcessing_alpha_blend<-1, -1, -1> alphaOp;
+            alphaOp.setOpacity(opacity);
+            const int path = opacity == 1.0f ? 2 : 0;
+            const int size[2] = {kTile, 1};
+            alignas(64) uint8_t c1[3][kTile], c2[3][kTile], got[3][kTile], want[3][kTile], gotA[kTile], wantA[kTile],
+                a1[kTile];
+            void* d[3];
+            const void* x1[3];
+            const void* x2[3];
+            for (int c = 0; c < 3; ++c) {
+                for (int i = 0; i < kTile; ++i) {
+                    c1[c][i] = uint8_t(rng());
+                    c2[c][i] = uint8_t(rng());
+                }
+                blend.processPath(want[c], c1[c], q1, c2[c], q2, size, BlendPath(path));
+                if (inPlace)
+                    std::memcpy(got[c], c1[c], kTile);
+                d[c] = got[c];
+                x1[c] = inPlace ? got[c] : c1[c];
+                x2[c] = c2[c];
+            }
+            alphaOp.processPath(wantA, q1, q2, size, path == 2 ? AlphaBlendPath::FullOpacity : AlphaBlendPath::General);
+            std::memcpy(a1, q1, kTile);
+            void* alpha = inPlace ? a1 : gotA;
+            Simd::NormalPixelFn::composite<-1, true>(size, 3, d, x1, x2, a1, q2,
+                                                     path == 2 ? 1.0f : blend.clampedOpacity(), alpha);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(0, std::memcmp(got[c], want[c], kTile))
+                    << "opacity " << opacity << (inPlace ? " in place" : "") << " channel " << c;
+            ASSERT_EQ(0, std::memcmp(alpha, wantA, kTile)) << "opacity " << opacity << (inPlace ? " in place" : "");
+        }
+}
+
 } // namespace NormalPixelKernelsTestFile
 } // namespace Pelor::DataStorage

@@ -14,6 +14,7 @@
 #include "document/effects/InnerShadow.h"
 #include "document/effects/OuterGlow.h"
 #include "document/effects/Satin.h"
+#include "document/effects/SoftMaskRender.h"
 
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
@@ -36,6 +37,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -344,6 +346,67 @@ print(' '.join('%.6f' % v for v in d.ravel()))
     const RenderResult r = render(flat, channelOf(mask, kW, kH, ElementType::Float), ElementType::Float);
     for (double v : fractions(*r.target.channel(13)))
         ASSERT_NEAR(v, 0.0, 1e-6);
+}
+
+// Sizes scaled by a zoom or by Scale round half away from zero in single
+// precision and are then held to 0 and the limit: the default outer glow
+// (size 7) at an eighth, 0.875, has size 1 and still blurs. The satin's
+// scaled sizes have no limit.
+TEST(EffectRender, ScaledSizesRoundHalfAwayFromZero)
+{
+    struct Case {
+        int value;
+        float factor;
+        int limit;
+        int expected;
+    };
+    const Case cases[] = {
+        {7, 0.125f, 250, 1},   // 0.875
+        {1, 0.5f, 250, 1},     // a half, away from zero
+        {5, 0.5f, 250, 3},     // 2.5
+        {3, 0.125f, 250, 0},   // 0.375
+        {15, 0.5f, 3000, 8},   // 7.5
+        {300, 1.0f, 250, 250}, // the limit
+        {200, 2.0f, 3000, 400},
+        {7, -1.0f, 250, 0},    // nothing below 0
+        {7, std::nanf(""), 250, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScaleEffectSize(c.value, c.factor, c.limit), c.expected) << c.value << " x " << c.factor;
+    EXPECT_EQ(ScaleEffectSize(200, 2.0f), 400);
+    EXPECT_EQ(ScaleEffectSize(INT_MAX / 2, 1e30f), INT_MAX);
+
+    OuterGlow glow;
+    ASSERT_EQ(glow.params.size, 7);
+    // The reach at an eighth: BlurExtent(1) = round(1.2 + 0.5) = 2 (of a
+    // size 0 it would be 1).
+    EXPECT_EQ(glow.EffectBounds(IRect(10, 10, 20, 20), 0.125f), IRect(8, 8, 22, 22));
+    EXPECT_EQ(glow.EffectBounds(IRect(10, 10, 20, 20), 1.0f), IRect(1, 1, 29, 29)); // round(8.4 + 0.5) = 9
+    // Rendered at an eighth, the halo reaches past the square's edges.
+    std::vector<float> square(24 * 24, 0.0f);
+    for (int y = 8; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            square[size_t(y) * 24 + x] = 1.0f;
+    const RenderResult r = render(glow, channelOf(square, 24, 24, ElementType::UInt8), ElementType::UInt8, 0.125f);
+    const std::vector<double> alpha = fractions(*r.target.channel(13));
+    EXPECT_GT(alpha[12 * 24 + 7], 0.1) << "left of the square";
+    EXPECT_GT(alpha[16 * 24 + 12], 0.1) << "below the square";
+    EXPECT_EQ(alpha[12 * 24 + 2], 0.0) << "beyond the reach";
+
+    // Scale: the glow holds its size to 250, the satin keeps the product.
+    OuterGlow big;
+    big.params.size = 200;
+    big.Scale(2.0f);
+    EXPECT_EQ(big.params.size, 250);
+    Satin satin;
+    satin.params.size = 200;
+    satin.params.distance = 2000;
+    satin.Scale(2.0f);
+    EXPECT_EQ(satin.params.size, 400);
+    EXPECT_EQ(satin.params.distance, 4000);
+    satin.Scale(0.25f);
+    EXPECT_EQ(satin.params.size, 100);
+    EXPECT_EQ(satin.params.distance, 1000);
 }
 
 TEST(EffectRender, ColorOverlayFillsTheRequestedChannels)

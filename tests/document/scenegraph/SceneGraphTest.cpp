@@ -2,7 +2,8 @@
 // (clipping runs, empty groups), composites against a direct composite
 // through LayerCombiner::Blend computed here (bit for bit) and against a
 // double-precision model of source-over compositing, clipping stacks,
-// isolated and pass-through groups, a blend the combiner refuses, coarse
+// isolated and pass-through groups, layers of other sample types and
+// profiles converted (Little CMS for the profiles), coarse
 // levels of the shown pyramid against box means of level 0, and the
 // incremental property: after random edits the graph's composite equals a
 // fresh graph's render bit for bit, and an unchanged document costs no
@@ -31,9 +32,12 @@
 #include "document/scenegraph/BuildSceneGraph.h"
 #include "document/scenegraph/EffectCompose.h"
 #include "document/workspace/DocumentComposite.h"
+#include "cmm/profile/Profile.h"
 #include "tests/common/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <lcms2.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -835,28 +839,150 @@ TEST(SceneGraph, GroupsIsolatedAndPassingThrough)
     EXPECT_GT(compared, 4 * 150 * 100 / 10);
 }
 
-// A layer of another sample type: the combiner refuses it (logged) and the
-// rest of the composite stays right.
-TEST(SceneGraph, ARefusedBlendLeavesTheRestRight)
+// A layer of another sample type is converted into the document's as the
+// graph caches its pixels: a 16-bit layer composites as the same layer at
+// 8 bits (within 2 levels: its colour and its alpha may each round one
+// level apart), and a layer whose green alone is of 16 bits (its 8-bit
+// values widened) exactly as the 8-bit layer.
+TEST(SceneGraph, LayersOfOtherSampleTypesCompositeConverted)
 {
-    DocumentData::ptr_t doc = emptyDocument(ISize{128, 96});
-    Layer::ptr_t a = rasterLayer(128, 96, IPoint(), 21);
-    doc->AddLayer(a, 0, 0, 0);
-    // Colour channels of two sample types in one plane.
-    Layer::ptr_t wrong = rasterLayer(64, 64, IPoint(10, 10), 22);
-    const_cast<PixelPlane*>(wrong->GetPlane().get())->addChannel(3, ElementType::UInt16);
-    doc->AddLayer(wrong, 0, 0, 0);
-    Layer::ptr_t c = rasterLayer(70, 50, IPoint(40, 30), 23);
-    setLook(*c, BlendMode::Screen, 0.7f, 1.0f);
-    doc->AddLayer(c, 0, 0, 0);
-    const PixelPlane got = composite(doc);
-
-    DocumentData::ptr_t without = emptyDocument(doc->Size());
-    without->AddLayer(a, 0, 0, 0);
-    without->AddLayer(c, 0, 0, 0);
-    expectSamePlanes(got, composite(without), 0, "without the refused layer");
+    auto document = [](Layer::ptr_t middle) {
+        DocumentData::ptr_t doc = emptyDocument(ISize{128, 96});
+        Layer::ptr_t a = rasterLayer(128, 96, IPoint(), 21);
+        doc->AddLayer(a, 0, 0, 0);
+        doc->AddLayer(middle, 0, 0, 0);
+        Layer::ptr_t c = rasterLayer(70, 50, IPoint(40, 30), 23);
+        setLook(*c, BlendMode::Screen, 0.7f, 1.0f);
+        doc->AddLayer(c, 0, 0, 0);
+        return doc;
+    };
+    const PixelPlane eight = composite(document(rasterLayer(64, 64, IPoint(10, 10), 22)));
+    expectSamePlanes(composite(document(rasterLayer(64, 64, IPoint(10, 10), 22, ElementType::UInt16))), eight, 2,
+                     "a 16-bit layer");
+    Layer::ptr_t mixed = rasterLayer(64, 64, IPoint(10, 10), 22);
+    const_cast<PixelPlane*>(mixed->GetPlane().get())->addChannel(3, ElementType::UInt16);
+    ASSERT_EQ(mixed->GetPlane()->channel(3)->elementType(), ElementType::UInt16);
+    expectSamePlanes(composite(document(mixed)), eight, 0, "mixed sample types");
 }
 
+// A grey layer in an RGB document is converted into RGB: a ramp of greys
+// composites as neutral colours (the three channels within a level of
+// each other) that grow with the grey, with and without the document's own
+// sRGB profile (which is no profile for the grey plane: that stays in the
+// working grey).
+TEST(SceneGraph, AGreyLayerCompositesAsNeutralRgb)
+{
+    const QString srgbPath = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    for (const bool withProfile : {false, true}) {
+        SCOPED_TRACE(withProfile ? "sRGB document" : "document without a profile");
+        DocumentData::ptr_t doc = emptyDocument(ISize{64, 8});
+        if (withProfile) {
+            if (!QFile::exists(srgbPath))
+                continue;
+            CMM::cProfile::ptr_t srgb(new CMM::cProfile);
+            ASSERT_TRUE(srgb->LoadFromFile(srgbPath));
+            doc->SetProfile(srgb);
+        }
+        // The layer's channel word is the document's (it blends into red,
+        // green, blue and alpha); its plane is grey.
+        auto* grey = new RasterLayer;
+        grey->SetChannels(ChannelSet(kRGBA));
+        PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(0x2002), ElementType::UInt8, ISize{64, 8}));
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t v = uint8_t(x * 4);
+            plane->channelForWrite(1)->fillRect(IRect(x, 0, x + 1, 8), &v);
+        }
+        plane->channelForWrite(13)->fillRectMax(plane->rect());
+        grey->SetPlane(plane);
+        grey->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+        Layer::ptr_t layer(grey);
+        doc->AddLayer(layer, 0, 0, 0);
+        const PixelPlane got = composite(doc);
+        const std::vector<uint8_t> r = samples(got, 2), g = samples(got, 3), b = samples(got, 4);
+        for (int x = 0; x < 64; ++x) {
+            const size_t i = size_t(3 * 64 + x);
+            EXPECT_LE(std::abs(int(r[i]) - int(g[i])), 1) << x;
+            EXPECT_LE(std::abs(int(b[i]) - int(g[i])), 1) << x;
+            // Non-decreasing; the darkest greys of a 2.2 gamma may all
+            // round to black in sRGB, from a quarter up each step shows.
+            if (x > 0)
+                EXPECT_GE(int(g[i]), int(g[i - 1])) << x;
+            if (x > 16)
+                EXPECT_GT(int(g[i]), int(g[i - 1])) << x;
+        }
+        EXPECT_GE(int(g[3 * 64 + 63]), 240);
+    }
+}
+
+// A layer whose plane is in another profile is converted into the
+// document's: the composite of an opaque Adobe RGB layer in an sRGB
+// document is Little CMS's conversion of its pixels. A layer without a
+// profile counts as being in the document's.
+TEST(SceneGraph, ALayerInAnotherProfileCompositesConverted)
+{
+    const QString srgbPath = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    const QString adobePath = QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    if (!QFile::exists(srgbPath) || !QFile::exists(adobePath))
+        GTEST_SKIP() << "the system's free profiles are not installed";
+    auto load = [](const QString& path) {
+        CMM::cProfile::ptr_t profile(new CMM::cProfile);
+        EXPECT_TRUE(profile->LoadFromFile(path)) << path.toStdString();
+        return profile;
+    };
+    const CMM::cProfile::ptr_t srgb = load(srgbPath), adobe = load(adobePath);
+    const ISize size{48, 32};
+    auto opaqueLayer = [&](const CMM::cProfile::ptr_t& profile) {
+        Layer::ptr_t layer = rasterLayer(size.w, size.h, IPoint(), 5);
+        PixelPlane* plane = const_cast<PixelPlane*>(layer->GetPlane().get());
+        plane->channelForWrite(13)->fillRectMax(plane->rect());
+        plane->setProfile(profile);
+        return layer;
+    };
+    auto documentWith = [&](Layer::ptr_t layer) {
+        DocumentData::ptr_t doc = emptyDocument(size);
+        doc->SetProfile(srgb);
+        doc->AddLayer(layer, 0, 0, 0);
+        return doc;
+    };
+    const Layer::ptr_t inAdobe = opaqueLayer(adobe);
+    const PixelPlane got = composite(documentWith(inAdobe));
+
+    // Little CMS: Adobe RGB to sRGB, 8-bit RGB, perceptual.
+    const QByteArray adobeBytes = [&] {
+        QFile f(adobePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QByteArray srgbBytes = [&] {
+        QFile f(srgbPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    cmsHPROFILE from = cmsOpenProfileFromMem(adobeBytes.constData(), cmsUInt32Number(adobeBytes.size()));
+    cmsHPROFILE to = cmsOpenProfileFromMem(srgbBytes.constData(), cmsUInt32Number(srgbBytes.size()));
+    ASSERT_TRUE(from && to);
+    cmsHTRANSFORM xf = cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    ASSERT_TRUE(xf);
+    const PixelPlane& source = *inAdobe->GetPlane();
+    const std::vector<uint8_t> r = samples(source, 2), g = samples(source, 3), b = samples(source, 4);
+    const std::vector<uint8_t> outR = samples(got, 2), outG = samples(got, 3), outB = samples(got, 4);
+    int changed = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const uint8_t in[3] = {r[i], g[i], b[i]};
+        uint8_t expected[3];
+        cmsDoTransform(xf, in, expected, 1);
+        const int ours[3] = {outR[i], outG[i], outB[i]};
+        for (int k = 0; k < 3; ++k)
+            ASSERT_LE(std::abs(ours[k] - int(expected[k])), 2) << "channel " << k << " at " << i;
+        changed += expected[0] != in[0] || expected[1] != in[1] || expected[2] != in[2];
+    }
+    EXPECT_GT(changed, int(r.size()) / 2) << "the two profiles differ enough to show";
+    cmsDeleteTransform(xf);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+
+    // Without a profile of its own the layer's pixels are taken as they are.
+    const Layer::ptr_t plain = opaqueLayer({});
+    expectSamePlanes(composite(documentWith(plain)), *plain->GetPlane(), 0, "a layer without a profile");
+}
 
 TEST(LayerEffects, OrderTypesAndTheDisabledKey)
 {

@@ -5,6 +5,8 @@
 // while a ScopedSceneGraph lives; the scene-graph library's own graph runs
 // the same tests later.
 
+#include "datastorage/core/Region.h"
+#include "document/core/Selection.h"
 #include "document/workspace/SceneGraphInterface.h"
 
 #include <QString>
@@ -44,6 +46,8 @@ public:
     // --- Records ---
     std::vector<Call> calls;
     std::vector<Document::Detail::SGThumbnailRequest> requests;
+    // The regions of the InvalidateMaskRegion calls, in order.
+    std::vector<DataStorage::Region> maskRegions;
     DocumentData::ptr_t document;
 
     // The calls named `what`, in order.
@@ -55,7 +59,11 @@ public:
                 out.push_back(c);
         return out;
     }
-    void clear() { calls.clear(); }
+    void clear()
+    {
+        calls.clear();
+        maskRegions.clear();
+    }
 
     void Reset() override
     {
@@ -109,9 +117,10 @@ public:
     {
         record("InvalidateComposite", layerId, channels.bits(), code);
     }
-    void InvalidateMaskRegion(const Document::Selection*, const DataStorage::Region&) override
+    void InvalidateMaskRegion(const Document::Selection* mask, const DataStorage::Region& region) override
     {
-        record("InvalidateMaskRegion");
+        record("InvalidateMaskRegion", mask ? mask->Id() : 0);
+        maskRegions.push_back(region);
     }
 
     void LayerEdited(uint32_t layerId, const Layer::ptr_t&, bool changed, DocumentData::ptr_t& doc,

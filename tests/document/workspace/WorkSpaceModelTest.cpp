@@ -3,7 +3,9 @@
 // undo history (steps, kinds, trimming, limits, undo and redo), the ids the
 // document hands out, and the merging of change words. After every
 // operation every snapshot the history ever held hashes as when it was
-// taken: copy-on-write holds.
+// taken (copy-on-write holds), and holds the active state the model gives
+// it: the workspace's, written at every commit into the step it leaves
+// current, also when nothing else changed.
 
 #include "document/core/DocPath.h"
 #include "document/core/Selection.h"
@@ -238,13 +240,16 @@ TEST_P(UndoHistoryModel, RandomTransactionsUndoAndRedoFollowTheModel)
     std::mt19937 rng(GetParam());
     Pelor::Test::LogCapture log("lib.doc"); // the refused moves
 
-    // Every snapshot ever recorded, held here too, with its hash and its ids.
+    // Every snapshot ever recorded, held here too, with the hash of its
+    // content, the active state it must hold and its ids.
     std::vector<DocumentData::ptr_t> snapshots;
     std::vector<uint64_t> hashes;
+    std::vector<ActiveState> actives;
     std::vector<IdModel> ids;
     auto snapshot = [&](const DocumentData::ptr_t& doc, const IdModel& m) {
         snapshots.push_back(doc);
-        hashes.push_back(Pelor::Test::documentHash(*doc));
+        hashes.push_back(Pelor::Test::documentHash(*doc, false));
+        actives.push_back(doc->Active());
         ids.push_back(m);
         return int(snapshots.size()) - 1;
     };
@@ -269,6 +274,9 @@ TEST_P(UndoHistoryModel, RandomTransactionsUndoAndRedoFollowTheModel)
     }
     model.baseToken = 2;
     model.current = 2;
+    // The workspace's own active state: the opened document's.
+    ActiveState active = ws->Active();
+    ASSERT_EQ(active, actives[2]);
 
     const QString names[] = {QStringLiteral("Rename"), QStringLiteral("Move"), QStringLiteral("Paint")};
     for (int step = 0; step < 250; ++step) {
@@ -325,19 +333,25 @@ TEST_P(UndoHistoryModel, RandomTransactionsUndoAndRedoFollowTheModel)
             }
             ws->CommitTransaction();
             const int token = snapshot(ws->GetDocument(), after);
+            ASSERT_EQ(actives[size_t(token)], active) << "the commit writes the workspace's active state";
             model.commit(token, name, merge);
         } else if (op == 6) {
-            // A transaction that changes nothing records nothing, and a
-            // selection made meanwhile stays the workspace's: the snapshot
-            // shared with the history is not written.
-            ws->ActiveRW().layers.SetSingle(*now.layers.rbegin());
-            ws->BeginTransaction(QStringLiteral("Nothing"), QString(), 0x12);
+            // A transaction that changes only the active layers records no
+            // step, and the current step keeps the new active layers (its
+            // content stays as it was).
+            const std::vector<uint32_t> present(now.layers.begin(), now.layers.end());
+            const uint32_t id = present[rng() % present.size()];
+            ws->BeginTransaction(QStringLiteral("Select"), QString(), 0x12);
+            ws->ActiveRW().layers.SetSingle(id);
             ws->CommitTransaction();
-            ASSERT_EQ(ws->Active().layers.SingleId(), *now.layers.rbegin());
+            active.layers.SetSingle(id);
+            actives[size_t(model.currentToken())] = active;
+            ASSERT_EQ(ws->Active().layers.SingleId(), id);
+            ASSERT_EQ(ws->GetDocument()->Active(), active);
         } else if (op == 7) {
             // A rolled-back edit leaves the document and its active state.
             const DocumentData* before = ws->GetDocument().get();
-            const ActiveState active = ws->GetDocument()->Active();
+            const ActiveState kept = ws->GetDocument()->Active();
             ws->BeginTransaction(QStringLiteral("Rolled back"), QString(), 0x12);
             DocumentData::ptr_t& doc = ws->GetDocumentRW();
             doc.Detach();
@@ -345,7 +359,7 @@ TEST_P(UndoHistoryModel, RandomTransactionsUndoAndRedoFollowTheModel)
             ws->EditLayer(doc, *now.layers.rbegin(), 2)->SetName(QStringLiteral("gone"));
             ws->RollbackTransaction();
             ASSERT_EQ(ws->GetDocument().get(), before);
-            ASSERT_EQ(ws->GetDocument()->Active(), active);
+            ASSERT_EQ(ws->GetDocument()->Active(), kept);
         } else if (op <= 9) {
             // Undo, or redo.
             const int to = model.current + (op == 8 ? -1 : 1);
@@ -354,6 +368,7 @@ TEST_P(UndoHistoryModel, RandomTransactionsUndoAndRedoFollowTheModel)
             if (valid) {
                 model.current = to;
                 ws->UseUndoPosition();
+                active = actives[size_t(model.currentToken())];
             }
         } else if (op == 10) {
             const int limit = int(rng() % 5);
@@ -365,6 +380,7 @@ TEST_P(UndoHistoryModel, RandomTransactionsUndoAndRedoFollowTheModel)
             ASSERT_TRUE(ws->Undo().SetPosition(0, to));
             model.current = to;
             ws->UseUndoPosition();
+            active = actives[size_t(model.currentToken())];
         }
 
         const UndoRedo& line = ws->Undo().Line();
@@ -376,13 +392,16 @@ TEST_P(UndoHistoryModel, RandomTransactionsUndoAndRedoFollowTheModel)
             ASSERT_EQ(line.steps[i].document.get(), snapshots[size_t(model.steps[i].token)].get()) << i;
         }
         ASSERT_EQ(ws->GetDocument().get(), snapshots[size_t(model.currentToken())].get());
+        ASSERT_EQ(ws->Active(), active) << "undo and redo bring back what was active in the step";
         ASSERT_FALSE(ws->IsInTransaction());
         ASSERT_EQ(ws->BusyWord(), 0u);
         // Every snapshot now and then (and the newest one always): a write
         // into a shared snapshot stays visible until the end.
         const bool all = step % 8 == 7 || step == 249;
-        for (size_t i = all ? 0 : snapshots.size() - 1; i < snapshots.size(); ++i)
-            ASSERT_EQ(Pelor::Test::documentHash(*snapshots[i]), hashes[i]) << "snapshot " << i << " changed";
+        for (size_t i = all ? 0 : snapshots.size() - 1; i < snapshots.size(); ++i) {
+            ASSERT_EQ(Pelor::Test::documentHash(*snapshots[i], false), hashes[i]) << "snapshot " << i << " changed";
+            ASSERT_EQ(snapshots[i]->Active(), actives[i]) << "snapshot " << i;
+        }
     }
 }
 

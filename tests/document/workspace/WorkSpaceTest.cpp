@@ -9,6 +9,7 @@
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
 #include "datastorage/channels/DataChannel.h"
+#include "document/core/LayerXForm.h"
 #include "document/core/Selection.h"
 #include "document/effects/LayerEffect.h"
 #include "document/layers/LayerGroup.h"
@@ -147,6 +148,55 @@ TEST_F(WorkSpaceTest, BeginCommitAndRollbackKeepTheBusyWordAndTheActiveState)
     EXPECT_EQ(ws->Undo().Line().steps.size(), 2u);
     EXPECT_EQ(ws->GetDocument()->Active().layers.SingleId(), ws->Active().layers.SingleId())
         << "the commit writes the workspace's state into the document it made";
+}
+
+// A transaction that wrote the active state into the document it began
+// with (without a copy) rolls back in place: the workspace still holds the
+// undo step's own document, whose active state is as before, and no
+// change word says the document was replaced.
+TEST_F(WorkSpaceTest, RollbackRestoresTheActiveStateInTheStepsOwnDocument)
+{
+    WorkSpace::ptr_t ws = loaded(Pelor::Test::rasterDocument(ISize(4, 4), 3));
+    const DocumentData::ptr_t step = ws->Undo().CurrentStep().document;
+    ASSERT_EQ(ws->GetDocument().get(), step.get());
+    const ActiveState before = step->Active();
+    std::vector<uint32_t> announced;
+    QObject::connect(ws.get(), &WorkSpace::WorkSpaceChanges, [&](int c) { announced.push_back(uint32_t(c)); });
+    ws->BeginTransaction(QStringLiteral("Select"), QString(), 0x12);
+    ws->GetDocumentRW()->ActiveRW().layers.SetSingle(2);
+    ASSERT_FALSE(step->Active() == before);
+    ws->RollbackTransaction();
+    EXPECT_EQ(ws->GetDocument().get(), step.get());
+    EXPECT_EQ(ws->Undo().CurrentStep().document.get(), step.get());
+    EXPECT_EQ(step->Active(), before);
+    for (uint32_t c : announced) {
+        EXPECT_FALSE(c & WorkSpace::DocumentReplaced) << std::hex << c;
+        EXPECT_NE(c & 0x28011u, 0x28011u) << std::hex << c;
+    }
+}
+
+// Once a workspace exists, the document model's types are known to Qt by
+// their names; a class's name and its "::ptr_t" name are one type.
+TEST_F(WorkSpaceTest, RegistersTheDocumentTypesByName)
+{
+    WorkSpace::ptr_t ws(new WorkSpace(QThread::NormalPriority, false));
+    const char* const names[] = {
+        "Pelor::IPoint", "Pelor::DataStorage::ChannelSet", "Pelor::Document::MetaData",
+        "Pelor::Document::MetaDataSection", "Pelor::Document::LayerGroup", "Pelor::Document::AdjustLayer",
+        "Pelor::Document::RasterLayer", "Pelor::Document::ShapesLayer", "Pelor::Document::TextLayer",
+        "Pelor::Document::TextOnPathLayer", "Pelor::Document::SmartObjectLayer", "Pelor::Document::Selection",
+        "Pelor::Document::Selection::ptr_t", "Pelor::Document::DocPath", "Pelor::Document::DocPath::ptr_t",
+        "Pelor::Document::DocumentData", "Pelor::Document::DocumentData::ptr_t", "Pelor::Document::LayerCombiner",
+    };
+    for (const char* name : names)
+        EXPECT_NE(QMetaType::type(name), int(QMetaType::UnknownType)) << name;
+    for (const char* name : {"Pelor::Document::Selection", "Pelor::Document::DocPath", "Pelor::Document::DocumentData"})
+        EXPECT_EQ(QMetaType::type(name), QMetaType::type((std::string(name) + "::ptr_t").c_str())) << name;
+    // A layer handle travels in a variant under its class's name.
+    RasterLayer::ptr_t layer(new RasterLayer);
+    QVariant v(QMetaType::type("Pelor::Document::RasterLayer"), &layer);
+    EXPECT_EQ(v.typeName(), QByteArray("Pelor::Document::RasterLayer"));
+    EXPECT_EQ(static_cast<const RasterLayer::ptr_t*>(v.constData())->get(), layer.get());
 }
 
 TEST_F(WorkSpaceTest, EditingAnExistingSmartFilterNamesTheStepAfterIt)
@@ -784,6 +834,77 @@ TEST_F(SmartFilterCacheTest, TheTemporaryMaskGoesIntoTheWorkspacesCopy)
     for (const auto& channel : ws->GetDocument()->AlphaChannels())
         EXPECT_LE(channel->Id(), 0xffffffu);
     EXPECT_EQ(Pelor::Test::documentHash(*snapshot), hash);
+}
+
+// Moving or transforming the smart object whose filter mask the workspace
+// edits moves that mask itself: the document's temporary channel, which the
+// layer's filter entry then shares, with its old and new areas marked stale
+// in the scene graph. A mask the workspace does not edit is the layer's own
+// (a private copy), and its change is passed on as the smart object's.
+TEST_F(SmartFilterCacheTest, MovingTheSmartObjectMovesTheEditedFilterMask)
+{
+    // Filter 0's mask covers (2, 2)-(6, 6); filter 1 gets a mask too.
+    auto block = [] {
+        Selection::Channel::shared_ptr_t channel(new DataStorage::DataChannel(ISize(8, 8), DataStorage::ElementType::UInt8));
+        const uint8_t full = 255;
+        channel->fillRect(IRect(2, 2, 6, 6), &full);
+        return channel;
+    };
+    layer()->filters[0].mask->SetMask(block());
+    Selection::ptr_t other(new Selection);
+    other->SetId(DocumentData::MakeSmartFilterMaskId(*layer()));
+    other->SetMask(block());
+    layer()->filters[1].mask = other;
+    const uint32_t maskId = layer()->filters[0].mask->Id();
+    ASSERT_NE(other->Id(), maskId);
+    editFilters({0});
+    ws->UpdateSOFsCache(0, true, -1);
+    ASSERT_TRUE(ws->SOFsCache());
+    ASSERT_TRUE(ws->GetDocument()->FindChannel(maskId, false));
+    // The workspace's own graph (the cache's private workspace has another).
+    auto& graph = static_cast<RecordingSceneGraph&>(ws->SceneGraph());
+    auto shown = [&] { return ws->GetDocument()->FindChannel(maskId, false).get(); };
+
+    ws->BeginTransaction(QStringLiteral("Move"), QString(), 0x12);
+    DocumentData::ptr_t& doc = ws->GetDocumentRW();
+    auto* so = static_cast<SmartObjectLayer*>(ws->EditLayer(doc, soId, 2).get());
+    graph.clear();
+    so->Offset(DPoint(3, 2), doc->Size(), nullptr);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->Offset(), DPoint(3, 2));
+    EXPECT_EQ(so->filters[0].mask.get(), shown()) << "the entry shares the mask the workspace shows";
+    ASSERT_EQ(graph.named("InvalidateMaskRegion").size(), 1u);
+    EXPECT_EQ(graph.named("InvalidateMaskRegion")[0].a, int64_t(maskId));
+    EXPECT_EQ(graph.maskRegions[0].boundingRect(), IRect(2, 2, 9, 8)) << "(2, 2)-(6, 6) and (5, 4)-(9, 8)";
+    EXPECT_TRUE(ws->PendingChanges() & 0x640u);
+    // The other mask: the layer's own copy moved, the smart object reported.
+    EXPECT_EQ(so->filters[1].mask->Offset(), DPoint(3, 2));
+    EXPECT_EQ(other->Offset(), DPoint(0, 0)) << "the history's mask is not written";
+    bool reported = false;
+    for (const auto& call : graph.named("InvalidateLayer"))
+        reported = reported || call.a == int64_t(soId);
+    EXPECT_TRUE(reported);
+    ws->CommitTransaction();
+
+    // A free transform (twice the size, nearest neighbour) resamples the
+    // shown mask in place: (2, 2)-(6, 6) of the frame (0, 0, 8, 8) lands on
+    // (4, 4)-(12, 12).
+    ws->BeginTransaction(QStringLiteral("Transform"), QString(), 0x12);
+    DocumentData::ptr_t& again = ws->GetDocumentRW();
+    so = static_cast<SmartObjectLayer*>(ws->EditLayer(again, soId, 2).get());
+    // Back at the origin first, so that the frame is the content's.
+    so->Offset(DPoint(-3, -2), again->Size(), nullptr);
+    graph.clear();
+    LayerXForm x;
+    x.params.scaleX = x.params.scaleY = 2.0;
+    x.SetFrame(DPoint(0, 0), DPoint(8, 8));
+    so->Transform(*so, x, again->Size(), nullptr, 0x1, nullptr);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(so->filters[0].mask.get(), shown());
+    EXPECT_EQ(WorkSpace::sSOFsCache::MaskArea(*shown()), IRect(4, 4, 12, 12));
+    ASSERT_EQ(graph.named("InvalidateMaskRegion").size(), 1u);
+    EXPECT_EQ(graph.maskRegions[0].boundingRect(), IRect(2, 2, 12, 12));
+    ws->CommitTransaction();
 }
 
 // --- Guides ---

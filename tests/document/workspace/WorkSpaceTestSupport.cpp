@@ -114,7 +114,7 @@ Document::DocumentData::ptr_t rasterDocument(const ISize& size, int layers)
     return doc;
 }
 
-uint64_t documentHash(const Document::DocumentData& document)
+uint64_t documentHash(const Document::DocumentData& document, bool withActiveState)
 {
     Hasher h;
     h.value(document.Size());
@@ -133,6 +133,8 @@ uint64_t documentHash(const Document::DocumentData& document)
     }
     if (const auto& section = document.GetMetaSection("/PELOR"))
         h.text(section->GetValue("Guidelines").toString());
+    if (!withActiveState)
+        return h.h;
     const Document::ActiveState& a = document.Active();
     for (uint32_t id : a.layers.ids)
         h.value(id);

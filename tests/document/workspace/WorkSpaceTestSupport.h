@@ -23,8 +23,8 @@ Document::DocumentData::ptr_t rasterDocument(const ISize& size, int layers);
 
 // Everything the document holds: size, channels, the layer tree with ids,
 // kinds, names, flags, offsets and pixels, the alpha channels, the paths,
-// the guides and the active state.
-uint64_t documentHash(const Document::DocumentData& document);
+// the guides and (unless left out) the active state.
+uint64_t documentHash(const Document::DocumentData& document, bool withActiveState = true);
 
 // The smallest positive id that no layer or group of the document's tree
 // uses, found by a walk of its own over the child lists (not the document's

@@ -17,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <map>
 #include <random>
+#include <string>
+#include <utility>
 #include <zlib.h>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -264,6 +269,78 @@ TEST(TiffZip, CorruptDataThrowsZlibsMessageAndAnEmptyStripWritesNothing)
     EXPECT_EQ(cut.tiff.DecodeBytes(all.data(), 1000), 0);
 }
 
+// Units read whole (the directory's byte count given) against the same
+// units through zlib's stream alone (no byte counts): every row request
+// gives the same bytes, counts and failures, whether the count is right,
+// short of the stream, past the file's end, or the stream damaged or cut
+// inside the unit; the last strip is shorter than the others.
+TEST(TiffZip, WholeUnitsDeliverWhatTheStreamDelivers)
+{
+    Geometry g;
+    g.width = 300;
+    g.rows = 20;
+    std::mt19937 rng(3);
+    std::vector<Bytes> strips;
+    for (uint32_t rows : {20u, 20u, 7u}) {
+        Bytes strip(size_t(rows) * g.width);
+        for (size_t i = 0; i < strip.size(); ++i)
+            strip[i] = rng() % 3 == 0 ? uint8_t(rng()) : uint8_t(i / 50);
+        strips.push_back(strip);
+    }
+    std::vector<int64_t> starts;
+    const QByteArray data = deflateStrips(strips, starts);
+    struct Case {
+        const char* name;
+        int countChange; // added to every byte count
+        int damageAt;    // offset into the second unit of a flipped byte, or -1
+        int cutAt;       // the file ends this far into the third unit, or -1
+    };
+    for (const Case& c : {Case{"exact", 0, -1, -1}, Case{"short count", -5, -1, -1}, Case{"long count", 3, -1, -1},
+                          Case{"damaged", 0, 40, -1}, Case{"cut", 0, -1, 30}}) {
+        QByteArray bytes = data;
+        if (c.damageAt >= 0)
+            bytes[int(starts[1] + c.damageAt)] = char(bytes[int(starts[1] + c.damageAt)] ^ 0x5A);
+        if (c.cutAt >= 0)
+            bytes.truncate(int(starts[2] + c.cutAt));
+        // The outcome of every row request of every unit, byte counts given or not.
+        const auto outcomes = [&](bool counts) {
+            CodecFile file(bytes, g);
+            file.install<TiffZipCodec>();
+            for (size_t i = 0; counts && i < strips.size(); ++i)
+                file.tiff.stripByteCounts.push_back(uint32_t(starts[i + 1] - starts[i] + c.countChange));
+            std::vector<std::string> seen;
+            for (size_t i = 0; i < strips.size(); ++i) {
+                file.tiff.chunkIndex = uint32_t(i + 1);
+                file.tiff.Seek(starts[i]);
+                file.tiff.Codec()->Reset();
+                for (uint32_t r = 0; r < g.rows + 1; ++r) {
+                    Bytes row(g.width, 0xEE);
+                    try {
+                        const int64_t got = file.tiff.DecodeBytes(row.data(), int32_t(row.size()));
+                        seen.push_back(std::to_string(got) + ":" + std::string(row.begin(), row.end()));
+                    } catch (const FileFormatError& e) {
+                        seen.push_back("error " + e.m_message.toStdString());
+                        break;
+                    }
+                }
+            }
+            return seen;
+        };
+        const std::vector<std::string> streamed = outcomes(false);
+        EXPECT_EQ(outcomes(true), streamed) << c.name;
+        if (c.damageAt < 0 && c.cutAt < 0) { // the oracle itself against the rows
+            ASSERT_EQ(streamed.size(), size_t(3 * (g.rows + 1)));
+            for (size_t i = 0; i < strips.size(); ++i)
+                for (size_t r = 0; r < strips[i].size() / g.width; ++r)
+                    EXPECT_EQ(streamed[i * (g.rows + 1) + r],
+                              std::to_string(g.width) + ":" +
+                                  std::string(strips[i].begin() + long(r * g.width),
+                                              strips[i].begin() + long((r + 1) * g.width)))
+                        << c.name;
+        }
+    }
+}
+
 TEST(TiffZip, StreamsLeftOpenByResetAreReleased)
 {
     // Half-read streams, reset again and again: zlib's state of each goes
@@ -382,6 +459,68 @@ TEST(TiffLZW, TheOldFormIsReadLeastSignificantBitFirst)
     ASSERT_EQ(uint8_t(data[0]), 0x00);
     ASSERT_EQ(uint8_t(data[1]), 0x85);
     EXPECT_EQ(decodeLzw(data, 2), (Bytes{'B', 0}));
+}
+
+// A long stream of the old form, made by a plain encoder here (a map from
+// prefix and byte to code; codes least significant bit first, the width
+// growing at 512, 1024 and 2048 entries, a Clear before the table is full):
+// many codes at 9 to 12 bits over bytes with repeats, decoded in requests of
+// uneven sizes, against the bytes themselves.
+TEST(TiffLZW, ALongOldFormStreamDecodesToItsBytes)
+{
+    std::mt19937 rng(77);
+    Bytes source(60000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = rng() % 4 == 0 ? uint8_t(rng()) : (i > 7 ? source[i - 7 + rng() % 3] : uint8_t(i));
+    QByteArray data;
+    uint64_t buffer = 0;
+    int count = 0;
+    uint32_t width = 9;
+    const auto put = [&](uint32_t c) {
+        buffer |= uint64_t(c) << count;
+        count += int(width);
+        for (; count >= 8; count -= 8, buffer >>= 8)
+            data.append(char(buffer & 0xFF));
+    };
+    std::map<std::pair<uint32_t, uint8_t>, uint32_t> table;
+    uint32_t next = 258;
+    put(256);
+    uint32_t prefix = source[0];
+    for (size_t i = 1; i < source.size(); ++i) {
+        const auto key = std::make_pair(prefix, source[i]);
+        if (const auto it = table.find(key); it != table.end()) {
+            prefix = it->second;
+            continue;
+        }
+        put(prefix);
+        table.emplace(key, next++);
+        prefix = source[i];
+        width = std::min<uint32_t>(uint32_t(std::bit_width(next - 1)), 12);
+        if (next == 4000) {
+            put(256);
+            table.clear();
+            next = 258;
+            width = 9;
+        }
+    }
+    put(prefix);
+    width = std::min<uint32_t>(uint32_t(std::bit_width(next)), 12);
+    put(257);
+    if (count > 0)
+        data.append(char(buffer & 0xFF));
+    ASSERT_EQ(uint8_t(data[0]), 0x00);
+
+    CodecFile file(data);
+    file.install<TiffLZWCodec>();
+    file.rewind();
+    Bytes out(source.size());
+    size_t at = 0;
+    for (size_t step = 1; at < out.size(); step = step * 7 % 997 + 1) {
+        const size_t n = std::min(step, out.size() - at);
+        ASSERT_EQ(file.tiff.DecodeBytes(out.data() + at, int32_t(n)), int64_t(n));
+        at += n;
+    }
+    EXPECT_EQ(out, source);
 }
 
 TEST(TiffLZW, DamagedStreamsFailOrStayInsideTheTable)

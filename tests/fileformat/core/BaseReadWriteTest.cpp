@@ -287,6 +287,39 @@ TEST(BaseReadWrite, WritesADeviceRefusesThrowWriteError)
     EXPECT_EQ(b[0], 0);
 }
 
+// A read end makes the reads at the current position stop there as at the
+// device's end (short arrays, zeroed tails, single reads throwing); reads at
+// an offset and seeks pass it, and lifting it reads on.
+TEST(BaseReadWrite, AReadEndStopsReadsAtThePositionAsTheDevicesEndWould)
+{
+    Device d(QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    BaseReadWrite s(&d.buffer, II);
+    s.SetReadEnd(5);
+    uint16_t out[3];
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(s.ReadU16Array(out, 3), 2);
+    EXPECT_EQ(out[1], 0x0403);
+    const auto* tail = reinterpret_cast<const uint8_t*>(&out[2]);
+    EXPECT_EQ(tail[0], 0x05);
+    EXPECT_EQ(tail[1], 0x00) << "the byte past the end is not read";
+    EXPECT_EQ(s.Pos(), 5);
+    EXPECT_EQ(errorOf([&] { s.ReadU8(); }), "Read error!");
+    uint8_t bytes[2] = {0xEE, 0xEE};
+    EXPECT_EQ(s.ReadBytes(bytes, 2), 0);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_TRUE(s.Read(3).isEmpty());
+    EXPECT_TRUE(s.ReadAll().isEmpty());
+    // At an offset the end does not count, and the position stays.
+    int64_t offset = 6;
+    EXPECT_EQ(s.ReadU8At(offset), 0x07);
+    EXPECT_EQ(s.Pos(), 5);
+    ASSERT_TRUE(s.Seek(1));
+    EXPECT_EQ(s.Read(10), QByteArray("\x02\x03\x04\x05", 4));
+    s.SetReadEnd(-1);
+    EXPECT_EQ(s.ReadEnd(), -1);
+    EXPECT_EQ(s.ReadAll(), QByteArray("\x06\x07\x08", 3));
+}
+
 TEST(BaseReadWrite, ReadNeverReservesMoreThanTheDeviceHolds)
 {
     Device d(QByteArray("\x01\x02\x03\x04", 4));
@@ -331,7 +364,7 @@ struct ShortReadFormat : Pelor::Document::FileFormat::FileFormatBase {
     int FormatId() override { return 99; }
     bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
     bool LoadPlane(QIODevice* device, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&,
-                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
+                   Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         return RunGuarded("ShortReadFormat", "LoadPlane", [&] {
             BaseReadWrite s(device, MM);
@@ -363,7 +396,8 @@ TEST(BaseReadWrite, AnEntryPointTurnsAShortReadIntoItsErrorText)
     ShortReadFormat format;
     Pelor::DataStorage::PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&d.buffer, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&d.buffer, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), "Read error!");
     const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
     ASSERT_EQ(lines.size(), 1u);

@@ -36,7 +36,7 @@ struct PlaneFormat : FF::FileFormatBase {
     int Capabilities() override { return caps; }
     int FormatId() override { return 98; }
     bool LoadMetaInfo(QIODevice*, const MetaData::ptr&) override { return false; }
-    bool LoadPlane(QIODevice*, DS::PixelPlane& out, CMM::cProfile::ptr_t&, const MetaData::ptr& metadata,
+    bool LoadPlane(QIODevice*, DS::PixelPlane& out, CMM::cProfile::ptr_t&, MetaData::ptr& metadata,
                    QImage* previewOut, DS::ProgressData*) override
     {
         if (!plane)

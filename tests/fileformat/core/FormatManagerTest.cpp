@@ -67,7 +67,7 @@ struct TestFormat : FileFormatBase {
     int FormatId() override { return 100; }
     bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
     bool LoadPlane(QIODevice* device, Pelor::DataStorage::PixelPlane& plane, Pelor::CMM::cProfile::ptr_t& profile,
-                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
+                   Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         log->push_back({name, device->pos()});
         if (mode == Mode::Throws)
@@ -242,7 +242,8 @@ TEST_F(Registry, APngNamedJpgIsFoundAfterJpegAndBmpFailFromTheStart)
 {
     const QString file = writeFile("picture.jpg", QByteArray("\x89PNG....", 8));
     Pelor::DataStorage::PixelPlane plane;
-    ASSERT_TRUE(manager->LoadFromFile(file, plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(tried(), (Names{"JPEG", "BMP", "PNG"}));
     for (const Attempt& a : attempts)
         EXPECT_EQ(a.position, 0) << a.format << " starts at the rewound position";
@@ -319,7 +320,8 @@ TEST_F(Registry, TheLoadedProfileIsAttachedToThePlane)
     byName["BMP"]->loadedProfile = profile;
     const QString file = writeFile("p.bmp", QByteArray("BM...."));
     Pelor::DataStorage::PixelPlane plane;
-    ASSERT_TRUE(manager->LoadFromFile(file, plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(plane.profile().get(), profile.get());
 }
 
@@ -327,7 +329,8 @@ TEST_F(Registry, DataOfNoFormatFailsEveryFormatWithBadFileFormat)
 {
     const QString file = writeFile("anim.gif", QByteArray("GIF89a...."));
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_FALSE(manager->LoadFromFile(file, plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(tried(), kProductOrder) << "an unknown extension keeps the order; camera RAW is tried last";
     EXPECT_EQ(manager->LastError(), "Bad File Format");
     EXPECT_TRUE(warnings.empty()) << "a load by name shows no message";
@@ -339,7 +342,8 @@ TEST_F(Registry, ANameWithoutADotUsesTheWholeNameAsExtension)
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QFileInfo(file).absolutePath()));
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_TRUE(manager->LoadFromFile("tif", plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_TRUE(manager->LoadFromFile("tif", plane, noMetadata, nullptr, nullptr));
     QDir::setCurrent(previous);
     EXPECT_EQ(tried(), (Names{"TIFF"}));
     EXPECT_EQ(order(), (Names{"TIFF", "BMP", "JPEG", "PNG", "WebP", "TGA", "RAW"}));
@@ -352,7 +356,8 @@ TEST_F(Registry, ADamagedFileStopsTheSearch)
     buffer.setData(QByteArray("\xFF\xD8\xFF\xE0", 4));
     buffer.open(QIODevice::ReadOnly);
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_FALSE(manager->LoadFromDevice(&buffer, "jpeg", plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager->LoadFromDevice(&buffer, "jpeg", plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(tried(), (Names{"JPEG"}));
     EXPECT_EQ(manager->LastError(), "Read error!");
     EXPECT_EQ(warnings, (Names{"Error: Read error!"}));
@@ -363,7 +368,8 @@ TEST_F(Registry, AFormatThatLetsAnExceptionOutFailsWithoutEndingTheCaller)
     byName["PNG"]->mode = TestFormat::Mode::Throws;
     const QString file = writeFile("x.png", QByteArray("\x89PNG"));
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_FALSE(manager->LoadFromFile(file, plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(tried(), (Names{"PNG"}));
     EXPECT_EQ(manager->LastError(), "Unknown exception");
 }
@@ -376,18 +382,20 @@ TEST_F(Registry, DeviceLoadsNeedAnExtensionOfALoadableFormat)
     Pelor::DataStorage::PixelPlane plane;
     for (const char* extension : {"xyz", ""}) {
         warnings.clear();
-        EXPECT_FALSE(manager->LoadFromDevice(&buffer, extension, plane, {}, nullptr, nullptr)) << extension;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(manager->LoadFromDevice(&buffer, extension, plane, noMetadata, nullptr, nullptr)) << extension;
         EXPECT_TRUE(attempts.empty()) << "no format is tried";
         EXPECT_EQ(manager->LastError(), "Bad File Format");
         EXPECT_EQ(warnings, (Names{"Error: Bad File Format"}));
     }
-    EXPECT_FALSE(manager->LoadFromDevice(nullptr, "png", plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager->LoadFromDevice(nullptr, "png", plane, noMetadata, nullptr, nullptr));
 
     // The first attempt starts where the device stands; a success clears
     // both the error and the last file.
     ASSERT_TRUE(buffer.seek(0));
     warnings.clear();
-    EXPECT_TRUE(manager->LoadFromDevice(&buffer, "PNG", plane, {}, nullptr, nullptr));
+    EXPECT_TRUE(manager->LoadFromDevice(&buffer, "PNG", plane, noMetadata, nullptr, nullptr));
     EXPECT_TRUE(manager->LastError().isEmpty());
     EXPECT_TRUE(manager->LastFile().isEmpty());
     EXPECT_TRUE(warnings.empty());
@@ -397,7 +405,8 @@ TEST_F(Registry, AFileThatCannotBeOpenedReportsTheFileError)
 {
     Pelor::DataStorage::PixelPlane plane;
     const QString missing = QString::fromStdString((Pelor::Test::makeTempDir("ffm") / "none.png").string());
-    EXPECT_FALSE(manager->LoadFromFile(missing, plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager->LoadFromFile(missing, plane, noMetadata, nullptr, nullptr));
     EXPECT_FALSE(manager->LastError().isEmpty());
     EXPECT_NE(manager->LastError(), "Bad File Format");
     EXPECT_TRUE(attempts.empty());
@@ -438,7 +447,8 @@ TEST(FileFormatManager, TheProductRegistryStartsWithPng)
     EXPECT_EQ(manager.FindFormat("PNG", 0, 0, false), manager.Formats().front());
     Pelor::DataStorage::PixelPlane plane;
     QBuffer buffer;
-    EXPECT_FALSE(manager.LoadFromDevice(&buffer, "png", plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager.LoadFromDevice(&buffer, "png", plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(manager.LastError(), "Bad File Format");
 }
 

@@ -36,7 +36,7 @@ struct KeepingFormat : FF::FileFormatBase {
     int Capabilities() override { return caps; }
     int FormatId() override { return 97; }
     bool LoadMetaInfo(QIODevice*, const MetaData::ptr&) override { return false; }
-    bool LoadPlane(QIODevice*, PixelPlane&, Pelor::CMM::cProfile::ptr_t&, const MetaData::ptr&, QImage*,
+    bool LoadPlane(QIODevice*, PixelPlane&, Pelor::CMM::cProfile::ptr_t&, MetaData::ptr&, QImage*,
                    Pelor::DataStorage::ProgressData*) override
     {
         return false;

@@ -185,7 +185,7 @@ struct GrayFormat : FF::FileFormatBase {
     int ChooseDepth(int) override { return -1; }
     bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
     bool LoadPlane(QIODevice*, PixelPlane&, Pelor::CMM::cProfile::ptr_t&,
-                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
+                   Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         return false;
     }

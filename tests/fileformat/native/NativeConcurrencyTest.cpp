@@ -38,7 +38,8 @@ TEST(NativeConcurrency, CallsOnOneFormatObjectKeepTheirOwnResultsAndErrors)
                 Memory in(which == 0 ? good : (which == 1 ? crc : notOurs));
                 PixelPlane plane;
                 Pelor::CMM::cProfile::ptr_t profile;
-                const bool loaded = format.LoadPlane(&in.buffer, plane, profile, {}, nullptr, nullptr);
+                Pelor::Document::MetaData::ptr noMetadata;
+                const bool loaded = format.LoadPlane(&in.buffer, plane, profile, noMetadata, nullptr, nullptr);
                 const QString error = FF::FileFormatPelor::CallError();
                 const bool right = which == 0 ? loaded && planesIdentical(plane, *composite)
                                               : !loaded && error == (which == 1 ? QStringLiteral("CRC error!")

@@ -44,6 +44,7 @@ struct PackageCase {
     const char* file;
     bool probes;
     bool loads;
+    const char* error = ""; // the text a failed load gives
 };
 
 class OdiPackages : public ::testing::TestWithParam<PackageCase> {};
@@ -59,7 +60,26 @@ TEST_P(OdiPackages, ProbeAndLoadFollowTheMemberChain)
     }
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_EQ(odi.LoadPlane(&file, plane, profile, {}, nullptr, nullptr), c.loads);
+    Pelor::Document::MetaData::ptr noMetadata;
+    // A failure names its cause whatever an earlier call left.
+    odi.m_error = QStringLiteral("an earlier call's text");
+    ASSERT_EQ(odi.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr), c.loads);
+    if (!c.loads) {
+        EXPECT_EQ(odi.m_error.toStdString(), c.error);
+        // The other entry points say the same.
+        QFile again(fixture(c.file));
+        ImageInfo info;
+        odi.m_error.clear();
+        EXPECT_FALSE(odi.GetImageInfo(&again, info));
+        EXPECT_EQ(odi.m_error.toStdString(), c.error);
+        odi.m_error.clear();
+        EXPECT_TRUE(odi.GetThumbnailSizes(&again).isEmpty());
+        EXPECT_EQ(odi.m_error.toStdString(), c.error);
+        odi.m_error.clear();
+        QImage image;
+        EXPECT_FALSE(odi.LoadThumbnail(&again, image, 16, nullptr));
+        EXPECT_EQ(odi.m_error.toStdString(), c.error);
+    }
     if (c.loads) {
         ASSERT_EQ(plane.width(), 3);
         ASSERT_EQ(plane.height(), 2);
@@ -77,12 +97,15 @@ INSTANTIATE_TEST_SUITE_P(FileFormatODI, OdiPackages,
                                            PackageCase{"decorated.odi", true, true},
                                            PackageCase{"upper.odi", true, true},
                                            PackageCase{"mime41.odi", true, true},
-                                           PackageCase{"mime39.odi", false, false},
-                                           PackageCase{"noframe.odi", true, false},
-                                           PackageCase{"nohref.odi", true, false},
-                                           PackageCase{"missing.odi", true, false},
-                                           PackageCase{"notpng.odi", true, false},
-                                           PackageCase{"make_odi_fixtures.py", false, false}));
+                                           PackageCase{"mime39.odi", false, false, "Bad File Format"},
+                                           PackageCase{"noframe.odi", true, false,
+                                                       "No image member named in 'content.xml'!"},
+                                           PackageCase{"nohref.odi", true, false,
+                                                       "No image member named in 'content.xml'!"},
+                                           PackageCase{"missing.odi", true, false, "Missing image member 'Gone.png'!"},
+                                           PackageCase{"nocontent.odi", true, false, "Missing member 'content.xml'!"},
+                                           PackageCase{"notpng.odi", true, false, "Bad File Format"},
+                                           PackageCase{"make_odi_fixtures.py", false, false, "Bad File Format"}));
 
 TEST(FileFormatODI, NonFileDevicesAndMissingFilesAreRefused)
 {
@@ -159,7 +182,8 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     {
         QFile file(fixture("standard.odi"));
         Pelor::CMM::cProfile::ptr_t profile;
-        ASSERT_TRUE(odi.LoadPlane(&file, source, profile, {}, nullptr, nullptr));
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(odi.LoadPlane(&file, source, profile, noMetadata, nullptr, nullptr));
     }
     const QString path = dir.filePath(QStringLiteral("saved.odi"));
     {
@@ -190,7 +214,8 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     saved.close();
     PixelPlane loaded;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(odi.LoadPlane(&saved, loaded, profile, {}, nullptr, nullptr)) << odi.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(odi.LoadPlane(&saved, loaded, profile, noMetadata, nullptr, nullptr)) << odi.m_error.toStdString();
     EXPECT_EQ(Pelor::Test::Png::planeRgba16(loaded), expectedRgba16(3, 2));
 }
 

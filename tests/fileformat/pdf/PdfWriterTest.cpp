@@ -388,7 +388,8 @@ TEST(PdfFormat, ProbeConstantsAndRefusedLoad)
 
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(pdf.LoadPlane(&good, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(pdf.LoadPlane(&good, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(pdf.m_error, QStringLiteral("Unsupported loading"));
 
     EXPECT_STREQ(pdf.Extension(), "pdf");

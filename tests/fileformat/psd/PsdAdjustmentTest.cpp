@@ -224,6 +224,19 @@ TEST(PsdAdjustment, BlocksAreReadIntoAdjustments)
     }
 }
 
+// The records bottom first as letters: a named record by its name, a new
+// closed folder as C and a new divider as d.
+std::string recordLetters(const std::vector<PsdLayerRecord>& records)
+{
+    std::string out;
+    for (const PsdLayerRecord& record : records)
+        out += !record.name.isEmpty()                   ? record.name.toStdString()
+               : record.sectionType == PsdClosedFolder ? std::string("C")
+               : record.sectionType == PsdSectionEnd   ? std::string("d")
+                                                       : std::string("?");
+    return out;
+}
+
 // Regrouping on hand-made records, bottom first: L layer, A adjustment,
 // D divider, F open folder; lower case blends clipped layers as a group,
 // and "a" is also clipped to the layer below ("b" is not). New records show
@@ -265,13 +278,63 @@ TEST(PsdAdjustment, ClippedAdjustmentsAreGroupedWithTheLayerOrFolderBelow)
             m.file->layerRecords.push_back(record);
         }
         m.file->NormalizeLayerGroups();
-        std::string out;
-        for (const PsdLayerRecord& record : m.file->layerRecords)
-            out += !record.name.isEmpty()                      ? record.name.toStdString()
-                   : record.sectionType == PsdClosedFolder ? std::string("C")
-                   : record.sectionType == PsdSectionEnd   ? std::string("d")
-                                                           : std::string("?");
-        EXPECT_EQ(out, expected);
+        EXPECT_EQ(recordLetters(m.file->layerRecords), expected);
+    }
+}
+
+// The records of a file with a layer, a layer that blends clipped layers as
+// a group, and a clipped invert layer above them (bottom first), whose
+// layer and mask section holds the layer information and then `tail`, of
+// which only the first `counted` bytes (all when negative) lie inside the
+// section's length.
+std::vector<PsdLayerRecord> clippedGroupRecords(const QByteArray& tail, int counted = -1)
+{
+    Bytes records;
+    for (const char* name : {"L", "l", "a"}) {
+        const bool adjustment = name[0] == 'a';
+        records.u32(0).u32(0).u32(1).u32(1).u16(1).u16(0xFFFF).u32(3);
+        records.text("8BIMnorm").u8(255).u8(adjustment ? 1 : 0).u8(8).u8(0);
+        QByteArray blocks;
+        if (name[0] != 'L')
+            blocks += tagged("clbl", Bytes().u8(1).zeros(3).data);
+        if (adjustment)
+            blocks += tagged("nvrt", QByteArray());
+        const QByteArray extra = Bytes().u32(0).u32(0).u8(1).text(name).u16(0).data + blocks;
+        records.u32(uint32_t(extra.size())).raw(extra);
+    }
+    Bytes info;
+    info.u16(3).raw(records.data);
+    for (int i = 0; i < 3; ++i)
+        info.u16(0).u8(255);
+    info.u8(0);
+    const int length = 4 + info.size() + (counted < 0 ? tail.size() : counted);
+    Bytes file = header(3, 1, 1, 8, 3);
+    file.u32(0).u32(0).u32(uint32_t(length)).u32(uint32_t(info.size())).raw(info.data).raw(tail);
+    file.u16(0).zeros(3);
+    MemoryFile m(file.data);
+    readHeaderToLayers(*m.file);
+    return m.file->layerRecords;
+}
+
+// A layer section that ends before its global layer mask (no length, part
+// of one, or a length past the section's end) still regroups what it read:
+// the clipped adjustment gets its group.
+TEST(PsdAdjustment, ASectionEndingShortStillGroupsItsClippedAdjustments)
+{
+    const struct {
+        const char* name;
+        QByteArray tail;
+        int counted;
+    } cases[] = {
+        {"whole section", Bytes().u32(0).data, -1},
+        {"no global mask", QByteArray(), -1},
+        {"two bytes of its length", Bytes().u16(0).data, -1},
+        {"its length cut by the section's", Bytes().u32(0).zeros(8).data, 2},
+        {"its length past the section's end", Bytes().u32(1000).data, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recordLetters(clippedGroupRecords(c.tail, c.counted)), "LdlaC");
     }
 }
 

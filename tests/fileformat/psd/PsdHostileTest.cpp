@@ -15,6 +15,8 @@
 
 #include <QElapsedTimer>
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -446,6 +448,50 @@ INSTANTIATE_TEST_SUITE_P(Faults, PsdHostile, ::testing::ValuesIn(kCases), [](con
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 });
+
+// A layer whose channel data the file cuts short keeps the rows that were
+// read, the rest empty, and the format reports the load as one with damage
+// (a line per channel that came short); the uncut file reports nothing.
+TEST(PsdDamage, ChannelDataCutShortLoadsWhatWasReadAndIsReported)
+{
+    const Record record; // 3 x 2 pixels, alpha then red, green, blue
+    const QByteArray whole = layeredFile({record});
+    const QByteArray channels = channelData(record);
+    const int at = int(whole.indexOf(channels));
+    ASSERT_GT(at, 0);
+    // The alpha channel whole, the red one's compression word and first row.
+    const int perChannel = 2 + 6;
+    const QByteArray cut = whole.left(at + perChannel + 2 + 3);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "cut" : "whole");
+        QByteArray data = damaged ? cut : whole;
+        QBuffer in(&data);
+        FileFormatPSD format;
+        NamedDocumentList list;
+        ASSERT_TRUE(format.LoadData(&in, list, nullptr)) << format.m_error.toStdString();
+        ASSERT_EQ(list.documents.size(), 1u);
+        const auto& children = list.documents.front().document->Root()->Children();
+        ASSERT_EQ(children.size(), 1u);
+        ASSERT_TRUE(children.front()->GetPlane());
+        const Pelor::DataStorage::PixelPlane& plane = *children.front()->GetPlane();
+        ASSERT_EQ(plane.size(), ISize(3, 2));
+        const QByteArray red = planeBytes(plane, 0x4);
+        const QByteArray alpha = planeBytes(plane, 0x2000);
+        EXPECT_EQ(alpha, QByteArray(6, char(10)));
+        if (!damaged) {
+            EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(' ').toStdString();
+            EXPECT_EQ(red, QByteArray(6, char(70)));
+            continue;
+        }
+        EXPECT_EQ(red, QByteArray(3, char(70)) + QByteArray(3, '\0'));
+        EXPECT_EQ(planeBytes(plane, 0x18), QByteArray(12, '\0')) << "green and blue were not in the file";
+        // Red came short, green and blue are not in the file at all.
+        EXPECT_EQ(format.m_warnings,
+                  QStringList({QStringLiteral("layer channel data: Read error! (the rows not read stay empty)"),
+                               QStringLiteral("layer channel data: the file ends before it (the channel stays empty)"),
+                               QStringLiteral("layer channel data: the file ends before it (the channel stays empty)")}));
+    }
+}
 
 } // namespace
 

@@ -96,7 +96,7 @@ struct Loaded {
     CMM::cProfile::ptr_t profile;
 };
 
-inline Loaded loadBytes(const QByteArray& bytes, const Document::MetaData::ptr& metadata = {},
+inline Loaded loadBytes(const QByteArray& bytes, Document::MetaData::ptr metadata = {},
                         QImage* preview = nullptr, DataStorage::ProgressData* progress = nullptr)
 {
     QByteArray data = bytes;
@@ -108,7 +108,7 @@ inline Loaded loadBytes(const QByteArray& bytes, const Document::MetaData::ptr& 
     return loaded;
 }
 
-inline Loaded loadFile(const QString& path, const Document::MetaData::ptr& metadata = {})
+inline Loaded loadFile(const QString& path, Document::MetaData::ptr metadata = {})
 {
     return loadBytes(readAll(path), metadata);
 }

@@ -60,7 +60,9 @@ TEST_P(BmpLoad, MatchesTheReferenceDecode)
     FileFormatBMP format;
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
+    EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(' ').toStdString();
     EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), c.channels) << c.file;
     expectNear(planeRgba(plane), bytesOf(fixture(std::string(c.file) + ".rgba")), c.tolerance, c.file);
 }
@@ -99,7 +101,8 @@ TEST_P(BmpDamaged, FailsWithItsErrorText)
     FileFormatBMP format;
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), GetParam().error);
     QImage image;
     EXPECT_FALSE(format.LoadThumbnail(&file, image, 64, nullptr));
@@ -121,7 +124,10 @@ TEST(BmpLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
     FileFormatBMP format;
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
+    // The repair is reported: the load was one with damage.
+    EXPECT_EQ(format.m_warnings, QStringList{QStringLiteral("the last row is short (20 of 40 bytes), the rest is zero")});
     const Bytes got = planeRgba(plane);
     Bytes expected = bytesOf(fixture("rgb24.bmp.rgba"));
     // The last stored row is the top row; 13 pixels of 3 bytes plus one pad
@@ -241,11 +247,77 @@ TEST(BmpLoad, GrayPlanesNeedAFullGrayTable)
         FileFormatBMP format;
         PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
         EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), entries == 256 ? 0x2002u : 0x201Cu);
         EXPECT_EQ(planeRgba(plane), Bytes({5, 5, 5, 255, 7, 7, 7, 255}));
     }
 }
+
+// Bit-field files (compression 3) take their colours from the masks after
+// the 40-byte header: without any colour bit in the pixel's width there is
+// no colour to decode and the file is refused, where it used to load black.
+struct MaskCase {
+    int bits;
+    uint32_t red, green, blue, alpha;
+    const char* error; // empty: loads
+};
+
+class BmpBitFields : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(BmpBitFields, ColourlessMasksAreRefused)
+{
+    Pelor::Test::coreApplication();
+    const MaskCase& c = GetParam();
+    auto put = [](QByteArray& b, int at, uint32_t v, int n) {
+        for (int k = 0; k < n; ++k)
+            b[at + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    // 2 x 1 pixels: all bits set, then none.
+    QByteArray pixels(c.bits == 16 ? 4 : 8, '\0');
+    for (int i = 0; i < pixels.size() / 2; ++i)
+        pixels[i] = char(0xFF);
+    QByteArray info(56, '\0');
+    put(info, 0, 40, 4);
+    put(info, 4, 2, 4);
+    put(info, 8, 1, 4);
+    put(info, 12, 1, 2);
+    put(info, 14, uint32_t(c.bits), 2);
+    put(info, 16, 3, 4);
+    put(info, 40, c.red, 4);
+    put(info, 44, c.green, 4);
+    put(info, 48, c.blue, 4);
+    put(info, 52, c.alpha, 4);
+    QByteArray head(14, '\0');
+    put(head, 0, 0x4D42, 2);
+    put(head, 2, uint32_t(14 + info.size() + pixels.size()), 4);
+    put(head, 10, uint32_t(14 + info.size()), 4);
+    QByteArray data = head + info + pixels;
+    QBuffer buffer(&data);
+    FileFormatBMP format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    const bool loaded = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
+    EXPECT_EQ(loaded ? std::string() : format.m_error.toStdString(), c.error);
+    if (!loaded)
+        return;
+    // A channel whose mask has bits is full where every bit is set and 0
+    // where none is; alpha without a mask is opaque.
+    auto full = [](uint32_t mask) { return uint8_t(mask ? 255 : 0); };
+    EXPECT_EQ(planeRgba(plane), Bytes({full(c.red), full(c.green), full(c.blue), 255, 0, 0, 0, uint8_t(c.alpha ? 0 : 255)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, BmpBitFields,
+                         ::testing::Values(MaskCase{32, 0, 0, 0, 0, "Invalid bit field masks!"},
+                                           MaskCase{32, 0, 0, 0, 0xFF000000u, "Invalid bit field masks!"},
+                                           MaskCase{16, 0, 0, 0, 0, "Invalid bit field masks!"},
+                                           // Bits above a 16-bit pixel's width name nothing.
+                                           MaskCase{16, 0x7C000000u, 0x03E00000u, 0x001F0000u, 0,
+                                                    "Invalid bit field masks!"},
+                                           MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0, ""},
+                                           MaskCase{32, 0x00FF0000u, 0, 0, 0, ""},
+                                           MaskCase{16, 0xF800u, 0x07E0u, 0x001Fu, 0, ""}));
 
 TEST(BmpFormat, ReductionFactorRule)
 {
@@ -398,7 +470,8 @@ TEST_P(BmpSave, ImageMagickAndOurReaderGetThePlaneBack)
     FileFormatBMP format;
     PixelPlane back;
     Pelor::CMM::cProfile::ptr_t profile;
-    ASSERT_TRUE(format.LoadPlane(&buffer, back, profile, {}, nullptr, nullptr)) << format.m_error.toStdString();
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&buffer, back, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
     EXPECT_EQ(planeRgba(back), expected) << c.name;
 
     const Bytes magick = magickDecode(saved.bytes, "bmp");

@@ -46,13 +46,15 @@ TEST(RasterRegistry, FilesLoadUnderAnyExtensionAndOthersFailEveryFormat)
         QByteArray data = fixture(name);
         QBuffer buffer(&data);
         Pelor::DataStorage::PixelPlane plane;
-        ASSERT_TRUE(manager.LoadFromDevice(&buffer, "png", plane, {}, nullptr, nullptr)) << name;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(manager.LoadFromDevice(&buffer, "png", plane, noMetadata, nullptr, nullptr)) << name;
         EXPECT_EQ(planeRgba(plane), bytesOf(fixture(std::string(name) + ".rgba"))) << name;
     }
     QByteArray gif = fixture("not-a-tga.tga");
     QBuffer buffer(&gif);
     Pelor::DataStorage::PixelPlane plane;
-    EXPECT_FALSE(manager.LoadFromDevice(&buffer, "tga", plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager.LoadFromDevice(&buffer, "tga", plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format");
 }
 
@@ -71,9 +73,10 @@ void expectPreview(const char* name)
     Format format;
     Pelor::DataStorage::PixelPlane a, b;
     Pelor::CMM::cProfile::ptr_t p1, p2;
-    ASSERT_TRUE(format.LoadPlane(&plain, a, p1, {}, nullptr, nullptr)) << name;
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(format.LoadPlane(&plain, a, p1, noMetadata, nullptr, nullptr)) << name;
     QImage preview;
-    ASSERT_TRUE(format.LoadPlane(&withPreview, b, p2, {}, &preview, nullptr)) << name;
+    ASSERT_TRUE(format.LoadPlane(&withPreview, b, p2, noMetadata, &preview, nullptr)) << name;
     EXPECT_EQ(planeRgba(a), planeRgba(b)) << name;
     EXPECT_FALSE(preview.isNull()) << name;
     EXPECT_EQ(preview.size(), QSize(a.size().width(), a.size().height())) << name;
@@ -101,7 +104,8 @@ TEST(RasterCancel, CancelledLoadsAndSavesFailWithCanceledByUser)
         QBuffer buffer(&data);
         Pelor::DataStorage::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, {}, nullptr, &progress)) << name;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, &progress)) << name;
         EXPECT_EQ(format.m_error.toStdString(), "Canceled by user") << name;
     };
     cancelled(FileFormatBMP(), "rgb24.bmp");

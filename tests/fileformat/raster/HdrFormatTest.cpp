@@ -64,7 +64,8 @@ Loaded load(QByteArray data)
     QBuffer buffer(&data);
     FileFormatHDR format;
     Loaded out;
-    out.ok = format.LoadPlane(&buffer, out.plane, out.profile, {}, nullptr, nullptr);
+    Pelor::Document::MetaData::ptr noMetadata;
+    out.ok = format.LoadPlane(&buffer, out.plane, out.profile, noMetadata, nullptr, nullptr);
     out.error = format.m_error;
     return out;
 }
@@ -401,14 +402,43 @@ TEST(HdrLoad, DamagedFiles)
     EXPECT_EQ(huge.error.toStdString(), "Bad File Format");
     const Loaded zero = load(file("-Y 0 +X 5", Bytes(64, 1)));
     EXPECT_FALSE(zero.ok);
+    EXPECT_FALSE(zero.error.isEmpty());
     const Loaded shortFlat = load(file("-Y 2 +X 2", Bytes(10, 1)));
     EXPECT_FALSE(shortFlat.ok);
     EXPECT_EQ(shortFlat.error.toStdString(), "Read error!");
-    const Loaded badLine = load(file("-Y  2 +X 2", Bytes(16, 1)));
-    EXPECT_FALSE(badLine.ok);
-    EXPECT_TRUE(badLine.error.isEmpty());
     const Loaded headerCut = load(QByteArray("#?RADIANCE\nFORMAT=32"));
     EXPECT_EQ(headerCut.error.toStdString(), "Read error!");
+}
+
+// A resolution line that does not read fails every entry point with a text
+// that names it (it used to fail with none, or with the last call's text).
+TEST(HdrLoad, ABadResolutionLineIsNamedByEveryEntryPoint)
+{
+    Pelor::Test::coreApplication();
+    for (const char* line : {"-Y  2 +X 2", "-Y 2 +X", "+Z 2 +X 2", "-Y 2 +X 2\r", "-Y abc +X 2", "-Y 2 -Y 2",
+                             "-Y 99999999999 +X 2"}) {
+        SCOPED_TRACE(line);
+        QByteArray data = file(line, Bytes(16, 1));
+        const Loaded loaded = load(data);
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_EQ(loaded.error.toStdString(), "Invalid resolution line!");
+        FileFormatHDR format;
+        QBuffer buffer(&data);
+        format.m_error = QStringLiteral("an earlier call's text");
+        EXPECT_FALSE(format.LoadMetaInfo(&buffer, Pelor::Document::MetaData::ptr(new Pelor::Document::MetaData)));
+        EXPECT_EQ(format.m_error.toStdString(), "Invalid resolution line!");
+        format.m_error.clear();
+        Pelor::Document::FileFormat::ImageInfo info;
+        EXPECT_FALSE(format.GetImageInfo(&buffer, info));
+        EXPECT_EQ(format.m_error.toStdString(), "Invalid resolution line!");
+        format.m_error.clear();
+        EXPECT_TRUE(format.GetThumbnailSizes(&buffer).isEmpty());
+        EXPECT_EQ(format.m_error.toStdString(), "Invalid resolution line!");
+        format.m_error.clear();
+        QImage image;
+        EXPECT_FALSE(format.LoadThumbnail(&buffer, image, 64, nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), "Invalid resolution line!");
+    }
 }
 
 TEST(HdrProbe, SignatureAndRandomAccess)

@@ -39,6 +39,7 @@ struct Loaded {
     bool ok = false;
     PixelPlane plane;
     QString error;
+    QStringList warnings; // what the load read with damage
 };
 
 Loaded load(QByteArray data)
@@ -47,8 +48,10 @@ Loaded load(QByteArray data)
     FileFormatTGA format;
     Loaded out;
     Pelor::CMM::cProfile::ptr_t profile;
-    out.ok = format.LoadPlane(&buffer, out.plane, profile, {}, nullptr, nullptr);
+    Pelor::Document::MetaData::ptr noMetadata;
+    out.ok = format.LoadPlane(&buffer, out.plane, profile, noMetadata, nullptr, nullptr);
     out.error = format.m_error;
+    out.warnings = format.m_warnings;
     return out;
 }
 
@@ -64,6 +67,7 @@ TEST_P(TgaLoad, MatchesTheReferenceDecode)
     Pelor::Test::coreApplication();
     const Loaded loaded = load(fixture(GetParam().file));
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(' ').toStdString();
     EXPECT_EQ(loaded.plane.presentChannels(0x7FFFFFFE).bits(), GetParam().channels);
     EXPECT_EQ(planeRgba(loaded.plane), bytesOf(fixture(std::string(GetParam().file) + ".rgba"))) << GetParam().file;
 }
@@ -91,6 +95,9 @@ TEST(TgaLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
     Pelor::Test::coreApplication();
     const Loaded loaded = load(fixture("damaged-last-row.tga"));
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    // The repair is reported: the load was one with damage.
+    ASSERT_EQ(loaded.warnings.size(), 1);
+    EXPECT_TRUE(loaded.warnings[0].contains("last row")) << loaded.warnings[0].toStdString();
     Bytes expected = bytesOf(fixture("tga24-topleft.tga.rgba"));
     // The file is top-down: its last row is the bottom one; 6 bytes are
     // missing, the last two pixels.
@@ -106,6 +113,7 @@ TEST(TgaLoad, RunLengthDataCutInsideTheLastRowLoadsWithZeros)
     Pelor::Test::coreApplication();
     const Loaded loaded = load(fixture("damaged-rle.tga"));
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.warnings.size(), 1);
     const Bytes rgba = planeRgba(loaded.plane);
     EXPECT_EQ(Bytes(rgba.begin() + 16, rgba.end()),
               Bytes({3, 2, 1, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));

@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -49,10 +51,12 @@ public:
     qint64 size() const override { return size_; }
     bool isSequential() const override { return sequential_; }
     qint64 bytesRead = 0;
+    qint64 largestRequest = 0;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
+        largestRequest = std::max(largestRequest, maxSize);
         const qint64 n = std::min<qint64>(maxSize, size_ - pos());
         std::memset(data, 0, size_t(std::max<qint64>(n, 0)));
         bytesRead += std::max<qint64>(n, 0);
@@ -91,6 +95,12 @@ TEST(RawFormat, ProbeRefusals)
     EXPECT_FALSE(format.Probe(&huge));
     EXPECT_EQ(format.m_error.toStdString(), "Unsupported image size!");
     EXPECT_EQ(huge.bytesRead, 0);
+    // A small file is read as what it holds: no buffer of the cap's size is
+    // asked for (it used to be, on every entry point's call).
+    CountingDevice small(1000, false);
+    EXPECT_FALSE(format.Probe(&small));
+    EXPECT_EQ(small.bytesRead, 1000);
+    EXPECT_LT(small.largestRequest, 1 << 20);
 
     EXPECT_EQ(format.Capabilities(), 17);
     EXPECT_EQ(format.FormatId(), 12);
@@ -165,6 +175,90 @@ TEST(RawFormat, ThumbnailsOfFilesWithAndWithoutOne)
     EXPECT_FALSE(format.LoadThumbnail(&b, none, 256, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), "No thumbnail");
     EXPECT_TRUE(none.isNull());
+}
+
+// A camera raw file that ends early fails every entry point with the
+// decoder's own words for it, where it used to fail with no text at all
+// (or the text of an earlier call).
+TEST(RawFormat, ACutFileNamesItsFaultInEveryEntryPoint)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    QJsonObject d = bayer(64, 48);
+    d["thumbnail"] = QJsonArray{32, 24};
+    const std::string path = writeDng(d, {}, "tocut");
+    ASSERT_FALSE(path.empty());
+    QFile whole(QString::fromStdString(path));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (int percent : {50, 75, 95}) {
+        SCOPED_TRACE(percent);
+        QByteArray cut = bytes.left(bytes.size() * percent / 100);
+        QBuffer buffer(&cut);
+        FileFormatLibRaw format;
+        ASSERT_TRUE(format.Probe(&buffer)) << "the directories are still there";
+        const std::string expected = "Unexpected end of file";
+        PixelPlane plane;
+        CMM::cProfile::ptr_t profile;
+        format.m_error = QStringLiteral("an earlier call's text");
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+        format.m_error.clear();
+        ImageInfo info;
+        EXPECT_FALSE(format.GetImageInfo(&buffer, info));
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+        format.m_error.clear();
+        EXPECT_FALSE(format.LoadMetaInfo(&buffer, Document::MetaData::ptr(new Document::MetaData)));
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+        format.m_error.clear();
+        QImage image;
+        EXPECT_FALSE(format.LoadThumbnail(&buffer, image, 64, nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+        format.m_error.clear();
+        EXPECT_TRUE(format.GetThumbnailSizes(&buffer).isEmpty());
+        EXPECT_EQ(format.m_error.toStdString(), expected);
+    }
+}
+
+// The probe reads the directories of a TIFF-based raw file before LibRaw
+// does: a CFA pattern whose values do not number its colours from 0 (or
+// name the complementary-colour sets) is refused, as LibRaw would look such
+// values up where it wrote nothing (valgrind shows it for the first pattern:
+// Convert.ADngWithAnInvalidCfaPatternIsRefusedBeforeLibRawReadsIt). Patterns
+// whose colours LibRaw fills its table for pass.
+TEST(RawFormat, ProbeRefusesCfaPatternsThatNameColoursTheyDoNotHave)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const struct {
+        QJsonArray cfa;
+        bool accepted;
+    } cases[] = {
+        {{9, 200, 3, 255}, false}, {{0, 1, 3, 3}, false}, {{0, 1, 1, 4}, false}, {{0, 1, 1, 2}, true},
+        {{2, 1, 1, 0}, true},      {{0, 1, 2, 3}, true},  {{3, 4, 5, 3}, true},  {{1, 3, 4, 5}, true},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf8(QJsonDocument(c.cfa).toJson(QJsonDocument::Compact));
+        SCOPED_TRACE(pattern.toStdString());
+        QJsonObject d = bayer(32, 32); // LibRaw refuses much smaller frames
+        d["cfa"] = c.cfa;
+        QString stem = pattern;
+        stem.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        const std::string path = writeDng(d, {}, "cfa" + stem.toStdString());
+        ASSERT_FALSE(path.empty());
+        QFile file(QString::fromStdString(path));
+        FileFormatLibRaw format;
+        EXPECT_EQ(format.Probe(&file), c.accepted) << format.m_error.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(format.m_error.toStdString(), "Invalid CFA pattern!");
+            PixelPlane plane;
+            CMM::cProfile::ptr_t profile;
+            Pelor::Document::MetaData::ptr noMetadata;
+            EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
+            EXPECT_EQ(format.m_error.toStdString(), "Invalid CFA pattern!");
+        }
+    }
 }
 
 libraw_thumbnail_t thumbnailRecord(LibRaw_thumbnail_formats kind, int w, int h, int colours, QByteArray& bytes)
@@ -248,7 +342,8 @@ TEST(RawFormat, RegistryOpensRawFilesAndOthersFailLast)
     file.write("GIF89a not a picture of any registered format");
     file.close();
     PixelPlane none;
-    EXPECT_FALSE(manager.LoadFromFile(QString::fromStdString(junk.string()), none, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(manager.LoadFromFile(QString::fromStdString(junk.string()), none, noMetadata, nullptr, nullptr));
     EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format");
 }
 

@@ -316,6 +316,37 @@ TEST(RawPipeline, RawDataOnlyWhenAskedAndTheFullRecordWithIt)
     }
 }
 
+// The development detaches the caller's metadata handle before it writes:
+// another holder of the same object (a document's, say) keeps it as it was,
+// and the caller's handle holds what was there plus the record.
+TEST(RawPipeline, AnotherHolderOfTheCallersMetadataKeepsIt)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    const std::string path = writeDng(flatGrey(32, 24, 1200));
+    ASSERT_FALSE(path.empty());
+    for (const bool store : {false, true}) {
+        SCOPED_TRACE(store ? "with rawData" : "without rawData");
+        Document::MetaData::ptr metadata(new Document::MetaData);
+        metadata->GetSectionRW("/Caller")->SetValue("Note", QStringLiteral("before"));
+        const Document::MetaData::ptr held = metadata;
+        QFile file(QString::fromStdString(path));
+        FileFormatLibRaw format;
+        format.storeRawData = store;
+        PixelPlane plane;
+        CMM::cProfile::ptr_t profile;
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_NE(metadata.get(), held.get());
+        EXPECT_FALSE(held->HasSection("/TMP/FILTER_Raw"));
+        EXPECT_FALSE(held->HasSection("/TMP"));
+        EXPECT_FALSE(held->HasSection("/STD"));
+        EXPECT_EQ(held->GetSection("/Caller")->GetValue("Note").toString(), "before");
+        ASSERT_TRUE(metadata->HasSection("/TMP/FILTER_Raw"));
+        EXPECT_EQ(metadata->GetSection("/TMP/FILTER_Raw")->HasValue("rawData"), store);
+        EXPECT_TRUE(metadata->HasSection("/STD"));
+        EXPECT_EQ(metadata->GetSection("/Caller")->GetValue("Note").toString(), "before");
+    }
+}
+
 TEST(RawPipeline, CancelDuringTheDemosaicFailsWithCanceledByUser)
 {
     PELOR_REQUIRE_TIFFFILE();

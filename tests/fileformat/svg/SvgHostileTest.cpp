@@ -158,7 +158,8 @@ TEST(SvgHostile, EveryCraftedFileEndsCleanly)
         FileFormatSVG svg;
         Pelor::DataStorage::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        const bool loaded = svg.LoadPlane(&device, plane, profile, {}, nullptr, nullptr);
+        Pelor::Document::MetaData::ptr noMetadata;
+        const bool loaded = svg.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr);
         EXPECT_EQ(loaded, bool(layered.document)) << c.what;
         if (loaded && layered.document) {
             EXPECT_EQ(plane.size(), layered.document->Size()) << c.what;

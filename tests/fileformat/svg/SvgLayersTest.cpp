@@ -508,20 +508,53 @@ constexpr const char* kHandWritten = R"svg(<?xml version="1.0" encoding="UTF-8"?
 </svg>
 )svg";
 
+// The same for a file of the text, written into a folder of its own (kept
+// with PELOR_SVG_KEEP_COMPOSITE).
+void expectTextMatchesRsvg(const char* name, const char* text, int tolerance, double edgeShare)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-%1-XXXXXX").arg(QLatin1String(name)));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    const QString path = dir.path() + "/" + QLatin1String(name) + ".svg";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    expectMatchesRsvg(path, tolerance, edgeShare);
+}
+
 TEST(SvgRender, HandWrittenShapesCompositeAsRsvgRendersThem)
 {
     PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-render-XXXXXX"));
-    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
-    const QString path = dir.path() + "/shapes.svg";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kHandWritten);
-    f.close();
     // Tolerance 24 of 255 per channel; at most 0.5 % of the pixels (the
     // antialiased edges) beyond it: a lost even-odd hole of 12 x 12 pixels
     // is more.
-    expectMatchesRsvg(path, 24, 0.005);
+    expectTextMatchesRsvg("shapes", kHandWritten, 24, 0.005);
+}
+
+// Elliptical arcs as SVG draws them: a turned ellipse (a positive angle turns
+// its x axis towards y), every large-arc and sweep pair, negative radii
+// (their absolute values count), radii too small for the chord (enlarged),
+// and large radii.
+constexpr const char* kArcs = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="480" height="360">
+  <path d="M 40 120 A 90 36 30 0 1 170 150 Z" fill="navy"/>
+  <path d="M 250 60 A 90 36 -50 1 0 330 150 Z" fill="crimson"/>
+  <path d="M 360 40 A 70 30 20 1 1 440 120 Z" fill="teal"/>
+  <path d="M 40 250 A -90 36 30 0 1 170 280 Z" fill="gold"/>
+  <path d="M 200 230 A -70 -30 40 1 0 290 300 Z" fill="purple"/>
+  <path d="M 330 300 A 10 5 60 0 1 440 260 Z" fill="olive"/>
+  <path d="M 10 350 A 2000 900 15 0 1 470 340 Z" fill="black"/>
+</svg>
+)svg";
+
+TEST(SvgRender, ArcsCompositeAsRsvgRendersThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    // An ellipse turned the other way (24 % of the pixels differ) or a
+    // radius's sign kept (2.7 %) moves whole bands of edge pixels. The cubic
+    // handles, which move the outline by fractions of a pixel here, are
+    // checked against the ellipses with the path data.
+    expectTextMatchesRsvg("arcs", kArcs, 24, 0.004);
 }
 
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)
@@ -608,6 +641,99 @@ TEST(SvgRender, ImagesUnderScaleRotationAndSkewPlaceAsRsvgDrawsThem)
     }
 }
 
+// Gradients in user space (gradientUnits="userSpaceOnUse", the space the
+// reader takes every gradient's coordinates in): end points, centre and
+// radius, percentages of the page, gradientTransform, the element's own
+// transform, padded stops and stop opacity. The flat load against
+// rsvg-convert: a misread vector, centre, radius or stop shifts colours
+// across the whole shape, far beyond the tolerance.
+TEST(SvgRender, UserSpaceGradientsPaintAsRsvgPaintsThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    struct Case {
+        const char* name;
+        const char* gradient;
+        const char* shape;
+    };
+    const char* const box = "<rect x='10' y='10' width='140' height='100' fill='url(#g)'/>";
+    const Case cases[] = {
+        {"horizontal", "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='20' y1='0' x2='140' y2='0'>"
+                       "<stop offset='0' stop-color='#d02010'/><stop offset='1' stop-color='#1030c0'/>"
+                       "</linearGradient>", box},
+        {"diagonal, padded stops",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='10' y1='10' x2='150' y2='110'>"
+         "<stop offset='0.2' stop-color='#ffcc00'/><stop offset='0.5' stop-color='#00a060'/>"
+         "<stop offset='0.8' stop-color='#6010a0'/></linearGradient>", box},
+        {"percentages of the page",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='10%' y1='0' x2='90%' y2='0'>"
+         "<stop offset='0%' stop-color='red'/><stop offset='100%' stop-color='blue'/></linearGradient>", box},
+        {"turned by gradientTransform",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='30' y1='60' x2='130' y2='60' "
+         "gradientTransform='rotate(30 80 60)'><stop offset='0' stop-color='red'/>"
+         "<stop offset='0.5' stop-color='white'/><stop offset='1' stop-color='blue'/></linearGradient>", box},
+        {"skewed by gradientTransform",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='20' y1='20' x2='140' y2='20' "
+         "gradientTransform='skewX(30)'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/>"
+         "</linearGradient>", box},
+        {"stop opacity",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='0' y1='20' x2='0' y2='100'>"
+         "<stop offset='0' stop-color='black'/><stop offset='1' stop-color='green' stop-opacity='0.2'/>"
+         "</linearGradient>", box},
+        {"under the element's transform",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='-50' y1='0' x2='50' y2='0'>"
+         "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>",
+         "<rect x='-60' y='-40' width='120' height='80' fill='url(#g)' transform='translate(80 60) rotate(35)'/>"},
+        {"under a group's scale",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='0' y1='0' x2='100' y2='0'>"
+         "<stop offset='0' stop-color='#208020'/><stop offset='1' stop-color='#f0f0f0'/></linearGradient>",
+         "<g transform='translate(20 15) scale(1.2 0.9)'><rect width='100' height='100' fill='url(#g)'/></g>"},
+        {"radial", "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='80' cy='60' r='50'>"
+                   "<stop offset='0' stop-color='#fff0a0'/><stop offset='0.6' stop-color='#e05000'/>"
+                   "<stop offset='1' stop-color='#400060'/></radialGradient>", box},
+        {"radial off centre, padded stops",
+         "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='50' cy='40' r='70'>"
+         "<stop offset='0.1' stop-color='#00ffff'/><stop offset='0.9' stop-color='#000080'/></radialGradient>", box},
+        {"radial moved and turned by gradientTransform",
+         "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='0' cy='0' r='40' "
+         "gradientTransform='translate(80 60) rotate(20)'><stop offset='0' stop-color='yellow'/>"
+         "<stop offset='1' stop-color='purple'/></radialGradient>", box},
+    };
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-gradients-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + QStringLiteral("/gradient-%1.svg").arg(index++);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='160' height='120'><defs>") + c.gradient +
+                "</defs>" + c.shape + "</svg>");
+        f.close();
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        FileFormatSVG svg;
+        DataStorage::PixelPlane plane;
+        CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr)) << svg.m_error.toStdString();
+        const QImage ours = Pelor::Test::Svg::planeOnWhite(plane);
+        const QString png = path + QStringLiteral(".rsvg.png");
+        const Pelor::Test::Vector::ToolResult t =
+            Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, path});
+        ASSERT_TRUE(t.ran && t.exitCode == 0) << t.err.toStdString();
+        const QImage theirs = QImage(png).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(theirs.size(), ours.size());
+        if (qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"))
+            ours.save(path + QStringLiteral(".plane.png"));
+        // 8 of 255 per channel; beyond it only the antialiased edges of a
+        // turned shape.
+        int worst = 0;
+        const int differing = Pelor::Test::Svg::differingPixels(ours, theirs, 8, &worst);
+        EXPECT_LE(differing, ours.width() * ours.height() / 200)
+            << differing << " pixels differ by more than 8 (worst " << worst << ")";
+    }
+}
+
 // The flat load's thumbnail: the composite at most 256 pixels a side, the
 // left half red and the right half blue as drawn, whatever the page's size;
 // a failed load leaves the caller's image alone.
@@ -650,7 +776,8 @@ TEST(SvgRender, TheFlatLoadsThumbnailIsTheCompositeReduced)
     CMM::cProfile::ptr_t profile;
     QImage kept(3, 3, QImage::Format_ARGB32);
     kept.fill(Qt::green);
-    EXPECT_FALSE(svg.LoadPlane(&in, plane, profile, {}, &kept, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(svg.LoadPlane(&in, plane, profile, noMetadata, &kept, nullptr));
     EXPECT_EQ(kept.size(), QSize(3, 3));
     EXPECT_EQ(kept.pixelColor(1, 1), QColor(Qt::green));
 }

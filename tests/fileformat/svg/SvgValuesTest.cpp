@@ -106,7 +106,8 @@ TEST(SvgFonts, ComputedSizeWeightStyleAndStretch)
                "<g id='c' font-size='larger' font-weight='bolder' font-stretch='narrower'>"
                "<g id='gc'><rect id='r' font-size='medium' font-weight='550' font-style='bogus'/></g>"
                "</g></g><circle/>"
-               "<g style='font-style:italic'><rect id='s' font-style='normal' font-weight='x'/></g></svg>");
+               "<g style='font-style:italic;font-size:0.5in'><rect id='s' font-style='normal' font-weight='x'/></g>"
+               "</svg>");
     const SvgNodeData::ptr root = buildTree(m);
     ASSERT_TRUE(root);
     const SvgNodeData* child = findRecord(root.get(), "g", 1);
@@ -128,6 +129,9 @@ TEST(SvgFonts, ComputedSizeWeightStyleAndStretch)
     EXPECT_EQ(ComputedFontStyle(rect), 1);
     const SvgNodeData* styled = findRecord(root.get(), "rect", 1);
     EXPECT_EQ(ComputedFontStyle(styled), 1);
+    // A size declared in a style on an ancestor only (a record without a
+    // size of its own beside one whose chain gives none).
+    EXPECT_EQ(ToLength(ComputedFontSize(styled)), Length(Length::Inch, 0.5));
     EXPECT_EQ(ComputedFontWeight(styled), 400);
     EXPECT_EQ(ComputedFontWeight(findRecord(root.get(), "circle")), 400);
 

@@ -6,6 +6,7 @@
 // transparency mask, and damaged, truncated and hostile files.
 
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tests/fileformat/PngTestSupport.h"
 
 #include "cmm/manager/ManagerProfile.h"
 #include "document/core/MetaData.h"
@@ -41,15 +42,6 @@ QByteArray gray(uint32_t w, uint32_t h, uint8_t value)
 TinyIfd page(uint32_t w, uint32_t h, uint8_t value, std::vector<TinyTag> tags = {})
 {
     return TinyIfd{w, h, gray(w, h, value), std::move(tags), {}};
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
 }
 
 uint8_t firstGray(const PixelPlane& plane)
@@ -90,7 +82,8 @@ TEST(TiffProbe, NamesSignaturesAndDevices)
     cat.waitForFinished();
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    EXPECT_FALSE(format.LoadPlane(&other, plane, profile, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&other, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
 }
 
@@ -291,7 +284,8 @@ TEST(TiffLoad, ProfileMetadataAndThumbnail)
         buffer.seek(0);
         PixelPlane again;
         Pelor::CMM::cProfile::ptr_t other;
-        EXPECT_TRUE(format.LoadPlane(&buffer, again, other, {}, nullptr, nullptr));
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_TRUE(format.LoadPlane(&buffer, again, other, noMetadata, nullptr, nullptr));
     }
 }
 
@@ -418,6 +412,80 @@ TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailCleanly)
     EXPECT_TRUE(loadBytes(loop, plane, &error)) << error.toStdString();
 }
 
+// A strip or tile is read no further than its byte count: what lies beyond
+// (the next strip, the directory, other data) is not pixels. Files whose
+// counts do not hold the rows their description asks for, and so
+// SamplesPerPixel values far beyond the data, fail instead of loading a
+// mostly empty picture; without byte counts a strip may reach the file's end.
+TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
+{
+    Pelor::Test::coreApplication();
+    constexpr uint32_t kW = 6, kH = 4;
+    // The first directory's data starts right after the 8-byte header.
+    constexpr uint32_t kData = 8;
+    QByteArray samples;
+    for (uint32_t i = 0; i < kW * kH; ++i)
+        samples.append(char(10 * i));
+    // A zlib stream, as TIFF's deflate compression stores a strip.
+    const QByteArray packed = Pelor::Test::Png::deflated(samples);
+    const uint32_t n = uint32_t(packed.size());
+    // Data after the pixels that a reader past the counts would take in.
+    const TinyTag filler{270, 2, {}, QByteArray(4000, 'x')};
+    const struct {
+        const char* what;
+        QByteArray data;
+        std::vector<TinyTag> tags;
+        const char* error; // empty: loads the samples
+    } cases[] = {
+        {"one strip, counted", samples, {filler}, ""},
+        {"one strip of count 1", samples, {filler, TinyTag{279, 4, {1}}}, "Read error!"},
+        {"one strip one byte short", samples, {filler, TinyTag{279, 4, {kW * kH - 1}}}, "Read error!"},
+        {"two strips, the second one byte short", samples,
+         {filler, TinyTag{278, 4, {2}}, TinyTag{273, 4, {kData, kData + 2 * kW}}, TinyTag{279, 4, {2 * kW, 2 * kW - 1}}},
+         "Read error!"},
+        {"two strips, counted", samples,
+         {filler, TinyTag{278, 4, {2}}, TinyTag{273, 4, {kData, kData + 2 * kW}}, TinyTag{279, 4, {2 * kW, 2 * kW}}},
+         ""},
+        {"no byte counts", samples, {filler, TinyTag{279, 4, {}}}, ""},
+        {"SamplesPerPixel 255", samples, {filler, TinyTag{277, 3, {255}}}, "Read error!"},
+        {"SamplesPerPixel 65535", samples, {filler, TinyTag{277, 3, {65535}}}, "Read error!"},
+        {"deflate, counted", packed, {filler, TinyTag{259, 3, {8}}}, ""},
+        {"deflate, cut by its count", packed, {filler, TinyTag{259, 3, {8}}, TinyTag{279, 4, {n - 6}}},
+         "Read error!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = TinyTiff().build({TinyIfd{kW, kH, c.data, c.tags, {}}});
+        PixelPlane plane;
+        QString error;
+        const bool loaded = loadBytes(bytes, plane, &error);
+        EXPECT_EQ(loaded ? std::string() : error.toStdString(), c.error);
+        if (!loaded || *c.error)
+            continue;
+        ASSERT_EQ(plane.size(), ISize(int(kW), int(kH)));
+        std::vector<uint8_t> gray(kW * kH);
+        Pelor::DataStorage::getData(plane, plane.rect(), gray.data(), kW,
+                                    Pelor::DataStorage::PixelFormat({Pelor::DataStorage::ChannelId::Gray}, -1));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(gray.data()), int(gray.size())), samples);
+    }
+}
+
+// A reduced image without byte counts after a page with them is not bound
+// by the page's counts.
+TEST(TiffThumbnails, AReducedImageWithoutCountsIsNotCutByThePagesCounts)
+{
+    Pelor::Test::coreApplication();
+    const TinyTag reduced{254, 4, {1}};
+    const TinyTag noCounts{279, 4, {}};
+    QByteArray bytes = TinyTiff().build({page(10, 10, 40), page(160, 120, 200, {reduced, noCounts})});
+    QBuffer buffer(&bytes);
+    FileFormatTiff format;
+    QImage image;
+    ASSERT_TRUE(format.LoadThumbnail(&buffer, image, 128, nullptr)) << format.m_error.toStdString();
+    EXPECT_EQ(image.size(), QSize(128, 96)) << "decoded from the reduced image";
+    EXPECT_GT(qGray(image.pixel(5, 5)), 150) << "decoded from the reduced image (stored 200)";
+}
+
 TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
 {
     Pelor::Test::coreApplication();
@@ -427,7 +495,8 @@ TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
     QByteArray bytes = TinyTiff().build({page(5, 4, 66)});
     QBuffer buffer(&bytes);
     PixelPlane plane;
-    ASSERT_TRUE(manager.LoadFromDevice(&buffer, QStringLiteral("png"), plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(manager.LoadFromDevice(&buffer, QStringLiteral("png"), plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(plane.width(), 5);
     EXPECT_EQ(firstGray(plane), 66);
 

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,16 @@ inline const QString& python()
 
 inline bool haveTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
+// The bytes as the file of the name in the folder; its path.
+inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
 // Runs a python snippet with arguments; true on success.
 inline bool runPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)
 {
@@ -92,7 +103,7 @@ inline QByteArray readAll(const QString& path)
 // A load of the file's page through the format; the preview is filled
 // when asked for.
 inline bool loadFile(const QString& path, DataStorage::PixelPlane& plane, QString* error = nullptr,
-                     QImage* preview = nullptr, const Document::MetaData::ptr& metadata = {})
+                     QImage* preview = nullptr, Document::MetaData::ptr metadata = {})
 {
     Document::FileFormat::FileFormatTiff format;
     QFile file(path);
@@ -109,7 +120,8 @@ inline bool loadBytes(const QByteArray& bytes, DataStorage::PixelPlane& plane, Q
     QBuffer buffer(&data);
     Document::FileFormat::FileFormatTiff format;
     CMM::cProfile::ptr_t profile;
-    const bool ok = format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr);
+    Pelor::Document::MetaData::ptr noMetadata;
+    const bool ok = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
     if (error)
         *error = format.m_error;
     return ok;

@@ -9,6 +9,7 @@
 
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
+#include "datastorage/planes/PlaneCopy.h"
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileSaveOptionsTiff.h"
 
@@ -271,11 +272,7 @@ TEST(TiffWrite, LibtiffAndOurReaderReadBackEveryLayout)
         QByteArray bytes;
         QString error;
         ASSERT_TRUE(save(plane, c.settings, bytes, &error)) << c.name << ": " << error.toStdString();
-        const QString path = dir.filePath(QStringLiteral("case%1.tif").arg(files.size()));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.close();
+        const QString path = writeFile(dir, QStringLiteral("case%1.tif").arg(files.size()), bytes);
         files << path;
         planes.push_back(plane);
         // Our reader gives the plane back.
@@ -332,11 +329,7 @@ TEST(TiffWrite, JpegStripsAndTilesDecodeInLibtiff)
             s.rowsPerStrip = 20;
             QByteArray bytes;
             ASSERT_TRUE(save(plane, s, bytes));
-            const QString path = dir.filePath(QStringLiteral("jpeg.tif"));
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(bytes);
-            file.close();
+            const QString path = writeFile(dir, QStringLiteral("jpeg.tif"), bytes);
             PixelPlane back;
             ASSERT_TRUE(loadFile(path, back));
             std::vector<uint8_t> ours(v.size());
@@ -376,11 +369,7 @@ uint32_t readU32(const QByteArray& b, int at, bool little)
 // directory, numbers as numbers, several values as "(a,b)".
 QStringList directoryTags(const QByteArray& bytes, const QTemporaryDir& dir)
 {
-    const QString path = dir.filePath(QStringLiteral("layout.tif"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    file.close();
+    const QString path = writeFile(dir, QStringLiteral("layout.tif"), bytes);
     QByteArray out;
     runPython(QStringLiteral("import sys, tifffile\n"
                              "def show(v):\n"
@@ -453,12 +442,97 @@ TEST(TiffWrite, TheLayoutOfTheExamples)
     ASSERT_TRUE(save(makePlane(kRgb | kAlpha, -3, 40, 30), defaults, bytes));
     tags = directoryTags(bytes, dir);
     EXPECT_TRUE(tags[0].contains(QStringLiteral("339=(3,3,3,3)"))) << tags[0].toStdString();
-    EXPECT_TRUE(tags[0].contains(QStringLiteral("338=1")));
+    EXPECT_TRUE(tags[0].contains(QStringLiteral("338=2"))) << "unassociated alpha";
     EXPECT_TRUE(tags[1].contains(QStringLiteral("258=(8,8,8,8)"))) << tags[1].toStdString();
-    EXPECT_TRUE(tags[1].contains(QStringLiteral("338=1")));
+    EXPECT_TRUE(tags[1].contains(QStringLiteral("338=2")));
     // Lab: CIELab photometric.
     ASSERT_TRUE(save(makePlane(kLab, -2, 40, 30), defaults, bytes));
     EXPECT_TRUE(directoryTags(bytes, dir)[0].contains(QStringLiteral("262=8")));
+}
+
+// What the writer does where writing the request as asked would break the
+// format: JPEG, which takes 8-bit samples without extra channels only, on
+// other planes is written uncompressed; JPEG files are chunky, in strips of
+// whole 16-row MCU rows; ExtraSamples stands only beside a written alpha,
+// as unassociated alpha (the planes' colours are not premultiplied). libtiff
+// reads every file without a complaint, ImageMagick reads a half
+// transparent pixel's colour as it was.
+TEST(TiffWrite, RequestsTheFormatCannotTakeAreWrittenAsItCan)
+{
+    Pelor::Test::coreApplication();
+    if (python().isEmpty() || !haveTool("tiffinfo"))
+        GTEST_SKIP() << "python3 with tifffile and numpy, libtiff and tiffinfo are needed";
+    struct Case {
+        const char* name;
+        uint32_t channels;
+        int type;
+        uint16_t compression, planar;
+        int division;
+        bool alpha;
+        std::vector<const char*> tags, absent;
+    };
+    const Case cases[] = {
+        {"jpeg asked of 16 bits", kRgb, -2, 7, 1, 0, false, {"259=1", "258=(16,16,16)"}, {"347=", "530="}},
+        {"jpeg asked of rgba", kRgb | kAlpha, -1, 7, 1, 0, true, {"259=1", "277=4", "338=2"}, {"347="}},
+        {"jpeg asked planar", kRgb, -1, 7, 2, 0, false, {"259=7", "284=1", "262=6"}, {}},
+        {"jpeg asked in strips of 20", kRgb, -1, 7, 1, 1, false, {"259=7", "278=16"}, {}},
+        {"an unknown compression", kRgb, -1, 3, 1, 0, false, {"259=1"}, {}},
+        {"alpha chosen, none there", kRgb, -1, 1, 1, 0, true, {"277=3"}, {"338="}},
+        {"alpha written", kGray | kAlpha, -2, 5, 2, 1, true, {"277=2", "338=2"}, {}},
+    };
+    QTemporaryDir dir;
+    QStringList files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveSettings s;
+        s.compression = c.compression;
+        s.planar = c.planar;
+        s.division = c.division;
+        s.alpha = c.alpha;
+        QByteArray bytes;
+        ASSERT_TRUE(save(makePlane(c.channels, c.type, 61, 37, 5), s, bytes));
+        const QString tags = directoryTags(bytes, dir).value(0);
+        const QStringList entries = tags.split(QLatin1Char(' '));
+        for (const char* tag : c.tags)
+            EXPECT_TRUE(entries.contains(QLatin1String(tag))) << tag << " in " << tags.toStdString();
+        for (const char* tag : c.absent)
+            for (const QString& entry : entries)
+                EXPECT_FALSE(entry.startsWith(QLatin1String(tag))) << tag << " in " << tags.toStdString();
+        const QString path = writeFile(dir, QStringLiteral("rule%1.tif").arg(files.size()), bytes);
+        files << path;
+    }
+    // Strip by strip for the uncompressed and lossless files; the JPEG ones
+    // (whose strips libtiff hands out as subsampled YCbCr) through libtiff's
+    // RGBA reader.
+    const std::vector<LibtiffReading> libtiff = readWithLibtiff(files);
+    for (size_t i = 0; i < libtiff.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(libtiff[i].complaints.isEmpty()) << libtiff[i].complaints.toStdString();
+        if (cases[i].compression != 7 || std::string(cases[i].tags[0]) != "259=7") {
+            EXPECT_TRUE(libtiff[i].read);
+        } else if (haveTool("tiff2rgba")) {
+            QByteArray out, errors;
+            EXPECT_TRUE(runTool(QStringLiteral("tiff2rgba"), {files[int(i)], files[int(i)] + QStringLiteral(".rgba.tif")},
+                                &out, &errors));
+            EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        }
+    }
+
+    // ImageMagick: a half transparent pixel keeps its colour.
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is needed";
+    PixelPlane half(kRgb | kAlpha, -1, ISize(4, 4));
+    const uint8_t pixel[4] = {200, 100, 50, 128};
+    Pelor::DataStorage::fillRect(half, half.rect(), pixel, half.pixelFormat(0x3FFFE));
+    QByteArray bytes;
+    ASSERT_TRUE(save(half, SaveSettings(), bytes));
+    const QString path = writeFile(dir, QStringLiteral("half.tif"), bytes);
+    QByteArray shown;
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {path + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                                   QStringLiteral("-format"), QStringLiteral("%[fx:int(255*p{1,1}.r+0.5)] %[fx:int(255*p{1,1}.g+0.5)] %[fx:int(255*p{1,1}.b+0.5)] %[fx:int(255*p{1,1}.a+0.5)]"),
+                                                   QStringLiteral("info:")},
+                        &shown));
+    EXPECT_EQ(shown.trimmed().toStdString(), "200 100 50 128");
 }
 
 TEST(TiffWrite, MetadataResolutionAndSoftware)

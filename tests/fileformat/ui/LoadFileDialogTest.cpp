@@ -56,7 +56,7 @@ struct StubFormat : FileFormatBase {
     int FormatId() override { return 99; }
     bool LoadMetaInfo(QIODevice*, const Pelor::Document::MetaData::ptr&) override { return false; }
     bool LoadPlane(QIODevice*, Pelor::DataStorage::PixelPlane&, Pelor::CMM::cProfile::ptr_t&,
-                   const Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
+                   Pelor::Document::MetaData::ptr&, QImage*, Pelor::DataStorage::ProgressData*) override
     {
         m_error = QStringLiteral("Bad File Format");
         return false;
@@ -227,7 +227,8 @@ TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)
     QSignalSpy warnings(manager.get(), &FileFormatManager::ShowWarning);
     DialogDriver driver({choose({odiFixture("noframe.odi")}), choose({odiFixture("standard.odi")})});
     Pelor::DataStorage::PixelPlane plane;
-    ASSERT_TRUE(manager->LoadWithDialog(nullptr, odiFixture("standard.odi"), plane, {}, nullptr, nullptr));
+    Pelor::Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(manager->LoadWithDialog(nullptr, odiFixture("standard.odi"), plane, noMetadata, nullptr, nullptr));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(warnings.count(), 1);
     EXPECT_EQ(plane.width(), 3);
@@ -235,7 +236,7 @@ TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)
     EXPECT_EQ(manager->LastFile(), QFileInfo(odiFixture("standard.odi")).absoluteFilePath());
 
     DialogDriver cancelled({cancel()});
-    EXPECT_FALSE(manager->LoadWithDialog(nullptr, QString(), plane, {}, nullptr, nullptr));
+    EXPECT_FALSE(manager->LoadWithDialog(nullptr, QString(), plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(manager->LastError(), QStringLiteral("Canceled by user"));
 }
 

@@ -108,9 +108,8 @@ TEST_F(WindowTest, OpensOnOilWithTheCancellationCodeAndItsWidgetTree)
     EXPECT_EQ(f.frameRight->maximumWidth(), 310);
     EXPECT_TRUE(f.btnBefore->isChecked());
     EXPECT_FALSE(f.btnAfter->isChecked());
-    // What is not built yet stays out of sight.
-    for (QWidget* hidden : {static_cast<QWidget*>(f.lineTools), static_cast<QWidget*>(f.afterBtns),
-                            static_cast<QWidget*>(f.maskButtons), static_cast<QWidget*>(f.btnFileLoad)})
+    // The image and batch files of the host stay with the host.
+    for (QWidget* hidden : {f.btnFileLoad, f.btnFileSave, f.btnPrint, f.btnBatch})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
     // Every panel shows its defaults.
     StyleRecords r;
@@ -318,22 +317,55 @@ TEST_F(WindowTest, AnOptionEditRestartsThePreviewAndClearsTheResult)
     EXPECT_EQ(rgbaBytes(w.previewThread().result), rgbaBytes(expected));
 }
 
-// The tools of each style: linocut has no preview rectangle and no tool
-// checked; the others check the preview tool while they have no result.
-// The line tools and brushes are not built and stay hidden.
+// The tools of each style as the shown window offers them: linocut has no
+// preview rectangle and no tool checked, the others check the preview tool
+// while they have no result; oil and pastel draw direction lines in the
+// Before view (with the lines' buttons in the top bar); after a run the
+// After view offers the style's brushes.
 TEST_F(WindowTest, StyleSwitchSetsTheTools)
 {
+    struct Tools {
+        int mode;
+        bool lines, smudge, blur, colour;
+    };
+    const Tools table[] = {
+        {StyleOil, true, true, false, false},        {StyleComics, false, false, false, false},
+        {StylePenInk, false, false, false, true},    {StyleLinocut, false, false, false, true},
+        {StyleWatercolor, false, true, true, false}, {StylePastel, true, true, false, false},
+        {StyleGouache, false, true, true, false},    {StylePoints, false, false, false, false},
+        {StyleStencil, false, false, false, true},
+    };
     PluginUI& w = opened();
-    for (int m : {StyleLinocut, StyleOil, StyleStencil, StylePastel, StyleLinocut, StylePoints}) {
-        w.activateStyle(w.form().modeCombo->findData(m));
-        const Ui_PluginUIClass& f = w.form();
-        EXPECT_EQ(f.btnMoveTool->isHidden(), m == StyleLinocut) << m;
-        EXPECT_EQ(f.btnMoveTool->isChecked(), m != StyleLinocut) << m;
+    const Ui_PluginUIClass& f = w.form();
+    for (const Tools& t : table) {
+        w.activateStyle(w.form().modeCombo->findData(t.mode));
+        EXPECT_EQ(f.btnMoveTool->isVisible(), t.mode != StyleLinocut) << t.mode;
+        EXPECT_EQ(f.btnMoveTool->isChecked(), t.mode != StyleLinocut) << t.mode;
         for (QToolButton* b : {f.btnLinePen, f.btnLineDrop, f.btnSmudge, f.btnBlurPen, f.btnHistory, f.btnColorFore,
                                f.btnColorBack})
-            EXPECT_FALSE(b->isChecked()) << m;
-        EXPECT_EQ(f.tabWidget->widget(0), f.stylePage(m)) << m;
-        EXPECT_TRUE(f.btnBefore->isChecked()) << m;
+            EXPECT_FALSE(b->isChecked()) << t.mode;
+        EXPECT_EQ(f.tabWidget->widget(0), f.stylePage(t.mode)) << t.mode;
+        EXPECT_TRUE(f.btnBefore->isChecked()) << t.mode;
+        for (QWidget* b : {static_cast<QWidget*>(f.btnLinePen), static_cast<QWidget*>(f.btnLineDrop),
+                           static_cast<QWidget*>(f.btnShowStroke), static_cast<QWidget*>(f.btnLoadOutlines),
+                           static_cast<QWidget*>(f.btnSaveOutlines)})
+            EXPECT_EQ(b->isVisible(), t.lines) << t.mode << " " << b->objectName().toStdString();
+        EXPECT_EQ(f.btnShowStroke->isEnabled(), t.lines) << t.mode;
+        EXPECT_TRUE(f.btnUndo->isVisible()) << t.mode;
+        EXPECT_FALSE(f.btnSmudge->isVisible()) << t.mode;
+
+        w.runFilter();
+        ASSERT_TRUE(f.btnAfter->isChecked()) << t.mode;
+        EXPECT_FALSE(f.btnLinePen->isVisible()) << t.mode;
+        EXPECT_FALSE(f.btnMoveTool->isVisible()) << t.mode;
+        EXPECT_EQ(f.btnShowStroke->isVisible(), t.lines) << t.mode;
+        EXPECT_FALSE(f.btnShowStroke->isEnabled()) << t.mode << ": the lines are drawn in the Before view";
+        EXPECT_EQ(f.btnSmudge->isVisible(), t.smudge) << t.mode;
+        EXPECT_EQ(f.btnBlurPen->isVisible(), t.blur) << t.mode;
+        EXPECT_EQ(f.btnColorFore->isVisible(), t.colour) << t.mode;
+        EXPECT_FALSE(f.btnColorBack->isVisible()) << t.mode;
+        EXPECT_TRUE(f.btnHistory->isVisible()) << t.mode;
+        w.setBefore();
     }
 }
 

@@ -161,6 +161,45 @@ TEST_F(PresetsWindowTest, AFactoryPresetBringsItsFinishingSteps)
     EXPECT_FALSE(w.form().deletePreset->isEnabled());
 }
 
+// Stored parameters that match no preset of their style (the linocut's
+// defaults with the signature an earlier session switched on): the window
+// shows them as an edit of Default under a name Save can keep.
+TEST_F(PresetsWindowTest, StoredOptionsOfNoPresetAreAnEditThatSaveKeeps)
+{
+    PluginUI& w = make();
+    FilterParameters stored;
+    stored.postArt.sign.use = true;
+    w.applyParameters(StyleLinocut, stored);
+    ASSERT_EQ(w.mode(), StyleLinocut);
+    EXPECT_TRUE(w.styleChanged(StyleLinocut));
+    ASSERT_TRUE(w.form().comboPresets->isEditable());
+    EXPECT_EQ(w.form().comboPresets->lineEdit()->text(), QStringLiteral("Default (1)"));
+    EXPECT_TRUE(w.form().savePreset->isEnabled());
+    EXPECT_TRUE(w.form().resetParam->isEnabled());
+    const int before = w.presetList(StyleLinocut).size();
+    w.form().savePreset->click();
+    ASSERT_EQ(w.presetList(StyleLinocut).size(), before + 1);
+    EXPECT_EQ(w.presetList(StyleLinocut).last().name, QStringLiteral("Default (1)"));
+    EXPECT_FALSE(w.styleChanged(StyleLinocut));
+    EXPECT_EQ(w.form().comboPresets->currentText(), QStringLiteral("Default (1)"));
+    window.reset();
+
+    // The same over an edit the last session left (the window opens with
+    // the edit's name in the list): the stored options keep a name.
+    {
+        PluginUI& edited = make();
+        edited.activateStyle(edited.form().modeCombo->findData(StyleOil));
+        editOption(edited);
+        ASSERT_TRUE(edited.styleChanged(StyleOil));
+        window.reset();
+    }
+    PluginUI& again = make();
+    ASSERT_TRUE(again.form().comboPresets->isEditable());
+    again.applyParameters(StyleOil, stored);
+    EXPECT_TRUE(again.styleChanged(StyleOil));
+    EXPECT_EQ(again.form().comboPresets->lineEdit()->text(), QStringLiteral("Default (1)"));
+}
+
 TEST_F(PresetsWindowTest, SavedPresetsComeBackInTheNextWindow)
 {
     {

@@ -4,8 +4,9 @@
 // colour; the brushes under a passe-partout of the Decoration tab that
 // scales the picture (refused) and one that does not (post-processed where
 // the stroke lies), and an undo under the scaling board; a new run clearing
-// the strokes and handing the style's colours to the colour tools;
-// direction lines drawn in the Before view of oil, one undo state per line.
+// the strokes and handing the style's colours to the colour tools; holding
+// the button on the photo after a stroke; direction lines drawn in the
+// Before view of oil and pastel, one undo state per line.
 
 #include "dataview/ImageWindow.h"
 #include "datastorage/pyramids/DataPyramid.h"
@@ -25,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,37 @@ TEST_F(WindowTest, AStrokeUndoneUnderABoardThatScalesThePictureLeavesNoTrace)
     EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, stroked));
 }
 
+// After a run and a stroke in the After view, the Before view has no tool
+// (the brush stays with the After view); holding the left button on the
+// photo shows the painting, and letting it go shows the photo again, though
+// the After view took its brush up meanwhile.
+TEST_F(WindowTest, HoldingTheButtonOnThePhotoShowsThePaintingUntilItIsLetGo)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    opened();
+    const Ui_PluginUIClass& f = w.form();
+    w.runFilter();
+    ASSERT_TRUE(f.btnAfter->isChecked());
+    WindowBrushes& b = w.brushes();
+    QTest::mouseClick(f.btnColorFore, Qt::LeftButton);
+    ASSERT_EQ(f.mainView->Tool(), &b.colour);
+    drag(w, b.colour, {{10, 40}, {60, 40}});
+    ASSERT_TRUE(waitFor([&] { return !b.colour.IsWorking() && !b.colour.strokeActive(); }));
+    QTest::mouseClick(f.btnBefore, Qt::LeftButton);
+    ASSERT_TRUE(f.btnBefore->isChecked());
+    EXPECT_EQ(f.mainView->Tool(), nullptr);
+
+    const QPoint onPhoto(f.mainView->width() / 2, f.mainView->height() / 2);
+    for (int round = 0; round < 2; ++round) {
+        QTest::mousePress(f.mainView, Qt::LeftButton, Qt::NoModifier, onPhoto);
+        EXPECT_TRUE(f.btnAfter->isChecked()) << round << ": held, the painting shows";
+        QTest::mouseRelease(f.mainView, Qt::LeftButton, Qt::NoModifier, onPhoto);
+        EXPECT_TRUE(f.btnBefore->isChecked()) << round << ": let go, the photo shows again";
+        EXPECT_EQ(f.mainView->Tool(), nullptr) << round;
+    }
+}
+
 TEST_F(WindowTest, ANewRunClearsTheStylesStrokes)
 {
     PluginUI& w = make();
@@ -224,34 +257,42 @@ TEST_F(WindowTest, ANewRunClearsTheStylesStrokes)
     EXPECT_EQ(b.strokes[StyleComics].size(), 0u);
 }
 
-TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAreOneUndoStepEach)
+TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAndPastelAreOneUndoStepEach)
 {
-    PluginUI& w = make();
-    w.activateStyle(w.form().modeCombo->findData(StyleOil));
-    opened();
-    ASSERT_TRUE(w.form().btnBefore->isChecked());
-    ASSERT_FALSE(w.form().btnLinePen->isHidden());
-    w.form().btnLinePen->click();
-    WindowBrushes& b = w.brushes();
-    ASSERT_EQ(w.form().mainView->Tool(), &b.lines);
-    drag(w, b.lines, {{10, 10}, {40, 20}, {80, 60}});
-    EXPECT_EQ(w.data().outlines.size(), 2);
-    EXPECT_TRUE(w.data().canUndoOutlines());
-    EXPECT_TRUE(w.form().btnShowStroke->isChecked());
-    drag(w, b.lines, {{100, 10}, {100, 70}});
-    EXPECT_EQ(w.data().outlines.size(), 3);
-    w.undo();
-    EXPECT_EQ(w.data().outlines.size(), 2);
-    w.undo();
-    EXPECT_TRUE(w.data().outlines.isEmpty());
-    w.redo();
-    EXPECT_EQ(w.data().outlines.size(), 2);
-    // The eraser removes what it covers, as one more step.
-    w.form().btnLineDrop->click();
-    EXPECT_EQ(b.lines.mode(), LineTool::EraseMode);
-    b.lines.setBrushSize(200);
-    drag(w, b.lines, {{40, 30}, {41, 30}});
-    EXPECT_TRUE(w.data().outlines.isEmpty());
+    for (int mode : {StyleOil, StylePastel}) {
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(mode));
+        opened();
+        const Ui_PluginUIClass& f = w.form();
+        ASSERT_TRUE(f.btnBefore->isChecked());
+        // The tools are there to be clicked, as the user clicks them.
+        ASSERT_TRUE(f.btnLinePen->isVisible()) << mode;
+        ASSERT_TRUE(f.btnShowStroke->isVisible()) << mode;
+        QTest::mouseClick(f.btnLinePen, Qt::LeftButton);
+        WindowBrushes& b = w.brushes();
+        ASSERT_EQ(f.mainView->Tool(), &b.lines) << mode;
+        EXPECT_EQ(b.lines.mode(), LineTool::DrawMode);
+        drag(w, b.lines, {{10, 10}, {40, 20}, {80, 60}});
+        EXPECT_EQ(w.data().outlines.size(), 2);
+        EXPECT_TRUE(w.data().canUndoOutlines());
+        EXPECT_TRUE(f.btnShowStroke->isChecked());
+        drag(w, b.lines, {{100, 10}, {100, 70}});
+        EXPECT_EQ(w.data().outlines.size(), 3);
+        w.undo();
+        EXPECT_EQ(w.data().outlines.size(), 2);
+        w.undo();
+        EXPECT_TRUE(w.data().outlines.isEmpty());
+        w.redo();
+        EXPECT_EQ(w.data().outlines.size(), 2);
+        // The eraser removes what it covers, as one more step.
+        ASSERT_TRUE(f.btnLineDrop->isVisible()) << mode;
+        QTest::mouseClick(f.btnLineDrop, Qt::LeftButton);
+        EXPECT_EQ(b.lines.mode(), LineTool::EraseMode);
+        b.lines.setBrushSize(200);
+        drag(w, b.lines, {{40, 30}, {41, 30}});
+        EXPECT_TRUE(w.data().outlines.isEmpty());
+        window.reset();
+    }
 }
 
 TEST_F(WindowTest, AColourButtonPicksFromTheImageThroughTheEyedropper)

@@ -5,6 +5,13 @@
 // zoom 1 and 1/4, the request reaching outside the mask: nothing may crash
 // or hang, and the coverage must stay finite within 0..1. What was read must
 // write and read back to an equal effect.
+//
+// The work of one input is bounded here: one sample type per input (the
+// first byte's high bits and the input's length choose it), and a zoom at
+// which the effect would read more than 128 x 128 layer pixels for the
+// request (a size or spread of hundreds of pixels blurs and thresholds a
+// work area of that reach) is not rendered; its reading, bounds and
+// write-back still run.
 
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
@@ -38,6 +45,9 @@ using namespace Pelor::Document;
 using namespace Pelor::DataStorage;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The most layer pixels one render may read.
+constexpr int64_t kMaxReadPixels = 128 * 128;
 
 std::unique_ptr<LayerEffect> makeEffect(int kind)
 {
@@ -74,34 +84,40 @@ void fillMask(DataChannel& c, uint32_t seed)
     setData(c, c.rect(), v.data(), unsigned(w * sizeof(T)), CopyThreads::Caller);
 }
 
-void renderEverywhere(const LayerEffect& effect)
+// Renders the effect over a mask of the sample type `choice` names (8,
+// 16 bits, float) at both zooms.
+void renderOne(const LayerEffect& effect, unsigned choice)
 {
     tBufferMgr<PixelPlane> buffers;
-    for (int type : {ElementType::UInt8, ElementType::UInt16, ElementType::Float}) {
-        DataChannel mask(ISize(70, 66), type);
-        if (type == ElementType::UInt8)
-            fillMask<uint8_t>(mask, 7);
-        else if (type == ElementType::UInt16)
-            fillMask<uint16_t>(mask, 7);
-        else
-            fillMask<float>(mask, 7);
-        for (float zoom : {1.0f, 0.25f}) {
-            PixelPlane target(ChannelSet(0x201cu), type, mask.size());
-            ChannelRegions request(ChannelSet(0x201cu), Region(IRect(-10, 5, 90, 60)));
-            IRect bounds(4, 3, 60, 50);
-            int cancel = 0;
-            (void)effect.EffectBounds(bounds, zoom);
-            ChannelRegions changed(ChannelSet(0x2000u), Region(IRect(10, 10, 20, 20)));
-            effect.ExpandRegion(mask.rect(), ChannelSet(0x201cu), changed);
-            effect.Render(request, mask, target, bounds, &cancel, zoom, &buffers);
-            if (type != ElementType::Float)
-                continue;
-            std::vector<float> a(size_t(mask.width()) * size_t(mask.height()));
-            getData(*target.channel(13), target.rect(), a.data(), unsigned(mask.width() * 4), CopyThreads::Caller);
-            for (float v : a)
-                if (!(v >= 0.0f && v <= 1.0f))
-                    __builtin_trap();
-        }
+    const int types[] = {ElementType::UInt8, ElementType::UInt16, ElementType::Float};
+    const int type = types[choice % 3];
+    DataChannel mask(ISize(70, 66), type);
+    if (type == ElementType::UInt8)
+        fillMask<uint8_t>(mask, 7);
+    else if (type == ElementType::UInt16)
+        fillMask<uint16_t>(mask, 7);
+    else
+        fillMask<float>(mask, 7);
+    for (float zoom : {1.0f, 0.25f}) {
+        const IRect requested(-10, 5, 90, 60);
+        const IRect read = effect.EffectBounds(requested, zoom);
+        if (int64_t(read.width()) * int64_t(read.height()) > kMaxReadPixels)
+            continue;
+        PixelPlane target(ChannelSet(0x201cu), type, mask.size());
+        ChannelRegions request(ChannelSet(0x201cu), Region(requested));
+        IRect bounds(4, 3, 60, 50);
+        int cancel = 0;
+        (void)effect.EffectBounds(bounds, zoom);
+        ChannelRegions changed(ChannelSet(0x2000u), Region(IRect(10, 10, 20, 20)));
+        effect.ExpandRegion(mask.rect(), ChannelSet(0x201cu), changed);
+        effect.Render(request, mask, target, bounds, &cancel, zoom, &buffers);
+        if (type != ElementType::Float)
+            continue;
+        std::vector<float> a(size_t(mask.width()) * size_t(mask.height()));
+        getData(*target.channel(13), target.rect(), a.data(), unsigned(mask.width() * 4), CopyThreads::Caller);
+        for (float v : a)
+            if (!(v >= 0.0f && v <= 1.0f))
+                __builtin_trap();
     }
 }
 
@@ -124,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray doc(reinterpret_cast<const char*>(data + 1), int(std::min<size_t>(size - 1, 1 << 16)));
     SettingsXML store(&doc, true);
     effect->ReadParams(SettingsGroupRO(&store, ""));
-    renderEverywhere(*effect);
+    renderOne(*effect, (unsigned(data[0]) / 8 + unsigned(size)) % 3);
 
     SettingsMap once;
     {

@@ -46,9 +46,8 @@ inline void readEveryWay(Document::FileFormat::FileFormatBase& format, const QBy
         DataStorage::PixelPlane plane;
         CMM::cProfile::ptr_t profile;
         QImage preview;
-        Document::MetaData::ptr metadata(new Document::MetaData);
-        (void)format.LoadPlane(&buffer, plane, profile, pass == 1 ? metadata : Document::MetaData::ptr(),
-                               pass == 1 ? &preview : nullptr, nullptr);
+        Document::MetaData::ptr metadata(pass == 1 ? new Document::MetaData : nullptr);
+        (void)format.LoadPlane(&buffer, plane, profile, metadata, pass == 1 ? &preview : nullptr, nullptr);
     }
     QBuffer buffer;
     buffer.setData(bytes);

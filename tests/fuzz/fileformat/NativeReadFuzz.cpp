@@ -46,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Pelor::DataStorage::PixelPlane plane;
             Pelor::CMM::cProfile::ptr_t profile;
             QImage preview;
-            Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
-            (void)format.LoadPlane(&buffer, plane, profile, pass ? metadata : Pelor::Document::MetaData::ptr(),
-                                   pass ? &preview : nullptr, nullptr);
+            Pelor::Document::MetaData::ptr metadata(pass ? new Pelor::Document::MetaData : nullptr);
+            (void)format.LoadPlane(&buffer, plane, profile, metadata, pass ? &preview : nullptr, nullptr);
         });
     run([&](QBuffer& buffer) {
         ImageInfo info;

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QFile file(path);
         Pelor::DataStorage::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
-        (void)format.LoadPlane(&file, plane, profile, {}, nullptr, nullptr);
+        Pelor::Document::MetaData::ptr noMetadata;
+        (void)format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
     }
     {
         QFile file(path);

@@ -1,31 +1,61 @@
 // libFuzzer harness of whole camera raw files through the format: probe,
 // load with metadata and preview, metadata, image information and
-// thumbnails. LibRaw parses the bytes first, so this harness mostly fuzzes
-// LibRaw itself; it is built with the fuzzers but not run by the test
-// script (its name does not start with "fuzz_"). Run it by hand over DNG
-// seeds written by tests/fileformat/data/raw/make_dng.py:
-//     build-asan/tests/fuzz/fileformat/raw_file_fuzz -max_total_time=600 corpus/ seeds/
-// A crash inside LibRaw is noted, not patched.
+// thumbnails. LibRaw parses the bytes first, so this harness fuzzes LibRaw
+// and the probe's checks before it as much as the development. Seeds are
+// small DNG files (seeds/fuzz_raw_file.py). A crash inside LibRaw is noted,
+// not patched.
+//
+// The work one input may ask for is bounded here: a file whose frame LibRaw
+// reports above 256 x 256 sites is only probed (LibRaw allocates and the
+// development walks every site of the frame a header claims, which in this
+// unoptimised build takes seconds per megapixel and says nothing new), and
+// LibRaw's own processing runs on one OpenMP thread (its threads would spin
+// on the cores the other harnesses of the stage use).
 
 #include "fileformat/raw/FileFormatLibRaw.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
+
+#include <libraw/libraw.h>
 
 #include <QBuffer>
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int64_t kMaxSites = 256 * 256;
+
+// Whether LibRaw opens the bytes with a frame of at most kMaxSites sites.
+bool smallFrame(const uint8_t* data, size_t size)
+{
+    auto raw = std::make_unique<LibRaw>(0);
+    raw->set_dataerror_handler([](void*, const char*, const int) {}, nullptr);
+    if (raw->open_buffer(const_cast<uint8_t*>(data), size) != 0)
+        return false;
+    const libraw_image_sizes_t& s = raw->imgdata.sizes;
+    return int64_t(s.raw_width) * s.raw_height <= kMaxSites && int64_t(s.width) * s.height <= kMaxSites;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("OMP_NUM_THREADS", "1", 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return true;
-    }();
-    (void)quiet;
+    Pelor::Test::Fuzz::quietLogs();
     using namespace Pelor::Document::FileFormat;
     QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QBuffer buffer(&bytes);
     FileFormatLibRaw format;
+    if (!format.Probe(&buffer) || !smallFrame(data, size))
+        return 0;
     format.storeRawData = size % 2 == 0;
     Pelor::DataStorage::PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
@@ -36,5 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     format.GetThumbnailSizes(&buffer);
     QImage thumbnail;
     format.LoadThumbnail(&buffer, thumbnail, 64, nullptr);
+    ImageInfo info;
+    format.GetImageInfo(&buffer, info);
     return 0;
 }

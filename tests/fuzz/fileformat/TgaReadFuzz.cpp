@@ -20,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FileFormatTGA format;
     Pelor::DataStorage::PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
-    format.LoadPlane(&buffer, plane, profile, {}, nullptr, nullptr);
+    Pelor::Document::MetaData::ptr noMetadata;
+    format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
     QImage preview;
     Pelor::DataStorage::PixelPlane withPreview;
-    format.LoadPlane(&buffer, withPreview, profile, {}, &preview, nullptr);
+    format.LoadPlane(&buffer, withPreview, profile, noMetadata, &preview, nullptr);
     Pelor::Document::FileFormat::ImageInfo info;
     format.GetImageInfo(&buffer, info);
     format.GetThumbnailSizes(&buffer);

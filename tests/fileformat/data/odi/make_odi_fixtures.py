@@ -57,6 +57,8 @@ package("decorated.odi", [("mimetype", MIME), ("content.xml", content(DECORATED)
 package("noframe.odi", [("mimetype", MIME), ("content.xml", content(NO_FRAME)), ("Background.png", image)])
 package("nohref.odi", [("mimetype", MIME), ("content.xml", content(NO_HREF)), ("Background.png", image)])
 package("missing.odi", [("mimetype", MIME), ("content.xml", content(MISSING)), ("Background.png", image)])
+# No content.xml at all.
+package("nocontent.odi", [("mimetype", MIME), ("Background.png", image)])
 package("mime39.odi", [("mimetype", MIME[:39]), ("content.xml", content(STANDARD)), ("Background.png", image)])
 package("mime41.odi", [("mimetype", MIME + b"\n"), ("content.xml", content(STANDARD)),
                        ("Background.png", image)])

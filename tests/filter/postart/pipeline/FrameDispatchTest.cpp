@@ -15,8 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace FrameDispatchTestFile {
@@ -309,6 +313,85 @@ TEST(FrameDispatch, TexturesComeFromTheLibraryByLocation)
     tooWide.classic.scaleImage = true;
     PixelPlane square = planeOf(rgba8Format, 40, 40, noiseBytes(40 * 40 * 4, 1));
     EXPECT_FALSE(PostFrameMakeResult(state, &library, tooWide, square.rect(), square, square, nullptr));
+}
+
+// The depth a frame covers along the picture's edges, read off the frame
+// each kind draws: the rows from the bottom edge up, and the columns from
+// the right edge in, that are opaque at some place along the middle third
+// of that edge (away from the corners, where the other sides' bands run).
+// The signature is placed past this depth.
+TEST(FrameDispatch, EdgeDepthIsWhatTheFrameCovers)
+{
+    QImage texture(64, 32, QImage::Format_ARGB32);
+    texture.fill(QColor(120, 80, 40));
+    const auto coveredDepth = [](const PixelPlane& frame) {
+        const int w = frame.width(), h = frame.height();
+        const std::vector<uint8_t> px = bytesOf(frame, rgba8Format);
+        const auto opaque = [&](int x, int y) { return px[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] == 255; };
+        int bottom = 0, right = 0;
+        for (int x = w / 3; x < 2 * w / 3; ++x) {
+            int d = 0;
+            while (d < h && opaque(x, h - 1 - d))
+                ++d;
+            bottom = std::max(bottom, d);
+        }
+        for (int y = h / 3; y < 2 * h / 3; ++y) {
+            int d = 0;
+            while (d < w && opaque(w - 1 - d, y))
+                ++d;
+            right = std::max(right, d);
+        }
+        return std::pair{bottom, right};
+    };
+    struct Case {
+        int type;
+        int width; // the band's width option
+        bool innerClassic;
+        ISize size;
+        int depth; // by the frames' own rules
+    };
+    const Case cases[] = {
+        // round(600 x 0.25 x 40 / 100) = 60; round(300 x 0.25 x 40 / 100) = 30.
+        {Classic, 40, false, {1000, 600}, 60},
+        {Classic, 40, false, {451, 300}, 30},
+        {Classic, 100, false, {300, 451}, 75},
+        {Objects, 40, false, {451, 300}, 30},
+        // The board: round(25 / 100 x 600 / 3) = 50; its inner classic frame
+        // of width 40 reaches 60 in.
+        {Partout, 25, false, {1000, 600}, 50},
+        {Partout, 25, true, {1000, 600}, 60},
+        {Partout, 10, false, {451, 300}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.type << " width " << c.width << " " << c.size.w << "x"
+                                        << c.size.h);
+        FrameOptions o;
+        o.enabled = true;
+        o.type = c.type;
+        o.classic.width = c.width;
+        o.pattern.width = c.width;
+        o.passePartout.frameWidth = c.width;
+        o.passePartout.shearWidth = 0;
+        o.passePartout.addClassicFrame = c.innerClassic;
+        EXPECT_EQ(frameEdgeDepth(o, c.size), c.depth);
+        DataChannel mask;
+        PixelPlane frame;
+        ASSERT_TRUE(renderFrame(nullptr, o, texture, c.size, mask, frame, nullptr));
+        const auto [bottom, right] = coveredDepth(frame);
+        EXPECT_EQ(bottom, c.depth);
+        EXPECT_EQ(right, c.depth);
+    }
+    // Off, and the kinds that shade the edges rather than cover them.
+    FrameOptions o;
+    o.type = Classic;
+    EXPECT_EQ(frameEdgeDepth(o, ISize(1000, 600)), 0);
+    o.enabled = true;
+    for (int type : {int(Strokes), int(Vignette), 7}) {
+        o.type = type;
+        EXPECT_EQ(frameEdgeDepth(o, ISize(1000, 600)), 0) << type;
+    }
+    o.type = Classic;
+    EXPECT_EQ(frameEdgeDepth(o, ISize(0, 600)), 0);
 }
 
 } // namespace FrameDispatchTestFile

@@ -9,6 +9,9 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "filter/frames/FrameOptions.h"
+#include "filter/postart/PostArtEngine.h"
+#include "filter/postart/PostArtPipeline.h"
 #include "filter/postart/PostSignOptions.h"
 #include "filter/postart/signature/SignatureEffect.h"
 #include "filter/postart/signature/SignatureRender.h"
@@ -19,6 +22,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QDir>
 #include <QImage>
 
 #include <cmath>
@@ -444,6 +448,79 @@ TEST(SignEffect, PicturesLoadOnlyWhenTheirLocationChanges)
     EXPECT_FALSE(PostSignMakeResult(state, o, IPoint(0, 0), IPoint(300, 200), paintingOf(300, 200), dst, nullptr));
     EXPECT_EQ(bytesOf(dst), before);
     EXPECT_EQ(state.pictureUrl, cameraUrl) << "a failed load keeps the old picture";
+}
+
+// A frame that comes after the signature and lies over the picture's edges
+// (classic, objects, passe-partout) leaves the signature at its default
+// place, the bottom right, in sight: signing the framed picture changes as
+// many pixels as signing the bare one. On a uniform picture the signature
+// blends the same wherever it lies; only pixels under the frame would be
+// lost. A frame that comes first is signed over, as before.
+TEST(SignEffect, AFrameAfterTheSignatureLeavesItInSight)
+{
+    const int w = 400, h = 300;
+    const auto grey = [&] {
+        PixelPlane t(PixelFormat::BGRA8(), ISize(w, h));
+        const std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4, 128);
+        setData(t, t.rect(), bytes.data(), unsigned(w * 4), PixelFormat::BGRA8());
+        return t;
+    };
+    const auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+        return n;
+    };
+    const QString texture = QDir(QString::fromStdString(Pelor::Test::makeTempDir("frame").string()))
+                                .filePath(QStringLiteral("moulding.png"));
+    QImage moulding(48, 24, QImage::Format_RGB32);
+    moulding.fill(QColor(150, 110, 60));
+    ASSERT_TRUE(moulding.save(texture));
+
+    PostArtOptions signedOnly;
+    signedOnly.sign = textOptions();
+    signedOnly.sign.placement = {20, 2, 100, -100, 0}; // the default place
+    PostArtEngine engine;
+    PixelPlane bare = grey();
+    ASSERT_TRUE(PostArtMakeResult(engine, signedOnly, bare.rect(), bare, bare, nullptr, nullptr));
+    const int alone = changed(bytesOf(bare), bytesOf(grey()));
+    ASSERT_GT(alone, 500);
+
+    for (int type : {Classic, Objects, Partout}) {
+        SCOPED_TRACE(testing::Message() << "frame " << type);
+        PostArtOptions framed;
+        framed.frame.enabled = true;
+        framed.frame.type = type;
+        framed.frame.classic.textureUrl = framed.frame.pattern.textureUrl = QStringLiteral("osfile://") + texture;
+        PostArtOptions both = framed;
+        both.sign = signedOnly.sign;
+        PostArtEngine a, b;
+        PixelPlane frameOnly = grey(), signedAndFramed = grey();
+        ASSERT_TRUE(PostArtMakeResult(a, framed, frameOnly.rect(), frameOnly, frameOnly, nullptr, nullptr));
+        ASSERT_TRUE(PostArtMakeResult(b, both, signedAndFramed.rect(), signedAndFramed, signedAndFramed, nullptr,
+                                      nullptr));
+        const int inSight = changed(bytesOf(signedAndFramed), bytesOf(frameOnly));
+        EXPECT_GE(inSight, alone * 97 / 100) << inSight << " of " << alone << " signed pixels are in sight";
+        // The preview rectangle shows the same.
+        PixelPlane preview = grey();
+        ASSERT_TRUE(PostArtMakePreview(b, both, preview.rect(), ISize(w, h), preview, nullptr, nullptr));
+        EXPECT_EQ(bytesOf(preview), bytesOf(signedAndFramed));
+
+        // Framed first, then signed: the signature goes against the
+        // picture's edges, over the frame.
+        both.order[0] = 3;
+        both.order[1] = 1;
+        both.order[2] = 2;
+        PostArtEngine c;
+        PixelPlane overFrame = grey();
+        ASSERT_TRUE(PostArtMakeResult(c, both, overFrame.rect(), overFrame, overFrame, nullptr, nullptr));
+        // Every kind here covers the bottom 25 rows at least.
+        const size_t band = (size_t(h) - 25) * size_t(w) * 4;
+        const std::vector<uint8_t> over = bytesOf(overFrame), under = bytesOf(frameOnly);
+        EXPECT_GT(changed(std::vector<uint8_t>(over.begin() + long(band), over.end()),
+                          std::vector<uint8_t>(under.begin() + long(band), under.end())),
+                  0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,273 @@
+// What the painting window says to its user, read back from its widgets on
+// the product's application with its English catalogue: every tool tip,
+// status tip (the hint pane's texts), label, button, tab, list item and
+// action in each of the nine styles, in the Before and the After view, with
+// every tool's panel open, the Decoration tab's pages and the dialogs of
+// the preferences and the preset files.
+// A text that is a catalogue key ("BTN_SMUDGE_HINT") or a placeholder
+// ("button preset list TEXT hint") means the user reads the key: each is
+// listed with the widget that shows it.
+
+#include "dataview/ImageWindow.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/window/OptionsUI.h"
+#include "filter/window/PluginUIBrushes.h"
+#include "filter/window/PostArtPage.h"
+#include "filter/window/PresetsUI.h"
+#include "gui/widgets/PelorStyledPushBTab.h"
+#include "tests/filter/window/WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace WindowTextsTestFile {
+
+using namespace Pelor;
+using namespace Pelor::Test;
+using namespace Pelor::Filter;
+
+// Whether a text reads as a catalogue key or a placeholder, not as words:
+// it names a hint ("..._HINT", "..._HINT_Strength", "... Hint" at its end,
+// "... TEXT hint"), or it is one word joined by underscores
+// ("Oilstr_Tab", "startTEXT").
+bool looksLikeKey(const QString& shown)
+{
+    const QString text = QTextDocumentFragment::fromHtml(shown).toPlainText().trimmed();
+    if (text.isEmpty())
+        return false;
+    if (text.contains(QLatin1String("_HINT"), Qt::CaseInsensitive) ||
+        text.endsWith(QLatin1String("hint"), Qt::CaseInsensitive) || text.contains(QLatin1String("TEXT hint")))
+        return true;
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9]+(_[A-Za-z0-9]*)+$"));
+    return identifier.match(text).hasMatch() || text == QLatin1String("startTEXT");
+}
+
+TEST(WindowTexts, KeysAndPlaceholdersAreToldFromWords)
+{
+    for (const char* key : {"BTN_SMUDGE_HINT", "Oilstr_HINT", "All_HINT_Strength", "button preset list TEXT hint",
+                            "classic Frame Width Hint", "startTEXT", "Oilstr_Tab", "Brush Color_HINT"})
+        EXPECT_TRUE(looksLikeKey(QString::fromLatin1(key))) << key;
+    for (const char* words :
+         {"Smudge tool", "Pastel *", "<FONT COLOR=\"white\"><b>Oil</b></FONT><br><br>Long strokes of oil paint.",
+          "Pen & Ink", "100 %", "Brush size, px", "A. Painter"})
+        EXPECT_FALSE(looksLikeKey(QString::fromLatin1(words))) << words;
+}
+
+class TextsOfWindow {
+public:
+    // Every text the widget and its children show, by the widget's path.
+    void collect(QWidget* root, const std::string& where)
+    {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : widgets)
+            collectWidget(w, where);
+    }
+
+    void check(const QString& text, QObject* owner, const char* what, const std::string& where)
+    {
+        if (!looksLikeKey(text))
+            return;
+        const std::string line = where + ": " + pathOf(owner) + " " + what + " \"" + text.toStdString() + "\"";
+        if (seen_.insert(pathOf(owner) + " " + what + " " + text.toStdString()).second)
+            bad.push_back(line);
+    }
+
+    std::vector<std::string> bad;
+
+private:
+    static std::string pathOf(QObject* o)
+    {
+        QStringList names;
+        for (QObject* p = o; p; p = p->parent())
+            if (!p->objectName().isEmpty())
+                names.prepend(p->objectName());
+        if (names.isEmpty())
+            names << QString::fromLatin1(o->metaObject()->className());
+        return names.join(QLatin1Char('/')).toStdString();
+    }
+
+    void collectWidget(QWidget* w, const std::string& where)
+    {
+        check(w->toolTip(), w, "tool tip", where);
+        check(w->statusTip(), w, "status tip", where);
+        check(w->whatsThis(), w, "what's this", where);
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            check(b->text(), w, "text", where);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            check(l->text(), w, "text", where);
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            check(g->title(), w, "title", where);
+        if (auto* e = qobject_cast<QTextEdit*>(w))
+            check(e->toHtml(), w, "text", where);
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i) {
+                check(t->tabText(i), w, "tab", where);
+                check(t->tabToolTip(i), w, "tab tool tip", where);
+            }
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) {
+                check(c->itemText(i), w, "item", where);
+                check(c->itemData(i, Qt::ToolTipRole).toString(), w, "item tool tip", where);
+                check(c->itemData(i, Qt::StatusTipRole).toString(), w, "item status tip", where);
+            }
+        for (QAction* a : w->actions()) {
+            check(a->text(), a, "action", where);
+            check(a->toolTip(), a, "action tool tip", where);
+            check(a->statusTip(), a, "action status tip", where);
+        }
+    }
+
+    std::set<std::string> seen_;
+};
+
+// Sends the widget's status tip as hovering does; the window shows it in
+// its hint panes.
+void hover(QWidget* w)
+{
+    QStatusTipEvent tip(w->statusTip());
+    QCoreApplication::sendEvent(w, &tip);
+}
+
+std::string report(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+TEST_F(WindowTest, EveryTextTheWindowShowsIsWordsInEveryStyleViewAndPanel)
+{
+    PluginUI& w = make();
+    opened();
+    const Ui_PluginUIClass& f = w.form();
+    TextsOfWindow texts;
+    const auto hintShown = [&](const std::string& where) {
+        texts.check(f.PLtextInfo->toHtml(), f.PLtextInfo, "hint shown", where);
+        EXPECT_FALSE(f.PLtextInfo->toPlainText().trimmed().isEmpty()) << where;
+    };
+    // The start text, then oil's tab as the window was built with it.
+    hintShown("start");
+    hover(f.tabWidget);
+    hintShown("oil at the start");
+
+    WindowBrushes& b = w.brushes();
+    const int order[] = {StyleComics, StylePenInk, StyleLinocut, StyleWatercolor, StylePastel,
+                         StyleGouache, StylePoints, StyleStencil, StyleOil};
+    for (int mode : order) {
+        const std::string style = "style " + std::to_string(mode);
+        w.activateStyle(f.modeCombo->findData(mode));
+        ASSERT_EQ(w.mode(), mode);
+        // The Painting tab's hint, the Before view with its tools' panels.
+        hover(f.tabWidget);
+        hintShown(style + ", the Painting tab");
+        texts.collect(&w, style + ", Before");
+        if (mode == StyleOil || mode == StylePastel) {
+            ASSERT_TRUE(f.btnLinePen->isVisible()) << style;
+            f.btnLinePen->click();
+            b.lines.ExecContextUI();
+            ASSERT_NE(b.lines.contextPanel(), nullptr) << style;
+            texts.collect(b.lines.contextPanel(), style + ", the line tool's panel");
+            b.lines.AcceptContextUI(false);
+        }
+        // The After view with each brush the style offers and its panel.
+        w.runFilter();
+        ASSERT_TRUE(w.resultReady(mode)) << style;
+        ASSERT_TRUE(f.btnAfter->isChecked()) << style;
+        texts.collect(&w, style + ", After");
+        const std::pair<int, QToolButton*> brushes[] = {
+            {4, f.btnSmudge}, {5, f.btnBlurPen}, {6, f.btnHistory}, {7, f.btnColorFore}, {8, f.btnColorBack}};
+        for (const auto& [tool, button] : brushes) {
+            if (!button->isVisible())
+                continue; // not a tool of this style
+            button->click();
+            BrushTool* brush = b.brush(tool);
+            ASSERT_EQ(f.mainView->Tool(), brush) << style << ", tool " << tool;
+            QWidget* panel = brush->CreateContextUI();
+            ASSERT_NE(panel, nullptr) << style << ", tool " << tool;
+            texts.collect(panel, style + ", the panel of tool " + std::to_string(tool));
+        }
+        w.setBefore();
+    }
+    // Oil's tab again, after the style switch path.
+    hover(f.tabWidget);
+    hintShown("oil after a style switch");
+
+    // Every page of the Decoration tab (and the frame kinds' pages) are
+    // children of the window and were read above; the dialogs the top bar
+    // opens are read here.
+    OptionsUI options(&w);
+    texts.collect(&options, "the preferences");
+    for (bool importing : {true, false}) {
+        PresetsUI presets(importing, &w);
+        texts.collect(&presets, importing ? "the preset import" : "the preset export");
+    }
+    for (QAction* a : w.menuBar()->actions()) {
+        texts.check(a->text(), a, "menu", "the menu bar");
+        if (a->menu())
+            for (QAction* item : a->menu()->actions()) {
+                texts.check(item->text(), item, "menu item", "the menu bar");
+                texts.check(item->statusTip(), item, "menu item status tip", "the menu bar");
+            }
+    }
+    EXPECT_TRUE(texts.bad.empty()) << texts.bad.size() << " texts are keys or placeholders:\n" << report(texts.bad);
+}
+
+// The hint pane of the right column takes the room the options leave: a
+// short page (pen and ink's) leaves it more than a tall one (comics'), as
+// the page the tabs hide (the Decoration page, taller than both) does not
+// count; and at the first size, 700 x 600, where the column scrolls, the
+// pane below the options is still four lines high. (The X test checks a
+// window of 1200 x 950 with the product's style and fonts.)
+TEST_F(WindowTest, TheHintPaneTakesTheRoomTheOptionsLeave)
+{
+    PluginUI& w = make();
+    w.resize(1200, 950);
+    opened();
+    const Ui_PluginUIClass& f = w.form();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto paneIn = [&](int mode) {
+        w.activateStyle(f.modeCombo->findData(mode));
+        settle();
+        return f.PLtextInfo->height();
+    };
+    const int tall = paneIn(StyleComics), shortPage = paneIn(StylePenInk);
+    EXPECT_GT(shortPage, tall + 50) << "pen and ink's page leaves the pane " << shortPage << " px, comics' " << tall;
+    f.tabWidget->setCurrentWidget(f.pagePostArt);
+    settle();
+    EXPECT_LE(f.PLtextInfo->height(), shortPage);
+    f.tabWidget->setCurrentIndex(0);
+    settle();
+    EXPECT_EQ(f.PLtextInfo->height(), shortPage) << "back on the Painting tab";
+
+    w.resize(700, 600);
+    settle();
+    EXPECT_GE(f.PLtextInfo->height(), 4 * f.PLtextInfo->fontMetrics().lineSpacing()) << "at the first size";
+    EXPECT_GT(f.scrollArea->verticalScrollBar()->maximum(), 0) << "the column scrolls";
+}
+
+} // namespace WindowTextsTestFile

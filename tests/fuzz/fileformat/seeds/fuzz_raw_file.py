@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Seeds of the whole camera raw file harness, written into the folder
+given: small DNG files of every kind tests/fileformat/data/raw/make_dng.py
+writes (Bayer with its patterns, a thumbnail, orientation and crop, linear
+and monochrome LinearRaw), made by the first python3 that has tifffile and
+numpy (nothing is written without one)."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+folder = sys.argv[1]
+os.makedirs(folder, exist_ok=True)
+here = os.path.dirname(os.path.abspath(__file__))
+writer = os.path.join(here, "..", "..", "..", "fileformat", "data", "raw", "make_dng.py")
+python = None
+for candidate in (sys.executable, "/usr/bin/python3"):
+    if candidate and subprocess.run([candidate, "-c", "import tifffile, numpy"], capture_output=True).returncode == 0:
+        python = candidate
+        break
+if python is None:
+    sys.exit(0)
+matrix = [0.7, -0.1, -0.05, -0.4, 1.2, 0.2, -0.05, 0.15, 0.6]
+descriptions = {
+    "bayer-rggb": {"kind": "bayer", "width": 32, "height": 24, "colorMatrix1": matrix, "asShotNeutral": [0.5, 1, 0.7]},
+    "bayer-bggr": {"kind": "bayer", "width": 32, "height": 24, "cfa": [2, 1, 1, 0], "black": 64,
+                   "colorMatrix1": matrix, "colorMatrix2": matrix},
+    "bayer-thumbnail": {"kind": "bayer", "width": 32, "height": 24, "thumbnail": [16, 12], "orientation": 6,
+                        "colorMatrix1": matrix},
+    "bayer-crop": {"kind": "bayer", "width": 36, "height": 28, "cropOrigin": [2, 2], "cropSize": [32, 24],
+                   "colorMatrix1": matrix},
+    "linear": {"kind": "linear", "width": 24, "height": 24, "colorMatrix1": matrix},
+    "mono": {"kind": "mono", "width": 24, "height": 24},
+}
+with tempfile.TemporaryDirectory() as work:
+    for name, description in descriptions.items():
+        path = os.path.join(work, name + ".json")
+        with open(path, "w") as out:
+            json.dump(description, out)
+        subprocess.run([python, writer, path, os.path.join(folder, name + ".dng")], check=False)
