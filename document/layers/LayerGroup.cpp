@@ -13,7 +13,7 @@ LayerGroup::LayerGroup()
 
 // The copy takes the children without the room before them.
 LayerGroup::LayerGroup(const LayerGroup& other)
-    : Layer(other), m_slots(other.Children().begin(), other.Children().end())
+    : Layer(other), m_slots(other.m_slots.begin() + std::ptrdiff_t(other.m_first), other.m_slots.end())
 {
 }
 
