@@ -57,6 +57,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
@@ -365,6 +366,13 @@ PluginUI::~PluginUI()
     disconnect(previewThread_, nullptr, this, nullptr);
     disconnectThumbnailJob();
     stopPresetRendering();
+    // The lists are stored: the shown one and the combo go before the
+    // threads are waited for (the combo quietly, its slots would edit them).
+    presets_[size_t(mode_)].clear();
+    {
+        const QSignalBlocker blocker(ui_.comboPresets);
+        ui_.comboPresets->clear();
+    }
     if (previewThread_->isRunning())
         stopThread(*previewThread_, previewThread_->progress);
     if (calcThread_->isRunning())
