@@ -26,14 +26,17 @@ function(pelor_use_library_pch target)
 endfunction()
 
 # pelor_add_library(<folder> SOURCES <files...> [DEPENDS <targets...>] [MOC] [NO_UNITY] [HOT])
-#   Creates the static library pelor_<folder>. Sources are relative to the
+#   Creates the library pelor_<folder>, static unless BUILD_SHARED_LIBS is on
+#   (the address-sanitizer build: its instrumented test programs and fuzz
+#   harnesses would each carry a copy of the libraries, some 200 MB apiece).
+#   Sources are relative to the
 #   folder. Include paths start at the project root ("app/Locations.h").
 #   HOT: the tests spend most of their time in this library's code, so the
 #   address-sanitizer build optimises it (PELOR_HOT_OPTIMIZATION).
 function(pelor_add_library folder)
   cmake_parse_arguments(ARG "MOC;NO_UNITY;HOT" "" "SOURCES;DEPENDS;PCH" ${ARGN})
   set(target pelor_${folder})
-  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(${target} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE ${PELOR_WARNINGS})
   set(hot FALSE)
