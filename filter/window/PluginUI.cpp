@@ -61,6 +61,8 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
@@ -218,11 +220,18 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     // is short the tabs give up height to the hint pane (keepHintsInSight)
     // and the options stay in reach. The tabs take the height of the page
     // they show, and leave the rest of the column to the hint pane.
+    // A scrolled page moves its options on the screen: where a test reads
+    // the widgets' rectangles, they are written anew.
+    const auto scrollInPage = [this](QWidget* panel) {
+        if (PanelScrollArea* area = PanelScrollArea::wrap(panel))
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &PluginUI::scheduleWidgetRects);
+    };
     for (int m = 0; m < kStyleCount; ++m)
-        PanelScrollArea::wrap(ui_.stylePanel(m));
+        scrollInPage(ui_.stylePanel(m));
     for (QWidget* panel : std::initializer_list<QWidget*>{ui_.postArtPanel->signPanel(), ui_.postArtPanel->surfPanel(),
                                                           ui_.postArtPanel->framePanel()})
-        PanelScrollArea::wrap(panel);
+        scrollInPage(panel);
+    connect(ui_.scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &PluginUI::scheduleWidgetRects);
     sizeTabsByShownPage(ui_.tabWidget);
     sizeTabsByShownPage(ui_.postArtPanel->tabs());
     connect(ui_.tabWidget, &QTabWidget::currentChanged, this, &PluginUI::keepHintsInSight);
@@ -550,6 +559,7 @@ void PluginUI::applyHintsPlacement()
     ui_.line_bottom->setVisible(where == 0);
     ui_.PLtextInfo2->setVisible(where == 1);
     ui_.line_left_bottom->setVisible(where == 1);
+    keepHintsInSight();
 }
 
 void PluginUI::applyPalette()
@@ -574,13 +584,15 @@ void PluginUI::applyPalette()
 
 void PluginUI::keepHintsInSight()
 {
-    // The right hint pane keeps room for a hint's title and its first lines
-    // (four lines, as the pane under the image shows at most). Where the
-    // column is too short for it and the whole page of options, the tabs
-    // give up height first, down to what their page needs at least (its
-    // panel then scrolls inside it), and only then does the column scroll.
+    // The right hint pane, where it shows, keeps room for a hint's title and
+    // its first lines (four lines, as the pane under the image shows at
+    // most). Where the column is too short for it and the whole page of
+    // options, the tabs give up height first, down to what their page needs
+    // at least (its panel then scrolls inside it), and only then does the
+    // column scroll.
     const int margin = int(std::ceil(ui_.PLtextInfo->document()->documentMargin()));
-    ui_.frameHints->setMinimumHeight(4 * ui_.PLtextInfo->fontMetrics().lineSpacing() + 2 * margin);
+    const int lines = 4 * ui_.PLtextInfo->fontMetrics().lineSpacing() + 2 * margin;
+    ui_.frameHints->setMinimumHeight(ui_.PLtextInfo->isHidden() ? 0 : lines);
     ui_.tabWidget->setMinimumHeight(ui_.tabWidget->minimumSizeHint().height());
 }
 

@@ -318,6 +318,45 @@ TEST_F(WindowTest, TheHintPaneTakesTheRoomTheOptionsLeave)
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "comics' panel does not scroll at the first size";
 }
 
+// With the hints under the image (or nowhere), the right column's hint
+// frame keeps no room from the options: the tallest page (comics') scrolls
+// less than beside the right pane, and only where its tabs are as tall as
+// they may be.
+TEST_F(WindowTest, WithoutTheRightHintPaneTheOptionsTakeTheColumn)
+{
+    struct Seen {
+        int pageRange = -1;
+        bool tabsAtMost = false;
+    };
+    const auto comicsIn = [&](const char* placement) {
+        windowApplication().settingsGroup(QString()).setValue(QStringLiteral("showHints"), QString::fromLatin1(placement));
+        host = std::make_unique<FakeHost>(samplePhoto());
+        PluginUI& w = make();
+        w.resize(1200, 950);
+        opened();
+        const Ui_PluginUIClass& f = w.form();
+        w.activateStyle(f.modeCombo->findData(StyleComics));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(f.scrollArea->verticalScrollBar()->maximum(), 0) << placement << ": the column scrolls";
+        const auto* area = qobject_cast<PanelScrollArea*>(f.panelPoster->parentWidget()->parentWidget());
+        EXPECT_NE(area, nullptr);
+        Seen seen;
+        seen.pageRange = area ? area->verticalScrollBar()->maximum() : -1;
+        seen.tabsAtMost = f.tabWidget->height() == f.tabWidget->maximumHeight();
+        window.reset();
+        return seen;
+    };
+    const Seen right = comicsIn("right");
+    EXPECT_GT(right.pageRange, 0) << "comics' page fits beside the right pane";
+    for (const char* placement : {"left", "none"}) {
+        const Seen seen = comicsIn(placement);
+        EXPECT_LT(seen.pageRange, right.pageRange) << placement;
+        EXPECT_TRUE(seen.pageRange == 0 || seen.tabsAtMost)
+            << placement << ": comics' page scrolls " << seen.pageRange << " px below tabs that may grow";
+    }
+}
+
 // In a window of 1200 x 950, in every style's Painting tab and on every
 // page of the Decoration tab, the right hint pane shows three lines of its
 // font or more inside the column's view without the column scrolling, and
