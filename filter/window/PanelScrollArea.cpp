@@ -90,9 +90,16 @@ void PanelScrollArea::fitPanel()
     // As wide as the view, as a layout gives a panel the room there is:
     // squeezed a little (by the scroll bar) rather than cut at its right.
     const int width = viewport()->width();
-    int height = panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
+    // As high as the view, as a layout would make it, between what its
+    // options need at least and the height it asks for (or more, where it
+    // grows); below what they need it scrolls instead of being squeezed.
+    int least = panel->minimumSizeHint().height();
+    int most = panel->sizeHint().height();
+    if (panel->hasHeightForWidth())
+        least = most = panel->heightForWidth(width);
     if (panelGrows())
-        height = std::max(height, viewport()->height());
+        most = std::max(most, viewport()->height());
+    int height = std::clamp(viewport()->height(), least, std::max(least, most));
     height = std::clamp(height, panel->minimumHeight(), panel->maximumHeight());
     panel->resize(width, height);
 }

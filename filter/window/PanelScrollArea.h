@@ -1,11 +1,12 @@
 #pragma once
 
 // A scroll area around the options panel of a tab page of the painting
-// window. The panel keeps the height it asks for and scrolls inside its
-// page where the page is shorter, so that the tab widget can give up height
-// to the hint pane below it without squeezing the panel: every option stays
-// in reach. The area asks for the panel's whole height, so that it shows
-// all of it where the column has the room, and for a few lines at least.
+// window. The panel takes the page's height, down to what its options need,
+// and below that scrolls inside its page, so that the tab widget can give
+// up height to the hint pane below it without squeezing the panel: every
+// option stays in reach. The area asks for the panel's whole height, so
+// that it shows all of it where the column has the room, and for a few
+// lines at least.
 
 #include <QScrollArea>
 
@@ -33,8 +34,9 @@ protected:
 
 private:
     explicit PanelScrollArea(QWidget* parent);
-    // The panel as wide as the view and as high as it asks for at that
-    // width (at least the view's height where the panel grows).
+    // The panel as wide as the view and as high as the view, but no lower
+    // than its options need and no higher than it asks for (where it does
+    // not grow).
     void fitPanel();
     bool panelGrows() const;
 };
