@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLayout>
 #include <QLayoutItem>
+#include <QMargins>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSizePolicy>
@@ -95,8 +96,14 @@ void PanelScrollArea::fitPanel()
     // grows); below what they need it scrolls instead of being squeezed.
     int least = panel->minimumSizeHint().height();
     int most = panel->sizeHint().height();
-    if (panel->hasHeightForWidth())
-        least = most = panel->heightForWidth(width);
+    if (panel->hasHeightForWidth()) {
+        // Text that wraps (a word-wrapped label) keeps the lines it takes
+        // at this width; the other options give way down to their minimum.
+        most = panel->heightForWidth(width);
+        const QMargins margins = panel->contentsMargins();
+        const int inner = panel->layout() ? panel->layout()->minimumHeightForWidth(width - margins.left() - margins.right()) : -1;
+        least = inner >= 0 ? std::min(most, inner + margins.top() + margins.bottom()) : most;
+    }
     if (panelGrows())
         most = std::max(most, viewport()->height());
     int height = std::clamp(viewport()->height(), least, std::max(least, most));

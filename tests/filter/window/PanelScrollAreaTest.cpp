@@ -9,12 +9,14 @@
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace PanelScrollAreaTestFile {
@@ -142,6 +144,37 @@ TEST(PanelScrollArea, FollowsARowShownLater)
     EXPECT_EQ(p.panel->height(), 5 * kRow);
     EXPECT_EQ(p.area->verticalScrollBar()->maximum(), 5 * kRow - 100);
     EXPECT_EQ(p.area->sizeHint().height(), 5 * kRow);
+}
+
+// A word-wrapped label makes the panel's height depend on its width: where
+// the page is shorter than the panel asks for, the other options give way
+// and the label keeps the lines it takes; below that the panel scrolls.
+TEST(PanelScrollArea, AWrappedLabelKeepsItsLinesWhereThePanelGivesWay)
+{
+    windowApplication();
+    for (int below : {-10, 30}) {
+        Page p(4, 0, 0, true);
+        auto* label = new QLabel(QStringLiteral("A long explanation that wraps over several lines of the panel at "
+                                                "the width of the page, so that its height depends on it."),
+                                 p.panel);
+        label->setWordWrap(true);
+        p.panel->layout()->addWidget(label);
+        p.showAt(400);
+        ASSERT_TRUE(p.panel->hasHeightForWidth());
+        const int lines = label->heightForWidth(label->width());
+        ASSERT_GT(lines, 2 * label->fontMetrics().lineSpacing()) << "the label does not wrap";
+        const int page = 4 * kRow + kSqueezedLeast + lines - below;
+        p.showAt(page);
+        const std::string what = below < 0 ? "between" : "below";
+        // At the width the panel has now (less the scroll bar's, where it
+        // shows).
+        const int least = 4 * kRow + kSqueezedLeast + label->heightForWidth(label->width());
+        EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << what;
+        EXPECT_EQ(p.panel->height(), std::max(least, page)) << what;
+        EXPECT_EQ(p.area->verticalScrollBar()->maximum(), std::max(0, least - page)) << what;
+        if (below > 0)
+            EXPECT_GT(p.area->verticalScrollBar()->maximum(), 0) << what;
+    }
 }
 
 TEST(PanelScrollArea, LeavesAPanelWithoutAPageAlone)

@@ -246,6 +246,9 @@ struct ColumnSeen {
     int paneSeen = 0;
     int columnRange = 0;
     std::string unreachable;
+    // A page that scrolls below tabs that could grow, beside a pane taller
+    // than its least: the pane took height from the options.
+    std::string paneTakes;
 };
 
 ColumnSeen columnSeen(const Ui_PluginUIClass& f)
@@ -271,6 +274,10 @@ ColumnSeen columnSeen(const Ui_PluginUIClass& f)
         if (area->verticalScrollBar()->maximum() != overflow)
             seen.unreachable += name + " scrolls " + std::to_string(area->verticalScrollBar()->maximum()) +
                                 " px of " + std::to_string(overflow) + "; ";
+        if (overflow > 0 && f.tabWidget->height() < f.tabWidget->maximumHeight() &&
+            f.frameHints->height() > f.frameHints->minimumHeight())
+            seen.paneTakes += name + " scrolls " + std::to_string(overflow) + " px beside a pane of " +
+                              std::to_string(f.frameHints->height()) + " px; ";
     }
     return seen;
 }
@@ -360,11 +367,11 @@ TEST_F(WindowTest, WithoutTheRightHintPaneTheOptionsTakeTheColumn)
 // In a window of 1200 x 950, in every style's Painting tab and on every
 // page of the Decoration tab, the right hint pane shows three lines of its
 // font or more inside the column's view without the column scrolling, and
-// every option of the page stays in reach.
+// every option of the page stays in reach; there and in a taller window the
+// pane takes no height from options that scroll.
 TEST_F(WindowTest, TheHintPaneIsInSightBesideEveryPageOfOptions)
 {
     PluginUI& w = make();
-    w.resize(1200, 950);
     opened();
     const Ui_PluginUIClass& f = w.form();
     const auto settle = [] {
@@ -372,23 +379,33 @@ TEST_F(WindowTest, TheHintPaneIsInSightBesideEveryPageOfOptions)
             QCoreApplication::processEvents();
     };
     const int threeLines = 3 * f.PLtextInfo->fontMetrics().lineSpacing();
-    const auto expectInSight = [&](const std::string& what) {
-        settle();
-        const ColumnSeen seen = columnSeen(f);
-        EXPECT_GE(seen.paneSeen, threeLines) << what << ": the column shows " << seen.paneSeen << " px of the pane";
-        EXPECT_EQ(seen.columnRange, 0) << what << ": the column scrolls";
-        EXPECT_TRUE(seen.unreachable.empty()) << what << ": " << seen.unreachable;
-    };
-    for (int mode = 0; mode < kStyleCount; ++mode) {
-        w.activateStyle(f.modeCombo->findData(mode));
-        ASSERT_EQ(w.mode(), mode);
-        expectInSight(styleName(mode));
-    }
-    f.tabWidget->setCurrentWidget(f.pagePostArt);
-    QTabWidget* pages = f.postArtPanel->tabs();
-    for (int i = 0; i < pages->count(); ++i) {
-        pages->setCurrentIndex(i);
-        expectInSight("Decoration > " + pages->tabText(i).toStdString());
+    // The pane asks for no more than its least height, so that where the
+    // column is short for both the options give up no height to it (a
+    // layout takes what is missing from every item that can give some).
+    EXPECT_LE(f.frameHints->sizeHint().height(), f.frameHints->minimumHeight());
+    for (int height : {950, 1100}) {
+        w.resize(1200, height);
+        const auto expectInSight = [&](const std::string& page) {
+            settle();
+            const std::string what = page + " at 1200 x " + std::to_string(height);
+            const ColumnSeen seen = columnSeen(f);
+            EXPECT_GE(seen.paneSeen, threeLines) << what << ": the column shows " << seen.paneSeen << " px of the pane";
+            EXPECT_EQ(seen.columnRange, 0) << what << ": the column scrolls";
+            EXPECT_TRUE(seen.unreachable.empty()) << what << ": " << seen.unreachable;
+            EXPECT_TRUE(seen.paneTakes.empty()) << what << ": " << seen.paneTakes;
+        };
+        f.tabWidget->setCurrentIndex(0);
+        for (int mode = 0; mode < kStyleCount; ++mode) {
+            w.activateStyle(f.modeCombo->findData(mode));
+            ASSERT_EQ(w.mode(), mode);
+            expectInSight(styleName(mode));
+        }
+        f.tabWidget->setCurrentWidget(f.pagePostArt);
+        QTabWidget* pages = f.postArtPanel->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            expectInSight("Decoration > " + pages->tabText(i).toStdString());
+        }
     }
 }
 
