@@ -52,7 +52,6 @@
 #include "gui/widgets/RollupBar.h"
 #include "gui/widgets/RollupBox.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -74,7 +73,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -592,14 +590,8 @@ void PluginUI::keepHintsInSight()
     // options, the tabs give up height first, down to what their page needs
     // at least (its panel then scrolls inside it), and only then does the
     // column scroll.
-    // The pane asks for no more than that (a text pane otherwise asks for
-    // some 190 pixels; this way for four lines of its font), so that it
-    // takes no height from a page of options that scrolls; it takes
-    // whatever they leave.
-    ui_.PLtextInfo->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     const int margin = int(std::ceil(ui_.PLtextInfo->document()->documentMargin()));
-    const int lines = std::max(4 * ui_.PLtextInfo->fontMetrics().lineSpacing() + 2 * margin,
-                               ui_.PLtextInfo->sizeHint().height());
+    const int lines = 4 * ui_.PLtextInfo->fontMetrics().lineSpacing() + 2 * margin;
     ui_.frameHints->setMinimumHeight(ui_.PLtextInfo->isHidden() ? 0 : lines);
     ui_.tabWidget->setMinimumHeight(ui_.tabWidget->minimumSizeHint().height());
 }

@@ -379,10 +379,6 @@ TEST_F(WindowTest, TheHintPaneIsInSightBesideEveryPageOfOptions)
             QCoreApplication::processEvents();
     };
     const int threeLines = 3 * f.PLtextInfo->fontMetrics().lineSpacing();
-    // The pane asks for no more than its least height, so that where the
-    // column is short for both the options give up no height to it (a
-    // layout takes what is missing from every item that can give some).
-    EXPECT_LE(f.frameHints->sizeHint().height(), f.frameHints->minimumHeight());
     for (int height : {950, 1100}) {
         w.resize(1200, height);
         const auto expectInSight = [&](const std::string& page) {
