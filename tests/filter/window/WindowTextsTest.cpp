@@ -10,6 +10,7 @@
 
 #include "dataview/ImageWindow.h"
 #include "filter/styles/StyleCodes.h"
+#include "filter/styles/comics/PosterUI.h"
 #include "filter/window/OptionsUI.h"
 #include "filter/window/PanelScrollArea.h"
 #include "filter/window/PluginUIBrushes.h"
