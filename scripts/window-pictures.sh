@@ -6,8 +6,9 @@
 # paints no preview, after Run), saved as docs/window/<style>.png; then the points presets' list open with the
 # highlighted preset's thumbnail (presets.png), the preferences
 # (preferences.png) and the Decoration tab with a signature and a classic
-# frame on its frame page (decoration.png). The window is 1200 x 950, which
-# leaves the hint pane its room beside most styles' options.
+# frame on its frame page (decoration.png). The window is 1200 x 950: the
+# hint pane shows below every page of options (the tallest scroll inside
+# their page).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 

@@ -15,6 +15,9 @@
 #include "dataview/gpu/FastViewport.h"
 #include "document/ui/EvalProgressBar.h"
 #include "filter/postart/library/LibraryImage.h"
+#include "filter/postart/panels/PostFrameUI.h"
+#include "filter/postart/panels/PostSignUI.h"
+#include "filter/postart/panels/PostSurfUI.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterUI.h"
 #include "filter/styles/gouache/GouacheUI.h"
@@ -30,6 +33,7 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/Hotkeys.h"
+#include "filter/window/PanelScrollArea.h"
 #include "filter/window/PluginHost.h"
 #include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PluginUISupport.h"
@@ -57,6 +61,8 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
@@ -69,6 +75,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace Pelor;
 using namespace Pelor::Filter;
@@ -210,10 +217,25 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     ui_.stackedParams->setCurrentIndex(0);
     ui_.tabWidget->setCurrentIndex(0);
     ui_.tabWidget->setEnabled(true);
-    // The options' tabs take the height of the page they show, and leave the
-    // rest of the column to the hint pane below them.
+    // Every page's panel scrolls inside its page, so that where the column
+    // is short the tabs give up height to the hint pane (keepHintsInSight)
+    // and the options stay in reach. The tabs take the height of the page
+    // they show, and leave the rest of the column to the hint pane.
+    // A scrolled page moves its options on the screen: where a test reads
+    // the widgets' rectangles, they are written anew.
+    const auto scrollInPage = [this](QWidget* panel) {
+        if (PanelScrollArea* area = PanelScrollArea::wrap(panel))
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &PluginUI::scheduleWidgetRects);
+    };
+    for (int m = 0; m < kStyleCount; ++m)
+        scrollInPage(ui_.stylePanel(m));
+    for (QWidget* panel : std::initializer_list<QWidget*>{ui_.postArtPanel->signPanel(), ui_.postArtPanel->surfPanel(),
+                                                          ui_.postArtPanel->framePanel()})
+        scrollInPage(panel);
+    connect(ui_.scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &PluginUI::scheduleWidgetRects);
     sizeTabsByShownPage(ui_.tabWidget);
     sizeTabsByShownPage(ui_.postArtPanel->tabs());
+    connect(ui_.tabWidget, &QTabWidget::currentChanged, this, &PluginUI::keepHintsInSight);
 
     // The style combo, by mode.
     ui_.modeCombo->clear();
@@ -545,6 +567,7 @@ void PluginUI::applyHintsPlacement()
     ui_.line_bottom->setVisible(where == 0);
     ui_.PLtextInfo2->setVisible(where == 1);
     ui_.line_left_bottom->setVisible(where == 1);
+    keepHintsInSight();
 }
 
 void PluginUI::applyPalette()
@@ -563,13 +586,22 @@ void PluginUI::applyPalette()
     setRulerColours(ui_.mainView, Style::extendedColor(49, Qt::white), Style::extendedColor(50, Qt::black),
                     Style::extendedColor(51, QColor(136, 136, 136)));
     ui_.serviceTopPanel->setFixedHeight(QApplication::style()->pixelMetric(QStyle::PixelMetric(QStyle::PM_CustomBase + 19)));
-    // The right hint pane keeps room for a hint's title and its first lines
-    // (four lines, as the pane under the image shows at most): where the
-    // column is too short for it and the options, the column scrolls rather
-    // than squeeze the hint to a sliver.
-    const int margin = int(std::ceil(ui_.PLtextInfo->document()->documentMargin()));
-    ui_.frameHints->setMinimumHeight(4 * ui_.PLtextInfo->fontMetrics().lineSpacing() + 2 * margin);
     ui_.tabWidget->setTabShape(Style::isModernStyle() ? QTabWidget::Rounded : QTabWidget::Triangular);
+    keepHintsInSight();
+}
+
+void PluginUI::keepHintsInSight()
+{
+    // The right hint pane, where it shows, keeps room for a hint's title and
+    // its first lines (four lines, as the pane under the image shows at
+    // most). Where the column is too short for it and the whole page of
+    // options, the tabs give up height first, down to what their page needs
+    // at least (its panel then scrolls inside it), and only then does the
+    // column scroll.
+    const int margin = int(std::ceil(ui_.PLtextInfo->document()->documentMargin()));
+    const int lines = 4 * ui_.PLtextInfo->fontMetrics().lineSpacing() + 2 * margin;
+    ui_.frameHints->setMinimumHeight(ui_.PLtextInfo->isHidden() ? 0 : lines);
+    ui_.tabWidget->setMinimumHeight(ui_.tabWidget->minimumSizeHint().height());
 }
 
 void PluginUI::checkUndoRedo()

@@ -111,6 +111,9 @@ public:
     void setToolMode(int tool, bool checked);
     void applyHintsPlacement();
     void applyPalette();
+    // The least heights of the right column's tabs and hint pane, from
+    // the fonts and the page shown.
+    void keepHintsInSight();
     void setTitle();
     // "<maker> <product> v.<version>", with the document, its size and
     // " [scaled]" when asked.

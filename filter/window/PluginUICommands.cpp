@@ -58,6 +58,8 @@ using namespace Pelor::WindowSupport;
 void PluginUI::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // The fonts and the style are the widgets' own once they are shown.
+    keepHintsInSight();
     if (shown_)
         return;
     shown_ = true;

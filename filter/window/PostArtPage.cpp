@@ -91,6 +91,9 @@ PostArtPage::PostArtPage(QWidget* parent)
     framePanel_ = new PostFrameUI(pageFrame);
     framePanel_->setObjectName(QStringLiteral("framePanel"));
     frameLayout->addWidget(framePanel_);
+    signPage_ = pageSign;
+    surfPage_ = pageCanvas;
+    framePage_ = pageFrame;
     tabs_->addTab(pageSign, QString());
     tabs_->addTab(pageCanvas, QString());
     tabs_->addTab(pageFrame, QString());
@@ -119,13 +122,13 @@ void PostArtPage::Retranslate()
 {
     setWindowTitle(decorationText("Decoration"));
     setStatusTip(decorationText("page_Decoration Use Decoration"));
-    tabs_->setTabText(tabs_->indexOf(signPanel_->parentWidget()), decorationText("Text", "tab name"));
-    tabs_->setTabText(tabs_->indexOf(surfPanel_->parentWidget()), decorationText("Canvas", "tab name"));
-    tabs_->setTabText(tabs_->indexOf(framePanel_->parentWidget()), decorationText("Frame", "tab name"));
+    tabs_->setTabText(tabs_->indexOf(signPage_), decorationText("Text", "tab name"));
+    tabs_->setTabText(tabs_->indexOf(surfPage_), decorationText("Canvas", "tab name"));
+    tabs_->setTabText(tabs_->indexOf(framePage_), decorationText("Frame", "tab name"));
     adjustPanel_->setStatusTip(QCoreApplication::translate("PostAdjustUIClass", "page_Adjust Use Adjust"));
     signPanel_->setStatusTip(QCoreApplication::translate("PostSignUIClass", "page_Text Use Text"));
-    surfPanel_->parentWidget()->setStatusTip(QCoreApplication::translate("PostSurfUIClass", "page_Face Use Canvas"));
-    framePanel_->parentWidget()->setStatusTip(QCoreApplication::translate("PostFrameUIClass", "page_Frame Use Frame"));
+    surfPage_->setStatusTip(QCoreApplication::translate("PostSurfUIClass", "page_Face Use Canvas"));
+    framePage_->setStatusTip(QCoreApplication::translate("PostFrameUIClass", "page_Frame Use Frame"));
 }
 
 bool PostArtPage::event(QEvent* event)
@@ -154,7 +157,7 @@ void PostArtPage::getOptions(PostArtOptions& options) const
 {
     options = options_;
     adjustPanel_->getOptions(options.adjust);
-    tabCodes(tabs_, signPanel_->parentWidget(), surfPanel_->parentWidget(), options.order);
+    tabCodes(tabs_, signPage_, surfPage_, options.order);
     signPanel_->getOptions(options.sign);
     surfPanel_->getOptions(options.surf);
     framePanel_->getOptions(options.frame);
@@ -175,7 +178,7 @@ void PostArtPage::setOptions(const PostArtOptions& options)
 void PostArtPage::orderTabs(const int32_t order[3])
 {
     int32_t codes[3];
-    tabCodes(tabs_, signPanel_->parentWidget(), surfPanel_->parentWidget(), codes);
+    tabCodes(tabs_, signPage_, surfPage_, codes);
     QWidget* current = tabs_->currentWidget();
     bool moved = false;
     for (int i = 0; i < 3; ++i) {

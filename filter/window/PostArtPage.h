@@ -105,4 +105,9 @@ private:
     PostSignUI* signPanel_ = nullptr;
     PostSurfUI* surfPanel_ = nullptr;
     PostFrameUI* framePanel_ = nullptr;
+    // The tab pages of the three panels (a panel's parent need not be its
+    // page: the window may hold it in a scroll area of the page).
+    QWidget* signPage_ = nullptr;
+    QWidget* surfPage_ = nullptr;
+    QWidget* framePage_ = nullptr;
 };

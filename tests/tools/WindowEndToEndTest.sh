@@ -30,12 +30,12 @@
 #   9. A walk in a window of 1200 x 950 with a 400-pixel preview rectangle:
 #      every style chosen from the style list, its Painting tab hovered and
 #      its hint read from the hint pane (the style's name and words, no
-#      key), the pane four lines high and in sight where the options leave
-#      the room; then a preset of pen and ink, Run, a colour-brush stroke,
-#      back to Before, the preview tool and a double click outside the
-#      preview rectangle: the rectangle moves there and the preview is
-#      painted there; Quit from the first menu, the unapplied painting not
-#      applied: -128.
+#      key), the pane four lines high and in sight (the options scroll
+#      inside their page where they are taller); then a preset of pen and
+#      ink, Run, a colour-brush stroke, back to Before, the preview tool
+#      and a double click outside the preview rectangle: the rectangle
+#      moves there and the preview is painted there; Quit from the first
+#      menu, the unapplied painting not applied: -128.
 #  10. Oil and pastel: a direction line drawn with the mouse in the Before
 #      view, Run, OK: the painting differs from the run without the window
 #      (which knows no lines); the line drawn again and undone with Ctrl+Z,
@@ -156,6 +156,27 @@ click() { # click <rects file> <widget>, once the window has written its rectang
   xdotool mousemove --sync $xy click 1
 }
 
+# in_page <rects file> <widget> <page>: the page's options scroll inside it
+# where the window is short (at the first size a page shows two or three):
+# the wheel over the page's scroll bar, at its right edge, brings the widget
+# wholly into the page, as a user would scroll to it.
+in_page() {
+  local x y w h px py pw ph wheel
+  wait_for "the rectangle of $2" has_centre "$1" "$2"
+  for _ in $(seq 1 40); do
+    read -r x y w h <<< "$(awk -v name="$2" '{ if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
+        print $2, $3, $4, $5; exit } }' "$1")"
+    read -r px py pw ph <<< "$(awk -v name="$3" '{ if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
+        print $2, $3, $4, $5; exit } }' "$1")"
+    [ -n "$py" ] || fail "no page $3"
+    if [ "$y" -ge "$py" ] && [ $((y + h)) -le $((py + ph)) ]; then return 0; fi
+    if [ $((y + h)) -gt $((py + ph)) ]; then wheel=5; else wheel=4; fi
+    xdotool mousemove --sync $((px + pw - 3)) $((py + ph / 2)) click "$wheel"
+    sleep 0.3
+  done
+  fail "$2 does not scroll into its page $3"
+}
+
 # click_tab <rects file> <tab bar> <index> <count>: the tab of that index
 # of a bar of tabs of about equal widths.
 click_tab() {
@@ -263,6 +284,7 @@ open_popup "the list of styles" "$run/rects.txt" "modeCombo"
 xdotool key p Return
 wait_for "the pen-and-ink preview" more_than "$log" "previewFinishEvent() down" "$previews"
 wait_for "the pen-and-ink panel" grep -q "panelOutline/outlineThickness/ParamBox" "$run/rects.txt"
+in_page "$run/rects.txt" "outlineThickness/ParamBox" "panelOutlineScroll"
 click "$run/rects.txt" "outlineThickness/ParamBox"
 xdotool key ctrl+a 7 Return
 wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$((previews + 1))"
@@ -353,6 +375,7 @@ log="$run/logs/PELOR.log"
 wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
 focus "Canvora v"
 previews="$(count "$log" "previewFinishEvent() down")"
+in_page "$run/rects.txt" "pointSaturation/ParamBox" "panelPointsScroll"
 click "$run/rects.txt" "pointSaturation/ParamBox"
 xdotool key ctrl+a 7 3 Return
 wait_for "the option's preview" more_than "$log" "previewFinishEvent() down" "$previews"
@@ -531,7 +554,7 @@ rect_of() {
 hint_shown() { sed -n 's/^#text [^ ]*frameHints\/PLtextInfo //p' "$rects" | head -n 1; }
 hint_begins() { case "$(hint_shown)" in "$1 "*) return 0 ;; esac; return 1; }
 # The Painting tab's hint: the mouse comes from the view onto the tab bar.
-read_tab_hint() { # <style's name as the hint names it> <whether the column leaves the pane its room>
+read_tab_hint() { # <style's name as the hint names it>
   local cx cy px py pw ph sx sy sw sh
   read -r cx cy <<< "$(centre "$rects" "mainView")"
   xdotool mousemove --sync "$cx" "$cy"
@@ -542,10 +565,8 @@ read_tab_hint() { # <style's name as the hint names it> <whether the column leav
   read -r px py pw ph <<< "$(rect_of "frameHints/PLtextInfo")"
   # Four lines of the pane's font (14 pixels apart) and its margins.
   [ "$ph" -ge 56 ] || fail "the hint pane of $1 is $ph pixels high"
-  if [ "$2" = roomy ]; then
-    read -r sx sy sw sh <<< "$(rect_of "frameRight/scrollArea")"
-    [ $((py + ph)) -le $((sy + sh)) ] || fail "the hint pane of $1 ends at $((py + ph)), below the column's $((sy + sh))"
-  fi
+  read -r sx sy sw sh <<< "$(rect_of "frameRight/scrollArea")"
+  [ $((py + ph)) -le $((sy + sh)) ] || fail "the hint pane of $1 ends at $((py + ph)), below the column's $((sy + sh))"
 }
 choose_style() { # <what to type in the style list> [preview: a painted preview follows]
   local switches previews
@@ -557,16 +578,16 @@ choose_style() { # <what to type in the style list> [preview: a painted preview 
   wait_for "the style $1" more_than "$log" "mCa.4" "$switches"
   [ "${2:-}" != preview ] || wait_for "the preview of $1" more_than "$log" "previewFinishEvent() down" "$previews"
 }
-# Comics and stencil, whose options are the tallest, scroll the column of a
-# 950-pixel window a little.
-read_tab_hint "Oil" roomy
-for style in "Comics:Comics:tall" "Water:Watercolor:roomy" "Gouache:Gouache:roomy" "Lino:Linocut:roomy" \
-             "Stencil:Stencil:tall" "Pastel:Pastel:roomy" "Points:Points:roomy" "Pen:Pen & Ink:roomy"; do
-  IFS=: read -r typed name room <<< "$style"
+# Comics and stencil, whose options are the tallest, scroll them inside
+# their page of a 950-pixel window: the pane stays in sight all the same.
+read_tab_hint "Oil"
+for style in "Comics:Comics" "Water:Watercolor" "Gouache:Gouache" "Lino:Linocut" \
+             "Stencil:Stencil" "Pastel:Pastel" "Points:Points" "Pen:Pen & Ink"; do
+  IFS=: read -r typed name <<< "$style"
   if [ "$typed" = Lino ]; then choose_style "$typed"; else choose_style "$typed" preview; fi
-  read_tab_hint "$name" "$room"
+  read_tab_hint "$name"
 done
-echo "9: every style's Painting tab shows its hint in a pane of four lines or more"
+echo "9: every style's Painting tab shows its hint in a pane of four lines or more, in sight"
 
 pick_preset "$run" "Photocopy"
 runs="$(count "$log" "PUI.R.12")"

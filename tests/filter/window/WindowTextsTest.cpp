@@ -10,7 +10,9 @@
 
 #include "dataview/ImageWindow.h"
 #include "filter/styles/StyleCodes.h"
+#include "filter/styles/comics/PosterUI.h"
 #include "filter/window/OptionsUI.h"
+#include "filter/window/PanelScrollArea.h"
 #include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/window/PresetsUI.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -36,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -234,6 +238,51 @@ TEST_F(WindowTest, EveryTextTheWindowShowsIsWordsInEveryStyleViewAndPanel)
     EXPECT_TRUE(texts.bad.empty()) << texts.bad.size() << " texts are keys or placeholders:\n" << report(texts.bad);
 }
 
+// How much of the right hint pane the column shows, and whether every
+// option of the page shown is in reach. The pane's rectangle is mapped into
+// the column's view and cut to it; a panel that scrolls inside its page is
+// neither squeezed below what its options need nor cut at its right edge,
+// and its scroll bar reaches its last row.
+struct ColumnSeen {
+    int paneSeen = 0;
+    int columnRange = 0;
+    std::string unreachable;
+    // A page that scrolls below tabs that could grow, beside a pane taller
+    // than its least: the pane took height from the options.
+    std::string paneTakes;
+};
+
+ColumnSeen columnSeen(const Ui_PluginUIClass& f)
+{
+    ColumnSeen seen;
+    QWidget* view = f.scrollArea->viewport();
+    const QRect pane(f.frameHints->mapTo(view, QPoint(0, 0)), f.frameHints->size());
+    seen.paneSeen = pane.intersected(view->rect()).height();
+    seen.columnRange = f.scrollArea->verticalScrollBar()->maximum();
+    for (PanelScrollArea* area : f.tabWidget->findChildren<PanelScrollArea*>()) {
+        QWidget* panel = area->widget();
+        if (!area->isVisible() || !panel || !panel->layout())
+            continue;
+        const std::string name = panel->objectName().toStdString();
+        const int needs = panel->layout()->minimumSize().height();
+        if (panel->height() < needs)
+            seen.unreachable += name + " is " + std::to_string(panel->height()) + " px high of " +
+                                std::to_string(needs) + "; ";
+        if (panel->width() > area->viewport()->width())
+            seen.unreachable += name + " is " + std::to_string(panel->width()) + " px wide in a view of " +
+                                std::to_string(area->viewport()->width()) + "; ";
+        const int overflow = std::max(0, panel->height() - area->viewport()->height());
+        if (area->verticalScrollBar()->maximum() != overflow)
+            seen.unreachable += name + " scrolls " + std::to_string(area->verticalScrollBar()->maximum()) +
+                                " px of " + std::to_string(overflow) + "; ";
+        if (overflow > 0 && f.tabWidget->height() < f.tabWidget->maximumHeight() &&
+            f.frameHints->height() > f.frameHints->minimumHeight())
+            seen.paneTakes += name + " scrolls " + std::to_string(overflow) + " px beside a pane of " +
+                              std::to_string(f.frameHints->height()) + " px; ";
+    }
+    return seen;
+}
+
 // The hint pane of the right column takes the room the options leave: a
 // short page (pen and ink's) leaves it more than a tall one (comics'), as
 // the page the tabs hide (the Decoration page, taller than both) does not
@@ -267,7 +316,94 @@ TEST_F(WindowTest, TheHintPaneTakesTheRoomTheOptionsLeave)
     w.resize(700, 600);
     settle();
     EXPECT_GE(f.PLtextInfo->height(), 4 * f.PLtextInfo->fontMetrics().lineSpacing()) << "at the first size";
-    EXPECT_GT(f.scrollArea->verticalScrollBar()->maximum(), 0) << "the column scrolls";
+    // The options give up height to the pane, which stays in sight: comics'
+    // panel scrolls inside its page.
+    const ColumnSeen seen = columnSeen(f);
+    EXPECT_GE(seen.paneSeen, 3 * f.PLtextInfo->fontMetrics().lineSpacing()) << "at the first size";
+    EXPECT_TRUE(seen.unreachable.empty()) << "at the first size: " << seen.unreachable;
+    const auto* area = qobject_cast<PanelScrollArea*>(f.panelPoster->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr) << "comics' panel is not in a scroll area of its page";
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "comics' panel does not scroll at the first size";
+}
+
+// With the hints under the image (or nowhere), the right column's hint
+// frame keeps no room from the options: the tallest page (comics') scrolls
+// less than beside the right pane, and only where its tabs are as tall as
+// they may be.
+TEST_F(WindowTest, WithoutTheRightHintPaneTheOptionsTakeTheColumn)
+{
+    struct Seen {
+        int pageRange = -1;
+        bool tabsAtMost = false;
+    };
+    const auto comicsIn = [&](const char* placement) {
+        windowApplication().settingsGroup(QString()).setValue(QStringLiteral("showHints"), QString::fromLatin1(placement));
+        host = std::make_unique<FakeHost>(samplePhoto());
+        PluginUI& w = make();
+        w.resize(1200, 950);
+        opened();
+        const Ui_PluginUIClass& f = w.form();
+        w.activateStyle(f.modeCombo->findData(StyleComics));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(f.scrollArea->verticalScrollBar()->maximum(), 0) << placement << ": the column scrolls";
+        const auto* area = qobject_cast<PanelScrollArea*>(f.panelPoster->parentWidget()->parentWidget());
+        EXPECT_NE(area, nullptr);
+        Seen seen;
+        seen.pageRange = area ? area->verticalScrollBar()->maximum() : -1;
+        seen.tabsAtMost = f.tabWidget->height() == f.tabWidget->maximumHeight();
+        window.reset();
+        return seen;
+    };
+    const Seen right = comicsIn("right");
+    EXPECT_GT(right.pageRange, 0) << "comics' page fits beside the right pane";
+    for (const char* placement : {"left", "none"}) {
+        const Seen seen = comicsIn(placement);
+        EXPECT_LT(seen.pageRange, right.pageRange) << placement;
+        EXPECT_TRUE(seen.pageRange == 0 || seen.tabsAtMost)
+            << placement << ": comics' page scrolls " << seen.pageRange << " px below tabs that may grow";
+    }
+}
+
+// In a window of 1200 x 950, in every style's Painting tab and on every
+// page of the Decoration tab, the right hint pane shows three lines of its
+// font or more inside the column's view without the column scrolling, and
+// every option of the page stays in reach; there and in a taller window the
+// pane takes no height from options that scroll.
+TEST_F(WindowTest, TheHintPaneIsInSightBesideEveryPageOfOptions)
+{
+    PluginUI& w = make();
+    opened();
+    const Ui_PluginUIClass& f = w.form();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const int threeLines = 3 * f.PLtextInfo->fontMetrics().lineSpacing();
+    for (int height : {950, 1100}) {
+        w.resize(1200, height);
+        const auto expectInSight = [&](const std::string& page) {
+            settle();
+            const std::string what = page + " at 1200 x " + std::to_string(height);
+            const ColumnSeen seen = columnSeen(f);
+            EXPECT_GE(seen.paneSeen, threeLines) << what << ": the column shows " << seen.paneSeen << " px of the pane";
+            EXPECT_EQ(seen.columnRange, 0) << what << ": the column scrolls";
+            EXPECT_TRUE(seen.unreachable.empty()) << what << ": " << seen.unreachable;
+            EXPECT_TRUE(seen.paneTakes.empty()) << what << ": " << seen.paneTakes;
+        };
+        f.tabWidget->setCurrentIndex(0);
+        for (int mode = 0; mode < kStyleCount; ++mode) {
+            w.activateStyle(f.modeCombo->findData(mode));
+            ASSERT_EQ(w.mode(), mode);
+            expectInSight(styleName(mode));
+        }
+        f.tabWidget->setCurrentWidget(f.pagePostArt);
+        QTabWidget* pages = f.postArtPanel->tabs();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            expectInSight("Decoration > " + pages->tabText(i).toStdString());
+        }
+    }
 }
 
 } // namespace WindowTextsTestFile
