@@ -3,8 +3,8 @@
 // default work grain (small pictures then run every pass on the calling
 // thread, as before the passes were spread), the others cut the work into
 // pieces of 64 samples and give them to one, three and eight workers. The
-// pictures: two made in the test and a photo (the cat of the test data,
-// scaled down), whose strokes overlap as on real work. Also run under the
+// pictures: two made in the test and a photo (the middle of the cat of the
+// test data), whose strokes overlap as on real work. Also run under the
 // thread sanitizer and as on machines with 1, 14 and 64 hardware threads.
 
 #include "filter/styles/common/StyleJobs.h"
@@ -24,12 +24,17 @@ namespace {
 
 using namespace Pelor;
 
-// The photo scaled to w x h, as RGBA bytes; empty when it cannot be read.
+// The middle w x h pixels of the photo, as RGBA bytes; empty when it cannot
+// be read or is smaller. Cut before it is converted: Qt spreads the scaling
+// and the conversion of larger pictures over threads of its own, which the
+// thread sanitizer cannot follow.
 HardPictures::Picture photo(int w, int h)
 {
     HardPictures::Picture p{"photo", w, h, {}};
-    const QImage image = QImage(QStringLiteral(PELOR_TEST_DATA_DIR "/chelsea.png"))
-                             .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    const QImage whole(QStringLiteral(PELOR_TEST_DATA_DIR "/chelsea.png"));
+    if (whole.width() < w || whole.height() < h)
+        return p;
+    const QImage image = whole.copy((whole.width() - w) / 2, (whole.height() - h) / 2, w, h)
                              .convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull())
         return p;
