@@ -409,7 +409,11 @@ public:
             return;
         const int rows = bottom_ - top_;
         const int workers = int(Pelor::Styles::workerBound());
-        const int bands = work_ >= int64_t(Pelor::Styles::workGrain() / 8) ? std::min(rows, 4 * workers) : 1;
+        // Bands of 16 rows (at least four for each worker), taken in turn: a
+        // batch holds few strokes on a large picture; a small batch on the
+        // calling thread.
+        const int bands =
+            work_ >= int64_t(Pelor::Styles::workGrain() / 8) ? std::min(rows, std::max(4 * workers, rows / 16)) : 1;
         std::atomic<int> next{0};
         Pelor::Styles::forRanges(unsigned(std::min(bands, workers)), 1, [&](unsigned, unsigned) {
             for (int band; (band = next.fetch_add(1)) < bands;) {

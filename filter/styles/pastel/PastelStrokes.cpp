@@ -251,11 +251,15 @@ public:
             return;
         const size_t w = size_t(planes_.width);
         if (bottom_ >= top_) {
-            // Four bands for each worker, taken in turn, as the strokes lie
-            // unevenly over the rows; a small batch on the calling thread.
+            // Bands of 16 rows (at least four for each worker), taken in
+            // turn: a batch holds few strokes on a large picture, each lower
+            // than a band would be if there were only a few; a small batch
+            // on the calling thread.
             const int rows = bottom_ - top_ + 1;
             const int workers = int(Pelor::Styles::workerBound());
-            const int bands = work_ >= int64_t(Pelor::Styles::workGrain() / 8) ? std::min(rows, 4 * workers) : 1;
+            const int bands = work_ >= int64_t(Pelor::Styles::workGrain() / 8)
+                                  ? std::min(rows, std::max(4 * workers, rows / 16))
+                                  : 1;
             std::atomic<int> next{0};
             Pelor::Styles::forRanges(unsigned(std::min(bands, workers)), 1, [&](unsigned, unsigned) {
                 std::vector<float> cover(w);
