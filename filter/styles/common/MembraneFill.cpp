@@ -8,7 +8,10 @@
 #include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 using Pelor::MatrixDynamic;
@@ -76,36 +79,39 @@ bool windowAverage(const Plane& src, const Window& win, Take take, float& out)
 }
 
 // Adds each coarse value, times the interpolation weight, to the empty
-// pixels of its window on the fine grid. Fine row by fine row of each coarse
-// row: a fine pixel receives the contributions of its windows in the same
-// order as window by window (coarse rows in turn, left window first).
+// pixels of its window on the fine grid. Fine row by fine row, each from the
+// coarse rows whose windows hold it, in turn: a fine pixel receives the
+// contributions of its windows in the same order as window by window (coarse
+// rows in turn, left window first). Bands of fine rows go on the job pool.
 void interpolateInto(Plane& fine, const Plane& coarse, const Mask& mask)
 {
     const int w = fine.cols, h = fine.rows, cw = coarse.cols;
     const size_t fw = size_t(w);
     const int xEnd = std::min(2 * cw, w - 1); // the last column a window covers
-    for (int j = 0; j < coarse.rows; ++j) {
-        const float* c = coarse.data + size_t(j) * size_t(cw);
-        for (int y = 2 * j; y <= std::min(2 * j + 2, h - 1); ++y) {
-            const float wy = interpolationWeight(y);
-            float* row = fine.data + size_t(y) * fw;
-            const unsigned char* m = mask.data + size_t(y) * fw;
-            for (int x = 0; x <= xEnd; ++x) {
-                if (m[x] == 0)
-                    continue;
-                const float wxy = interpolationWeight(x) * wy;
-                if (x & 1) {
-                    row[x] += c[x >> 1] * wxy;
-                } else {
-                    const int i = x >> 1;
-                    if (i >= 1)
-                        row[x] += c[i - 1] * wxy;
-                    if (i < cw)
-                        row[x] += c[i] * wxy;
+    const int rows = std::min(h, 2 * coarse.rows + 1);
+    Pelor::Styles::forRows(rows, Pelor::Styles::bandRows(int64_t(w) * 2), [&](int fromRow, int toRow) {
+        for (int y = fromRow; y < toRow; ++y)
+            for (int j = y >= 2 ? (y - 1) / 2 : 0; j <= std::min(y / 2, coarse.rows - 1); ++j) {
+                const float* c = coarse.data + size_t(j) * size_t(cw);
+                const float wy = interpolationWeight(y);
+                float* row = fine.data + size_t(y) * fw;
+                const unsigned char* m = mask.data + size_t(y) * fw;
+                for (int x = 0; x <= xEnd; ++x) {
+                    if (m[x] == 0)
+                        continue;
+                    const float wxy = interpolationWeight(x) * wy;
+                    if (x & 1) {
+                        row[x] += c[x >> 1] * wxy;
+                    } else {
+                        const int i = x >> 1;
+                        if (i >= 1)
+                            row[x] += c[i - 1] * wxy;
+                        if (i < cw)
+                            row[x] += c[i] * wxy;
+                    }
                 }
             }
-        }
-    }
+    });
 }
 
 // The restriction-weighted average over a whole window (no border cut):
@@ -189,25 +195,27 @@ void computeResidual(Plane& r, const Plane& u, const Plane& f, const Mask& mask)
 {
     const int w = u.cols, h = u.rows;
     const size_t sw = size_t(w);
-    for (int y = 0; y < h; ++y) {
-        const bool innerRow = y > 0 && y < h - 1;
-        for (int x = 0; x < w; ++x) {
-            const size_t k = size_t(y) * sw + size_t(x);
-            if (mask.data[k] == 0) {
-                r.data[k] = 0.0f;
-                continue;
+    Pelor::Styles::forRows(h, Pelor::Styles::bandRows(int64_t(w) * 4), [&](int fromRow, int toRow) {
+        for (int y = fromRow; y < toRow; ++y) {
+            const bool innerRow = y > 0 && y < h - 1;
+            for (int x = 0; x < w; ++x) {
+                const size_t k = size_t(y) * sw + size_t(x);
+                if (mask.data[k] == 0) {
+                    r.data[k] = 0.0f;
+                    continue;
+                }
+                const float* p = u.data + k;
+                if (innerRow && x > 0 && x < w - 1) {
+                    const float s = (((f.data[k] + p[-1]) + p[1]) + p[-ptrdiff_t(sw)]) + p[sw];
+                    r.data[k] = s - 4.0f * p[0];
+                    continue;
+                }
+                int n;
+                const float s = neighbourSum(p, sw, x, y, w, h, f.data[k], n);
+                r.data[k] = s - float(n) * p[0];
             }
-            const float* p = u.data + k;
-            if (innerRow && x > 0 && x < w - 1) {
-                const float s = (((f.data[k] + p[-1]) + p[1]) + p[-ptrdiff_t(sw)]) + p[sw];
-                r.data[k] = s - 4.0f * p[0];
-                continue;
-            }
-            int n;
-            const float s = neighbourSum(p, sw, x, y, w, h, f.data[k], n);
-            r.data[k] = s - float(n) * p[0];
         }
-    }
+    });
 }
 
 // After a unit of work: true when the cancel flag is set (the work stops),
@@ -259,54 +267,92 @@ void relaxMembrane(Plane& u, const Plane& rhs, const Mask& mask)
         float* p = u.data + k;
         p[0] = ((((rhs.data[k] + p[-1]) + p[1]) + p[-ptrdiff_t(sw)]) + p[sw]) * 0.25f;
     };
-    const auto wholeRow = [&](int y) {
-        for (int x = 0; x < w; ++x)
-            if (y == 0 || y == h - 1 || x == 0 || x == w - 1)
-                edge(x, y);
-            else
-                inner(size_t(y) * sw + size_t(x));
+    const auto pixel = [&](int x, int y) {
+        if (y == 0 || y == h - 1 || x == 0 || x == w - 1)
+            edge(x, y);
+        else
+            inner(size_t(y) * sw + size_t(x));
     };
 
-    // Rows go by in groups of four as a wavefront, each row one pixel behind
-    // the row above: a pixel still sees its upper and left neighbours
-    // updated and its right and lower ones not, exactly as in the row by row
-    // sweep, while the four rows' dependency chains overlap.
+    // A pixel takes its upper and left neighbours updated and its right and
+    // lower ones not, as in the row by row sweep; any order that keeps this
+    // gives the sweep's values. Inner rows go by in groups of four as a
+    // wavefront, each row one pixel behind the row above, so that the four
+    // rows' dependency chains overlap.
     constexpr int kRows = 4;
     float* const U = u.data;
     const float* const F = rhs.data;
     const unsigned char* const M = mask.data;
     const ptrdiff_t up = -ptrdiff_t(sw), down = ptrdiff_t(sw);
-    int y = 0;
-    if (h > 2)
-        wholeRow(y++);
-    for (; y + kRows <= h - 1; y += kRows) {
-        const auto wavefrontStep = [&](int step) {
-            for (int r = 0; r < kRows; ++r) {
-                const int x = step - r;
-                if (x < 0 || x >= w)
-                    continue;
-                if (x == 0 || x == w - 1)
-                    edge(x, y + r);
-                else
-                    inner(size_t(y + r) * sw + size_t(x));
+    // Rows [y0, y1) over the columns [x0, x1).
+    const auto sweep = [&](int y0, int y1, int x0, int x1) {
+        const int n = x1 - x0;
+        int y = y0;
+        while (y < y1) {
+            if (y == 0 || y + kRows > std::min(y1, h - 1)) {
+                for (int x = x0; x < x1; ++x)
+                    pixel(x, y);
+                ++y;
+                continue;
             }
-        };
-        int step = 0;
-        for (; step < std::min(kRows, w); ++step)
-            wavefrontStep(step);
-        // Every row of the group at an inner column.
-        const size_t base = size_t(y) * sw;
-        for (; step < w - 1; ++step) {
-            size_t k = base + size_t(step);
-            for (int r = 0; r < kRows; ++r, k += sw - 1)
-                if (M[k])
-                    U[k] = ((((F[k] + U[k - 1]) + U[k + 1]) + U[ptrdiff_t(k) + up]) + U[ptrdiff_t(k) + down]) * 0.25f;
+            const auto wavefrontStep = [&](int step) {
+                for (int r = 0; r < kRows; ++r) {
+                    const int x = x0 + step - r;
+                    if (x >= x0 && x < x1)
+                        pixel(x, y + r);
+                }
+            };
+            // Steps at which every row of the group is at an inner column.
+            const int fastFrom = std::max(x0, 1) - x0 + kRows - 1;
+            const int fastTo = std::min(x1, w - 1) - x0;
+            const int steps = n + kRows - 1;
+            int step = 0;
+            for (; step < std::min(fastFrom, steps); ++step)
+                wavefrontStep(step);
+            const size_t base = size_t(y) * sw + size_t(x0);
+            for (; step < fastTo; ++step) {
+                size_t k = base + size_t(step);
+                for (int r = 0; r < kRows; ++r, k += sw - 1)
+                    if (M[k])
+                        U[k] = ((((F[k] + U[k - 1]) + U[k + 1]) + U[ptrdiff_t(k) + up]) + U[ptrdiff_t(k) + down]) *
+                               0.25f;
+            }
+            for (; step < steps; ++step)
+                wavefrontStep(step);
+            y += kRows;
         }
-        for (; step < w + kRows - 1; ++step)
-            wavefrontStep(step);
+    };
+
+    // On the job pool: bands of rows, each band sweeping column blocks in
+    // turn, a block once the band above has finished that block (its last
+    // row is then updated there, and the band's first row not yet).
+    const unsigned workers = Pelor::Styles::workerBound();
+    constexpr int kMinBandRows = 2 * kRows;
+    const int bands = int(std::min<int64_t>(workers, h / kMinBandRows));
+    if (bands < 2 || int64_t(w) * h < int64_t(Pelor::Styles::workGrain() / 4)) {
+        sweep(0, h, 0, w);
+        return;
     }
-    for (; y < h; ++y)
-        wholeRow(y);
+    const int blocks = std::min(4 * bands, std::max(1, w / 16));
+    // Blocks each band has finished, one cache line each.
+    struct alignas(64) Finished {
+        std::atomic<int> blocks{0};
+    };
+    std::vector<Finished> done(static_cast<size_t>(bands));
+    std::atomic<int> next{0};
+    Pelor::Styles::forRanges(unsigned(bands), 1, [&](unsigned, unsigned) {
+        for (int b; (b = next.fetch_add(1)) < bands;) {
+            const int y0 = int(int64_t(h) * b / bands), y1 = int(int64_t(h) * (b + 1) / bands);
+            for (int c = 0; c < blocks; ++c) {
+                if (b > 0)
+                    for (int spins = 0; done[size_t(b - 1)].blocks.load(std::memory_order_acquire) <= c; ++spins)
+                        if (spins > 64)
+                            std::this_thread::yield();
+                sweep(y0, y1, int(int64_t(w) * c / blocks), int(int64_t(w) * (c + 1) / blocks));
+                done[size_t(b)].blocks.store(c + 1, std::memory_order_release);
+            }
+        }
+    });
 }
 
 namespace {
@@ -334,20 +380,23 @@ void vCycle(Plane& u, const Plane& rhs, const MaskPyramid& masks, size_t level, 
         const Mask& coarseMask = masks.at(level + 1);
         Plane coarseRhs(coarseMask.cols, coarseMask.rows);
         const size_t fw = size_t(w);
-        for (int j = 0; j < coarseMask.rows; ++j)
-            for (int i = 0; i < coarseMask.cols; ++i) {
-                const size_t k = size_t(j) * size_t(coarseMask.cols) + size_t(i);
-                if (coarseMask.data[k] == 0)
-                    continue;
-                const Window win = windowOf(i, j, w, h);
-                if (win.x1 == win.x0 + 2 && win.y1 == win.y0 + 2) {
-                    coarseRhs.data[k] = fullWindowAverage(residual.data + size_t(win.y0) * fw + size_t(win.x0), fw);
-                    continue;
+        Pelor::Styles::forRows(coarseMask.rows, Pelor::Styles::bandRows(int64_t(coarseMask.cols) * 9),
+                               [&](int fromRow, int toRow) {
+            for (int j = fromRow; j < toRow; ++j)
+                for (int i = 0; i < coarseMask.cols; ++i) {
+                    const size_t k = size_t(j) * size_t(coarseMask.cols) + size_t(i);
+                    if (coarseMask.data[k] == 0)
+                        continue;
+                    const Window win = windowOf(i, j, w, h);
+                    if (win.x1 == win.x0 + 2 && win.y1 == win.y0 + 2) {
+                        coarseRhs.data[k] = fullWindowAverage(residual.data + size_t(win.y0) * fw + size_t(win.x0), fw);
+                        continue;
+                    }
+                    float avg = 0.0f;
+                    if (windowAverage(residual, win, [](int, int) { return true; }, avg))
+                        coarseRhs.data[k] = avg;
                 }
-                float avg = 0.0f;
-                if (windowAverage(residual, win, [](int, int) { return true; }, avg))
-                    coarseRhs.data[k] = avg;
-            }
+        });
         Plane coarseU(coarseMask.cols, coarseMask.rows);
         if (progress)
             progress->nextStage(c);
@@ -383,29 +432,34 @@ void fill(Plane& plane, const MaskPyramid& masks, size_t level, ProgressData* pr
         const Mask& coarseMask = masks.at(level + 1);
         Plane coarse(coarseMask.cols, coarseMask.rows);
         const size_t fw = size_t(w);
-        for (int j = 0; j < coarseMask.rows; ++j)
-            for (int i = 0; i < coarseMask.cols; ++i) {
-                const size_t k = size_t(j) * size_t(coarseMask.cols) + size_t(i);
-                const Window win = windowOf(i, j, w, h);
-                float avg = 0.0f;
-                bool taken = false;
-                if (coarseMask.data[k] == 0)
-                    taken = windowAverage(
-                        plane, win, [&](int x, int y) { return mask.data[size_t(y) * fw + size_t(x)] == 0; }, avg);
-                // A window whose bytes are neither all empty nor hold a 0
-                // (bytes other than 0 and 1) averages all its pixels.
-                if (!taken)
-                    windowAverage(plane, win, [](int, int) { return true; }, avg);
-                coarse.data[k] = avg;
-            }
+        Pelor::Styles::forRows(coarseMask.rows, Pelor::Styles::bandRows(int64_t(coarseMask.cols) * 18),
+                               [&](int fromRow, int toRow) {
+            for (int j = fromRow; j < toRow; ++j)
+                for (int i = 0; i < coarseMask.cols; ++i) {
+                    const size_t k = size_t(j) * size_t(coarseMask.cols) + size_t(i);
+                    const Window win = windowOf(i, j, w, h);
+                    float avg = 0.0f;
+                    bool taken = false;
+                    if (coarseMask.data[k] == 0)
+                        taken = windowAverage(
+                            plane, win, [&](int x, int y) { return mask.data[size_t(y) * fw + size_t(x)] == 0; }, avg);
+                    // A window whose bytes are neither all empty nor hold a 0
+                    // (bytes other than 0 and 1) averages all its pixels.
+                    if (!taken)
+                        windowAverage(plane, win, [](int, int) { return true; }, avg);
+                    coarse.data[k] = avg;
+                }
+        });
         if (progress)
             progress->nextStage(c);
         fill(coarse, masks, level + 1, progress);
         if (progress && progress->isCanceled())
             return;
-        for (size_t k = 0; k < plane.storage.size(); ++k)
-            if (mask.data[k] != 0)
-                plane.data[k] = 0.0f;
+        Pelor::Styles::forPixels(plane.storage.size(), [&](size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k)
+                if (mask.data[k] != 0)
+                    plane.data[k] = 0.0f;
+        });
         interpolateInto(plane, coarse, mask);
     }
 

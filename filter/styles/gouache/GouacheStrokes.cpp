@@ -20,7 +20,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace Gouache {
 
@@ -44,6 +47,8 @@ int roundToInt(float v)
     return Pelor::Filter::truncSaturated(std::round(double(v)));
 }
 
+class WaitingShapes;
+
 class Pass {
 public:
     Pass(int W, int H, const StrokePass& pass, const StrokePlanes& planes)
@@ -54,6 +59,7 @@ public:
     void run(Random& random, ProgressData* progress, Pelor::GouacheCallback* callback);
 
 private:
+    void lay(Random& random, ProgressData* progress, Pelor::GouacheCallback* callback);
     size_t index(int x, int y) const { return size_t(y) * size_t(W_) + size_t(x); }
 
     // The end of a walk from P by D of at most K moves (see the header).
@@ -67,6 +73,8 @@ private:
     StrokePass pass_;
     StrokePlanes p_;
     float L0_ = 0, A0_ = 0, B0_ = 0; // seed colour
+    // With more than one worker: the strokes laid but not yet painted.
+    WaitingShapes* waiting_ = nullptr;
 };
 
 Vec Pass::walk(Vec P, Vec D, int K) const
@@ -84,32 +92,6 @@ Vec Pass::walk(Vec P, Vec D, int K) const
             return pos;
     }
     return {P.x + float(K) * D.x, P.y + float(K) * D.y};
-}
-
-bool Pass::chooseSeed(Random& random, int& sx, int& sy) const
-{
-    float best = -1.0f;
-    for (int t = 0; t < pass_.tries; ++t) {
-        int x = 0, y = 0;
-        bool free = false;
-        for (int pair = 0; pair < 5 && !free; ++pair) {
-            x = random.next() % W_;
-            y = random.next() % H_;
-            free = p_.seedMask[index(x, y)] == 0;
-        }
-        if (!free)
-            break;
-        const size_t i = index(x, y);
-        const float dl = p_.sourceL[i] - p_.canvasL[i], da = p_.sourceA[i] - p_.canvasA[i],
-                    db = p_.sourceB[i] - p_.canvasB[i];
-        const float E = dl * dl + da * da + db * db;
-        if (E > best) {
-            best = E;
-            sx = x;
-            sy = y;
-        }
-    }
-    return best >= 0.0f;
 }
 
 // The columns of row Y that may lie inside 0 < t < 1, |s| <= m, as
@@ -170,17 +152,18 @@ struct Shape {
         return std::min(n, 1.0f);
     }
 
-    // The rule for one pixel.
-    void paintPixel(int x, int y) const
+    // The rule for one pixel: false when the stroke leaves it, else its
+    // keep factor g (the canvas goes to (1 - g) seed + g canvas).
+    bool keepFactor(int x, int y, float& g) const
     {
         constexpr float third = 1.0f / 3.0f, twoThirds = 2.0f / 3.0f;
         const float X = float(x), Y = float(y);
         const float t = ((X - F.x) * ux + (Y - F.y) * uy) / len2;
         if (!(t > 0.0f && t < 1.0f))
-            return;
+            return false;
         const float s = ((X - F.x) * uy - (Y - F.y) * ux) / len;
         if (std::abs(s) > m)
-            return;
+            return false;
         float h = 0.0f;
         if (t < third || t > twoThirds) {
             const bool near = t < third;
@@ -189,7 +172,7 @@ struct Shape {
             if (a * s >= 0.0f)
                 h = r * std::abs(a);
             else if (b * s < 0.0f)
-                return;
+                return false;
             else
                 h = r * std::abs(b);
         } else {
@@ -197,20 +180,29 @@ struct Shape {
             if (sA1 * s >= 0.0f)
                 s1 = sA1, s2 = sA2;
             else if (sB1 * s < 0.0f)
-                return;
+                return false;
             else
                 s1 = sB1, s2 = sB2;
             h = 3.0f * (twoThirds - t) * std::abs(s1) + 3.0f * (t - third) * std::abs(s2);
         }
         const float q = std::abs(s) / h;
         if (!(q <= 1.0f))
-            return;
+            return false;
 
         // The texture in the stroke's frame, anchored at the seed.
         const float u = S.x + step.x * (Y - S.y) - step.y * (X - S.x);
         const float v = S.y + step.x * (X - S.x) + step.y * (Y - S.y);
         const float n = texture(u, v);
-        const float g = n + (1.0f - n) * q * q;
+        g = n + (1.0f - n) * q * q;
+        return true;
+    }
+
+    // The rule for one pixel.
+    void paintPixel(int x, int y) const
+    {
+        float g;
+        if (!keepFactor(x, y, g))
+            return;
         const size_t i = size_t(y) * size_t(W) + size_t(x);
         canvasL[i] = (1.0f - g) * L0 + g * canvasL[i];
         canvasA[i] = (1.0f - g) * A0 + g * canvasA[i];
@@ -349,6 +341,156 @@ int Shape::paintFours(int y, int first, int end) const
     return x;
 }
 
+// Strokes laid but not yet painted, painted together on the job pool in
+// their order: bands of rows taken in turn by the workers, each band's
+// pixels receiving the strokes in order. Meanwhile the next seeds are chosen
+// on the canvas as the waiting strokes will leave it: a candidate in an
+// 8 x 8 tile that a waiting stroke's box reaches takes those strokes, in
+// order, at its pixel with the painting's own rule.
+class WaitingShapes {
+public:
+    WaitingShapes(int W, int H)
+        : W_(W)
+        , H_(H)
+        , tilesX_((W + kTile - 1) / kTile)
+        , tileEpoch_(size_t(tilesX_) * size_t((H + kTile - 1) / kTile), 0)
+        , tileShapes_(tileEpoch_.size())
+    {
+    }
+
+    int64_t work() const { return work_; }
+
+    void add(const Shape& sh, Vec F, Vec B, int x0, int x1, int y0, int y1)
+    {
+        const uint32_t index = uint32_t(shapes_.size());
+        shapes_.push_back({sh, F, B, x0, x1, y0, y1});
+        work_ += int64_t(x1 - x0) * int64_t(y1 - y0);
+        top_ = std::min(top_, y0);
+        bottom_ = std::max(bottom_, y1);
+        for (int ty = y0 / kTile; ty <= (y1 - 1) / kTile; ++ty)
+            for (int tx = x0 / kTile; tx <= (x1 - 1) / kTile; ++tx) {
+                const size_t tile = size_t(ty) * size_t(tilesX_) + size_t(tx);
+                std::vector<uint32_t>& list = tileShapes_[tile];
+                if (tileEpoch_[tile] != epoch_) {
+                    tileEpoch_[tile] = epoch_;
+                    list.clear();
+                }
+                list.push_back(index);
+            }
+    }
+
+    // The canvas at (x, y) once the waiting strokes are painted.
+    void canvasAt(int x, int y, float& L, float& A, float& B) const
+    {
+        if (shapes_.empty())
+            return;
+        const size_t tile = size_t(y / kTile) * size_t(tilesX_) + size_t(x / kTile);
+        if (tileEpoch_[tile] != epoch_)
+            return;
+        for (const uint32_t index : tileShapes_[tile]) {
+            const Waiting& w = shapes_[index];
+            if (x < w.x0 || x >= w.x1 || y < w.y0 || y >= w.y1)
+                continue;
+            int first = 0, end = 0;
+            rowStretch(double(y), w.F, w.B, double(w.sh.len), double(w.sh.m), w.x0, w.x1, first, end);
+            float g;
+            if (x < first || x >= end || !w.sh.keepFactor(x, y, g))
+                continue;
+            L = (1.0f - g) * w.sh.L0 + g * L;
+            A = (1.0f - g) * w.sh.A0 + g * A;
+            B = (1.0f - g) * w.sh.B0 + g * B;
+        }
+    }
+
+    // Paints the waiting strokes and forgets them.
+    void paint()
+    {
+        if (shapes_.empty())
+            return;
+        const int rows = bottom_ - top_;
+        const int workers = int(Pelor::Styles::workerBound());
+        // Bands of 16 rows (at least four for each worker), taken in turn: a
+        // batch holds few strokes on a large picture; a small batch on the
+        // calling thread.
+        const int bands =
+            work_ >= int64_t(Pelor::Styles::workGrain() / 8) ? std::min(rows, std::max(4 * workers, rows / 16)) : 1;
+        std::atomic<int> next{0};
+        Pelor::Styles::forRanges(unsigned(std::min(bands, workers)), 1, [&](unsigned, unsigned) {
+            for (int band; (band = next.fetch_add(1)) < bands;) {
+                const int from = top_ + int(int64_t(rows) * band / bands);
+                const int to = top_ + int(int64_t(rows) * (band + 1) / bands);
+                for (const Waiting& w : shapes_)
+                    for (int y = std::max(from, w.y0); y < std::min(to, w.y1); ++y) {
+                        int first = 0, end = 0;
+                        rowStretch(double(y), w.F, w.B, double(w.sh.len), double(w.sh.m), w.x0, w.x1, first, end);
+                        w.sh.paintRun(y, first, end);
+                    }
+            }
+        });
+        shapes_.clear();
+        work_ = 0;
+        top_ = H_;
+        bottom_ = 0;
+        if (++epoch_ == 0) {
+            std::fill(tileEpoch_.begin(), tileEpoch_.end(), 0u);
+            epoch_ = 1;
+        }
+    }
+
+private:
+    static constexpr int kTile = 8;
+    struct Waiting {
+        Shape sh;
+        Vec F, B;
+        int x0, x1, y0, y1;
+    };
+    int W_, H_;
+    int tilesX_;
+    // Per tile: the epoch of the batch its list belongs to, and the waiting
+    // strokes whose boxes reach it, in order.
+    std::vector<uint32_t> tileEpoch_;
+    std::vector<std::vector<uint32_t>> tileShapes_;
+    uint32_t epoch_ = 1;
+    std::vector<Waiting> shapes_;
+    int64_t work_ = 0;
+    int top_ = H_, bottom_ = 0;
+};
+
+// Waiting strokes are painted once their boxes hold twice the work grain in
+// pixels (at least 4 K).
+int64_t batchWork()
+{
+    return std::max<int64_t>(2 * int64_t(Pelor::Styles::workGrain()), 1 << 12);
+}
+
+bool Pass::chooseSeed(Random& random, int& sx, int& sy) const
+{
+    float best = -1.0f;
+    for (int t = 0; t < pass_.tries; ++t) {
+        int x = 0, y = 0;
+        bool free = false;
+        for (int pair = 0; pair < 5 && !free; ++pair) {
+            x = random.next() % W_;
+            y = random.next() % H_;
+            free = p_.seedMask[index(x, y)] == 0;
+        }
+        if (!free)
+            break;
+        const size_t i = index(x, y);
+        float L = p_.canvasL[i], A = p_.canvasA[i], B = p_.canvasB[i];
+        if (waiting_)
+            waiting_->canvasAt(x, y, L, A, B);
+        const float dl = p_.sourceL[i] - L, da = p_.sourceA[i] - A, db = p_.sourceB[i] - B;
+        const float E = dl * dl + da * da + db * db;
+        if (E > best) {
+            best = E;
+            sx = x;
+            sy = y;
+        }
+    }
+    return best >= 0.0f;
+}
+
 void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
 {
     Shape sh;
@@ -377,6 +519,12 @@ void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
     const int x1 = std::min(W_, Pelor::Filter::truncSaturated(double(std::max(F.x, B.x) + m + 2.0f)));
     if (y0 >= y1 || x0 >= x1)
         return;
+    if (waiting_) {
+        waiting_->add(sh, F, B, x0, x1, y0, y1);
+        if (waiting_->work() >= batchWork())
+            waiting_->paint();
+        return;
+    }
 
     // A large stroke's rows go in bands on the job pool: each pixel reads and
     // writes only its own canvas values.
@@ -413,6 +561,19 @@ void Pass::paint(Vec S, Vec step, Vec F, Vec B, float len, const Vec ends[4])
 
 void Pass::run(Random& random, ProgressData* progress, Pelor::GouacheCallback* callback)
 {
+    if (Pelor::Styles::workerBound() < 2) {
+        lay(random, progress, callback);
+        return;
+    }
+    WaitingShapes waiting(W_, H_);
+    waiting_ = &waiting;
+    lay(random, progress, callback);
+    waiting.paint();
+    waiting_ = nullptr;
+}
+
+void Pass::lay(Random& random, ProgressData* progress, Pelor::GouacheCallback* callback)
+{
     Pelor::DataStorage::ProgressStage stage(progress);
     if (progress)
         progress->setTotal(pass_.count);
@@ -428,6 +589,8 @@ void Pass::run(Random& random, ProgressData* progress, Pelor::GouacheCallback* c
                 return;
         }
         if (callback && k % 64 == 0 && timer.elapsed() > 1000) {
+            if (waiting_)
+                waiting_->paint();
             callback->showGouacheCanvas(W_, H_, p_.canvasL, p_.canvasA, p_.canvasB);
             timer.restart();
         }

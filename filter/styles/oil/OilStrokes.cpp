@@ -7,11 +7,13 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/oil/OilColourDistance.h"
 #include "filter/styles/StyleMath.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/window/BaseCallback.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -54,7 +56,7 @@ PaintedMask::PaintedMask(MatrixDynamic<char>& mask)
                 ++unpainted_[blockOf(x, y)];
 }
 
-bool PaintedMask::allPainted(int x0, int y0, int x1, int y1) const
+bool PaintedMask::allPainted(int x0, int y0, int x1, int y1, BlockQuery& last) const
 {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
@@ -62,8 +64,8 @@ bool PaintedMask::allPainted(int x0, int y0, int x1, int y1) const
     y1 = std::min(y1, mask_.rows - 1);
     const int bx0 = x0 >> kBlockShift, by0 = y0 >> kBlockShift;
     const int bx1 = x1 >> kBlockShift, by1 = y1 >> kBlockShift;
-    if (last_.valid && bx0 == last_.bx0 && by0 == last_.by0 && bx1 == last_.bx1 && by1 == last_.by1)
-        return last_.answer;
+    if (last.valid && bx0 == last.bx0 && by0 == last.by0 && bx1 == last.bx1 && by1 == last.by1)
+        return last.answer;
     bool answer = true;
     for (int by = by0; by <= by1 && answer; ++by)
         for (int bx = bx0; bx <= bx1; ++bx)
@@ -71,7 +73,7 @@ bool PaintedMask::allPainted(int x0, int y0, int x1, int y1) const
                 answer = false;
                 break;
             }
-    last_ = {bx0, by0, bx1, by1, answer, true};
+    last = {bx0, by0, bx1, by1, answer, true};
     return answer;
 }
 
@@ -81,15 +83,20 @@ int64_t strokeCount(int width, int height, int density)
     return pixels / std::max(1, 101 - std::clamp(density, 1, 100));
 }
 
-void paintHalfStroke(Random& random, const float colour[3], int width, int height, float* canvas,
-                     const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,
-                     const float* profile, int curvature, PaintedMask& painted)
+namespace {
+
+// The half stroke with its bend drawn, painting only the rows rowFrom ..
+// rowTo - 1. Its course does not depend on the paint (the colour test reads
+// the working image), so each band of rows paints the pixels the whole
+// stroke would paint there; a step with no bristle on unpainted pixels of
+// the band puts its colour test off as for the whole picture.
+void paintHalfStrokeRows(float bend, const float colour[3], int width, int height, float* canvas,
+                         const float* working, float x0, float y0, float x1, float y1, float tolerance,
+                         int thickness, const float* profile, int rowFrom, int rowTo, PaintedMask& painted,
+                         PaintedMask::BlockQuery& query)
 {
     const float Dx = x1 - x0, Dy = y1 - y0;
     const float len = std::sqrt(Dx * Dx + Dy * Dy);
-    float bend = 0.0f;
-    if (curvature > 0)
-        bend = float(random.next() % curvature);
     const float thick = float(thickness);
     const float tEnd = (thick + 1.0f) / len + 1.0f;
     // A length of zero (or not a number) has no direction to paint along.
@@ -165,8 +172,10 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
         {
             const float ax = mx + offsets[0] * Nx, ay = my + offsets[0] * Ny;
             const float bx = mx + offsets[count - 1] * Nx, by = my + offsets[count - 1] * Ny;
-            if (painted.allPainted(roundPosition(std::min(ax, bx)), roundPosition(std::min(ay, by)),
-                                   roundPosition(std::max(ax, bx)), roundPosition(std::max(ay, by)))) {
+            const int top = std::max(roundPosition(std::min(ay, by)), rowFrom);
+            const int bottom = std::min(roundPosition(std::max(ay, by)), rowTo - 1);
+            if (top > bottom || painted.allPainted(roundPosition(std::min(ax, bx)), top,
+                                                   roundPosition(std::max(ax, bx)), bottom, query)) {
                 if (deferred++ == 0)
                     firstDeferred = t;
                 continue;
@@ -188,7 +197,7 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
                     continue;
             }
             const int px = roundPosition(qx), py = roundPosition(qy);
-            if (unsigned(px) >= unsigned(width) || unsigned(py) >= unsigned(height))
+            if (unsigned(px) >= unsigned(width) || py < rowFrom || py >= rowTo)
                 continue;
             const size_t i = size_t(py) * W + size_t(px);
             if (painted.painted(i))
@@ -199,9 +208,23 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
             c[0] = colour[0] * K + wk[0] * (1.0f - K);
             c[1] = colour[1] * K + wk[1] * (1.0f - K);
             c[2] = colour[2] * K + wk[2] * (1.0f - K);
-            painted.paint(i, px, py);
+            painted.paint(i, px, py, query);
         }
     }
+}
+
+} // namespace
+
+void paintHalfStroke(Random& random, const float colour[3], int width, int height, float* canvas,
+                     const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,
+                     const float* profile, int curvature, PaintedMask& painted)
+{
+    float bend = 0.0f;
+    if (curvature > 0)
+        bend = float(random.next() % curvature);
+    PaintedMask::BlockQuery& query = painted.ownQuery();
+    paintHalfStrokeRows(bend, colour, width, height, canvas, working, x0, y0, x1, y1, tolerance, thickness, profile,
+                        0, height, painted, query);
 }
 
 void copyPaintedToOutput(const PaintingPlanes& planes, uint8_t* output)
@@ -212,6 +235,129 @@ void copyPaintedToOutput(const PaintingPlanes& planes, uint8_t* output)
             for (int c = 0; c < 3; ++c)
                 output[i * 4 + size_t(c)] = Pelor::Filter::roundToByte(planes.canvas[i * 4 + size_t(c)]);
 }
+
+namespace {
+
+// The stroke pass with more than one worker: the strokes in groups that end
+// where the pass may show the canvas; a group's random numbers are drawn in
+// their order first, then bands of rows (whole blocks of the painted mask),
+// taken in turn by the workers, paint the group's strokes in order, each
+// over its own rows. A pixel takes the first stroke that reaches it as in
+// the stroke-by-stroke pass, and every stroke ends where it would there.
+bool strokePassInBands(const PaintingPlanes& planes, const OilstrParams& params, Random& random,
+                       StrokeDisplay* display, ProgressData* progress, PaintedMask& painted, QElapsedTimer& timer,
+                       int64_t count)
+{
+    const int w = planes.width, h = planes.height;
+    const size_t W = size_t(w);
+    const float L = 3.0f * float(std::max(1, params.maxLength));
+    const float tolerance = float(params.colorTolerance);
+    const int thickness = params.thickness;
+    const float I = float(params.intensity);
+    const int modulus = RoundToInt32(30.0f * I) + 1;
+    const size_t P = size_t(std::max(1, 2 * thickness + 2));
+    struct Stroke {
+        float colour[3];
+        float x, y, dx, dy;
+        float bends[2];
+        double top, bottom; // the rows both halves may reach
+    };
+    // The rows a half stroke may reach: its centre runs on a parabola in t
+    // from 0 to past tEnd, its bristles reach the thickness across it, and
+    // rounding one more pixel; a course without finite bounds may reach all.
+    const auto reachRows = [&](float x0, float y0, float x1, float y1, float bend, double& top, double& bottom) {
+        const double Dx = double(x1 - x0), Dy = double(y1 - y0);
+        const double len = std::sqrt(Dx * Dx + Dy * Dy);
+        const double tEnd = (double(thickness) + 1.0) / len + 1.0 + 1.0 / len;
+        const double Bx = double(bend) * Dx / len;
+        // y(t) = y0 + t (Dy + Bx) - t^2 Bx
+        const auto at = [&](double t) { return double(y0) + t * (Dy + Bx) - t * t * Bx; };
+        double lo = std::min(at(0.0), at(tEnd)), hi = std::max(at(0.0), at(tEnd));
+        if (Bx != 0.0) {
+            const double vertex = (Dy + Bx) / (2.0 * Bx);
+            if (vertex > 0.0 && vertex < tEnd) {
+                lo = std::min(lo, at(vertex));
+                hi = std::max(hi, at(vertex));
+            }
+        }
+        const double margin = double(std::max(thickness, 0)) + 3.0 + 1e-3 * (std::fabs(lo) + std::fabs(hi));
+        if (!(len > 0.0) || !std::isfinite(lo) || !std::isfinite(hi)) {
+            lo = -1e300;
+            hi = 1e300;
+        }
+        top = std::min(top, lo - margin);
+        bottom = std::max(bottom, hi + margin);
+    };
+    std::vector<Stroke> strokes;
+    std::vector<float> profiles;
+    constexpr int kBandRows = 8 << PaintedMask::kBlockShift;
+    const int bandCount = (h + kBandRows - 1) / kBandRows;
+    for (int64_t n0 = 0; n0 < count;) {
+        // Up to and with the next stroke after which the canvas may be shown.
+        const int64_t n1 = std::min(count, (n0 / kDisplayEvery + 1) * kDisplayEvery + 1);
+        const size_t group = size_t(n1 - n0);
+        strokes.resize(group);
+        profiles.resize(group * P);
+        for (size_t k = 0; k < group; ++k) {
+            Stroke& s = strokes[k];
+            const int x = random.next() % w;
+            const int y = random.next() % h;
+            const size_t at = size_t(y) * W + size_t(x);
+            const float* c = planes.working + at * 4;
+            s.colour[0] = c[0];
+            s.colour[1] = c[1];
+            s.colour[2] = c[2];
+            s.dx = planes.dirX[at];
+            s.dy = planes.dirY[at];
+            s.x = float(x);
+            s.y = float(y);
+            float* profile = &profiles[k * P];
+            for (size_t j = 0; j < P; ++j)
+                profile[j] = float(random.next() % modulus) / 60.0f - I / 4.0f + 0.5f;
+            for (float& bend : s.bends)
+                bend = params.curvature > 0 ? float(random.next() % params.curvature) : 0.0f;
+            s.top = 1e300;
+            s.bottom = -1e300;
+            reachRows(s.x, s.y, s.x + s.dx * L, s.y + s.dy * L, s.bends[0], s.top, s.bottom);
+            reachRows(s.x, s.y, s.x - s.dx * L, s.y - s.dy * L, s.bends[1], s.top, s.bottom);
+        }
+        std::atomic<int> next{0};
+        const int workers = int(Pelor::Styles::workerBound());
+        Pelor::Styles::forRanges(unsigned(std::min(workers, bandCount)), 1, [&](unsigned, unsigned) {
+            PaintedMask::BlockQuery query;
+            for (int band; (band = next.fetch_add(1)) < bandCount;) {
+                const int rowFrom = band * kBandRows, rowTo = std::min(h, rowFrom + kBandRows);
+                for (size_t k = 0; k < group; ++k) {
+                    const Stroke& s = strokes[k];
+                    if (s.bottom < double(rowFrom) || s.top > double(rowTo))
+                        continue;
+                    const float* profile = &profiles[k * P];
+                    paintHalfStrokeRows(s.bends[0], s.colour, w, h, planes.canvas, planes.working, s.x, s.y,
+                                        s.x + s.dx * L, s.y + s.dy * L, tolerance, thickness, profile, rowFrom, rowTo,
+                                        painted, query);
+                    paintHalfStrokeRows(s.bends[1], s.colour, w, h, planes.canvas, planes.working, s.x, s.y,
+                                        s.x - s.dx * L, s.y - s.dy * L, tolerance, thickness, profile, rowFrom, rowTo,
+                                        painted, query);
+                }
+            }
+        });
+        if (progress) {
+            if (progress->isCanceled())
+                return false;
+            progress->stepBy(int(group));
+        }
+        const int64_t last = n1 - 1;
+        if (display && last > 0 && last % kDisplayEvery == 0 && timer.elapsed() > kDisplayInterval) {
+            copyPaintedToOutput(planes, display->output);
+            display->callback->ShowBuffer();
+            timer.restart();
+        }
+        n0 = n1;
+    }
+    return true;
+}
+
+} // namespace
 
 bool strokePass(const PaintingPlanes& planes, const OilstrParams& params, Random& random, StrokeDisplay* display,
                 ProgressData* progress)
@@ -242,6 +388,9 @@ bool strokePass(const PaintingPlanes& planes, const OilstrParams& params, Random
     PaintedMask painted(planes.painted);
     QElapsedTimer timer;
     timer.start();
+
+    if (Pelor::Styles::workerBound() > 1 && W * size_t(h) >= Pelor::Styles::workGrain())
+        return strokePassInBands(planes, params, random, display, progress, painted, timer, count);
 
     for (int64_t n = 0; n < count; ++n) {
         const int x = random.next() % w;

@@ -58,16 +58,30 @@ public:
     // Counts the pixels of the mask (1 painted, 0 empty) as they are.
     explicit PaintedMask(Pelor::MatrixDynamic<char>& mask);
 
+    // The last block range asked about and its answer, until the next paint
+    // (the steps of a stroke mostly ask about the same blocks). The mask
+    // keeps one; strokes painted side by side in bands of rows (a multiple
+    // of the block height each) keep one per band.
+    struct BlockQuery {
+        int bx0, by0, bx1, by1;
+        bool answer;
+        bool valid = false;
+    };
+
     bool painted(size_t index) const { return mask_.data[index] != 0; }
-    void paint(size_t index, int x, int y)
+    void paint(size_t index, int x, int y) { paint(index, x, y, last_); }
+    void paint(size_t index, int x, int y, BlockQuery& query)
     {
         mask_.data[index] = 1;
         --unpainted_[blockOf(x, y)];
-        last_.valid = false;
+        query.valid = false;
     }
     // Whether every pixel of the box x0..x1, y0..y1 (inclusive, clipped to
     // the picture; an empty box holds none) holds paint, judged by blocks.
-    bool allPainted(int x0, int y0, int x1, int y1) const;
+    bool allPainted(int x0, int y0, int x1, int y1) const { return allPainted(x0, y0, x1, y1, last_); }
+    bool allPainted(int x0, int y0, int x1, int y1, BlockQuery& query) const;
+    // The mask's own query, the one of the calls without one.
+    BlockQuery& ownQuery() const { return last_; }
 
     static constexpr int kBlockShift = 2;
 
@@ -80,13 +94,7 @@ private:
     Pelor::MatrixDynamic<char>& mask_;
     int blocksWide_;
     std::vector<uint8_t> unpainted_;
-    // The last block range asked about and its answer, until the next paint
-    // (the steps of a stroke mostly ask about the same blocks).
-    mutable struct {
-        int bx0, by0, bx1, by1;
-        bool answer;
-        bool valid = false;
-    } last_;
+    mutable BlockQuery last_;
 };
 
 // Paints one half stroke from (x0, y0) towards (x1, y1) with the stroke

@@ -14,6 +14,8 @@
 #include "filter/styles/outline/WaveFill.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Poster {
@@ -170,11 +172,14 @@ bool Segmentation::smoothBoundaries(const float* magnitude, float threshold)
     for (int iteration = 0; iteration < 4; ++iteration) {
         const int* src = iteration % 2 == 0 ? labels : copy.data();
         int* dst = iteration % 2 == 0 ? copy.data() : labels;
-        // Rows read one plane and write the other, so they go in bands. The
+        // Rows read one plane and write the other, so they go in bands (a
+        // row's work grows with its width: every pixel looks along the
+        // window's cross, and one near a boundary reads the whole window). The
         // window's labels are counted in a list of its distinct labels, in
         // the order they first appear, with the count that makes a label the
         // most frequent as the window is read row by row.
-        const bool done = Outline::Detail::forRowsCancellable(height - r, side * side * 4, progress, [&](int y) {
+        const int rowWork = int(std::min<int64_t>(int64_t(width) * side * 4, std::numeric_limits<int>::max()));
+        const bool done = Outline::Detail::forRowsCancellable(height - r, rowWork, progress, [&](int y) {
             if (y < r)
                 return;
             std::vector<int> seen, tally;

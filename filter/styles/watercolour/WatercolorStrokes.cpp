@@ -9,6 +9,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/common/RecursiveGaussianBlur.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/watercolour/WatercolorCallback.h"
 
 #include <algorithm>
@@ -171,10 +172,239 @@ WashCounts washCounts(int W, int H)
     return k;
 }
 
+namespace {
+
+// The random draws of one wash: its candidates and the two draws for the
+// colour shift and the radius.
+struct WashDraws {
+    int x[kCandidates], y[kCandidates];
+    int32_t shift, radius;
+};
+
+// What a wash needs of the planes besides the canvas.
+struct WashInputs {
+    int W, H;
+    SourceLab source;
+    const float* noise;
+    const float *T11, *T12, *T22;
+    float variance, blurring, glazing, intensity;
+};
+
+// One wash from its start up to its mask, before it is laid: a function of
+// the start alone, so that washes can be worked out ahead of the canvas.
+// Its scratch planes cover the capsule's box.
+struct Wash {
+    int index = -1;  // the wash's number, -1 for none
+    size_t start = 0; // the start pixel
+    int bx0 = 0, by0 = 0;
+    size_t bw = 0, bh = 0;
+    float washL = 0.0f, washA = 0.0f, washB = 0.0f;
+    std::vector<float> window, second, scratch;
+    std::vector<double> costs;
+    std::vector<uint8_t> labels;
+    std::vector<size_t> spine;
+};
+
+// The candidate where the canvas differs most from the source (the earlier
+// one on ties).
+size_t washStart(const WashInputs& in, const WashDraws& d, const float* canvasL, const float* canvasA,
+                 const float* canvasB)
+{
+    const size_t w = size_t(in.W);
+    float best = -1.0f;
+    int x0 = -1, y0 = 0;
+    for (int c = 0; c < kCandidates; ++c) {
+        const int x = d.x[c], y = d.y[c];
+        const size_t p = size_t(y) * w + size_t(x);
+        const float e = sq(in.source.L[p] - canvasL[p]) + sq(in.source.a[p] - canvasA[p]) +
+                        sq(in.source.b[p] - canvasB[p]);
+        if (e > best || x0 < 0) {
+            best = e > best ? e : best;
+            x0 = x;
+            y0 = y;
+        }
+    }
+    return size_t(y0) * w + size_t(x0);
+}
+
+// The spine, the capsule, the rim, the race and the softened mask of the
+// wash starting at `wash.start`.
+void shapeWash(const WashInputs& in, const WashDraws& d, Wash& wash)
+{
+    const int W = in.W, H = in.H;
+    const size_t w = size_t(W);
+    const SourceLab& source = in.source;
+    const size_t s0 = wash.start;
+    const int x0 = int(s0 % w), y0 = int(s0 / w);
+
+    // The spine runs across the strongest lightness change.
+    float theta = 0.5f * std::atan2(2.0f * in.T12[s0], in.T11[s0] - in.T22[s0]);
+    if (!std::isfinite(theta))
+        theta = 0.0f;
+    const float sn = std::sin(theta), cs = std::cos(theta);
+    const float L0 = source.L[s0], a0 = source.a[s0], b0 = source.b[s0];
+    wash.spine.clear();
+    wash.spine.push_back(s0);
+    float sumL = 0.0f, sumA = 0.0f, sumB = 0.0f;
+    int n = 0;
+    // Follows one way from step `first` on; returns its last point.
+    auto way = [&](int first, float dirX, float dirY, float& endX, float& endY) {
+        float E = 0.0f;
+        for (int k = first; k <= kSpineSteps; ++k) {
+            endX = float(x0) + float(k) * dirX;
+            endY = float(y0) + float(k) * dirY;
+            const int px = roundAwaySaturated(endX), py = roundAwaySaturated(endY);
+            if (px < 0 || py < 0 || px >= W || py >= H)
+                return;
+            const size_t p = size_t(py) * w + size_t(px);
+            E += float(k + 2) * source.distance2(p, L0, a0, b0);
+            if (E > in.variance)
+                return;
+            wash.spine.push_back(p);
+            sumL += source.L[p];
+            sumA += source.a[p];
+            sumB += source.b[p];
+            ++n;
+        }
+    };
+    float Ax = float(x0), Ay = float(y0), Bx = Ax, By = Ay;
+    way(0, -sn, cs, Ax, Ay);
+    way(1, sn, -cs, Bx, By);
+    if (n == 0) { // only when the budget is negative: the start colour alone
+        sumL = L0, sumA = a0, sumB = b0;
+        n = 1;
+    }
+
+    // The capsule around the segment AB.
+    const float dx = Bx - Ax, dy = By - Ay;
+    const float len2 = std::max(dx * dx + dy * dy, 1.0f);
+    const float len = std::sqrt(len2);
+    const float shift = float(d.shift % 201 - 100) * in.glazing / 100.0f;
+    const float R = 11.4f * std::sqrt(len / float(kSpineSteps)) * (1.0f + float(d.radius % 101) / 100.0f);
+    const float R2 = R * R, inner2 = sq(R - 1.2f);
+    auto spineDistance2 = [&](float px, float py) {
+        if ((px - Bx) * dx + (py - By) * dy > 0.0f)
+            return sq(px - Bx) + sq(py - By);
+        if ((px - Ax) * dx + (py - Ay) * dy < 0.0f)
+            return sq(px - Ax) + sq(py - Ay);
+        return sq((px - Ax) * dy - (py - Ay) * dx) / len2;
+    };
+    auto bound = [](float v, int hi) { return v > 0.0f ? int(std::min(v, float(hi))) : 0; };
+    const int bx0 = bound(std::min(Ax, Bx) - R, W - 1), bx1 = bound(std::max(Ax, Bx) + R + 1.0f, W - 1);
+    const int by0 = bound(std::min(Ay, By) - R, H - 1), by1 = bound(std::max(Ay, By) + R + 1.0f, H - 1);
+    const size_t bw = size_t(bx1 - bx0 + 1), bh = size_t(by1 - by0 + 1);
+    auto inBox = [&](int x, int y) { return x >= bx0 && x <= bx1 && y >= by0 && y <= by1; };
+    // A pixel of the box by its place in the box's planes.
+    auto local = [&](size_t p) { return (p / w - size_t(by0)) * bw + (p % w - size_t(bx0)); };
+    wash.bx0 = bx0;
+    wash.by0 = by0;
+    wash.bw = bw;
+    wash.bh = bh;
+    wash.costs.assign(bw * bh, kUnreached);
+    wash.labels.assign(bw * bh, kUntouched);
+    double* costs = wash.costs.data();
+    uint8_t* labels = wash.labels.data();
+    CostHeap heap(costs, bw * bh, size_t(W) + size_t(H));
+    // The start and the spine's points (all in the box), in order.
+    for (const size_t p : wash.spine) {
+        const size_t q = local(p);
+        labels[q] = kWash;
+        costs[q] = 0.0;
+        heap.append(uint32_t(q));
+    }
+
+    // The rim: strong competitors where the colour differs from the start.
+    for (int y = by0; y <= by1; ++y)
+        for (int x = bx0; x <= bx1; ++x) {
+            const float d2 = spineDistance2(float(x), float(y));
+            if (d2 >= inner2 && d2 <= R2) {
+                const size_t p = size_t(y) * w + size_t(x);
+                const size_t q = size_t(y - by0) * bw + size_t(x - bx0);
+                labels[q] = kSurroundings;
+                costs[q] = double(R2 / (1.0f + 0.08f * source.distance2(p, L0, a0, b0)));
+                heap.append(uint32_t(q));
+            }
+        }
+
+    // The race: every reached capsule pixel takes the label of the
+    // cheaper side.
+    heap.build();
+    while (!heap.empty()) {
+        const uint32_t lp = heap.top();
+        const double c = costs[lp];
+        const uint8_t m = labels[lp];
+        const int px = bx0 + int(lp % bw), py = by0 + int(lp / bw);
+        const size_t p = size_t(py) * w + size_t(px);
+        const int nx[4] = {px + 1, px, px - 1, px}, ny[4] = {py, py + 1, py, py - 1};
+        for (int k = 0; k < 4; ++k) {
+            if (nx[k] < 0 || ny[k] < 0 || nx[k] >= W || ny[k] >= H || !inBox(nx[k], ny[k]))
+                continue;
+            const uint32_t q = uint32_t(size_t(ny[k] - by0) * bw + size_t(nx[k] - bx0));
+            if (costs[q] < 0.0 || spineDistance2(float(nx[k]), float(ny[k])) > R2)
+                continue;
+            const float step = 1.0f + 225.0f * source.distance2(p, size_t(ny[k]) * w + size_t(nx[k]));
+            const double cost = c + double(step);
+            if (cost < costs[q]) {
+                const double old = costs[q];
+                costs[q] = cost;
+                labels[q] = m;
+                if (old < kQueued)
+                    heap.decreased(q);
+                else
+                    heap.push(q);
+            }
+        }
+        heap.popTop();
+        costs[lp] = -1.0;
+    }
+
+    // The mask: softened, then deepened along its rim and cleared just
+    // outside it.
+    wash.window.resize(bw * bh);
+    wash.second.resize(bw * bh);
+    wash.scratch.resize(bw * bh);
+    float* window = wash.window.data();
+    for (size_t j = 0; j < bw * bh; ++j)
+        window[j] = labels[j] == kWash ? 0.0f : 1.0f;
+    Pelor::recursiveGaussianBlur(int(bw), int(bh), window, window, wash.scratch.data(), in.blurring);
+    Pelor::recursiveGaussianBlur(int(bw), int(bh), window, wash.second.data(), wash.scratch.data(), 1.0f);
+    for (size_t j = 0; j < bw * bh; ++j)
+        window[j] = std::clamp(window[j] + 3.4f * (window[j] - wash.second[j]), 0.0f, 1.0f);
+
+    // The wash's colour.
+    const float I = in.intensity;
+    wash.washL = sumL / float(n) * I;
+    wash.washA = (sumA / float(n) + shift) * I;
+    wash.washB = (sumB / float(n) + shift) * I;
+}
+
+// Lays the wash on the canvas over its box.
+void layWash(const WashInputs& in, const Wash& wash, float* canvasL, float* canvasA, float* canvasB)
+{
+    const size_t w = size_t(in.W);
+    const float keep = 1.0f - in.intensity;
+    const SourceLab& source = in.source;
+    for (size_t y = 0; y < wash.bh; ++y)
+        for (size_t x = 0; x < wash.bw; ++x) {
+            const size_t p = (size_t(wash.by0) + y) * w + size_t(wash.bx0) + x;
+            const float mask = wash.window[y * wash.bw + x];
+            const float t = 0.6f * in.noise[p];
+            const float u = mask + t - t * mask;
+            canvasA[p] = (source.a[p] * keep + wash.washA) * (1.0f - u) + canvasA[p] * u;
+            canvasB[p] = (source.b[p] * keep + wash.washB) * (1.0f - u) + canvasB[p] * u;
+            const float v = source.L[p] * keep + wash.washL;
+            const float cl = canvasL[p];
+            const float e = (v - cl) * u + cl;
+            canvasL[p] = e == 0.0f ? 0.0f : v * cl / e;
+        }
+}
+
+} // namespace
+
 void paintWatercolorStrokes(int W, int H, float* canvasL, float* canvasA, float* canvasB, const float* sourceL,
                             float variance, float strokeIntensity, float blurring, float glazing,
                             const float* sourceA, const float* sourceB, const float* noise, const float* T11,
-                            const float* T12, const float* T22, uint8_t* labels, double* costs,
+                            const float* T12, const float* T22, uint8_t* /*labels*/, double* /*costs*/,
                             ProgressData* progress, WatercolorCallback* callback)
 {
     ProgressStage stage(progress);
@@ -184,192 +414,81 @@ void paintWatercolorStrokes(int W, int H, float* canvasL, float* canvasA, float*
     if (W < 1 || H < 1 || uint64_t(W) * uint64_t(H) > uint64_t(UINT32_MAX))
         return;
 
-    const size_t w = size_t(W);
-    const SourceLab source{sourceL, sourceA, sourceB};
-    Pelor::RandomGenerator rng(1);
-    CostHeap heap(costs, w * size_t(H), size_t(W) + size_t(H));
-    std::vector<float> window, second, scratch;
-    const float I = strokeIntensity;
+    // Every wash's draws, in the order one generator gives them.
+    std::vector<WashDraws> draws(size_t(counts.washes));
+    {
+        Pelor::RandomGenerator rng(1);
+        int cx = 0;
+        for (int i = 0; i < counts.washes; ++i) {
+            WashDraws& d = draws[size_t(i)];
+            for (int c = 0; c < kCandidates; ++c) {
+                if (i < counts.gridWashes) {
+                    const int64_t col = rng.next() % counts.cellWidth + int64_t(cx) * counts.cellWidth;
+                    const int64_t row = rng.next() % counts.cellHeight + int64_t(i / counts.grid) * counts.cellHeight;
+                    d.x[c] = int(std::min<int64_t>(W - 1, col));
+                    d.y[c] = int(std::min<int64_t>(H - 1, row));
+                } else {
+                    d.x[c] = rng.next() % W;
+                    d.y[c] = rng.next() % H;
+                }
+            }
+            d.shift = rng.next();
+            d.radius = rng.next();
+            if (++cx == counts.grid)
+                cx = 0;
+        }
+    }
+
+    const WashInputs in{W,     H,       SourceLab{sourceL, sourceA, sourceB}, noise,   T11, T12, T22, variance,
+                        blurring, glazing, strokeIntensity};
     using Clock = std::chrono::steady_clock;
     Clock::time_point shown = Clock::now();
-    int cx = 0;
 
-    for (int i = 0; i < counts.washes; ++i) {
-        if (i % 16 == 0 && callback && Clock::now() - shown > std::chrono::milliseconds(1000)) {
-            showWatercolorCanvas(callback, W, H, canvasL, canvasA, canvasB);
-            shown = Clock::now();
-        }
-
-        // The start: the candidate where the canvas differs most from the
-        // source (the earlier one on ties).
-        float best = -1.0f;
-        int x0 = -1, y0 = 0;
-        for (int c = 0; c < kCandidates; ++c) {
-            int x, y;
-            if (i < counts.gridWashes) {
-                const int64_t col = rng.next() % counts.cellWidth + int64_t(cx) * counts.cellWidth;
-                const int64_t row = rng.next() % counts.cellHeight + int64_t(i / counts.grid) * counts.cellHeight;
-                x = int(std::min<int64_t>(W - 1, col));
-                y = int(std::min<int64_t>(H - 1, row));
-            } else {
-                x = rng.next() % W;
-                y = rng.next() % H;
-            }
-            const size_t p = size_t(y) * w + size_t(x);
-            const float e = sq(sourceL[p] - canvasL[p]) + sq(sourceA[p] - canvasA[p]) + sq(sourceB[p] - canvasB[p]);
-            if (e > best || x0 < 0) {
-                best = e > best ? e : best;
-                x0 = x;
-                y0 = y;
+    // The washes go in rounds: each round works out, side by side, the next
+    // washes from the starts the canvas gives them now, then lays them in
+    // order for as long as each one's start, chosen again on the canvas as
+    // the washes before it left it, is the one it was worked out from. The
+    // first wash of a round always is; a later one whose start moved is
+    // worked out again in the next round (the others are kept while their
+    // starts stay), so the canvas and every wash are those of one wash
+    // after another.
+    const int ahead = int(std::max(1u, Pelor::Styles::workerBound()));
+    std::vector<Wash> shaped(static_cast<size_t>(ahead));
+    std::vector<int> todo;
+    todo.reserve(size_t(ahead));
+    for (int i = 0; i < counts.washes;) {
+        const int end = std::min(counts.washes, i + ahead);
+        todo.clear();
+        for (int j = i; j < end; ++j) {
+            const size_t start = washStart(in, draws[size_t(j)], canvasL, canvasA, canvasB);
+            Wash& wash = shaped[size_t(j % ahead)];
+            if (wash.index != j || wash.start != start) {
+                wash.index = j;
+                wash.start = start;
+                todo.push_back(j);
             }
         }
-
-        // The spine runs across the strongest lightness change.
-        const size_t s0 = size_t(y0) * w + size_t(x0);
-        float theta = 0.5f * std::atan2(2.0f * T12[s0], T11[s0] - T22[s0]);
-        if (!std::isfinite(theta))
-            theta = 0.0f;
-        const float sn = std::sin(theta), cs = std::cos(theta);
-        const float L0 = sourceL[s0], a0 = sourceA[s0], b0 = sourceB[s0];
-        labels[s0] = kWash;
-        costs[s0] = 0.0;
-        heap.append(uint32_t(s0));
-        float sumL = 0.0f, sumA = 0.0f, sumB = 0.0f;
-        int n = 0;
-        // Follows one way from step `first` on; returns its last point.
-        auto way = [&](int first, float dirX, float dirY, float& endX, float& endY) {
-            float E = 0.0f;
-            for (int k = first; k <= kSpineSteps; ++k) {
-                endX = float(x0) + float(k) * dirX;
-                endY = float(y0) + float(k) * dirY;
-                const int px = roundAwaySaturated(endX), py = roundAwaySaturated(endY);
-                if (px < 0 || py < 0 || px >= W || py >= H)
+        Pelor::Styles::forRanges(unsigned(todo.size()), 1, [&](unsigned from, unsigned to) {
+            for (unsigned t = from; t < to; ++t)
+                shapeWash(in, draws[size_t(todo[t])], shaped[size_t(todo[t] % ahead)]);
+        });
+        int j = i;
+        for (; j < end; ++j) {
+            const Wash& wash = shaped[size_t(j % ahead)];
+            if (j > i && washStart(in, draws[size_t(j)], canvasL, canvasA, canvasB) != wash.start)
+                break;
+            if (j % 16 == 0 && callback && Clock::now() - shown > std::chrono::milliseconds(1000)) {
+                showWatercolorCanvas(callback, W, H, canvasL, canvasA, canvasB);
+                shown = Clock::now();
+            }
+            layWash(in, wash, canvasL, canvasA, canvasB);
+            if (progress) {
+                progress->step();
+                if (progress->isCanceled())
                     return;
-                const size_t p = size_t(py) * w + size_t(px);
-                E += float(k + 2) * source.distance2(p, L0, a0, b0);
-                if (E > variance)
-                    return;
-                labels[p] = kWash;
-                costs[p] = 0.0;
-                heap.append(uint32_t(p));
-                sumL += sourceL[p];
-                sumA += sourceA[p];
-                sumB += sourceB[p];
-                ++n;
             }
-        };
-        float Ax = float(x0), Ay = float(y0), Bx = Ax, By = Ay;
-        way(0, -sn, cs, Ax, Ay);
-        way(1, sn, -cs, Bx, By);
-        if (n == 0) { // only when the budget is negative: the start colour alone
-            sumL = L0, sumA = a0, sumB = b0;
-            n = 1;
         }
-
-        // The capsule around the segment AB.
-        const float dx = Bx - Ax, dy = By - Ay;
-        const float len2 = std::max(dx * dx + dy * dy, 1.0f);
-        const float len = std::sqrt(len2);
-        const float shift = float(rng.next() % 201 - 100) * glazing / 100.0f;
-        const float R = 11.4f * std::sqrt(len / float(kSpineSteps)) * (1.0f + float(rng.next() % 101) / 100.0f);
-        const float R2 = R * R, inner2 = sq(R - 1.2f);
-        auto spineDistance2 = [&](float px, float py) {
-            if ((px - Bx) * dx + (py - By) * dy > 0.0f)
-                return sq(px - Bx) + sq(py - By);
-            if ((px - Ax) * dx + (py - Ay) * dy < 0.0f)
-                return sq(px - Ax) + sq(py - Ay);
-            return sq((px - Ax) * dy - (py - Ay) * dx) / len2;
-        };
-        auto bound = [](float v, int hi) { return v > 0.0f ? int(std::min(v, float(hi))) : 0; };
-        const int bx0 = bound(std::min(Ax, Bx) - R, W - 1), bx1 = bound(std::max(Ax, Bx) + R + 1.0f, W - 1);
-        const int by0 = bound(std::min(Ay, By) - R, H - 1), by1 = bound(std::max(Ay, By) + R + 1.0f, H - 1);
-        const size_t bw = size_t(bx1 - bx0 + 1), bh = size_t(by1 - by0 + 1);
-        auto inBox = [&](int x, int y) { return x >= bx0 && x <= bx1 && y >= by0 && y <= by1; };
-
-        // The rim: strong competitors where the colour differs from the start.
-        for (int y = by0; y <= by1; ++y)
-            for (int x = bx0; x <= bx1; ++x) {
-                const float d2 = spineDistance2(float(x), float(y));
-                if (d2 >= inner2 && d2 <= R2) {
-                    const size_t p = size_t(y) * w + size_t(x);
-                    labels[p] = kSurroundings;
-                    costs[p] = double(R2 / (1.0f + 0.08f * source.distance2(p, L0, a0, b0)));
-                    heap.append(uint32_t(p));
-                }
-            }
-
-        // The race: every reached capsule pixel takes the label of the
-        // cheaper side.
-        heap.build();
-        while (!heap.empty()) {
-            const uint32_t p = heap.top();
-            const double c = costs[p];
-            const uint8_t m = labels[p];
-            const int px = int(p % w), py = int(p / w);
-            const int nx[4] = {px + 1, px, px - 1, px}, ny[4] = {py, py + 1, py, py - 1};
-            for (int k = 0; k < 4; ++k) {
-                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= W || ny[k] >= H || !inBox(nx[k], ny[k]))
-                    continue;
-                const uint32_t q = uint32_t(size_t(ny[k]) * w + size_t(nx[k]));
-                if (costs[q] < 0.0 || spineDistance2(float(nx[k]), float(ny[k])) > R2)
-                    continue;
-                const float step = 1.0f + 225.0f * source.distance2(p, q);
-                const double cost = c + double(step);
-                if (cost < costs[q]) {
-                    const double old = costs[q];
-                    costs[q] = cost;
-                    labels[q] = m;
-                    if (old < kQueued)
-                        heap.decreased(q);
-                    else
-                        heap.push(q);
-                }
-            }
-            heap.popTop();
-            costs[p] = -1.0;
-        }
-
-        // The mask: softened, then deepened along its rim and cleared just
-        // outside it.
-        window.resize(bw * bh);
-        second.resize(bw * bh);
-        scratch.resize(bw * bh);
-        for (size_t y = 0; y < bh; ++y)
-            for (size_t x = 0; x < bw; ++x)
-                window[y * bw + x] = labels[(size_t(by0) + y) * w + size_t(bx0) + x] == kWash ? 0.0f : 1.0f;
-        Pelor::recursiveGaussianBlur(int(bw), int(bh), window.data(), window.data(), scratch.data(), blurring);
-        Pelor::recursiveGaussianBlur(int(bw), int(bh), window.data(), second.data(), scratch.data(), 1.0f);
-        for (size_t j = 0; j < bw * bh; ++j)
-            window[j] = std::clamp(window[j] + 3.4f * (window[j] - second[j]), 0.0f, 1.0f);
-
-        // The wash's colour and its compositing over the box.
-        const float washL = sumL / float(n) * I;
-        const float washA = (sumA / float(n) + shift) * I;
-        const float washB = (sumB / float(n) + shift) * I;
-        const float keep = 1.0f - I;
-        for (size_t y = 0; y < bh; ++y)
-            for (size_t x = 0; x < bw; ++x) {
-                const size_t p = (size_t(by0) + y) * w + size_t(bx0) + x;
-                costs[p] = kUnreached;
-                labels[p] = kUntouched;
-                const float mask = window[y * bw + x];
-                const float t = 0.6f * noise[p];
-                const float u = mask + t - t * mask;
-                canvasA[p] = (sourceA[p] * keep + washA) * (1.0f - u) + canvasA[p] * u;
-                canvasB[p] = (sourceB[p] * keep + washB) * (1.0f - u) + canvasB[p] * u;
-                const float v = sourceL[p] * keep + washL;
-                const float cl = canvasL[p];
-                const float e = (v - cl) * u + cl;
-                canvasL[p] = e == 0.0f ? 0.0f : v * cl / e;
-            }
-
-        if (progress) {
-            progress->step();
-            if (progress->isCanceled())
-                return;
-        }
-        if (++cx == counts.grid)
-            cx = 0;
+        i = j;
     }
 }
 

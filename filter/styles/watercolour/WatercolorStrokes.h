@@ -20,11 +20,16 @@
 // P = 625 (trunc(600 f)) washes. Random integers come from one generator
 // per call seeded with 1, drawn per wash as 40 (column, row) pairs, one for
 // the colour shift and one for the radius, so a picture is the same in
-// every run. A cell that rounds to 0 pixels counts as 1. The scratch
-// planes are handed back as they came (labels 2, costs 1e20); a wash touches
-// only the pixels of its capsule's box, and the box's window planes are sized
-// from the box itself. Masks narrower or lower than 3 pixels are not blurred
-// along that axis.
+// every run. A cell that rounds to 0 pixels counts as 1. A wash touches
+// only the pixels of its capsule's box; its scratch and window planes are
+// sized from the box itself (the scratch planes lent by the caller are handed
+// back as they came: labels 2, costs 1e20). Masks narrower or lower than 3
+// pixels are not blurred along that axis.
+//
+// With more than one worker the washes are shaped ahead on the job pool from
+// the starts the canvas gives them at the time, and laid in order while each
+// start, chosen again on the canvas the washes before it left, is the one its
+// wash was shaped from: the result is the one-worker result.
 //
 // Progress: one stage of N steps, one per wash; a set cancel flag ends the
 // stage after the current wash, the canvas holding the washes laid so far.

@@ -2,22 +2,47 @@
 // get and however finely they are cut: the reference is one worker with the
 // default work grain (small pictures then run every pass on the calling
 // thread, as before the passes were spread), the others cut the work into
-// pieces of 64 samples and give them to one, three and eight workers. Also
-// run under the thread sanitizer and as on machines with 1, 14 and 64
-// hardware threads.
+// pieces of 64 samples and give them to one, three and eight workers. The
+// pictures: two made in the test and a photo (the middle of the cat of the
+// test data), whose strokes overlap as on real work. Also run under the
+// thread sanitizer and as on machines with 1, 14 and 64 hardware threads.
 
 #include "filter/styles/common/StyleJobs.h"
 
 #include "HardPictures.h"
 #include "PaintingRuns.h"
 
+#include <QImage>
+#include <QString>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 using namespace Pelor;
+
+// The middle w x h pixels of the photo, as RGBA bytes; empty when it cannot
+// be read or is smaller. Cut before it is converted: Qt spreads the scaling
+// and the conversion of larger pictures over threads of its own, which the
+// thread sanitizer cannot follow.
+HardPictures::Picture photo(int w, int h)
+{
+    HardPictures::Picture p{"photo", w, h, {}};
+    const QImage whole(QStringLiteral(PELOR_TEST_DATA_DIR "/chelsea.png"));
+    if (whole.width() < w || whole.height() < h)
+        return p;
+    const QImage image = whole.copy((whole.width() - w) / 2, (whole.height() - h) / 2, w, h)
+                             .convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull())
+        return p;
+    p.rgba.resize(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        std::copy(image.constScanLine(y), image.constScanLine(y) + 4 * w, p.rgba.begin() + 4 * size_t(y) * size_t(w));
+    return p;
+}
 
 class PaintingWorkers : public ::testing::TestWithParam<int32_t> {};
 
@@ -25,7 +50,8 @@ TEST_P(PaintingWorkers, ResultDoesNotDependOnWorkersOrGrain)
 {
     const int32_t style = GetParam();
     for (const HardPictures::Picture& picture :
-         {HardPictures::scene(150, 110), HardPictures::denseDarkDetail(120, 90)}) {
+         {HardPictures::scene(150, 110), HardPictures::denseDarkDetail(120, 90), photo(180, 120)}) {
+        ASSERT_FALSE(picture.rgba.empty()) << picture.name << " could not be read";
         const int w = picture.width, h = picture.height;
         std::vector<uint8_t> reference(picture.rgba.size());
         {
