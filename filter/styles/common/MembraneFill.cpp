@@ -329,7 +329,7 @@ void relaxMembrane(Plane& u, const Plane& rhs, const Mask& mask)
     const unsigned workers = Pelor::Styles::workerBound();
     constexpr int kMinBandRows = 2 * kRows;
     const int bands = int(std::min<int64_t>(workers, h / kMinBandRows));
-    if (bands < 2 || int64_t(w) * h < int64_t(Pelor::Styles::workGrain() / 4)) {
+    if (bands < 2 || int64_t(w) * h < int64_t(2 * Pelor::Styles::workGrain())) {
         sweep(0, h, 0, w);
         return;
     }

@@ -9,7 +9,6 @@
 #include "filter/window/BaseCallback.h"
 
 #include <algorithm>
-#include <atomic>
 #include <immintrin.h>
 #include <cmath>
 #include <vector>
@@ -23,13 +22,6 @@ using Clock = std::chrono::steady_clock;
 // Strokes whose dabs' boxes hold at least this many pixels in all are
 // painted on the job pool.
 constexpr int64_t kParallelStroke = 1 << 21;
-// Waiting strokes are painted once their dabs' boxes hold twice the work
-// grain in pixels (512 K; at least 4 K): more would leave more candidates in
-// reach of waiting strokes, each to be worked out dab by dab.
-int64_t batchWork()
-{
-    return std::max<int64_t>(2 * int64_t(Pelor::Styles::workGrain()), 1 << 12);
-}
 
 // A coordinate rounded half away from zero when it lies on the pixels
 // 0 .. last, else -1.
@@ -45,296 +37,30 @@ inline uint8_t toByte(float v)
     return r > 0.0f ? (r < 255.0f ? uint8_t(r) : uint8_t(255)) : uint8_t(0);
 }
 
-// The pixels of `count` random candidates for a stroke's start, drawn in
-// order (x, then y), into `where`.
-void drawCandidates(const Planes& planes, Pelor::RandomStream& random, int count, float lastX, float lastY,
-                    std::vector<size_t>& where)
-{
-    where.resize(size_t(std::max(count, 0)));
-    for (size_t c = 0; c < where.size(); ++c) {
-        const int x = int(float(random.next()) / 32767.0f * lastX);
-        const int y = int(float(random.next()) / 32767.0f * lastY);
-        where[c] = size_t(y) * size_t(planes.width) + size_t(x);
-    }
-}
-
-// The pixel box of a dab (rows and columns inclusive, clipped to the
-// rectangle; empty when from > to).
-struct DabBox {
-    int rowFrom, rowTo, colFrom, colTo;
-};
-
-DabBox dabBox(float x, float y, float radius, int width, int height)
-{
-    return {std::max(0, int(y - radius - 1.0f)), std::min(height - 1, int(y + radius + 2.0f)),
-            std::max(0, int(x - radius - 1.0f)), std::min(width - 1, int(x + radius + 2.0f))};
-}
-
-int64_t boxPixels(const DabBox& b)
-{
-    return int64_t(std::max(0, b.rowTo - b.rowFrom + 1)) * std::max(0, b.colTo - b.colFrom + 1);
-}
-
-// The dabs of one stroke on one canvas row, in the stroke's order. `cover`
-// has room for the row.
-void paintStrokeRow(float* canvas, const float* opacity, int row, const DabBox* boxes, const float* xs,
-                    const float* ys, int count, float reach2, __m128 stroke, float* cover)
-{
-    for (int k = 0; k < count; ++k) {
-        const DabBox& b = boxes[k];
-        if (row < b.rowFrom || row > b.rowTo)
-            continue;
-        const float px = xs[k];
-        const float dy = float(row) - ys[k];
-        const float dy2 = dy * dy;
-        // The run of the row inside the dab: the disc is convex, and a
-        // pixel inside the run that misses the test by rounding gets no
-        // cover, so the result is the pixel-by-pixel test's.
-        auto inside = [&](int col) {
-            const float dx = float(col) - px;
-            return dx * dx + dy2 < reach2;
-        };
-        const float room = reach2 - dy2;
-        if (!(room > 0.0f))
-            continue;
-        const float half = std::sqrt(room);
-        int from = std::max(b.colFrom, int(std::floor(px - half)) - 1);
-        int to = std::min(b.colTo, int(std::ceil(px + half)) + 1);
-        while (from <= to && !inside(from))
-            ++from;
-        while (to >= from && !inside(to))
-            --to;
-        if (from > to)
-            continue;
-        int col = from;
-        // Four columns at a time, each lane with the scalar operations.
-        const __m128 vpx = _mm_set1_ps(px), vdy2 = _mm_set1_ps(dy2), vreach2 = _mm_set1_ps(reach2);
-        const __m128 one = _mm_set1_ps(1.0f);
-        for (; col + 3 <= to; col += 4) {
-            const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(col, col + 1, col + 2, col + 3)), vpx);
-            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
-            const __m128 t = _mm_sub_ps(one, _mm_div_ps(d2, vreach2));
-            const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), _mm_loadu_ps(opacity + col));
-            _mm_storeu_ps(&cover[size_t(col)], _mm_and_ps(a, _mm_cmplt_ps(d2, vreach2)));
-        }
-        for (; col <= to; ++col) {
-            const float dx = float(col) - px;
-            const float d2 = dx * dx + dy2;
-            const float t = 1.0f - d2 / reach2;
-            const float a = t * t * t * opacity[col];
-            cover[size_t(col)] = d2 < reach2 ? a : 0.0f;
-        }
-        // c + a (stroke - c) on red, green, blue and, in the fourth lane,
-        // the paper share times 1 - a (the stroke's fourth lane is 0),
-        // of each pixel at once.
-        for (col = from; col <= to; ++col) {
-            float* p = canvas + 4 * size_t(col);
-            const __m128 c = _mm_loadu_ps(p);
-            _mm_storeu_ps(p, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(cover[size_t(col)]), _mm_sub_ps(stroke, c))));
-        }
-    }
-}
-
-// Strokes traced but not yet painted, painted together on the job pool in
-// their order: the bands of rows are independent, and on each row the
-// strokes, and each stroke's dabs, go in order, so every pixel receives its
-// dabs as stroke after stroke does. Meanwhile the next starts are chosen on
-// the canvas as the waiting strokes will leave it: a candidate in a tile that
-// waiting dabs' boxes reach takes those dabs, in order, at its pixel with the
-// painting's operations.
-class WaitingStrokes {
-public:
-    explicit WaitingStrokes(Planes& planes)
-        : planes_(planes)
-        , tilesX_((planes.width + kTile - 1) / kTile)
-        , tileEpoch_(size_t(tilesX_) * size_t((planes.height + kTile - 1) / kTile), 0)
-        , tileStrokes_(tileEpoch_.size())
-    {
-    }
-
-    int64_t work() const { return work_; }
-
-    // Fetches ahead what canvasAt reads of a pixel besides the canvas.
-    void prefetch(size_t pixel) const
-    {
-        if (strokes_.empty())
-            return;
-        const size_t w = size_t(planes_.width);
-        const size_t tile = (pixel / w) / kTile * size_t(tilesX_) + (pixel % w) / kTile;
-        __builtin_prefetch(&tileEpoch_[tile]);
-        __builtin_prefetch(&tileStrokes_[tile]);
-        __builtin_prefetch(&planes_.texture[pixel]);
-    }
-
-    // The canvas red, green and blue at the pixel once the waiting strokes
-    // are painted.
-    void canvasAt(size_t pixel, float* rgb) const
-    {
-        const float* c = &planes_.canvas[4 * pixel];
-        rgb[0] = c[0];
-        rgb[1] = c[1];
-        rgb[2] = c[2];
-        const size_t w = size_t(planes_.width);
-        const int row = int(pixel / w), col = int(pixel % w);
-        const size_t tile = size_t(row / kTile) * size_t(tilesX_) + size_t(col / kTile);
-        if (strokes_.empty() || tileEpoch_[tile] != epoch_)
-            return;
-        const float opacity = planes_.texture[pixel];
-        for (const uint32_t index : tileStrokes_[tile]) {
-            const Stroke& s = strokes_[index];
-            for (size_t d = s.first; d < s.first + size_t(s.count); ++d) {
-                const DabBox& b = boxes_[d];
-                if (row < b.rowFrom || row > b.rowTo || col < b.colFrom || col > b.colTo)
-                    continue;
-                const float dy = float(row) - ys_[d];
-                const float dy2 = dy * dy;
-                const float dx = float(col) - xs_[d];
-                const float d2 = dx * dx + dy2;
-                if (!(d2 < s.reach2))
-                    continue;
-                const float t = 1.0f - d2 / s.reach2;
-                const float a = t * t * t * opacity;
-                for (int i = 0; i < 3; ++i)
-                    rgb[i] = rgb[i] + a * (s.colour[i] - rgb[i]);
-            }
-        }
-    }
-
-    void add(const float* xs, const float* ys, int count, float radius, const float* colour)
-    {
-        const int width = planes_.width, height = planes_.height;
-        if (count <= 0 || width <= 0 || height <= 0)
-            return;
-        Stroke s;
-        s.first = boxes_.size();
-        s.count = count;
-        const float reach = radius + 1.0f;
-        s.reach2 = reach * reach;
-        s.colour[0] = colour[0];
-        s.colour[1] = colour[1];
-        s.colour[2] = colour[2];
-        s.top = height;
-        s.bottom = -1;
-        const uint32_t index = uint32_t(strokes_.size());
-        for (int k = 0; k < count; ++k) {
-            const DabBox b = dabBox(xs[k], ys[k], radius, width, height);
-            s.top = std::min(s.top, b.rowFrom);
-            s.bottom = std::max(s.bottom, b.rowTo);
-            work_ += boxPixels(b);
-            boxes_.push_back(b);
-            xs_.push_back(xs[k]);
-            ys_.push_back(ys[k]);
-            if (b.colFrom > b.colTo)
-                continue;
-            for (int ty = b.rowFrom / kTile; ty <= b.rowTo / kTile; ++ty)
-                for (int tx = b.colFrom / kTile; tx <= b.colTo / kTile; ++tx) {
-                    const size_t tile = size_t(ty) * size_t(tilesX_) + size_t(tx);
-                    std::vector<uint32_t>& list = tileStrokes_[tile];
-                    if (tileEpoch_[tile] != epoch_) {
-                        tileEpoch_[tile] = epoch_;
-                        list.clear();
-                    } else if (list.back() == index) {
-                        continue;
-                    }
-                    list.push_back(index);
-                }
-        }
-        top_ = std::min(top_, s.top);
-        bottom_ = std::max(bottom_, s.bottom);
-        strokes_.push_back(s);
-    }
-
-    // Paints the waiting strokes and forgets them.
-    void paint()
-    {
-        if (strokes_.empty())
-            return;
-        const size_t w = size_t(planes_.width);
-        if (bottom_ >= top_) {
-            // Bands of 16 rows (at least four for each worker), taken in
-            // turn: a batch holds few strokes on a large picture, each lower
-            // than a band would be if there were only a few; a small batch
-            // on the calling thread.
-            const int rows = bottom_ - top_ + 1;
-            const int workers = int(Pelor::Styles::workerBound());
-            const int bands = work_ >= int64_t(Pelor::Styles::workGrain() / 8)
-                                  ? std::min(rows, std::max(4 * workers, rows / 16))
-                                  : 1;
-            std::atomic<int> next{0};
-            Pelor::Styles::forRanges(unsigned(std::min(bands, workers)), 1, [&](unsigned, unsigned) {
-                std::vector<float> cover(w);
-                for (int band; (band = next.fetch_add(1)) < bands;) {
-                    const int first = top_ + int(int64_t(rows) * band / bands);
-                    const int last = top_ + int(int64_t(rows) * (band + 1) / bands) - 1;
-                    for (const Stroke& s : strokes_) {
-                        const __m128 stroke = _mm_setr_ps(s.colour[0], s.colour[1], s.colour[2], 0.0f);
-                        for (int row = std::max(first, s.top); row <= std::min(last, s.bottom); ++row)
-                            paintStrokeRow(planes_.canvas.data() + 4 * (size_t(row) * w),
-                                           planes_.texture.data() + size_t(row) * w, row, &boxes_[s.first],
-                                           &xs_[s.first], &ys_[s.first], s.count, s.reach2, stroke, cover.data());
-                    }
-                }
-            });
-        }
-        strokes_.clear();
-        boxes_.clear();
-        xs_.clear();
-        ys_.clear();
-        work_ = 0;
-        top_ = planes_.height;
-        bottom_ = -1;
-        if (++epoch_ == 0) {
-            std::fill(tileEpoch_.begin(), tileEpoch_.end(), 0u);
-            epoch_ = 1;
-        }
-    }
-
-private:
-    static constexpr int kTile = 8;
-    struct Stroke {
-        size_t first;
-        int count;
-        float reach2;
-        float colour[3];
-        int top, bottom;
-    };
-    Planes& planes_;
-    const int tilesX_;
-    // Per tile: the epoch of the batch its list belongs to, and the waiting
-    // strokes whose dabs' boxes reach it, in order.
-    std::vector<uint32_t> tileEpoch_;
-    std::vector<std::vector<uint32_t>> tileStrokes_;
-    uint32_t epoch_ = 1;
-    std::vector<Stroke> strokes_;
-    std::vector<DabBox> boxes_;
-    std::vector<float> xs_, ys_;
-    int64_t work_ = 0;
-    int top_ = planes_.height, bottom_ = -1;
-};
-
-// The candidate where the canvas, once the waiting strokes are painted,
-// differs most from the colour plane; ties keep the earlier one. The
-// candidates' pixels are fetched ahead in groups, as they lie anywhere in the
+// The random start pixel among `count` candidates where the canvas differs
+// most from the colour plane; ties keep the earlier one. The candidates are
+// drawn first and their pixels fetched ahead, as they lie anywhere in the
 // planes.
-void chooseStart(const Planes& planes, const WaitingStrokes& waiting, const std::vector<size_t>& where, int& x0,
+void chooseStart(const Planes& planes, Pelor::RandomStream& random, int count, float lastX, float lastY, int& x0,
                  int& y0)
 {
-    constexpr size_t kBatch = 64;
+    constexpr int kBatch = 64;
     float best = -1.0f;
-    for (size_t first = 0; first < where.size(); first += kBatch) {
-        const size_t n = std::min(kBatch, where.size() - first);
-        for (size_t c = first; c < first + n; ++c) {
+    size_t where[kBatch];
+    for (int first = 0; first < count; first += kBatch) {
+        const int n = std::min(kBatch, count - first);
+        for (int c = 0; c < n; ++c) {
+            const int x = int(float(random.next()) / 32767.0f * lastX);
+            const int y = int(float(random.next()) / 32767.0f * lastY);
+            where[c] = size_t(y) * size_t(planes.width) + size_t(x);
             __builtin_prefetch(&planes.canvas[4 * where[c]]);
             __builtin_prefetch(&planes.colour[4 * where[c]]);
-            waiting.prefetch(where[c]);
         }
-        for (size_t c = first; c < first + n; ++c) {
+        for (int c = 0; c < n; ++c) {
             const size_t i = 4 * where[c];
-            float canvas[3];
-            waiting.canvasAt(where[c], canvas);
-            const float dr = canvas[0] - planes.colour[i];
-            const float dg = canvas[1] - planes.colour[i + 1];
-            const float db = canvas[2] - planes.colour[i + 2];
+            const float dr = planes.canvas[i] - planes.colour[i];
+            const float dg = planes.canvas[i + 1] - planes.colour[i + 1];
+            const float db = planes.canvas[i + 2] - planes.colour[i + 2];
             const float error = dr * dr + dg * dg + db * db;
             if (error > best) {
                 best = error;
@@ -444,15 +170,21 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
     const __m128 stroke = _mm_setr_ps(colour[0], colour[1], colour[2], 0.0f);
 
     // The box of each dab, and the rows of them all.
-    std::vector<DabBox> boxes(static_cast<size_t>(count));
+    struct Box {
+        int rowFrom, rowTo, colFrom, colTo;
+    };
+    std::vector<Box> boxes(static_cast<size_t>(count));
     int top = height, bottom = -1;
     int64_t work = 0;
     for (int k = 0; k < count; ++k) {
-        DabBox& b = boxes[size_t(k)];
-        b = dabBox(xs[k], ys[k], radius, width, height);
+        Box& b = boxes[size_t(k)];
+        b.rowFrom = std::max(0, int(ys[k] - radius - 1.0f));
+        b.rowTo = std::min(height - 1, int(ys[k] + radius + 2.0f));
+        b.colFrom = std::max(0, int(xs[k] - radius - 1.0f));
+        b.colTo = std::min(width - 1, int(xs[k] + radius + 2.0f));
         top = std::min(top, b.rowFrom);
         bottom = std::max(bottom, b.rowTo);
-        work += boxPixels(b);
+        work += int64_t(std::max(0, b.rowTo - b.rowFrom + 1)) * std::max(0, b.colTo - b.colFrom + 1);
     }
     if (bottom < top)
         return;
@@ -465,9 +197,63 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
     const int band = work >= kParallelStroke ? Pelor::Styles::bandRows(std::max<int64_t>(1, work / rows)) : rows;
     Pelor::Styles::forRows(rows, band, [&](int fromRow, int toRow) {
         std::vector<float> cover(w);
-        for (int row = top + fromRow; row < top + toRow; ++row)
-            paintStrokeRow(planes.canvas.data() + 4 * (size_t(row) * w), planes.texture.data() + size_t(row) * w, row,
-                           boxes.data(), xs, ys, count, reach2, stroke, cover.data());
+        for (int row = top + fromRow; row < top + toRow; ++row) {
+            float* canvas = planes.canvas.data() + 4 * (size_t(row) * w);
+            const float* opacity = planes.texture.data() + size_t(row) * w;
+            for (int k = 0; k < count; ++k) {
+                const Box& b = boxes[size_t(k)];
+                if (row < b.rowFrom || row > b.rowTo)
+                    continue;
+                const float px = xs[k];
+                const float dy = float(row) - ys[k];
+                const float dy2 = dy * dy;
+                // The run of the row inside the dab: the disc is convex, and a
+                // pixel inside the run that misses the test by rounding gets no
+                // cover, so the result is the pixel-by-pixel test's.
+                auto inside = [&](int col) {
+                    const float dx = float(col) - px;
+                    return dx * dx + dy2 < reach2;
+                };
+                const float room = reach2 - dy2;
+                if (!(room > 0.0f))
+                    continue;
+                const float half = std::sqrt(room);
+                int from = std::max(b.colFrom, int(std::floor(px - half)) - 1);
+                int to = std::min(b.colTo, int(std::ceil(px + half)) + 1);
+                while (from <= to && !inside(from))
+                    ++from;
+                while (to >= from && !inside(to))
+                    --to;
+                if (from > to)
+                    continue;
+                int col = from;
+                // Four columns at a time, each lane with the scalar operations.
+                const __m128 vpx = _mm_set1_ps(px), vdy2 = _mm_set1_ps(dy2), vreach2 = _mm_set1_ps(reach2);
+                const __m128 one = _mm_set1_ps(1.0f);
+                for (; col + 3 <= to; col += 4) {
+                    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(col, col + 1, col + 2, col + 3)), vpx);
+                    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
+                    const __m128 t = _mm_sub_ps(one, _mm_div_ps(d2, vreach2));
+                    const __m128 a = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, t), t), _mm_loadu_ps(opacity + col));
+                    _mm_storeu_ps(&cover[size_t(col)], _mm_and_ps(a, _mm_cmplt_ps(d2, vreach2)));
+                }
+                for (; col <= to; ++col) {
+                    const float dx = float(col) - px;
+                    const float d2 = dx * dx + dy2;
+                    const float t = 1.0f - d2 / reach2;
+                    const float a = t * t * t * opacity[col];
+                    cover[size_t(col)] = d2 < reach2 ? a : 0.0f;
+                }
+                // c + a (stroke - c) on red, green, blue and, in the fourth lane,
+                // the paper share times 1 - a (the stroke's fourth lane is 0),
+                // of each pixel at once.
+                for (col = from; col <= to; ++col) {
+                    float* p = canvas + 4 * size_t(col);
+                    const __m128 c = _mm_loadu_ps(p);
+                    _mm_storeu_ps(p, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(cover[size_t(col)]), _mm_sub_ps(stroke, c))));
+                }
+            }
+        }
     });
 }
 
@@ -505,15 +291,6 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
     std::vector<float> directions(2 * planes.pixels());
     strokeDirections(planes.angle.data(), planes.pixels(), directions.data());
     planes.angle = {};
-    // With more than one worker the strokes wait and are painted in batches.
-    const bool batched = Pelor::Styles::workerBound() > 1;
-    WaitingStrokes waiting(planes);
-    std::vector<size_t> where;
-    const auto paintWaiting = [&] {
-        const Clock::time_point begin = Clock::now();
-        waiting.paint();
-        times.paint += Clock::now() - begin;
-    };
     const Clock::time_point loopBegin = Clock::now();
     times.setup = loopBegin - setupBegin;
 
@@ -524,8 +301,7 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
 
         Clock::time_point t0 = Clock::now();
         int x0 = 0, y0 = 0;
-        drawCandidates(planes, random, candidates, lastX, lastY, where);
-        chooseStart(planes, waiting, where, x0, y0);
+        chooseStart(planes, random, candidates, lastX, lastY, x0, y0);
         xs[0] = float(x0);
         ys[0] = float(y0);
         int count = 1;
@@ -541,18 +317,11 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
         Clock::time_point t2 = Clock::now();
         if (count > 0 && float(count) * settings.step > minLength) {
             const float* colour = &planes.colour[4 * (size_t(y0) * w + size_t(x0))];
-            if (!batched) {
-                paintStroke(planes, xs.data(), ys.data(), count, settings.radiusFactor * float(count), colour);
-            } else {
-                waiting.add(xs.data(), ys.data(), count, settings.radiusFactor * float(count), colour);
-                if (waiting.work() >= batchWork())
-                    waiting.paint();
-            }
+            paintStroke(planes, xs.data(), ys.data(), count, settings.radiusFactor * float(count), colour);
         }
 
         Clock::time_point t3 = Clock::now();
         if (callback && k != 0 && k % 128 == 0 && t3 >= nextShow) {
-            waiting.paint();
             writeCanvas(planes, output);
             callback->ShowBuffer();
             nextShow = Clock::now() + std::chrono::seconds(1);
@@ -566,12 +335,9 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
         times.paint += t3 - t2;
         times.show += t4 - t3;
         times.progress += t5 - t4;
-        if (stop) {
-            paintWaiting();
+        if (stop)
             return false;
-        }
     }
-    paintWaiting();
     times.loop = Clock::now() - loopBegin;
     return true;
 }
