@@ -11,9 +11,17 @@ the precompiled header provides counts as included), no object written.
 Sources the build compiles alone already are compiled alone by the build.
 
     check-standalone.py BUILD_DIR [--alone-in OTHER_BUILD_DIR] [--under FOLDER]... [-j JOBS]
+    check-standalone.py BUILD_DIR --unbuilt [-j JOBS]
 
 With --alone-in, the sources that another build (one without batches)
-compiles alone are not checked again.
+defines are not checked again: it compiles them alone, or --unbuilt checks
+them there.
+
+With --unbuilt, BUILD_DIR is a build without batches that defines more
+programs than it builds (the sanitizer build defines the test programs its
+label filter leaves out, outside "all"): every source whose object the build
+did not write is checked with its own command. Generated sources and the
+meta-object code of those programs are made first.
 
 With --under, the sources in FOLDER (relative to the project root) are
 checked as the compile commands give them, batched or not: for a folder a
@@ -79,6 +87,43 @@ def commands(build_dir, folders, compiled_alone=frozenset()):
             yield source, entry["directory"], standalone_command(arguments, file, source)
 
 
+def object_path(arguments, directory):
+    for i, arg in enumerate(arguments[:-1]):
+        if arg == "-o":
+            return os.path.join(directory, arguments[i + 1])
+    return None
+
+
+TARGET_DIR = re.compile(r"/CMakeFiles/([^/]+)\.dir/")
+
+
+def unbuilt_commands(build_dir):
+    """The sources of a build without batches whose objects it did not write,
+    after making their generated sources and their targets' meta-object code."""
+    jobs, missing, targets = [], [], set()
+    for entry in database(build_dir):
+        file, directory = entry["file"], entry["directory"]
+        if UNITY_FILE.search(file):
+            continue
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        obj = object_path(arguments, directory)
+        if obj is None or os.path.exists(obj):
+            continue
+        match = TARGET_DIR.search(obj)
+        if match:
+            targets.add(match.group(1))
+        if not os.path.exists(file):
+            missing.append(file)
+        jobs.append((file, directory, standalone_command(arguments, file, file)))
+    known = subprocess.run(["ninja", "-C", build_dir, "-t", "targets", "all"], check=True,
+                           stdout=subprocess.PIPE, text=True).stdout
+    known = {line.split(":")[0] for line in known.splitlines()}
+    generate = sorted(t + "_autogen" for t in targets if t + "_autogen" in known) + missing
+    if generate:
+        subprocess.run(["ninja", "-C", build_dir] + generate, check=True, stdout=subprocess.DEVNULL)
+    return jobs
+
+
 def check(job):
     source, directory, command = job
     result = subprocess.run(command, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -91,6 +136,7 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("--alone-in", metavar="OTHER_BUILD_DIR")
     parser.add_argument("--under", action="append", metavar="FOLDER")
+    parser.add_argument("--unbuilt", action="store_true")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -99,7 +145,13 @@ def main():
     if args.alone_in:
         compiled_alone = frozenset(entry["file"] for entry in database(args.alone_in)
                                    if not UNITY_FILE.search(entry["file"]))
-    jobs = list(commands(args.build_dir, folders, compiled_alone))
+    if args.unbuilt:
+        jobs = unbuilt_commands(args.build_dir)
+        if not jobs:
+            print(f"check-standalone: {args.build_dir} built every source it defines")
+            return 0
+    else:
+        jobs = list(commands(args.build_dir, folders, compiled_alone))
     if not jobs:
         what = "no sources in " + ", ".join(args.under) if folders else \
             "no unity batches (a build without batches compiles every source alone already)"
@@ -116,9 +168,12 @@ def main():
         for source in failed:
             print(f"  {os.path.relpath(source, root)}")
         return 1
-    what = "in " + ", ".join(args.under) if folders else "of the unity batches"
+    if args.unbuilt:
+        what = "that the build did not compile"
+    else:
+        what = "in " + ", ".join(args.under) if folders else "of the unity batches"
     if args.alone_in:
-        what += f" that {args.alone_in} does not compile alone"
+        what += f" that {args.alone_in} does not define"
     print(f"check-standalone: all {len(jobs)} sources {what} compile on their own")
     return 0
 

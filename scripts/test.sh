@@ -105,11 +105,17 @@ stage_end
 # of a batch may include what a later one lacks; a build without batches
 # (scripts/run.sh sets one up) compiles each alone. The sanitizer build above
 # has no batches: it compiles the libraries, the test programs it runs and
-# the fuzz harnesses alone. Every other batched source is compiled alone
-# here, syntax only, with its batch's flags and precompiled header, and so
-# are the benchmarks (from the optimised build configured with them, which
-# builds no benchmark here: scripts/bench.sh builds and runs them).
+# the fuzz harnesses alone. It also defines the test programs its label
+# filter leaves out, without building them: their sources are compiled alone
+# here, syntax only, with their own commands (clang reads its precompiled
+# header lazily and checks them in about two thirds of GCC's time). The
+# batched sources of the optimised build that the sanitizer build does not
+# define (the tests of the program and of the tools) are compiled alone with
+# their batch's flags and precompiled header, and so are the benchmarks (from
+# the optimised build configured with them, which builds no benchmark here:
+# scripts/bench.sh builds and runs them).
 stage_start "sources compile on their own"
+python3 "$repo_root/scripts/check-standalone.py" "$build_dir-asan" --unbuilt -j "$jobs"
 python3 "$repo_root/scripts/check-standalone.py" "$build_dir" --alone-in "$build_dir-asan" -j "$jobs"
 configure "$build_dir" -DPELOR_BUILD_BENCHMARKS=ON
 # The benchmarks' own generated sources (their meta-object code).

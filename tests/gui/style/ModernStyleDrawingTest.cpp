@@ -672,8 +672,12 @@ TEST(ModernDrawing, ElementsDrawWithoutWidget)
     slider.rect = QRect(0, 0, 100, 40);
     slider.handleHalf = 5;
     slider.groove = QBrush(Qt::red);
-    for (const auto& [control, option] :
+    for (const auto& entry :
          {std::pair<unsigned, const QStyleOptionComplex*>{QStyle::CC_ToolButton, &tool}, {CC_ColorSlider, &slider}}) {
+        // Not a structured binding: clang 14, the sanitizer builds' compiler,
+        // lets no lambda capture one.
+        const unsigned control = entry.first;
+        const QStyleOptionComplex* option = entry.second;
         const QImage image = paint(QSize(100, 40), [&](QPainter& p) {
             style->drawComplexControl(QStyle::ComplexControl(control), option, &p, nullptr);
         });
