@@ -120,7 +120,13 @@ def unbuilt_commands(build_dir):
     known = {line.split(":")[0] for line in known.splitlines()}
     generate = sorted(t + "_autogen" for t in targets if t + "_autogen" in known) + missing
     if generate:
-        subprocess.run(["ninja", "-C", build_dir] + generate, check=True, stdout=subprocess.DEVNULL)
+        # What cannot be made (a library it waits for does not build) leaves
+        # its sources failing below, with their errors.
+        made = subprocess.run(["ninja", "-C", build_dir, "-k", "0"] + generate,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if made.returncode != 0:
+            print(f"check-standalone: some generated sources of {build_dir} could not be made:\n"
+                  + made.stdout[-4000:], end="")
     return jobs
 
 
