@@ -4,6 +4,7 @@
 
 #include "fileformat/core/FileFormatBase.h"
 
+#include "app/OutOfMemory.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
@@ -57,9 +58,20 @@ bool FileFormatBase::RunGuarded(const char* className, const char* operation, co
         m_error = error.m_message;
     } catch (...) {
         qCritical("%s::%s() : exception caught", className, operation);
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
     }
     return false;
+}
+
+QString caughtFailureText()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc& failure) {
+        return outOfMemoryText(failure);
+    } catch (...) {
+        return formatText("Unknown exception");
+    }
 }
 
 const QLoggingCategory& logCategory()

@@ -531,6 +531,53 @@ TEST(Convert, ALayeredSvgGoesOutAsTheSceneGraphsCompositeThatRsvgAgreesWith)
     EXPECT_LE(differing, 120 * 90 * 3 / 100);
 }
 
+// An SVG of many shapes converted with less address space than its work
+// needs, from a limit at which the reading fails to one at which the
+// composite does: every run either converts or fails with exit 1 and "not
+// enough memory" (the size asked for where the allocation was the system's
+// own), leaving no OUT; none ends with a signal.
+TEST(Convert, RunningOutOfMemoryFailsWithTheWordsAndNeverEndsTheProcess)
+{
+#ifdef PELOR_SANITIZED_BUILD
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+    QTemporaryDir dir;
+    const QString svg = dir.filePath(QStringLiteral("shapes.svg"));
+    QByteArray text = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'>";
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("<rect x='%1' y='%2' width='5' height='5' fill='#%3'/>")
+                    .arg(i * 37 % 995)
+                    .arg(i * 91 % 995)
+                    .arg(i * 2654435761u % 0xffffffu, 6, 16, QLatin1Char('0'))
+                    .toLatin1();
+    writeFile(svg, text + "</svg>");
+    int told = 0, sized = 0;
+    for (const int megabytes : {120, 200, 280, 360, 440}) {
+        SCOPED_TRACE(megabytes);
+        const QString png = dir.filePath(QStringLiteral("out%1.png").arg(megabytes));
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"")
+                                                                            .arg(megabytes * 1024),
+                                                  QStringLiteral(PELOR_CONVERT), svg, png});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const QByteArray errors = process.readAllStandardError();
+        if (process.exitCode() == 0) {
+            EXPECT_TRUE(QFile::exists(png));
+            continue;
+        }
+        ASSERT_EQ(process.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("not enough memory")) << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+        ++told;
+        sized += QRegularExpression(QStringLiteral("not enough memory: [0-9]+ bytes asked for"))
+                     .match(QString::fromUtf8(errors))
+                     .hasMatch();
+    }
+    EXPECT_GT(told, 0);
+    EXPECT_GT(sized, 0);
+}
+
 // psd-tools' reading of a PSD or PSB: the layer count and depth, each
 // layer's name and box, then the merged image as 16-bit big-endian RGB.
 QByteArray psdToolsReading(const QString& path)

@@ -2,7 +2,8 @@
 // format its extension names (Converter.h). Exit 0 when both succeed; 3
 // when OUT was written but IN was read with damage (each warning on
 // standard error); 1 with the format's error text when loading or saving
-// fails; 2 for a wrong command line or an OUT no format saves. OUT is left
+// fails ("not enough memory", with the size asked for when known, when an
+// allocation fails); 2 for a wrong command line or an OUT no format saves. OUT is left
 // absent or untouched on failure.
 //
 // Text layers (SVG and the native format) are laid out with
@@ -10,6 +11,7 @@
 // it shows no window, so it runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM names another (a display it cannot reach would end it).
 
+#include "app/OutOfMemory.h"
 #include "tools/convert/ConvertFormats.h"
 #include "tools/convert/Converter.h"
 
@@ -18,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <new>
 
 int main(int argc, char** argv)
 {
@@ -42,7 +45,13 @@ int main(int argc, char** argv)
         return Pelor::Tools::Convert::Usage;
     }
     QString message;
-    const int code = Pelor::Tools::Convert::convert(args[0], args[1], message);
+    int code = Pelor::Tools::Convert::Failed;
+    try {
+        code = Pelor::Tools::Convert::convert(args[0], args[1], message);
+    } catch (const std::bad_alloc& failure) {
+        // Any step the converter does not guard itself: told, not an abort.
+        message = Pelor::outOfMemoryText(failure);
+    }
     if (code != Pelor::Tools::Convert::Converted)
         for (const QString& line : message.split(QLatin1Char('\n')))
             std::fprintf(stderr, "canvora-convert: %s\n", line.toUtf8().constData());
