@@ -533,6 +533,48 @@ bool onTileGrid(const IPoint& p)
     return (p.x & 63) == 0 && (p.y & 63) == 0;
 }
 
+// The cache tiles of the colour region in which every colour channel of the
+// layer holds one value over the part inside the source rectangle: each
+// such tile becomes the shared tile of its value in every colour channel
+// (outside that rectangle the cache's colours are never read), and leaves
+// the colour region, which is then copied as it is. A layer of one colour
+// at an offset off the tile grid thus costs the cache no colour tile.
+void fillUniformColourTiles(PixelPlane& zero, ChannelRegions& regions, const PixelPlane& source, const IPoint& offset,
+                            const IRect& sourceRect)
+{
+    Region* colour = regions.regionForWrite(1);
+    if (!colour || colour->isEmpty() || (regions.flags().bits() & kColorIds) == 0)
+        return;
+    std::vector<int> ids;
+    for (int id = 1; id <= 12; ++id)
+        if (zero.hasChannel(id) && source.hasChannel(id))
+            ids.push_back(id);
+    if (ids.empty())
+        return;
+    Region tiles = *colour;
+    tiles.alignToGrid(64, false);
+    Region filled;
+    for (const IRect& band : tiles.rects())
+        for (int y = band.top; y < band.bottom; y += 64)
+            for (int x = band.left; x < band.right; x += 64) {
+                const IRect tile = IRect(x, y, x + 64, y + 64).intersected(zero.rect());
+                const IRect part = tile.intersected(sourceRect).translated(-offset.x, -offset.y);
+                if (part.isEmpty() || !source.rect().contains(part))
+                    continue;
+                uint8_t values[12][16];
+                bool uniform = true;
+                for (size_t k = 0; k < ids.size() && uniform; ++k)
+                    uniform = source.channel(ids[k])->isUniform(part, values[k]);
+                if (!uniform)
+                    continue;
+                for (size_t k = 0; k < ids.size(); ++k)
+                    zero.channelForWrite(ids[k])->fillRect(tile, values[k]);
+                filled.addRect(tile);
+            }
+    if (!filled.isEmpty())
+        colour->subtract(filled);
+}
+
 // One mask cache (the layer mask in channel 14, the vector mask in 17)
 // brought up to date from the dirty record: see UpdateMaskCaches.
 void updateOneMaskCacheSG(ChannelRegions& dirty, ChannelRegions& changes, ReducedPlanePyramid& cache, IRect& rect,
@@ -727,6 +769,13 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
         }
     }
     if (!dirty_.flags().isEmpty()) {
+        // Nothing reads the cache outside the source rectangle, where its
+        // alpha is zero as the layer's is: what changed is copied inside it,
+        // and so is what it newly takes in. A small layer then costs the
+        // cache the tiles it covers, not those of its whole plane.
+        dirty_.intersect(sourceRect_);
+        if (const Region fresh = Region(sourceRect_).subtracted(was); !fresh.isEmpty())
+            dirty_.add(ChannelSet(format.channelSet().bits() & ChannelRegions::kRegionMask), fresh);
         if (onTileGrid(offset))
             dirty_.alignToGrid(64, false);
         copyIntoSourceCache(zero, layerPlane, offset);
@@ -747,7 +796,10 @@ void cBaseNodeSG::copyIntoSourceCache(PixelPlane& zero, const PixelPlane& layerP
         source.setProfile(zero.profile());
     const ProcessingPtr conversion = makeColorConversion(source, zero);
     if (!conversion) {
-        copyChannels(zero, dirty_, source, offset);
+        ChannelRegions regions = dirty_;
+        if (!onTileGrid(offset))
+            fillUniformColourTiles(zero, regions, source, offset, sourceRect_);
+        copyChannels(zero, regions, source, offset);
     } else {
         // The colour region through the conversion, rectangle by rectangle;
         // the other channels as they are over the union of their regions.
