@@ -59,7 +59,9 @@ DataChannel::DataChannel(const ISize& size, int elementType)
     sizeInTiles_ = tilesFor(size);
     if (sizeInTiles_.w * sizeInTiles_.h < 1)
         return;
-    getUniformTile(zero_, elementSize_, nullptr);
+    Tile* zero = nullptr;
+    getUniformTile(zero, elementSize_, nullptr);
+    fill_.store(zero, std::memory_order_release);
     tileCount_ = sizeInTiles_.w * sizeInTiles_.h;
 }
 
@@ -69,11 +71,12 @@ DataChannel::DataChannel(const DataChannel& other)
 {
     if (other.tileCount_ == 0)
         return;
-    zero_ = other.zero_;
-    zero_->addOwner();
+    Tile* const fill = other.fillTile();
+    fill->addOwner();
+    fill_.store(fill, std::memory_order_release);
     tileCount_ = other.tileCount_;
-    // The made rows, each entry sharing its tile; a row of zero tiles only
-    // stays unmade in the copy.
+    // The made rows, each entry sharing its tile; a row that holds only the
+    // fill tile stays unmade in the copy.
     const int w = sizeInTiles_.w;
     try {
         for (int r = 0; r < sizeInTiles_.h; ++r) {
@@ -82,14 +85,14 @@ DataChannel::DataChannel(const DataChannel& other)
                 continue;
             std::shared_lock lock(from->lock);
             Tile* const* entries = from->entries();
-            if (std::all_of(entries, entries + w, [&](const Tile* t) { return t == zero_; }))
+            if (std::all_of(entries, entries + w, [&](const Tile* t) { return t == fill; }))
                 continue;
             Tile** to = rowForWrite(r).entries();
             for (int c = 0; c < w; ++c) {
-                if (entries[c] == zero_)
+                if (entries[c] == fill)
                     continue;
                 entries[c]->addOwner();
-                zero_->releaseOwner();
+                fill->releaseOwner();
                 to[c] = entries[c];
             }
         }
@@ -117,7 +120,6 @@ DataChannel::DataChannel(const DataChannel& other, int elementType)
         swap(copy);
         return;
     }
-    getUniformTile(zero_, elementSize_, nullptr);
     tileCount_ = other.tileCount_;
     try {
         // The tile a uniform source tile becomes: the shared tile of its
@@ -129,14 +131,14 @@ DataChannel::DataChannel(const DataChannel& other, int elementType)
             getUniformTile(u, elementSize_, dst);
             return u;
         };
-        const ElementBuffer zero = {};
-        Tile* const zeroConverted = convertedUniform(zero);
+        // Rows the source never made hold its fill tile converted.
+        ElementBuffer fill;
+        other.fillTile()->uniformValue(fill);
+        fill_.store(convertedUniform(fill), std::memory_order_release);
         const int w = sizeInTiles_.w;
         TileReadOnly reader(&other);
         for (int r = 0; r < sizeInTiles_.h; ++r) {
-            // An unmade source row of zeros stays unmade when zero converts
-            // to zero.
-            if (!other.rowAt(r) && zeroConverted == zero_)
+            if (!other.rowAt(r))
                 continue;
             Tile** to = rowForWrite(r).entries();
             for (int c = 0; c < w; ++c) {
@@ -156,7 +158,6 @@ DataChannel::DataChannel(const DataChannel& other, int elementType)
                 t->releaseOwner();
             }
         }
-        zeroConverted->releaseOwner();
     } catch (...) {
         releaseTiles();
         throw;
@@ -195,7 +196,9 @@ void DataChannel::swap(DataChannel& other) noexcept
     std::swap(size_, other.size_);
     std::swap(sizeInTiles_, other.sizeInTiles_);
     std::swap(tileCount_, other.tileCount_);
-    std::swap(zero_, other.zero_);
+    Tile* fill = fill_.load(std::memory_order_relaxed);
+    fill_.store(other.fill_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    other.fill_.store(fill, std::memory_order_relaxed);
     RowSlot* rows = rows_.load(std::memory_order_relaxed);
     rows_.store(other.rows_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     other.rows_.store(rows, std::memory_order_relaxed);
@@ -234,7 +237,7 @@ DataChannel::TileRow& DataChannel::rowForWrite(int r) const
     }
     TileRow* row = rows[r].load(std::memory_order_acquire);
     if (!row) {
-        TileRow* fresh = makeRow(sizeInTiles_.w, zero_);
+        TileRow* fresh = makeRow(sizeInTiles_.w, fillTile());
         if (rows[r].compare_exchange_strong(row, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
             row = fresh;
         else
@@ -251,9 +254,8 @@ void DataChannel::releaseTiles() noexcept
                 destroyRow(row, sizeInTiles_.w);
         delete[] rows;
     }
-    if (zero_)
-        zero_->releaseOwner();
-    zero_ = nullptr;
+    if (Tile* fill = fill_.exchange(nullptr, std::memory_order_acq_rel))
+        fill->releaseOwner();
     tileCount_ = 0;
 }
 
@@ -261,12 +263,12 @@ DataChannel::Tile* DataChannel::pinEntry(int tileNum, bool owner) const
 {
     const int w = sizeInTiles_.w;
     TileRow* row = rowAt(tileNum / w);
-    // The zero tile of a missing row lives as long as the registry: no lock
+    // The fill tile of a missing row lives as long as the registry: no lock
     // keeps it.
     std::shared_lock<std::shared_mutex> lock;
     if (row)
         lock = std::shared_lock(row->lock);
-    Tile* t = row ? row->entries()[tileNum % w] : zero_;
+    Tile* t = row ? row->entries()[tileNum % w] : fillTile();
     if (owner)
         t->addOwner();
     else
@@ -299,15 +301,18 @@ void DataChannel::resize(const ISize& size, bool keepContent)
         const int cols = std::min(sizeInTiles_.w, resized.sizeInTiles_.w);
         for (int r = 0; r < rows; ++r) {
             TileRow* from = rowAt(r);
-            if (!from)
-                continue;
-            std::shared_lock lock(from->lock);
-            Tile* const* entries = from->entries();
-            if (std::all_of(entries, entries + cols, [&](const Tile* t) { return t == zero_; }))
+            std::shared_lock<std::shared_mutex> lock;
+            if (from)
+                lock = std::shared_lock(from->lock);
+            auto entry = [&](int c) { return from ? from->entries()[c] : fillTile(); };
+            bool plain = true;
+            for (int c = 0; c < cols && plain; ++c)
+                plain = entry(c) == resized.fillTile();
+            if (plain)
                 continue;
             Tile** to = resized.rowForWrite(r).entries();
             for (int c = 0; c < cols; ++c) {
-                Tile* t = entries[c];
+                Tile* t = entry(c);
                 t->addOwner();
                 std::swap(to[c], t);
                 t->releaseOwner();
@@ -351,7 +356,7 @@ DataChannel::Tile* DataChannel::settledTile(int tileNum, std::shared_lock<std::s
 {
     TileRow* row = rowAt(tileNum / sizeInTiles_.w);
     if (!row)
-        return zero_;
+        return fillTile();
     lock = std::shared_lock(row->lock);
     return settleTile(*row, tileNum % sizeInTiles_.w, lock);
 }
@@ -394,7 +399,7 @@ bool DataChannel::isUniform(const IRect& query, void* value) const
             lock = std::shared_lock(tiles->lock);
         for (int col = c0; col < c1; ++col) {
             const int n = tileNumber(col, row);
-            Tile* t = tiles ? settleTile(*tiles, col, lock) : zero_;
+            Tile* t = tiles ? settleTile(*tiles, col, lock) : fillTile();
             if (t->state() == Tile::Uniform) {
                 ElementBuffer v;
                 t->uniformValue(v);
@@ -438,7 +443,7 @@ void DataChannel::shareTile(int dstTile, const DataChannel& src, int srcTile)
     // ways cannot deadlock.
     Tile* t = src.pinEntry(srcTile, true);
     const int w = sizeInTiles_.w;
-    if (t == zero_ && !rowAt(dstTile / w)) {
+    if (t == fillTile() && !rowAt(dstTile / w)) {
         t->releaseOwner();
         return;
     }
@@ -466,7 +471,7 @@ void DataChannel::fillTile(int tileNum, const void* value)
     Tile* u = nullptr;
     getUniformTile(u, elementSize_, value);
     const int w = sizeInTiles_.w;
-    if (u == zero_ && !rowAt(tileNum / w)) {
+    if (u == fillTile() && !rowAt(tileNum / w)) {
         u->releaseOwner();
         return;
     }
@@ -501,13 +506,13 @@ void DataChannel::addDifferingTiles(const DataChannel& other, Region& region) co
     // compared under the other's: no two row locks are held at once, and the
     // reader references keep the pinned tiles from being freed and their
     // addresses from being reused meanwhile. Two unmade rows hold the same
-    // zero tile when the element sizes agree.
+    // tile when the channels' fill tiles agree.
     const int w = sizeInTiles_.w;
     std::vector<Tile*> row(size_t(std::max(0, w)));
     for (int r = 0; r < sizeInTiles_.h; ++r) {
         TileRow* mine = rowAt(r);
         TileRow* theirs = other.rowAt(r);
-        if (!mine && !theirs && zero_ == other.zero_)
+        if (!mine && !theirs && fillTile() == other.fillTile())
             continue;
         if (mine) {
             std::shared_lock lock(mine->lock);
@@ -516,9 +521,10 @@ void DataChannel::addDifferingTiles(const DataChannel& other, Region& region) co
                 row[size_t(c)]->addRef(Tile::Reader);
             }
         } else {
+            Tile* const fill = fillTile();
             for (int c = 0; c < w; ++c) {
-                row[size_t(c)] = zero_;
-                zero_->addRef(Tile::Reader);
+                row[size_t(c)] = fill;
+                fill->addRef(Tile::Reader);
             }
         }
         {
@@ -526,7 +532,7 @@ void DataChannel::addDifferingTiles(const DataChannel& other, Region& region) co
             if (theirs)
                 lock = std::shared_lock(theirs->lock);
             for (int c = 0; c < w; ++c)
-                if ((theirs ? theirs->entries()[c] : other.zero_) != row[size_t(c)])
+                if ((theirs ? theirs->entries()[c] : other.fillTile()) != row[size_t(c)])
                     region.addRect(IRect(64 * c, 64 * r, 64 * c + 64, 64 * r + 64));
         }
         for (int c = 0; c < w; ++c)
@@ -561,7 +567,7 @@ const DataChannel::Tile* DataChannel::tileAt(int index) const
         throw std::out_of_range("DataChannel::tileAt(): index outside the tile table");
     TileRow* row = rowAt(index / sizeInTiles_.w);
     if (!row)
-        return zero_;
+        return fillTile();
     std::shared_lock lock(row->lock);
     return row->entries()[index % sizeInTiles_.w];
 }

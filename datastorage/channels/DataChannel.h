@@ -10,9 +10,11 @@
 // another owner also holds before writing it.
 //
 // The tile table is made a row of tiles at a time, when something first
-// writes into the row: a row never written reads as the shared zero tile and
+// writes into the row: a row never written reads as the shared zero tile
+// (or the tile of the one value the whole channel was filled with) and
 // costs nothing, so a large channel that holds something small (a cache of
-// a small layer at the document's size) costs the rows it touches.
+// a small layer at the document's size) costs the rows it touches, and a
+// channel of one value none.
 //
 // Locking: one reader-writer lock per made row of tiles guards its entries.
 // A row lock is held only while entries are read (shared) or replaced
@@ -182,9 +184,12 @@ private:
     ISize size_;
     ISize sizeInTiles_;
     int tileCount_ = 0;
-    // The shared zero tile of the element size, with one owner reference,
-    // while the channel has tiles: what every entry of a missing row holds.
-    Tile* zero_ = nullptr;
+    // What every entry of a row not made holds, with one owner reference,
+    // while the channel has tiles: the shared zero tile of the element size,
+    // or the shared tile of the value that filled the whole channel before
+    // any row was made.
+    std::atomic<Tile*> fill_{nullptr};
+    Tile* fillTile() const { return fill_.load(std::memory_order_acquire); }
     // The table of rows (sizeInTiles_.h slots), made at the first write.
     mutable std::atomic<RowSlot*> rows_{nullptr};
 };

@@ -412,13 +412,19 @@ void DataChannel::fillRect(const IRect& rect, const void* value)
 
     Tile* u = nullptr;
     getUniformTile(u, es, value);
+    if (r == this->rect() && !rows_.load(std::memory_order_acquire)) {
+        // The whole of a channel without rows: its fill tile, still no row.
+        Tile* old = fill_.exchange(u, std::memory_order_acq_rel);
+        old->releaseOwner();
+        return;
+    }
     struct ReleaseFill {
         Tile* tile;
         ~ReleaseFill() { tile->releaseOwner(); }
     } releaseFill{u};
     for (int row = r0; row < r1; ++row) {
-        // Zeros over a row never written change nothing.
-        if (u == zero_ && !rowAt(row))
+        // Its own fill over a row never made changes nothing.
+        if (u == fillTile() && !rowAt(row))
             continue;
         TileRow& tiles = rowForWrite(row);
         std::unique_lock lock(tiles.lock);

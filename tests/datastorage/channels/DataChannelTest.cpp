@@ -303,15 +303,18 @@ TEST(DataChannel, ResizeKeepsWholeTilesOrClears)
 
 // A channel of a large document that holds something small costs the rows of
 // tiles its writes touch: two hundred channels of 64,000 x 64,000 (a million
-// tiles each) with one small square written, each copied and converted, take
-// a few megabytes where a whole table each took 8 MB. Everything reads as it
-// did: zeros where nothing was written, the square where it was, through
-// copies, conversions, resizing, uniformity queries and tile comparison.
+// tiles each) with one small square written, each copied and converted, and
+// as many filled wholly with one value before the square, take some 20 KB
+// each (a row of a thousand tiles and one tile) where a whole table each
+// took 8 MB. Everything reads as it did:
+// zeros (or the value) where nothing else was written, the square where it
+// was, through copies, conversions, resizing, uniformity queries and tile
+// comparison.
 TEST(DataChannel, ALargeChannelCostsTheRowsOfTilesItsWritesTouch)
 {
     const ISize size(64000, 64000);
     std::vector<DataChannel> channels;
-    channels.reserve(600);
+    channels.reserve(800);
 #if !defined(PELOR_SANITIZED_BUILD)
     const size_t before = mallinfo2().uordblks;
 #endif
@@ -323,18 +326,35 @@ TEST(DataChannel, ALargeChannelCostsTheRowsOfTilesItsWritesTouch)
         channels.push_back(ch);
         channels.emplace_back(ch, -3);
         channels.push_back(std::move(ch));
+        DataChannel opaque(size, -1);
+        opaque.fillRectMax(opaque.rect());
+        opaque.fillRect(square, &k7);
+        channels.push_back(std::move(opaque));
     }
 #if !defined(PELOR_SANITIZED_BUILD)
-    EXPECT_LT(mallinfo2().uordblks - before, size_t(16) << 20);
+    EXPECT_LT(mallinfo2().uordblks - before, size_t(64) << 20);
 #endif
     Tile* zero = nullptr;
     getUniformTile(zero, 1, nullptr);
     for (int i = 0; i < 200; i += 37) {
         SCOPED_TRACE(i);
         const IRect square(1000 + 311 * i, 40000 - 97 * i, 1005 + 311 * i, 40005 - 97 * i);
-        const DataChannel& copy = channels[size_t(3 * i)];
-        const DataChannel& asFloat = channels[size_t(3 * i + 1)];
-        const DataChannel& original = channels[size_t(3 * i + 2)];
+        const DataChannel& copy = channels[size_t(4 * i)];
+        const DataChannel& asFloat = channels[size_t(4 * i + 1)];
+        const DataChannel& original = channels[size_t(4 * i + 2)];
+        const DataChannel& opaque = channels[size_t(4 * i + 3)];
+        uint8_t held = 0;
+        EXPECT_TRUE(opaque.isUniform(square, &held));
+        EXPECT_EQ(held, 7);
+        EXPECT_TRUE(opaque.isUniform(IRect(0, 0, 64000, 20000), &held));
+        EXPECT_EQ(held, 255);
+        EXPECT_FALSE(opaque.isUniform(IRect(square.left - 1, square.top, square.right, square.bottom), nullptr));
+        DataChannel opaqueCopy(opaque);
+        opaqueCopy.resize(ISize(70000, 70000), true);
+        EXPECT_TRUE(opaqueCopy.isUniform(IRect(0, 0, 64000, 20000), &held));
+        EXPECT_EQ(held, 255);
+        EXPECT_TRUE(opaqueCopy.isUniform(IRect(64000, 0, 70000, 70000), &held)) << "beyond the old size: zeros";
+        EXPECT_EQ(held, 0);
         uint8_t bytes[7 * 7];
         getData(copy, IRect(square.left - 1, square.top - 1, square.right + 1, square.bottom + 1), bytes, 7);
         for (int y = 0; y < 7; ++y)
