@@ -6,6 +6,7 @@
 // much was wanted. Any other std::bad_alloc carries no size.
 
 #include <cstddef>
+#include <exception>
 #include <new>
 
 class QString;
@@ -27,8 +28,12 @@ private:
 void* allocateBytes(size_t bytes);
 void* allocateBytes(size_t bytes, std::align_val_t alignment);
 
-// The words for a failed allocation: "not enough memory: N bytes asked for"
+// Whether a failure is a want of memory: a std::bad_alloc, or a thread that
+// could not be started for want of resources (its stack could not be had).
+bool isOutOfMemory(const std::exception& failure);
+
+// The words for a want of memory: "not enough memory: N bytes asked for"
 // when the size is known, else "not enough memory".
-QString outOfMemoryText(const std::bad_alloc& failure);
+QString outOfMemoryText(const std::exception& failure);
 
 } // namespace Pelor

@@ -67,11 +67,12 @@ QString caughtFailureText()
 {
     try {
         throw;
-    } catch (const std::bad_alloc& failure) {
-        return outOfMemoryText(failure);
+    } catch (const std::exception& failure) {
+        if (isOutOfMemory(failure))
+            return outOfMemoryText(failure);
     } catch (...) {
-        return formatText("Unknown exception");
     }
+    return formatText("Unknown exception");
 }
 
 const QLoggingCategory& logCategory()

@@ -33,8 +33,8 @@ inline QString formatText(const char* text)
 
 // Inside a catch (...) of an entry point: the error text of the exception
 // being handled that is not a FileFormatError: "not enough memory" (with the
-// size asked for when known) for a failed allocation, else "Unknown
-// exception".
+// size asked for when known) for a want of memory (isOutOfMemory), else
+// "Unknown exception".
 QString caughtFailureText();
 
 // The damaged-file error every reader gives for a structure it refuses.

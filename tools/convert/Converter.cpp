@@ -18,7 +18,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <new>
+#include <exception>
 #include <vector>
 
 namespace Pelor::Tools::Convert {
@@ -155,7 +155,9 @@ bool documentPicture(NamedDocumentList& documents, PixelPlane& picture, QString&
         if (singlePicture(*documents.Current(), picture))
             return true;
         picture = Document::CompositeDocuments(documents);
-    } catch (const std::bad_alloc& failure) {
+    } catch (const std::exception& failure) {
+        if (!isOutOfMemory(failure))
+            throw;
         picture = PixelPlane();
         message = outOfMemoryText(failure);
         return false;

@@ -20,7 +20,7 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <new>
+#include <exception>
 
 int main(int argc, char** argv)
 {
@@ -48,9 +48,12 @@ int main(int argc, char** argv)
     int code = Pelor::Tools::Convert::Failed;
     try {
         code = Pelor::Tools::Convert::convert(args[0], args[1], message);
-    } catch (const std::bad_alloc& failure) {
-        // Any step the converter does not guard itself: told, not an abort.
-        message = Pelor::outOfMemoryText(failure);
+    } catch (const std::exception& failure) {
+        // A failure of a step the converter does not guard itself: told,
+        // not an abort.
+        message = Pelor::isOutOfMemory(failure) ? Pelor::outOfMemoryText(failure) : QString::fromUtf8(failure.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown exception");
     }
     if (code != Pelor::Tools::Convert::Converted)
         for (const QString& line : message.split(QLatin1Char('\n')))

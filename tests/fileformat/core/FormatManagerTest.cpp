@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
@@ -383,7 +384,8 @@ TEST_F(Registry, AFormatThatLetsAnExceptionOutFailsWithoutEndingTheCaller)
 
 // A failed allocation, in the format's guard or let out of it, is told as
 // "not enough memory", with the size when the allocation was the system's
-// own; the registry goes on to no other format.
+// own; the registry goes on to no other format. Other failures stay
+// "Unknown exception".
 TEST_F(Registry, AFailedAllocationIsToldAsNotEnoughMemoryWhereverItIsCaught)
 {
     struct Case {
@@ -398,6 +400,13 @@ TEST_F(Registry, AFailedAllocationIsToldAsNotEnoughMemoryWhereverItIsCaught)
         {TestFormat::Mode::Throws, std::make_exception_ptr(Pelor::OutOfMemory(4159)),
          "not enough memory: 4159 bytes asked for"},
         {TestFormat::Mode::Throws, std::make_exception_ptr(std::bad_array_new_length()), "not enough memory"},
+        // A worker thread that could not be started: its stack could not be had.
+        {TestFormat::Mode::ThrowsGuarded,
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+         "not enough memory"},
+        {TestFormat::Mode::ThrowsGuarded,
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::permission_denied))),
+         "Unknown exception"},
     };
     const QString file = writeFile("x.png", QByteArray("\x89PNG"));
     for (const Case& c : cases) {
