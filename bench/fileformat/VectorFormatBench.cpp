@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +57,17 @@ namespace {
 
 namespace FF = Pelor::Document::FileFormat;
 namespace DS = Pelor::DataStorage;
+
+// A file of the benchmarks, written once by `write` into a temporary folder
+// that lasts as long as the program.
+QString writtenFile(const char* name, void (*write)(std::ostream&))
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    write(out);
+    return path;
+}
 
 // The SVG file.
 
@@ -66,10 +78,7 @@ constexpr int kImageBytes = 8 << 20;
 
 const QString& svgFile()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("paths.svg"));
-        std::ofstream out(p.toStdString(), std::ios::binary);
+    static const QString path = writtenFile("paths.svg", [](std::ostream& out) {
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                "width=\"4000\" height=\"3000\" viewBox=\"0 0 4000 3000\">\n";
@@ -96,8 +105,7 @@ const QString& svgFile()
             out << chunk;
         }
         out << "\"/>\n</svg>\n";
-        return p;
-    }();
+    });
     return path;
 }
 
@@ -107,10 +115,7 @@ constexpr int kShapes = 100000;
 
 const QString& shapesFile()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("shapes.svg"));
-        std::ofstream out(p.toStdString(), std::ios::binary);
+    static const QString path = writtenFile("shapes.svg", [](std::ostream& out) {
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"1500\">\n";
         std::mt19937 random(11);
@@ -131,8 +136,7 @@ const QString& shapesFile()
             out << shape;
         }
         out << "</svg>\n";
-        return p;
-    }();
+    });
     return path;
 }
 
@@ -180,17 +184,23 @@ void svgShapesPelor(benchmark::State& state)
     state.counters["shapes"] = kShapes;
 }
 
+// libxml2's streaming reader walking every node of a file: the count.
+int libxml2Walk(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    xmlTextReaderPtr reader = xmlReaderForFile(path.constData(), nullptr, XML_PARSE_HUGE);
+    int nodes = 0;
+    while (xmlTextReaderRead(reader) == 1)
+        ++nodes;
+    xmlFreeTextReader(reader);
+    return nodes;
+}
+
 void svgShapesLibxml2(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(shapesFile());
-    for (auto _ : state) {
-        xmlTextReaderPtr reader = xmlReaderForFile(path.constData(), nullptr, XML_PARSE_HUGE);
-        int nodes = 0;
-        while (xmlTextReaderRead(reader) == 1)
-            ++nodes;
-        xmlFreeTextReader(reader);
-        benchmark::DoNotOptimize(nodes);
-    }
+    const QString& file = shapesFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libxml2Walk(file));
     state.counters["shapes"] = kShapes;
 }
 
@@ -236,15 +246,9 @@ void svgReadPelor(benchmark::State& state)
 
 void svgReadLibxml2(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(svgFile());
-    for (auto _ : state) {
-        xmlTextReaderPtr reader = xmlReaderForFile(path.constData(), nullptr, XML_PARSE_HUGE);
-        int nodes = 0;
-        while (xmlTextReaderRead(reader) == 1)
-            ++nodes;
-        xmlFreeTextReader(reader);
-        benchmark::DoNotOptimize(nodes);
-    }
+    const QString& file = svgFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libxml2Walk(file));
     state.SetBytesProcessed(int64_t(state.iterations()) * QFile(svgFile()).size());
 }
 

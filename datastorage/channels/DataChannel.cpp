@@ -441,25 +441,30 @@ void DataChannel::shareTile(int dstTile, const DataChannel& src, int srcTile)
     // The source entry is read under its own row lock, which is released
     // before the destination row is locked: two channels sharing tiles both
     // ways cannot deadlock.
-    Tile* t = src.pinEntry(srcTile, true);
+    putEntry(dstTile, src.pinEntry(srcTile, true));
+}
+
+void DataChannel::putEntry(int tileNum, Tile* tile)
+{
     const int w = sizeInTiles_.w;
-    if (t == fillTile() && !rowAt(dstTile / w)) {
-        t->releaseOwner();
+    // The fill tile in a row not made: the row reads so already.
+    if (tile == fillTile() && !rowAt(tileNum / w)) {
+        tile->releaseOwner();
         return;
     }
     TileRow* row = nullptr;
     try {
-        row = &rowForWrite(dstTile / w);
+        row = &rowForWrite(tileNum / w);
     } catch (...) {
-        t->releaseOwner();
+        tile->releaseOwner();
         throw;
     }
     Tile* old;
     {
         std::unique_lock lock(row->lock);
-        Tile*& entry = row->entries()[dstTile % w];
+        Tile*& entry = row->entries()[tileNum % w];
         old = entry;
-        entry = t;
+        entry = tile;
     }
     old->releaseOwner();
 }
@@ -470,26 +475,7 @@ void DataChannel::fillTile(int tileNum, const void* value)
         throw std::out_of_range("DataChannel::fillTile(): tile number outside the table");
     Tile* u = nullptr;
     getUniformTile(u, elementSize_, value);
-    const int w = sizeInTiles_.w;
-    if (u == fillTile() && !rowAt(tileNum / w)) {
-        u->releaseOwner();
-        return;
-    }
-    TileRow* row = nullptr;
-    try {
-        row = &rowForWrite(tileNum / w);
-    } catch (...) {
-        u->releaseOwner();
-        throw;
-    }
-    Tile* old;
-    {
-        std::unique_lock lock(row->lock);
-        Tile*& entry = row->entries()[tileNum % w];
-        old = entry;
-        entry = u;
-    }
-    old->releaseOwner();
+    putEntry(tileNum, u);
 }
 
 void DataChannel::addDifferingTiles(const DataChannel& other, Region& region) const

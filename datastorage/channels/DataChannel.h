@@ -172,6 +172,9 @@ private:
     // The tile of an entry with an owner reference (else a reader
     // reference) taken, read under its row's lock.
     Tile* pinEntry(int tileNum, bool owner) const;
+    // Puts a tile (one owner reference, which the entry takes) into an
+    // entry, making its row when needed; the replaced tile is released.
+    void putEntry(int tileNum, Tile* tile);
     // Settles the uniformity of an entry's tile in a made row and shares a
     // newly found uniform tile; the caller holds the row's shared lock,
     // which may be released and taken again meanwhile. Returns the entry.

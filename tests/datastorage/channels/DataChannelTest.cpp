@@ -369,16 +369,16 @@ TEST(DataChannel, ALargeChannelCostsTheRowsOfTilesItsWritesTouch)
         EXPECT_EQ(original.tileAt(0), zero); // the zero fill left the tile shared
         EXPECT_EQ(copy.tileAt(original.tileNumber(square.left / 64, square.top / 64)),
                   original.tileAt(original.tileNumber(square.left / 64, square.top / 64)));
-        // Another value in one tile of a copy: that tile alone differs.
+        // A copy differs nowhere; another value in one tile of it makes that
+        // tile alone differ.
         DataChannel edited(original);
+        Region differing;
+        original.addDifferingTiles(copy, differing);
+        EXPECT_TRUE(differing.isEmpty());
         const uint8_t k9 = 9;
         edited.fillRect(IRect(50000, 100, 50001, 101), &k9);
-        Region differing;
         edited.addDifferingTiles(original, differing);
         EXPECT_EQ(differing.rects(), std::vector<IRect>{IRect(49984, 64, 50048, 128)});
-        Region none;
-        original.addDifferingTiles(copy, none);
-        EXPECT_TRUE(none.isEmpty());
         // Resized to its square's corner: the square is kept.
         DataChannel smaller(original);
         smaller.resize(ISize(square.right, square.bottom), true);
