@@ -565,7 +565,11 @@ bool rescaleFromRows(const ISize& s, const PixelFormat& fetched, const RowFetch&
         T value{};
     };
     std::vector<Uniformity> uniformity(ids.size());
-    const int chunk = rescale.filters() ? 64 : std::max(1, int(int64_t(rowsPerFetch) * d.h / s.h));
+    // Steps of as many destination rows as a fetch's rows give (whole bands
+    // for the filter), so that the job pool has work for its workers.
+    const int rowsPerFetchInDestination = int(int64_t(rowsPerFetch) * d.h / s.h);
+    const int chunk = rescale.filters() ? 64 * std::max(1, rowsPerFetchInDestination / 64)
+                                        : std::max(1, rowsPerFetchInDestination);
     if (progress)
         progress->setTotal((d.h + chunk - 1) / chunk);
     int fetchedTo = 0, droppedTo = 0;

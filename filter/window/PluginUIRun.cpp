@@ -106,7 +106,7 @@ void PluginUI::runFilter()
         ui_.btnMoveTool->setChecked(false);
     } else if (!canceled) {
         qCritical("PUI.R: the style did not finish its painting\n");
-        showError("Error processing image");
+        showError("Error processing image", calcThread_->failure());
     }
     qWarning("PUI.R.11\n");
     unsetCursor();
@@ -135,9 +135,11 @@ void PluginUI::postProcessResult()
     }
 }
 
-void PluginUI::showError(const char* text)
+void PluginUI::showError(const char* text, const QString& reason)
 {
-    PelorMessageBox::critical(this, productNameTranslated(), QCoreApplication::translate("PluginUI", text),
+    const QString message = QCoreApplication::translate("PluginUI", text);
+    PelorMessageBox::critical(this, productNameTranslated(),
+                              reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason),
                               QDialogButtonBox::Ok);
 }
 

@@ -64,15 +64,12 @@ HostDocument gradient(const char* mode, int w, int h)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const unsigned v = unsigned((x * 255 / std::max(1, w - 1) + p * 60 + y) % 256);
-                if (d.bytesPerSample == 1) {
-                    *d.sample(p, x, y) = uint8_t(v);
-                } else if (d.bytesPerSample == 2) {
-                    const uint16_t s = uint16_t(v * 32768 / 255);
-                    std::memcpy(d.sample(p, x, y), &s, 2);
-                } else {
-                    const float s = float(v) / 255.0f;
-                    std::memcpy(d.sample(p, x, y), &s, 4);
-                }
+                if (d.bytesPerSample == 1)
+                    d.set<uint8_t>(p, x, y, uint8_t(v));
+                else if (d.bytesPerSample == 2)
+                    d.set<uint16_t>(p, x, y, uint16_t(v * 32768 / 255));
+                else
+                    d.set<float>(p, x, y, float(v) / 255.0f);
             }
     return d;
 }
@@ -234,7 +231,7 @@ TEST_F(HostImageIO, SaveScalesAHalfSizeResultToTheHostSize)
     for (int y : {0, 35, 69})
         for (int x : {0, 64, 129})
             for (int p = 0; p < 3; ++p)
-                ASSERT_EQ(*session_->result().sample(p, x, y), colour[p]) << x << "," << y;
+                ASSERT_EQ(session_->result().at<uint8_t>(p, x, y), colour[p]) << x << "," << y;
 }
 
 TEST_F(HostImageIO, SaveRefusedByTheHostFails)

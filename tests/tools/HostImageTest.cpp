@@ -94,13 +94,10 @@ struct Lcms {
 // A host sample from a value 0..65535 (8 or 16 bits).
 void setSample16(HostDocument& d, int p, int x, int y, uint32_t v)
 {
-    unsigned char* at = d.sample(p, x, y);
-    if (d.bytesPerSample == 1) {
-        *at = uint8_t((v + 128) / 257);
-    } else {
-        const uint16_t h = uint16_t((uint64_t(v) * 32768 + 32767) / 65535);
-        std::memcpy(at, &h, 2);
-    }
+    if (d.bytesPerSample == 1)
+        d.set<uint8_t>(p, x, y, uint8_t((v + 128) / 257));
+    else
+        d.set<uint16_t>(p, x, y, uint16_t((uint64_t(v) * 32768 + 32767) / 65535));
 }
 
 // The photo's pixels converted into the profile and stored as host samples.
@@ -126,17 +123,11 @@ HostDocument documentInProfile(const QImage& image, const char* mode, const QByt
 // A host sample as a value 0..65535.
 uint32_t sample16(const HostDocument& d, int p, int x, int y)
 {
-    const unsigned char* at = d.sample(p, x, y);
     if (d.bytesPerSample == 1)
-        return uint32_t(*at) * 257;
-    if (d.bytesPerSample == 2) {
-        uint16_t h;
-        std::memcpy(&h, at, 2);
-        return uint32_t(std::min<uint16_t>(h, 32768)) * 65535 / 32768;
-    }
-    float f;
-    std::memcpy(&f, at, 4);
-    return uint32_t(std::clamp(f, 0.0f, 1.0f) * 65535.0f + 0.5f);
+        return uint32_t(d.at<uint8_t>(p, x, y)) * 257;
+    if (d.bytesPerSample == 2)
+        return uint32_t(std::min<uint16_t>(d.at<uint16_t>(p, x, y), 32768)) * 65535 / 32768;
+    return uint32_t(std::clamp(d.at<float>(p, x, y), 0.0f, 1.0f) * 65535.0f + 0.5f);
 }
 
 // The largest difference between two documents' samples, in 8-bit steps;

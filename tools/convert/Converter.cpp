@@ -4,6 +4,7 @@
 
 #include "tools/convert/Converter.h"
 
+#include "cmm/profile/Profile.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <memory>
 #include <vector>
 
 namespace Pelor::Tools::Convert {
@@ -70,15 +72,12 @@ bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
     return true;
 }
 
-
-} // namespace
-
-bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
-                 const QString& out, QString& message)
+// OUT through the format with its default save options: keep what the
+// format can keep of what the document (or, without one, the plane) uses.
+bool saveWithDefaults(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+                      uint32_t used, uint32_t lost, const QString& out, QString& message)
 {
     using namespace Document::FileFormat;
-    uint32_t used = 0, lost = 0;
-    format.LostDocumentFeatures(documents, picture, used, lost);
     const uint32_t caps = uint32_t(format.Capabilities());
     const int model = format.ChooseColorModel(planeColorModel(picture));
     const int depth = format.ChooseDepth(picture.colorType());
@@ -110,6 +109,29 @@ bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, con
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+                 const QString& out, QString& message)
+{
+    uint32_t used = 0, lost = 0;
+    format.LostDocumentFeatures(documents, picture, used, lost);
+    return saveWithDefaults(format, documents, picture, used, lost, out, message);
+}
+
+bool savePlane(const PixelPlane& picture, const QString& out, QString& message)
+{
+    const std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(out));
+    if (!format || !(format->Capabilities() & Document::FileFormat::Save)) {
+        message = QStringLiteral("no format saves files named *.%1 (known: %2)")
+                      .arg(extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+        return false;
+    }
+    uint32_t used = 0, lost = 0;
+    format->LostPlaneFeatures(picture, CMM::profileOf(picture.profile()), Document::MetaData::ptr(), used, lost);
+    return saveWithDefaults(*format, NamedDocumentList(), picture, used, lost, out, message);
 }
 
 bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage)

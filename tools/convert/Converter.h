@@ -50,6 +50,11 @@ bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& m
 bool savePicture(Document::FileFormat::FileFormatBase& format, const Document::NamedDocumentList& documents,
                  const DataStorage::PixelPlane& picture, const QString& out, QString& message);
 
+// OUT written from a plane alone (a picture without a document, in its own
+// profile) through the format its extension names, with the format's
+// default save options; false with the reason in `message`.
+bool savePlane(const DataStorage::PixelPlane& picture, const QString& out, QString& message);
+
 // Converts; on failure `message` holds the reason (the format's own error
 // text where a format failed), after a load with damage one line per
 // warning.
