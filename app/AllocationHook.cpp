@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef PELOR_SANITIZED_BUILD
 
 void* operator new(std::size_t size)
 {
