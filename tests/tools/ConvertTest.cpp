@@ -11,6 +11,7 @@
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "cmm/planes/QImageConversion.h"
+#include "tests/common/SourceTree.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace ConvertTestFile {
@@ -400,6 +402,44 @@ TEST(Convert, ADngWithAnInvalidCfaPatternIsRefusedBeforeLibRawReadsIt)
     const QByteArray report = valgrind.readAllStandardError();
     EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
     EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+}
+
+// Two damaged DNG files (tests/data/faults) are refused by the probe before
+// LibRaw develops what it never wrote: a lossless JPEG raw image whose strip
+// holds uncompressed samples (LibRaw stops at the missing stream and left
+// the whole frame as allocated: valgrind reported 33,800 reads of it) and a
+// ColorMatrix1 of two values (LibRaw reads the seven it did not fill).
+// Under valgrind the converter fails with the probe's text and valgrind
+// reports nothing.
+TEST(Convert, DamagedRawFilesAreRefusedBeforeLibRawReadsWhatItNeverWrote)
+{
+#ifdef PELOR_SANITIZED_BUILD
+    GTEST_SKIP() << "valgrind does not run sanitized programs";
+#endif
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    for (const auto& [name, refusal] : {std::pair{"dng_compression_7_uncompressed_data.dng",
+                                                  "Damaged lossless JPEG data!"},
+                                        std::pair{"dng_colormatrix_count_2.dng", "Invalid color matrix!"}}) {
+        SCOPED_TRACE(name);
+        const QString dng =
+            QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
+        const ConvertRun run = convert(dng, png);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.errors.contains(refusal)) << run.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+        if (!haveTool("valgrind"))
+            continue;
+        QProcess valgrind;
+        valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
+                                                    QStringLiteral(PELOR_CONVERT), dng, png});
+        ASSERT_TRUE(valgrind.waitForFinished(120000));
+        const QByteArray report = valgrind.readAllStandardError();
+        EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
+        EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+    }
+    if (!haveTool("valgrind"))
+        GTEST_SKIP() << "valgrind is needed to show that LibRaw read nothing uninitialised";
 }
 
 // A plane's samples as 8-bit RGBA.
