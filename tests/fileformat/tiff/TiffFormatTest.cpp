@@ -14,6 +14,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/tiff/TiffFileStruct.h"
+#include "tests/common/SourceTree.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace TiffFormatTestFile {
@@ -467,6 +470,49 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
         Pelor::DataStorage::getData(plane, plane.rect(), gray.data(), kW,
                                     Pelor::DataStorage::PixelFormat({Pelor::DataStorage::ChannelId::Gray}, -1));
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(gray.data()), int(gray.size())), samples);
+    }
+}
+
+// The faults' files (tests/data/faults, README there): each loads as libtiff
+// reads it, with its damage told, or fails with its cause; none gives a
+// wrong picture as a plain success.
+TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
+{
+    Pelor::Test::coreApplication();
+    // libtiff's decode of both fax files (tiffcp -c none, read by
+    // tifffile): eight rows of white 10, black 10, white 44.
+    const auto faxStripe = [](const PixelPlane& plane) {
+        const std::vector<uint8_t> samples = planeSamples(plane);
+        if (plane.size() != ISize(64, 8) || samples.size() != 64 * 8 * 2)
+            return false;
+        for (int i = 0; i < 64 * 8; ++i)
+            if (samples[size_t(2 * i)] != ((i % 64 >= 10 && i % 64 < 20) ? 0 : 255))
+                return false;
+        return true;
+    };
+    const struct {
+        const char* name;
+        const char* error; // empty: loads
+        bool damaged;      // loads with its damage told
+        std::function<bool(const PixelPlane&)> picture;
+    } cases[] = {
+        {"g4_zero_runs.tif", "", false, faxStripe},
+        {"g4_extension_code.tif", "", true, faxStripe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + c.name).string()));
+        FileFormatTiff format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        MetaData::ptr noMetadata;
+        const bool loaded = format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
+        EXPECT_EQ(loaded ? std::string() : format.m_error.toStdString(), c.error);
+        if (!loaded)
+            continue;
+        EXPECT_EQ(!format.m_warnings.isEmpty(), c.damaged) << format.m_warnings.join(QLatin1Char('\n')).toStdString();
+        if (c.picture)
+            EXPECT_TRUE(c.picture(plane));
     }
 }
 
