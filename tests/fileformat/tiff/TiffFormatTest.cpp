@@ -498,6 +498,16 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
     } cases[] = {
         {"g4_zero_runs.tif", "", false, faxStripe},
         {"g4_extension_code.tif", "", true, faxStripe},
+        // LZW strips whose codes end far before the rows the description
+        // asks for (libtiff: "Not enough data at scanline 0"): a short read,
+        // as deflate's, instead of a picture of zeros. The last file's
+        // ImageWidth is a SHORT of 65535 (bytes ff ff 00 00), which is what
+        // it says; its three planes hold 64 rows of 96 pixels.
+        {"tif_lzw_spp_255.tif", "Read error!", false, {}},
+        {"tif_lzw_dims_30000sq_one_strip.tif", "Read error!", false, {}},
+        {"tif_width_4294967295.tif", "Read error!", false, {}},
+        // A ColorMap of 6 values (2 entries) under 4-bit indexes up to 15.
+        {"tif_pal_colormap_count_6.tif", "Invalid palette index!", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
