@@ -506,6 +506,9 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         {"tif_lzw_spp_255.tif", "Read error!", false, {}},
         {"tif_lzw_dims_30000sq_one_strip.tif", "Read error!", false, {}},
         {"tif_width_4294967295.tif", "Read error!", false, {}},
+        // Old-style JPEG whose bare entropy-coded strip ends with its byte
+        // count (its picture against djpeg: TiffJpegCodec's test).
+        {"ojpeg_raw_strip_q75.tif", "", false, {}},
         // A ColorMap of 6 values (2 entries) under 4-bit indexes up to 15.
         {"tif_pal_colormap_count_6.tif", "Invalid palette index!", false, {}},
     };
