@@ -801,6 +801,36 @@ TEST(Convert, CmykLabAndDeepPicturesGoToFlatFormatsConvertedAsLittleCmsAndImageM
     }
 }
 
+// A 32-bit float TIFF goes to PNG as 16-bit samples (it went as 8 bits),
+// each its float value scaled to 65535 and rounded: against libtiff's
+// decode of the float samples (tiffcp -c none undoes predictor 3, tifffile
+// reads them) and ImageMagick's reading of the PNG.
+TEST(Convert, AFloatTiffBecomesASixteenBitPng)
+{
+    if (!haveOutsideTools())
+        GTEST_SKIP() << "python3 with tifffile and numpy, ImageMagick and tiffcp are needed";
+    QTemporaryDir dir;
+    const QString tif =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/tif_float32_to_png_gives_8bit.tif").string());
+    const QString png = dir.filePath(QStringLiteral("float.png"));
+    const ConvertRun run = convert(tif, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    const QByteArray written = readAll(png);
+    ASSERT_GT(written.size(), 25);
+    EXPECT_EQ(int(uint8_t(written[24])), 16) << "the bit depth of IHDR";
+    const QString plain = dir.filePath(QStringLiteral("plain.tif"));
+    ASSERT_TRUE(runTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("none"), tif, plain}));
+    QByteArray expected;
+    ASSERT_TRUE(runPython(QStringLiteral("import sys, numpy as np, tifffile\n"
+                                         "a = tifffile.imread(sys.argv[1]).astype(np.float64)\n"
+                                         "v = np.clip(np.round(a * 65535), 0, 65535).astype('>u2')\n"
+                                         "sys.stdout.buffer.write(v.tobytes())\n"),
+                          {plain}, &expected));
+    const QByteArray got = magickSamples(png, "rgb", 16);
+    ASSERT_EQ(got.size(), 96 * 64 * 3 * 2);
+    EXPECT_TRUE(got == expected);
+}
+
 TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)
 {
     if (!haveTool("convert"))
