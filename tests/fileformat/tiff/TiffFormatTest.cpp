@@ -200,6 +200,7 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
         {"zero height", plainPage().set("ImageLength", {0u}), "Image height is zero!"},
         {"JP2000", plainPage().set("Compression", {34712}), "Unsupported compression: JP2000"},
         {"a code without a name", plainPage().set("Compression", {50000}), "Unsupported compression: 50000"},
+        {"WebP (the README names it)", plainPage().set("Compression", {50001}), "Unsupported compression: 50001"},
         {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth!"},
         {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth!"},
         {"two samples without extra", plainPage().set("SamplesPerPixel", {2}), "false"},
