@@ -370,6 +370,21 @@ TEST(Convert, AnSvgWithTextConvertsWithItsTextWhereRsvgDrawsIt)
     }
 }
 
+// Runs the converter on a raw file under valgrind (when it is installed):
+// it fails (exit 1) and valgrind reports no read of uninitialised memory.
+void expectNoUninitialisedReads(const QString& raw, const QString& out)
+{
+    if (!haveTool("valgrind"))
+        return;
+    QProcess valgrind;
+    valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
+                                                QStringLiteral(PELOR_CONVERT), raw, out});
+    ASSERT_TRUE(valgrind.waitForFinished(120000));
+    const QByteArray report = valgrind.readAllStandardError();
+    EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
+    EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+}
+
 // A DNG whose CFA pattern holds 9, 200, 3, 255 (a 2 x 2 pattern of three
 // colours numbers them 0 to 2) is refused by the probe before LibRaw opens
 // it: LibRaw looks such values up in a table it never filled, which valgrind
@@ -395,13 +410,7 @@ TEST(Convert, ADngWithAnInvalidCfaPatternIsRefusedBeforeLibRawReadsIt)
     EXPECT_FALSE(QFile::exists(png));
     if (!haveTool("valgrind"))
         GTEST_SKIP() << "valgrind is needed to show that LibRaw read nothing uninitialised";
-    QProcess valgrind;
-    valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
-                                                QStringLiteral(PELOR_CONVERT), dng, png});
-    ASSERT_TRUE(valgrind.waitForFinished(120000));
-    const QByteArray report = valgrind.readAllStandardError();
-    EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
-    EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+    expectNoUninitialisedReads(dng, png);
 }
 
 // Two damaged DNG files (tests/data/faults) are refused by the probe before
@@ -428,15 +437,7 @@ TEST(Convert, DamagedRawFilesAreRefusedBeforeLibRawReadsWhatItNeverWrote)
         EXPECT_EQ(run.code, 1);
         EXPECT_TRUE(run.errors.contains(refusal)) << run.errors.toStdString();
         EXPECT_FALSE(QFile::exists(png));
-        if (!haveTool("valgrind"))
-            continue;
-        QProcess valgrind;
-        valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
-                                                    QStringLiteral(PELOR_CONVERT), dng, png});
-        ASSERT_TRUE(valgrind.waitForFinished(120000));
-        const QByteArray report = valgrind.readAllStandardError();
-        EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
-        EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+        expectNoUninitialisedReads(dng, png);
     }
     if (!haveTool("valgrind"))
         GTEST_SKIP() << "valgrind is needed to show that LibRaw read nothing uninitialised";

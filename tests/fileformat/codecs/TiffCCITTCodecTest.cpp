@@ -216,6 +216,23 @@ TEST(TiffCCITT, VerticalCodesThatRunBackwardsNeverGrowTheRowsChanges)
     EXPECT_EQ(rows[0], 0x55);
 }
 
+// Black from 10 to 20 in a row of 64 pixels, the row of both T.6 cases
+// below (and of libtiff's decode of their faults' files).
+const Bytes kStripe{0x00, 0x3F, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// Decodes eight T.6 rows of 64 pixels, expects each to be the stripe, and
+// gives the damage noted.
+QStringList expectEightStripes(const QByteArray& data)
+{
+    int64_t got = 0;
+    QStringList damage;
+    const Bytes rows = decodeRows<TiffCCITT_T6Codec>(data, 64, 8, &got, 0xAA, 1, 0, &damage);
+    EXPECT_EQ(got, 64);
+    for (size_t r = 0; r < 8; ++r)
+        EXPECT_EQ(Bytes(rows.begin() + 8 * r, rows.begin() + 8 * r + 8), kStripe) << "row " << r + 1;
+    return damage;
+}
+
 // Two-dimensional rows keep their runs of length 0 as the reference of the
 // next row, one-dimensional rows drop a white 0 that a black 0 follows:
 // the rows libtiff decodes (their runs worked through libtiff's Fax3 run
@@ -224,7 +241,6 @@ TEST(TiffCCITT, VerticalCodesThatRunBackwardsNeverGrowTheRowsChanges)
 // codes, gives eight rows of white 10, black 10, white 44).
 TEST(TiffCCITT, RunsOfLengthZeroStayInTwoDimensionalRowsAsLibtiffKeepsThem)
 {
-    const Bytes stripe{0x00, 0x3F, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00}; // black 10 to 20 of 64
     // T.6: row 1 H(10, 10) V0; row 2 starts with H(0, 0): its reference
     // for row 3 begins with two changes at 0, so row 3's pass mode (b1 = b2
     // = 0) moves nowhere and its V0 codes follow row 2; rows 4 to 8 V0.
@@ -242,13 +258,7 @@ TEST(TiffCCITT, RunsOfLengthZeroStayInTwoDimensionalRowsAsLibtiffKeepsThem)
     for (int row = 3; row <= 8; ++row)
         for (int i = 0; i < 3; ++i)
             t6.putBits(kV0);
-    int64_t got = 0;
-    QStringList damage;
-    const Bytes rows = decodeRows<TiffCCITT_T6Codec>(t6.finish(), 64, 8, &got, 0xAA, 1, 0, &damage);
-    EXPECT_EQ(got, 64);
-    for (size_t r = 0; r < 8; ++r)
-        EXPECT_EQ(Bytes(rows.begin() + 8 * r, rows.begin() + 8 * r + 8), stripe) << "row " << r + 1;
-    EXPECT_TRUE(damage.isEmpty());
+    EXPECT_TRUE(expectEightStripes(t6.finish()).isEmpty());
 
     // T.4 with 2-D rows, 8 pixels: a 1-D row white 3, black 0, white 2,
     // black 3 keeps its inner black 0 (libtiff drops only a white 0 and a
@@ -293,15 +303,8 @@ TEST(TiffCCITT, ExtensionAndInvalidCodesEndTheirRowAndTheNextRowsDecode)
     for (int row = 3; row <= 8; ++row)
         for (int i = 0; i < 3; ++i)
             t6.putBits(kV0);
-    int64_t got = 0;
+    EXPECT_EQ(expectEightStripes(t6.finish()).size(), 1);
     QStringList damage;
-    const Bytes rows = decodeRows<TiffCCITT_T6Codec>(t6.finish(), 64, 8, &got, 0xAA, 1, 0, &damage);
-    EXPECT_EQ(got, 64);
-    for (size_t r = 0; r < 8; ++r)
-        EXPECT_EQ(Bytes(rows.begin() + 8 * r, rows.begin() + 8 * r + 8),
-                  (Bytes{0x00, 0x3F, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00}))
-            << "row " << r + 1;
-    EXPECT_EQ(damage.size(), 1);
 
     // Byte-aligned rows (compression 2), 8 pixels: a row that starts with
     // an invalid code (eight zeros and the next row's 0111), or with the one-dimensional escape to
@@ -333,7 +336,7 @@ TEST(TiffCCITT, ExtensionAndInvalidCodesEndTheirRowAndTheNextRowsDecode)
     t4.putBits(kWhite3);
     t4.putBits(kBlack2);
     t4.putBits(kWhite3);
-    got = 0;
+    int64_t got = 0;
     EXPECT_EQ(decodeRows<TiffCCITT_T4Codec>(t4.finish(), 8, 2, &got, 0xAA, 1, 1, &damage), (Bytes{0x00, 0x18}));
     EXPECT_EQ(got, 2);
     EXPECT_EQ(damage.size(), 1);
