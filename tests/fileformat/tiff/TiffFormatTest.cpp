@@ -528,6 +528,17 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         if (c.picture)
             EXPECT_TRUE(c.picture(plane));
     }
+    // The LZW file with SamplesPerPixel 65535 (its one directory entry of
+    // tag 277, a SHORT, patched) fails the same way.
+    QByteArray bytes = readAll(
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/tif_lzw_spp_255.tif").string()));
+    const int entry = bytes.indexOf(QByteArray("\x15\x01\x03\x00\x01\x00\x00\x00\xff\x00", 10));
+    ASSERT_GT(entry, 0);
+    bytes[entry + 9] = char(0xFF);
+    PixelPlane plane;
+    QString error;
+    EXPECT_FALSE(loadBytes(bytes, plane, &error));
+    EXPECT_EQ(error.toStdString(), "Read error!");
 }
 
 // A reduced image without byte counts after a page with them is not bound
