@@ -164,13 +164,13 @@ uint32_t firstTagValue(const ContainerNode& directory, const char* name)
     return values.empty() ? 0 : values.front();
 }
 
-// The pixels the lossless JPEG stream at `offset` gives LibRaw 0.20's DNG
-// reader, which writes one pixel of `samplesPerPixel` samples for every
-// `samplesPerPixel` samples of the frame; 0 when LibRaw would not start on
-// it (no SOI, no lossless frame header (SOF3) or no Huffman table before
-// the scan, a frame of 0 or more than 16 bits, of no size or of more than
-// 6 components, or bytes that end first). LibRaw stops at such a stream
-// and leaves its part of the image as the allocation held it.
+// The pixels LibRaw 0.20's DNG reader writes from the lossless JPEG stream
+// at `offset`: the frame's samples (rows x columns x components) taken
+// `samplesPerPixel` to a pixel; 0 when LibRaw would not start on it (no SOI,
+// no lossless frame header (SOF3) or no Huffman table before the scan, no
+// scan within 1024 segments, a frame of 0 or more than 16 bits or of more
+// than 6 components, or bytes that end first). LibRaw stops at such a
+// stream and leaves its part of the image as the allocation held it.
 uint64_t losslessJpegPixels(const QByteArray& bytes, uint64_t offset, uint32_t samplesPerPixel)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -180,9 +180,9 @@ uint64_t losslessJpegPixels(const QByteArray& bytes, uint64_t offset, uint32_t s
     if (at + 2 > size || u16(at) != 0xFFD8)
         return 0;
     at += 2;
-    bool lossless = false, table = false;
+    bool lossless = false, table = false, scan = false;
     uint32_t bits = 0, high = 0, wide = 0, components = 0;
-    for (int segments = 0; segments < 1024; ++segments) {
+    for (int segments = 0; segments < 1024 && !scan; ++segments) {
         if (at + 4 > size)
             return 0;
         const uint32_t marker = u16(at), length = u16(at + 2);
@@ -197,12 +197,11 @@ uint64_t losslessJpegPixels(const QByteArray& bytes, uint64_t offset, uint32_t s
             components = data[payload + 5];
         } else if (marker == 0xFFC4) {
             table = true;
-        } else if (marker == 0xFFDA) {
-            break;
         }
+        scan = marker == 0xFFDA;
         at += 2 + length;
     }
-    if (!lossless || !table || bits == 0 || bits > 16 || components == 0 || components > 6 || samplesPerPixel == 0)
+    if (!scan || !lossless || !table || bits == 0 || bits > 16 || components == 0 || components > 6 || samplesPerPixel == 0)
         return 0;
     return uint64_t(high) * wide * components / samplesPerPixel;
 }
@@ -225,7 +224,7 @@ bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory
     const std::vector<uint32_t> offsets = tagValues(*directory.Data("TileOffsets"));
     const uint64_t across = (width + tileWidth - 1) / tileWidth;
     const uint64_t down = (height + tileLength - 1) / tileLength;
-    if (uint64_t(offsets.size()) < across * down)
+    if (across == 0 || down == 0 || down > uint64_t(offsets.size()) / across)
         return false;
     for (uint64_t t = 0; t < across * down; ++t) {
         const uint64_t rows = std::min(tileLength, height - t / across * tileLength);
