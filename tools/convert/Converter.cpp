@@ -10,6 +10,7 @@
 #include "document/layers/LayerGroup.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/FileFormatManager.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "tools/convert/ConvertFormats.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <exception>
 #include <vector>
 
 namespace Pelor::Tools::Convert {
@@ -71,10 +73,9 @@ bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
 }
 
 
-} // namespace
-
-bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
-                 const QString& out, QString& message)
+// The save's steps, any of which may throw.
+bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+               const QString& out, QString& message)
 {
     using namespace Document::FileFormat;
     uint32_t used = 0, lost = 0;
@@ -110,6 +111,27 @@ bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, con
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+                 const QString& out, QString& message)
+{
+    // Not every step catches its own failures (a format's preparation or
+    // conversion can run out of memory or meet a format's error): each one
+    // ends here with its text, and the temporary file goes with the
+    // QSaveFile, so OUT stays absent or as it was.
+    try {
+        return saveSteps(format, documents, picture, out, message);
+    } catch (const Document::FileFormat::FileFormatError& error) {
+        message = error.m_message;
+    } catch (const std::exception& error) {
+        message = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        message = Document::FileFormat::formatText("Unknown exception");
+    }
+    return false;
 }
 
 bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage)

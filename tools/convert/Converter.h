@@ -46,7 +46,8 @@ bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& m
 
 // OUT written through the format with its default save options from the
 // loaded documents and their picture, through a temporary file renamed over
-// OUT only on success; false with the reason in `message`.
+// OUT only on success; false with the reason in `message` (also when a step
+// throws: no exception leaves).
 bool savePicture(Document::FileFormat::FileFormatBase& format, const Document::NamedDocumentList& documents,
                  const DataStorage::PixelPlane& picture, const QString& out, QString& message);
 
