@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -891,6 +893,39 @@ TEST(Convert, SavesAboveAFormatsSideLimitAreRefusedInWords)
         ASSERT_TRUE(runTool(QStringLiteral("djpeg"), {dir.filePath(QStringLiteral("limit.jpg"))}, &pnm));
         EXPECT_TRUE(pnm.startsWith("P6\n65500 1\n255\n")) << pnm.left(20).toStdString();
     }
+}
+
+// An OUT that is IN (by its name, another spelling of it, a symbolic or a
+// hard link) would replace the user's input, also when the input was read
+// with damage: refused as a wrong command line, before anything is read.
+TEST(Convert, AnOutputThatIsTheInputIsRefused)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("picture.png"));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(in));
+    const QByteArray original = readAll(in);
+    const QString symbolic = dir.filePath(QStringLiteral("symbolic.png"));
+    const QString hard = dir.filePath(QStringLiteral("hard.png"));
+    ASSERT_TRUE(QFile::link(in, symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(in).constData(), QFile::encodeName(hard).constData()), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    for (const QString& out : {in, dir.filePath(QStringLiteral("sub/../picture.png")), symbolic, hard}) {
+        SCOPED_TRACE(out.toStdString());
+        const ConvertRun run = convert(in, out);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.errors.contains("the output is the input file")) << run.errors.toStdString();
+        EXPECT_EQ(readAll(in), original);
+    }
+    // The link as IN and its target as OUT are one file too.
+    EXPECT_EQ(convert(symbolic, in).code, 2);
+    EXPECT_EQ(readAll(in), original);
+    EXPECT_TRUE(QFileInfo(symbolic).isSymLink());
+    // Another file of the same content is another file.
+    const QString copy = dir.filePath(QStringLiteral("copy.png"));
+    ASSERT_TRUE(QFile::copy(in, copy));
+    EXPECT_EQ(convert(in, copy).code, 0);
 }
 
 // A format whose save throws, in the converter's own process: the save

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <vector>
 
@@ -115,6 +117,14 @@ bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const
 
 } // namespace
 
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
                  const QString& out, QString& message)
 {
@@ -191,6 +201,15 @@ int convert(const QString& in, const QString& out, QString& message)
     if (!target || !(target->Capabilities() & Document::FileFormat::Save)) {
         message = QStringLiteral("%1: no format saves files named *.%2 (known: %3)")
                       .arg(out, extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+        return Usage;
+    }
+    // Writing over IN would replace the user's file, also after a load with
+    // damage (the repaired picture instead of the only copy of the damaged
+    // one).
+    if (sameFile(in, out)) {
+        message = QStringLiteral("%1: the output is the input file %2 (the same file, by its name or through a "
+                                 "link): it would be replaced; name another output")
+                      .arg(out, in);
         return Usage;
     }
     NamedDocumentList documents;
