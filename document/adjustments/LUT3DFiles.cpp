@@ -413,7 +413,8 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, ReadFailure& failur
                 data = true;
             }
         } else if (first.startsWith('L') || first.startsWith('l')) {
-            return fail(QStringLiteral("%1 after the table's data").arg(QString::fromLatin1(first.upper())));
+            const QString keyword = QString::fromLatin1(first.upper().left(40));
+            return fail(QStringLiteral("%1 after the table's data").arg(keyword));
         }
         if (!data)
             continue;

@@ -3,6 +3,7 @@
 
 #include "tools/hostemu/ResultOutput.h"
 
+#include "app/Geometry.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "tools/convert/ConvertFormats.h"
 
