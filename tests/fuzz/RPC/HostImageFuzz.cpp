@@ -27,14 +27,13 @@
 #include "RPC/HostPlane.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/window/DataUtils.h"
-
-#include <QCoreApplication>
-#include <QLoggingCategory>
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -173,20 +172,11 @@ OSErr getProperty(uint32_t, uint32_t key, int32_t, intptr_t*, PIHandle* complex)
     return noErr;
 }
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_host_image";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        qInstallMessageHandler(quiet);
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
+    Pelor::Test::Fuzz::startQuietApplication("fuzz_host_image");
 
     Bytes input(data, size);
     Host state;

@@ -14,12 +14,11 @@
 
 #include "filter/postart/library/LibraryImage.h"
 #include "fileformat/zip/ZipModelTree.h"
+#include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -27,10 +26,8 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// The harness's folder, made the working folder once: the pictures that
-// relative disk locations reach.
+// The harness's folder, filled once: the pictures that relative disk
+// locations reach.
 QString pictureFolder()
 {
     static QTemporaryDir folder;
@@ -60,14 +57,7 @@ QString pictureFolder()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_picture_locations";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        qInstallMessageHandler(quiet);
-        return new QCoreApplication(argc, argv);
-    }();
-    (void)app;
+    Pelor::Test::Fuzz::startQuietApplication("fuzz_picture_locations");
     static Pelor::ZipModelTree* model = [] {
         auto* tree = new Pelor::ZipModelTree();
         tree->OpenArchive(QStringLiteral(PELOR_LIBRARY_ZIP));
