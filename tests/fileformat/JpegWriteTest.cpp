@@ -7,7 +7,6 @@
 #include "fileformat/jpeg/JpegFileStruct.h"
 
 #include "cmm/manager/ManagerProfile.h"
-#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/JpegTestSupport.h"
