@@ -304,7 +304,20 @@ HostLoader* ChannelHost::createLoader(QObject* parent)
 
 bool ChannelHost::saveResult(DataUtils& data)
 {
-    return saveToHost(data);
+    // Called from the window's OK: a failure of the save itself (memory for
+    // the host-sized plane, a conversion) fails the save, so the painting
+    // stays in the window; a broken channel still ends the run as the slave
+    // loop does.
+    try {
+        return saveToHost(data);
+    } catch (const RPC::channel_error&) {
+        throw;
+    } catch (const std::exception& e) {
+        qCCritical(hostPluginLogCategory(), "saveToHost(): %s\n", e.what());
+    } catch (...) {
+        qCCritical(hostPluginLogCategory(), "saveToHost(): unknown exception\n");
+    }
+    return false;
 }
 
 } // namespace Pelor::Glue

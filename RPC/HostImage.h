@@ -87,7 +87,9 @@ private:
 };
 
 // The painting window's host over the channel: the image size and title of
-// the host document, the loader above and saveToHost.
+// the host document, the loader above and saveToHost (whose failures other
+// than the channel's end in false, never in an exception out of the
+// window's slot).
 class ChannelHost : public PluginHost {
 public:
     ISize imageSize() override;

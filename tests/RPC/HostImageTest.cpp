@@ -24,6 +24,7 @@
 #include <QFile>
 
 #include <cctype>
+#include <new>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -246,6 +247,25 @@ TEST_F(HostImageIO, SaveRefusedByTheHostFails)
     EXPECT_FALSE(saveToHost(data));
     DataUtils empty;
     EXPECT_FALSE(saveToHost(empty)) << "nothing to write is no success";
+    finish();
+}
+
+// The window's save of the result: an exception inside it (here from the
+// host's procedure, as an allocation failure would come) fails the save and
+// leaves nothing out of the window's slot; a channel failure still leaves,
+// for the slave loop's way out.
+TEST_F(HostImageIO, TheWindowsSaveFailsInsteadOfThrowing)
+{
+    open(HostDocument::blank("rgb8", 70, 70, false));
+    DataUtils data;
+    data.resultPyramid.assign(PixelPlane(ChannelSet::of({2, 3, 4, 13}), ElementType::UInt8, ISize(70, 70)));
+    ChannelHost host;
+    filterRecord->advanceState = []() -> OSErr { throw std::bad_alloc(); };
+    bool saved = true;
+    EXPECT_NO_THROW(saved = host.saveResult(data));
+    EXPECT_FALSE(saved);
+    filterRecord->advanceState = []() -> OSErr { throw RPC::channel_error("the master went away"); };
+    EXPECT_THROW(host.saveResult(data), RPC::channel_error);
     finish();
 }
 

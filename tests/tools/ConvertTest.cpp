@@ -15,17 +15,24 @@
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "fileformat/core/FileFormatError.h"
 #include "tools/convert/ConvertFormats.h"
+#include "tools/convert/Converter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -883,12 +890,13 @@ TEST(Convert, FailuresGiveTheFormatsTextAndLeaveTheOutputAbsentOrUntouched)
     writeFile(out, "keep");
     EXPECT_EQ(convert(truncated, out).code, 1);
     EXPECT_EQ(readAll(out), QByteArray("keep"));
-    // ... and when the format refuses to save: JPEG takes no side above 65535.
+    // ... and when the format refuses to save: JPEG takes no side above 65500.
     const QString jpeg = dir.filePath(QStringLiteral("wide.jpg"));
     writeFile(jpeg, "keep");
     run = convert(dir.filePath(QStringLiteral("wide.tif")), jpeg);
     EXPECT_EQ(run.code, 1);
-    EXPECT_TRUE(run.errors.contains("Bad image size!")) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("JPEG stores pictures of at most 65500 pixels a side; this one is 66000 x 2 pixels"))
+        << run.errors.toStdString();
     EXPECT_EQ(readAll(jpeg), QByteArray("keep"));
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5) << QDir(dir.path()).entryList().join(' ').toStdString();
@@ -904,6 +912,132 @@ TEST(Convert, FailuresGiveTheFormatsTextAndLeaveTheOutputAbsentOrUntouched)
     alone.start(QStringLiteral(PELOR_CONVERT), {good});
     ASSERT_TRUE(alone.waitForFinished(30000));
     EXPECT_EQ(alone.exitCode(), 2);
+}
+
+// Pictures of the sides between a format's limit and what its fields hold
+// (65535 x 1 to JPEG aborted the converter through the library's error) are
+// refused with the limit in words, leaving no file and no temporary file
+// behind and an existing OUT as it was.
+TEST(Convert, SavesAboveAFormatsSideLimitAreRefusedInWords)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int w, h;
+        const char* out;
+        const char* error;
+    };
+    const Case cases[] = {
+        {65535, 1, "a.jpg", "JPEG stores pictures of at most 65500 pixels a side; this one is 65535 x 1 pixels"},
+        {1, 65501, "b.jpeg", "JPEG stores pictures of at most 65500 pixels a side; this one is 1 x 65501 pixels"},
+        {30001, 1, "c.psd", "PSD stores pictures of at most 30000 pixels a side; this one is 30001 x 1 pixels"},
+        {16384, 1, "d.webp", "WebP stores pictures of at most 16383 pixels a side; this one is 16384 x 1 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const QString in = dir.filePath(QStringLiteral("in-%1x%2.png").arg(c.w).arg(c.h));
+        QImage picture(c.w, c.h, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(in));
+        const QString out = dir.filePath(QLatin1String(c.out));
+        ConvertRun run = convert(in, out);
+        EXPECT_EQ(run.code, 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.error)) << run.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+        writeFile(out, "keep");
+        run = convert(in, out);
+        EXPECT_EQ(run.code, 1) << run.errors.toStdString();
+        EXPECT_EQ(readAll(out), QByteArray("keep"));
+        QFile::remove(out);
+    }
+    // The inputs alone are left: no temporary file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), int(std::size(cases)))
+        << QDir(dir.path()).entryList().join(' ').toStdString();
+    // 65500 a side is written, and libjpeg's djpeg reads it.
+    const QString in = dir.filePath(QStringLiteral("limit.png"));
+    QImage picture(65500, 1, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(in));
+    const ConvertRun run = convert(in, dir.filePath(QStringLiteral("limit.jpg")));
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    if (haveTool("djpeg")) {
+        QByteArray pnm;
+        ASSERT_TRUE(runTool(QStringLiteral("djpeg"), {dir.filePath(QStringLiteral("limit.jpg"))}, &pnm));
+        EXPECT_TRUE(pnm.startsWith("P6\n65500 1\n255\n")) << pnm.left(20).toStdString();
+    }
+}
+
+// An OUT that is IN (by its name, another spelling of it, a symbolic or a
+// hard link) would replace the user's input, also when the input was read
+// with damage: refused as a wrong command line, before anything is read.
+TEST(Convert, AnOutputThatIsTheInputIsRefused)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("picture.png"));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(in));
+    const QByteArray original = readAll(in);
+    const QString symbolic = dir.filePath(QStringLiteral("symbolic.png"));
+    const QString hard = dir.filePath(QStringLiteral("hard.png"));
+    ASSERT_TRUE(QFile::link(in, symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(in).constData(), QFile::encodeName(hard).constData()), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    for (const QString& out : {in, dir.filePath(QStringLiteral("sub/../picture.png")), symbolic, hard}) {
+        SCOPED_TRACE(out.toStdString());
+        const ConvertRun run = convert(in, out);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.errors.contains("the output is the input file")) << run.errors.toStdString();
+        EXPECT_EQ(readAll(in), original);
+    }
+    // The link as IN and its target as OUT are one file too.
+    EXPECT_EQ(convert(symbolic, in).code, 2);
+    EXPECT_EQ(readAll(in), original);
+    EXPECT_TRUE(QFileInfo(symbolic).isSymLink());
+    // Another file of the same content is another file.
+    const QString copy = dir.filePath(QStringLiteral("copy.png"));
+    ASSERT_TRUE(QFile::copy(in, copy));
+    EXPECT_EQ(convert(in, copy).code, 0);
+}
+
+// A format whose save throws, in the converter's own process: the save
+// fails with the exception's text, nothing leaves savePicture, and OUT is
+// left absent or as it was, without a temporary file.
+class ThrowingPng : public Pelor::Document::FileFormat::FileFormatPNG {
+public:
+    int kind = 0;
+    bool Save(const Pelor::Document::FileFormat::FileSaveOptionsPtr& options,
+              Pelor::DataStorage::ProgressData*) override
+    {
+        options->m_device->write("partial");
+        if (kind == 0)
+            throw Pelor::Document::FileFormat::FileFormatError(QStringLiteral("Write error!"));
+        if (kind == 1)
+            throw std::runtime_error("out of something");
+        throw 7;
+    }
+};
+
+TEST(Convert, AFormatThatThrowsFailsTheSaveAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const PixelPlane picture(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(4, 3));
+    Pelor::Document::NamedDocumentList documents;
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    const char* const texts[] = {"Write error!", "out of something", "Unknown exception"};
+    for (int kind = 0; kind < 3; ++kind) {
+        ThrowingPng format;
+        format.kind = kind;
+        QString message;
+        EXPECT_FALSE(Pelor::Tools::Convert::savePicture(format, documents, picture, out, message));
+        EXPECT_EQ(message.toStdString(), texts[kind]);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    writeFile(out, "keep");
+    ThrowingPng format;
+    QString message;
+    EXPECT_FALSE(Pelor::Tools::Convert::savePicture(format, documents, picture, out, message));
+    EXPECT_EQ(readAll(out), QByteArray("keep"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.png")});
 }
 
 } // namespace

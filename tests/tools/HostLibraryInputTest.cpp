@@ -10,7 +10,12 @@
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/hostemu/LibraryInput.h"
+#include "tools/hostemu/ResultOutput.h"
 
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -245,6 +250,45 @@ TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
     const QImage rgb = painted.convertToFormat(QImage::Format_RGB32);
     EXPECT_GT(qRed(rgb.pixel(300, 120)), qRed(rgb.pixel(20, 120)) + 20);
     EXPECT_GT(qGreen(rgb.pixel(160, 225)), qGreen(rgb.pixel(160, 15)) + 20);
+}
+
+// The emulator's result goes out through a save file: a picture above the
+// side limit of the format its name gives (JPEG 65500, WebP 16383) is
+// refused in words, and a refused or failed write leaves no file behind, no
+// temporary file and an existing file as it was.
+TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
+{
+    QTemporaryDir dir;
+    const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    QImage wide(65535, 1, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    QString error;
+    const QString jpeg = dir.filePath(QStringLiteral("out.jpg"));
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(jpeg, wide, error));
+    EXPECT_EQ(error.toStdString(), "Joint Photographic Experts Group stores pictures of at most 65500 pixels a side; "
+                                   "this one is 65535 x 1 pixels");
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    QFile keep(jpeg);
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("keep");
+    keep.close();
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(jpeg, wide, error));
+    EXPECT_EQ(readAll(jpeg), QByteArray("keep"));
+    const QImage tall(1, 16384, QImage::Format_RGB32);
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(dir.filePath(QStringLiteral("out.webp")), tall, error));
+    EXPECT_TRUE(error.contains(QLatin1String("at most 16383 pixels a side"))) << error.toStdString();
+    // A format Qt cannot write: its reason, no file.
+    QImage small(8, 6, QImage::Format_RGB32);
+    small.fill(Qt::darkGreen);
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(dir.filePath(QStringLiteral("out.nothing")), small, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(files(), QStringList{QStringLiteral("out.jpg")});
+    // What fits is written and reads back.
+    ASSERT_TRUE(Pelor::HostEmu::writeResultImage(jpeg, small, error)) << error.toStdString();
+    EXPECT_EQ(QImage(jpeg).size(), QSize(8, 6));
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    ASSERT_TRUE(Pelor::HostEmu::writeResultImage(png, small, error)) << error.toStdString();
+    EXPECT_EQ(QImage(png).pixel(3, 2), QColor(Qt::darkGreen).rgb());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "document/layers/LayerGroup.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/FileFormatManager.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "tools/convert/ConvertFormats.h"
 
@@ -17,6 +18,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+#include <exception>
 #include <vector>
 
 namespace Pelor::Tools::Convert {
@@ -71,10 +75,9 @@ bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
 }
 
 
-} // namespace
-
-bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
-                 const QString& out, QString& message)
+// The save's steps, any of which may throw.
+bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+               const QString& out, QString& message)
 {
     using namespace Document::FileFormat;
     uint32_t used = 0, lost = 0;
@@ -110,6 +113,35 @@ bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, con
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+                 const QString& out, QString& message)
+{
+    // Not every step catches its own failures (a format's preparation or
+    // conversion can run out of memory or meet a format's error): each one
+    // ends here with its text, and the temporary file goes with the
+    // QSaveFile, so OUT stays absent or as it was.
+    try {
+        return saveSteps(format, documents, picture, out, message);
+    } catch (const Document::FileFormat::FileFormatError& error) {
+        message = error.m_message;
+    } catch (const std::exception& error) {
+        message = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        message = Document::FileFormat::formatText("Unknown exception");
+    }
+    return false;
 }
 
 bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage)
@@ -169,6 +201,15 @@ int convert(const QString& in, const QString& out, QString& message)
     if (!target || !(target->Capabilities() & Document::FileFormat::Save)) {
         message = QStringLiteral("%1: no format saves files named *.%2 (known: %3)")
                       .arg(out, extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+        return Usage;
+    }
+    // Writing over IN would replace the user's file, also after a load with
+    // damage (the repaired picture instead of the only copy of the damaged
+    // one).
+    if (sameFile(in, out)) {
+        message = QStringLiteral("%1: the output is the input file %2 (the same file, by its name or through a "
+                                 "link): it would be replaced; name another output")
+                      .arg(out, in);
         return Usage;
     }
     NamedDocumentList documents;

@@ -6,13 +6,14 @@
 
 #include "tools/hostemu/HostSession.h"
 #include "tools/hostemu/LibraryInput.h"
+#include "tools/hostemu/ResultOutput.h"
 #include "tools/hostemu/StyleParameters.h"
 
 #include "RPC/RpcProtocol.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QImageWriter>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -224,16 +225,21 @@ int main(int argc, char** argv)
         session.channel().remove();
         std::printf("result: %d\nslave exit code: %d\nlogs: %s\n", int(result), exitCode, workDir.c_str());
         if (!aboutOnly && result == 0 && !output.empty()) {
-            QImageWriter writer(QString::fromStdString(output));
-            if (!writer.write(session.result().toImage())) {
-                std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(),
-                             writer.errorString().toUtf8().constData());
+            QString error;
+            if (!writeResultImage(QString::fromStdString(output), session.result().toImage(), error)) {
+                std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(), error.toUtf8().constData());
                 return 1;
             }
         }
+        // The host's stored tree is replaced only when the new one was
+        // written whole.
         if (!params.empty() && !session.parameterText.empty()) {
-            std::ofstream out(params, std::ios::binary | std::ios::trunc);
-            out << session.parameterText;
+            QSaveFile out(QString::fromStdString(params));
+            const auto size = qint64(session.parameterText.size());
+            if (!out.open(QIODevice::WriteOnly) || out.write(session.parameterText.data(), size) != size ||
+                !out.commit())
+                std::fprintf(stderr, "host emulator: warning: the parameter tree was not stored in %s: %s\n",
+                             params.c_str(), out.errorString().toUtf8().constData());
         }
         return result == 0 && exitCode == 0 ? 0 : 1;
     } catch (const std::exception& e) {
