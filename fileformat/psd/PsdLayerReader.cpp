@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace Pelor::Document::FileFormat {
@@ -409,9 +410,11 @@ Adjustment::ptr_t PsdFileStruct::ReadHueSaturation(uint32_t length)
     const float h = s16(), s = s16(), l = s16();
     if (colorize) {
         // The colorize values in the units of the adjustment: hue in
-        // hundreds of degrees, saturation 0..1, lightness -1..1.
+        // hundreds of degrees (an angle: -60 is 300), saturation 0..1,
+        // lightness -1..1.
         params.Colorize = true;
-        params.HueColorize = std::clamp(h, 0.0f, 360.0f) / 100.0f;
+        const float hue = std::fmod(h, 360.0f);
+        params.HueColorize = (hue < 0 ? hue + 360.0f : hue) / 100.0f;
         params.SaturationColorize = std::clamp(s, 0.0f, 100.0f) / 100.0f;
         params.LightnessColorize = std::clamp(l, -100.0f, 100.0f) / 100.0f;
         if (length < 100)
