@@ -53,6 +53,16 @@ BlendIfRange readRange(PsdFileStruct& file)
     return r;
 }
 
+// A rectangle as stored. One without area (editors write (0, 0, 0, -1) for
+// fills that keep no pixels) holds none: it becomes the empty rectangle at
+// its left and top, so that no channel is 0 wide and some rows tall.
+IRect storedRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (int64_t(right) <= left || int64_t(bottom) <= top)
+        return IRect(left, top, left, top);
+    return IRect(left, top, right, bottom);
+}
+
 PsdBlendRanges readRanges(PsdFileStruct& file)
 {
     PsdBlendRanges ranges;
@@ -171,7 +181,7 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     RequireBytes(18, end);
     const int32_t top = int32_t(ReadU32()), left = int32_t(ReadU32());
     const int32_t bottom = int32_t(ReadU32()), right = int32_t(ReadU32());
-    record.bounds = IRect(left, top, right, bottom);
+    record.bounds = storedRect(left, top, right, bottom);
     if (!acceptableRect(record.bounds))
         throwFormatError("Damaged file!");
     record.offset = IPoint(left, top);

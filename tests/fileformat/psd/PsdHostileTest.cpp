@@ -267,14 +267,34 @@ const HostileCase kCases[] = {
          return layeredFile({r});
      },
      "Damaged file!", ""},
-    {"negative rectangle",
+    // A rectangle without area (its right or bottom at or before its left or
+    // top) holds no pixels: the layer loads empty, the file with it. One 0
+    // wide and 2 tall made a plane of that size, whose compaction crashed.
+    {"rectangle with its right before its left",
      [] {
          Record r;
          r.left = 3;
          r.right = 1;
          return layeredFile({r});
      },
-     "Damaged file!", ""},
+     nullptr, "Layer"},
+    {"rectangle 0 wide and 2 tall",
+     [] {
+         Record r;
+         r.right = r.left;
+         return layeredFile({r});
+     },
+     nullptr, "Layer"},
+    {"rectangle 0, 0, 0, -1 of a fill without pixels",
+     [] {
+         Record a, b;
+         a.name = "A";
+         b.name = "Fill";
+         b.top = b.left = b.right = 0;
+         b.bottom = -1;
+         return layeredFile({a, b});
+     },
+     nullptr, "Fill,A"},
     {"small block shorter than its handler reads is left at its end",
      [] {
          Record r;
