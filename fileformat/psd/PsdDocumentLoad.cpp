@@ -120,6 +120,10 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
     raster->SetPlane(plane);
     raster->SetOffset(record.offset);
     applyCommonSettings(*raster, record, document.Channels(), true, true);
+    // A fill layer's pixels are its fill drawn within its vector mask: the
+    // mask stays with the layer and is not applied to them again.
+    if (record.fillLayer)
+        raster->SetChannels(raster->Channels().bits() & ~Layer::kVectorMaskBit.bits());
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
 }

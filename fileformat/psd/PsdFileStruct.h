@@ -327,6 +327,9 @@ private:
     // Whether a rectangle from the file may give a channel: not negative,
     // within the largest side and area.
     bool acceptableRect(const IRect& rect) const;
+    // Whether the paths' bounds cover at most four times the document's
+    // area (knots may lie 128 document sizes away; such paths are not drawn).
+    bool pathWithinReach(const DataStorage::VPaths& paths) const;
     // A part of the file dropped or left empty while the load goes on:
     // logged and noted as damage (NoteDamage) with what it was.
     void warnDamaged(const char* what, const QString& message);

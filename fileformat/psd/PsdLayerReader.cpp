@@ -357,6 +357,8 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t ke
         return;
     default: break;
     }
+    if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg"))
+        record.fillLayer = true;
     // The descriptor trees: a damaged one keeps what was read, the layer
     // and the file go on.
     try {
@@ -513,6 +515,23 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t length)
     data.offsetX = origin.x;
     data.offsetY = origin.y;
     record.vectorMask = path;
+    // Drawn as the layer shows it, within the tiles left to the file; a path
+    // reaching far past the document stays undrawn (the layer unmasked).
+    const DRect box = data.paths->boundingRect(false);
+    const double tiles = (box.width() / 64 + 1) * (box.height() / 64 + 1);
+    if (!pathWithinReach(*data.paths) || !(tiles <= double(m_tileBudget))) {
+        warnDamaged("vector mask", QStringLiteral("the path reaches far past the document (it is not drawn)"));
+        return;
+    }
+    m_tileBudget -= uint64_t(tiles);
+    DocPath::Render(data, nullptr);
+}
+
+bool PsdFileStruct::pathWithinReach(const DataStorage::VPaths& paths) const
+{
+    const DRect box = paths.boundingRect(true);
+    const double area = (box.right - box.left) * (box.bottom - box.top);
+    return area <= 4.0 * double(width) * double(height);
 }
 
 namespace {

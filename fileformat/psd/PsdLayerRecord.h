@@ -107,6 +107,9 @@ struct PsdLayerRecord {
     DocPath::ptr_t vectorMask;
     uint8_t strokeEnabled = 0;
     uint8_t fillEnabled = 1;
+    // A fill block ("SoCo", "GdFl", "PtFl" or "vscg") was read: the pixels
+    // the record holds are that fill drawn within its vector mask.
+    bool fillLayer = false;
     // The shapes data: from the fill, gradient and stroke trees when read,
     // the shapes layer's (shared) when written.
     ShapesLayer::sDataHolder::ptr_t shapesData;

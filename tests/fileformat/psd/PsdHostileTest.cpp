@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace PsdHostileTestFile {
@@ -162,9 +163,24 @@ QString treeOf(const LayerGroup& group)
     return names.join(QLatin1Char(','));
 }
 
-// A shape record (no pixels, a vector mask) of a closed triangle whose
-// knots lie at the fractions of the document given.
-Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double y2)
+// The body of a "SoCo" block of an RGB colour.
+QByteArray solidColorBody(double red, double green, double blue)
+{
+    Bytes b;
+    b.u32(16).u32(0).u32(0).text("null").u32(1).u32(0).text("Clr ").text("Objc");
+    b.u32(0).u32(0).text("RGBC").u32(3);
+    for (const auto& [key, value] : {std::pair{"Rd  ", red}, std::pair{"Grn ", green}, std::pair{"Bl  ", blue}}) {
+        quint64 bits;
+        std::memcpy(&bits, &value, 8);
+        b.u32(0).text(key).text("doub").u64(bits);
+    }
+    return b.data;
+}
+
+// A shape record (no pixels, a fill block, by default red, a vector mask) of
+// a closed triangle whose knots lie at the fractions of the document given.
+Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double y2,
+                   const QByteArray& fill = taggedBlock("SoCo", solidColorBody(255, 0, 0)))
 {
     Bytes mask;
     mask.u32(3).u32(0);
@@ -177,7 +193,7 @@ Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double
     Record r;
     r.bottom = r.right = 0;
     r.name = "Shape";
-    r.tagged = taggedBlock("vmsk", mask.data);
+    r.tagged = fill + taggedBlock("vmsk", mask.data);
     return r;
 }
 
@@ -357,6 +373,10 @@ const HostileCase kCases[] = {
     // document sizes away keeps the file's pixels instead of being drawn.
     {"shape within the document", [] { return layeredFile({shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9)}); }, nullptr,
      "Shape*"},
+    // A shape filled with a pattern is drawn from its pixels.
+    {"shape with a pattern fill",
+     [] { return layeredFile({shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9, taggedBlock("PtFl", QByteArray(16, '\0')))}); },
+     nullptr, "Shape"},
     {"shape reaching 100 document sizes away",
      [] { return layeredFile({shapeRecord(-100, -100, 100, -100, 0, 100)}); }, nullptr, "Shape"},
     // The layer tree.
