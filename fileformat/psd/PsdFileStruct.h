@@ -327,6 +327,12 @@ private:
     // Whether a rectangle from the file may give a channel: not negative,
     // within the largest side and area.
     bool acceptableRect(const IRect& rect) const;
+    // The record's user mask as read (null when none was): the real user
+    // mask's fields taken over when it was the one read, the mask widened
+    // over the page with its default colour where that shows the layer
+    // outside its rectangle (or where an empty one hides it), given to the
+    // record's first user mask entry; the other mask entries are dropped.
+    void placeUserMask(PsdLayerRecord& record, DataStorage::DataChannel::shared_ptr_t mask);
     // Whether the paths' bounds cover at most four times the document's
     // area (knots may lie 128 document sizes away; such paths are not drawn).
     bool pathWithinReach(const DataStorage::VPaths& paths) const;

@@ -221,14 +221,26 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     const uint32_t maskLength = ReadU32();
     RequireBytes(maskLength, extraEnd);
     const int64_t maskEnd = Pos() + maskLength;
-    if (maskLength >= 18) {
+    const auto readMaskRect = [this] {
         const int32_t mTop = int32_t(ReadU32()), mLeft = int32_t(ReadU32());
         const int32_t mBottom = int32_t(ReadU32()), mRight = int32_t(ReadU32());
-        record.maskRect = IRect(mLeft, mTop, mRight, mBottom);
+        return storedRect(mLeft, mTop, mRight, mBottom);
+    };
+    if (maskLength >= 18) {
+        record.maskRect = readMaskRect();
         record.maskDefaultColor = ReadU8();
         record.maskFlags = ReadU8();
         if (!(record.maskFlags & 0x1))
             record.flagWord |= 0x2;
+    }
+    // With both a vector mask and a user mask the fields above describe the
+    // vector mask as rendered; the real user mask's flags, default colour
+    // and rectangle follow them.
+    if (maskLength >= 36) {
+        record.realMask.present = true;
+        record.realMask.flags = ReadU8();
+        record.realMask.defaultColor = ReadU8();
+        record.realMask.rect = readMaskRect();
     }
     Seek(maskEnd);
 
@@ -624,7 +636,12 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
     uint64_t sum = 0;
     for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index) {
         PsdLayerRecord& record = layerRecords[index];
-        const bool realMask = record.maskFlags & 0x8;
+        // With flag 0x8 the user mask channel holds the vector mask as the
+        // editor rendered it, and the real user mask channel the user mask.
+        const bool rendered = record.maskFlags & 0x8;
+        const bool ownRect = rendered && record.realMask.present;
+        DataStorage::DataChannel::shared_ptr_t userMask;
+        bool pixelsDropped = false;
         for (PsdChannelEntry& entry : record.channels) {
             const uint64_t length = entry.dataLength;
             // Data the section (or the file) ends before leaves the channel
@@ -646,47 +663,96 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
             const int64_t channelEnd = at + int64_t(std::min<uint64_t>(length, uint64_t(end - at)));
             if (entry.sourceChannel != kPsdMaskId && entry.sourceChannel != kPsdRealMaskId) {
                 entry.data = newLayerChannel(record.bounds, length);
-                if (entry.data && hasData && !record.bounds.isEmpty() && Seek(at))
+                if (!entry.data)
+                    pixelsDropped = true;
+                else if (hasData && !record.bounds.isEmpty() && Seek(at))
                     ReadLayerChannel(entry, *entry.data, channelEnd);
                 continue;
             }
-            if ((entry.sourceChannel == kPsdMaskId) == realMask)
+            if ((entry.sourceChannel == kPsdMaskId) == rendered)
                 continue;
-            if (record.maskRect.isEmpty() && length > 2)
-                record.maskRect = record.bounds;
-            if (!acceptableRect(record.maskRect)) {
+            IRect& rect = ownRect ? record.realMask.rect : record.maskRect;
+            if (rect.isEmpty() && length > 2)
+                rect = record.bounds;
+            if (!acceptableRect(rect)) {
                 warnDamaged("layer mask", formatText("Damaged file!"));
                 continue;
             }
-            PsdChannelEntry* target = &entry;
-            if (entry.sourceChannel == kPsdRealMaskId) {
-                target = nullptr;
-                for (PsdChannelEntry& other : record.channels)
-                    if (other.sourceChannel == kPsdMaskId) {
-                        target = &other;
-                        break;
-                    }
-                if (!target)
-                    continue;
-            }
-            target->data = newLayerChannel(record.maskRect, length);
-            if (target->data && hasData && Seek(at))
-                ReadLayerChannel(entry, *target->data, channelEnd);
+            userMask = newLayerChannel(rect, length);
+            if (userMask && hasData && Seek(at))
+                ReadLayerChannel(entry, *userMask, channelEnd);
         }
-        const auto realMaskEntry = [](const PsdChannelEntry& e) { return e.sourceChannel == kPsdRealMaskId; };
-        const bool hadRealMask = std::any_of(record.channels.begin(), record.channels.end(), realMaskEntry);
-        record.channels.erase(std::remove_if(record.channels.begin(), record.channels.end(), realMaskEntry),
-                              record.channels.end());
-        if (!hadRealMask && realMask)
-            for (auto it = record.channels.begin(); it != record.channels.end(); ++it)
-                if (it->sourceChannel == kPsdMaskId) {
-                    record.channels.erase(it);
-                    break;
-                }
+        if (pixelsDropped) {
+            warnDamaged("layer channel data", QStringLiteral("a layer of %1 x %2 pixels holds more than its data or "
+                                                             "the file can (its pixels are dropped)")
+                                                  .arg(record.bounds.width())
+                                                  .arg(record.bounds.height()));
+            record.bounds = IRect(record.bounds.left, record.bounds.top, record.bounds.left, record.bounds.top);
+        }
+        placeUserMask(record, userMask);
     }
     m_channelsReadUpTo = layerRecords.size();
     Seek(start + int64_t(std::min<uint64_t>(sum, uint64_t(std::max<int64_t>(end - start, 0)))));
     return sum;
+}
+
+void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChannel::shared_ptr_t mask)
+{
+    const bool rendered = record.maskFlags & 0x8;
+    // The real user mask's fields become the mask's.
+    if (rendered && record.realMask.present && mask) {
+        record.maskRect = record.realMask.rect;
+        record.maskDefaultColor = record.realMask.defaultColor;
+        record.maskFlags = record.realMask.flags;
+        record.flagWord = (record.flagWord & ~0x2u) | (record.maskFlags & 0x1 ? 0u : 0x2u);
+    }
+    // Outside its rectangle a mask has its default colour: one that shows
+    // the layer there covers the page as well, and an empty one that hides
+    // it covers the page with nothing.
+    const IRect page(0, 0, int(width), int(height));
+    const uint8_t outside = record.maskDefaultColor;
+    if (mask && (outside != 0 ? !record.maskRect.isEmpty() && !record.maskRect.contains(page)
+                              : record.maskRect.isEmpty())) {
+        const IRect area = record.maskRect.isEmpty() ? page : record.maskRect.united(page);
+        if (DataStorage::DataChannel::shared_ptr_t covering = newLayerChannel(area, 0)) {
+            const int type = covering->elementType();
+            const uint16_t wide = uint16_t(outside * 257u);
+            const float real = outside / 255.0f;
+            covering->fillRect(covering->rect(), type == -1 ? static_cast<const void*>(&outside)
+                                                 : type == -2 ? static_cast<const void*>(&wide)
+                                                              : static_cast<const void*>(&real));
+            DataStorage::copyRect(*covering, *mask, mask->rect(),
+                                  IPoint(record.maskRect.left - area.left, record.maskRect.top - area.top));
+            mask = covering;
+            record.maskRect = area;
+        } else {
+            warnDamaged("layer mask", QStringLiteral("the mask's default colour is not applied outside its rectangle"));
+        }
+    }
+    // The mask goes to the first user mask entry, or to the real user mask's
+    // entry when there is none; every other mask entry is dropped.
+    std::vector<PsdChannelEntry>& channels = record.channels;
+    const auto firstOf = [&](int32_t id) {
+        return size_t(std::find_if(channels.begin(), channels.end(),
+                                   [id](const PsdChannelEntry& e) { return e.sourceChannel == id; }) -
+                      channels.begin());
+    };
+    size_t keep = firstOf(kPsdMaskId);
+    if (keep == channels.size())
+        keep = firstOf(kPsdRealMaskId);
+    std::vector<PsdChannelEntry> kept;
+    kept.reserve(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        PsdChannelEntry& entry = channels[i];
+        if (i == keep && mask) {
+            entry.sourceChannel = kPsdMaskId;
+            entry.data = mask;
+        } else if (entry.sourceChannel == kPsdMaskId || entry.sourceChannel == kPsdRealMaskId) {
+            continue;
+        }
+        kept.push_back(std::move(entry));
+    }
+    channels.swap(kept);
 }
 
 void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, int64_t end)

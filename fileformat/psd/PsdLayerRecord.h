@@ -80,8 +80,19 @@ struct PsdLayerRecord {
     uint8_t clipping = 0;
     // The record's flags byte.
     uint8_t psdFlags = 0;
+    // The user mask's value outside its rectangle (0 or 255) and its flags:
+    // 0x1 position relative to the layer, 0x2 disabled, 0x8 the mask was
+    // rendered from other data (the vector mask), the real user mask follows.
     uint8_t maskDefaultColor = 0;
     uint8_t maskFlags = 0;
+    // The real user mask's own fields, from mask data of 36 bytes or more;
+    // they replace the fields above once its channel is read.
+    struct RealMask {
+        bool present = false;
+        IRect rect;
+        uint8_t defaultColor = 0;
+        uint8_t flags = 0;
+    } realMask;
     std::vector<PsdChannelEntry> channels;
     // Per-channel ranges; at least four entries.
     std::vector<PsdBlendRanges> channelRanges;
