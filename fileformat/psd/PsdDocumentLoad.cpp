@@ -156,8 +156,11 @@ void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::v
         if (record.blendClipped)
             record.flagWord |= 0x800;
         if (record.sectionType == PsdLayer) {
+            // A shape or fill record without pixels is drawn from its fill
+            // and vector data, editable or not: as pixels it would be empty.
             if (!BuildAdjustLayer(document, record, active, parentId) &&
-                !(loadEditableShapes && BuildShapesLayer(document, record, active, parentId)) &&
+                !((loadEditableShapes || !record.HoldsPixels()) &&
+                  BuildShapesLayer(document, record, active, parentId)) &&
                 !(loadEditableText && CreateTextLayer(document, record, active, parentId)))
                 BuildRasterLayer(document, record, active, parentId);
             ++index;

@@ -129,6 +129,11 @@ struct PsdLayerRecord {
     std::vector<ContainerNode::ptr*> Trees();
     // Whether the record holds a channel of that internal id.
     bool HasChannel(int32_t sourceChannel) const;
+    // Whether the file stores pixels for the record: a rectangle with area
+    // and a colour or transparency channel with data. Editors store none for
+    // fill and shape layers in 16- and 32-bit files and in files saved
+    // without their merged image.
+    bool HoldsPixels() const;
 };
 
 } // namespace Pelor::Document::FileFormat
