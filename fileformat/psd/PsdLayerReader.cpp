@@ -163,20 +163,40 @@ uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
     // signature and key, four bytes and the extra data length.
     RequireBytes(uint64_t(count) * 34, end);
     uint64_t consumed = 2;
+    m_recordsCutAt = -1;
     for (int i = 0; i < count; ++i) {
         PsdLayerRecord record;
         record.layerId = uint32_t(i);
         const int64_t start = Pos();
-        const bool complete = readLayerRecord(record, uint32_t(i), end);
-        consumed += uint64_t(Pos() - start);
-        if (!complete)
-            break;
-        layerRecords.push_back(std::move(record));
+        uint32_t signature = 0;
+        QString trouble;
+        try {
+            if (readLayerRecord(record, uint32_t(i), end, signature)) {
+                consumed += uint64_t(Pos() - start);
+                layerRecords.push_back(std::move(record));
+                continue;
+            }
+            trouble = QStringLiteral("has the blend signature \"%1\"").arg(QString::fromLatin1(fourCCBytes(signature)));
+        } catch (const FileFormatError& e) {
+            // A first record that cannot be read leaves nothing to keep.
+            if (i == 0)
+                throw;
+            trouble = QStringLiteral("cannot be read (%1)").arg(e.m_message);
+        }
+        // The records before it are kept; where their channel data lies is
+        // settled by ReadLayerChannelData.
+        warnDamaged("layer records", QStringLiteral("record %1 of %2 %3: it and the records after it are dropped")
+                                         .arg(i + 1)
+                                         .arg(count)
+                                         .arg(trouble));
+        m_recordsCutAt = start;
+        consumed += uint64_t(std::max<int64_t>(Pos() - start, 0));
+        break;
     }
     return consumed;
 }
 
-bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end)
+bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature)
 {
     RequireBytes(18, end);
     const int32_t top = int32_t(ReadU32()), left = int32_t(ReadU32());
@@ -198,7 +218,8 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     }
     if (!record.HasChannel(kPsdAlphaId))
         record.lockWord = 5;
-    if (ReadU32() != fourCC("8BIM"))
+    signature = ReadU32();
+    if (signature != fourCC("8BIM"))
         return false;
     record.blendMode = PsdBlendModeFromSignature(ReadU32());
     record.opacity = ReadU8() / 255.0f;
@@ -279,8 +300,14 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         const uint32_t key = ReadU32();
         const uint32_t length = ReadU32();
         const int64_t bodyStart = Pos();
-        if (length > uint64_t(extraEnd - bodyStart))
+        if (length > uint64_t(extraEnd - bodyStart)) {
+            warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3 bytes, more than the "
+                                                        "record holds (it and the blocks after it are dropped)")
+                                             .arg(QString::fromLatin1(fourCCBytes(key)))
+                                             .arg(index + 1)
+                                             .arg(length));
             break;
+        }
         readAdditionalLayerBlock(record, key, length, unicodeName);
         if (!Seek(bodyStart + length))
             throwFormatError("Read error!");
@@ -632,6 +659,8 @@ void PsdFileStruct::NormalizeLayerGroups()
 
 uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
 {
+    if (m_recordsCutAt >= 0)
+        placeDataAfterCut(end);
     const int64_t start = Pos();
     uint64_t sum = 0;
     for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index) {
@@ -694,6 +723,31 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
     m_channelsReadUpTo = layerRecords.size();
     Seek(start + int64_t(std::min<uint64_t>(sum, uint64_t(std::max<int64_t>(end - start, 0)))));
     return sum;
+}
+
+void PsdFileStruct::placeDataAfterCut(int64_t end)
+{
+    // The channel data follows the last record the file holds. When the
+    // records kept have their data end at the end of the section where the
+    // dropped record began (but for padding), the count was larger than the
+    // records: their data lies there. Otherwise it cannot be found.
+    uint64_t sum = 0;
+    for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index)
+        for (const PsdChannelEntry& entry : layerRecords[index].channels)
+            sum += entry.dataLength;
+    const int64_t at = m_recordsCutAt;
+    m_recordsCutAt = -1;
+    if (at <= end && sum <= uint64_t(end - at) && uint64_t(end - at) - sum < 4) {
+        Seek(at);
+        return;
+    }
+    if (m_channelsReadUpTo == layerRecords.size())
+        return;
+    warnDamaged("layer channel data", QStringLiteral("the data of the records kept cannot be found (their pixels are "
+                                                     "dropped)"));
+    for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index)
+        for (PsdChannelEntry& entry : layerRecords[index].channels)
+            entry.dataLength = 0;
 }
 
 void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChannel::shared_ptr_t mask)
@@ -768,7 +822,24 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
         }
         const bool invert = colorModel == 3 && entry.sourceChannel != kPsdAlphaId && entry.sourceChannel != kPsdMaskId &&
                             entry.sourceChannel != kPsdRealMaskId;
-        DecodeLayerChannelRows(channel, invert);
+        // Raw rows that a channel's data, whole in the file, does not hold
+        // are not read from what follows it (a header's depth above the
+        // data's): those rows stay empty. (Rows the file's end cuts are a
+        // read error.)
+        const int64_t rowBytes = int64_t(channel.width()) * DataStorage::elementTypeSize(channel.elementType());
+        const int64_t held = rowBytes > 0 ? (end - Pos()) / rowBytes : 0;
+        if (code == 0 && held < channel.height() && end < Size()) {
+            warnDamaged("layer channel data", QStringLiteral("%1 of its %2 rows are in its data (the rest stay empty)")
+                                                  .arg(held)
+                                                  .arg(channel.height()));
+            if (held > 0) {
+                DataStorage::DataChannel part(ISize(channel.width(), int(held)), channel.elementType());
+                DecodeLayerChannelRows(part, invert);
+                DataStorage::copyRect(channel, part, part.rect(), IPoint(0, 0));
+            }
+        } else {
+            DecodeLayerChannelRows(channel, invert);
+        }
     } catch (const FileFormatError& e) {
         warnDamaged("layer channel data", e.m_message + QStringLiteral(" (the rows not read stay empty)"));
     }

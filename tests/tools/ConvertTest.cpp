@@ -553,6 +553,26 @@ TEST(Convert, AOneLayerDocumentGoesOutAsItsLayerLooks)
               pngSamples(QString::fromStdString(Pelor::Test::dataFile("psd-editor/opacity-fill.merged.png").string())));
 }
 
+// A PSD whose layer record is damaged (its blend signature "8BXX") is
+// written with what could be read, the damage told, and the code is 3.
+TEST(Convert, APsdWithADamagedLayerRecordIsReadWithDamageAndTheCodeIsThree)
+{
+    QByteArray bytes = readAll(QString::fromStdString(Pelor::Test::dataFile("psd-editor/clipping-mask3.psd").string()));
+    const int at = int(bytes.indexOf("8BIMnorm"));
+    ASSERT_GT(at, 0);
+    bytes.replace(at, 4, "8BXX");
+    QTemporaryDir dir;
+    const QString psd = dir.filePath(QStringLiteral("damaged.psd"));
+    writeFile(psd, bytes);
+    const QString png = dir.filePath(QStringLiteral("damaged.png"));
+    const ConvertRun run = convert(psd, png);
+    EXPECT_EQ(run.code, 3) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + psd + ": read with damage: layer records: record 1 of ")
+                                          .toUtf8()))
+        << run.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(png));
+}
+
 // A layered SVG goes to PNG as the scene graph's composite of its shapes,
 // which rsvg-convert's rendering matches but for antialiased edges.
 TEST(Convert, ALayeredSvgGoesOutAsTheSceneGraphsCompositeThatRsvgAgreesWith)

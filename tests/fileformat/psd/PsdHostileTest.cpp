@@ -43,6 +43,11 @@ struct Record {
     QByteArray tagged;
     // Overrides the length the record gives its extra data (-1: the real one).
     int64_t extraLength = -1;
+    QByteArray signature = "8BIM";
+    // Overrides the channel count the record gives (-1: the real one).
+    int channelCount = -1;
+    // Overrides the bytes of raw data per channel (-1: the rectangle's).
+    int64_t dataBytes = -1;
 };
 
 QByteArray pascalName(const QByteArray& name)
@@ -61,6 +66,8 @@ QByteArray taggedBlock(const char* key, const QByteArray& body)
 
 uint64_t pixelsOf(const Record& r)
 {
+    if (r.dataBytes >= 0)
+        return uint64_t(r.dataBytes);
     const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
     return w > 0 && h > 0 && w * h < 4096 ? uint64_t(w * h) : 0;
 }
@@ -69,10 +76,10 @@ QByteArray recordBytes(const Record& r)
 {
     Bytes b;
     b.u32(uint32_t(r.top)).u32(uint32_t(r.left)).u32(uint32_t(r.bottom)).u32(uint32_t(r.right));
-    b.u16(uint32_t(r.channels.size()));
+    b.u16(uint32_t(r.channelCount < 0 ? int(r.channels.size()) : r.channelCount));
     for (int16_t id : r.channels)
         b.u16(uint16_t(id)).u32(uint32_t(2 + pixelsOf(r)));
-    b.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0);
+    b.raw(r.signature).text("norm").u8(255).u8(0).u8(8).u8(0);
     const QByteArray extra = r.maskBlock + r.rangesBlock + pascalName(r.name) + r.tagged;
     b.u32(r.extraLength < 0 ? uint32_t(extra.size()) : uint32_t(r.extraLength)).raw(extra);
     return b.data;
@@ -91,12 +98,12 @@ QByteArray channelData(const Record& r)
 }
 
 // A 4 x 4 RGB file of the records (bottom first), the global blocks and a
-// raw merged image.
+// raw merged image; the layer count and the header's depth may lie.
 QByteArray layeredFile(const std::vector<Record>& records, const QByteArray& globalBlocks = {},
-                       const QByteArray& resources = {})
+                       const QByteArray& resources = {}, int countAbove = 0, uint16_t depth = 8)
 {
     Bytes info;
-    info.u16(uint32_t(records.size()));
+    info.u16(uint32_t(records.size() + countAbove));
     for (const Record& r : records)
         info.raw(recordBytes(r));
     for (const Record& r : records)
@@ -105,7 +112,7 @@ QByteArray layeredFile(const std::vector<Record>& records, const QByteArray& glo
         info.u8(0);
     Bytes section;
     section.u32(uint32_t(info.size())).raw(info.data).u32(0).raw(globalBlocks);
-    Bytes file = header(3, 4, 4, 8, 3);
+    Bytes file = header(3, 4, 4, depth, 3);
     file.u32(0).u32(uint32_t(resources.size())).raw(resources);
     file.u32(uint32_t(section.size())).raw(section.data);
     file.u16(0).raw(QByteArray(48, char(77)));
@@ -466,6 +473,8 @@ TEST(PsdHostileMerged, ThirtyThousandLayersTakeTheirIdsWithoutWalkingTheTree)
     EXPECT_LT(ms, 15000) << count << " layers in " << ms << " ms";
 }
 
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
 class PsdHostile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(PsdHostile, LoadsTheSoundPartOrFailsWithTheFormatsText)
@@ -530,6 +539,137 @@ TEST(PsdDamage, ChannelDataCutShortLoadsWhatWasReadAndIsReported)
                   QStringList({QStringLiteral("layer channel data: Read error! (the rows not read stay empty)"),
                                QStringLiteral("layer channel data: the file ends before it (the channel stays empty)"),
                                QStringLiteral("layer channel data: the file ends before it (the channel stays empty)")}));
+    }
+}
+
+// Damaged layer records never pass as sound ones: each crafted file is
+// either refused with the format's text, or loads with damage reported (a
+// warning naming what was dropped; the converter then exits with 3).
+struct DamagedCase {
+    const char* name;
+    std::function<QByteArray()> make;
+    // The error text of a refused file, or null.
+    const char* error;
+    // A text the warnings of a load with damage hold, or null.
+    const char* warning;
+};
+
+QByteArray blockClaiming(const char* key, uint32_t length)
+{
+    return Bytes().text("8BIM").text(key).u32(length).zeros(16).data;
+}
+
+const DamagedCase kDamagedCases[] = {
+    {"blend signature 8BXX",
+     [] {
+         Record a, b;
+         b.signature = "8BXX";
+         return layeredFile({a, b});
+     },
+     nullptr, "layer records: record 2 of 2 has the blend signature \"8BXX\""},
+    // A record claiming 56 channels reads what follows it as channel
+    // entries: the first record is refused with the file, a later one drops
+    // with the records after it.
+    {"first record claiming 56 channels",
+     [] {
+         Record r;
+         r.channelCount = 56;
+         return layeredFile({r, Record()});
+     },
+     "Damaged file!", nullptr},
+    {"second record claiming 56 channels",
+     [] {
+         Record r;
+         r.channelCount = 56;
+         return layeredFile({Record(), r, Record(), Record(), Record(), Record()});
+     },
+     nullptr, "layer records: record 2 of 6"},
+    {"effects block of 2^31 - 16 bytes",
+     [] {
+         Record r;
+         r.tagged = blockClaiming("lfx2", 0x7FFFFFF0u);
+         return layeredFile({r});
+     },
+     nullptr, "\"lfx2\" of record 1 claims 2147483632 bytes"},
+    {"hue/saturation block of 2^31 - 16 bytes",
+     [] {
+         Record r;
+         r.tagged = blockClaiming("hue2", 0x7FFFFFF0u);
+         return layeredFile({r});
+     },
+     nullptr, "\"hue2\" of record 1 claims 2147483632 bytes"},
+    {"invert block of 2^31 - 16 bytes",
+     [] {
+         Record r;
+         r.tagged = blockClaiming("nvrt", 0x7FFFFFF0u);
+         return layeredFile({r});
+     },
+     nullptr, "\"nvrt\" of record 1 claims 2147483632 bytes"},
+    {"layer count one above the records", [] { return layeredFile({Record(), Record()}, {}, {}, 1); }, nullptr,
+     "layer records: record 3 of 3"},
+    {"header depth 32 over 8-bit channel data", [] { return layeredFile({Record()}, {}, {}, 0, 32); }, nullptr,
+     "layer channel data: 0 of its 2 rows are in its data (the rest stay empty)"},
+    {"first layer of 30000 x 30000 over 96 x 64 bytes",
+     [] {
+         Record r;
+         r.bottom = r.right = 30000;
+         r.dataBytes = 96 * 64;
+         return layeredFile({r});
+     },
+     nullptr, "a layer of 30000 x 30000 pixels holds more than its data"},
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+class PsdDamaged : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReported)
+{
+    const DamagedCase& c = GetParam();
+    QByteArray data = c.make();
+    QBuffer in(&data);
+    FileFormatPSD format;
+    NamedDocumentList list;
+    const bool loaded = format.LoadData(&in, list, nullptr);
+    if (c.error) {
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(format.m_error.toStdString(), c.error);
+        return;
+    }
+    ASSERT_TRUE(loaded) << format.m_error.toStdString();
+    const std::string warnings = format.m_warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, PsdDamaged, ::testing::ValuesIn(kDamagedCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+// A layer count one above the records: the record after the last is read
+// from the channel data and dropped, and since the kept records' data ends
+// at the section's end from there, both layers keep their pixels.
+TEST(PsdDamage, ALayerCountAboveTheRecordsKeepsTheRecordsAndTheirPixels)
+{
+    Record a, b;
+    a.name = "A";
+    b.name = "B";
+    QByteArray data = layeredFile({a, b}, {}, {}, 1);
+    QBuffer in(&data);
+    FileFormatPSD format;
+    NamedDocumentList list;
+    ASSERT_TRUE(format.LoadData(&in, list, nullptr)) << format.m_error.toStdString();
+    EXPECT_EQ(format.m_warnings, QStringList(QStringLiteral("layer records: record 3 of 3 cannot be read (Damaged "
+                                                            "file!): it and the records after it are dropped")));
+    const auto& children = list.documents.front().document->Root()->Children();
+    ASSERT_EQ(children.size(), 2u);
+    for (const auto& layer : children) {
+        SCOPED_TRACE(layer->Name().toStdString());
+        ASSERT_TRUE(layer->GetPlane());
+        EXPECT_EQ(planeBytes(*layer->GetPlane(), 0x2000), QByteArray(6, char(10)));
+        EXPECT_EQ(planeBytes(*layer->GetPlane(), 0x10), QByteArray(6, char(190)));
     }
 }
 
