@@ -768,7 +768,10 @@ void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChann
     if (mask && (outside != 0 ? !record.maskRect.isEmpty() && !record.maskRect.contains(page)
                               : record.maskRect.isEmpty())) {
         const IRect area = record.maskRect.isEmpty() ? page : record.maskRect.united(page);
-        if (DataStorage::DataChannel::shared_ptr_t covering = newLayerChannel(area, 0)) {
+        DataStorage::DataChannel::shared_ptr_t covering;
+        if (acceptableRect(area))
+            covering = newLayerChannel(area, 0);
+        if (covering) {
             const int type = covering->elementType();
             const uint16_t wide = uint16_t(outside * 257u);
             const float real = outside / 255.0f;

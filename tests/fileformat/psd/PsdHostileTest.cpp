@@ -609,6 +609,15 @@ const DamagedCase kDamagedCases[] = {
      "layer records: record 3 of 3"},
     {"header depth 32 over 8-bit channel data", [] { return layeredFile({Record()}, {}, {}, 0, 32); }, nullptr,
      "layer channel data: 0 of its 2 rows are in its data (the rest stay empty)"},
+    {"mask of default colour 255 two billion pixels away",
+     [] {
+         Record r;
+         r.channels = {-1, 0, 1, 2, -2};
+         r.maskBlock = Bytes().u32(20).u32(0).u32(uint32_t(-2000000000)).u32(2).u32(uint32_t(-1999999997)).u8(255)
+                           .u8(0).u16(0).data;
+         return layeredFile({r});
+     },
+     nullptr, "layer mask: the mask's default colour is not applied outside its rectangle"},
     {"first layer of 30000 x 30000 over 96 x 64 bytes",
      [] {
          Record r;
