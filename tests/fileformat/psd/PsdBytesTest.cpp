@@ -668,12 +668,7 @@ TEST_P(PsdBytes, MatchTheFormatsBytes)
     EXPECT_EQ(c.run(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, PsdBytes, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Examples, PsdBytes, ::testing::ValuesIn(kCases), CaseName());
 
 } // namespace
 

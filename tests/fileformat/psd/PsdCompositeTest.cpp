@@ -140,12 +140,7 @@ TEST_P(PsdEditorFile, CompositeMatchesTheMergedImageTheEditorStored)
     EXPECT_LE(rmseOverWhite(ours, theirs), file.bound) << (file.leftOut ? file.leftOut : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Editor, PsdEditorFile, ::testing::ValuesIn(kFiles), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Editor, PsdEditorFile, ::testing::ValuesIn(kFiles), CaseName());
 
 // The 16-bit file stores no pixels for its reflected gradient fill (30
 // degrees, blue, red, yellow) over an empty layer: it is drawn as a shapes

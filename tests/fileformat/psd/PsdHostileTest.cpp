@@ -491,12 +491,7 @@ TEST_P(PsdHostile, LoadsTheSoundPartOrFailsWithTheFormatsText)
     EXPECT_EQ(treeOf(*r.document->Root()).toStdString(), c.tree);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, PsdHostile, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Faults, PsdHostile, ::testing::ValuesIn(kCases), CaseName());
 
 // A layer whose channel data the file cuts short keeps the rows that were
 // read, the rest empty, and the format reports the load as one with damage
@@ -650,12 +645,7 @@ TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReported)
     EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, PsdDamaged, ::testing::ValuesIn(kDamagedCases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Records, PsdDamaged, ::testing::ValuesIn(kDamagedCases), CaseName());
 
 // A layer count one above the records: the record after the last is read
 // from the channel data and dropped, and since the kept records' data ends
