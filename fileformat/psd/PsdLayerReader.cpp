@@ -248,6 +248,7 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         return storedRect(mLeft, mTop, mRight, mBottom);
     };
     if (maskLength >= 18) {
+        record.maskFields = true;
         record.maskRect = readMaskRect();
         record.maskDefaultColor = ReadU8();
         record.maskFlags = ReadU8();
@@ -559,7 +560,8 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t length)
     const DRect box = data.paths->boundingRect(false);
     const double tiles = (box.width() / 64 + 1) * (box.height() / 64 + 1);
     if (!pathWithinReach(*data.paths) || !(tiles <= double(m_tileBudget))) {
-        warnDamaged("vector mask", QStringLiteral("the path reaches far past the document (it is not drawn)"));
+        warnDamaged("vector mask", QStringLiteral("the path reaches far past the document or the tiles left to "
+                                                  "the file (it is not drawn)"));
         return;
     }
     m_tileBudget -= uint64_t(tiles);
@@ -762,11 +764,12 @@ void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChann
     }
     // Outside its rectangle a mask has its default colour: one that shows
     // the layer there covers the page as well, and an empty one that hides
-    // it covers the page with nothing.
+    // it covers the page with nothing (a mask channel without mask data
+    // stays no mask).
     const IRect page(0, 0, int(width), int(height));
     const uint8_t outside = record.maskDefaultColor;
     if (mask && (outside != 0 ? !record.maskRect.isEmpty() && !record.maskRect.contains(page)
-                              : record.maskRect.isEmpty())) {
+                              : record.maskRect.isEmpty() && record.maskFields)) {
         const IRect area = record.maskRect.isEmpty() ? page : record.maskRect.united(page);
         DataStorage::DataChannel::shared_ptr_t covering;
         if (acceptableRect(area))

@@ -85,6 +85,8 @@ struct PsdLayerRecord {
     // rendered from other data (the vector mask), the real user mask follows.
     uint8_t maskDefaultColor = 0;
     uint8_t maskFlags = 0;
+    // The record holds the mask data fields (rectangle, default colour, flags).
+    bool maskFields = false;
     // The real user mask's own fields, from mask data of 36 bytes or more;
     // they replace the fields above once its channel is read.
     struct RealMask {

@@ -348,7 +348,8 @@ struct MaskCase {
 
 // Outside its rectangle a mask has its default colour: 255 shows the layer
 // there, 0 hides it; an empty mask of default colour 0 hides the whole
-// layer, one of 255 none of it.
+// layer, one of 255 none of it (and a mask channel without mask data is no
+// mask).
 TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
 {
     const QByteArray inside(16, char(255)), none(16, '\0');
@@ -362,6 +363,8 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
         {"empty, default 0", maskedLayerFile(maskData(0, 0, 0, 0, 0, 0), {{-2, {}}}),
          "........|........|........|........|........|........|........|........|"},
         {"default 255, disabled", maskedLayerFile(maskData(2, 2, 6, 4, 255, 2), {{-2, QByteArray(8, '\0')}}),
+         "########|########|########|########|########|########|########|########|"},
+        {"a mask channel without mask data", maskedLayerFile(Bytes().u32(0).data, {{-2, {}}}),
          "########|########|########|########|########|########|########|########|"},
     };
     for (const MaskCase& c : cases) {
