@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace Pelor::Document::Detail {
@@ -1312,10 +1313,11 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
     }
     // A base that passes through gives the stack its own composite: the
     // stack draws Normal at the base's opacity.
-    LayerCombiner throughBase;
+    std::optional<LayerCombiner> throughBase;
     if (combiner->Mode() == BlendMode::PassThrough) {
-        throughBase.SetOpacity(combiner->Opacity());
-        combiner = &throughBase;
+        throughBase.emplace();
+        throughBase->SetOpacity(combiner->Opacity());
+        combiner = &*throughBase;
     }
     const bool dissolve = combiner->Mode() == BlendMode::Dissolve;
     if (dissolve)
