@@ -12,6 +12,7 @@
 #include "fileformat/png/FileFormatPNG.h"
 #include "cmm/planes/QImageConversion.h"
 #include "tests/common/SourceTree.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
@@ -530,6 +531,94 @@ TEST(Convert, ALayeredNativeDocumentGoesOutAsTheSceneGraphsComposite)
     ASSERT_EQ(compositeSize, size);
     EXPECT_NE(want, rgbaBytes(composite)) << "the layers' composite is the stored picture: the case shows nothing";
     EXPECT_EQ(pngSamples(png), want);
+}
+
+// A document of one layer covering the page goes out as that layer's plane
+// only when it is drawn as it is (visible, Normal at full opacity and fill);
+// otherwise its settings make the picture: opacity 171 gives alpha 171,
+// Linear Dodge at 128 over nothing the layer's colour at alpha 128, a hidden
+// layer nothing. The editor's colour fill at opacity and fill opacity 171
+// goes out as the merged image the editor stored.
+TEST(Convert, AOneLayerDocumentGoesOutAsItsLayerLooks)
+{
+    using Pelor::Document::Layer;
+    using Pelor::Document::LayerCombiner;
+    const Pelor::ISize size(16, 8);
+    struct Look {
+        const char* name;
+        int mode;
+        int opacity;
+        bool visible;
+        int alpha;
+    };
+    const Look looks[] = {
+        {"normal", 2, 255, true, 255},
+        {"opacity 171", 2, 171, true, 171},
+        {"linear dodge at 128", 23, 128, true, 128},
+        {"hidden", 2, 255, false, 0},
+    };
+    QTemporaryDir dir;
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        Pelor::Document::DocumentData::ptr_t document(new Pelor::Document::DocumentData());
+        document->SetSize(size);
+        document->SetChannels(0x201C);
+        document->SetColorType(-1);
+        auto* raster = new Pelor::Document::RasterLayer();
+        Layer::ptr_t layer(raster);
+        PixelPlane::ptr_t plane(new PixelPlane(0x201C, -1, size));
+        for (const auto& [id, value] : {std::pair{2, 200}, std::pair{3, 100}, std::pair{4, 50}, std::pair{13, 255}}) {
+            const uint8_t v = uint8_t(value);
+            plane->channelForWrite(id)->fillRect(plane->rect(), &v);
+        }
+        raster->SetPlane(plane);
+        raster->SetChannels(0x201C);
+        raster->SetVisible(look.visible);
+        LayerCombiner::ptr_t combiner(new LayerCombiner());
+        combiner->SetMode(look.mode);
+        combiner->SetOpacity(look.opacity / 255.0f);
+        raster->SetCombiner(combiner);
+        document->AddLayer(layer, 0, 0, 1);
+        Pelor::Document::NamedDocumentList list;
+        list.documents.push_back({document, QStringLiteral("one layer")});
+        const QString pelor = dir.filePath(QStringLiteral("one.pelor"));
+        writeFile(pelor, Pelor::Test::Native::saveDocuments(list, *plane, 2));
+        const QString png = dir.filePath(QStringLiteral("one.png"));
+        const ConvertRun run = convert(pelor, png);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const QByteArray samples = pngSamples(png);
+        ASSERT_EQ(samples.size(), size.w * size.h * 4);
+        for (int p = 0; p < size.w * size.h; ++p) {
+            EXPECT_NEAR(uint8_t(samples[p * 4 + 3]), look.alpha, 1) << p;
+            if (look.alpha > 0)
+                EXPECT_EQ(samples.mid(p * 4, 3), QByteArray("\xc8\x64\x32", 3)) << p;
+        }
+    }
+    const QString png = dir.filePath(QStringLiteral("fill.png"));
+    const ConvertRun run = convert(QString::fromStdString(Pelor::Test::dataFile("psd-editor/opacity-fill.psd").string()), png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(pngSamples(png),
+              pngSamples(QString::fromStdString(Pelor::Test::dataFile("psd-editor/opacity-fill.merged.png").string())));
+}
+
+// A PSD whose layer record is damaged (its blend signature "8BXX") is
+// written with what could be read, the damage told, and the code is 3.
+TEST(Convert, APsdWithADamagedLayerRecordIsReadWithDamageAndTheCodeIsThree)
+{
+    QByteArray bytes = readAll(QString::fromStdString(Pelor::Test::dataFile("psd-editor/clipping-mask3.psd").string()));
+    const int at = int(bytes.indexOf("8BIMnorm"));
+    ASSERT_GT(at, 0);
+    bytes.replace(at, 4, "8BXX");
+    QTemporaryDir dir;
+    const QString psd = dir.filePath(QStringLiteral("damaged.psd"));
+    writeFile(psd, bytes);
+    const QString png = dir.filePath(QStringLiteral("damaged.png"));
+    const ConvertRun run = convert(psd, png);
+    EXPECT_EQ(run.code, 3) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + psd + ": read with damage: layer records: record 1 of ")
+                                          .toUtf8()))
+        << run.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(png));
 }
 
 // A layered SVG goes to PNG as the scene graph's composite of its shapes,

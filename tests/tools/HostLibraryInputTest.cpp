@@ -2,11 +2,13 @@
 // reads them: a 16-bit tiled LZW TIFF written by tifffile and libtiff's
 // tiffcp keeps its 16-bit samples, an ImageMagick PNG its alpha, a layered
 // ImageMagick PSD is composited from its layers (not from the merged
-// picture the file also stores), an SVG is drawn, a GIF (which the library
+// picture the file also stores), a PSD's fill stored without pixels is drawn
+// from its description, an SVG is drawn, a GIF (which the library
 // does not open) is left to Qt's reader; and the emulator program paints
 // the TIFF, the layered PSD and a camera raw file in the oil style end to
 // end.
 
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/hostemu/LibraryInput.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,25 @@ TEST(HostLibraryInput, LayeredPsdIsCompositedFromItsLayersAndSvgIsDrawn)
     ASSERT_EQ(drawn.size(), QSize(40, 30)) << error.toStdString();
     EXPECT_EQ(colourAt(drawn, 2, 2), QColor(255, 255, 255));
     EXPECT_EQ(colourAt(drawn, 20, 10), QColor(255, 0, 0));
+}
+
+// A 16-bit PSD whose editor stored no pixels for its gradient fill reaches
+// the emulator as the gradient, opaque (it came through transparent): the
+// fill is built from its description as the converter builds it.
+TEST(HostLibraryInput, AFillStoredWithoutPixelsIsDrawnFromItsDescription)
+{
+    Pelor::Test::coreApplication();
+    QString error;
+    const QImage picture = Pelor::HostEmu::readThroughLibrary(
+        QString::fromStdString(Pelor::Test::dataFile("psd-editor/4x4_16bit_rgb.psd").string()), &error);
+    ASSERT_EQ(picture.size(), QSize(4, 4)) << error.toStdString();
+    QSet<QRgb> colours;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(qAlpha(picture.pixel(x, y)), 255) << x << ", " << y;
+            colours.insert(picture.pixel(x, y));
+        }
+    EXPECT_GE(colours.size(), 4) << "a gradient, not one colour";
 }
 
 // Runs the emulator on an input in the oil style; its exit code, -1 when it

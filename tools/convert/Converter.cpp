@@ -7,6 +7,9 @@
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
+#include "document/combiner/BlendModeCatalogue.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/LayerGroup.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/FileFormatManager.h"
@@ -59,17 +62,30 @@ void foldMask(PixelPlane& plane, const DataStorage::DataChannel& mask)
 }
 
 // A document that is one picture: a single raster layer covering the page
-// at the origin. It goes out as that plane (its mask folded into the
-// alpha), keeping its own depth and colour model.
+// at the origin that is drawn as it is (visible, Normal at full opacity and
+// fill, in every colour channel, without vector mask, Blend If or effects,
+// its mask, if it applies one, lying over the page). It goes out as that
+// plane (its mask folded into the alpha), keeping its own depth and colour
+// model; any other layer is left to the scene graph, whose composite is what
+// those settings make of it.
 bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
 {
     const auto& children = document.Root()->Children();
     const Document::Layer* layer = children.size() == 1 ? children.front().get() : nullptr;
     if (!layer || layer->Kind() != Document::Layer::RasterKind || !layer->GetPlane() ||
-        layer->GetPlane()->size() != document.Size() || layer->Offset() != DPoint(0, 0))
+        layer->GetPlane()->size() != document.Size() || layer->Offset() != DPoint(0, 0) || !layer->IsVisible())
+        return false;
+    const Document::LayerCombiner* combiner = layer->Combiner().get();
+    const uint32_t colours = document.Channels().bits() & 0x1ffeu;
+    const bool masked = layer->Mask() && (layer->Channels().bits() & Document::Layer::kMaskBit.bits()) != 0;
+    if ((combiner && (combiner->Mode() != Document::BlendMode::Normal || combiner->Opacity() != 1.0f ||
+                      combiner->FillOpacity() != 1.0f)) ||
+        (layer->Channels().bits() & colours) != colours || layer->VectorMask() ||
+        (layer->CombinerFilter() && !layer->CombinerFilter()->isIdentity()) || !layer->Effects().empty() ||
+        (masked && (layer->Mask()->size() != document.Size() || layer->MaskOffset() != DPoint(0, 0))))
         return false;
     picture = *layer->GetPlane();
-    if (layer->Mask() && layer->Mask()->size() == picture.size())
+    if (masked)
         foldMask(picture, *layer->Mask());
     return true;
 }

@@ -8,7 +8,9 @@
 // what the document holds is kept.
 //
 // The document's picture is its single raster layer when it is one picture
-// covering the page (its mask folded into the alpha); any other document is
+// covering the page that is drawn as it is (visible, Normal at full opacity
+// and fill, without vector mask, Blend If or effects; its mask folded into
+// the alpha); any other document is
 // composited from its layer tree by the scene graph (CompositeDocuments),
 // never taken from a merged picture its file stores. OUT is written to a
 // temporary file beside it and renamed over it only when the save succeeds,
