@@ -391,15 +391,24 @@ HostLoader* ChannelHost::createLoader(QObject* parent)
 
 bool ChannelHost::saveResult(DataUtils& data)
 {
+    // Called from the window's OK: a failure of the save itself (memory for
+    // a band, a conversion) fails the save, told in words, so the painting
+    // stays in the window; a broken channel still ends the run as the slave
+    // loop does.
     saveFailure_.clear();
     try {
         return saveToHost(data);
+    } catch (const RPC::channel_error&) {
+        throw;
     } catch (const std::bad_alloc& e) {
-        // The window keeps the painting for another try.
         saveFailure_ = QString::fromStdString(notEnoughMemoryText(e));
-        qCCritical(hostPluginLogCategory(), "saveToHost(): %s\n", qUtf8Printable(saveFailure_));
-        return false;
+    } catch (const std::exception& e) {
+        saveFailure_ = QString::fromUtf8(e.what());
+    } catch (...) {
+        saveFailure_ = QStringLiteral("unknown exception");
     }
+    qCCritical(hostPluginLogCategory(), "saveToHost(): %s\n", qUtf8Printable(saveFailure_));
+    return false;
 }
 
 QString ChannelHost::saveFailure() const

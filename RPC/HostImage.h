@@ -99,13 +99,16 @@ private:
 };
 
 // The painting window's host over the channel: the image size and title of
-// the host document, the loader above and saveToHost.
+// the host document, the loader above and saveToHost (whose failures other
+// than the channel's end in false, never in an exception out of the
+// window's slot).
 class ChannelHost : public PluginHost {
 public:
     ISize imageSize() override;
     QString documentTitle() override;
     HostLoader* createLoader(QObject* parent) override;
-    // saveToHost; a failed allocation is a failed save, told in words.
+    // saveToHost; why it failed, in words (not enough memory with the size
+    // asked for), through saveFailure().
     bool saveResult(DataUtils& data) override;
     QString saveFailure() const override;
 

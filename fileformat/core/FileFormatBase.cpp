@@ -9,6 +9,7 @@
 #include "fileformat/core/FileFormatError.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace Pelor::Document::FileFormat {
@@ -60,6 +61,16 @@ bool FileFormatBase::RunGuarded(const char* className, const char* operation, co
         m_error = formatText("Unknown exception");
     }
     return false;
+}
+
+QString sideLimitText(const char* format, int64_t limit, const ISize& size)
+{
+    return QCoreApplication::translate("FileFormat", "%1 stores pictures of at most %2 pixels a side; this one is "
+                                                     "%3 x %4 pixels")
+        .arg(QLatin1String(format))
+        .arg(limit)
+        .arg(size.width())
+        .arg(size.height());
 }
 
 const QLoggingCategory& logCategory()

@@ -27,6 +27,7 @@
 #include <QFile>
 
 #include <cctype>
+#include <new>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -412,6 +413,26 @@ TEST_F(HostImageIO, AResultGoesBackABandOfHostRowsAtATimeAsTheWholeRescale)
         EXPECT_EQ(wrong, 0) << mode << ": rows that differ from the whole rescale";
         TearDown();
     }
+}
+
+// The window's save of the result: an exception inside it (here from the
+// host's procedure, as an allocation failure would come) fails the save and
+// leaves nothing out of the window's slot; a channel failure still leaves,
+// for the slave loop's way out.
+TEST_F(HostImageIO, TheWindowsSaveFailsInsteadOfThrowing)
+{
+    open(HostDocument::blank("rgb8", 70, 70, false));
+    DataUtils data;
+    data.resultPyramid.assign(PixelPlane(ChannelSet::of({2, 3, 4, 13}), ElementType::UInt8, ISize(70, 70)));
+    ChannelHost host;
+    filterRecord->advanceState = []() -> OSErr { throw std::bad_alloc(); };
+    bool saved = true;
+    EXPECT_NO_THROW(saved = host.saveResult(data));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(host.saveFailure(), QStringLiteral("not enough memory")) << "told in words for the window";
+    filterRecord->advanceState = []() -> OSErr { throw RPC::channel_error("the master went away"); };
+    EXPECT_THROW(host.saveResult(data), RPC::channel_error);
+    finish();
 }
 
 TEST_F(HostImageIO, LoaderThreadLoadsOffTheCallingThread)

@@ -2,16 +2,24 @@
 // reads them: a 16-bit tiled LZW TIFF written by tifffile and libtiff's
 // tiffcp keeps its 16-bit samples, an ImageMagick PNG its alpha, a layered
 // ImageMagick PSD is composited from its layers (not from the merged
-// picture the file also stores), an SVG is drawn, a GIF (which the library
+// picture the file also stores), a PSD's fill stored without pixels is drawn
+// from its description, an SVG is drawn, a GIF (which the library
 // does not open) is left to Qt's reader; and the emulator program paints
 // the TIFF, the layered PSD and a camera raw file in the oil style end to
 // end.
 
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/hostemu/HostDocument.h"
 #include "tools/hostemu/LibraryInput.h"
+#include "tools/hostemu/ResultOutput.h"
 
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -145,6 +153,25 @@ TEST(HostLibraryInput, LayeredPsdIsCompositedFromItsLayersAndSvgIsDrawn)
     EXPECT_EQ(colourAt(drawn, 20, 10), QColor(255, 0, 0));
 }
 
+// A 16-bit PSD whose editor stored no pixels for its gradient fill reaches
+// the emulator as the gradient, opaque (it came through transparent): the
+// fill is built from its description as the converter builds it.
+TEST(HostLibraryInput, AFillStoredWithoutPixelsIsDrawnFromItsDescription)
+{
+    Pelor::Test::coreApplication();
+    QString error;
+    const QImage picture = Pelor::HostEmu::readThroughLibrary(
+        QString::fromStdString(Pelor::Test::dataFile("psd-editor/4x4_16bit_rgb.psd").string()), &error);
+    ASSERT_EQ(picture.size(), QSize(4, 4)) << error.toStdString();
+    QSet<QRgb> colours;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(qAlpha(picture.pixel(x, y)), 255) << x << ", " << y;
+            colours.insert(picture.pixel(x, y));
+        }
+    EXPECT_GE(colours.size(), 4) << "a gradient, not one colour";
+}
+
 // Runs the emulator on an input in the oil style; its exit code, -1 when it
 // did not finish or the parameters it stored name another style.
 int runEmulator(const QString& input, const QString& output, const QString& work, QByteArray* errors)
@@ -266,6 +293,49 @@ TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
     const QImage rgb = painted.convertToFormat(QImage::Format_RGB32);
     EXPECT_GT(qRed(rgb.pixel(300, 120)), qRed(rgb.pixel(20, 120)) + 20);
     EXPECT_GT(qGreen(rgb.pixel(160, 225)), qGreen(rgb.pixel(160, 15)) + 20);
+}
+
+// The emulator's result goes out through a save file: a picture above the
+// side limit of the format its name gives (JPEG 65500, WebP 16383) is
+// refused in words, and a refused or failed write leaves no file behind, no
+// temporary file and an existing file as it was.
+TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    // Pictures as the emulator hands them on: from its host document.
+    const auto picture = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        return HostDocument::fromImage(image, "rgb8", false).toPicture();
+    };
+    const auto wide = picture(65535, 1);
+    QString error;
+    const QString jpeg = dir.filePath(QStringLiteral("out.jpg"));
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(jpeg, wide, error));
+    EXPECT_EQ(error.toStdString(), "Joint Photographic Experts Group stores pictures of at most 65500 pixels a side; "
+                                   "this one is 65535 x 1 pixels");
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    QFile keep(jpeg);
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("keep");
+    keep.close();
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(jpeg, wide, error));
+    EXPECT_EQ(readAll(jpeg), QByteArray("keep"));
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(dir.filePath(QStringLiteral("out.webp")), picture(1, 16384), error));
+    EXPECT_TRUE(error.contains(QLatin1String("at most 16383 pixels a side"))) << error.toStdString();
+    // A name no format writes: its reason, no file.
+    const auto small = picture(8, 6);
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(dir.filePath(QStringLiteral("out.nothing")), small, error));
+    EXPECT_TRUE(error.contains(QLatin1String("no format saves files named *.nothing"))) << error.toStdString();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("out.jpg")});
+    // What fits is written and reads back.
+    ASSERT_TRUE(Pelor::HostEmu::writeResultImage(jpeg, small, error)) << error.toStdString();
+    EXPECT_EQ(QImage(jpeg).size(), QSize(8, 6));
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    ASSERT_TRUE(Pelor::HostEmu::writeResultImage(png, small, error)) << error.toStdString();
+    EXPECT_EQ(QImage(png).pixel(3, 2), QColor(Qt::darkGreen).rgb());
 }
 
 } // namespace

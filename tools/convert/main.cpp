@@ -2,8 +2,9 @@
 // format its extension names (Converter.h). Exit 0 when both succeed; 3
 // when OUT was written but IN was read with damage (each warning on
 // standard error); 1 with the format's error text when loading or saving
-// fails; 2 for a wrong command line or an OUT no format saves. OUT is left
-// absent or untouched on failure.
+// fails; 2 for a wrong command line: an OUT no format saves, or an OUT that
+// is IN (which would replace the input). OUT is left absent or untouched on
+// failure.
 //
 // Text layers (SVG and the native format) are laid out with
 // the fonts of Qt's GUI application, which the converter therefore makes;

@@ -11,14 +11,15 @@
 
 #include "tools/hostemu/HostSession.h"
 #include "tools/hostemu/LibraryInput.h"
+#include "tools/hostemu/ResultOutput.h"
 #include "tools/hostemu/StyleParameters.h"
 
 #include "RPC/RpcProtocol.h"
 #include "app/MemoryFailure.h"
-#include "tools/convert/Converter.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -256,16 +257,21 @@ int main(int argc, char** argv)
         if (result != 0 || exitCode != 0)
             printProgramWords(session.stderrPath(), wordsFrom);
         if (!aboutOnly && result == 0 && !output.empty()) {
-            QString message;
-            if (!Pelor::Tools::Convert::savePlane(session.result().toPicture(), QString::fromStdString(output),
-                                                  message)) {
-                std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(), message.toUtf8().constData());
+            QString error;
+            if (!writeResultImage(QString::fromStdString(output), session.result().toPicture(), error)) {
+                std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(), error.toUtf8().constData());
                 return 1;
             }
         }
+        // The host's stored tree is replaced only when the new one was
+        // written whole.
         if (!params.empty() && !session.parameterText.empty()) {
-            std::ofstream out(params, std::ios::binary | std::ios::trunc);
-            out << session.parameterText;
+            QSaveFile out(QString::fromStdString(params));
+            const auto size = qint64(session.parameterText.size());
+            if (!out.open(QIODevice::WriteOnly) || out.write(session.parameterText.data(), size) != size ||
+                !out.commit())
+                std::fprintf(stderr, "host emulator: warning: the parameter tree was not stored in %s: %s\n",
+                             params.c_str(), out.errorString().toUtf8().constData());
         }
         return result == 0 && exitCode == 0 ? 0 : 1;
     } catch (const std::bad_alloc& e) {
