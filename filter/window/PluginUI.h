@@ -180,6 +180,13 @@ public:
     // QDialogButtonBox::Yes. Tests answer through their own function.
     using Question = std::function<int(QWidget* parent, const QString& text, const QString& title)>;
     void setQuestion(Question question) { question_ = std::move(question); }
+    // What the window asks before a new painting would replace a painting
+    // that holds brush strokes: QMessageBox::Save keeps the retouched
+    // painting, QMessageBox::Discard paints anew (the strokes go),
+    // QMessageBox::Cancel does neither. Tests answer through their own
+    // function.
+    using StrokesQuestion = std::function<int(QWidget* parent)>;
+    void setStrokesQuestion(StrokesQuestion question) { strokesQuestion_ = std::move(question); }
 
 public slots:
     void setLang(const QString& language);
@@ -246,6 +253,11 @@ private:
     // After a finished run: the style's strokes cleared, the colour tools
     // given the style's colours.
     void runFinishedForBrushes(int mode);
+    // Whether the style's stroke history holds strokes (to undo or redo).
+    bool hasStrokes(int mode) const;
+    // The retouched painting of the current style, kept as its result: shown
+    // in the After view with the post-processing of the options shown.
+    void keepRetouchedPainting();
     // Undoes or redoes the style's last stroke; false while a brush is busy.
     bool undoStroke(bool redo);
     bool strokesCanUndo(bool redo) const;
@@ -310,6 +322,7 @@ private:
     std::array<PresetValues, kStyleCount> screenPresets_;
     std::array<int, kStyleCount> factoryCount_{};
     Question question_;
+    StrokesQuestion strokesQuestion_;
     QImage thumbSource_;
     QString thumbDocument_;
     QSize thumbSize_{-1, -1};

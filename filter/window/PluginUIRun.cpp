@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -64,13 +65,46 @@ void PluginUI::runFilter()
     // return, would never end.
     if (runGuard_ || calcThread_->isRunning())
         return;
+    handStyleToThread(mode_);
+    // The brush strokes on the style's painting are work of the user's: a
+    // run that would give back the same painting keeps the retouched one,
+    // and one that paints anew asks first.
+    if (hasStrokes(mode_)) {
+        if (!calcThread_->willPaint()) {
+            qWarning("PUI.R: the painting is the one retouched, kept with its strokes\n");
+            keepRetouchedPainting();
+            return;
+        }
+        const int answer = strokesQuestion_ ? strokesQuestion_(this)
+                                            : Pelor::GUI::askKeepOrDiscard(
+                                                  this,
+                                                  QCoreApplication::translate(
+                                                      "PluginUI", "A new painting replaces the brush strokes of "
+                                                                  "this one.\nDo you want to keep the strokes?"),
+                                                  QCoreApplication::translate("PluginUI", "&Paint anew"),
+                                                  QCoreApplication::translate("PluginUI", "&Keep strokes"));
+        if (answer == QMessageBox::Save) {
+            qWarning("PUI.R: the retouched painting kept\n");
+            keepRetouchedPainting();
+            return;
+        }
+        if (answer != QMessageBox::Discard) {
+            qWarning("PUI.R: no new painting\n");
+            // The After view that asked for the painting is left again.
+            if (!before_)
+                showBeforeAfter(true, false);
+            return;
+        }
+    }
     runGuard_ = true;
     qWarning("PUI.R\n");
     actions_->runAction()->setChecked(true);
     setBusy(false, true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     qWarning("PUI.R.1\n");
-    handStyleToThread(mode_);
+    // A run that does not finish puts the painting it started from back:
+    // its strokes stay undoable on the pixels they were made on.
+    const DataStorage::PixelPlane startedFrom = data_->workingResult;
     calcThread_->livePreview = windowSetting(QStringLiteral("LivePreview"), true).toBool();
     qWarning("PUI.R.loop+\n");
     calcThread_->progress.reset();
@@ -104,9 +138,15 @@ void PluginUI::runFilter()
         runFinishedForBrushes(mode_);
         postProcessResult();
         ui_.btnMoveTool->setChecked(false);
-    } else if (!canceled) {
-        qCritical("PUI.R: the style did not finish its painting\n");
-        showError("Error processing image");
+    } else {
+        data_->workingResult = startedFrom;
+        data_->resultPyramid.assign(data_->workingResult);
+        // The next After view post-processes the painting afresh.
+        ui_.postArtPanel->filter().clearAppliedOptions();
+        if (!canceled) {
+            qCritical("PUI.R: the style did not finish its painting\n");
+            showError("Error processing image");
+        }
     }
     qWarning("PUI.R.11\n");
     unsetCursor();

@@ -19,8 +19,10 @@
 #   6. A damaged preset file chosen in the import dialog: the reader's
 #      error shows with its line (the unit tests check that nothing changes).
 #   7. Pen and ink painted with the After button, a drag of the colour brush
-#      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, OK: the picture
-#      is the run without the window but for the stroke, which only darkens.
+#      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, the signature
+#      added on the Decoration tab and Run (the painting is the retouched
+#      one, kept), OK: the picture is the run without the window of the
+#      signed parameters but for the stroke, which only darkens.
 #   8. On a flat picture, pen and ink with the signature and each of the
 #      five frames switched on in the Decoration tab at their defaults, OK:
 #      the parameters carry both, the picture equals a run without the
@@ -447,16 +449,27 @@ xdotool key ctrl+z
 sleep 0.5
 xdotool key ctrl+y
 sleep 0.5
+# The signature added on the Decoration tab, then Run: the painting of these
+# options is the one retouched, kept with its stroke.
+click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
+wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
+click "$run/rects.txt" "signPanel/signIsApply"
+click "$run/rects.txt" "btnRun"
+wait_for "the retouched painting kept" grep -q "PUI.R: the painting is the one retouched" "$log"
+shot "stroke-kept-by-run"
 xdotool key ctrl+s
 finish "$run"
 [ "$result" = "0" ] || fail "OK after the stroke gave the result '$result'"
-differing="$(compare -metric AE "$run/result.png" "$work/windowless.png" null: 2>&1 || true)"
+grep -B1 'n 0x6B536170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no signature: $(cat "$params")"
+QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$photo" \
+  --params "$params" --output "$work/windowless7.png" --work-dir "$work/windowless7" --no-trace > /dev/null
+differing="$(compare -metric AE "$run/result.png" "$work/windowless7.png" null: 2>&1 || true)"
 [ "$differing" -gt 200 ] 2>/dev/null || fail "the stroke changed $differing pixels"
 # The ink only darkens: lighter of the two pictures is the windowless one.
-convert "$run/result.png" "$work/windowless.png" -compose lighten -composite "$work/lighter.png"
-lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless.png" null: 2>&1 || true)"
+convert "$run/result.png" "$work/windowless7.png" -compose lighten -composite "$work/lighter.png"
+lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless7.png" null: 2>&1 || true)"
 [ "$lighter" = "0" ] || fail "$lighter pixels are lighter than the painting without the window"
-echo "7: a colour-brush stroke, undone and redone, is in the picture OK wrote, the rest as without the window"
+echo "7: a colour-brush stroke, undone and redone, kept by a run after the signature, is in the picture OK wrote, the rest as without the window"
 
 # ---- 8. The signature with each frame kind, OK ------------------------------
 # A flat picture: its pen-and-ink painting is plain (light blue paper, on
