@@ -49,6 +49,13 @@ bool PostFrameMakeResult(PostFrameState& state, Pelor::ZipModelTree* library, co
 // edges rather than cover them.
 int frameEdgeDepth(const FrameOptions& options, const Pelor::ISize& size);
 
+// How far the result shrinks the picture into a classic or passe-partout
+// frame with "Scale Image to Frame" on, on a picture of that size: the
+// longer side loses that many pixels at each end, the shorter side as many
+// in proportion (the picture keeps its shape, about its centre). 0 when the
+// frame does not scale the picture.
+long frameScaleInset(const FrameOptions& options, const Pelor::ISize& size);
+
 // Renders the frame of the options' kind at the size: into the mask for
 // strokes and vignette, into the frame plane for classic, pattern and
 // passe-partout. False for any other kind and when an engine fails.

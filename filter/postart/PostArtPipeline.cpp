@@ -202,17 +202,32 @@ PostArtOptions PostArtThumbnailOptions(const PostArtOptions& options, double fac
 
 namespace {
 
-// How far in from a picture's edges the signature is placed: a frame that
-// comes after it and lies over the edges would cover a signature at the
-// edge, so its offsets count from the frame's inner edge.
-int signatureInset(const PostArtOptions& options, const ISize& size)
+// How far in from a picture's edges the signature is placed, at the left
+// and right (x) and at the top and bottom (y): a frame that comes after it
+// and lies over the edges would cover a signature at the edge, so its
+// offsets count from the frame's inner edge. A frame that scales the
+// picture shrinks the signed picture into its opening first: the signature
+// then moves in only by what the frame still covers of the shrunk picture
+// along each axis (nothing along the longer side, which shrinks by the
+// frame's depth). The preview frames the picture unshrunk.
+IPoint signatureInset(const PostArtOptions& options, const ISize& size, bool result)
 {
     const auto position = [&](int32_t code) {
         return std::find(options.order, options.order + 3, code) - options.order;
     };
     if (!options.sign.use || !options.frame.enabled || position(3) < position(1))
-        return 0;
-    return frameEdgeDepth(options.frame, size);
+        return IPoint();
+    const int depth = frameEdgeDepth(options.frame, size);
+    const long shrink = result ? frameScaleInset(options.frame, size) : 0;
+    const double longer = std::max(size.w, size.h);
+    if (shrink <= 0 || longer - 2.0 * double(shrink) <= 0)
+        return IPoint(depth, depth);
+    const double kept = (longer - 2.0 * double(shrink)) / longer;
+    const auto along = [&](int side) {
+        const double margin = double(side) * double(shrink) / longer;
+        return std::max(0, int(std::ceil((double(depth) - margin) / kept - 1e-9)));
+    };
+    return IPoint(along(size.w), along(size.h));
 }
 
 // The real steps bound to the engine's states and the options.
@@ -234,12 +249,12 @@ PostArtSteps engineSteps(PostArtEngine& engine, const PostArtOptions& options)
     steps.sign.preview = [&sign, &options](const IRect& r, const ISize& size, PixelPlane& plane,
                                            ProgressData* progress) {
         return PostSignMakePreview(sign, options.sign, r.topLeft(), IPoint(r.right, r.bottom), size, plane, progress,
-                                   signatureInset(options, size));
+                                   signatureInset(options, size, false));
     };
     steps.sign.result = [&sign, &options](const IRect& r, const PixelPlane& working, PixelPlane& dst,
                                           ProgressData* progress) {
         return PostSignMakeResult(sign, options.sign, r.topLeft(), IPoint(r.right, r.bottom), working, dst, progress,
-                                  signatureInset(options, working.size()));
+                                  signatureInset(options, working.size(), true));
     };
 
     PostSurfState& surf = engine.surfState;

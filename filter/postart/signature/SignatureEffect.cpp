@@ -125,7 +125,7 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
 
 bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, const IPoint& areaTopLeft,
                          const IPoint& areaBottomRight, const ISize& frameSize, PixelPlane& target,
-                         ProgressData* progress, int edgeInset)
+                         ProgressData* progress, IPoint edgeInset)
 {
     if (!options.use)
         return true;
@@ -145,7 +145,7 @@ bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, c
 
 bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, const IPoint& areaTopLeft,
                         const IPoint& areaBottomRight, const PixelPlane& source, PixelPlane& destination,
-                        ProgressData* progress, int edgeInset)
+                        ProgressData* progress, IPoint edgeInset)
 {
     const IRect area(areaTopLeft.x, areaTopLeft.y, areaBottomRight.x, areaBottomRight.y);
     auto copyArea = [&] {
