@@ -96,7 +96,8 @@ bool refreshFrame(PostFrameState& state, Pelor::ZipModelTree* library, const Fra
 {
     if (plan.loadWeight > 0) {
         nextStage(progress, plan.loadWeight);
-        if (!loadImageByUrl(library, textureUrlOf(options), state.texture, PictureLimits::forPainting(size)))
+        if (!loadImageByUrl(library, textureUrlOf(options), state.texture, PictureLimits::forPainting(size),
+                            &state.failure))
             return false;
         state.textureUrl = state.texture.text(QStringLiteral("Url"));
     }
@@ -247,6 +248,7 @@ bool PostFrameMakePreview(PostFrameState& state, Pelor::ZipModelTree* library, c
 {
     if (!options.enabled)
         return true;
+    state.failure.clear();
     ProgressStage stage(progress);
     const CachePlan plan = planCache(state, options, imageSize);
     if (!refreshFrame(state, library, options, imageSize, plan, progress))
@@ -266,6 +268,7 @@ bool PostFrameMakeResult(PostFrameState& state, Pelor::ZipModelTree* library, co
         copyThrough();
         return true;
     }
+    state.failure.clear();
     ProgressStage stage(progress);
     const CachePlan plan = planCache(state, options, source.size());
     if (!refreshFrame(state, library, options, source.size(), plan, progress))

@@ -28,6 +28,7 @@ struct PostFrameState {
     Pelor::DataStorage::DataChannel mask;      // 16-bit coverage of the strokes or vignette frame
     Pelor::DataStorage::PixelPlane framePlane; // 8-bit colours and alpha of the other kinds
     FrameOptions options;                      // what mask or framePlane was made with
+    QString failure; // why the last call failed, in the user's words, when it is known
 };
 
 // Frames the preview plane (the preview rectangle of a picture of

@@ -271,8 +271,13 @@ private:
     // Cancels a running thread and waits for it, processing events in 10 ms
     // steps (a worker may wait for this thread in a queued call).
     void stopThread(QThread& thread, Pelor::DataStorage::ProgressData& progress);
-    // The whole result post-processed again; a failure is told once.
-    void postProcessResult();
+    // The whole result post-processed again. A failure is told with each
+    // failed step and its cause: always when asked (a run), else when it is
+    // not what was told last (edits, undo, the After view).
+    void postProcessResult(bool tellAlways = false);
+    // Tells the post-processing steps that failed (what the filter or the
+    // preview lists); the same text is told again only when asked.
+    void tellPostFailures(const QStringList& failures, bool always);
     // The brushes no longer post-process their strokes (the window closes).
     void releaseBrushesPostFilter();
     void setHints(const QString& html);
@@ -346,7 +351,8 @@ private:
     bool previewRestart_ = false;
     bool shown_ = false;
     bool pressToggle_ = false;
-    bool postFailureShown_ = false;
+    // The post-processing failure told last; empty after a pass that worked.
+    QString postFailureTold_;
     bool rectsPending_ = false;
 
     // The temporary eyedropper of a colour button.

@@ -136,7 +136,7 @@ void PluginUI::runFilter()
     if (finished) {
         ready_[size_t(mode_)] = true;
         runFinishedForBrushes(mode_);
-        postProcessResult();
+        postProcessResult(true);
         ui_.btnMoveTool->setChecked(false);
     } else {
         data_->workingResult = startedFrom;
@@ -165,14 +165,26 @@ void PluginUI::runFilter()
     runGuard_ = false;
 }
 
-void PluginUI::postProcessResult()
+void PluginUI::postProcessResult(bool tellAlways)
 {
     const DataStorage::Region whole(data_->workingResult.rect());
-    if (!ui_.postArtPanel->updateResult(whole) && !postFailureShown_) {
-        // Told once: the steps that worked are shown and kept.
-        postFailureShown_ = true;
-        showError("Post-processing failed; the picture shows the steps that worked");
-    }
+    if (ui_.postArtPanel->updateResult(whole))
+        postFailureTold_.clear();
+    else
+        tellPostFailures(ui_.postArtPanel->filter().lastFailures(), tellAlways);
+}
+
+void PluginUI::tellPostFailures(const QStringList& failures, bool always)
+{
+    // The steps that worked are shown and kept.
+    QString text = QCoreApplication::translate("PluginUI", "Post-processing failed; the picture shows the steps that worked");
+    if (!failures.isEmpty())
+        text += QStringLiteral("\n\n") + failures.join(QLatin1Char('\n'));
+    if (!always && text == postFailureTold_)
+        return;
+    postFailureTold_ = text;
+    qWarning("PU: %s\n", qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    PelorMessageBox::critical(this, productNameTranslated(), text, QDialogButtonBox::Ok);
 }
 
 void PluginUI::showError(const char* text)
@@ -545,6 +557,15 @@ void PluginUI::previewFinishEvent()
         QTimer::singleShot(0, this, &PluginUI::recalcPreview);
     qWarning("previewFinishEvent() down\n");
     writeWidgetRects(this);
+    // The preview shows the steps that worked; the others are told, once the
+    // preview is on screen, unless a run has begun since.
+    if (shown && !previewThread_->postFailures.isEmpty())
+        QTimer::singleShot(0, this, [this, failures = previewThread_->postFailures] {
+            if (!actions_->runAction()->isChecked())
+                tellPostFailures(failures, false);
+        });
+    else if (shown && previewThread_->postOptions.isUsed())
+        postFailureTold_.clear();
 }
 
 IRect PluginUI::recalcPreviewSize(const IRect& old, bool center) const

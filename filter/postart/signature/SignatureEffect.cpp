@@ -77,7 +77,7 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
     if (load) {
         moveTo(progress, weights, "LoadImage");
         QImage picture;
-        if (!loadImageByUrl(nullptr, o.imageUrl, picture, PictureLimits::forPainting(target.size())))
+        if (!loadImageByUrl(nullptr, o.imageUrl, picture, PictureLimits::forPainting(target.size()), &state.failure))
             return false;
         state.picture = picture;
         state.pictureUrl = picture.text(QStringLiteral("Url"));
@@ -129,6 +129,7 @@ bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, c
 {
     if (!options.use)
         return true;
+    state.failure.clear();
     ProgressStage stage(progress);
     try {
         StageWeights weights;
@@ -153,6 +154,7 @@ bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, co
             copyRect(destination, source, destination.presentChannels(kEveryChannelId), area, areaTopLeft);
     };
     ProgressStage stage(progress);
+    state.failure.clear();
     try {
         if (!options.use) {
             copyArea();

@@ -56,6 +56,7 @@ struct PostSignState {
     Pelor::DataStorage::PixelPlane signPlane;     // Blue, Green, Red, Alpha bytes, no profile
     Pelor::DataStorage::PixelPlane convertedSign; // signPlane in the target's format and profile, with alpha
     PostSignLook builtLook;                       // what signPlane was rendered from
+    QString failure; // why the last call failed, in the user's words, when it is known
 
     PostSignState();
 };
