@@ -42,6 +42,9 @@
 #      view, Run, OK: the painting differs from the run without the window
 #      (which knows no lines); the line drawn again and undone with Ctrl+Z,
 #      OK: the painting is the run without the window.
+#  11. A canvas whose picture is missing, on a desktop without a browser: the
+#      first preview tells the step and its cause in a box, with no black
+#      shadow window about it; F1 tells where the help page is; Quit.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
@@ -225,11 +228,13 @@ has_window() { [ -n "$(window_of "$1")" ]; }
 windows_shown() { search_windows --onlyvisible --class canvora | grep -c . || true; }
 more_windows_than() { [ "$(windows_shown)" -gt "$1" ]; }
 
+# The emulator's environment beyond the test's (variables for env(1)).
+emulator_env=()
 start() { # start <run folder> <emulator arguments...>
   local run="$1"; shift
   mkdir -p "$run"
-  PELOR_WIDGET_RECTS="$run/rects.txt" "$hostemu" --slave "$program" --dialog --work-dir "$run/logs" "$@" \
-    > "$run/out.txt" 2>&1 &
+  env ${emulator_env[@]+"${emulator_env[@]}"} PELOR_WIDGET_RECTS="$run/rects.txt" \
+    "$hostemu" --slave "$program" --dialog --work-dir "$run/logs" "$@" > "$run/out.txt" 2>&1 &
   emulator=$!
 }
 
@@ -694,3 +699,36 @@ for style in oil pastel; do
   [ "$differing" = "0" ] || fail "with the $style line undone, $differing pixels differ from the run without the window"
   echo "10: a direction line drawn in $style changes its painting, and undone it leaves none"
 done
+
+# ---- 11. A missing canvas picture, and Help without a browser ---------------
+run="$work/eleven"
+# No launcher and no browser can be found on this path.
+emulator_env=(-u BROWSER PATH=/nonexistent)
+start "$run" --style comics --input "$photo" --output "$run/result.png" --canvas osfile:///missing.jpg
+emulator_env=()
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "^Canvora$"
+grep -q "PU: Post-processing failed.*Canvas: cannot open /missing.jpg: no such file" "$log" ||
+  fail "the failed step is not told: $(grep -i "post-processing" "$log" | tail -n 3)"
+# The box's drop shadow is a translucent window: without a compositing
+# manager (as here) it would show as a black box, so none is shown.
+for w in $(search_windows --onlyvisible --class canvora); do
+  if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q UTILITY; then fail "a shadow window shows"; fi
+done
+shot "missing-canvas-told"
+xdotool key Return
+wait_for "the box to close" no_box
+focus "Canvora v"
+xdotool key F1
+focus "^Canvora$"
+grep -Eq "No browser opened .*(help/index[^ ]*\.html|howwork/index\.php)" "$log" ||
+  fail "Help did not say where the page is: $(grep -i browser "$log" | tail -n 3)"
+shot "help-without-a-browser"
+xdotool key Return
+wait_for "the box to close" no_box
+open_first_menu
+xdotool key Up Return
+finish "$run"
+[ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
+echo "11: a missing canvas picture is told with its step and cause, and Help says where its page is"

@@ -10,6 +10,7 @@
 #include "filter/window/Hotkeys.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QCoreApplication>
@@ -163,6 +164,36 @@ TEST(ActionSet, HelpAndProductAddresses)
     EXPECT_TRUE(general.toLocalFile().endsWith(QStringLiteral("help/index.html"))) << general.toString().toStdString();
     EXPECT_TRUE(german.toLocalFile().endsWith(QStringLiteral("help/index_de.html")))
         << german.toString().toStdString();
+}
+
+// Where no browser can be started (the offscreen platform starts none), Help
+// says in a box where the help page is, and the web pages' items where
+// their pages are.
+TEST(ActionSet, WithoutABrowserTheBoxSaysWhereThePageIs)
+{
+    windowApplication();
+    const auto dir = makeTempDir("help-resources");
+    std::filesystem::create_directories(dir / "share/canvora/help");
+    std::ofstream(dir / "share/canvora/help/index.html") << "<html></html>";
+    const QString page = QString::fromStdString((dir / "share/canvora/help/index.html").string());
+    const Pelor::Test::ScopedEnvironment resources("PELOR_RESOURCES_DIR",
+                                                   QByteArray::fromStdString((dir / "share/canvora").string()));
+    QWidget window;
+    TCanvoraActionSet actions(&window);
+    const auto said = [](QAction* action) {
+        testing::internal::CaptureStderr();
+        action->trigger();
+        return QString::fromStdString(testing::internal::GetCapturedStderr());
+    };
+    const QString help = said(actions.helpAction());
+    EXPECT_TRUE(help.contains(QStringLiteral("No web browser could be started to show the help.\nThe help page is:\n") +
+                              QFileInfo(page).absoluteFilePath()))
+        << help.toStdString();
+    const QString site = said(actions.webSiteAction());
+    EXPECT_TRUE(site.contains(QStringLiteral("Its address is:\n") + makersWebSite())) << site.toStdString();
+    const QString product = said(actions.productPageAction());
+    EXPECT_TRUE(product.contains(QStringLiteral("Its address is:\n") + productWebPageUrl(interfaceLanguage())))
+        << product.toStdString();
 }
 
 // The help page the build installs: Help finds it for every language that
