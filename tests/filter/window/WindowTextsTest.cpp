@@ -16,6 +16,7 @@
 #include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/window/PresetsUI.h"
+#include "gui/widgets/ColorSpaceSliders.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
@@ -227,6 +228,9 @@ TEST_F(WindowTest, EveryTextTheWindowShowsIsWordsInEveryStyleViewAndPanel)
         PresetsUI presets(importing, &w);
         texts.collect(&presets, importing ? "the preset import" : "the preset export");
     }
+    // The colour sliders of the colour editors.
+    GUI::ColorSpaceSliders sliders;
+    texts.collect(&sliders, "the colour sliders");
     for (QAction* a : w.menuBar()->actions()) {
         texts.check(a->text(), a, "menu", "the menu bar");
         if (a->menu())
