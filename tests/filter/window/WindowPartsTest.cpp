@@ -13,6 +13,7 @@
 #include "tests/common/ScopedEnvironment.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -312,6 +313,21 @@ TEST(AboutBox, NamesTheProductAndReturnCloses)
     EXPECT_EQ(box.exec(), QDialog::Accepted);
     // Headless runs print the box instead of waiting.
     EXPECT_EQ(AboutBox::showModal(nullptr), QDialog::Accepted);
+}
+
+// The painting window and the About box show the application's icon set
+// (its pictures at every size, 16 to 512), not a second drawing of it.
+TEST_F(WindowTest, TheWindowAndTheAboutBoxShowTheApplicationsIcon)
+{
+    const QIcon application = QApplication::windowIcon();
+    ASSERT_TRUE(application.availableSizes().contains(QSize(512, 512)));
+    PluginUI& w = make();
+    EXPECT_EQ(w.windowIcon().cacheKey(), application.cacheKey());
+    AboutBox box;
+    EXPECT_EQ(box.windowIcon().cacheKey(), application.cacheKey());
+    const auto* picture = box.findChild<QLabel*>(QStringLiteral("aboutIcon"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).toImage(), application.pixmap(96, 96).toImage());
 }
 
 } // namespace WindowPartsTestFile
