@@ -426,6 +426,19 @@ for p in root:
     EXPECT_FALSE(QFile::exists(blocked));
 }
 
+// The export button of a style without presets of the user's says so
+// instead of opening an empty list.
+TEST_F(PresetsWindowTest, ExportingWithoutUserPresetsSaysSo)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    ASSERT_EQ(w.presetList(StylePenInk).size(), w.factoryCount(StylePenInk));
+    testing::internal::CaptureStderr();
+    w.my_btnSavePresets_clicked();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Pen & Ink has no presets of your own to export"), std::string::npos) << said;
+}
+
 TEST_F(PresetsWindowTest, TheSelectAllBoxAndTheOkButton)
 {
     PresetsUI dialog(false);
