@@ -298,6 +298,10 @@ private:
     // Where a test reads the widgets' rectangles: writes them once the
     // events in hand are done (a new size or place, a new hint).
     void scheduleWidgetRects();
+    // Opens the preset list for a click, key or wheel event that would
+    // otherwise put the cursor in, or switch away from, an unsaved edit's
+    // name; true when it did.
+    bool presetListEvent(QWidget* widget, QEvent* event);
 
     Ui_PluginUIClass ui_;
     bool before_ = true;
@@ -354,6 +358,10 @@ private:
     // The post-processing failure told last; empty after a pass that worked.
     QString postFailureTold_;
     bool rectsPending_ = false;
+    // The preset list's name took the focus from a click being delivered,
+    // whose release then opens the list.
+    bool nameFocusedByClick_ = false;
+    bool openListOnRelease_ = false;
 
     // The temporary eyedropper of a colour button.
     QPointer<QAbstractButton> pickButton_;
