@@ -68,8 +68,10 @@ void PluginUI::runFilter()
     handStyleToThread(mode_);
     // The brush strokes on the style's painting are work of the user's: a
     // run that would give back the same painting keeps the retouched one,
-    // and one that paints anew asks first.
+    // and one that paints anew asks first. (The Run button has checked the
+    // run action already; no run is under way while nothing is painted.)
     if (hasStrokes(mode_)) {
+        actions_->runAction()->setChecked(false);
         if (!calcThread_->willPaint()) {
             qWarning("PUI.R: the painting is the one retouched, kept with its strokes\n");
             keepRetouchedPainting();

@@ -9,6 +9,7 @@
 // Before view of oil and pastel, one undo state per line.
 
 #include "dataview/ImageWindow.h"
+#include "dataview/PreviewRectTool.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "filter/brushes/EyeDropTool.h"
 #include "filter/postart/PostArtFilter.h"
@@ -17,6 +18,7 @@
 #include "filter/styles/comics/PosterUI.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/styles/pen/OutlineUI.h"
+#include "filter/window/ActionSet.h"
 #include "filter/window/CalcThread.h"
 #include "gui/widgets/ColorButton.h"
 #include "dataview/gpu/FastViewport.h"
@@ -276,8 +278,13 @@ TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
         return answer;
     });
 
+    // The signature ticked, then the Run button (which checks the run action
+    // as it is clicked): the painting is the retouched one, and no run stays
+    // under way.
     w.form().postArtPanel->signPanel()->form().signIsApply->click();
-    w.runFilter();
+    w.form().btnRun->click();
+    EXPECT_FALSE(w.actions().runAction()->isChecked());
+    EXPECT_NE(w.form().mainView->Tool(), &w.previewTool());
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(strokes.size(), 1u);
     EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
@@ -293,16 +300,24 @@ TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
     // An option of the painting edited: a run would paint anew.
     userEdit(w.form().panelPoster->form().posterDistanceDiff, 9);
     ASSERT_FALSE(w.resultReady(StyleComics));
-    w.runFilter();
+    w.form().btnRun->click();
     EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w.actions().runAction()->isChecked());
     EXPECT_FALSE(w.resultReady(StyleComics));
     EXPECT_TRUE(w.form().btnBefore->isChecked());
     EXPECT_EQ(strokes.size(), 1u);
     EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
-
-    answer = QMessageBox::Save;
+    // The After view asks the same; cancelled, it goes back to Before.
     w.setAfter();
     EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(w.form().btnBefore->isChecked());
+    EXPECT_EQ(strokes.size(), 1u);
+
+    answer = QMessageBox::Save;
+    w.form().btnRun->click();
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(w.actions().runAction()->isChecked());
+    EXPECT_NE(w.form().mainView->Tool(), &w.previewTool()) << "the preview of the edited options goes";
     EXPECT_TRUE(w.resultReady(StyleComics));
     EXPECT_TRUE(w.form().btnAfter->isChecked());
     EXPECT_EQ(strokes.size(), 1u);
@@ -316,7 +331,7 @@ TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
     w.runFilter();
     QObject::disconnect(cancelling);
     setLivePreview(false);
-    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(asked, 4);
     ASSERT_TRUE(w.calcThread().progress.isCanceled());
     EXPECT_EQ(strokes.size(), 1u);
     EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
@@ -324,7 +339,7 @@ TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
     EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, w.data().workingResult)) << "the retouched one";
 
     w.runFilter();
-    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(asked, 5);
     EXPECT_TRUE(w.resultReady(StyleComics));
     EXPECT_EQ(strokes.size(), 0u);
     EXPECT_NE(rgbaBytes(w.data().workingResult), painting);
