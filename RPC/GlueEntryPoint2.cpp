@@ -18,7 +18,6 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/PluginUI.h"
 #include "gui/PelorMessageBox.h"
-#include "gui/style/StyleResources.h"
 #include "gui/widgets/PelorProgressWindow.h"
 
 #include <QApplication>
@@ -281,7 +280,6 @@ void runStart(FilterRecord& f, int16_t* result)
     hostWatch.start();
     const QString title = QStringLiteral("%1 %2 v.%3")
                               .arg(organizationNameTranslated(), productNameTranslated(), productBuildVersion());
-    QApplication::setWindowIcon(Style::applicationIcon());
     qWarning("UI1\n");
     *result = userCanceledErr;
     qWarning("UI2\n");
@@ -327,7 +325,6 @@ void runAbout(int16_t* result)
         return;
     }
     try {
-        QApplication::setWindowIcon(Style::applicationIcon());
         AboutBox::showModal(nullptr);
         *result = noErr;
     } catch (const char* text) {
