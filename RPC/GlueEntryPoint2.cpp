@@ -19,7 +19,6 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/PluginUI.h"
 #include "gui/PelorMessageBox.h"
-#include "gui/style/StyleResources.h"
 #include "gui/widgets/PelorProgressWindow.h"
 
 #include <QApplication>
@@ -291,7 +290,6 @@ void runStart(FilterRecord& f, int16_t* result)
     hostWatch.start();
     const QString title = QStringLiteral("%1 %2 v.%3")
                               .arg(organizationNameTranslated(), productNameTranslated(), productBuildVersion());
-    QApplication::setWindowIcon(Style::applicationIcon());
     qWarning("UI1\n");
     *result = userCanceledErr;
     qWarning("UI2\n");
@@ -351,7 +349,6 @@ void runAbout(int16_t* result)
         return;
     }
     try {
-        QApplication::setWindowIcon(Style::applicationIcon());
         AboutBox::showModal(nullptr);
         *result = noErr;
     } catch (const char* text) {

@@ -104,6 +104,20 @@ void CalcThread::remember(const PixelPlane& plane)
     }
 }
 
+bool CalcThread::outlinesChanged() const
+{
+    if (mode_ == StyleOil)
+        return cache_.oilOutlineRevision != owner_->outlineRevision();
+    if (mode_ == StylePastel)
+        return cache_.pastelOutlineRevision != owner_->outlineRevision();
+    return false;
+}
+
+bool CalcThread::willPaint() const
+{
+    return changed() || outlinesChanged();
+}
+
 void CalcThread::setCancel()
 {
     progress.setCanceled(true);
@@ -182,9 +196,7 @@ void CalcThread::paintRun()
     source_.resize(bytes);
     work_.resize(bytes);
 
-    if (mode_ == StyleOil && cache_.oilOutlineRevision != owner_->outlineRevision())
-        changeFlags_ |= kChanged;
-    if (mode_ == StylePastel && cache_.pastelOutlineRevision != owner_->outlineRevision())
+    if (outlinesChanged())
         changeFlags_ |= kChanged;
 
     if (changed()) {

@@ -72,6 +72,10 @@ public:
 
     int32_t mode() const { return mode_; }
     bool changed() const { return (changeFlags_ & kChanged) != 0; }
+    // Whether the next run paints (its record or, for the stroke styles,
+    // the direction lines differ from the cached result's) rather than
+    // taking the cached painting back.
+    bool willPaint() const;
     // Whether the last run left a finished painting in the working result
     // (painted to the end, or the cached one): false after a failed,
     // cancelled or impossible run, whatever the live pictures showed.
@@ -108,6 +112,9 @@ private:
     bool paint(const IRect& rect, QObject* receiver);
     // Stores the finished result of the current mode in the cache.
     void remember(const DataStorage::PixelPlane& plane);
+    // Whether the direction lines changed since the current mode's cached
+    // result (oil and pastel follow them).
+    bool outlinesChanged() const;
     template <class Record>
     void select(Filter::StyleCode code, Record StyleRecords::*field, const Record& params);
 

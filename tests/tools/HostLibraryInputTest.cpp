@@ -160,15 +160,14 @@ TEST(HostLibraryInput, AFillStoredWithoutPixelsIsDrawnFromItsDescription)
 {
     Pelor::Test::coreApplication();
     QString error;
-    const QImage picture = Pelor::HostEmu::readThroughLibrary(
-        QString::fromStdString(Pelor::Test::dataFile("psd-editor/4x4_16bit_rgb.psd").string()), &error);
-    ASSERT_EQ(picture.size(), QSize(4, 4)) << error.toStdString();
+    const LibraryPicture picture =
+        readPicture(QString::fromStdString(Pelor::Test::dataFile("psd-editor/4x4_16bit_rgb.psd").string()), &error);
+    ASSERT_EQ(picture.plane.size(), Pelor::ISize(4, 4)) << error.toStdString();
+    EXPECT_FALSE(picture.transparent) << "opaque";
     QSet<QRgb> colours;
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            EXPECT_EQ(qAlpha(picture.pixel(x, y)), 255) << x << ", " << y;
-            colours.insert(picture.pixel(x, y));
-        }
+        for (int x = 0; x < 4; ++x)
+            colours.insert(colourAt(picture, x, y).rgb());
     EXPECT_GE(colours.size(), 4) << "a gradient, not one colour";
 }
 
