@@ -21,6 +21,7 @@
 #include "filter/styles/StyleRecords.h"
 #include "filter/styles/points/PointsCache.h"
 
+#include <QString>
 #include <QThread>
 
 #include <array>
@@ -79,6 +80,10 @@ public:
     // (painted to the end, or the cached one): false after a failed,
     // cancelled or impossible run, whatever the live pictures showed.
     bool succeeded() const { return succeeded_.load(std::memory_order_acquire); }
+    // Why the last run failed, in words, when an exception ended it (not
+    // enough memory, with the size asked for); empty otherwise. Read after
+    // the thread has finished.
+    const QString& failure() const { return failure_; }
     const StyleResultCache& cache() const { return cache_; }
     const StyleRecords& records() const { return current_; }
 
@@ -115,6 +120,7 @@ private:
 
     DataUtils* owner_;
     std::atomic<bool> succeeded_{false};
+    QString failure_;
     StyleResultCache cache_;
     uint32_t changeFlags_ = 0;
     int32_t mode_ = -1;

@@ -293,8 +293,9 @@ private:
     void reloadHostImage();
     // The combo's editable state through the line edit's text.
     void setPresetComboEditable(bool editable, const QString& text = QString());
-    // Shows `text` in a critical message box titled with the product.
-    void showError(const char* text);
+    // Shows `text` (of the window's context) in a critical message box
+    // titled with the product, followed by the reason when one is known.
+    void showError(const char* text, const QString& reason = QString());
     // Where a test reads the widgets' rectangles: writes them once the
     // events in hand are done (a new size or place, a new hint).
     void scheduleWidgetRects();

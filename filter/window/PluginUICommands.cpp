@@ -104,10 +104,7 @@ void PluginUI::hostLoadFinishEvent()
             return; // the window is closing
         // No exception may leave a slot: the window tells the user, keeps
         // the cancellation code and closes, which ends the host's call.
-        PelorMessageBox::critical(this, productNameTranslated(),
-                                  QCoreApplication::translate("PluginUI",
-                                                              "Error loading image data from host application"),
-                                  QDialogButtonBox::Ok);
+        showError("Error loading image data from host application", loader_->failure());
         qWarning("PU.13a\n");
         close();
         return;
@@ -204,7 +201,7 @@ void PluginUI::saveChanges()
         qWarning("PUI.K4-a\n");
         *result_ = -128;
         // The painting stays in the window for another try or Cancel.
-        showError("Error saving image data back to host application");
+        showError("Error saving image data back to host application", host_ ? host_->saveFailure() : QString());
     }
     qWarning("PUI.K5\n");
 }

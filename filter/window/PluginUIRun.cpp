@@ -147,7 +147,7 @@ void PluginUI::runFilter()
         ui_.postArtPanel->filter().clearAppliedOptions();
         if (!canceled) {
             qCritical("PUI.R: the style did not finish its painting\n");
-            showError("Error processing image");
+            showError("Error processing image", calcThread_->failure());
         }
     }
     qWarning("PUI.R.11\n");
@@ -189,9 +189,11 @@ void PluginUI::tellPostFailures(const QStringList& failures, bool always)
     PelorMessageBox::critical(this, productNameTranslated(), text, QDialogButtonBox::Ok);
 }
 
-void PluginUI::showError(const char* text)
+void PluginUI::showError(const char* text, const QString& reason)
 {
-    PelorMessageBox::critical(this, productNameTranslated(), QCoreApplication::translate("PluginUI", text),
+    const QString message = QCoreApplication::translate("PluginUI", text);
+    PelorMessageBox::critical(this, productNameTranslated(),
+                              reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason),
                               QDialogButtonBox::Ok);
 }
 

@@ -4,6 +4,7 @@
 
 #include "tools/convert/Converter.h"
 
+#include "cmm/profile/Profile.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace Pelor::Tools::Convert {
@@ -90,14 +92,18 @@ bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
     return true;
 }
 
-
-// The save's steps, any of which may throw.
+// The save's steps, any of which may throw: the default save options keep
+// what the format can keep of what the document uses, or, without a
+// document, the plane.
 bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
                const QString& out, QString& message)
 {
     using namespace Document::FileFormat;
     uint32_t used = 0, lost = 0;
-    format.LostDocumentFeatures(documents, picture, used, lost);
+    if (documents.Current())
+        format.LostDocumentFeatures(documents, picture, used, lost);
+    else
+        format.LostPlaneFeatures(picture, CMM::profileOf(picture.profile()), Document::MetaData::ptr(), used, lost);
     const uint32_t caps = uint32_t(format.Capabilities());
     const int model = format.ChooseColorModel(planeColorModel(picture));
     const int depth = format.ChooseDepth(picture.colorType());
@@ -158,6 +164,17 @@ bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, con
         message = Document::FileFormat::formatText("Unknown exception");
     }
     return false;
+}
+
+bool savePlane(const PixelPlane& picture, const QString& out, QString& message)
+{
+    const std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(out));
+    if (!format || !(format->Capabilities() & Document::FileFormat::Save)) {
+        message = QStringLiteral("no format saves files named *.%1 (known: %2)")
+                      .arg(extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+        return false;
+    }
+    return savePicture(*format, NamedDocumentList(), picture, out, message);
 }
 
 bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage)

@@ -49,11 +49,17 @@ bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& m
                  QStringList* damage = nullptr);
 
 // OUT written through the format with its default save options from the
-// loaded documents and their picture, through a temporary file renamed over
-// OUT only on success; false with the reason in `message` (also when a step
-// throws: no exception leaves).
+// loaded documents and their picture (an empty list: from the picture
+// alone), through a temporary file renamed over OUT only on success; false
+// with the reason in `message` (also when a step throws: no exception
+// leaves).
 bool savePicture(Document::FileFormat::FileFormatBase& format, const Document::NamedDocumentList& documents,
                  const DataStorage::PixelPlane& picture, const QString& out, QString& message);
+
+// OUT written from a plane alone (a picture without a document, in its own
+// profile) through the format its extension names, as savePicture writes
+// it; false with the reason in `message`.
+bool savePlane(const DataStorage::PixelPlane& picture, const QString& out, QString& message);
 
 // Whether the two paths name one existing file: the same device and inode,
 // links followed (a hard or symbolic link to IN is IN).
