@@ -96,5 +96,10 @@ bool syncRectsLoad();
 bool saveOutRectData(bool force);
 // Empties the input and mask caches, so that a new call fetches afresh.
 void resetInputRectCaches();
+// The rows of a strip of one plane across the whole image that one fetch of
+// a rectangle brings (the widening of a request: as many whole tile rows as
+// one channel message holds, at least one tile row). Bands of rows that are
+// a multiple of it cost no fetch twice.
+int rowsPerStrip();
 
 } // namespace Pelor::Glue

@@ -11,6 +11,7 @@
 #include "RPC/RpcErrors.h"
 #include "RPC/RpcSlaveBroker.h"
 #include "RPC/WindowlessPostArt.h"
+#include "app/MemoryFailure.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
 #include "filter/window/AboutBox.h"
@@ -18,13 +19,13 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/PluginUI.h"
 #include "gui/PelorMessageBox.h"
-#include "gui/style/StyleResources.h"
 #include "gui/widgets/PelorProgressWindow.h"
 
 #include <QApplication>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace Pelor::Glue {
 
@@ -47,10 +49,11 @@ void clearRects(FilterRecord& f)
 }
 
 // A critical message box with the call's title and a text translated in the
-// context "QObject".
-void criticalBox(const QString& title, const char* text)
+// context "QObject", followed by the reason when one is known.
+void criticalBox(const QString& title, const char* text, const QString& reason = QString())
 {
-    showCriticalMessage(title, QCoreApplication::translate("QObject", text));
+    const QString message = QCoreApplication::translate("QObject", text);
+    showCriticalMessage(title, reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason));
 }
 
 // The parameter record of the call, locked in the host's handle and copied
@@ -209,7 +212,13 @@ void runWithoutWindow(StoredParameters& record, const QString& title, int16_t* r
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         const bool canceled = thread.progress.isCanceled();
         qWarning("UI.17 - ok = %s\n", canceled ? "false" : "true");
-        if (!canceled) {
+        if (!canceled && !thread.succeeded()) {
+            // A painting that did not come to its end is no result: the
+            // host keeps its image.
+            qCCritical(hostPluginLogCategory(), "UI.17: the style did not finish its painting%s%s\n",
+                       thread.failure().isEmpty() ? "" : ": ", qUtf8Printable(thread.failure()));
+            criticalBox(title, "Error processing image", thread.failure());
+        } else if (!canceled) {
             // The painting is finished by the post-processing steps the
             // options ask for; it is saved unprocessed when they fail.
             postProcessWithoutWindow(set.postArt, DataStorage::PixelPlane(data.sourcePyramid), data.workingResult);
@@ -281,7 +290,6 @@ void runStart(FilterRecord& f, int16_t* result)
     hostWatch.start();
     const QString title = QStringLiteral("%1 %2 v.%3")
                               .arg(organizationNameTranslated(), productNameTranslated(), productBuildVersion());
-    QApplication::setWindowIcon(Style::applicationIcon());
     qWarning("UI1\n");
     *result = userCanceledErr;
     qWarning("UI2\n");
@@ -293,12 +301,20 @@ void runStart(FilterRecord& f, int16_t* result)
             *result = filterBadParameters;
         } else {
             read_stored_parameters(*record.get());
-            // A headless run has no user to drive a window: it renders
-            // without one even when the dialog is asked for.
-            if (record->showDialog && !PelorMessageBox::nonBlocking())
+            // An image the filter cannot paint is refused before any work,
+            // in words: its size and the limit.
+            const QString refusal = hostImageRefusal(hostImageRect().size());
+            if (!refusal.isEmpty()) {
+                qCCritical(hostPluginLogCategory(), "UI8: %s\n", qUtf8Printable(refusal));
+                showCriticalMessage(title, refusal);
+                *result = userCanceledErr;
+            } else if (record->showDialog && !PelorMessageBox::nonBlocking()) {
+                // A headless run has no user to drive a window: it renders
+                // without one even when the dialog is asked for.
                 runWithWindow(*record.get(), result);
-            else
+            } else {
                 runWithoutWindow(*record.get(), title, result);
+            }
             record->showDialog = 0;
             record.release();
         }
@@ -306,6 +322,12 @@ void runStart(FilterRecord& f, int16_t* result)
     } catch (const RPC::channel_error&) {
         // The channel is in an unknown state: only the slave loop may end this.
         throw;
+    } catch (const std::bad_alloc& e) {
+        // The host keeps its image; the user learns why.
+        const QString words = QString::fromStdString(notEnoughMemoryText(e));
+        qCCritical(hostPluginLogCategory(), "UI11, %s\n", qUtf8Printable(words));
+        criticalBox(title, "Error processing image", words);
+        *result = userCanceledErr;
     } catch (const std::exception& e) {
         qWarning("UI11, std::exception: %s\n", e.what());
         *result = userCanceledErr;
@@ -327,7 +349,6 @@ void runAbout(int16_t* result)
         return;
     }
     try {
-        QApplication::setWindowIcon(Style::applicationIcon());
         AboutBox::showModal(nullptr);
         *result = noErr;
     } catch (const char* text) {

@@ -350,6 +350,14 @@ OSErr glueAdvanceState()
     return noErr;
 }
 
+int rowsPerStrip()
+{
+    const LTRB b = imageBounds();
+    const int64_t rowBytes =
+        std::max<int64_t>(1, int64_t(bytesPerChannel(filterRecord->imageMode)) * (int64_t(b.right) - b.left));
+    return int(std::max<int64_t>(64, roundDown64(int64_t(broker().get_max_data_size()) / rowBytes)));
+}
+
 void resetInputRectCaches()
 {
     for (Which w : {RPC_InRect, RPC_MaskRect}) {

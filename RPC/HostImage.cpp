@@ -1,21 +1,26 @@
 #include "RPC/HostImage.h"
 
+#include "RPC/GlueAPI.h"
 #include "RPC/GlueMain.h"
 #include "RPC/HostCalls.h"
 #include "RPC/HostPlane.h"
 #include "RPC/RpcErrors.h"
+#include "app/MemoryFailure.h"
 #include "app/PelorApplication.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/PlaneConversion.h"
+#include "datastorage/core/ImageLimits.h"
 #include "datastorage/resample/RescaleBSpline.h"
 #include "datastorage/resample/RescaleLanczos.h"
 #include "filter/window/DataUtils.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Pelor::Glue {
 
@@ -25,13 +30,12 @@ namespace {
 
 constexpr double kDefaultMegaPixels = 6.0;
 constexpr double kMegaPixel = 1048576.0;
-constexpr uint32_t kLevelIds = 0x3fffe; // ids 1..17
 
 // Documents the transfer takes on: no side above 300,000 pixels, at most 2^30
 // pixels.
 bool acceptableSize(const IRect& image)
 {
-    if (image.width() <= 300000 && image.height() <= 300000 && image.area() <= (int64_t(1) << 30))
+    if (imageSizeAccepted(image.width(), image.height()))
         return true;
     qCCritical(hostPluginLogCategory(), "Host image of %d x %d pixels refused\n", image.width(), image.height());
     return false;
@@ -41,43 +45,6 @@ CMM::cProfile::ptr_t workingRgbProfile()
 {
     cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
     return manager ? manager->GetProfile(manager->WorkingProfileName(ColorSpace_RGB)) : CMM::cProfile::ptr_t();
-}
-
-// The cubic rescale of the plane's sample type; false for any other type.
-bool rescaleCubic(const PixelPlane& from, PixelPlane& to, ProgressData* progress)
-{
-    switch (from.commonType()) {
-    case ElementType::UInt8:
-        rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&from, &to, progress, false);
-        return true;
-    case ElementType::UInt16:
-        rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(&from, &to, progress, false);
-        return true;
-    case ElementType::Float:
-        rescaleBSpline<float, PixelPlane, PixelPlane>(&from, &to, progress, false);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The Lanczos rescale of the target's sample type, float results clamped to
-// 0..1; false for any other type.
-bool rescaleLanczosTo(const DataPyramid& from, PixelPlane& to)
-{
-    switch (to.commonType()) {
-    case ElementType::UInt8:
-        rescaleLanczos<unsigned char, DataPyramid, PixelPlane>(&from, &to, nullptr, false);
-        return true;
-    case ElementType::UInt16:
-        rescaleLanczos<unsigned short, DataPyramid, PixelPlane>(&from, &to, nullptr, false);
-        return true;
-    case ElementType::Float:
-        rescaleLanczos<float, DataPyramid, PixelPlane>(&from, &to, nullptr, true);
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool canceled(const ProgressData* progress)
@@ -91,7 +58,126 @@ void countStep(ProgressData* progress)
         progress->step();
 }
 
+// The rows of host image a large load or save moves at a time: whole strips
+// (so that no fetch of the channel brings rows twice), enough for the job
+// pool's workers to share (eight rows of tiles), and no more than about
+// 32 MiB of 8-bit RGBA samples.
+int bandRows(int width)
+{
+    const int64_t strip = rowsPerStrip();
+    const int64_t wanted = (8 * 64 + strip - 1) / strip;
+    const int64_t fit = (int64_t(32) << 20) / (4 * std::max<int64_t>(1, width) * strip);
+    return int(strip * std::max<int64_t>(1, std::min(wanted, fit)));
+}
+
+// Whether the host plane of a channel holds one value over the whole image,
+// read a strip of rows at a time, and that value (of `type`).
+bool uniformHostPlane(int id, const IRect& image, int rows, int type, unsigned char (&value)[4])
+{
+    const size_t bytes = size_t(elementTypeSize(type));
+    for (int top = image.top; top < image.bottom; top += rows) {
+        DataChannel strip(ISize(1, 1), type);
+        unsigned char v[4] = {};
+        if (!loadPlane(strip, id, IRect(image.left, top, image.right, std::min(image.bottom, top + rows))) ||
+            !strip.isUniform(v) || (top > image.top && std::memcmp(v, value, bytes) != 0))
+            return false;
+        std::memcpy(value, v, bytes);
+    }
+    return true;
+}
+
+// What loadPixelPlane and the cubic rescale to `size` give, without ever
+// holding the host image whole: its rows come a strip at a time and go once
+// the rescale has read them (rescaleBSplineFromRows). The transparency is
+// read first alone when the host holds it, to know whether it holds one
+// value, which the rescale then leaves out as it leaves out a uniform
+// channel of a whole image.
+bool loadScaledPixelPlane(PixelPlane& plane, const IRect& image, const ISize& size, ProgressData* progress)
+{
+    const PixelFormat format = hostPixelFormat(true);
+    if (format.isEmpty() || !acceptableSize(image))
+        return false;
+    const int type = format.commonType();
+    const int rows = bandRows(image.width());
+    PixelPlane scaled(format, size, hostDocumentProfile());
+    ChannelSet fetched;
+    for (int k = 0; k < format.count(); ++k) {
+        const int id = format.id(k);
+        unsigned char value[4] = {};
+        if (!hostHasPlane(id))
+            scaled.channelForWrite(id)->fillRectMax(scaled.rect());
+        else if (id == ChannelId::Alpha && uniformHostPlane(id, image, rows, type, value))
+            scaled.channelForWrite(id)->fillRect(scaled.rect(), value);
+        else
+            fetched.insert(id);
+    }
+    const PixelFormat read(fetched, type);
+    const RowFetch fetch = [&](int top, int bottom, PixelPlane& band) {
+        const IRect strip(image.left, image.top + top, image.right, image.top + bottom);
+        for (int k = 0; k < read.count(); ++k)
+            if (!loadPlane(*band.channelForWrite(read.id(k)), read.id(k), strip))
+                return false;
+        return !canceled(progress);
+    };
+    bool ok = false;
+    switch (type) {
+    case ElementType::UInt8:
+        ok = rescaleBSplineFromRows<unsigned char>(image.size(), read, fetch, rows, scaled, progress, false);
+        break;
+    case ElementType::UInt16:
+        ok = rescaleBSplineFromRows<unsigned short>(image.size(), read, fetch, rows, scaled, progress, false);
+        break;
+    case ElementType::Float:
+        ok = rescaleBSplineFromRows<float>(image.size(), read, fetch, rows, scaled, progress, false);
+        break;
+    default:
+        return false;
+    }
+    if (!ok)
+        return false;
+    plane.swap(scaled);
+    return true;
+}
+
+// The result scaled to the host image's size with the Lanczos rescale and
+// written band by band: each band of rows is converted into the host's
+// format and profile and written, so that nothing of the host image's size
+// is held.
+bool putScaledResult(const DataPyramid& result, const IRect& image, const PixelFormat& format)
+{
+    const PixelPlane source(result);
+    const CMM::cProfile::ptr_t profile = hostDocumentProfile();
+    const RowSink put = [&](int top, const PixelPlane& band) {
+        PixelPlane hostBand(format, band.size(), profile);
+        copyConverted(hostBand, band, band.rect(), IPoint());
+        return putPixelPlane(hostBand, IRect(image.left, image.top + top, image.right, image.top + top + band.height()));
+    };
+    const int rows = bandRows(image.width());
+    switch (source.commonType()) {
+    case ElementType::UInt8:
+        return rescaleLanczosToRows<unsigned char>(source, image.size(), rows, put, nullptr, false);
+    case ElementType::UInt16:
+        return rescaleLanczosToRows<unsigned short>(source, image.size(), rows, put, nullptr, false);
+    case ElementType::Float:
+        return rescaleLanczosToRows<float>(source, image.size(), rows, put, nullptr, true);
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+QString hostImageRefusal(const ISize& size)
+{
+    if (size.w < 1 || size.h < 1 || imageSizeAccepted(size.w, size.h))
+        return QString();
+    const QLocale english(QLocale::English);
+    return QCoreApplication::translate("QObject", "The image of %1 \u00d7 %2 pixels is larger than the filter paints: "
+                                                  "at most %3 pixels a side and %4 pixels (%5 megapixels) in all. "
+                                                  "The image is left as it was.")
+        .arg(english.toString(size.w), english.toString(size.h), english.toString(kMaxImageSide),
+             english.toString(qlonglong(kMaxImagePixels)), english.toString(qlonglong(kMaxImagePixels >> 20)));
+}
 
 double hostMaxMegaPixels()
 {
@@ -164,24 +250,26 @@ bool loadFromHost(PixelPlane& plane, ProgressData* progress, double limit)
     weights.add(QStringLiteral("scale"), scale ? 3 : 0);
     weights.add(QStringLiteral("srgb"), 2);
 
-    if (progress) {
-        progress->nextStage(weights.share(QStringLiteral("load")));
-        progress->setTotal(1);
-    }
-    if (!loadPixelPlane(plane, image, true))
-        return false;
-    if (canceled(progress))
-        return false;
-    countStep(progress);
-
-    if (scale) {
-        qWarning("loadFromHost(): scale processing...\n");
-        PixelPlane scaled(plane.pixelFormat(kPlaneChannels), scaledHostSize(image.size(), limit), plane.profile());
-        if (progress)
-            progress->nextStage(weights.share(QStringLiteral("scale")));
-        if (!rescaleCubic(plane, scaled, progress) || canceled(progress))
+    if (!scale) {
+        if (progress) {
+            progress->nextStage(weights.share(QStringLiteral("load")));
+            progress->setTotal(1);
+        }
+        if (!loadPixelPlane(plane, image, true))
             return false;
-        plane.swap(scaled);
+        if (canceled(progress))
+            return false;
+        countStep(progress);
+    } else {
+        qWarning("loadFromHost(): scale processing...\n");
+        const ISize size = scaledHostSize(image.size(), limit);
+        qWarning("loadFromHost(): the host image of %d x %d pixels (%.1f megapixels) is painted at %d x %d "
+                 "(MaxMegaPixels %g), read a strip of rows at a time\n",
+                 image.width(), image.height(), megaPixels, size.w, size.h, limit);
+        if (progress)
+            progress->nextStage(weights.share(QStringLiteral("load")) + weights.share(QStringLiteral("scale")));
+        if (!loadScaledPixelPlane(plane, image, size, progress) || canceled(progress))
+            return false;
     }
 
     // 8-bit RGB without a profile, or already in the working profile, is what
@@ -224,19 +312,15 @@ bool saveToHost(DataUtils& data)
     // not a success with nothing written.
     bool ok = !format.isEmpty() && acceptableSize(image);
     if (ok) {
-        PixelPlane hostPlane(format, image.size(), hostDocumentProfile());
         const DataPyramid& result = data.resultPyramid;
         if (result.size() == image.size()) {
+            PixelPlane hostPlane(format, image.size(), hostDocumentProfile());
             copyConverted(hostPlane, result, IRect(image.size()), IPoint());
+            ok = putPixelPlane(hostPlane, image);
         } else {
             qWarning("saveToHost(): scale processing...\n");
-            PixelPlane scaled(result.isEmpty() ? PixelFormat() : result.level(0).pixelFormat(kLevelIds), image.size(),
-                              result.profile());
-            if (!rescaleLanczosTo(result, scaled))
-                return false;
-            copyConverted(hostPlane, scaled, scaled.rect(), IPoint());
+            ok = !result.isEmpty() && putScaledResult(result, image, format);
         }
-        ok = putPixelPlane(hostPlane, image);
     }
     if (!ok)
         qCCritical(hostPluginLogCategory(), "saveToHost(): the result could not be written to the host\n");
@@ -268,6 +352,9 @@ void HostLoadThread::run()
     } catch (const RPC::channel_error&) {
         // Only the slave loop's way out may follow: reported on the GUI thread.
         channelFailure_ = std::current_exception();
+    } catch (const std::bad_alloc& e) {
+        setFailure(QString::fromStdString(notEnoughMemoryText(e)));
+        qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", qUtf8Printable(failure()));
     } catch (const std::exception& e) {
         qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", e.what());
     } catch (...) {
@@ -304,7 +391,29 @@ HostLoader* ChannelHost::createLoader(QObject* parent)
 
 bool ChannelHost::saveResult(DataUtils& data)
 {
-    return saveToHost(data);
+    // Called from the window's OK: a failure of the save itself (memory for
+    // a band, a conversion) fails the save, told in words, so the painting
+    // stays in the window; a broken channel still ends the run as the slave
+    // loop does.
+    saveFailure_.clear();
+    try {
+        return saveToHost(data);
+    } catch (const RPC::channel_error&) {
+        throw;
+    } catch (const std::bad_alloc& e) {
+        saveFailure_ = QString::fromStdString(notEnoughMemoryText(e));
+    } catch (const std::exception& e) {
+        saveFailure_ = QString::fromUtf8(e.what());
+    } catch (...) {
+        saveFailure_ = QStringLiteral("unknown exception");
+    }
+    qCCritical(hostPluginLogCategory(), "saveToHost(): %s\n", qUtf8Printable(saveFailure_));
+    return false;
+}
+
+QString ChannelHost::saveFailure() const
+{
+    return saveFailure_;
 }
 
 } // namespace Pelor::Glue

@@ -13,6 +13,12 @@
 // sizes differ (Lanczos rescale), converts it into the host's sample format
 // and profile and writes every plane back.
 //
+// A host image larger than the limit is never held whole: it is read a
+// strip of rows across the image at a time (as many rows as one fetch of
+// the channel brings) and each strip goes once the rescale has read it; the
+// result goes back the same way, a band of host rows scaled, converted and
+// written at a time. The pixels are those of the whole image's rescale.
+//
 // Every step builds its planes afresh and hands them over by swapping, so a
 // failed or cancelled load leaves the caller's plane with the last completed
 // stage while the result is false.
@@ -31,6 +37,11 @@ class DataUtils;
 }
 
 namespace Pelor::Glue {
+
+// The words that refuse a host image of this size, which the filter cannot
+// paint (above 300,000 pixels a side or 2^30 pixels), with the limit; empty
+// for a size it paints.
+QString hostImageRefusal(const ISize& size);
 
 // "MaxMegaPixels" of the application's settings (6 without an application);
 // a value that is not a positive number gives the default.
@@ -67,7 +78,8 @@ bool putPixelPlane(const DataStorage::PixelPlane& plane, const IRect& rect);
 // went away) cannot be handled here: it is kept and, when the thread has
 // finished, reported on the thread that made this object, which then ends
 // the process as the slave loop does (exit code 15). Any other exception
-// makes the load fail. Destroying a running loader cancels it and waits.
+// makes the load fail; a failed allocation is kept in words (failure()).
+// Destroying a running loader cancels it and waits.
 class HostLoadThread : public HostLoader {
     Q_OBJECT
 public:
@@ -87,13 +99,21 @@ private:
 };
 
 // The painting window's host over the channel: the image size and title of
-// the host document, the loader above and saveToHost.
+// the host document, the loader above and saveToHost (whose failures other
+// than the channel's end in false, never in an exception out of the
+// window's slot).
 class ChannelHost : public PluginHost {
 public:
     ISize imageSize() override;
     QString documentTitle() override;
     HostLoader* createLoader(QObject* parent) override;
+    // saveToHost; why it failed, in words (not enough memory with the size
+    // asked for), through saveFailure().
     bool saveResult(DataUtils& data) override;
+    QString saveFailure() const override;
+
+private:
+    QString saveFailure_;
 };
 
 } // namespace Pelor::Glue

@@ -563,8 +563,7 @@ bool loadPlane(DataChannel& target, int channelId, IRect rect)
         return false;
 
     DataChannel loaded(ISize(width, height), target.elementType());
-    if ((channelId == ChannelId::Mask && f->inLayerMasks == 0) ||
-        (channelId == ChannelId::Alpha && f->inTransparencyMask == 0)) {
+    if (!hostHasPlane(channelId)) {
         loaded.fillRectMax(loaded.rect());
     } else {
         const int programType = target.elementType();
@@ -592,6 +591,16 @@ bool loadPlane(DataChannel& target, int channelId, IRect rect)
     }
     target.swap(loaded);
     qCDebug(hostPluginLogCategory(), "loadPlane: done\n");
+    return true;
+}
+
+bool hostHasPlane(int channelId)
+{
+    const FilterRecord* f = currentFilterRecord();
+    if (channelId == ChannelId::Mask)
+        return f && f->inLayerMasks != 0;
+    if (channelId == ChannelId::Alpha)
+        return f && f->inTransparencyMask != 0;
     return true;
 }
 

@@ -48,6 +48,10 @@ QString hostDocumentTitle();
 // empty or outside the image, the mode is not supported or the host refuses
 // a request (the target is then left as it was).
 bool loadPlane(DataStorage::DataChannel& target, int channelId, IRect rect);
+// Whether the host holds a plane of the channel id to load: the
+// transparency and the layer mask may have none (loadPlane then gives the
+// full value).
+bool hostHasPlane(int channelId);
 // Writes the source into the host plane of a channel id inside the
 // rectangle (clipped to the image and to the source).
 bool putChannel(const DataStorage::DataChannel& source, int channelId, IRect rect);

@@ -275,7 +275,13 @@ int WarningDlg::question(QWidget* parent, const QString& text, const QString& ti
 
 namespace Pelor::GUI {
 
-int askApplyChanges(QWidget* parent, const QString& documentName)
+namespace {
+
+// The "Attention" question with three answers: the first button gives
+// QMessageBox::Discard, Cancel QMessageBox::Cancel and the last, the
+// default, QMessageBox::Save. Closed otherwise it is Cancel.
+int askThreeWays(QWidget* parent, const QString& question, const QString& discardText, const char* discardName,
+                 const QString& keepText, const char* keepName)
 {
     if (PelorMessageBox::nonBlocking())
         return QMessageBox::Cancel;
@@ -289,16 +295,12 @@ int askApplyChanges(QWidget* parent, const QString& documentName)
     }
     dialog->setWindowTitle(QCoreApplication::translate("QuitDialog", "Attention"));
     QWidget* owner = rounded ? rounded->contentWidget() : dialog.data();
-    auto* discard = new QPushButton(QCoreApplication::translate("QuitDialog", "&Don't apply"), owner);
-    auto* apply = new QPushButton(QCoreApplication::translate("QuitDialog", "&Apply"), owner);
+    auto* discard = new QPushButton(discardText, owner);
+    auto* keep = new QPushButton(keepText, owner);
     auto* cancel = new QPushButton(QCoreApplication::translate("QuitDialog", "Cancel"), owner);
-    discard->setObjectName(QStringLiteral("dontApplyButton"));
-    apply->setObjectName(QStringLiteral("applyButton"));
+    discard->setObjectName(QString::fromLatin1(discardName));
+    keep->setObjectName(QString::fromLatin1(keepName));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    const QString question =
-        documentName.isEmpty()
-            ? QCoreApplication::translate("QuitDialog", "Do you want to apply the changes?")
-            : QCoreApplication::translate("QuitDialog", "Do you want to apply the changes to %1?").arg(documentName);
     auto* label = new QLabel(question, owner);
     label->setAlignment(Qt::AlignCenter);
     auto* buttons = new QHBoxLayout;
@@ -306,7 +308,7 @@ int askApplyChanges(QWidget* parent, const QString& documentName)
     buttons->addSpacing(20);
     buttons->addStretch();
     buttons->addWidget(cancel);
-    buttons->addWidget(apply);
+    buttons->addWidget(keep);
     auto* column = new QVBoxLayout;
     column->addWidget(label);
     column->addSpacing(9);
@@ -315,18 +317,35 @@ int askApplyChanges(QWidget* parent, const QString& documentName)
         rounded->setContentLayout(column);
     else
         dialog->setLayout(column);
-    apply->setFocus();
-    apply->setDefault(true);
+    keep->setFocus();
+    keep->setDefault(true);
     auto* mapper = new QSignalMapper(dialog);
     mapper->setMapping(discard, int(QMessageBox::Discard));
-    mapper->setMapping(apply, int(QMessageBox::Save));
+    mapper->setMapping(keep, int(QMessageBox::Save));
     mapper->setMapping(cancel, int(QMessageBox::Cancel));
-    for (QPushButton* b : {discard, apply, cancel})
+    for (QPushButton* b : {discard, keep, cancel})
         QObject::connect(b, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
     QObject::connect(mapper, &QSignalMapper::mappedInt, dialog.data(), &QDialog::done);
     const int result = dialog->exec();
     delete dialog.data();
     return result == 0 ? int(QMessageBox::Cancel) : result;
+}
+
+} // namespace
+
+int askApplyChanges(QWidget* parent, const QString& documentName)
+{
+    const QString question =
+        documentName.isEmpty()
+            ? QCoreApplication::translate("QuitDialog", "Do you want to apply the changes?")
+            : QCoreApplication::translate("QuitDialog", "Do you want to apply the changes to %1?").arg(documentName);
+    return askThreeWays(parent, question, QCoreApplication::translate("QuitDialog", "&Don't apply"),
+                        "dontApplyButton", QCoreApplication::translate("QuitDialog", "&Apply"), "applyButton");
+}
+
+int askKeepOrDiscard(QWidget* parent, const QString& question, const QString& discardText, const QString& keepText)
+{
+    return askThreeWays(parent, question, discardText, "discardButton", keepText, "keepButton");
 }
 
 namespace MessageBoxDetail {

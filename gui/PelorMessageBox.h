@@ -106,6 +106,10 @@ namespace Pelor::GUI {
 // Asks whether to apply the changes to the document: QMessageBox::Save
 // (apply), QMessageBox::Discard (do not apply) or QMessageBox::Cancel.
 int askApplyChanges(QWidget* parent, const QString& documentName);
+// The same question box with another question and the texts of its first
+// button (QMessageBox::Discard) and of its last, the default
+// (QMessageBox::Save); Cancel between them. Headless: Cancel at once.
+int askKeepOrDiscard(QWidget* parent, const QString& question, const QString& discardText, const QString& keepText);
 
 // Hands the mouse press in progress to the widget: its following moves and
 // its release go to that widget.

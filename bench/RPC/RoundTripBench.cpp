@@ -35,11 +35,14 @@ HostEmu::HostDocument document()
 {
     HostEmu::HostDocument d = HostEmu::HostDocument::blank("rgb8", kW, kH, false);
     uint32_t s = 12345;
-    for (auto& plane : d.planes)
-        for (auto& b : plane) {
+    std::vector<uint8_t> samples(size_t(kW) * kH);
+    for (int p = 0; p < d.planeCount(); ++p) {
+        for (auto& b : samples) {
             s = s * 1664525u + 1013904223u;
             b = uint8_t(s >> 24);
         }
+        d.writePlane(p, IRect(0, 0, kW, kH), samples.data(), size_t(kW));
+    }
     return d;
 }
 

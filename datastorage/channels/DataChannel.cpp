@@ -3,7 +3,6 @@
 
 #include "datastorage/channels/DataChannel.h"
 
-#include "app/OutOfMemory.h"
 #include "datastorage/conversions/ConvertMemory.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/Log.h"
@@ -206,7 +205,7 @@ void DataChannel::swap(DataChannel& other) noexcept
 
 DataChannel::TileRow* DataChannel::makeRow(int width, Tile* tile)
 {
-    void* memory = allocateBytes(sizeof(TileRow) + size_t(width) * sizeof(Tile*));
+    void* memory = ::operator new(sizeof(TileRow) + size_t(width) * sizeof(Tile*));
     auto* row = new (memory) TileRow;
     Tile** entries = row->entries();
     for (int c = 0; c < width; ++c) {

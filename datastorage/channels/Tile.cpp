@@ -3,7 +3,6 @@
 
 #include "datastorage/channels/DataChannel.h"
 
-#include "app/OutOfMemory.h"
 #include "datastorage/channels/TileScan.h"
 #include "datastorage/channels/TileSlabs.h"
 
@@ -110,7 +109,7 @@ DataChannel::Tile::Tile(int elementSize, bool slabAllowed) : elementSize_(uint8_
     // pieces around it, which costs as much as the allocation again when a
     // plane makes thousands of tiles.
     const size_t bytes = size_t(elementSize) * kTileElements;
-    block_ = allocateBytes(bytes + kTileAlignment - 1);
+    block_ = ::operator new(bytes + kTileAlignment - 1);
     const auto at = reinterpret_cast<uintptr_t>(block_);
     data_ = static_cast<uint8_t*>(block_) + ((kTileAlignment - at % kTileAlignment) % kTileAlignment);
 }

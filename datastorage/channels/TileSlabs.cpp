@@ -2,7 +2,6 @@
 
 #include "datastorage/channels/TileSlabs.h"
 
-#include "app/OutOfMemory.h"
 #include "datastorage/channels/DataChannel.h"
 
 #include <atomic>
@@ -80,7 +79,7 @@ TileSlab* newSlab(int elementSize)
 {
     const size_t blockBytes = size_t(elementSize) * DataChannel::kTileElements;
     const int blocks = int(kSlabBytes / blockBytes);
-    void* memory = allocateBytes(kHeaderBytes + size_t(blocks) * blockBytes + 63);
+    void* memory = ::operator new(kHeaderBytes + size_t(blocks) * blockBytes + 63);
     const uintptr_t at = (reinterpret_cast<uintptr_t>(memory) + 63) & ~uintptr_t(63);
     auto* slab = new (reinterpret_cast<void*>(at)) TileSlab;
     slab->blocks = blocks;

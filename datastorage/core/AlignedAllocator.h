@@ -2,9 +2,6 @@
 
 // A standard-library allocator whose blocks start on an Alignment-byte
 // boundary, for vectors that vector kernels load with aligned instructions.
-// A failed allocation throws OutOfMemory with its size.
-
-#include "app/OutOfMemory.h"
 
 #include <cstddef>
 #include <new>
@@ -31,7 +28,7 @@ struct AlignedAllocator {
     {
         if (n > std::size_t(-1) / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T*>(allocateBytes(n * sizeof(T), std::align_val_t(Alignment)));
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(Alignment)));
     }
     void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t(Alignment)); }
 

@@ -1,7 +1,6 @@
 #include "datastorage/planes/PlaneTransfer.h"
 
 #include "app/JobsPool.h"
-#include "app/OutOfMemory.h"
 #include "app/PixelFill.h"
 #include "datastorage/conversions/ConvertMemory.h"
 #include "datastorage/core/ElementTypes.h"
@@ -498,7 +497,7 @@ using Storage = std::unique_ptr<uint8_t, AlignedFree>;
 
 Storage allocate(size_t bytes)
 {
-    return Storage(static_cast<uint8_t*>(allocateBytes(bytes, std::align_val_t(64))));
+    return Storage(static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(64))));
 }
 
 // The two scratch buffers of a thread. Outgrown storage is kept until the

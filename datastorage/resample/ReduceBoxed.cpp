@@ -131,7 +131,8 @@ private:
 } // namespace
 
 template <class T>
-void reduceBoxed(const DataChannel* src, DataChannel* dst, int fx, int fy, ProgressData* progress)
+void reduceBoxedRows(const DataChannel* src, DataChannel* dst, int fx, int fy, int top, int bottom,
+                     ProgressData* progress)
 {
     constexpr int type = elementCodeOf<T>();
     if (!src || !dst || src->elementType() != type || dst->elementType() != type)
@@ -146,22 +147,26 @@ void reduceBoxed(const DataChannel* src, DataChannel* dst, int fx, int fy, Progr
         throw std::invalid_argument("reduceBoxed: destination larger than the source divided by the factors");
 
     ProgressStage stage(progress);
+    top = std::max(0, top);
+    bottom = std::min(dh, bottom);
+    if (top >= bottom)
+        return;
     const int tilesX = std::max(1, (dw + 63) / 64);
-    const int tilesY = std::max(1, (dh + 63) / 64);
+    const int firstRow = top / 64, tileRows = (bottom + 63) / 64 - firstRow;
     if (progress)
-        progress->setTotal(tilesX * tilesY);
+        progress->setTotal(tilesX * tileRows);
 
     parallel_for(
-        0, unsigned(tilesX * tilesY),
+        0, unsigned(tilesX * tileRows),
         [&](unsigned from, unsigned to) {
             TileReducer<T> reducer(*src, fx, fy);
             for (unsigned t = from; t < to; ++t) {
-                const int tx = int(t) % tilesX, ty = int(t) / tilesX;
+                const int tx = int(t) % tilesX, ty = firstRow + int(t) / tilesX;
                 const int x0 = tx * 64, x1 = std::min(dw, x0 + 64);
-                const int y0 = ty * 64, y1 = std::min(dh, y0 + 64);
+                const int y0 = std::max(top, ty * 64), y1 = std::min(bottom, ty * 64 + 64);
                 {
                     DataChannel::TileReadWrite writer(dst, dst->tileNumber(tx, ty), 0);
-                    reducer.reduce(static_cast<T*>(writer.data()), x0, x1, y0, y1);
+                    reducer.reduce(static_cast<T*>(writer.data()) + (y0 - ty * 64) * 64, x0, x1, y0, y1);
                 }
                 if (progress) {
                     if (progress->isCanceled())
@@ -173,8 +178,17 @@ void reduceBoxed(const DataChannel* src, DataChannel* dst, int fx, int fy, Progr
         1, hardware_threads);
 }
 
+template <class T>
+void reduceBoxed(const DataChannel* src, DataChannel* dst, int fx, int fy, ProgressData* progress)
+{
+    reduceBoxedRows<T>(src, dst, fx, fy, 0, dst ? dst->height() : 0, progress);
+}
+
 template void reduceBoxed<unsigned char>(const DataChannel*, DataChannel*, int, int, ProgressData*);
 template void reduceBoxed<unsigned short>(const DataChannel*, DataChannel*, int, int, ProgressData*);
 template void reduceBoxed<float>(const DataChannel*, DataChannel*, int, int, ProgressData*);
+template void reduceBoxedRows<unsigned char>(const DataChannel*, DataChannel*, int, int, int, int, ProgressData*);
+template void reduceBoxedRows<unsigned short>(const DataChannel*, DataChannel*, int, int, int, int, ProgressData*);
+template void reduceBoxedRows<float>(const DataChannel*, DataChannel*, int, int, int, int, ProgressData*);
 
 } // namespace Pelor::DataStorage

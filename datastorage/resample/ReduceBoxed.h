@@ -22,5 +22,11 @@ class ProgressData;
 // larger than ceil(source / factor).
 template <class T>
 void reduceBoxed(const DataChannel* src, DataChannel* dst, int fx, int fy, ProgressData* progress);
+// The same for destination rows [top, bottom) only (clipped to the
+// destination); the other rows keep what they hold. They read source rows
+// fy x top to fy x bottom.
+template <class T>
+void reduceBoxedRows(const DataChannel* src, DataChannel* dst, int fx, int fy, int top, int bottom,
+                     ProgressData* progress);
 
 } // namespace Pelor::DataStorage

@@ -51,4 +51,19 @@ template void rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(const Pixel
                                                                      bool);
 template void rescaleBSpline<float, PixelPlane, PixelPlane>(const PixelPlane*, PixelPlane*, ProgressData*, bool);
 
+template <class T>
+bool rescaleBSplineFromRows(const ISize& srcSize, const PixelFormat& fetched, const RowFetch& fetch,
+                            int rowsPerFetch, PixelPlane& dst, ProgressData* progress, bool clampFloat)
+{
+    return Resample::rescaleFromRows<CubicFilter, T>(srcSize, fetched, fetch, rowsPerFetch, dst, progress,
+                                                     clampFloat);
+}
+
+template bool rescaleBSplineFromRows<unsigned char>(const ISize&, const PixelFormat&, const RowFetch&, int,
+                                                    PixelPlane&, ProgressData*, bool);
+template bool rescaleBSplineFromRows<unsigned short>(const ISize&, const PixelFormat&, const RowFetch&, int,
+                                                     PixelPlane&, ProgressData*, bool);
+template bool rescaleBSplineFromRows<float>(const ISize&, const PixelFormat&, const RowFetch&, int, PixelPlane&,
+                                            ProgressData*, bool);
+
 } // namespace Pelor::DataStorage

@@ -17,10 +17,14 @@
 // returns at once; a processed channel missing or of another type throws
 // std::invalid_argument before anything is written.
 
+#include "app/Geometry.h"
+#include "datastorage/resample/RowBands.h"
+
 #include <vector>
 
 namespace Pelor::DataStorage {
 
+class PixelFormat;
 class PixelPlane;
 class ProgressData;
 
@@ -38,5 +42,20 @@ void bicubicWeights(std::vector<CubicTaps>& out, int srcSize, int dstSize);
 
 template <class T, class Source, class Destination>
 void rescaleBSpline(const Source* src, Destination* dst, ProgressData* progress, bool clampFloat);
+
+// rescaleBSpline of a source of srcSize that is never held whole: its rows
+// come from `fetch`, rowsPerFetch at a time (rounded down to a multiple of
+// 64, at least 64), and each is dropped once no destination row left reads
+// it, so that no more than the rows the next destination rows read, and a
+// fetch, are held. The result is rescaleBSpline's of the whole source, bit
+// for bit. The destination must not be larger than the source on either
+// axis (std::invalid_argument). `fetched` gives the channels read (of type
+// T); the destination's other channels are left as they are, for the caller
+// to fill with the values it knows them to hold. Progress: a nested stage of
+// one step per group of destination rows. False when a fetch failed or the
+// run was cancelled.
+template <class T>
+bool rescaleBSplineFromRows(const ISize& srcSize, const PixelFormat& fetched, const RowFetch& fetch,
+                            int rowsPerFetch, PixelPlane& dst, ProgressData* progress, bool clampFloat);
 
 } // namespace Pelor::DataStorage

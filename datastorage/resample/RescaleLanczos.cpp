@@ -74,4 +74,18 @@ template void rescaleLanczos<unsigned short, DataPyramid, PixelPlane>(const Data
                                                                       ProgressData*, bool);
 template void rescaleLanczos<float, DataPyramid, PixelPlane>(const DataPyramid*, PixelPlane*, ProgressData*, bool);
 
+template <class T>
+bool rescaleLanczosToRows(const PixelPlane& src, const ISize& dstSize, int rowsPerBand, const RowSink& sink,
+                          ProgressData* progress, bool clampFloat)
+{
+    return Resample::rescaleToRows<LanczosFilter, T>(src, dstSize, rowsPerBand, sink, progress, clampFloat);
+}
+
+template bool rescaleLanczosToRows<unsigned char>(const PixelPlane&, const ISize&, int, const RowSink&,
+                                                  ProgressData*, bool);
+template bool rescaleLanczosToRows<unsigned short>(const PixelPlane&, const ISize&, int, const RowSink&,
+                                                   ProgressData*, bool);
+template bool rescaleLanczosToRows<float>(const PixelPlane&, const ISize&, int, const RowSink&, ProgressData*,
+                                          bool);
+
 } // namespace Pelor::DataStorage

@@ -17,10 +17,14 @@
 // processed channel missing or of another type throws std::invalid_argument
 // before anything is written.
 
+#include "app/Geometry.h"
+#include "datastorage/resample/RowBands.h"
+
 #include <vector>
 
 namespace Pelor::DataStorage {
 
+class PixelPlane;
 class ProgressData;
 
 // The filter of one destination column (row): weights of the source samples
@@ -37,5 +41,16 @@ void lanczosWeights(std::vector<LanczosTaps>& out, int srcSize, int dstSize);
 
 template <class T, class Source, class Destination>
 void rescaleLanczos(const Source* src, Destination* dst, ProgressData* progress, bool clampFloat);
+
+// rescaleLanczos of a plane (a pyramid's full-resolution level) to dstSize,
+// whose destination is never held whole: it is made rowsPerBand rows at a
+// time (rounded down to a multiple of 64, at least 64), each band handed to
+// `sink` with the plane's pixel format and profile and then dropped. The
+// bands together are rescaleLanczos's destination, bit for bit. Progress: a
+// nested stage of one step per band. False when `sink` failed or the run was
+// cancelled.
+template <class T>
+bool rescaleLanczosToRows(const PixelPlane& src, const ISize& dstSize, int rowsPerBand, const RowSink& sink,
+                          ProgressData* progress, bool clampFloat);
 
 } // namespace Pelor::DataStorage

@@ -70,7 +70,17 @@ public:
                 set.remove(id);
             }
         }
-        if (set.isEmpty())
+        runRows(set, 0, dstSize_.h);
+    }
+
+    // The channels of the set (present in both images) for destination rows
+    // [top, bottom).
+    void runRows(ChannelSet set, int top, int bottom)
+    {
+        Resample::requireChannels<T>("rescaleSumming", src_, dst_, set);
+        top_ = std::max(0, top);
+        bottom_ = std::min(dstSize_.h, bottom);
+        if (set.isEmpty() || top_ >= bottom_)
             return;
         alpha_ = set.contains(kAlpha);
         for (int id = 1; id < 32; ++id)
@@ -81,7 +91,8 @@ public:
             std::iter_swap(list_.begin(), it);
         }
         tilesX_ = std::max(1, (dstSize_.w + 63) / 64);
-        const int tilesY = std::max(1, (dstSize_.h + 63) / 64);
+        firstTileRow_ = top_ / 64;
+        const int tilesY = (bottom_ + 63) / 64 - firstTileRow_;
         const int tiles = tilesX_ * tilesY;
         if (progress_)
             progress_->setTotal(tiles * int(list_.size()));
@@ -107,19 +118,19 @@ private:
                 return;
     }
 
-    // One destination tile, channel by channel, alpha first. False when the
-    // run was cancelled.
+    // One destination tile's rows of the run, channel by channel, alpha
+    // first. False when the run was cancelled.
     bool runTile(int t, Scratch& scratch)
     {
         const int sw = srcSize_.w, sh = srcSize_.h, dw = dstSize_.w, dh = dstSize_.h;
-        const int tx = t % tilesX_, ty = t / tilesX_;
+        const int tx = t % tilesX_, ty = firstTileRow_ + t / tilesX_;
         const int x0 = tx * 64, x1 = std::min(dw, x0 + 64);
-        const int y0 = ty * 64, y1 = std::min(dh, y0 + 64);
-        // The source window: one pixel wider than the tile's footprint.
+        const int tileTop = ty * 64;
+        const int y0 = std::max(top_, tileTop), y1 = std::min(bottom_, tileTop + 64);
+        // The source window: one pixel wider than the rows' footprint.
         const int cx0 = int(std::max<int64_t>(0, int64_t(sw) * x0 / dw - 1));
         const int cx1 = int(std::min<int64_t>(sw, (dw + int64_t(sw) * x1 - 1) / dw + 1));
-        const int cy0 = int(std::max<int64_t>(0, int64_t(sh) * y0 / dh - 1));
-        const int cy1 = int(std::min<int64_t>(sh, (dh + int64_t(sh) * y1 - 1) / dh + 1));
+        const auto [cy0, cy1] = summingSourceRows(sh, dh, y0, y1);
         // Cells the window reaches, padded so that every add lands in the
         // grid; cells outside the tile are never read.
         const int cellLeft = cols_.dst[size_t(cx0)], cellTop = rows_.dst[size_t(cy0)];
@@ -176,8 +187,8 @@ private:
             const bool storeAlpha = alpha_ && id == kAlpha;
             for (int y = y0; y < y1; ++y) {
                 const float* sums = grid + size_t(y - cellTop) * size_t(gridW) + (x0 - cellLeft);
-                T* o = out + (y - y0) * 64;
-                float* m = scratch.meanAlpha + (y - y0) * 64;
+                T* o = out + (y - tileTop) * 64;
+                float* m = scratch.meanAlpha + (y - tileTop) * 64;
                 for (int x = 0; x < x1 - x0; ++x) {
                     const float s = sums[x] * area_;
                     if (!weighted)
@@ -207,6 +218,8 @@ private:
     bool alpha_ = false;
     std::vector<int> list_;
     int tilesX_ = 1;
+    int firstTileRow_ = 0;
+    int top_ = 0, bottom_ = 0;
 };
 
 template <class T, class Source, class Target>
@@ -223,6 +236,28 @@ void summing(const Source& src, const Target& dst, ProgressData* progress, bool 
 
 } // namespace
 
+std::pair<int, int> summingSourceRows(int srcHeight, int dstHeight, int top, int bottom)
+{
+    const int64_t sh = srcHeight, dh = dstHeight;
+    return {int(std::max<int64_t>(0, sh * top / dh - 1)), int(std::min<int64_t>(sh, (dh + sh * bottom - 1) / dh + 1))};
+}
+
+template <class T>
+void rescaleSummingRows(const PixelPlane& src, PixelPlane& dst, ChannelSet channels, int top, int bottom,
+                        ProgressData* progress, bool clampFloat)
+{
+    ProgressStage stage(progress);
+    const auto source = Resample::sourceView(src);
+    const auto target = Resample::targetView(dst);
+    const ISize s = source.size(), d = target.size();
+    if (s.isEmpty() || d.isEmpty())
+        return;
+    if (d.w > s.w || d.h > s.h)
+        throw std::invalid_argument("rescaleSumming: the destination is larger than the source");
+    SummingJob<T, Resample::PlaneSource, Resample::PlaneTarget>(source, target, progress, clampFloat)
+        .runRows(channels, top, bottom);
+}
+
 template <class T, class Source, class Destination>
 void rescaleSumming(const Source& src, Destination& dst, ProgressData* progress, bool clampFloat)
 {
@@ -238,5 +273,11 @@ void rescaleSumming(const Source& src, Destination& dst, ProgressData* progress,
 PELOR_RESCALE_SUMMING_FORMS(unsigned char)
 PELOR_RESCALE_SUMMING_FORMS(unsigned short)
 PELOR_RESCALE_SUMMING_FORMS(float)
+
+template void rescaleSummingRows<unsigned char>(const PixelPlane&, PixelPlane&, ChannelSet, int, int, ProgressData*,
+                                                bool);
+template void rescaleSummingRows<unsigned short>(const PixelPlane&, PixelPlane&, ChannelSet, int, int,
+                                                 ProgressData*, bool);
+template void rescaleSummingRows<float>(const PixelPlane&, PixelPlane&, ChannelSet, int, int, ProgressData*, bool);
 
 } // namespace Pelor::DataStorage

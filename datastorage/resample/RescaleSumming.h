@@ -24,11 +24,28 @@
 // on either axis, or a processed channel missing or of another type, throws
 // std::invalid_argument before anything is written.
 
+#include "datastorage/core/ElementTypes.h"
+
+#include <utility>
+
 namespace Pelor::DataStorage {
 
+class PixelPlane;
 class ProgressData;
 
 template <class T, class Source, class Destination>
 void rescaleSumming(const Source& src, Destination& dst, ProgressData* progress, bool clampFloat);
+
+// The plane form for destination rows [top, bottom) only (clipped to the
+// destination) and the given channels, each present in both planes (alpha
+// among them weights the others), without the uniform fills: the caller
+// leaves out, and fills, the channels that hold one value. The other rows
+// keep what they hold. The rows it reads: summingSourceRows.
+template <class T>
+void rescaleSummingRows(const PixelPlane& src, PixelPlane& dst, ChannelSet channels, int top, int bottom,
+                        ProgressData* progress, bool clampFloat);
+// The source rows [first, second) that destination rows [top, bottom) read,
+// for a source of srcHeight rows summed into dstHeight.
+std::pair<int, int> summingSourceRows(int srcHeight, int dstHeight, int top, int bottom);
 
 } // namespace Pelor::DataStorage

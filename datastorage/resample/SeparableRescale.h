@@ -22,6 +22,7 @@
 #include "datastorage/resample/ReduceBoxed.h"
 #include "datastorage/resample/ResampleSupport.h"
 #include "datastorage/resample/RescaleSumming.h"
+#include "datastorage/resample/RowBands.h"
 #include "datastorage/simd/SimdLevel.h"
 
 #include <algorithm>
@@ -29,7 +30,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Pelor::DataStorage::Resample {
@@ -97,24 +100,44 @@ public:
         }
     }
 
+    int bandCount() const { return (dstSize_.h + 63) / 64; }
+
+    // The source rows [first, second) that bands [firstBand, endBand) read
+    // (clipped to the source; a clamped tap lies inside them).
+    std::pair<int, int> sourceRows(int firstBand, int endBand) const
+    {
+        const int sh = srcSize_.h;
+        int top = sh, bottom = 0;
+        for (int band = firstBand; band < endBand; ++band) {
+            const int origin = v_[size_t(band * 64)].base - kHalf;
+            top = std::min(top, std::max(0, origin));
+            bottom = std::max(bottom, std::min(sh, origin + rowsPerBand_));
+        }
+        return {top, std::max(top, bottom)};
+    }
+
     // Runs every band: on the calling thread when `serial`, else on the job
     // pool; with `sharedIntermediate` all workers write one intermediate
     // channel, otherwise each worker call has its own.
-    void run(bool serial, bool sharedIntermediate)
+    void run(bool serial, bool sharedIntermediate) { run(serial, sharedIntermediate, 0, bandCount()); }
+    // Runs bands [firstBand, endBand) only; a shared intermediate channel
+    // keeps no rows of them afterwards (no later band reads them).
+    void run(bool serial, bool sharedIntermediate, int firstBand, int endBand)
     {
-        const int bands = (dstSize_.h + 63) / 64;
         // With the vector kernels each band goes through both passes at
         // once, its vertical result held in the worker's scratch, unless
         // the source is the destination: then every source row must be read
         // before any destination row is written.
         direct_ = !serial && Simd::level() > 0 && (kTaps == 5 || kTaps == 7);
-        if (sharedIntermediate && !direct_)
+        if (sharedIntermediate && !direct_ && !shared_)
             shared_.emplace(ISize(srcSize_.w, dstSize_.h), -3);
         const auto body = [this](unsigned first, unsigned end) { runBands(int(first), int(end)); };
         if (serial)
-            body(0, unsigned(bands));
+            body(unsigned(firstBand), unsigned(endBand));
         else
-            parallel_for(0, unsigned(bands), body, 1, hardware_threads);
+            parallel_for(unsigned(firstBand), unsigned(endBand), body, 1, hardware_threads);
+        if (shared_)
+            shared_->fillRect(IRect(0, firstBand * 64, srcSize_.w, std::min(dstSize_.h, endBand * 64)), nullptr);
     }
 
 private:
@@ -336,6 +359,35 @@ private:
     std::optional<DataChannel> shared_;
 };
 
+// The way a source size goes to a destination size: the filter (below a
+// factor of two on both axes, or enlarging both), the boxed reduction (the
+// destination is the source divided by whole factors, rounded up), a summing
+// pre-reduction to rw x rh followed by the filter (one axis shrinks by two or
+// more while the other grows), or the summing rescale alone.
+struct SeparablePlan {
+    enum Method { Filter, Boxed, SummedFilter, Summing };
+
+    SeparablePlan(const ISize& s, const ISize& d)
+    {
+        const int sw = s.w, sh = s.h, dw = d.w, dh = d.h;
+        share = sw / 2 > dw || sh / 2 > dh ? 0.25 : 0.0;
+        if (sw / 2 < dw && sh / 2 < dh) {
+            method = Filter;
+            return;
+        }
+        fx = std::max(1, sw / dw < 2 ? 1 : sw / dw);
+        fy = std::max(1, sh / dh < 2 ? 1 : sh / dh);
+        reduced = ISize((sw + fx - 1) / fx, (sh + fy - 1) / fy);
+        method = reduced == d ? Boxed : dw > sw || dh > sh ? SummedFilter : Summing;
+    }
+
+    Method method = Filter;
+    int fx = 1, fy = 1;
+    ISize reduced;
+    // The progress share of a pre-reduction.
+    double share = 0.0;
+};
+
 // The method choice and the filter phase. Filter gives what the cubic and
 // the Lanczos rescale differ in: Taps, weights(out, srcSize, dstSize),
 // kSharedIntermediate, kName and reducedCopy(image, size) (a copy of the
@@ -350,8 +402,8 @@ void rescaleSeparable(const Image& src, PixelPlane& dst, ProgressData* progress,
     const ISize s = source.size(), d = target.size();
     if (s.isEmpty() || d.isEmpty())
         return;
-    const int sw = s.w, sh = s.h, dw = d.w, dh = d.h;
-    const double share = sw / 2 > dw || sh / 2 > dh ? 0.25 : 0.0;
+    const int dh = d.h;
+    const SeparablePlan plan(s, d);
 
     const ChannelSet present = source.channels(decltype(source)::kChannels);
     requireChannels<T>(Filter::kName, source, target, present);
@@ -370,45 +422,265 @@ void rescaleSeparable(const Image& src, PixelPlane& dst, ProgressData* progress,
 
     const auto filter = [&](const auto& from, const ISize& size) {
         if (progress) {
-            progress->nextStage(1.0 - share);
+            progress->nextStage(1.0 - plan.share);
             progress->setTotal(int(std::min<int64_t>(int64_t(ids.size()) * dh * 2, std::numeric_limits<int>::max())));
         }
         std::vector<Taps> horizontal, vertical;
-        Filter::weights(horizontal, size.w, dw);
+        Filter::weights(horizontal, size.w, d.w);
         Filter::weights(vertical, size.h, dh);
         BandFilter<Taps, T, std::decay_t<decltype(from)>, PlaneTarget> bands(from, target, size, d, ids, horizontal,
                                                                              vertical, progress, clampFloat);
         bands.run(from.object() == target.object(), Filter::kSharedIntermediate);
     };
 
-    if (sw / 2 < dw && sh / 2 < dh) {
+    switch (plan.method) {
+    case SeparablePlan::Filter:
         filter(source, s);
         return;
-    }
-    const int fx = std::max(1, sw / dw < 2 ? 1 : sw / dw);
-    const int fy = std::max(1, sh / dh < 2 ? 1 : sh / dh);
-    const int rw = (sw + fx - 1) / fx, rh = (sh + fy - 1) / fy;
-    if (rw == dw && rh == dh) {
+    case SeparablePlan::Boxed:
         for (int id : ids) {
             if (progress)
                 progress->nextStage(1.0 / double(ids.size()));
-            reduceBoxed<T>(source.channel(id), target.channelForWrite(id), fx, fy, progress);
+            reduceBoxed<T>(source.channel(id), target.channelForWrite(id), plan.fx, plan.fy, progress);
             if (progress && progress->isCanceled())
                 return;
         }
         return;
-    }
-    if (dw > sw || dh > sh) {
-        const auto reduced = Filter::reducedCopy(src, ISize(rw, rh));
+    case SeparablePlan::SummedFilter: {
+        const auto reduced = Filter::reducedCopy(src, plan.reduced);
         if (progress)
-            progress->nextStage(share);
+            progress->nextStage(plan.share);
         rescaleSumming<T>(src, *reduced, progress, clampFloat);
         if (progress && progress->isCanceled())
             return;
-        filter(sourceView(*reduced), ISize(rw, rh));
+        filter(sourceView(*reduced), plan.reduced);
         return;
     }
-    rescaleSumming<T>(src, dst, progress, clampFloat);
+    case SeparablePlan::Summing:
+        rescaleSumming<T>(src, dst, progress, clampFloat);
+        return;
+    }
+}
+
+// One method of a plan over bands of destination rows, for a source or a
+// destination that is not held whole: the filter runs bands of 64 rows, the
+// reductions any rows. The source and destination planes stay the same
+// objects from one call to the next; the filter's weights are made once.
+template <class Filter, class T>
+class BandedRescale {
+public:
+    using Taps = typename Filter::Taps;
+
+    // `from` is the source of the method (the reduced copy for a summed
+    // filter); the processed channels are those of `ids`.
+    BandedRescale(const SeparablePlan& plan, const PixelPlane& from, PixelPlane& to, std::vector<int> ids,
+                  bool clampFloat)
+        : plan_(plan), from_(from), to_(to), source_(from), target_(to), ids_(std::move(ids)), clampFloat_(clampFloat)
+    {
+        for (int id : ids_)
+            set_.insert(id);
+        requireChannels<T>(Filter::kName, source_, target_, set_);
+        if (plan_.method == SeparablePlan::Filter || plan_.method == SeparablePlan::SummedFilter) {
+            const ISize s = from.size(), d = to.size();
+            Filter::weights(horizontal_, s.w, d.w);
+            Filter::weights(vertical_, s.h, d.h);
+            bands_.emplace(source_, target_, s, d, ids_, horizontal_, vertical_, nullptr, clampFloat);
+        }
+    }
+
+    // The filter's bands and weights refer into this object.
+    BandedRescale(const BandedRescale&) = delete;
+    BandedRescale& operator=(const BandedRescale&) = delete;
+
+    // Whether the method is the filter, whose steps are bands of 64 rows.
+    bool filters() const { return bands_.has_value(); }
+
+    // The source rows [first, second) that destination rows [top, bottom)
+    // read.
+    std::pair<int, int> sourceRows(int top, int bottom) const
+    {
+        const int sh = from_.height(), dh = to_.height();
+        if (bands_)
+            return bands_->sourceRows(top / 64, (bottom + 63) / 64);
+        if (plan_.method == SeparablePlan::Boxed)
+            return {int(std::min<int64_t>(sh, int64_t(plan_.fy) * top)),
+                    int(std::min<int64_t>(sh, int64_t(plan_.fy) * bottom))};
+        return summingSourceRows(sh, dh, top, bottom);
+    }
+
+    // Destination rows [top, bottom); for the filter, top is a multiple of
+    // 64 and bottom one too or the destination's height.
+    void run(int top, int bottom)
+    {
+        if (bands_) {
+            bands_->run(false, Filter::kSharedIntermediate, top / 64, (bottom + 63) / 64);
+        } else if (plan_.method == SeparablePlan::Boxed) {
+            for (int id : ids_)
+                reduceBoxedRows<T>(from_.channel(id), to_.channelForWrite(id), plan_.fx, plan_.fy, top, bottom,
+                                   nullptr);
+        } else {
+            rescaleSummingRows<T>(from_, to_, set_, top, bottom, nullptr, clampFloat_);
+        }
+    }
+
+private:
+    SeparablePlan plan_;
+    const PixelPlane& from_;
+    PixelPlane& to_;
+    PlaneSource source_;
+    PlaneTarget target_;
+    std::vector<int> ids_;
+    ChannelSet set_;
+    bool clampFloat_;
+    std::vector<Taps> horizontal_, vertical_;
+    std::optional<BandFilter<Taps, T, PlaneSource, PlaneTarget>> bands_;
+};
+
+// The rescale of a source read a band of rows at a time, into a destination
+// held whole (see RowBands.h). The source is a plane of the full size whose
+// tiles hold only the rows the next destination rows read: rows are fetched
+// in order, rowsPerFetch at a time, and dropped once no destination row
+// left reads them.
+template <class Filter, class T>
+bool rescaleFromRows(const ISize& s, const PixelFormat& fetched, const RowFetch& fetch, int rowsPerFetch,
+                     PixelPlane& dst, ProgressData* progress, bool clampFloat)
+{
+    ProgressStage stage(progress);
+    const ISize d = dst.size();
+    if (s.isEmpty() || d.isEmpty() || fetched.isEmpty())
+        return true;
+    const SeparablePlan plan(s, d);
+    if (plan.method == SeparablePlan::SummedFilter)
+        throw std::invalid_argument(std::string(Filter::kName) + ": a source read by rows cannot grow on an axis");
+    rowsPerFetch = std::max(64, rowsPerFetch / 64 * 64);
+    PixelPlane source(fetched, s, dst.profile());
+    std::vector<int> ids;
+    for (int k = 0; k < fetched.count(); ++k)
+        ids.push_back(fetched.id(k));
+    BandedRescale<Filter, T> rescale(plan, source, dst, ids, clampFloat);
+
+    // Whether each channel held one value in every row read so far.
+    struct Uniformity {
+        bool uniform = true, seen = false;
+        T value{};
+    };
+    std::vector<Uniformity> uniformity(ids.size());
+    // Steps of as many destination rows as a fetch's rows give (whole bands
+    // for the filter), so that the job pool has work for its workers.
+    const int rowsPerFetchInDestination = int(int64_t(rowsPerFetch) * d.h / s.h);
+    const int chunk = rescale.filters() ? 64 * std::max(1, rowsPerFetchInDestination / 64)
+                                        : std::max(1, rowsPerFetchInDestination);
+    if (progress)
+        progress->setTotal((d.h + chunk - 1) / chunk);
+    int fetchedTo = 0, droppedTo = 0;
+    for (int top = 0; top < d.h; top += chunk) {
+        const int bottom = std::min(d.h, top + chunk);
+        const int need = rescale.sourceRows(top, bottom).second;
+        while (fetchedTo < need) {
+            const int end = std::min(s.h, fetchedTo + rowsPerFetch);
+            PixelPlane rows(fetched, ISize(s.w, end - fetchedTo));
+            if (!fetch(fetchedTo, end, rows))
+                return false;
+            for (size_t k = 0; k < ids.size(); ++k) {
+                const DataChannel* from = rows.channel(ids[k]);
+                if (!from || from->size() != ISize(s.w, end - fetchedTo) || from->elementType() != elementCodeOf<T>())
+                    throw std::logic_error(std::string(Filter::kName) + ": fetched rows of another size or type");
+                DataChannel* into = source.channelForWrite(ids[k]);
+                Uniformity& u = uniformity[k];
+                T value{};
+                if (u.uniform) {
+                    u.uniform = from->isUniform(&value) && (!u.seen || value == u.value);
+                    u.value = value;
+                    u.seen = true;
+                }
+                const int firstTileRow = fetchedTo / 64;
+                for (int ty = 0; ty < from->sizeInTiles().h; ++ty)
+                    for (int tx = 0; tx < from->sizeInTiles().w; ++tx)
+                        into->shareTile(into->tileNumber(tx, firstTileRow + ty), *from, from->tileNumber(tx, ty));
+            }
+            fetchedTo = end;
+        }
+        rescale.run(top, bottom);
+        // Rows no destination row left reads go (whole tiles).
+        const int keep = bottom < d.h ? rescale.sourceRows(bottom, std::min(d.h, bottom + chunk)).first / 64 * 64 : s.h;
+        if (keep > droppedTo) {
+            for (int id : ids)
+                source.channelForWrite(id)->fillRect(IRect(0, droppedTo, s.w, keep), nullptr);
+            droppedTo = keep;
+        }
+        if (progress) {
+            if (progress->isCanceled())
+                return false;
+            progress->step();
+        }
+    }
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (uniformity[k].uniform)
+            dst.channelForOverwrite(ids[k])->fillRect(IRect(d), &uniformity[k].value);
+    return true;
+}
+
+// The rescale of a source held whole into a destination handed on a band of
+// rows at a time (see RowBands.h): the destination is a plane of the full
+// size whose tiles hold one band, rowsPerBand rows, at a time.
+template <class Filter, class T>
+bool rescaleToRows(const PixelPlane& src, const ISize& d, int rowsPerBand, const RowSink& sink,
+                   ProgressData* progress, bool clampFloat)
+{
+    ProgressStage stage(progress);
+    const ISize s = src.size();
+    if (s.isEmpty() || d.isEmpty())
+        return true;
+    const SeparablePlan plan(s, d);
+    rowsPerBand = std::max(64, rowsPerBand / 64 * 64);
+    const ChannelSet present = src.presentChannels(ChannelSet(kPlaneChannels));
+    PixelPlane target(src.pixelFormat(present), d, src.profile());
+    std::vector<int> ids;
+    std::vector<std::pair<int, T>> uniform;
+    for (int id = 1; id < 32; ++id) {
+        if (!present.contains(id))
+            continue;
+        T value{};
+        if (src.channel(id)->isUniform(&value))
+            uniform.emplace_back(id, value);
+        else
+            ids.push_back(id);
+    }
+    // A summed filter reduces the whole source first.
+    PixelPlane reduced;
+    if (plan.method == SeparablePlan::SummedFilter && !ids.empty()) {
+        reduced = PixelPlane(src.pixelFormat(present), plan.reduced, src.profile());
+        rescaleSumming<T>(src, reduced, nullptr, clampFloat);
+    }
+    std::optional<BandedRescale<Filter, T>> rescale;
+    if (!ids.empty())
+        rescale.emplace(plan, plan.method == SeparablePlan::SummedFilter ? reduced : src, target, ids, clampFloat);
+    if (progress)
+        progress->setTotal((d.h + rowsPerBand - 1) / rowsPerBand);
+    for (int top = 0; top < d.h; top += rowsPerBand) {
+        const int bottom = std::min(d.h, top + rowsPerBand);
+        if (rescale)
+            rescale->run(top, bottom);
+        PixelPlane band(target.pixelFormat(present), ISize(d.w, bottom - top), src.profile());
+        for (int id : ids) {
+            const DataChannel* from = target.channel(id);
+            DataChannel* into = band.channelForWrite(id);
+            for (int ty = 0; ty < into->sizeInTiles().h; ++ty)
+                for (int tx = 0; tx < into->sizeInTiles().w; ++tx)
+                    into->shareTile(into->tileNumber(tx, ty), *from, from->tileNumber(tx, top / 64 + ty));
+            target.channelForWrite(id)->fillRect(IRect(0, top, d.w, bottom), nullptr);
+        }
+        for (const auto& [id, value] : uniform)
+            band.channelForOverwrite(id)->fillRect(band.rect(), &value);
+        if (!sink(top, band))
+            return false;
+        if (progress) {
+            if (progress->isCanceled())
+                return false;
+            progress->step();
+        }
+    }
+    return true;
 }
 
 } // namespace Pelor::DataStorage::Resample

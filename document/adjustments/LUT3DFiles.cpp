@@ -2,10 +2,13 @@
 // tokens, the header comments that carry the texts, the JSON comment block,
 // the two readers and the two writers.
 //
-// Outside input: sizes are held to 65,536 curve entries and 256 points per
-// grid axis, in 64-bit arithmetic and against the bytes the file holds
-// before anything is allocated; a domain whose maximum is not above its
-// minimum and a number that is not finite are parse errors.
+// Outside input: sizes are held to 2 .. 65,536 curve entries and 2 .. 256
+// points per grid axis, in 64-bit arithmetic and against the bytes the file
+// holds before anything is allocated; a domain whose maximum is not above
+// its minimum and a number that is not finite are parse errors, and so are a
+// file without a table (comments only), a negative ".3dl" value and a
+// ".3dl" shaper line that falls. Every refusal's text names the line where
+// reading stopped (when there is one) and its cause.
 
 #include "document/adjustments/LUT3DLibrary.h"
 
@@ -292,12 +295,37 @@ int firstNonSpace(const Token& line)
     return p;
 }
 
-QString errorText(int line)
+// "Error parsing file", the line where reading stopped (when there is one)
+// and what was wrong there.
+QString errorText(int line, const QString& cause = QString())
 {
     QString text = QStringLiteral("Error parsing file");
     if (line > 0)
         text += QStringLiteral(", line: %1").arg(line);
+    if (!cause.isEmpty())
+        text += QStringLiteral(": ") + cause;
     return text;
+}
+
+// A refusal: the line where reading stopped (0 for none) and its cause.
+struct ReadFailure {
+    int line = 0;
+    QString cause;
+};
+
+// The sizes a ".cube" keyword may give: a curve or a grid axis has at least
+// two points.
+bool cubeSize(const Token& token, int maximum, int& size, const char* keyword, QString& cause)
+{
+    if (!toInt(token, size)) {
+        cause = QStringLiteral("%1 needs a whole number").arg(QLatin1String(keyword));
+        return false;
+    }
+    if (size < 2 || size > maximum) {
+        cause = QStringLiteral("%1 %2 is outside 2 to %3").arg(QLatin1String(keyword)).arg(size).arg(maximum);
+        return false;
+    }
+    return true;
 }
 
 // The bytes a run of data lines needs at the least: "0 0 0" and a line
@@ -310,7 +338,7 @@ bool fitsInDevice(QIODevice& device, int64_t entries)
     return entries * 6 - 1 <= size;
 }
 
-bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
+bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, ReadFailure& failure)
 {
     LineReader reader(device, 2048);
     JsonBlock block;
@@ -321,10 +349,11 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
     float mins[3] = {0, 0, 0}, maxs[3] = {1, 1, 1};
     bool header = true, style = false, anyContent = false;
     Token line;
-    auto fail = [&]() {
-        errorLine = reader.count();
+    auto fail = [&](const QString& cause) {
+        failure = ReadFailure{reader.count(), cause};
         return false;
     };
+    QString cause;
     while (reader.next(line)) {
         const int start = firstNonSpace(line);
         if (start < line.n && line.p[start] == '#') {
@@ -347,18 +376,18 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
         if (header) {
             const QByteArray key = first.upper();
             if (key == "LUT_1D_SIZE") {
-                if (!toInt(tokens.next(), size1) || size1 < 0 || size1 > cLUT_1D3_3D::kMax1D)
-                    return fail();
+                if (!cubeSize(tokens.next(), cLUT_1D3_3D::kMax1D, size1, "LUT_1D_SIZE", cause))
+                    return fail(cause);
             } else if (key == "LUT_1D_INPUT_RANGE") {
                 if (!toReal(tokens.next(), mins[0]) || !toReal(tokens.next(), maxs[0]))
-                    return fail();
+                    return fail(QStringLiteral("LUT_1D_INPUT_RANGE needs two numbers"));
             } else if (key == "LUT_3D_SIZE") {
-                if (!toInt(tokens.next(), n) || n < 0 || n > cLUT_1D3_3D::kMax3D)
-                    return fail();
+                if (!cubeSize(tokens.next(), cLUT_1D3_3D::kMax3D, n, "LUT_3D_SIZE", cause))
+                    return fail(cause);
                 count3 = int64_t(n) * n * n;
             } else if (key == "LUT_3D_INPUT_RANGE") {
                 if (!toReal(tokens.next(), mins[1]) || !toReal(tokens.next(), maxs[1]))
-                    return fail();
+                    return fail(QStringLiteral("LUT_3D_INPUT_RANGE needs two numbers"));
             } else if (key == "TITLE") {
                 // A quoted title runs to the line's last quote, so that
                 // quotes inside it read back.
@@ -374,25 +403,26 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
                 style = true;
             } else if (key == "DOMAIN_MIN") {
                 if (!readReals(tokens, mins, 3))
-                    return fail();
+                    return fail(QStringLiteral("DOMAIN_MIN needs three numbers"));
                 style = true;
             } else if (key == "DOMAIN_MAX") {
                 if (!readReals(tokens, maxs, 3))
-                    return fail();
+                    return fail(QStringLiteral("DOMAIN_MAX needs three numbers"));
                 style = true;
             } else {
                 data = true;
             }
         } else if (first.startsWith('L') || first.startsWith('l')) {
-            return fail();
+            const QString keyword = QString::fromLatin1(first.upper().left(40));
+            return fail(QStringLiteral("%1 after the table's data").arg(keyword));
         }
         if (!data)
             continue;
         if (header) {
             if (size1 == 0 && n == 0)
-                return fail();
+                return fail(QStringLiteral("a data line before LUT_1D_SIZE or LUT_3D_SIZE"));
             if (!fitsInDevice(device, int64_t(size1) + count3))
-                return fail();
+                return fail(QStringLiteral("the file is too short for its table sizes"));
             if (size1 > 0)
                 t.Resize1D(size1);
             if (n > 0)
@@ -401,7 +431,7 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
         }
         float v[3];
         if (!toReal(first, v[0]) || !readReals(tokens, v + 1, 2))
-            return fail();
+            return fail(QStringLiteral("a data line holds three finite numbers"));
         if (read1 < size1) {
             for (int k = 0; k < 3; ++k)
                 t.Lut1D[k][size_t(read1)] = v[k];
@@ -420,13 +450,18 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
             }
         }
     }
-    if (reader.count() == 0)
+    if (reader.count() == 0) {
+        failure = ReadFailure{0, QStringLiteral("the file is empty")};
         return false;
+    }
+    // Comments alone, or sizes without data, are no table.
+    if (size1 == 0 && n == 0)
+        return fail(QStringLiteral("the file holds no table (no LUT_1D_SIZE or LUT_3D_SIZE)"));
     if (read1 != size1 || read3 != count3)
-        return fail();
+        return fail(QStringLiteral("the file ends after %1 of %2 data lines").arg(read1 + read3).arg(size1 + count3));
     for (int k = 0; k < 3; ++k)
         if (!(maxs[k] > mins[k]))
-            return fail();
+            return fail(QStringLiteral("an input range whose maximum is not above its minimum"));
     block.finish(p);
     t.Valid1D = size1 > 0;
     t.Valid3D = n > 0;
@@ -439,7 +474,7 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
         float scale = 1.0f, offset = 0.0f;
         domain(mins[k], maxs[k], scale, offset);
         if (!std::isfinite(scale) || !(scale > 0.0f) || !std::isfinite(offset))
-            return fail();
+            return fail(QStringLiteral("an input range too narrow or too wide for a scale"));
     }
     auto differs = [](float lo, float hi) { return std::fabs(lo) > 0.000001f || std::fabs(hi - 1.0f) > 0.000001f; };
     if (!style) {
@@ -478,18 +513,23 @@ float depthDivisor(int m)
     return float((1 << bits) - 1);
 }
 
-bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
+bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, ReadFailure& failure)
 {
     LineReader reader(device, 20480);
     JsonBlock block;
     std::vector<int> values, shaper;
-    int maximum = 0;
+    int maximum = 0, shaperLine = 0;
     bool header = true;
     QString fallbackTitle;
     Token line;
     constexpr int64_t kMaxValues = int64_t(3) * cLUT_1D3_3D::kMax3D * cLUT_1D3_3D::kMax3D * cLUT_1D3_3D::kMax3D;
-    auto fail = [&]() {
-        errorLine = reader.count();
+    auto fail = [&](const QString& cause) {
+        failure = ReadFailure{reader.count(), cause};
+        return false;
+    };
+    // Failures found after the last line name no line, or the shaper's.
+    auto failAfter = [&](int at, const QString& cause) {
+        failure = ReadFailure{at, cause};
         return false;
     };
     while (reader.next(line)) {
@@ -524,32 +564,52 @@ bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
         std::vector<int> numbers;
         int v = 0;
         while (toInt(token, v)) {
+            // The values are codes of an unsigned bit depth.
+            if (v < 0)
+                return fail(QStringLiteral("a negative value, %1").arg(v));
             numbers.push_back(v);
             if (numbers.size() > size_t(cLUT_1D3_3D::kMax1D))
-                return fail();
+                return fail(QStringLiteral("more than %1 values on one line").arg(cLUT_1D3_3D::kMax1D));
             token = tokens.next();
         }
         if (numbers.size() < 3)
-            return fail();
+            return fail(numbers.empty() ? QStringLiteral("a line without values")
+                                        : QStringLiteral("a line of %1 values: a table line holds three, the "
+                                                         "shaper line more")
+                                              .arg(numbers.size()));
         if (numbers.size() == 3) {
             if (int64_t(values.size()) + 3 > kMaxValues)
-                return fail();
+                return fail(QStringLiteral("more table lines than a grid of %1 points a side holds")
+                                .arg(cLUT_1D3_3D::kMax3D));
             for (int x : numbers) {
                 values.push_back(x);
                 maximum = std::max(maximum, x);
             }
         } else if (shaper.empty()) {
+            // The shaper line gives the grid's input positions: it rises.
+            for (size_t i = 1; i < numbers.size(); ++i)
+                if (numbers[i] < numbers[i - 1])
+                    return fail(QStringLiteral("the shaper line falls from %1 to %2 at its value %3")
+                                    .arg(numbers[i - 1])
+                                    .arg(numbers[i])
+                                    .arg(i + 1));
             shaper = std::move(numbers);
+            shaperLine = reader.count();
         } else {
-            return fail();
+            return fail(QStringLiteral("a second shaper line"));
         }
     }
-    if (reader.count() == 0 || (shaper.empty() && values.empty()))
-        return false;
+    if (reader.count() == 0)
+        return failAfter(0, QStringLiteral("the file is empty"));
+    if (shaper.empty() && values.empty())
+        return failAfter(0, QStringLiteral("the file holds no table"));
     if (!shaper.empty()) {
-        const float d = depthDivisor(*std::max_element(shaper.begin(), shaper.end()));
+        const int top = *std::max_element(shaper.begin(), shaper.end());
+        const float d = depthDivisor(top);
         if (d == 0.0f)
-            return false;
+            return failAfter(shaperLine, QStringLiteral("the shaper line's largest value, %1, is below 128: no "
+                                                        "bit depth fits")
+                                             .arg(top));
         const int size = int(shaper.size());
         t.Resize1D(size);
         bool identity = true;
@@ -565,12 +625,13 @@ bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, int& errorLine)
     if (!values.empty()) {
         const float d = depthDivisor(maximum);
         if (d == 0.0f)
-            return false;
+            return failAfter(0, QStringLiteral("the largest table value, %1, is below 128: no bit depth fits")
+                                    .arg(maximum));
         const int64_t entries = int64_t(values.size()) / 3;
         const float root = std::pow(float(entries), 0.33333334f);
         const int n = int(root + 0.5f);
         if (int64_t(n) * n * n != entries || n > cLUT_1D3_3D::kMax3D)
-            return false;
+            return failAfter(0, QStringLiteral("%1 table lines make no cube of n x n x n points").arg(entries));
         t.Resize3D(n);
         float* out = t.Grid3D.data.data();
         for (size_t i = 0; i < values.size(); ++i)
@@ -689,18 +750,18 @@ bool LUT3DLibrary::ReadDevice(QIODevice& device, bool cube, sParams& params)
     sParams fresh;
     fresh.Name = params.Name;
     auto table = std::make_shared<cLUT_1D3_3D>();
-    int line = 0;
+    ReadFailure failure;
     bool ok = false;
     {
         cLUT_1D3_3D read;
-        ok = cube ? readCube(device, fresh, read, line) : read3dl(device, fresh, read, line);
+        ok = cube ? readCube(device, fresh, read, failure) : read3dl(device, fresh, read, failure);
         if (ok)
             *table = std::move(read);
     }
     if (!ok) {
         sParams failed;
         failed.Name = params.Name;
-        table->ErrorText = errorText(line);
+        table->ErrorText = errorText(failure.line, failure.cause);
         failed.Table = table;
         params.swap(failed);
         return false;
@@ -717,12 +778,18 @@ bool LUT3DLibrary::ReadFile(const QString& path, sParams& params)
     QFile file(path);
     // The reader holds the whole text; a 256-point ".cube" is about 450 MB.
     constexpr qint64 kMaxFileSize = qint64(1) << 30;
-    if ((!cube && suffix != QLatin1String("3dl")) || !file.open(QIODevice::ReadOnly | QIODevice::Text) ||
-        file.size() > kMaxFileSize) {
+    QString cause;
+    if (!cube && suffix != QLatin1String("3dl"))
+        cause = QStringLiteral("not a .cube or .3dl file");
+    else if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        cause = file.errorString();
+    else if (file.size() > kMaxFileSize)
+        cause = QStringLiteral("the file has more than %1 bytes").arg(kMaxFileSize);
+    if (!cause.isEmpty()) {
         sParams failed;
         failed.Name = params.Name;
         failed.Table = std::make_shared<cLUT_1D3_3D>();
-        failed.Table->ErrorText = errorText(0);
+        failed.Table->ErrorText = errorText(0, cause);
         params.swap(failed);
         return false;
     }

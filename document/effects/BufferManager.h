@@ -10,7 +10,7 @@
 // manager's lifetime. No lock: one call chain uses a manager at a time.
 
 #include "app/Geometry.h"
-#include "app/OutOfMemory.h"
+#include "app/MemoryFailure.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelPlane.h"
 

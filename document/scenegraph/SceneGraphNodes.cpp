@@ -7,6 +7,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/ContentBounds.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/processing/AlphaDissolve.h"
 #include "datastorage/interpolation/Interpolate3.h"
 #include "datastorage/interpolation/Interpolate5.h"
 #include "datastorage/interpolation/Multiply3.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace Pelor::Document::Detail {
@@ -153,6 +155,25 @@ void multiplyByMasks(DataChannel& dst, const Region& region, const DataChannel* 
     ProcessingTarget target = productTarget(dst, region);
     runDataProcessing3(op.get(), target, ProcessingSource{&before, IPoint()}, ProcessingSource{mask, offset},
                        ProcessingSource{vmask, offset}, nullptr);
+}
+
+// Dissolve: the alpha over the region made all or nothing, each sample kept
+// in the proportion of its coverage times the opacity. The operation's
+// pattern follows the tile and the place in it, so whole tiles are done:
+// layers of one document then share the pattern, as editors draw them.
+void dissolveAlpha(DataChannel& alpha, const Region& region, float opacity)
+{
+    BaseDataProcessing::ptr_t op = createDataProcessing_alpha_dissolve(alpha.elementType(), alpha.elementType(), 0);
+    if (!op || region.isEmpty())
+        return;
+    op->setOpacity(opacity);
+    Region tiles = region;
+    tiles.alignToGrid(64, false);
+    const DataChannel before(alpha);
+    ProcessingTarget target;
+    target.channel = &alpha;
+    target.region = Region::intersected(tiles, Region(alpha.rect()));
+    runDataProcessing1(op.get(), target, ProcessingSource{&before, IPoint()}, nullptr);
 }
 
 // The one coverage the masks give together over the region: the applying
@@ -1157,6 +1178,15 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     }
     if (!plane || !alpha || context.cancelled())
         return;
+    // Dissolve draws the layer at full strength where its noise keeps it, in
+    // the proportion of its opacity and fill (with effects, of its fill: the
+    // opacity fades the layer and its effects together).
+    const bool dissolve = !lent && combiner->Mode() == BlendMode::Dissolve;
+    if (dissolve) {
+        dissolveAlpha(*alpha, read, effects ? shown_.fill : shown_.opacity * shown_.fill);
+        if (context.cancelled())
+            return;
+    }
     if (shown_.filter) {
         const IPoint under;
         shown_.filter->Apply(*alpha, read, *plane, nullptr, target, level == 0 ? &under : nullptr);
@@ -1165,7 +1195,7 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     }
     const ChannelSet set = blendChannels(target, shown_.channels);
     if (!effects) {
-        const float weight = lent ? 1.0f : shown_.opacity * shown_.fill;
+        const float weight = lent || dissolve ? 1.0f : shown_.opacity * shown_.fill;
         if (weight > 0.0f)
             combiner->Blend(target, r, &set, *plane, alpha.get(), weight, nullptr, false, context.buffers, false);
         return;
@@ -1179,8 +1209,8 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
         copyRegion(content, Region(needed), *alpha, kAlphaId, IPoint());
     }
     const PixelPlane kept(target);
-    ComposeWithEffects(shown_.effects, shown_.layerFlags, *combiner, content, target, r, set, lent ? 1.0f : shown_.fill,
-                       bounds, context, EffectCachesForRender());
+    ComposeWithEffects(shown_.effects, shown_.layerFlags, *combiner, content, target, r, set,
+                       lent || dissolve ? 1.0f : shown_.fill, bounds, context, EffectCachesForRender());
     const float opacity = lent ? 1.0f : shown_.opacity;
     if (opacity < 1.0f && !context.cancelled())
         BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
@@ -1440,11 +1470,23 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
     }
     copyRegion(content, r, baseAlpha, kAlphaId, IPoint());
     const ChannelSet set = blendChannels(target, baseNode->shown().channels);
-    if (lent)
+    if (lent) {
         lent->Blend(target, r, &set, content, content.channel(kAlphaId), 1.0f, nullptr, false, context.buffers, false);
-    else
-        combiner->Blend(target, r, &set, content, content.channel(kAlphaId), 1.0f, nullptr, false, context.buffers,
-                        true);
+        return;
+    }
+    // A base that passes through gives the stack its own composite: the
+    // stack draws Normal at the base's opacity.
+    std::optional<LayerCombiner> throughBase;
+    if (combiner->Mode() == BlendMode::PassThrough) {
+        throughBase.emplace();
+        throughBase->SetOpacity(combiner->Opacity());
+        combiner = &*throughBase;
+    }
+    const bool dissolve = combiner->Mode() == BlendMode::Dissolve;
+    if (dissolve)
+        dissolveAlpha(*content.channelForWrite(kAlphaId), r, combiner->Opacity());
+    combiner->Blend(target, r, &set, content, content.channel(kAlphaId), 1.0f, nullptr, false, context.buffers,
+                    !dissolve);
 }
 
 // --- Adjustment layers ----------------------------------------------------

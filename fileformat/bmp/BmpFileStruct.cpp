@@ -169,9 +169,19 @@ void BmpFileStruct::SelectCodec()
             alpha = ReadU32At(at);
         // Without a colour mask no pixel has a colour: the picture would be
         // black whatever the data says (16-bit pixels use the low 16 bits).
+        // Masks that share bits do not tell the channels apart (all of them
+        // 0xFFFFFFFF gave a white picture): refused as well, except that the
+        // fourth value after a 40-byte header, which is there only by the
+        // data's offset, is then no alpha mask.
         const uint32_t pixelBits = m_bitsPerPixel == 16 ? 0xFFFFu : 0xFFFFFFFFu;
-        if (((red | green | blue) & pixelBits) == 0)
+        const uint32_t colours = (red | green | blue) & pixelBits;
+        if (colours == 0 || ((red & green) | (red & blue) | (green & blue)) & pixelBits)
             throwFormatError("Invalid bit field masks!");
+        if (alpha & colours) {
+            if (m_headerSize >= 56)
+                throwFormatError("Invalid bit field masks!");
+            alpha = 0;
+        }
         if (m_bitsPerPixel == 16)
             SetCodec(std::make_shared<Codecs::BitFields16>(this, red, green, blue, alpha));
         else

@@ -178,6 +178,8 @@ int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
     if (count <= 0)
         return 0;
     if (streamState == Idle) {
+        if (streamEnded)
+            return 0;
         stream = z_stream{};
         const int rc = rawDeflate == 1 ? inflateInit2(&stream, -15) : inflateInit(&stream);
         if (rc != Z_OK) {
@@ -211,6 +213,7 @@ int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
         if (rc == Z_STREAM_END) {
             const int64_t delivered = int64_t(count) - int64_t(stream.avail_out);
             closeStream();
+            streamEnded = true;
             return delivered;
         }
         if (stream.avail_out == 0)

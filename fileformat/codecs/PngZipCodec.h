@@ -15,6 +15,7 @@
 //  - DecodeBytes returns the bytes delivered; 0 when the input ends before
 //    the row is complete (the stream is closed then) or when there is no
 //    data at all. zlib failures throw FileFormatError with zlib's message.
+//    StreamEnded says whether the inflated stream has reached its end.
 //  - Every encode call writes what it produced before it returns (the
 //    partly filled output block is flushed at the end of each call).
 //  - Finish ends a deflate stream (zlib trailer) or an inflate stream and
@@ -43,6 +44,7 @@ public:
     void Reset() override;
     int32_t Finish() override;
     int64_t DecodeBytes(void* buffer, int32_t count) override;
+    bool StreamEnded() const { return streamEnded; }
     // One 8-bit row of `count` bytes without a filter byte.
     int64_t EncodeBytes(const void* buffer, int32_t count) override;
     // One 16-bit row of `count` samples, written big-endian.
@@ -71,6 +73,7 @@ private:
     std::vector<uint8_t> previousRow;
     std::array<std::vector<uint8_t>, 5> candidates;
     int streamState = Idle;
+    bool streamEnded = false;
 };
 
 } // namespace Pelor::Document::FileFormat::Codecs

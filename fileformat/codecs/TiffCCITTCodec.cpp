@@ -7,6 +7,8 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/tiff/TiffFileStruct.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -84,7 +86,12 @@ constexpr Code kCommonMakeup[] = {
 
 constexpr const char* kEol = "000000000001";
 
-enum Kind : uint8_t { Invalid = 0, Terminating, Makeup, Eol };
+// The one-dimensional extension code, 000000001 and three bits naming the
+// extension (111: uncompressed mode).
+constexpr const char* kExtensions[] = {"000000001000", "000000001001", "000000001010", "000000001011",
+                                       "000000001100", "000000001101", "000000001110", "000000001111"};
+
+enum Kind : uint8_t { Invalid = 0, Terminating, Makeup, Eol, Extension };
 
 struct RunEntry {
     uint8_t kind = Invalid;
@@ -120,6 +127,8 @@ RunTable<Bits> makeRunTable(const Code (&terminating)[N], const Code (&makeup)[M
     for (const Code& c : kCommonMakeup)
         table.add(c.bits, Makeup, c.run);
     table.add(kEol, Eol, 0);
+    for (const char* code : kExtensions)
+        table.add(code, Extension, 0);
     return table;
 }
 
@@ -212,11 +221,15 @@ int TiffCCITTCodec::decodeRun(bool black)
             // No code in what the file still holds: the data have ended.
             if (m_padBits > 0)
                 ThrowReadError();
+            // The next row starts at the next bit.
+            skipBits(1);
             return -2;
         }
         skipBits(e.length);
         if (e.kind == Eol)
             return -1;
+        if (e.kind == Extension)
+            return -2;
         total += e.run;
         if (e.kind == Terminating)
             return total;
@@ -227,11 +240,6 @@ int TiffCCITTCodec::decodeRun(bool black)
 bool TiffCCITTCodec::pushChange(int64_t position)
 {
     const int32_t at = int32_t(std::clamp<int64_t>(position, 0, int64_t(blockWidth)));
-    // A change at the place of the last one undoes it (a run of length 0).
-    if (!m_current.empty() && m_current.back() == at) {
-        m_current.pop_back();
-        return true;
-    }
     if (m_current.size() > size_t(blockWidth) + 1)
         return false;
     m_current.push_back(at);
@@ -243,6 +251,7 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode1DRow()
     m_current.clear();
     int64_t a0 = 0;
     bool black = false;
+    int whiteRun = 0;
     while (a0 < int64_t(blockWidth)) {
         const int run = decodeRun(black);
         if (run == -1) {
@@ -254,6 +263,12 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode1DRow()
         a0 += run;
         if (!pushChange(a0))
             return RowEnd::Invalid;
+        // A white run of 0 and a black run of 0 are dropped together.
+        if (black && run == 0 && whiteRun == 0) {
+            m_current.pop_back();
+            m_current.pop_back();
+        }
+        whiteRun = run;
         black = !black;
     }
     return RowEnd::Complete;
@@ -303,7 +318,8 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode2DRow()
         } else if (bits == 0x2) {
             mode = {Mode::Vertical, 7, -3};
         } else if (bits == 0x1) {
-            mode = {Mode::Extension, 7, 0};
+            // 0000001 and three bits naming the extension.
+            mode = {Mode::Extension, 10, 0};
         } else if (peekBits(12) == 0x001) {
             mode = {Mode::Eol, 12, 0};
         }
@@ -315,11 +331,14 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode2DRow()
         case Mode::Horizontal: {
             skipBits(mode.length);
             const int r1 = decodeRun(black);
-            if (r1 < 0)
+            const int r2 = r1 < 0 ? r1 : decodeRun(!black);
+            if (r2 < 0) {
+                // An EOL in the middle of a row ends it; T.4's next row
+                // follows that EOL.
+                if (r2 == -1)
+                    m_eolSeen = true;
                 return RowEnd::Invalid;
-            const int r2 = decodeRun(!black);
-            if (r2 < 0)
-                return RowEnd::Invalid;
+            }
             const int64_t start = a0 < 0 ? 0 : a0;
             const int64_t a1 = start + r1;
             const int64_t a2 = a1 + r2;
@@ -346,12 +365,25 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode2DRow()
         case Mode::Invalid:
             if (m_padBits > 0)
                 ThrowReadError();
+            // The next row starts at the next bit.
+            skipBits(1);
             return RowEnd::Invalid;
         case Mode::Extension:
+            skipBits(mode.length);
             return RowEnd::Invalid;
         }
     }
     return RowEnd::Complete;
+}
+
+void TiffCCITTCodec::noteShortRow(RowEnd end)
+{
+    if (end == RowEnd::Complete || m_damageNoted)
+        return;
+    m_damageNoted = true;
+    file->NoteDamage(QStringLiteral("fax data: a row ends early on a code the decoder does not take (an invalid or "
+                                    "extension code such as uncompressed mode, or a misplaced EOL); the rest of "
+                                    "that row keeps its colour"));
 }
 
 void TiffCCITTCodec::writeRow(uint8_t* row) const
@@ -386,7 +418,7 @@ int64_t TiffCCITTRLECodec::DecodeBytes(void* buffer, int32_t count)
 {
     return decodeRows(buffer, count, [this] {
         alignTo(8);
-        decode1DRow();
+        noteShortRow(decode1DRow());
         return true;
     });
 }
@@ -395,7 +427,7 @@ int64_t TiffCCITTRLEWCodec::DecodeBytes(void* buffer, int32_t count)
 {
     return decodeRows(buffer, count, [this] {
         alignTo(16);
-        decode1DRow();
+        noteShortRow(decode1DRow());
         return true;
     });
 }
@@ -422,15 +454,12 @@ int64_t TiffCCITT_T4Codec::DecodeBytes(void* buffer, int32_t count)
     return decodeRows(buffer, count, [this] {
         synchronise();
         if (!(t4Options & 1)) {
-            decode1DRow();
+            noteShortRow(decode1DRow());
             return true;
         }
         const bool oneDimensional = peekBits(1) == 1;
         skipBits(1);
-        if (oneDimensional)
-            decode1DRow();
-        else
-            decode2DRow();
+        noteShortRow(oneDimensional ? decode1DRow() : decode2DRow());
         keepAsReference();
         return true;
     });
@@ -439,8 +468,10 @@ int64_t TiffCCITT_T4Codec::DecodeBytes(void* buffer, int32_t count)
 int64_t TiffCCITT_T6Codec::DecodeBytes(void* buffer, int32_t count)
 {
     return decodeRows(buffer, count, [this] {
-        if (decode2DRow() == RowEnd::Eol)
+        const RowEnd end = decode2DRow();
+        if (end == RowEnd::Eol)
             return false;
+        noteShortRow(end);
         keepAsReference();
         return true;
     });

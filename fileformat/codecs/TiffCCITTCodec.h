@@ -9,16 +9,26 @@
 // The bits of the coded stream come from each byte starting at its most
 // significant bit (FillOrder 1) or its least significant bit (FillOrder 2).
 // A row is a list of changing elements (where the colour flips, starting
-// white); it is written as bits most significant first, white 0 and black
-// 1, into a row cleared first, never past the segment width. The first row
-// of a strip refers to an all-white row.
+// white; a run of length 0 is two changes at one place); it is written as
+// bits most significant first, white 0 and black 1, into a row cleared
+// first, never past the segment width. The first row of a strip refers to
+// an all-white row. A one-dimensional row drops a white run of 0 that a
+// black run of 0 follows; two-dimensional rows keep every run, as the next
+// row is coded against them (a row that begins with the horizontal mode
+// "0, 0" gives the next row's first changing element at 0).
 //
-// Bad data end only the row they are in: an invalid or extension code, a
-// misplaced EOL, a vertical mode that points outside the row or before the
-// last change, or more changes than a row can hold end the row there (the
-// rest keeps the current colour) and decoding goes on with the next row (at
-// the next EOL for T.4). T.6 stops at its end-of-block code. Data that end
-// before the requested rows give the rows completed (a short count).
+// Bad data end only the row they are in: an invalid code (the next row
+// starts at the bit after its first), an extension code (taken whole: the
+// ten bits 0000001xxx of two-dimensional rows, the twelve 000000001xxx of
+// one-dimensional runs, the uncompressed mode's escape among them, which is
+// not decoded), a misplaced EOL (taken, so T.4 starts the next row after
+// it), a vertical mode that points outside the row or before the last
+// change, or more changes than a row can hold end the row there (the rest
+// keeps the current colour) and decoding goes on with the next row (at the
+// next EOL for T.4); the first such row of a read is noted as damage on the
+// structure (BaseReadWrite::NoteDamage). T.6 stops at its end-of-block
+// code. Data that end before the requested rows give the rows completed (a
+// short count).
 
 #include "fileformat/codecs/TiffCodec.h"
 
@@ -43,6 +53,8 @@ protected:
 
     RowEnd decode1DRow();
     RowEnd decode2DRow();
+    // Notes the first row of the read that ended before its width.
+    void noteShortRow(RowEnd end);
     void writeRow(uint8_t* row) const;
     // The finished row becomes the reference of the next.
     void keepAsReference();
@@ -51,7 +63,7 @@ protected:
     void skipBits(int n);
     void alignTo(int bits);
     // The total run of one colour (make-up codes and a terminating code);
-    // -1 for an EOL, -2 for an invalid code.
+    // -1 for an EOL, -2 for an invalid or extension code.
     int decodeRun(bool black);
     bool pushChange(int64_t position);
 
@@ -68,6 +80,7 @@ private:
     // read error.
     int m_padBits = 0;
     uint64_t m_consumed = 0;
+    bool m_damageNoted = false;
 };
 
 class TiffCCITTRLECodec : public TiffCCITTCodec {

@@ -347,6 +347,7 @@ void TiffJpegCodec::Reset()
     prepareRows();
     m_bitBuffer = 0;
     m_bitCount = 0;
+    m_padBits = 0;
     m_dcPredictors = {};
     restartCount = 0;
     m_rowIndex = 0;
@@ -357,10 +358,19 @@ uint32_t TiffJpegCodec::readEntropyByte()
 {
     if (m_dataEnded)
         return 0;
+    // Past the end of the strip (its byte count, or the file's end) the
+    // bits are zeros that no code may take.
+    const auto more = [this] { return InputLeft() > 0 || MoreInput(); };
     for (;;) {
+        if (!more()) {
+            m_padBits += 8;
+            return 0;
+        }
         const uint32_t b = bitOrderTable[NextByte()];
         if (b != 0xFF)
             return b;
+        if (!more())
+            return 0xFF;
         const uint32_t next = bitOrderTable[NextByte()];
         if (next == 0x00)
             return 0xFF;
@@ -382,6 +392,14 @@ void TiffJpegCodec::fillBits()
     }
 }
 
+void TiffJpegCodec::takeBits(int n)
+{
+    m_bitCount -= n;
+    // A code that reaches into the zeros past the data's end is missing.
+    if (m_bitCount < m_padBits)
+        ThrowReadError();
+}
+
 int TiffJpegCodec::decodeSymbol(const HuffmanTreeData& table)
 {
     if (m_bitCount < 8)
@@ -389,10 +407,10 @@ int TiffJpegCodec::decodeSymbol(const HuffmanTreeData& table)
     const uint32_t index = uint32_t(m_bitBuffer >> (m_bitCount - 8)) & 0xFF;
     const HuffmanTreeData::Entry& entry = table.entries[index];
     if (entry.length != 0) {
-        m_bitCount -= entry.length;
+        takeBits(entry.length);
         return entry.value;
     }
-    m_bitCount -= 8;
+    takeBits(8);
     const HuffmanNode* node = entry.node;
     if (!node)
         return 0;
@@ -400,7 +418,7 @@ int TiffJpegCodec::decodeSymbol(const HuffmanTreeData& table)
         if (m_bitCount < 1)
             fillBits();
         const int bit = int(m_bitBuffer >> (m_bitCount - 1)) & 1;
-        --m_bitCount;
+        takeBits(1);
         node = node->child[bit].get();
         if (!node)
             return 0;
@@ -415,7 +433,7 @@ int TiffJpegCodec::receive(int bits)
     if (m_bitCount < bits)
         fillBits();
     const int v = int(m_bitBuffer >> (m_bitCount - bits)) & ((1 << bits) - 1);
-    m_bitCount -= bits;
+    takeBits(bits);
     return v < (1 << (bits - 1)) ? v - (1 << bits) + 1 : v;
 }
 
@@ -482,6 +500,7 @@ void TiffJpegCodec::decodeMcuRow()
             m_dcPredictors = {};
             restartCount = 0;
             m_bitCount &= ~7;
+            m_padBits = std::min(m_padBits, m_bitCount);
         }
     }
 }

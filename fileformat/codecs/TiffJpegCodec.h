@@ -24,7 +24,10 @@
 //    (converted from YCbCr or copied by the JFIF, Adobe and identifier
 //    rules), four as CMYK (YCCK converted when an Adobe segment says so).
 //    Values are min(max, trunc(max(0, v + offset))) with offset 128.5 (8
-//    bits) or 2048.5 (12 bits). Bad codes decode as symbol 0; data that end
+//    bits) or 2048.5 (12 bits). Bad codes decode as symbol 0. The bit
+//    reader reads ahead and pads past the end of the strip's data (its byte
+//    count: old-style strips often end without EOI) with zero bits, as JPEG
+//    decoders do; a code that needs those bits is missing, so data that end
 //    early give the rows completed before (a short count).
 // Writing (BeginStrip or BeginTile writes the header of an abbreviated
 // stream; EncodeBytes takes rows; Finish ends the entropy-coded data):
@@ -114,6 +117,8 @@ private:
     // Decoding.
     uint32_t readEntropyByte();
     void fillBits();
+    // Takes n bits; "Read error!" when they reach past the data's end.
+    void takeBits(int n);
     int decodeSymbol(const HuffmanTreeData& table);
     int receive(int bits);
     void decodeBlock(int c, int16_t* zigzag);
@@ -142,6 +147,8 @@ private:
     int64_t m_lastRow = -1;
     uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
+    // The zero bits added at the bottom of the buffer past the data's end.
+    int m_padBits = 0;
     bool m_rowsPending = false;
     bool m_dataEnded = false;
     int m_quality = 100;

@@ -94,7 +94,7 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
         produced = m_oldStyle ? decodeCodes<true>(out, produced, wanted) : decodeCodes<false>(out, produced, wanted);
     if (produced < wanted)
         std::memset(out + produced, 0, wanted - produced);
-    return count;
+    return int64_t(produced);
 }
 
 // The loop keeps the decoder's state and the input position in locals: the

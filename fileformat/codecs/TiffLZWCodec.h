@@ -12,7 +12,10 @@
 // name only an existing entry or, as the string being defined, the entry
 // about to be added; every other code, and a first code that is not Clear,
 // throws "Read error!". After EndOfInformation the rest of every request is
-// zeros. A string longer than the space left is delivered over several
+// zeros, not counted in the result: a strip or tile whose codes end before
+// the rows its reader asks for is a short read, as with every other codec
+// (an image described far larger than its data is refused, not filled with
+// black). A string longer than the space left is delivered over several
 // calls. The file ending throws "Read error!".
 //
 // Encoding is a compress-style encoder (a 9001-slot hash table, Clear when

@@ -4,12 +4,13 @@
 
 #include "fileformat/core/FileFormatBase.h"
 
-#include "app/OutOfMemory.h"
+#include "app/MemoryFailure.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace Pelor::Document::FileFormat {
@@ -69,10 +70,20 @@ QString caughtFailureText()
         throw;
     } catch (const std::exception& failure) {
         if (isOutOfMemory(failure))
-            return outOfMemoryText(failure);
+            return QString::fromStdString(notEnoughMemoryText(failure));
     } catch (...) {
     }
     return formatText("Unknown exception");
+}
+
+QString sideLimitText(const char* format, int64_t limit, const ISize& size)
+{
+    return QCoreApplication::translate("FileFormat", "%1 stores pictures of at most %2 pixels a side; this one is "
+                                                     "%3 x %4 pixels")
+        .arg(QLatin1String(format))
+        .arg(limit)
+        .arg(size.width())
+        .arg(size.height());
 }
 
 const QLoggingCategory& logCategory()

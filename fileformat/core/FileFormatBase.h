@@ -219,6 +219,12 @@ public:
 // The library's logging category "lib.ff".
 const QLoggingCategory& logCategory();
 
+// The error text of a save refused for the picture's size, before anything
+// is written: the format's name, the largest side it stores and the
+// picture's size, e.g. "JPEG stores pictures of at most 65500 pixels a side;
+// this one is 65535 x 1 pixels" (context "FileFormat").
+QString sideLimitText(const char* format, int64_t limit, const ISize& size);
+
 // Throws FileFormatError "Canceled by user" when the record is cancelled.
 void CheckCanceled(DataStorage::ProgressData*& progress);
 // CheckCanceled, then one step on the record.

@@ -194,8 +194,10 @@ bool FileFormatHDR::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             throwFormatError("Unsupported color space!");
         const int width = plane.size().width();
         const int height = plane.size().height();
-        if (width < 1 || height < 1 || width > 32767 || height > 32767)
+        if (width < 1 || height < 1)
             throwFormatError("Unsupported image size!");
+        if (width > 32767 || height > 32767)
+            throw FileFormatError(sideLimitText("Radiance HDR", MaxDimension(), plane.size()));
         HdrFileStruct file(options->m_device);
         QByteArray head("#?RADIANCE\n");
         head += "SOFTWARE=" + pngSoftwareText() + "\n";

@@ -1,6 +1,5 @@
 // The JPEG format's entry points over JpegFileStruct; failures become the
-// format's error text (logged for LoadPlane, silent otherwise; Save lets the
-// structure's errors out to its caller after the colour-space refusal).
+// format's error text (logged for LoadPlane and Save, silent otherwise).
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
 
@@ -467,6 +466,8 @@ FileSaveOptionsPtr FileFormatJpeg::CreateSaveOptionsWithPanel(int model, int dep
     return FileSaveOptionsPtr(new FileSaveOptionsJpeg(this, model, depth, capabilities, lost, section, true));
 }
 
+static_assert(JPEG_MAX_DIMENSION == 65500, "MaxDimension is the library's side limit");
+
 bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
 {
     auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
@@ -490,9 +491,14 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         m_error = formatText("Unsupported color space!");
         return false;
     }
-    // The library cannot write an empty picture or one above its 65535 limit.
-    if (plane.width() <= 0 || plane.height() <= 0 || plane.width() > 65535 || plane.height() > 65535) {
+    // The library cannot write an empty picture, nor one above its side
+    // limit (which would end in its error after the header was written).
+    if (plane.width() <= 0 || plane.height() <= 0) {
         m_error = formatText("Bad image size!");
+        return false;
+    }
+    if (unsigned(plane.width()) > MaxDimension() || unsigned(plane.height()) > MaxDimension()) {
+        m_error = sideLimitText("JPEG", MaxDimension(), plane.size());
         return false;
     }
     // The colour channels of the plane must be those the colour space
@@ -506,141 +512,145 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         return false;
     }
 
-    JpegFileStruct jpeg(job->m_device, JpegFileStruct::ForWriting{});
-    jpeg.m_compress->image_width = JDIMENSION(plane.width());
-    jpeg.m_compress->image_height = JDIMENSION(plane.height());
-    jpeg.m_compress->in_color_space = space;
-    jpeg.m_compress->input_components = components;
-    jpeg.SetDefaults();
-    jpeg.m_compress->optimize_coding = TRUE;
-    jpeg.SetQuality(int(std::min(job->m_quality, 100u)));
-    jpeg.m_compress->write_Adobe_marker = TRUE;
+    // The library's errors, a failed write or a cancellation end the save
+    // here with their text (the device then holds a partial stream).
+    return RunGuarded("FileFormatJpeg", "Save", [&] {
+        JpegFileStruct jpeg(job->m_device, JpegFileStruct::ForWriting{});
+        jpeg.m_compress->image_width = JDIMENSION(plane.width());
+        jpeg.m_compress->image_height = JDIMENSION(plane.height());
+        jpeg.m_compress->in_color_space = space;
+        jpeg.m_compress->input_components = components;
+        jpeg.SetDefaults();
+        jpeg.m_compress->optimize_coding = TRUE;
+        jpeg.SetQuality(int(std::min(job->m_quality, 100u)));
+        jpeg.m_compress->write_Adobe_marker = TRUE;
 
-    // Resolution: the screen setting per inch, or the metadata's complete
-    // "/STD" triple. The JFIF densities are 16-bit: values outside 1..65535
-    // (and NaN) would wrap, so they fall back on 72.
-    const MetaData::ptr& metadata = job->m_metadata;
-    const bool exifOn = (job->m_capabilities & eFeature::ExifIptc) && (job->m_usedFeatures & eFeature::ExifIptc);
-    double xResolution = screenResolution();
-    double yResolution = xResolution;
-    unsigned unit = 2;
-    QDateTime creation;
-    QByteArray make, model, author, copyright;
-    if (const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle()) {
-        if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
-            xResolution = std->GetValue("XResolution").toDouble();
-            yResolution = std->GetValue("YResolution").toDouble();
-            unit = std->GetValue("ResolutionUnit").toUInt();
-        }
-        if (exifOn) {
-            creation = std->GetValue("CreationDate").toDateTime();
-            make = std->GetValue("Make").toString().toLocal8Bit();
-            model = std->GetValue("Model").toString().toLocal8Bit();
-            author = std->GetValue("Author").toString().toLocal8Bit();
-            copyright = std->GetValue("Copyright").toString().toLocal8Bit();
-        }
-    }
-    const auto density = [](double value) {
-        const double whole = std::trunc(value);
-        return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
-    };
-    jpeg.m_compress->density_unit = unit == 2 ? 1 : 2;
-    jpeg.m_compress->X_density = density(xResolution);
-    jpeg.m_compress->Y_density = density(yResolution);
-    jpeg.StartCompress(true);
-
-    if (metadata) {
-        const auto set = [](const ContainerNode::ptr& container, const char* name, const QVariant& value) {
-            auto node = std::make_shared<DataNode>(QByteArray(name));
-            node->m_values.push_back(value);
-            container->AddData(node);
-        };
-        ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
-        set(ifd0, "Orientation", 1u);
-        set(ifd0, "XResolution", xResolution);
-        set(ifd0, "YResolution", yResolution);
-        set(ifd0, "ResolutionUnit", unit);
-        if (exifOn) {
-            set(ifd0, "Software", pngSoftwareText());
-            set(ifd0, "DateTime", QDateTime::currentDateTime());
-            const std::pair<const char*, const QByteArray*> texts[] = {
-                {"Make", &make}, {"Model", &model}, {"Artist", &author}, {"Copyright", &copyright}};
-            for (const auto& [name, text] : texts)
-                if (!text->isEmpty())
-                    set(ifd0, name, *text);
-            ContainerNode::ptr exif = ContainerNode::Create("EXIF");
-            SectionToNode(exif, metadata->GetSection("/EXIF"));
-            exif->m_name = "EXIF";
-            set(exif, "ExifVersion", QByteArray("0230"));
-            set(exif, "PixelXDimension", unsigned(plane.width()));
-            set(exif, "PixelYDimension", unsigned(plane.height()));
-            bool srgb = false;
-            if (const CMM::cProfile::ptr_t own = CMM::profileOf(plane.profile())) {
-                const QString* desc = own->Tag<QString>(0x64657363u);
-                srgb = desc && desc->startsWith(QLatin1String("sRGB"));
-            } else {
-                srgb = job->m_colorSpace == 2;
+        // Resolution: the screen setting per inch, or the metadata's complete
+        // "/STD" triple. The JFIF densities are 16-bit: values outside 1..65535
+        // (and NaN) would wrap, so they fall back on 72.
+        const MetaData::ptr& metadata = job->m_metadata;
+        const bool exifOn = (job->m_capabilities & eFeature::ExifIptc) && (job->m_usedFeatures & eFeature::ExifIptc);
+        double xResolution = screenResolution();
+        double yResolution = xResolution;
+        unsigned unit = 2;
+        QDateTime creation;
+        QByteArray make, model, author, copyright;
+        if (const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle()) {
+            if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
+                xResolution = std->GetValue("XResolution").toDouble();
+                yResolution = std->GetValue("YResolution").toDouble();
+                unit = std->GetValue("ResolutionUnit").toUInt();
             }
-            set(exif, "ColorSpace", srgb ? 1u : 65535u);
-            if (creation.isValid())
-                set(exif, "DateTimeOriginal", creation);
-            ifd0->AddContainer(exif);
-            ContainerNode::ptr gps = ContainerNode::Create("GPS");
-            SectionToNode(gps, metadata->GetSection("GPS"));
-            gps->m_name = "GPS";
-            ifd0->AddContainer(gps);
+            if (exifOn) {
+                creation = std->GetValue("CreationDate").toDateTime();
+                make = std->GetValue("Make").toString().toLocal8Bit();
+                model = std->GetValue("Model").toString().toLocal8Bit();
+                author = std->GetValue("Author").toString().toLocal8Bit();
+                copyright = std->GetValue("Copyright").toString().toLocal8Bit();
+            }
         }
-        ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
-        set(ifd1, "Orientation", 1u);
-        set(ifd1, "XResolution", 72.0);
-        set(ifd1, "YResolution", 72.0);
-        set(ifd1, "ResolutionUnit", 2u);
-        set(ifd1, "Compression", 6u);
-        set(ifd1, "JPEGInterchangeFormatArray", MakeJpegThumbnail(plane, 256, 90));
-        jpeg.WriteExifMarker(ifd0, ifd1);
-        if (exifOn) {
-            jpeg.WriteXmpMarker(metadata);
-            jpeg.WritePhotoshopMarker(metadata);
+        const auto density = [](double value) {
+            const double whole = std::trunc(value);
+            return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
+        };
+        jpeg.m_compress->density_unit = unit == 2 ? 1 : 2;
+        jpeg.m_compress->X_density = density(xResolution);
+        jpeg.m_compress->Y_density = density(yResolution);
+        jpeg.StartCompress(true);
+
+        if (metadata) {
+            const auto set = [](const ContainerNode::ptr& container, const char* name, const QVariant& value) {
+                auto node = std::make_shared<DataNode>(QByteArray(name));
+                node->m_values.push_back(value);
+                container->AddData(node);
+            };
+            ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
+            set(ifd0, "Orientation", 1u);
+            set(ifd0, "XResolution", xResolution);
+            set(ifd0, "YResolution", yResolution);
+            set(ifd0, "ResolutionUnit", unit);
+            if (exifOn) {
+                set(ifd0, "Software", pngSoftwareText());
+                set(ifd0, "DateTime", QDateTime::currentDateTime());
+                const std::pair<const char*, const QByteArray*> texts[] = {
+                    {"Make", &make}, {"Model", &model}, {"Artist", &author}, {"Copyright", &copyright}};
+                for (const auto& [name, text] : texts)
+                    if (!text->isEmpty())
+                        set(ifd0, name, *text);
+                ContainerNode::ptr exif = ContainerNode::Create("EXIF");
+                SectionToNode(exif, metadata->GetSection("/EXIF"));
+                exif->m_name = "EXIF";
+                set(exif, "ExifVersion", QByteArray("0230"));
+                set(exif, "PixelXDimension", unsigned(plane.width()));
+                set(exif, "PixelYDimension", unsigned(plane.height()));
+                bool srgb = false;
+                if (const CMM::cProfile::ptr_t own = CMM::profileOf(plane.profile())) {
+                    const QString* desc = own->Tag<QString>(0x64657363u);
+                    srgb = desc && desc->startsWith(QLatin1String("sRGB"));
+                } else {
+                    srgb = job->m_colorSpace == 2;
+                }
+                set(exif, "ColorSpace", srgb ? 1u : 65535u);
+                if (creation.isValid())
+                    set(exif, "DateTimeOriginal", creation);
+                ifd0->AddContainer(exif);
+                ContainerNode::ptr gps = ContainerNode::Create("GPS");
+                SectionToNode(gps, metadata->GetSection("GPS"));
+                gps->m_name = "GPS";
+                ifd0->AddContainer(gps);
+            }
+            ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
+            set(ifd1, "Orientation", 1u);
+            set(ifd1, "XResolution", 72.0);
+            set(ifd1, "YResolution", 72.0);
+            set(ifd1, "ResolutionUnit", 2u);
+            set(ifd1, "Compression", 6u);
+            set(ifd1, "JPEGInterchangeFormatArray", MakeJpegThumbnail(plane, 256, 90));
+            jpeg.WriteExifMarker(ifd0, ifd1);
+            if (exifOn) {
+                jpeg.WriteXmpMarker(metadata);
+                jpeg.WritePhotoshopMarker(metadata);
+            }
         }
-    }
 
-    // The ICC profile, always: the plane's own when kept, else the working
-    // profile of the plane's colour kind.
-    CMM::cProfile::ptr_t profile;
-    const bool keepProfile = (job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile);
-    if (plane.profile() && keepProfile) {
-        profile = CMM::profileOf(plane.profile());
-    } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
-        const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
-        profile = manager->GetProfile(manager->WorkingProfileName(kind));
-    }
-    if (profile) {
-        QBuffer bytes;
-        bytes.open(QIODevice::WriteOnly);
-        if (profile->SaveToDevice(&bytes))
-            jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(bytes.data().constData()),
-                                 uint32_t(bytes.data().size()));
-    }
+        // The ICC profile, always: the plane's own when kept, else the working
+        // profile of the plane's colour kind.
+        CMM::cProfile::ptr_t profile;
+        const bool keepProfile = (job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile);
+        if (plane.profile() && keepProfile) {
+            profile = CMM::profileOf(plane.profile());
+        } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
+            const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
+            profile = manager->GetProfile(manager->WorkingProfileName(kind));
+        }
+        if (profile) {
+            QBuffer bytes;
+            bytes.open(QIODevice::WriteOnly);
+            if (profile->SaveToDevice(&bytes))
+                jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(bytes.data().constData()),
+                                     uint32_t(bytes.data().size()));
+        }
 
-    DataStorage::ProgressStage stage(progress);
-    if (progress)
-        progress->setTotal(plane.height());
-    const size_t rowBytes = size_t(plane.width()) * size_t(components);
-    std::vector<unsigned char> row(rowBytes, 0);
-    unsigned char* rows[1] = {row.data()};
-    RowStripReader strips(plane, format, plane.width());
-    for (int y = 0; y < plane.height(); ++y) {
-        const uint8_t* source = strips.Row(y);
-        if (components == 4)
-            for (size_t k = 0; k < rowBytes; ++k)
-                row[k] = static_cast<unsigned char>(255 - source[k]);
-        else
-            std::memcpy(row.data(), source, rowBytes);
-        jpeg.WriteScanlines(rows, 1);
-        StepProgress(progress);
-    }
-    jpeg.FinishCompress();
-    return true;
+        DataStorage::ProgressStage stage(progress);
+        if (progress)
+            progress->setTotal(plane.height());
+        const size_t rowBytes = size_t(plane.width()) * size_t(components);
+        std::vector<unsigned char> row(rowBytes, 0);
+        unsigned char* rows[1] = {row.data()};
+        RowStripReader strips(plane, format, plane.width());
+        for (int y = 0; y < plane.height(); ++y) {
+            const uint8_t* source = strips.Row(y);
+            if (components == 4)
+                for (size_t k = 0; k < rowBytes; ++k)
+                    row[k] = static_cast<unsigned char>(255 - source[k]);
+            else
+                std::memcpy(row.data(), source, rowBytes);
+            jpeg.WriteScanlines(rows, 1);
+            StepProgress(progress);
+        }
+        jpeg.FinishCompress();
+        return true;
+    });
 }
 
 } // namespace Pelor::Document::FileFormat

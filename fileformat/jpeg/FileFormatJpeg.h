@@ -4,7 +4,7 @@
 // thumbnail sizes, thumbnails and saving, each on a JpegFileStruct made for
 // that call. Identity: extension "jpg", filter text "Joint Photographic
 // Experts Group (*.jpg *.jpeg)", capabilities 27 (load, save, profile,
-// Exif/IPTC), format id 3, sides up to 65535.
+// Exif/IPTC), format id 3, sides up to 65500 (the library's limit).
 //
 // Loading gives gray, RGB or CMYK planes with opaque alpha, turned upright by
 // the Exif orientation; the profile comes from the Exif "InterColorProfile"
@@ -27,7 +27,9 @@
 // Exif feature also software, dates, maker texts, "/EXIF" and "GPS"), XMP
 // and the IPTC resource, then the ICC profile. An Exif payload above 65530
 // bytes or an XMP packet above 65503 bytes is left out; an IPTC block that
-// does not fit one segment fails the save with the library's error.
+// does not fit one segment fails the save with the library's error. A
+// picture with a side above MaxDimension is refused before anything is
+// written, with the limit in words.
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -40,7 +42,8 @@ public:
     const char* FilterText() override { return "Joint Photographic Experts Group (*.jpg *.jpeg)"; }
     bool Probe(QIODevice* device) override;
     int Capabilities() override { return eFeature::Load | eFeature::Save | eFeature::Profile | eFeature::ExifIptc; }
-    unsigned MaxDimension() override { return 65535; }
+    // libjpeg writes no side above 65500 (JPEG_MAX_DIMENSION).
+    unsigned MaxDimension() override { return 65500; }
     int FormatId() override { return 3; }
     int ChooseColorModel(int model) override { return model == 1 || model == 3 ? model : 2; }
     int ChooseDepth(int) override { return -1; }

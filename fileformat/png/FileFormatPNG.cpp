@@ -61,6 +61,7 @@ bool FileFormatPNG::RunQuiet(const std::function<bool()>& body)
 bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatPNG", "LoadPlane", [&] {
@@ -82,6 +83,7 @@ bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                 metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
         }
         CompactPlane(plane);
+        m_warnings = png.m_damage;
         return true;
     });
 }

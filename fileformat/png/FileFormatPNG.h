@@ -35,7 +35,8 @@ public:
     int Capabilities() override { return eFeature::Load | eFeature::Save | eFeature::Alpha | eFeature::Profile; }
     int FormatId() override { return 2; }
     int ChooseColorModel(int model) override { return model == 1 ? 1 : 2; }
-    int ChooseDepth(int depth) override { return depth == -2 ? -2 : -1; }
+    // 16-bit and floating-point samples go out as 16-bit samples.
+    int ChooseDepth(int depth) override { return depth == -2 || depth == -3 || depth == -4 ? -2 : -1; }
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,

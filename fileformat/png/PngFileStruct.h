@@ -156,6 +156,9 @@ private:
     bool hasChunk(uint32_t type) const { return m_chunks.count(int32_t(type)) != 0; }
     int64_t firstChunk(uint32_t type) const;
     void installReadCodec();
+    // After every row is read: image data that go on past them (the
+    // header describes rows other than the data's) are noted as damage.
+    void noteDataPastTheRows();
     void WritePlane(const DataStorage::PixelPlane& plane, bool alpha, int level, bool sixteen,
                     DataStorage::ProgressData* progress);
 

@@ -292,6 +292,21 @@ void PngFileStruct::installReadCodec()
     SetCodec(std::make_shared<Codecs::PngZipCodec>(this, m_samplesPerPixel, m_cgbi ? 1 : 0, -1));
 }
 
+void PngFileStruct::noteDataPastTheRows()
+{
+    const auto* codec = dynamic_cast<const Codecs::PngZipCodec*>(Codec().get());
+    uint8_t next = 0;
+    if (!codec || codec->StreamEnded() || DecodeBytes(&next, 1) != 1)
+        return;
+    qCWarning(logCategory(), "PNG image data go on past the rows of the header");
+    NoteDamage(QStringLiteral("the image data go on past the %1 x %2 pixels of colour type %3 at %4 bits that the "
+                              "header gives; it may not describe them")
+                   .arg(m_width)
+                   .arg(m_height)
+                   .arg(m_colorType)
+                   .arg(m_bitDepth));
+}
+
 namespace {
 
 DataStorage::PixelPlane makePngPlane(const PngFileStruct& png, int64_t width, int64_t height)
@@ -386,6 +401,8 @@ void PngFileStruct::ReadRowsSubsampled(DataStorage::PixelPlane& plane, int g, bo
     }
     if (!hasAlpha)
         fillOpaque(plane);
+    if (g == 1)
+        noteDataPastTheRows();
 }
 
 void PngFileStruct::ReadRowsAndPreview(DataStorage::PixelPlane& plane, DataStorage::PixelPlane& preview, int g,
@@ -446,6 +463,7 @@ void PngFileStruct::ReadRowsAndPreview(DataStorage::PixelPlane& plane, DataStora
         fillOpaque(plane);
         fillOpaque(preview);
     }
+    noteDataPastTheRows();
 }
 
 void PngFileStruct::WritePlane8(const DataStorage::PixelPlane& plane, bool alpha, int level,

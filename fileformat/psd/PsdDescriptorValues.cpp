@@ -288,8 +288,10 @@ void ReadStrokeStyle(ShapesStroke& stroke, PsdLayerRecord& record)
     if (const DataNode::ptr v = style->Data("fillEnabled"); present(*v))
         record.fillEnabled = v->Value(0).toBool() ? 1 : 0;
     double value = 0;
-    if (unitValue(*style, "strokeStyleLineWidth", "#Pnt", value)) {
-        const double width = std::trunc(resolution * value / 72.0);
+    // Widths in points, or in pixels as editors store them for shapes.
+    const bool points = unitValue(*style, "strokeStyleLineWidth", "#Pnt", value);
+    if (points || unitValue(*style, "strokeStyleLineWidth", "#Pxl", value)) {
+        const double width = std::trunc(points ? resolution * value / 72.0 : value);
         stroke.width = width != width ? 0 : int(std::clamp(width, 0.0, 1e6));
     }
     const QByteArray cap = style->Container("strokeStyleLineCapType")->Data("strokeStyleLineCapType")->Value(0).toByteArray();

@@ -120,6 +120,10 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
     raster->SetPlane(plane);
     raster->SetOffset(record.offset);
     applyCommonSettings(*raster, record, document.Channels(), true, true);
+    // A fill layer's pixels are its fill drawn within its vector mask: the
+    // mask stays with the layer and is not applied to them again.
+    if (record.fillLayer)
+        raster->SetChannels(raster->Channels().bits() & ~Layer::kVectorMaskBit.bits());
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
 }
@@ -152,8 +156,11 @@ void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::v
         if (record.blendClipped)
             record.flagWord |= 0x800;
         if (record.sectionType == PsdLayer) {
+            // A shape or fill record without pixels is drawn from its fill
+            // and vector data, editable or not: as pixels it would be empty.
             if (!BuildAdjustLayer(document, record, active, parentId) &&
-                !(loadEditableShapes && BuildShapesLayer(document, record, active, parentId)) &&
+                !((loadEditableShapes || !record.HoldsPixels()) &&
+                  BuildShapesLayer(document, record, active, parentId)) &&
                 !(loadEditableText && CreateTextLayer(document, record, active, parentId)))
                 BuildRasterLayer(document, record, active, parentId);
             ++index;

@@ -317,8 +317,9 @@ private:
     // Appends the layer's id when the record was selected or is the target.
     void noteActive(const PsdLayerRecord& record, uint32_t id, std::vector<uint32_t>& active) const;
     void readMergedImage(DataStorage::PixelPlane& plane, DataStorage::PixelPlane* preview, int step, int maxSide);
-    // False when the record's blend signature is wrong (the record is dropped).
-    bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end);
+    // False when the record's blend signature is wrong (the record is
+    // dropped), with the signature read.
+    bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature);
     void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, QString& unicodeName);
     void readVectorMask(PsdLayerRecord& record, uint32_t length);
     void readEffectsBlock(const ContainerNode::ptr& tree);
@@ -327,6 +328,19 @@ private:
     // Whether a rectangle from the file may give a channel: not negative,
     // within the largest side and area.
     bool acceptableRect(const IRect& rect) const;
+    // After records cut short (m_recordsCutAt), the position of the kept
+    // records' channel data when it can be found, else their data lengths
+    // dropped (they keep no pixels), with a warning.
+    void placeDataAfterCut(int64_t end);
+    // The record's user mask as read (null when none was): the real user
+    // mask's fields taken over when it was the one read, the mask widened
+    // over the page with its default colour where that shows the layer
+    // outside its rectangle (or where an empty one hides it), given to the
+    // record's first user mask entry; the other mask entries are dropped.
+    void placeUserMask(PsdLayerRecord& record, DataStorage::DataChannel::shared_ptr_t mask);
+    // Whether the paths' bounds cover at most four times the document's
+    // area (knots may lie 128 document sizes away; such paths are not drawn).
+    bool pathWithinReach(const DataStorage::VPaths& paths) const;
     // A part of the file dropped or left empty while the load goes on:
     // logged and noted as damage (NoteDamage) with what it was.
     void warnDamaged(const char* what, const QString& message);
@@ -368,6 +382,8 @@ private:
     uint64_t m_tileBudget = 0;
     // Records before this index have their channel data read.
     size_t m_channelsReadUpTo = 0;
+    // Where the record that ended the last run of records began (-1: none).
+    int64_t m_recordsCutAt = -1;
 };
 
 } // namespace Pelor::Document::FileFormat

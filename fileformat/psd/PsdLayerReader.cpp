@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace Pelor::Document::FileFormat {
@@ -50,6 +51,16 @@ BlendIfRange readRange(PsdFileStruct& file)
     r.MinEnd = std::min(r.MinEnd, r.MaxBeg);
     r.MinBeg = std::min(r.MinBeg, r.MinEnd);
     return r;
+}
+
+// A rectangle as stored. One without area (editors write (0, 0, 0, -1) for
+// fills that keep no pixels) holds none: it becomes the empty rectangle at
+// its left and top, so that no channel is 0 wide and some rows tall.
+IRect storedRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (int64_t(right) <= left || int64_t(bottom) <= top)
+        return IRect(left, top, left, top);
+    return IRect(left, top, right, bottom);
 }
 
 PsdBlendRanges readRanges(PsdFileStruct& file)
@@ -152,25 +163,45 @@ uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
     // signature and key, four bytes and the extra data length.
     RequireBytes(uint64_t(count) * 34, end);
     uint64_t consumed = 2;
+    m_recordsCutAt = -1;
     for (int i = 0; i < count; ++i) {
         PsdLayerRecord record;
         record.layerId = uint32_t(i);
         const int64_t start = Pos();
-        const bool complete = readLayerRecord(record, uint32_t(i), end);
-        consumed += uint64_t(Pos() - start);
-        if (!complete)
-            break;
-        layerRecords.push_back(std::move(record));
+        uint32_t signature = 0;
+        QString trouble;
+        try {
+            if (readLayerRecord(record, uint32_t(i), end, signature)) {
+                consumed += uint64_t(Pos() - start);
+                layerRecords.push_back(std::move(record));
+                continue;
+            }
+            trouble = QStringLiteral("has the blend signature \"%1\"").arg(QString::fromLatin1(fourCCBytes(signature)));
+        } catch (const FileFormatError& e) {
+            // A first record that cannot be read leaves nothing to keep.
+            if (i == 0)
+                throw;
+            trouble = QStringLiteral("cannot be read (%1)").arg(e.m_message);
+        }
+        // The records before it are kept; where their channel data lies is
+        // settled by ReadLayerChannelData.
+        warnDamaged("layer records", QStringLiteral("record %1 of %2 %3: it and the records after it are dropped")
+                                         .arg(i + 1)
+                                         .arg(count)
+                                         .arg(trouble));
+        m_recordsCutAt = start;
+        consumed += uint64_t(std::max<int64_t>(Pos() - start, 0));
+        break;
     }
     return consumed;
 }
 
-bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end)
+bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature)
 {
     RequireBytes(18, end);
     const int32_t top = int32_t(ReadU32()), left = int32_t(ReadU32());
     const int32_t bottom = int32_t(ReadU32()), right = int32_t(ReadU32());
-    record.bounds = IRect(left, top, right, bottom);
+    record.bounds = storedRect(left, top, right, bottom);
     if (!acceptableRect(record.bounds))
         throwFormatError("Damaged file!");
     record.offset = IPoint(left, top);
@@ -187,7 +218,8 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     }
     if (!record.HasChannel(kPsdAlphaId))
         record.lockWord = 5;
-    if (ReadU32() != fourCC("8BIM"))
+    signature = ReadU32();
+    if (signature != fourCC("8BIM"))
         return false;
     record.blendMode = PsdBlendModeFromSignature(ReadU32());
     record.opacity = ReadU8() / 255.0f;
@@ -210,14 +242,27 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     const uint32_t maskLength = ReadU32();
     RequireBytes(maskLength, extraEnd);
     const int64_t maskEnd = Pos() + maskLength;
-    if (maskLength >= 18) {
+    const auto readMaskRect = [this] {
         const int32_t mTop = int32_t(ReadU32()), mLeft = int32_t(ReadU32());
         const int32_t mBottom = int32_t(ReadU32()), mRight = int32_t(ReadU32());
-        record.maskRect = IRect(mLeft, mTop, mRight, mBottom);
+        return storedRect(mLeft, mTop, mRight, mBottom);
+    };
+    if (maskLength >= 18) {
+        record.maskFields = true;
+        record.maskRect = readMaskRect();
         record.maskDefaultColor = ReadU8();
         record.maskFlags = ReadU8();
         if (!(record.maskFlags & 0x1))
             record.flagWord |= 0x2;
+    }
+    // With both a vector mask and a user mask the fields above describe the
+    // vector mask as rendered; the real user mask's flags, default colour
+    // and rectangle follow them.
+    if (maskLength >= 36) {
+        record.realMask.present = true;
+        record.realMask.flags = ReadU8();
+        record.realMask.defaultColor = ReadU8();
+        record.realMask.rect = readMaskRect();
     }
     Seek(maskEnd);
 
@@ -256,8 +301,14 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         const uint32_t key = ReadU32();
         const uint32_t length = ReadU32();
         const int64_t bodyStart = Pos();
-        if (length > uint64_t(extraEnd - bodyStart))
+        if (length > uint64_t(extraEnd - bodyStart)) {
+            warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3 bytes, more than the "
+                                                        "record holds (it and the blocks after it are dropped)")
+                                             .arg(QString::fromLatin1(fourCCBytes(key)))
+                                             .arg(index + 1)
+                                             .arg(length));
             break;
+        }
         readAdditionalLayerBlock(record, key, length, unicodeName);
         if (!Seek(bodyStart + length))
             throwFormatError("Read error!");
@@ -346,6 +397,8 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t ke
         return;
     default: break;
     }
+    if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg"))
+        record.fillLayer = true;
     // The descriptor trees: a damaged one keeps what was read, the layer
     // and the file go on.
     try {
@@ -409,9 +462,11 @@ Adjustment::ptr_t PsdFileStruct::ReadHueSaturation(uint32_t length)
     const float h = s16(), s = s16(), l = s16();
     if (colorize) {
         // The colorize values in the units of the adjustment: hue in
-        // hundreds of degrees, saturation 0..1, lightness -1..1.
+        // hundreds of degrees (an angle: -60 is 300), saturation 0..1,
+        // lightness -1..1.
         params.Colorize = true;
-        params.HueColorize = std::clamp(h, 0.0f, 360.0f) / 100.0f;
+        const float hue = std::fmod(h, 360.0f);
+        params.HueColorize = (hue < 0 ? hue + 360.0f : hue) / 100.0f;
         params.SaturationColorize = std::clamp(s, 0.0f, 100.0f) / 100.0f;
         params.LightnessColorize = std::clamp(l, -100.0f, 100.0f) / 100.0f;
         if (length < 100)
@@ -500,6 +555,24 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t length)
     data.offsetX = origin.x;
     data.offsetY = origin.y;
     record.vectorMask = path;
+    // Drawn as the layer shows it, within the tiles left to the file; a path
+    // reaching far past the document stays undrawn (the layer unmasked).
+    const DRect box = data.paths->boundingRect(false);
+    const double tiles = (box.width() / 64 + 1) * (box.height() / 64 + 1);
+    if (!pathWithinReach(*data.paths) || !(tiles <= double(m_tileBudget))) {
+        warnDamaged("vector mask", QStringLiteral("the path reaches far past the document or the tiles left to "
+                                                  "the file (it is not drawn)"));
+        return;
+    }
+    m_tileBudget -= uint64_t(tiles);
+    DocPath::Render(data, nullptr);
+}
+
+bool PsdFileStruct::pathWithinReach(const DataStorage::VPaths& paths) const
+{
+    const DRect box = paths.boundingRect(true);
+    const double area = (box.right - box.left) * (box.bottom - box.top);
+    return area <= 4.0 * double(width) * double(height);
 }
 
 namespace {
@@ -588,11 +661,18 @@ void PsdFileStruct::NormalizeLayerGroups()
 
 uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
 {
+    if (m_recordsCutAt >= 0)
+        placeDataAfterCut(end);
     const int64_t start = Pos();
     uint64_t sum = 0;
     for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index) {
         PsdLayerRecord& record = layerRecords[index];
-        const bool realMask = record.maskFlags & 0x8;
+        // With flag 0x8 the user mask channel holds the vector mask as the
+        // editor rendered it, and the real user mask channel the user mask.
+        const bool rendered = record.maskFlags & 0x8;
+        const bool ownRect = rendered && record.realMask.present;
+        DataStorage::DataChannel::shared_ptr_t userMask;
+        bool pixelsDropped = false;
         for (PsdChannelEntry& entry : record.channels) {
             const uint64_t length = entry.dataLength;
             // Data the section (or the file) ends before leaves the channel
@@ -614,47 +694,125 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
             const int64_t channelEnd = at + int64_t(std::min<uint64_t>(length, uint64_t(end - at)));
             if (entry.sourceChannel != kPsdMaskId && entry.sourceChannel != kPsdRealMaskId) {
                 entry.data = newLayerChannel(record.bounds, length);
-                if (entry.data && hasData && !record.bounds.isEmpty() && Seek(at))
+                if (!entry.data)
+                    pixelsDropped = true;
+                else if (hasData && !record.bounds.isEmpty() && Seek(at))
                     ReadLayerChannel(entry, *entry.data, channelEnd);
                 continue;
             }
-            if ((entry.sourceChannel == kPsdMaskId) == realMask)
+            if ((entry.sourceChannel == kPsdMaskId) == rendered)
                 continue;
-            if (record.maskRect.isEmpty() && length > 2)
-                record.maskRect = record.bounds;
-            if (!acceptableRect(record.maskRect)) {
+            IRect& rect = ownRect ? record.realMask.rect : record.maskRect;
+            if (rect.isEmpty() && length > 2)
+                rect = record.bounds;
+            if (!acceptableRect(rect)) {
                 warnDamaged("layer mask", formatText("Damaged file!"));
                 continue;
             }
-            PsdChannelEntry* target = &entry;
-            if (entry.sourceChannel == kPsdRealMaskId) {
-                target = nullptr;
-                for (PsdChannelEntry& other : record.channels)
-                    if (other.sourceChannel == kPsdMaskId) {
-                        target = &other;
-                        break;
-                    }
-                if (!target)
-                    continue;
-            }
-            target->data = newLayerChannel(record.maskRect, length);
-            if (target->data && hasData && Seek(at))
-                ReadLayerChannel(entry, *target->data, channelEnd);
+            userMask = newLayerChannel(rect, length);
+            if (userMask && hasData && Seek(at))
+                ReadLayerChannel(entry, *userMask, channelEnd);
         }
-        const auto realMaskEntry = [](const PsdChannelEntry& e) { return e.sourceChannel == kPsdRealMaskId; };
-        const bool hadRealMask = std::any_of(record.channels.begin(), record.channels.end(), realMaskEntry);
-        record.channels.erase(std::remove_if(record.channels.begin(), record.channels.end(), realMaskEntry),
-                              record.channels.end());
-        if (!hadRealMask && realMask)
-            for (auto it = record.channels.begin(); it != record.channels.end(); ++it)
-                if (it->sourceChannel == kPsdMaskId) {
-                    record.channels.erase(it);
-                    break;
-                }
+        if (pixelsDropped) {
+            warnDamaged("layer channel data", QStringLiteral("a layer of %1 x %2 pixels holds more than its data or "
+                                                             "the file can (its pixels are dropped)")
+                                                  .arg(record.bounds.width())
+                                                  .arg(record.bounds.height()));
+            record.bounds = IRect(record.bounds.left, record.bounds.top, record.bounds.left, record.bounds.top);
+        }
+        placeUserMask(record, userMask);
     }
     m_channelsReadUpTo = layerRecords.size();
     Seek(start + int64_t(std::min<uint64_t>(sum, uint64_t(std::max<int64_t>(end - start, 0)))));
     return sum;
+}
+
+void PsdFileStruct::placeDataAfterCut(int64_t end)
+{
+    // The channel data follows the last record the file holds. When the
+    // records kept have their data end at the end of the section where the
+    // dropped record began (but for padding), the count was larger than the
+    // records: their data lies there. Otherwise it cannot be found.
+    uint64_t sum = 0;
+    for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index)
+        for (const PsdChannelEntry& entry : layerRecords[index].channels)
+            sum += entry.dataLength;
+    const int64_t at = m_recordsCutAt;
+    m_recordsCutAt = -1;
+    if (at <= end && sum <= uint64_t(end - at) && uint64_t(end - at) - sum < 4) {
+        Seek(at);
+        return;
+    }
+    if (m_channelsReadUpTo == layerRecords.size())
+        return;
+    warnDamaged("layer channel data", QStringLiteral("the data of the records kept cannot be found (their pixels are "
+                                                     "dropped)"));
+    for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index)
+        for (PsdChannelEntry& entry : layerRecords[index].channels)
+            entry.dataLength = 0;
+}
+
+void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChannel::shared_ptr_t mask)
+{
+    const bool rendered = record.maskFlags & 0x8;
+    // The real user mask's fields become the mask's.
+    if (rendered && record.realMask.present && mask) {
+        record.maskRect = record.realMask.rect;
+        record.maskDefaultColor = record.realMask.defaultColor;
+        record.maskFlags = record.realMask.flags;
+        record.flagWord = (record.flagWord & ~0x2u) | (record.maskFlags & 0x1 ? 0u : 0x2u);
+    }
+    // Outside its rectangle a mask has its default colour: one that shows
+    // the layer there covers the page as well, and an empty one that hides
+    // it covers the page with nothing (a mask channel without mask data
+    // stays no mask).
+    const IRect page(0, 0, int(width), int(height));
+    const uint8_t outside = record.maskDefaultColor;
+    if (mask && (outside != 0 ? !record.maskRect.isEmpty() && !record.maskRect.contains(page)
+                              : record.maskRect.isEmpty() && record.maskFields)) {
+        const IRect area = record.maskRect.isEmpty() ? page : record.maskRect.united(page);
+        DataStorage::DataChannel::shared_ptr_t covering;
+        if (acceptableRect(area))
+            covering = newLayerChannel(area, 0);
+        if (covering) {
+            const int type = covering->elementType();
+            const uint16_t wide = uint16_t(outside * 257u);
+            const float real = outside / 255.0f;
+            covering->fillRect(covering->rect(), type == -1 ? static_cast<const void*>(&outside)
+                                                 : type == -2 ? static_cast<const void*>(&wide)
+                                                              : static_cast<const void*>(&real));
+            DataStorage::copyRect(*covering, *mask, mask->rect(),
+                                  IPoint(record.maskRect.left - area.left, record.maskRect.top - area.top));
+            mask = covering;
+            record.maskRect = area;
+        } else {
+            warnDamaged("layer mask", QStringLiteral("the mask's default colour is not applied outside its rectangle"));
+        }
+    }
+    // The mask goes to the first user mask entry, or to the real user mask's
+    // entry when there is none; every other mask entry is dropped.
+    std::vector<PsdChannelEntry>& channels = record.channels;
+    const auto firstOf = [&](int32_t id) {
+        return size_t(std::find_if(channels.begin(), channels.end(),
+                                   [id](const PsdChannelEntry& e) { return e.sourceChannel == id; }) -
+                      channels.begin());
+    };
+    size_t keep = firstOf(kPsdMaskId);
+    if (keep == channels.size())
+        keep = firstOf(kPsdRealMaskId);
+    std::vector<PsdChannelEntry> kept;
+    kept.reserve(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        PsdChannelEntry& entry = channels[i];
+        if (i == keep && mask) {
+            entry.sourceChannel = kPsdMaskId;
+            entry.data = mask;
+        } else if (entry.sourceChannel == kPsdMaskId || entry.sourceChannel == kPsdRealMaskId) {
+            continue;
+        }
+        kept.push_back(std::move(entry));
+    }
+    channels.swap(kept);
 }
 
 void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, int64_t end)
@@ -670,7 +828,24 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
         }
         const bool invert = colorModel == 3 && entry.sourceChannel != kPsdAlphaId && entry.sourceChannel != kPsdMaskId &&
                             entry.sourceChannel != kPsdRealMaskId;
-        DecodeLayerChannelRows(channel, invert);
+        // Raw rows that a channel's data, whole in the file, does not hold
+        // are not read from what follows it (a header's depth above the
+        // data's): those rows stay empty. (Rows the file's end cuts are a
+        // read error.)
+        const int64_t rowBytes = int64_t(channel.width()) * DataStorage::elementTypeSize(channel.elementType());
+        const int64_t held = rowBytes > 0 ? (end - Pos()) / rowBytes : 0;
+        if (code == 0 && held < channel.height() && end < Size()) {
+            warnDamaged("layer channel data", QStringLiteral("%1 of its %2 rows are in its data (the rest stay empty)")
+                                                  .arg(held)
+                                                  .arg(channel.height()));
+            if (held > 0) {
+                DataStorage::DataChannel part(ISize(channel.width(), int(held)), channel.elementType());
+                DecodeLayerChannelRows(part, invert);
+                DataStorage::copyRect(channel, part, part.rect(), IPoint(0, 0));
+            }
+        } else {
+            DecodeLayerChannelRows(channel, invert);
+        }
     } catch (const FileFormatError& e) {
         warnDamaged("layer channel data", e.m_message + QStringLiteral(" (the rows not read stay empty)"));
     }

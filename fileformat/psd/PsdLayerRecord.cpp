@@ -24,4 +24,14 @@ bool PsdLayerRecord::HasChannel(int32_t sourceChannel) const
     return false;
 }
 
+bool PsdLayerRecord::HoldsPixels() const
+{
+    if (bounds.isEmpty())
+        return false;
+    for (const PsdChannelEntry& entry : channels)
+        if (entry.sourceChannel != kPsdMaskId && entry.sourceChannel != kPsdRealMaskId && entry.dataLength > 2)
+            return true;
+    return false;
+}
+
 } // namespace Pelor::Document::FileFormat

@@ -80,8 +80,21 @@ struct PsdLayerRecord {
     uint8_t clipping = 0;
     // The record's flags byte.
     uint8_t psdFlags = 0;
+    // The user mask's value outside its rectangle (0 or 255) and its flags:
+    // 0x1 position relative to the layer, 0x2 disabled, 0x8 the mask was
+    // rendered from other data (the vector mask), the real user mask follows.
     uint8_t maskDefaultColor = 0;
     uint8_t maskFlags = 0;
+    // The record holds the mask data fields (rectangle, default colour, flags).
+    bool maskFields = false;
+    // The real user mask's own fields, from mask data of 36 bytes or more;
+    // they replace the fields above once its channel is read.
+    struct RealMask {
+        bool present = false;
+        IRect rect;
+        uint8_t defaultColor = 0;
+        uint8_t flags = 0;
+    } realMask;
     std::vector<PsdChannelEntry> channels;
     // Per-channel ranges; at least four entries.
     std::vector<PsdBlendRanges> channelRanges;
@@ -107,6 +120,9 @@ struct PsdLayerRecord {
     DocPath::ptr_t vectorMask;
     uint8_t strokeEnabled = 0;
     uint8_t fillEnabled = 1;
+    // A fill block ("SoCo", "GdFl", "PtFl" or "vscg") was read: the pixels
+    // the record holds are that fill drawn within its vector mask.
+    bool fillLayer = false;
     // The shapes data: from the fill, gradient and stroke trees when read,
     // the shapes layer's (shared) when written.
     ShapesLayer::sDataHolder::ptr_t shapesData;
@@ -115,6 +131,11 @@ struct PsdLayerRecord {
     std::vector<ContainerNode::ptr*> Trees();
     // Whether the record holds a channel of that internal id.
     bool HasChannel(int32_t sourceChannel) const;
+    // Whether the file stores pixels for the record: a rectangle with area
+    // and a colour or transparency channel with data. Editors store none for
+    // fill and shape layers in 16- and 32-bit files and in files saved
+    // without their merged image.
+    bool HoldsPixels() const;
 };
 
 } // namespace Pelor::Document::FileFormat

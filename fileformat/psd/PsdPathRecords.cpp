@@ -30,6 +30,9 @@ struct Subpath {
     int kind = 0;
     int fill = 0;
     bool closed = false;
+    // A negative combine value: the subpath is one more figure of the
+    // subpath before it (compound shapes, filled together by the fill rule).
+    bool continues = false;
     std::vector<Knot> knots;
 };
 
@@ -37,14 +40,17 @@ struct Subpath {
 int kindOfCombine(int combine) { return combine == 1 ? VPath::Add : combine == 3 ? VPath::Intersect : VPath::Subtract; }
 uint16_t combineOfKind(int kind) { return kind == VPath::Add ? 1 : kind == VPath::Intersect ? 3 : 2; }
 
-VPath::shared_ptr_t makeVPath(const Subpath& subpath, double width, double height)
+// The subpath's figure as a new path, or added to `into` when given.
+VPath::shared_ptr_t makeVPath(const Subpath& subpath, double width, double height, VPath::shared_ptr_t into = {})
 {
     if (subpath.knots.empty())
         return {};
     const auto place = [&](const DPoint& p) { return DPoint(p.x * width, p.y * height); };
-    VPath::shared_ptr_t path(new VPath);
-    path->setKind(subpath.kind);
-    path->setWindingFill(subpath.fill != 0);
+    VPath::shared_ptr_t path = into ? into : VPath::shared_ptr_t(new VPath);
+    if (!into) {
+        path->setKind(subpath.kind);
+        path->setWindingFill(subpath.fill != 0);
+    }
     const Knot& first = subpath.knots.front();
     path->moveTo(place(first.anchor).x, place(first.anchor).y);
     DPoint control = place(first.leaving);
@@ -87,7 +93,9 @@ void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, ui
         case 3: {
             ReadU16();
             Subpath subpath;
-            subpath.kind = kindOfCombine(ReadU16() & 3);
+            const int16_t combine = int16_t(ReadU16());
+            subpath.kind = kindOfCombine(combine & 3);
+            subpath.continues = combine < 0;
             subpath.fill = fill;
             subpath.closed = selector == 0;
             subpaths.push_back(std::move(subpath));
@@ -131,6 +139,18 @@ void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, ui
     DPoint corner(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
     bool kept = false;
     for (const Subpath& subpath : subpaths) {
+        if (subpath.continues && kept) {
+            // The figure joins the path before it, unless that would spoil it.
+            VPath::shared_ptr_t grown =
+                makeVPath(subpath, width, height, VPath::shared_ptr_t(new VPath(*paths->back())));
+            if (grown && grown->isValid(true, false)) {
+                const DRect bounds = grown->boundingRect();
+                corner.x = std::min(corner.x, bounds.left);
+                corner.y = std::min(corner.y, bounds.top);
+                paths->back() = grown;
+            }
+            continue;
+        }
         VPath::shared_ptr_t path = makeVPath(subpath, width, height);
         if (!path || !path->isValid(true, false))
             continue;
@@ -147,13 +167,19 @@ void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, ui
 
 uint64_t PsdFileStruct::WriteSubpath(const VPath& path)
 {
-    // The knots of every figure of the path, each of three points.
-    std::vector<Knot> knots;
-    bool closed = false;
+    // One subpath of knots per figure of the path; the figures after the
+    // first carry the combine value -1, which joins them to the one before
+    // (a compound shape filled together by the fill rule).
     const auto& points = path.points();
+    const uint8_t zeros[24] = {};
+    const double w = width, h = height;
+    uint64_t n = 0;
+    bool first = true;
     size_t i = 0;
-    while (i < points.size()) {
-        std::vector<DPoint> L{points[i].pos()};
+    do {
+        std::vector<DPoint> L;
+        if (i < points.size())
+            L.push_back(points[i].pos());
         size_t j = i + 1;
         for (; j < points.size() && points[j].type != VPath::MovePoint; ++j) {
             if (points[j].type == VPath::LinePoint) {
@@ -167,28 +193,31 @@ uint64_t PsdFileStruct::WriteSubpath(const VPath& path)
         }
         i = j;
         // A figure of a single point has no segment to write.
-        if (L.size() < 2)
+        if (L.size() < 2 && !(first && i >= points.size()))
             continue;
-        closed = std::abs(L.back().x - L.front().x) <= 1e-6 && std::abs(L.back().y - L.front().y) <= 1e-6;
-        knots.push_back({closed ? L[L.size() - 2] : L[0], L[0], L[1]});
-        for (size_t k = 1; 3 * k + 1 < L.size(); ++k)
-            knots.push_back({L[3 * k - 1], L[3 * k], L[3 * k + 1]});
-        if (!closed)
-            knots.push_back({L[L.size() - 2], L.back(), L.back()});
-    }
-    uint64_t n = WriteU16(closed ? 0 : 3);
-    n += WriteU16(uint16_t(std::min<size_t>(knots.size(), 0xFFFF)));
-    n += WriteU16(combineOfKind(path.kind()));
-    const uint8_t zeros[24] = {};
-    n += WriteBytes(zeros, 20);
-    const double w = width, h = height;
-    for (const Knot& knot : knots) {
-        n += WriteU16(closed ? 2 : 5);
-        for (const DPoint& p : {knot.preceding, knot.anchor, knot.leaving}) {
-            n += WriteU32(uint32_t(fixedPoint(p.y / h)));
-            n += WriteU32(uint32_t(fixedPoint(p.x / w)));
+        std::vector<Knot> knots;
+        bool closed = false;
+        if (L.size() >= 2) {
+            closed = std::abs(L.back().x - L.front().x) <= 1e-6 && std::abs(L.back().y - L.front().y) <= 1e-6;
+            knots.push_back({closed ? L[L.size() - 2] : L[0], L[0], L[1]});
+            for (size_t k = 1; 3 * k + 1 < L.size(); ++k)
+                knots.push_back({L[3 * k - 1], L[3 * k], L[3 * k + 1]});
+            if (!closed)
+                knots.push_back({L[L.size() - 2], L.back(), L.back()});
         }
-    }
+        n += WriteU16(closed ? 0 : 3);
+        n += WriteU16(uint16_t(std::min<size_t>(knots.size(), 0xFFFF)));
+        n += WriteU16(first ? combineOfKind(path.kind()) : 0xFFFF);
+        n += WriteBytes(zeros, 20);
+        for (const Knot& knot : knots) {
+            n += WriteU16(closed ? 2 : 5);
+            for (const DPoint& p : {knot.preceding, knot.anchor, knot.leaving}) {
+                n += WriteU32(uint32_t(fixedPoint(p.y / h)));
+                n += WriteU32(uint32_t(fixedPoint(p.x / w)));
+            }
+        }
+        first = false;
+    } while (i < points.size());
     return n;
 }
 

@@ -40,20 +40,17 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     const bool shap = record.nameSource == fourCC("shap");
     if (!(shap || record.nameSource == fourCC("cont")) || (shap && !record.vectorMask) || !record.shapesData)
         return false;
-    // A content record without a colour or gradient fill (an adjustment
-    // kind this format does not carry, a pattern fill) is no fill of the
-    // whole document: it keeps its pixels.
-    if (!shap && record.solidColorTree->IsEmpty() && record.gradientFillTree->IsEmpty())
+    // A record without a colour or gradient fill (a pattern fill, or for a
+    // content record an adjustment kind this format does not carry) keeps
+    // its pixels.
+    if (record.solidColorTree->IsEmpty() && record.gradientFillTree->IsEmpty())
         return false;
     // Knots may lie up to 128 document sizes away, and a shape is drawn
     // whole: one reaching far past the document stays the pixels the file
     // holds, so that a few bytes cannot ask for gigabytes of drawing.
-    if (record.vectorMask && record.vectorMask->Data() && record.vectorMask->Data()->paths) {
-        const DRect box = record.vectorMask->Data()->paths->boundingRect(true);
-        const double area = (box.right - box.left) * (box.bottom - box.top);
-        if (!(area <= 4.0 * double(width) * double(height)))
-            return false;
-    }
+    if (record.vectorMask && record.vectorMask->Data() && record.vectorMask->Data()->paths &&
+        !pathWithinReach(*record.vectorMask->Data()->paths))
+        return false;
     ShapesLayer* shapes = new ShapesLayer();
     Layer::ptr_t layer(shapes);
     // A private copy: the record's data may be shared.

@@ -157,36 +157,120 @@ std::vector<uint32_t> tagValues(const DataNode& node)
     return values;
 }
 
-// Whether every CFA pattern (its first rows x columns values when the
-// repeat dimensions are given) in the directories of a TIFF-based raw file
-// names its colours as cfaColoursNumbered says. LibRaw 0.20 looks each
-// value up in a colour table it fills only for those colours, so any other
-// value reads memory nothing wrote; such a file is refused before LibRaw
-// sees it. Files that are not TIFF-based, or whose directories do not read,
+// The first value of a tag node, 0 when it has none.
+uint32_t firstTagValue(const ContainerNode& directory, const char* name)
+{
+    const std::vector<uint32_t> values = tagValues(*directory.Data(name));
+    return values.empty() ? 0 : values.front();
+}
+
+// The pixels LibRaw 0.20's DNG reader writes from the lossless JPEG stream
+// at `offset`: the frame's samples (rows x columns x components) taken
+// `samplesPerPixel` to a pixel; 0 when LibRaw would not start on it (no SOI,
+// no lossless frame header (SOF3) or no Huffman table before the scan, no
+// scan within 1024 segments, a frame of 0 or more than 16 bits or of more
+// than 6 components, or bytes that end first). LibRaw stops at such a
+// stream and leaves its part of the image as the allocation held it.
+uint64_t losslessJpegPixels(const QByteArray& bytes, uint64_t offset, uint32_t samplesPerPixel)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const uint64_t size = uint64_t(bytes.size());
+    uint64_t at = offset;
+    const auto u16 = [&](uint64_t p) { return uint32_t(data[p]) << 8 | data[p + 1]; };
+    if (at + 2 > size || u16(at) != 0xFFD8)
+        return 0;
+    at += 2;
+    bool lossless = false, table = false, scan = false;
+    uint32_t bits = 0, high = 0, wide = 0, components = 0;
+    for (int segments = 0; segments < 1024 && !scan; ++segments) {
+        if (at + 4 > size)
+            return 0;
+        const uint32_t marker = u16(at), length = u16(at + 2);
+        if (marker <= 0xFF00 || length < 2 || at + 2 + length > size)
+            return 0;
+        const uint64_t payload = at + 4;
+        if (marker == 0xFFC3 && length >= 8) {
+            lossless = true;
+            bits = data[payload];
+            high = u16(payload + 1);
+            wide = u16(payload + 3);
+            components = data[payload + 5];
+        } else if (marker == 0xFFC4) {
+            table = true;
+        }
+        scan = marker == 0xFFDA;
+        at += 2 + length;
+    }
+    if (!scan || !lossless || !table || bits == 0 || bits > 16 || components == 0 || components > 6 || samplesPerPixel == 0)
+        return 0;
+    return uint64_t(high) * wide * components / samplesPerPixel;
+}
+
+// Whether the lossless JPEG streams of a DNG raw image (compression 7) give
+// LibRaw every pixel: each tile's stream fills its tile (up to the image's
+// edges), or, for an image in strips, the first strip's stream the whole
+// image (LibRaw reads no further stream then).
+bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory)
+{
+    const uint64_t width = firstTagValue(directory, "ImageWidth");
+    const uint64_t height = firstTagValue(directory, "ImageLength");
+    const uint32_t samples = std::max<uint32_t>(firstTagValue(directory, "SamplesPerPixel"), 1);
+    const uint64_t tileWidth = firstTagValue(directory, "TileWidth");
+    const uint64_t tileLength = firstTagValue(directory, "TileLength");
+    if (tileWidth == 0 || tileLength == 0) {
+        const std::vector<uint32_t> offsets = tagValues(*directory.Data("StripOffsets"));
+        return !offsets.empty() && losslessJpegPixels(bytes, offsets.front(), samples) >= width * height;
+    }
+    const std::vector<uint32_t> offsets = tagValues(*directory.Data("TileOffsets"));
+    const uint64_t across = (width + tileWidth - 1) / tileWidth;
+    const uint64_t down = (height + tileLength - 1) / tileLength;
+    if (across == 0 || down == 0 || down > uint64_t(offsets.size()) / across)
+        return false;
+    for (uint64_t t = 0; t < across * down; ++t) {
+        const uint64_t rows = std::min(tileLength, height - t / across * tileLength);
+        if (losslessJpegPixels(bytes, offsets[size_t(t)], samples) < std::min(tileWidth, width) * rows)
+            return false;
+    }
+    return true;
+}
+
+// What the probe refuses in the directories of a TIFF-based raw file before
+// LibRaw 0.20 sees it, each being a file for which LibRaw reads memory it
+// never wrote: a CFA pattern (its first rows x columns values when the
+// repeat dimensions are given) whose colours cfaColoursNumbered does not
+// take (LibRaw looks them up in a colour table it fills only for those); a
+// ColorMatrix1 or ColorMatrix2 of other than 9 or 12 values (three or four
+// colours: LibRaw then reads the matrix it did not fill); and, in a DNG, a raw image in compression 7 whose
+// lossless JPEG streams do not give every pixel. The refusal's text, or
+// null. Files that are not TIFF-based, or whose directories do not read,
 // pass (there is nothing the probe can check).
-bool cfaPatternsReadable(const QByteArray& bytes)
+const char* rawDirectoriesRefusal(const QByteArray& bytes)
 {
     if (!bytes.startsWith(QByteArray("II*\0", 4)) && !bytes.startsWith(QByteArray("MM\0*", 4)))
-        return true;
+        return nullptr;
     QBuffer device;
     device.setData(bytes);
     if (!device.open(QIODevice::ReadOnly))
-        return true;
+        return nullptr;
     const ContainerNode::ptr root = ContainerNode::Create();
     try {
         TagsFileStruct tags(&device);
         if (!tags.ReadTags(root))
-            return true;
+            return nullptr;
     } catch (...) {
-        return true;
+        return nullptr;
     }
-    std::vector<ContainerNode::ptr> pending{root->ContainerByPath("TMP")};
-    while (!pending.empty()) {
+    const bool dng = !root->ContainerByPath("TMP/IFD0")->Data("DNGVersion")->IsEmpty();
+    std::vector<ContainerNode::ptr> directories;
+    for (std::vector<ContainerNode::ptr> pending{root->ContainerByPath("TMP")}; !pending.empty();) {
         const ContainerNode::ptr directory = pending.back();
         pending.pop_back();
         if (!directory)
             continue;
         pending.insert(pending.end(), directory->m_containers.begin(), directory->m_containers.end());
+        directories.push_back(directory);
+    }
+    for (const ContainerNode::ptr& directory : directories) {
         const DataNode::ptr pattern = directory->Data("CFAPattern");
         if (pattern->IsEmpty())
             continue;
@@ -196,9 +280,22 @@ bool cfaPatternsReadable(const QByteArray& bytes)
             uint64_t(repeat[0]) * repeat[1] <= values.size())
             values.resize(size_t(repeat[0]) * repeat[1]);
         if (!cfaColoursNumbered(values))
-            return false;
+            return "Invalid CFA pattern!";
     }
-    return true;
+    for (const ContainerNode::ptr& directory : directories) {
+        for (const char* name : {"ColorMatrix1", "ColorMatrix2"}) {
+            const DataNode::ptr matrix = directory->Data(name);
+            const size_t count = matrix->m_values.size();
+            if (!matrix->IsEmpty() && count != 9 && count != 12)
+                return "Invalid color matrix!";
+        }
+        const uint32_t kind = firstTagValue(*directory, "NewSubfileType");
+        const uint32_t photometric = firstTagValue(*directory, "PhotometricInterpretation");
+        if (dng && kind == 0 && (photometric == 32803 || photometric == 34892) &&
+            firstTagValue(*directory, "Compression") == 7 && !losslessTilesFilled(bytes, *directory))
+            return "Damaged lossless JPEG data!";
+    }
+    return nullptr;
 }
 
 QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
@@ -292,9 +389,9 @@ bool FileFormatLibRaw::Probe(QIODevice* device)
     QByteArray bytes;
     if (!readFile(device, bytes, m_error))
         return false;
-    if (!cfaPatternsReadable(bytes)) {
-        qCCritical(logCategory(), "Probe: a CFA pattern names a colour it does not have");
-        m_error = formatText("Invalid CFA pattern!");
+    if (const char* refusal = rawDirectoriesRefusal(bytes)) {
+        qCCritical(logCategory(), "Probe: %s", refusal);
+        m_error = formatText(refusal);
         return false;
     }
     if (!bytes.isEmpty()) {

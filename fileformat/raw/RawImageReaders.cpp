@@ -23,9 +23,22 @@ void fail(const char* message)
     qCCritical(logCategory(), "%s", message);
 }
 
-std::vector<std::vector<int32_t>> newHistograms(int count)
+// Histograms of `count` colours over the levels 0 .. levels - 1.
+std::vector<std::vector<int32_t>> newHistograms(int count, int levels)
 {
-    return std::vector<std::vector<int32_t>>(size_t(count), std::vector<int32_t>(kLevels, 0));
+    return std::vector<std::vector<int32_t>>(size_t(count), std::vector<int32_t>(size_t(levels), 0));
+}
+
+// The levels a histogram of the samples needs: one past the largest. Sized
+// so, a small or a dark frame does not count, clear and add up 65,536
+// levels per colour and job; the levels above the largest would hold
+// nothing, so every result taken from the histograms is the same.
+int levelsOf(const uint16_t* samples, size_t count)
+{
+    uint16_t top = 0;
+    for (size_t i = 0; i < count; ++i)
+        top = std::max(top, samples[i]);
+    return int(top) + 1;
 }
 
 uint8_t filterColour(const libraw_data_t& d, int code)
@@ -94,23 +107,30 @@ void writeBands(PixelPlane& plane, const PixelFormat& format, int channels, Fill
     }, 1, 0);
 }
 
-// Histograms of `count` colours over rows 0 .. rows - 1, counted by
-// `count(row, histograms)` on the job pool, a set of histograms per job,
-// added up at the end.
+// Histograms of `count` colours over `levels` levels and rows 0 .. rows - 1,
+// counted by `count(row, histograms)` on the job pool, a set of histograms
+// per job, added up at the end (the first job's set is taken as it is, so a
+// frame of one job adds nothing up).
 template <class Count>
-std::vector<std::vector<int32_t>> countRows(int rows, int colours, Count count)
+std::vector<std::vector<int32_t>> countRows(int rows, int colours, int levels, Count count)
 {
-    std::vector<std::vector<int32_t>> total = newHistograms(colours);
+    std::vector<std::vector<int32_t>> total;
     std::mutex merge;
     parallel_for(0, unsigned(rows), [&](unsigned from, unsigned to) {
-        std::vector<std::vector<int32_t>> local = newHistograms(colours);
+        std::vector<std::vector<int32_t>> local = newHistograms(colours, levels);
         for (unsigned row = from; row < to; ++row)
             count(int(row), local);
         std::lock_guard lock(merge);
+        if (total.empty()) {
+            total.swap(local);
+            return;
+        }
         for (int c = 0; c < colours; ++c)
-            for (int v = 0; v < kLevels; ++v)
+            for (int v = 0; v < levels; ++v)
                 total[size_t(c)][size_t(v)] += local[size_t(c)][size_t(v)];
     }, 256, 0);
+    if (total.empty())
+        total = newHistograms(colours, levels);
     return total;
 }
 
@@ -122,7 +142,8 @@ bool readMosaic(RawDevelopState& s, PixelPlane& plane, const libraw_data_t& d, c
 {
     const int rawW = d.rawdata.sizes.raw_width, rawH = d.rawdata.sizes.raw_height;
     const uint16_t* raw = d.rawdata.raw_image;
-    s.histograms = countRows(rawH, 3, [&](int row, std::vector<std::vector<int32_t>>& h) {
+    const int levels = levelsOf(raw, size_t(rawW) * size_t(rawH));
+    s.histograms = countRows(rawH, 3, levels, [&](int row, std::vector<std::vector<int32_t>>& h) {
         const RowColours colours = rowColours(view, period, row);
         const uint16_t* samples = raw + size_t(row) * size_t(rawW);
         for (int column = 0; column < rawW; ++column)
@@ -227,11 +248,14 @@ std::vector<double> computeChannelRangeRatios(const RawDevelopState&, const std:
         uint64_t total = 0;
         for (int32_t v : h)
             total += uint32_t(v);
+        // The highest level with 1/256 of the samples at or above it (the
+        // levels 0 and 1 left out); the top of the 16-bit range when there
+        // is none, however many levels the histogram holds.
         uint32_t top = 0;
-        if (total != 0 && h.size() > 2) {
-            top = uint32_t(h.size() - 1);
+        if (total != 0) {
+            top = uint32_t(kLevels - 1);
             uint64_t running = 0;
-            for (size_t j = h.size() - 1; j >= 2; --j) {
+            for (size_t j = h.size(); j-- > 2;) {
                 running += uint32_t(h[j]);
                 if (256 * running >= total) {
                     top = uint32_t(j);
@@ -355,7 +379,8 @@ bool ReadFullColorImage(RawDevelopState& s, PixelPlane& plane, const libraw_data
     }
 
     const size_t n = size_t(rawW) * size_t(rawH);
-    s.histograms = countRows(rawH, colours, [&](int row, std::vector<std::vector<int32_t>>& h) {
+    s.histograms = countRows(rawH, colours, levelsOf(source, n * size_t(stride)),
+                             [&](int row, std::vector<std::vector<int32_t>>& h) {
         for (size_t i = size_t(row) * size_t(rawW), end = i + size_t(rawW); i < end; ++i)
             for (int j = 0; j < colours; ++j)
                 ++h[size_t(j)][source[i * size_t(stride) + size_t(j)]];
@@ -410,7 +435,8 @@ bool ReadDirectRafImage(RawDevelopState& s, PixelPlane& plane, const libraw_data
     const uint16_t* raw = d.rawdata.raw_image;
     const int width = s.outputWidth;
     // Only the frame inside the margins is read.
-    s.histograms = countRows(s.outputHeight, 3, [&](int y, std::vector<std::vector<int32_t>>& h) {
+    const int levels = levelsOf(raw, size_t(rawW) * size_t(rawH));
+    s.histograms = countRows(s.outputHeight, 3, levels, [&](int y, std::vector<std::vector<int32_t>>& h) {
         const int row = y + top;
         const RowColours colours = rowColours(view, 4, row);
         for (int x = 0; x < width; ++x)
@@ -461,7 +487,7 @@ bool ReadRafImage(RawDevelopState& s, PixelPlane& plane, const libraw_data_t& d)
     const uint64_t n = uint64_t(rawW) * uint64_t(rawH);
     const uint64_t mosaic = uint64_t(s.outputWidth) * uint64_t(s.outputHeight);
     std::vector<uint16_t> samples(size_t(mosaic) * 3, 0);
-    s.histograms = newHistograms(3);
+    s.histograms = newHistograms(3, levelsOf(d.rawdata.raw_image, size_t(n)));
     int outRow = 0;
     for (int row = top; row <= H - top - 1; ++row) {
         const int start = ((row - 1) & 1) == 0 ? 1 : 0;
@@ -515,7 +541,8 @@ bool ReadGMCYImage(RawDevelopState& s, PixelPlane& plane, const libraw_data_t& d
 
     const PatternView2x8 view{s.colorPattern};
     const uint16_t* raw = d.rawdata.raw_image;
-    s.histograms = countRows(rawH, 4, [&](int row, std::vector<std::vector<int32_t>>& h) {
+    const int levels = levelsOf(raw, size_t(rawW) * size_t(rawH));
+    s.histograms = countRows(rawH, 4, levels, [&](int row, std::vector<std::vector<int32_t>>& h) {
         const RowColours colours = rowColours(view, 2, row);
         const uint16_t* samples = raw + size_t(row) * size_t(rawW);
         for (int column = 0; column < rawW; ++column)

@@ -2,9 +2,9 @@
 // The raw image readers: LibRaw's unpacked sensor data become a plane of
 // 16-bit samples in which every pixel holds only its own filter colour (the
 // others 0), cropped to the visible area, together with the colour pattern
-// for the demosaic, one 65,536-bin histogram per colour over the whole raw
-// frame, black levels estimated from them when the decoder gave none, and
-// per-colour range ratios.
+// for the demosaic, one histogram per colour over the whole raw frame (its
+// levels from 0 to the frame's largest sample), black levels estimated from
+// them when the decoder gave none, and per-colour range ratios.
 //
 // Readers for ordinary (Bayer and X-Trans) mosaics, full-colour data,
 // SuperCCD frames (direct and two-rows-per-row) and four-colour GMCY
@@ -57,6 +57,8 @@ struct PatternView6x6 {
 uint32_t lowPercentileLevel(const std::vector<int32_t>& histogram, uint64_t target);
 // One ratio per histogram: (top level - black level), held at 0 from below,
 // over the largest such range; 1 for every channel when all ranges are 0.
+// The top level is the highest one from 2 up with 1/256 of the samples at
+// or above it, 65535 when there is none.
 std::vector<double> computeChannelRangeRatios(const RawDevelopState& state,
                                               const std::vector<std::vector<int32_t>>& histograms,
                                               const std::vector<uint16_t>& blackLevels);

@@ -133,8 +133,11 @@ bool FileFormatTGA::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             throwFormatError("Unsupported color space!");
         const int width = plane.size().width();
         const int height = plane.size().height();
-        if (width < 1 || height < 1 || width > 65535 || height > 65535)
+        if (width < 1 || height < 1)
             throwFormatError("Unsupported image size!");
+        // The header's sizes are 16-bit fields.
+        if (width > 65535 || height > 65535)
+            throw FileFormatError(sideLimitText("TGA", 65535, plane.size()));
         if (!job->m_device)
             throwFormatError("Write error!");
         const bool alpha = (job->m_capabilities & job->m_usedFeatures & eFeature::Alpha) != 0;

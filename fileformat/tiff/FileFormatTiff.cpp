@@ -82,6 +82,7 @@ DataStorage::ChannelSet FileFormatTiff::ChooseChannels(DataStorage::ChannelSet c
 bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                                MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatTiff", "LoadPlane", [&] {
@@ -109,6 +110,7 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
                 metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
         }
         CompactPlane(plane);
+        m_warnings = tiff.m_damage;
         return true;
     });
 }

@@ -12,7 +12,9 @@
 // words per row (integer sums, also for floating-point samples), Predictor 3
 // undone on the row's byte planes, then the kept pixels converted: the first
 // samples fill the colour channels, the first extra sample Alpha; palette
-// pages look their index up in the colour map (black past its end). With
+// pages look their index up in the colour map (an index past its entries,
+// which a map shorter than the depth's 2^bits allows, is "Invalid palette
+// index!", as for PNG). With
 // planar data each sample plane is one pass that merges its channel into
 // what the earlier passes wrote. Alpha is filled with the top of the range
 // when the page has no extra samples.
@@ -290,14 +292,12 @@ private:
     void paletteColour(Word w, Plane* px) const
     {
         const uint32_t index = S::PaletteIndex(w);
-        if (index < f.colorMap.size()) {
-            const TiffColor& c = f.colorMap[index];
-            px[0] = S::FromMap(c.red);
-            px[1] = S::FromMap(c.green);
-            px[2] = S::FromMap(c.blue);
-        } else {
-            px[0] = px[1] = px[2] = Plane(0);
-        }
+        if (index >= f.colorMap.size())
+            throwFormatError("Invalid palette index!");
+        const TiffColor& c = f.colorMap[index];
+        px[0] = S::FromMap(c.red);
+        px[1] = S::FromMap(c.green);
+        px[2] = S::FromMap(c.blue);
     }
 
     Plane convertAlpha(Word w) const

@@ -546,11 +546,15 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     if (!job || !job->m_device)
         return false;
     const DataStorage::PixelPlane& plane = job->m_plane;
-    // The encoder's own limit is 16383 a side; an empty plane has nothing to encode.
-    if (plane.width() <= 0 || plane.height() <= 0 || plane.width() > WEBP_MAX_DIMENSION ||
-        plane.height() > WEBP_MAX_DIMENSION) {
+    // An empty plane has nothing to encode; the encoder's own side limit is
+    // told in words.
+    static_assert(WEBP_MAX_DIMENSION == 16383, "MaxDimension is the encoder's side limit");
+    if (plane.width() <= 0 || plane.height() <= 0 || unsigned(plane.width()) > MaxDimension() ||
+        unsigned(plane.height()) > MaxDimension()) {
         qCDebug(logCategory(), "bad webp Encode");
         qCDebug(logCategory(), "writtenBytes <=0");
+        if (!plane.size().isEmpty())
+            m_error = sideLimitText("WebP", MaxDimension(), plane.size());
         return false;
     }
     try {

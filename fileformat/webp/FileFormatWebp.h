@@ -5,7 +5,9 @@
 // none) with the profile of its "ICCP" chunk; saving encodes a plane lossy or
 // lossless (method 6, exact RGB under transparent pixels) and adds an "ICCP"
 // chunk when the profile is kept and the plane is RGB. Identity: extension
-// "webp", filter text "Web Picture (*.webp)", capabilities 31, format id 11.
+// "webp", filter text "Web Picture (*.webp)", capabilities 31, format id 11,
+// sides up to 16383 (the encoder's limit; a larger picture is refused
+// before encoding, with the limit in words).
 //
 // A plane of another colour model is converted to RGB for saving; its alpha
 // is the plane's own or, without one, opaque. Frames above 300000 pixels a
@@ -32,6 +34,8 @@ public:
     {
         return eFeature::Load | eFeature::Save | eFeature::Alpha | eFeature::Profile | eFeature::ExifIptc;
     }
+    // The encoder takes no side above 16383 (WEBP_MAX_DIMENSION).
+    unsigned MaxDimension() override { return 16383; }
     int FormatId() override { return 11; }
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,

@@ -96,7 +96,8 @@ bool refreshFrame(PostFrameState& state, Pelor::ZipModelTree* library, const Fra
 {
     if (plan.loadWeight > 0) {
         nextStage(progress, plan.loadWeight);
-        if (!loadImageByUrl(library, textureUrlOf(options), state.texture, PictureLimits::forPainting(size)))
+        if (!loadImageByUrl(library, textureUrlOf(options), state.texture, PictureLimits::forPainting(size),
+                            &state.failure))
             return false;
         state.textureUrl = state.texture.text(QStringLiteral("Url"));
     }
@@ -143,18 +144,6 @@ bool putFrame(const PostFrameState& state, const FrameOptions& options, PixelPla
     }
 }
 
-// The inset of the picture scaled into a classic or passe-partout frame;
-// 0 for none.
-long insetOf(const FrameOptions& o, const ISize& size)
-{
-    const float m = float(std::min(size.w, size.h));
-    if (o.type == Classic && o.classic.scaleImage)
-        return std::lround(m * 0.25f * float(o.classic.width) / 100.0f);
-    if (o.type == Partout && o.passePartout.scaleImage)
-        return std::lround(m / 3.0f * float(o.passePartout.frameWidth) / 100.0f);
-    return 0;
-}
-
 // Draws the source shrunk about its centre by the inset into the target's
 // rectangle.
 bool shrinkInto(const PixelPlane& source, PixelPlane& target, const IRect& rect, long d, ProgressData* progress)
@@ -187,6 +176,20 @@ bool shrinkInto(const PixelPlane& source, PixelPlane& target, const IRect& rect,
 }
 
 } // namespace
+
+long frameScaleInset(const FrameOptions& o, const ISize& size)
+{
+    if (!o.enabled)
+        return 0;
+    const float m = float(std::min(size.w, size.h));
+    long d = 0;
+    if (o.type == Classic && o.classic.scaleImage)
+        d = std::lround(m * 0.25f * float(o.classic.width) / 100.0f);
+    else if (o.type == Partout && o.passePartout.scaleImage)
+        d = std::lround(m / 3.0f * float(o.passePartout.frameWidth) / 100.0f);
+    // A shrink of a pixel or two is not made.
+    return d > 2 ? d : 0;
+}
 
 int frameEdgeDepth(const FrameOptions& options, const ISize& size)
 {
@@ -245,6 +248,7 @@ bool PostFrameMakePreview(PostFrameState& state, Pelor::ZipModelTree* library, c
 {
     if (!options.enabled)
         return true;
+    state.failure.clear();
     ProgressStage stage(progress);
     const CachePlan plan = planCache(state, options, imageSize);
     if (!refreshFrame(state, library, options, imageSize, plan, progress))
@@ -264,14 +268,15 @@ bool PostFrameMakeResult(PostFrameState& state, Pelor::ZipModelTree* library, co
         copyThrough();
         return true;
     }
+    state.failure.clear();
     ProgressStage stage(progress);
     const CachePlan plan = planCache(state, options, source.size());
     if (!refreshFrame(state, library, options, source.size(), plan, progress))
         return false;
     copyThrough();
     nextStage(progress, 1.0 - (plan.loadWeight + plan.renderWeight));
-    const long d = insetOf(options, source.size());
-    if (d > 2 && !shrinkInto(source, target, rect, d, progress))
+    const long d = frameScaleInset(options, source.size());
+    if (d > 0 && !shrinkInto(source, target, rect, d, progress))
         return false;
     if (cancelled(progress))
         return false;

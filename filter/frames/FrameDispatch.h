@@ -28,6 +28,7 @@ struct PostFrameState {
     Pelor::DataStorage::DataChannel mask;      // 16-bit coverage of the strokes or vignette frame
     Pelor::DataStorage::PixelPlane framePlane; // 8-bit colours and alpha of the other kinds
     FrameOptions options;                      // what mask or framePlane was made with
+    QString failure; // why the last call failed, in the user's words, when it is known
 };
 
 // Frames the preview plane (the preview rectangle of a picture of
@@ -48,6 +49,13 @@ bool PostFrameMakeResult(PostFrameState& state, Pelor::ZipModelTree* library, co
 // the frame is off, and for the strokes and the vignette, which shade the
 // edges rather than cover them.
 int frameEdgeDepth(const FrameOptions& options, const Pelor::ISize& size);
+
+// How far the result shrinks the picture into a classic or passe-partout
+// frame with "Scale Image to Frame" on, on a picture of that size: the
+// longer side loses that many pixels at each end, the shorter side as many
+// in proportion (the picture keeps its shape, about its centre). 0 when the
+// frame does not scale the picture.
+long frameScaleInset(const FrameOptions& options, const Pelor::ISize& size);
 
 // Renders the frame of the options' kind at the size: into the mask for
 // strokes and vignette, into the frame plane for classic, pattern and

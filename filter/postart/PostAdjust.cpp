@@ -11,6 +11,8 @@
 #include "filter/postart/PostArtLog.h"
 #include "filter/styles/common/ProgressSteps.h"
 
+#include <QCoreApplication>
+
 using namespace Pelor::DataStorage;
 using Pelor::IPoint;
 using Pelor::IRect;
@@ -59,13 +61,17 @@ const DataChannel* backdropAlpha(PostAdjustState& state, const PixelPlane& plane
     return &state.spareAlpha;
 }
 
-// The photograph is usable for a painting of this size and model.
-bool photoFits(const PostAdjustState& state, const ISize& imageSize, const PixelPlane& painting, const char* call)
+// The photograph is usable for a painting of this size and model; the
+// state keeps why not.
+bool photoFits(PostAdjustState& state, const ISize& imageSize, const PixelPlane& painting, const char* call)
 {
+    state.failure.clear();
     if (state.photo.size().w <= 0 || state.photo.size().h <= 0) {
         qCWarning(postArtLogCategory, "%s: no photograph to blend with", call);
+        state.failure = QCoreApplication::translate("PostArt", "there is no photograph to blend with");
         return false;
     }
+    state.failure = QCoreApplication::translate("PostArt", "the photograph does not fit the painting");
     if (state.photo.size() != imageSize) {
         qCWarning(postArtLogCategory, "%s: photograph %dx%d does not match the picture %dx%d", call,
                   state.photo.width(), state.photo.height(), imageSize.w, imageSize.h);
@@ -79,6 +85,7 @@ bool photoFits(const PostAdjustState& state, const ISize& imageSize, const Pixel
         qCWarning(postArtLogCategory, "%s: photograph has no alpha channel", call);
         return false;
     }
+    state.failure.clear();
     return true;
 }
 

@@ -16,6 +16,8 @@
 #include "document/effects/BufferManager.h"
 #include "filter/postart/PostArtOptions.h"
 
+#include <QString>
+
 namespace Pelor::DataStorage {
 class ProgressData;
 }
@@ -29,6 +31,8 @@ struct PostAdjustState {
     Pelor::DataStorage::DataChannel spareAlpha;
     // Scratch planes the blend functions reuse between calls.
     Pelor::DataStorage::tBufferMgr<Pelor::DataStorage::PixelPlane> blendCache;
+    // Why the last call failed, in the user's words, when it is known.
+    QString failure;
 
     PostAdjustState() = default;
     PostAdjustState(const PostAdjustState&) = delete;

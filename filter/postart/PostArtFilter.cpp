@@ -71,6 +71,7 @@ void PostArtFilter::resetOptions()
     current_ = clearedOptions();
     resultCache_ = PixelPlane();
     errors_.clear();
+    failures_.clear();
     ready_ = false;
     scalesImage_ = false;
     source_ = nullptr;
@@ -121,6 +122,7 @@ bool PostArtFilter::applyRegion(const Region& region)
         return false;
     const RunGuard guard;
     errors_.clear();
+    failures_.clear();
 
     const ChannelSet written = target_->level(0).presentChannels(kLevelChannels);
     if (current_.isUsed()) {
@@ -132,7 +134,8 @@ bool PostArtFilter::applyRegion(const Region& region)
             !(resultCache_.pixelFormat(kPlaneChannels) == source_->pixelFormat(kPlaneChannels)))
             resultCache_ = *source_;
         const IRect bounds = region.boundingRect().intersected(source_->rect());
-        const bool ok = PostArtMakeResult(engine_, current_, bounds, *source_, resultCache_, &progress, &errors_);
+        const bool ok =
+            PostArtMakeResult(engine_, current_, bounds, *source_, resultCache_, &progress, &errors_, &failures_);
         // A cancelled run and an order the pipeline refuses leave the target
         // as it was; a step that failed leaves the steps that worked.
         if (!ok && (progress.isCanceled() || !validStepOrder(current_.order)))

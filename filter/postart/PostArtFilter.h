@@ -62,8 +62,10 @@ public:
     // The window forgets what was applied when it shows another style's
     // painting, so that the next comparison applies the options again.
     void clearAppliedOptions() { applied_ = clearedOptions(); }
-    // The messages of the steps that failed in the last run.
+    // The messages of the steps that failed in the last run, and what the
+    // user is told of each: the step's name and the cause.
     const QStringList& lastErrors() const { return errors_; }
+    const QStringList& lastFailures() const { return failures_; }
 
     // A record that applies nothing: method 2, blend 0, step codes 0, the
     // signature, canvas and frame steps off (records with every step off
@@ -79,4 +81,5 @@ private:
     PostArtOptions current_;
     Pelor::DataStorage::PixelPlane resultCache_;
     QStringList errors_;
+    QStringList failures_;
 };

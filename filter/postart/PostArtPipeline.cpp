@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
+
+#include <QCoreApplication>
 
 using namespace Pelor::DataStorage;
 using Pelor::IPoint;
@@ -22,17 +25,19 @@ using Pelor::ISize;
 
 namespace {
 
-// One slot of the pipeline with its progress name and failure message.
+// One slot of the pipeline with its progress name, failure message and the
+// step's name as the user knows it.
 struct Slot {
     const PostArtStep* step;
     bool used;
     const char* stage;
     const char* failure;
+    const char* name;
 };
 
 Slot adjustSlot(const PostArtOptions& o, const PostArtSteps& s)
 {
-    return {&s.adjust, o.adjust.blend > 0, "MakeAdjs", "Post-adjust failed"};
+    return {&s.adjust, o.adjust.blend > 0, "MakeAdjs", "Post-adjust failed", QT_TRANSLATE_NOOP("PostArt", "Adjust")};
 }
 
 // The slot of a step code; null step for a code outside 1..3.
@@ -40,13 +45,13 @@ Slot codeSlot(const PostArtOptions& o, const PostArtSteps& s, int32_t code)
 {
     switch (code) {
     case 1:
-        return {&s.sign, o.sign.use, "MakeSign", "Signature failed"};
+        return {&s.sign, o.sign.use, "MakeSign", "Signature failed", QT_TRANSLATE_NOOP("PostArt", "Signature")};
     case 2:
-        return {&s.surf, o.surf.use, "MakeSurf", "Surface texture failed"};
+        return {&s.surf, o.surf.use, "MakeSurf", "Surface texture failed", QT_TRANSLATE_NOOP("PostArt", "Canvas")};
     case 3:
-        return {&s.frame, o.frame.enabled, "MakeFrame", "Art-frame failed"};
+        return {&s.frame, o.frame.enabled, "MakeFrame", "Art-frame failed", QT_TRANSLATE_NOOP("PostArt", "Frame")};
     default:
-        return {nullptr, false, "", ""};
+        return {nullptr, false, "", "", ""};
     }
 }
 
@@ -68,33 +73,51 @@ void nextStage(ProgressData* progress, const StageWeights& weights, const char* 
         progress->nextStage(weights.share(QString::fromLatin1(stage)));
 }
 
-// A failed step: logged always, listed when a list is given.
-void reportFailure(const Slot& slot, QStringList* errors)
+// The lists a run reports its failed steps to (either may be null).
+struct Reports {
+    QStringList* errors;
+    QStringList* told;
+};
+
+// A failed step: logged always with its cause, listed when lists are given.
+void reportFailure(const Slot& slot, QString cause, const Reports& reports)
 {
-    qCCritical(postArtLogCategory, "%s", slot.failure);
-    if (errors)
-        errors->append(QString::fromLatin1(slot.failure));
+    if (cause.isEmpty())
+        cause = QCoreApplication::translate("PostArt", "the step did not finish");
+    qCCritical(postArtLogCategory, "%s: %s", slot.failure, qUtf8Printable(cause));
+    if (reports.errors)
+        reports.errors->append(QString::fromLatin1(slot.failure));
+    if (reports.told)
+        reports.told->append(QCoreApplication::translate("PostArt", slot.name) + QStringLiteral(": ") + cause);
 }
 
 // Runs one used slot's call (a missing call counts as a failure); false when
 // the step failed.
 template <class Call>
-bool runSlot(const Slot& slot, const Call& call, QStringList* errors, ProgressData* progress)
+bool runSlot(const Slot& slot, const Call& call, const Reports& reports, ProgressData* progress)
 {
     bool ok = false;
+    QString cause;
     if (!call) {
         qCWarning(postArtLogCategory, "%s: the step is not available in this build", slot.stage);
+        cause = QCoreApplication::translate("PostArt", "the step is not available in this build");
     } else {
         // A step that throws (out of memory on a huge picture) fails like
         // any other; the run goes on.
         try {
             ok = call();
+            if (!ok && slot.step->cause)
+                cause = slot.step->cause();
+        } catch (const std::bad_alloc&) {
+            qCCritical(postArtLogCategory, "%s: out of memory", slot.stage);
+            cause = QCoreApplication::translate("PostArt", "not enough memory");
         } catch (const std::exception& e) {
             qCCritical(postArtLogCategory, "%s: %s", slot.stage, e.what());
+            cause = QString::fromLocal8Bit(e.what());
         }
     }
     if (!ok && !cancelled(progress))
-        reportFailure(slot, errors);
+        reportFailure(slot, cause, reports);
     return ok;
 }
 
@@ -130,7 +153,8 @@ bool runInOrder(const PostArtOptions& options, const PostArtSteps& steps, Progre
 } // namespace
 
 bool PostArtRunPreview(const PostArtOptions& options, const PostArtSteps& steps, const IRect& previewRect,
-                       const ISize& imageSize, PixelPlane& preview, ProgressData* progress, QStringList* errors)
+                       const ISize& imageSize, PixelPlane& preview, ProgressData* progress, QStringList* errors,
+                       QStringList* told)
 {
     if (!options.isUsed())
         return true;
@@ -143,7 +167,7 @@ bool PostArtRunPreview(const PostArtOptions& options, const PostArtSteps& steps,
         const auto& call = slot.step->preview;
         const bool ok = runSlot(
             slot, call ? [&] { return call(previewRect, imageSize, preview, progress); } : std::function<bool()>(),
-            errors, progress);
+            Reports{errors, told}, progress);
         allDone = allDone && ok;
     };
 
@@ -151,7 +175,8 @@ bool PostArtRunPreview(const PostArtOptions& options, const PostArtSteps& steps,
 }
 
 bool PostArtRunResult(const PostArtOptions& options, const PostArtSteps& steps, const IRect& rect,
-                      const PixelPlane& source, PixelPlane& destination, ProgressData* progress, QStringList* errors)
+                      const PixelPlane& source, PixelPlane& destination, ProgressData* progress, QStringList* errors,
+                      QStringList* told)
 {
     if (!options.isUsed()) {
         if (&source != &destination)
@@ -170,7 +195,7 @@ bool PostArtRunResult(const PostArtOptions& options, const PostArtSteps& steps, 
         const auto& call = slot.step->result;
         const bool ok = runSlot(
             slot, call ? [&] { return call(rect, working, destination, progress); } : std::function<bool()>(),
-            errors, progress);
+            Reports{errors, told}, progress);
         if (ok)
             copyRect(working, destination, working.presentChannels(kPlaneChannels), rect, rect.topLeft());
         allDone = allDone && ok;
@@ -202,17 +227,32 @@ PostArtOptions PostArtThumbnailOptions(const PostArtOptions& options, double fac
 
 namespace {
 
-// How far in from a picture's edges the signature is placed: a frame that
-// comes after it and lies over the edges would cover a signature at the
-// edge, so its offsets count from the frame's inner edge.
-int signatureInset(const PostArtOptions& options, const ISize& size)
+// How far in from a picture's edges the signature is placed, at the left
+// and right (x) and at the top and bottom (y): a frame that comes after it
+// and lies over the edges would cover a signature at the edge, so its
+// offsets count from the frame's inner edge. A frame that scales the
+// picture shrinks the signed picture into its opening first: the signature
+// then moves in only by what the frame still covers of the shrunk picture
+// along each axis (nothing along the longer side, which shrinks by the
+// frame's depth). The preview frames the picture unshrunk.
+IPoint signatureInset(const PostArtOptions& options, const ISize& size, bool result)
 {
     const auto position = [&](int32_t code) {
         return std::find(options.order, options.order + 3, code) - options.order;
     };
     if (!options.sign.use || !options.frame.enabled || position(3) < position(1))
-        return 0;
-    return frameEdgeDepth(options.frame, size);
+        return IPoint();
+    const int depth = frameEdgeDepth(options.frame, size);
+    const long shrink = result ? frameScaleInset(options.frame, size) : 0;
+    const double longer = std::max(size.w, size.h);
+    if (shrink <= 0 || longer - 2.0 * double(shrink) <= 0)
+        return IPoint(depth, depth);
+    const double kept = (longer - 2.0 * double(shrink)) / longer;
+    const auto along = [&](int side) {
+        const double margin = double(side) * double(shrink) / longer;
+        return std::max(0, int(std::ceil((double(depth) - margin) / kept - 1e-9)));
+    };
+    return IPoint(along(size.w), along(size.h));
 }
 
 // The real steps bound to the engine's states and the options.
@@ -229,18 +269,20 @@ PostArtSteps engineSteps(PostArtEngine& engine, const PostArtOptions& options)
                                                     ProgressData* progress) {
         return PostAdjustMakeResult(adjust, adjustOptions, r, working, dst, progress);
     };
+    steps.adjust.cause = [&adjust] { return adjust.failure; };
 
     PostSignState& sign = engine.signState;
     steps.sign.preview = [&sign, &options](const IRect& r, const ISize& size, PixelPlane& plane,
                                            ProgressData* progress) {
         return PostSignMakePreview(sign, options.sign, r.topLeft(), IPoint(r.right, r.bottom), size, plane, progress,
-                                   signatureInset(options, size));
+                                   signatureInset(options, size, false));
     };
     steps.sign.result = [&sign, &options](const IRect& r, const PixelPlane& working, PixelPlane& dst,
                                           ProgressData* progress) {
         return PostSignMakeResult(sign, options.sign, r.topLeft(), IPoint(r.right, r.bottom), working, dst, progress,
-                                  signatureInset(options, working.size()));
+                                  signatureInset(options, working.size(), true));
     };
+    steps.sign.cause = [&sign] { return sign.failure; };
 
     PostSurfState& surf = engine.surfState;
     Pelor::ZipModelTree* library = engine.library;
@@ -255,6 +297,7 @@ PostArtSteps engineSteps(PostArtEngine& engine, const PostArtOptions& options)
         return PostSurfMakeResult(surf, library, surfOptions, r.topLeft(), IPoint(r.right, r.bottom), working, dst,
                                   progress);
     };
+    steps.surf.cause = [&surf] { return surf.failure; };
 
     PostFrameState& frame = engine.frameState;
     const FrameOptions& frameOptions = options.frame;
@@ -266,22 +309,26 @@ PostArtSteps engineSteps(PostArtEngine& engine, const PostArtOptions& options)
                                                           PixelPlane& dst, ProgressData* progress) {
         return PostFrameMakeResult(frame, library, frameOptions, r, working, dst, progress);
     };
+    steps.frame.cause = [&frame] { return frame.failure; };
     return steps;
 }
 
 } // namespace
 
 bool PostArtMakePreview(PostArtEngine& engine, const PostArtOptions& options, const IRect& previewRect,
-                        const ISize& imageSize, PixelPlane& preview, ProgressData* progress, QStringList* errors)
+                        const ISize& imageSize, PixelPlane& preview, ProgressData* progress, QStringList* errors,
+                        QStringList* told)
 {
     return PostArtRunPreview(options, engineSteps(engine, options), previewRect, imageSize, preview, progress,
-                             errors);
+                             errors, told);
 }
 
 bool PostArtMakeResult(PostArtEngine& engine, const PostArtOptions& options, const IRect& rect,
-                       const PixelPlane& source, PixelPlane& destination, ProgressData* progress, QStringList* errors)
+                       const PixelPlane& source, PixelPlane& destination, ProgressData* progress, QStringList* errors,
+                       QStringList* told)
 {
-    return PostArtRunResult(options, engineSteps(engine, options), rect, source, destination, progress, errors);
+    return PostArtRunResult(options, engineSteps(engine, options), rect, source, destination, progress, errors,
+                            told);
 }
 
 bool PostArtMakeThumbnail(PostArtEngine& engine, PostArtOptions options, const ISize& imageSize,

@@ -4,11 +4,14 @@
 // (code 1), canvas (code 2) and frame (code 3) steps in the options' order.
 //
 // Each enabled step gets an equal share of the progress range. A step that
-// fails is logged in "lib.cmp.panels.postart", its message ("Post-adjust
-// failed", "Signature failed", "Surface texture failed", "Art-frame failed")
-// goes to the error list when one is given, and the run goes on from the
-// last good picture (a step that throws counts as failed); the run then ends with false so that the caller knows
-// the picture is not what the options ask for. A cancelled progress (tested
+// fails is logged in "lib.cmp.panels.postart" with its cause, its message
+// ("Post-adjust failed", "Signature failed", "Surface texture failed",
+// "Art-frame failed") goes to the error list when one is given, what the
+// user is told of it (the step's name and the cause: "Canvas: cannot open
+// /a.jpg: no such file") to the list of told failures when one is given,
+// and the run goes on from the last good picture (a step that throws counts
+// as failed); the run then ends with false so that the caller knows the
+// picture is not what the options ask for. A cancelled progress (tested
 // after the adjust step and after each step code) and a step code outside
 // 1..3 end the run with false at once.
 
@@ -34,6 +37,8 @@ struct PostArtStep {
     std::function<bool(const Pelor::IRect& rect, const Pelor::DataStorage::PixelPlane& working,
                        Pelor::DataStorage::PixelPlane& destination, Pelor::DataStorage::ProgressData* progress)>
         result;
+    // Why the last call failed, in the user's words; empty when unknown.
+    std::function<QString()> cause;
 };
 
 // The four steps in their fixed slots: adjust, then the steps of codes 1, 2
@@ -49,10 +54,10 @@ struct PostArtSteps {
 // the real steps and call these.
 bool PostArtRunPreview(const PostArtOptions& options, const PostArtSteps& steps, const Pelor::IRect& previewRect,
                        const Pelor::ISize& imageSize, Pelor::DataStorage::PixelPlane& preview,
-                       Pelor::DataStorage::ProgressData* progress, QStringList* errors);
+                       Pelor::DataStorage::ProgressData* progress, QStringList* errors, QStringList* told = nullptr);
 bool PostArtRunResult(const PostArtOptions& options, const PostArtSteps& steps, const Pelor::IRect& rect,
                       const Pelor::DataStorage::PixelPlane& source, Pelor::DataStorage::PixelPlane& destination,
-                      Pelor::DataStorage::ProgressData* progress, QStringList* errors);
+                      Pelor::DataStorage::ProgressData* progress, QStringList* errors, QStringList* told = nullptr);
 
 // Options for a thumbnail whose larger side is factor times the working
 // image's: below factor 1 the signature's image scale or font size and the
@@ -65,12 +70,12 @@ PostArtOptions PostArtThumbnailOptions(const PostArtOptions& options, double fac
 // working image); true at once when no step is used.
 bool PostArtMakePreview(PostArtEngine& engine, const PostArtOptions& options, const Pelor::IRect& previewRect,
                         const Pelor::ISize& imageSize, Pelor::DataStorage::PixelPlane& preview,
-                        Pelor::DataStorage::ProgressData* progress, QStringList* errors);
+                        Pelor::DataStorage::ProgressData* progress, QStringList* errors, QStringList* told = nullptr);
 // The rectangle of the source processed into the destination (which may be
 // the source itself); with no step used the rectangle is copied.
 bool PostArtMakeResult(PostArtEngine& engine, const PostArtOptions& options, const Pelor::IRect& rect,
                        const Pelor::DataStorage::PixelPlane& source, Pelor::DataStorage::PixelPlane& destination,
-                       Pelor::DataStorage::ProgressData* progress, QStringList* errors);
+                       Pelor::DataStorage::ProgressData* progress, QStringList* errors, QStringList* told = nullptr);
 // A preset thumbnail processed in place with the options scaled to its size;
 // true and untouched when nothing remains to do.
 bool PostArtMakeThumbnail(PostArtEngine& engine, PostArtOptions options, const Pelor::ISize& imageSize,

@@ -3,8 +3,8 @@
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
 #include "gui/PelorMessageBox.h"
-#include "gui/style/StyleResources.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QHBoxLayout>
@@ -21,13 +21,13 @@ AboutBox::AboutBox(QWidget* parent)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QCoreApplication::translate("MacMenu", "About PELOR") + QLatin1Char(' ') +
                    productNameTranslated());
-    setWindowIcon(Pelor::Style::applicationIcon());
     auto* layout = new QVBoxLayout(this);
     addTitleBarMargin(layout, titleFlags());
     auto* row = new QHBoxLayout();
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("aboutIcon"));
-    icon->setPixmap(Pelor::Style::applicationIcon().pixmap(96, 96));
+    // The application's icon set, which the window shows too.
+    icon->setPixmap(QApplication::windowIcon().pixmap(96, 96));
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon);
     text_ = new QLabel(aboutText(), this);

@@ -4,10 +4,13 @@
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
 #include "filter/window/AboutBox.h"
+#include "gui/PelorMessageBox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +23,29 @@ namespace {
 QString menuText(const char* text)
 {
     return QCoreApplication::translate("MacMenu", text);
+}
+
+// Opens the page in the desktop's browser; where none can be started (no
+// launcher on the desktop), a message box says where the page is.
+void openPage(QWidget* window, const QUrl& url, bool help)
+{
+    if (QDesktopServices::openUrl(url))
+        return;
+    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    qWarning("No browser opened %s\n", qUtf8Printable(where));
+    const QString text =
+        help ? QCoreApplication::translate("Canvora", "No web browser could be started to show the help.\n"
+                                                      "The help page is:\n%1")
+                   .arg(where)
+             : QCoreApplication::translate("Canvora", "No web browser could be started to show the page.\n"
+                                                      "Its address is:\n%1")
+                   .arg(where);
+    PelorMessageBox box(1, productNameTranslated(), text, QDialogButtonBox::Ok, window);
+    // The path or address can be copied from the box.
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (label->text() == text)
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }
 
 } // namespace
@@ -193,17 +219,17 @@ QUrl TCanvoraActionSet::helpUrl(const QString& language)
 
 void TCanvoraActionSet::showHelp()
 {
-    QDesktopServices::openUrl(helpUrl(interfaceLanguage()));
+    openPage(window_, helpUrl(interfaceLanguage()), true);
 }
 
 void TCanvoraActionSet::visitSite()
 {
-    QDesktopServices::openUrl(QUrl(makersWebSite() + QStringLiteral("?utm_source=8bf")));
+    openPage(window_, QUrl(makersWebSite() + QStringLiteral("?utm_source=8bf")), false);
 }
 
 void TCanvoraActionSet::openProductWebPage()
 {
-    QDesktopServices::openUrl(QUrl(productWebPageUrl(interfaceLanguage())));
+    openPage(window_, QUrl(productWebPageUrl(interfaceLanguage())), false);
 }
 
 void TCanvoraActionSet::showAbout()

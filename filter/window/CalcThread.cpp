@@ -1,5 +1,6 @@
 #include "filter/window/CalcThread.h"
 
+#include "app/MemoryFailure.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -103,6 +104,20 @@ void CalcThread::remember(const PixelPlane& plane)
     }
 }
 
+bool CalcThread::outlinesChanged() const
+{
+    if (mode_ == StyleOil)
+        return cache_.oilOutlineRevision != owner_->outlineRevision();
+    if (mode_ == StylePastel)
+        return cache_.pastelOutlineRevision != owner_->outlineRevision();
+    return false;
+}
+
+bool CalcThread::willPaint() const
+{
+    return changed() || outlinesChanged();
+}
+
 void CalcThread::setCancel()
 {
     progress.setCanceled(true);
@@ -149,10 +164,17 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
 
 void CalcThread::run()
 {
+    failure_.clear();
     try {
         paintRun();
+    } catch (const std::bad_alloc& e) {
+        // Nothing may leave a thread's run: the run counts as failed, and
+        // the window tells why.
+        failure_ = QString::fromStdString(notEnoughMemoryText(e));
+        qCritical("thread::run(): %s\n", qUtf8Printable(failure_));
+        succeeded_.store(false, std::memory_order_release);
     } catch (const std::exception& e) {
-        // Nothing may leave a thread's run: the run counts as failed.
+        failure_ = QString::fromUtf8(e.what());
         qCritical("thread::run(): %s\n", e.what());
         succeeded_.store(false, std::memory_order_release);
     } catch (...) {
@@ -174,9 +196,7 @@ void CalcThread::paintRun()
     source_.resize(bytes);
     work_.resize(bytes);
 
-    if (mode_ == StyleOil && cache_.oilOutlineRevision != owner_->outlineRevision())
-        changeFlags_ |= kChanged;
-    if (mode_ == StylePastel && cache_.pastelOutlineRevision != owner_->outlineRevision())
+    if (outlinesChanged())
         changeFlags_ |= kChanged;
 
     if (changed()) {

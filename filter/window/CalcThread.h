@@ -21,6 +21,7 @@
 #include "filter/styles/StyleRecords.h"
 #include "filter/styles/points/PointsCache.h"
 
+#include <QString>
 #include <QThread>
 
 #include <array>
@@ -71,10 +72,18 @@ public:
 
     int32_t mode() const { return mode_; }
     bool changed() const { return (changeFlags_ & kChanged) != 0; }
+    // Whether the next run paints (its record or, for the stroke styles,
+    // the direction lines differ from the cached result's) rather than
+    // taking the cached painting back.
+    bool willPaint() const;
     // Whether the last run left a finished painting in the working result
     // (painted to the end, or the cached one): false after a failed,
     // cancelled or impossible run, whatever the live pictures showed.
     bool succeeded() const { return succeeded_.load(std::memory_order_acquire); }
+    // Why the last run failed, in words, when an exception ended it (not
+    // enough memory, with the size asked for); empty otherwise. Read after
+    // the thread has finished.
+    const QString& failure() const { return failure_; }
     const StyleResultCache& cache() const { return cache_; }
     const StyleRecords& records() const { return current_; }
 
@@ -103,11 +112,15 @@ private:
     bool paint(const IRect& rect, QObject* receiver);
     // Stores the finished result of the current mode in the cache.
     void remember(const DataStorage::PixelPlane& plane);
+    // Whether the direction lines changed since the current mode's cached
+    // result (oil and pastel follow them).
+    bool outlinesChanged() const;
     template <class Record>
     void select(Filter::StyleCode code, Record StyleRecords::*field, const Record& params);
 
     DataUtils* owner_;
     std::atomic<bool> succeeded_{false};
+    QString failure_;
     StyleResultCache cache_;
     uint32_t changeFlags_ = 0;
     int32_t mode_ = -1;

@@ -64,6 +64,7 @@ void FilterPreviewThread::run()
 {
     qWarning("FilterPreviewThread::run(): pluginMode_ == %d\n", int(mode));
     ok = false;
+    postFailures.clear();
     ProgressStage stage(&progress);
     try {
         const bool post = postOptions.isUsed();
@@ -113,8 +114,15 @@ void FilterPreviewThread::run()
             progress.nextStage(postShare);
             // The cached picture stays as the style made it.
             PixelPlane processed(result);
-            if (!PostArtMakePreview(*postEngine, postOptions, rect, source.size(), processed, &progress, nullptr))
-                return;
+            QStringList told;
+            if (!PostArtMakePreview(*postEngine, postOptions, rect, source.size(), processed, &progress, nullptr,
+                                    &told)) {
+                // A step that failed leaves the steps that worked, told; a
+                // cancelled run or a refused order shows nothing.
+                if (progress.isCanceled() || told.isEmpty())
+                    return;
+                postFailures = told;
+            }
             result = processed;
         }
         if (!progress.isCanceled()) {

@@ -17,6 +17,7 @@
 #include "filter/window/CalcThread.h"
 #include "filter/window/DataUtils.h"
 
+#include <QStringList>
 #include <QThread>
 
 #include <array>
@@ -50,6 +51,9 @@ public:
     DataStorage::PixelPlane result;
     // True only after a preview that finished without cancellation.
     bool ok = false;
+    // What the user is told of the post-processing steps that failed in the
+    // last preview, which then shows the steps that worked.
+    QStringList postFailures;
     // How many previews ran the style filter (and did not take a cached one).
     int painted = 0;
 

@@ -31,12 +31,17 @@ public:
     DataStorage::ProgressData& progress() { return progress_; }
     // True when the whole image was loaded.
     bool result() const { return result_.load(std::memory_order_acquire); }
+    // Why the load failed, in words, when the loader knows (not enough
+    // memory, with the size asked for); empty otherwise.
+    const QString& failure() const { return failure_; }
 
 protected:
     void setResult(bool ok) { result_.store(ok, std::memory_order_release); }
+    void setFailure(const QString& text) { failure_ = text; }
 
 private:
     DataStorage::PixelPlane plane_;
+    QString failure_;
     DataStorage::ProgressData progress_;
     std::atomic<bool> result_{false};
 };
@@ -55,6 +60,9 @@ public:
     // the host (scaled to the host size when the sizes differ); false when
     // that failed.
     virtual bool saveResult(DataUtils& data) = 0;
+    // Why the last save failed, in words, when the host knows; empty
+    // otherwise.
+    virtual QString saveFailure() const { return QString(); }
 };
 
 } // namespace Pelor

@@ -112,7 +112,7 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     currentPreset_.fill(-1);
     ui_.setupUi(this);
     GUI::installColorDialog();
-    setWindowIcon(Style::applicationIcon());
+    // The window's icon is the application's (its icon set at every size).
     qWarning("PU.2\n");
 
     // Window geometry and the top bar.

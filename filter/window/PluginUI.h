@@ -180,6 +180,13 @@ public:
     // QDialogButtonBox::Yes. Tests answer through their own function.
     using Question = std::function<int(QWidget* parent, const QString& text, const QString& title)>;
     void setQuestion(Question question) { question_ = std::move(question); }
+    // What the window asks before a new painting would replace a painting
+    // that holds brush strokes: QMessageBox::Save keeps the retouched
+    // painting, QMessageBox::Discard paints anew (the strokes go),
+    // QMessageBox::Cancel does neither. Tests answer through their own
+    // function.
+    using StrokesQuestion = std::function<int(QWidget* parent)>;
+    void setStrokesQuestion(StrokesQuestion question) { strokesQuestion_ = std::move(question); }
 
 public slots:
     void setLang(const QString& language);
@@ -246,6 +253,11 @@ private:
     // After a finished run: the style's strokes cleared, the colour tools
     // given the style's colours.
     void runFinishedForBrushes(int mode);
+    // Whether the style's stroke history holds strokes (to undo or redo).
+    bool hasStrokes(int mode) const;
+    // The retouched painting of the current style, kept as its result: shown
+    // in the After view with the post-processing of the options shown.
+    void keepRetouchedPainting();
     // Undoes or redoes the style's last stroke; false while a brush is busy.
     bool undoStroke(bool redo);
     bool strokesCanUndo(bool redo) const;
@@ -259,8 +271,13 @@ private:
     // Cancels a running thread and waits for it, processing events in 10 ms
     // steps (a worker may wait for this thread in a queued call).
     void stopThread(QThread& thread, Pelor::DataStorage::ProgressData& progress);
-    // The whole result post-processed again; a failure is told once.
-    void postProcessResult();
+    // The whole result post-processed again. A failure is told with each
+    // failed step and its cause: always when asked (a run), else when it is
+    // not what was told last (edits, undo, the After view).
+    void postProcessResult(bool tellAlways = false);
+    // Tells the post-processing steps that failed (what the filter or the
+    // preview lists); the same text is told again only when asked.
+    void tellPostFailures(const QStringList& failures, bool always);
     // The brushes no longer post-process their strokes (the window closes).
     void releaseBrushesPostFilter();
     void setHints(const QString& html);
@@ -276,11 +293,16 @@ private:
     void reloadHostImage();
     // The combo's editable state through the line edit's text.
     void setPresetComboEditable(bool editable, const QString& text = QString());
-    // Shows `text` in a critical message box titled with the product.
-    void showError(const char* text);
+    // Shows `text` (of the window's context) in a critical message box
+    // titled with the product, followed by the reason when one is known.
+    void showError(const char* text, const QString& reason = QString());
     // Where a test reads the widgets' rectangles: writes them once the
     // events in hand are done (a new size or place, a new hint).
     void scheduleWidgetRects();
+    // Opens the preset list for a click, key or wheel event that would
+    // otherwise put the cursor in, or switch away from, an unsaved edit's
+    // name; true when it did.
+    bool presetListEvent(QWidget* widget, QEvent* event);
 
     Ui_PluginUIClass ui_;
     bool before_ = true;
@@ -310,6 +332,7 @@ private:
     std::array<PresetValues, kStyleCount> screenPresets_;
     std::array<int, kStyleCount> factoryCount_{};
     Question question_;
+    StrokesQuestion strokesQuestion_;
     QImage thumbSource_;
     QString thumbDocument_;
     QSize thumbSize_{-1, -1};
@@ -333,8 +356,13 @@ private:
     bool previewRestart_ = false;
     bool shown_ = false;
     bool pressToggle_ = false;
-    bool postFailureShown_ = false;
+    // The post-processing failure told last; empty after a pass that worked.
+    QString postFailureTold_;
     bool rectsPending_ = false;
+    // The preset list's name took the focus from a click being delivered,
+    // whose release then opens the list.
+    bool nameFocusedByClick_ = false;
+    bool openListOnRelease_ = false;
 
     // The temporary eyedropper of a colour button.
     QPointer<QAbstractButton> pickButton_;

@@ -147,6 +147,27 @@ bool PluginUI::undoStroke(bool redo)
     return true;
 }
 
+bool PluginUI::hasStrokes(int mode) const
+{
+    return brushes_ && mode >= 0 && mode < kStyleCount && brushes_->strokes[size_t(mode)].size() > 0;
+}
+
+void PluginUI::keepRetouchedPainting()
+{
+    ready_[size_t(mode_)] = true;
+    ui_.btnMoveTool->setChecked(false);
+    if (before_) {
+        // The After view post-processes the painting when its options
+        // differ from those last applied.
+        showBeforeAfter(false, false);
+        return;
+    }
+    PostArtOptions options;
+    ui_.postArtPanel->getOptions(options);
+    if (!(options == ui_.postArtPanel->filter().appliedOptions()))
+        postProcessResult();
+}
+
 bool PluginUI::strokesCanUndo(bool redo) const
 {
     if (!brushes_ || mode_ < 0 || mode_ >= kStyleCount)

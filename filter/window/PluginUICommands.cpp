@@ -28,17 +28,22 @@
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/ColorButton.h"
+#include "gui/widgets/PelorComboBox.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "gui/widgets/RollupBar.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QRect>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
@@ -99,10 +104,7 @@ void PluginUI::hostLoadFinishEvent()
             return; // the window is closing
         // No exception may leave a slot: the window tells the user, keeps
         // the cancellation code and closes, which ends the host's call.
-        PelorMessageBox::critical(this, productNameTranslated(),
-                                  QCoreApplication::translate("PluginUI",
-                                                              "Error loading image data from host application"),
-                                  QDialogButtonBox::Ok);
+        showError("Error loading image data from host application", loader_->failure());
         qWarning("PU.13a\n");
         close();
         return;
@@ -199,7 +201,7 @@ void PluginUI::saveChanges()
         qWarning("PUI.K4-a\n");
         *result_ = -128;
         // The painting stays in the window for another try or Cancel.
-        showError("Error saving image data back to host application");
+        showError("Error saving image data back to host application", host_ ? host_->saveFailure() : QString());
     }
     qWarning("PUI.K5\n");
 }
@@ -430,6 +432,8 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
     if ((type == QEvent::Resize || type == QEvent::Move) && watched == this)
         scheduleWidgetRects();
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (presetListEvent(widget, event))
+        return true;
 
     // Holding the left button on the image shows the other view until the
     // button is let go. The release always switches back: the view shown
@@ -479,6 +483,56 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+bool PluginUI::presetListEvent(QWidget* widget, QEvent* event)
+{
+    // While the preset list holds an unsaved edit (it is editable then,
+    // with the edit's name), the list opens as it does otherwise: a click
+    // on the name opens it (a second click, in the focused name, places the
+    // cursor), and the arrow keys and the wheel open it rather than switch
+    // to another preset at once, which would drop the edit.
+    PelorComboBox* combo = ui_.comboPresets;
+    QLineEdit* name = combo->lineEdit();
+    if (!widget || !combo->isEditable() || !name || (widget != combo && widget != name) ||
+        combo->view()->isVisible())
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // A press gives the list (whose focus the name holds) the focus
+        // before the press is delivered.
+        nameFocusedByClick_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        return false;
+    case QEvent::MouseButtonPress: {
+        // The list opens when the button is let go: opened at the press, it
+        // would take the release for a click outside it and close.
+        const bool focusedByIt = std::exchange(nameFocusedByClick_, false);
+        openListOnRelease_ =
+            widget == name && focusedByIt && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        return openListOnRelease_;
+    }
+    case QEvent::MouseButtonRelease:
+        if (widget != name || !std::exchange(openListOnRelease_, false))
+            return false;
+        break;
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            break;
+        default:
+            return false;
+        }
+        break;
+    case QEvent::Wheel:
+        break;
+    default:
+        return false;
+    }
+    combo->showPopup();
+    return true;
 }
 
 void PluginUI::scheduleWidgetRects()

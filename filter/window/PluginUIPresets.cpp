@@ -5,6 +5,7 @@
 #include "filter/window/PluginUI.h"
 
 #include "app/PelorApplication.h"
+#include "app/ProductInfo.h"
 #include "filter/postart/PostSurfOptions.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
@@ -451,5 +452,20 @@ void PluginUI::my_btnSavePresets_clicked()
     for (int k = factoryCount_[m]; k < presets_[m].size(); ++k)
         if (!presets_[m][k].name.isEmpty())
             dialog.presets().append(presets_[m][k]);
+    // An empty list would leave the user guessing why nothing can be
+    // exported.
+    if (dialog.presets().isEmpty()) {
+        qWarning("sPr: no user presets to export\n");
+        // The style's name as the style list shows it, without its mark.
+        QString style = ui_.modeCombo->itemText(ui_.modeCombo->findData(mode_));
+        if (style.endsWith(QLatin1String(" *")))
+            style.chop(2);
+        PelorMessageBox::information(
+            this, productNameTranslated(),
+            QCoreApplication::translate("PluginUI", "%1 has no presets of your own to export: edit the options and "
+                                                    "keep them with Save first.")
+                .arg(style));
+        return;
+    }
     dialog.exec();
 }

@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -64,13 +65,48 @@ void PluginUI::runFilter()
     // return, would never end.
     if (runGuard_ || calcThread_->isRunning())
         return;
+    handStyleToThread(mode_);
+    // The brush strokes on the style's painting are work of the user's: a
+    // run that would give back the same painting keeps the retouched one,
+    // and one that paints anew asks first. (The Run button has checked the
+    // run action already; no run is under way while nothing is painted.)
+    if (hasStrokes(mode_)) {
+        actions_->runAction()->setChecked(false);
+        if (!calcThread_->willPaint()) {
+            qWarning("PUI.R: the painting is the one retouched, kept with its strokes\n");
+            keepRetouchedPainting();
+            return;
+        }
+        const int answer = strokesQuestion_ ? strokesQuestion_(this)
+                                            : Pelor::GUI::askKeepOrDiscard(
+                                                  this,
+                                                  QCoreApplication::translate(
+                                                      "PluginUI", "A new painting replaces the brush strokes of "
+                                                                  "this one.\nDo you want to keep the strokes?"),
+                                                  QCoreApplication::translate("PluginUI", "&Paint anew"),
+                                                  QCoreApplication::translate("PluginUI", "&Keep strokes"));
+        if (answer == QMessageBox::Save) {
+            qWarning("PUI.R: the retouched painting kept\n");
+            keepRetouchedPainting();
+            return;
+        }
+        if (answer != QMessageBox::Discard) {
+            qWarning("PUI.R: no new painting\n");
+            // The After view that asked for the painting is left again.
+            if (!before_)
+                showBeforeAfter(true, false);
+            return;
+        }
+    }
     runGuard_ = true;
     qWarning("PUI.R\n");
     actions_->runAction()->setChecked(true);
     setBusy(false, true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     qWarning("PUI.R.1\n");
-    handStyleToThread(mode_);
+    // A run that does not finish puts the painting it started from back:
+    // its strokes stay undoable on the pixels they were made on.
+    const DataStorage::PixelPlane startedFrom = data_->workingResult;
     calcThread_->livePreview = windowSetting(QStringLiteral("LivePreview"), true).toBool();
     qWarning("PUI.R.loop+\n");
     calcThread_->progress.reset();
@@ -102,11 +138,17 @@ void PluginUI::runFilter()
     if (finished) {
         ready_[size_t(mode_)] = true;
         runFinishedForBrushes(mode_);
-        postProcessResult();
+        postProcessResult(true);
         ui_.btnMoveTool->setChecked(false);
-    } else if (!canceled) {
-        qCritical("PUI.R: the style did not finish its painting\n");
-        showError("Error processing image");
+    } else {
+        data_->workingResult = startedFrom;
+        data_->resultPyramid.assign(data_->workingResult);
+        // The next After view post-processes the painting afresh.
+        ui_.postArtPanel->filter().clearAppliedOptions();
+        if (!canceled) {
+            qCritical("PUI.R: the style did not finish its painting\n");
+            showError("Error processing image", calcThread_->failure());
+        }
     }
     qWarning("PUI.R.11\n");
     unsetCursor();
@@ -125,19 +167,33 @@ void PluginUI::runFilter()
     runGuard_ = false;
 }
 
-void PluginUI::postProcessResult()
+void PluginUI::postProcessResult(bool tellAlways)
 {
     const DataStorage::Region whole(data_->workingResult.rect());
-    if (!ui_.postArtPanel->updateResult(whole) && !postFailureShown_) {
-        // Told once: the steps that worked are shown and kept.
-        postFailureShown_ = true;
-        showError("Post-processing failed; the picture shows the steps that worked");
-    }
+    if (ui_.postArtPanel->updateResult(whole))
+        postFailureTold_.clear();
+    else
+        tellPostFailures(ui_.postArtPanel->filter().lastFailures(), tellAlways);
 }
 
-void PluginUI::showError(const char* text)
+void PluginUI::tellPostFailures(const QStringList& failures, bool always)
 {
-    PelorMessageBox::critical(this, productNameTranslated(), QCoreApplication::translate("PluginUI", text),
+    // The steps that worked are shown and kept.
+    QString text = QCoreApplication::translate("PluginUI", "Post-processing failed; the picture shows the steps that worked");
+    if (!failures.isEmpty())
+        text += QStringLiteral("\n\n") + failures.join(QLatin1Char('\n'));
+    if (!always && text == postFailureTold_)
+        return;
+    postFailureTold_ = text;
+    qWarning("PU: %s\n", qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    PelorMessageBox::critical(this, productNameTranslated(), text, QDialogButtonBox::Ok);
+}
+
+void PluginUI::showError(const char* text, const QString& reason)
+{
+    const QString message = QCoreApplication::translate("PluginUI", text);
+    PelorMessageBox::critical(this, productNameTranslated(),
+                              reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason),
                               QDialogButtonBox::Ok);
 }
 
@@ -505,6 +561,15 @@ void PluginUI::previewFinishEvent()
         QTimer::singleShot(0, this, &PluginUI::recalcPreview);
     qWarning("previewFinishEvent() down\n");
     writeWidgetRects(this);
+    // The preview shows the steps that worked; the others are told, once the
+    // preview is on screen, unless a run has begun since.
+    if (shown && !previewThread_->postFailures.isEmpty())
+        QTimer::singleShot(0, this, [this, failures = previewThread_->postFailures] {
+            if (!actions_->runAction()->isChecked())
+                tellPostFailures(failures, false);
+        });
+    else if (shown && previewThread_->postOptions.isUsed())
+        postFailureTold_.clear();
 }
 
 IRect PluginUI::recalcPreviewSize(const IRect& old, bool center) const

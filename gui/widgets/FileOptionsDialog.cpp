@@ -1,5 +1,7 @@
 #include "gui/widgets/FileOptionsDialog.h"
 
+#include "gui/platform/WindowCompositing.h"
+
 #include "app/ProductInfo.h"
 #include "gui/style/StylePalette.h"
 #include "gui/style/StyleResources.h"
@@ -583,7 +585,9 @@ void FileOptionsDialog::resizeEvent(QResizeEvent* event)
 
 void FileOptionsDialog::showEvent(QShowEvent* event)
 {
-    ShadowDialogWidget* shadow = shadowWidget();
+    // Without a compositing manager the shadow's translucent window would
+    // show as a black box about the dialog: the dialog goes without it.
+    ShadowDialogWidget* shadow = translucentWindowsShown() ? shadowWidget() : nullptr;
     QWidget* largest = largestTopLevelWidget(QApplication::topLevelWidgets());
     if (shadow) {
         if (qobject_cast<PelorMessageBox*>(largest) || !isModal()) {
@@ -595,6 +599,9 @@ void FileOptionsDialog::showEvent(QShowEvent* event)
                 if (guarded && guarded->dialog() == this) {
                     followWithShadow();
                     guarded->show();
+                    // Shown after the dialog, the shadow must not cover it
+                    // where no window manager stacks the two.
+                    raise();
                 }
             });
         }

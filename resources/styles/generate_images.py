@@ -392,6 +392,12 @@ def glyph_help(c):
             + circle(8, 12, 1, c))
 
 
+def glyph_bell(c):
+    return (stroke("M4 11.5 C4.6 10.4 4.5 9.2 4.5 7.2 C4.5 4.8 6 3.3 8 3.3 C10 3.3 11.5 4.8 11.5 7.2 "
+                   "C11.5 9.2 11.4 10.4 12 11.5 Z", c, 1.3)
+            + stroke("M8 1.6 V3.3", c, 1.3) + stroke("M6.6 13.2 C7 14.4 9 14.4 9.4 13.2", c, 1.3))
+
+
 def glyph_preview(c):
     return (rect(3.5, 3.5, 9, 9, "none", c, width=1)
             + stroke("M1.5 4.5 V1.5 H4.5 M11.5 1.5 H14.5 V4.5 M14.5 11.5 V14.5 H11.5 M4.5 14.5 H1.5 V11.5",
@@ -459,6 +465,8 @@ WINDOW_ICONS = {
     "topbar/settings": glyph_settings,
     "topbar/info": glyph_info,
     "topbar/help": glyph_help,
+    # The news bell, shown only where the settings name a news feed.
+    "topbar/notifications": glyph_bell,
     "tools/ns_preview": glyph_preview,
     "tools/ns_linepen": glyph_line_pen,
     "tools/erase": glyph_erase,

@@ -2034,4 +2034,11 @@
         <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;News&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;The news of the feed; the bell blinks while there are items you have not read.</translation>
     </message>
 </context>
+<context>
+    <name>ColorComponentClass</name>
+    <message>
+        <source>ColorComponent_Sliders_HINT</source>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Color Components&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Drag a slider or type a value to set one component of the color; a right click chooses the color model the sliders show.</translation>
+    </message>
+</context>
 </TS>

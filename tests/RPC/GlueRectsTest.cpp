@@ -28,11 +28,16 @@ protected:
     static HostDocument document(const char* mode, int w, int h)
     {
         HostDocument d = HostDocument::blank(mode, w, h, false);
-        for (int p = 0; p < d.planeCount(); ++p)
+        const size_t stride = size_t(w) * size_t(d.bytesPerSample);
+        std::vector<unsigned char> samples(stride * size_t(h));
+        for (int p = 0; p < d.planeCount(); ++p) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     for (int b = 0; b < d.bytesPerSample; ++b)
-                        d.sample(p, x, y)[b] = static_cast<unsigned char>(x * 3 + y * 5 + p * 7 + b);
+                        samples[size_t(y) * stride + size_t(x) * size_t(d.bytesPerSample) + size_t(b)] =
+                            static_cast<unsigned char>(x * 3 + y * 5 + p * 7 + b);
+            d.writePlane(p, Pelor::IRect(0, 0, w, h), samples.data(), stride);
+        }
         return d;
     }
     void setIn(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t lo, int16_t hi)
@@ -72,7 +77,7 @@ TEST_F(Rects, RequestsWidenToWhatOneMessageHolds)
     EXPECT_EQ(filterRecord->inColumnBytes, 3);
     EXPECT_EQ(filterRecord->inPlaneBytes, 1);
     const auto* in = static_cast<const unsigned char*>(filterRecord->inData);
-    EXPECT_EQ(in[3000 * 10 + 3 * 20 + 1], session_->source().sample(1, 20, 10)[0]);
+    EXPECT_EQ(in[3000 * 10 + 3 * 20 + 1], session_->source().at<uint8_t>(1, 20, 10));
     finish();
 }
 
@@ -98,8 +103,9 @@ TEST_F(Rects, CachedRequestsCostNoRoundTrip)
     setIn(64, 64, 128, 128, 0, 1);          // inside the widened one
     ASSERT_EQ(glueAdvanceState(), noErr);
     const auto* in = static_cast<const unsigned char*>(filterRecord->inData);
-    EXPECT_EQ(0, std::memcmp(in, session_->source().sample(0, 64, 64), 2));
-    EXPECT_EQ(0, std::memcmp(in + 2, session_->source().sample(1, 64, 64), 2));
+    const uint16_t first = session_->source().at<uint16_t>(0, 64, 64), second = session_->source().at<uint16_t>(1, 64, 64);
+    EXPECT_EQ(0, std::memcmp(in, &first, 2));
+    EXPECT_EQ(0, std::memcmp(in + 2, &second, 2));
     setIn(64, 64, 128, 128, 0, 2);          // one plane more
     ASSERT_EQ(glueAdvanceState(), noErr);
     finish();
@@ -141,9 +147,9 @@ TEST_F(Rects, OutputIsWrittenWhenTheFilterMovesOn)
     ASSERT_TRUE(saveOutRectData(true));          // an empty holder writes nothing
     finish();
     EXPECT_EQ(count(S2M_SetRectData), 2);
-    EXPECT_EQ(session_->result().sample(0, 0, 0)[0], 0xEE);
-    EXPECT_EQ(session_->result().sample(0, 3000, 0)[0], 0xDD);
-    EXPECT_EQ(session_->result().sample(0, 1, 0)[0], session_->source().sample(0, 1, 0)[0]);
+    EXPECT_EQ(session_->result().at<uint8_t>(0, 0, 0), 0xEE);
+    EXPECT_EQ(session_->result().at<uint8_t>(0, 3000, 0), 0xDD);
+    EXPECT_EQ(session_->result().at<uint8_t>(0, 1, 0), session_->source().at<uint8_t>(0, 1, 0));
 }
 
 TEST_F(Rects, RectanglesOutsideTheImageAreFetchedAsAsked)
@@ -188,7 +194,7 @@ TEST_F(Rects, ZeroLargeRectangleFallsBackToTheSmallOne)
     filterRecord->inLoPlane = filterRecord->inHiPlane = 0;
     EXPECT_EQ(glueAdvanceState(), noErr);
     const auto* in = static_cast<const unsigned char*>(filterRecord->inData);
-    EXPECT_EQ(in[10], session_->source().sample(0, 30000, 0)[0]);
+    EXPECT_EQ(in[10], session_->source().at<uint8_t>(0, 30000, 0));
     finish();
 }
 

@@ -15,8 +15,11 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/pipeline/LUT.h"
 #include "cmm/profile/Profile.h"
+#include "cmm/planes/PlaneConversion.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/resample/RescaleBSpline.h"
+#include "datastorage/resample/RescaleLanczos.h"
 #include "filter/window/DataUtils.h"
 
 #include <QBuffer>
@@ -24,10 +27,13 @@
 #include <QFile>
 
 #include <cctype>
+#include <new>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace HostImageTestFile {
@@ -64,15 +70,12 @@ HostDocument gradient(const char* mode, int w, int h)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const unsigned v = unsigned((x * 255 / std::max(1, w - 1) + p * 60 + y) % 256);
-                if (d.bytesPerSample == 1) {
-                    *d.sample(p, x, y) = uint8_t(v);
-                } else if (d.bytesPerSample == 2) {
-                    const uint16_t s = uint16_t(v * 32768 / 255);
-                    std::memcpy(d.sample(p, x, y), &s, 2);
-                } else {
-                    const float s = float(v) / 255.0f;
-                    std::memcpy(d.sample(p, x, y), &s, 4);
-                }
+                if (d.bytesPerSample == 1)
+                    d.set<uint8_t>(p, x, y, uint8_t(v));
+                else if (d.bytesPerSample == 2)
+                    d.set<uint16_t>(p, x, y, uint16_t(v * 32768 / 255));
+                else
+                    d.set<float>(p, x, y, float(v) / 255.0f);
             }
     return d;
 }
@@ -234,7 +237,7 @@ TEST_F(HostImageIO, SaveScalesAHalfSizeResultToTheHostSize)
     for (int y : {0, 35, 69})
         for (int x : {0, 64, 129})
             for (int p = 0; p < 3; ++p)
-                ASSERT_EQ(*session_->result().sample(p, x, y), colour[p]) << x << "," << y;
+                ASSERT_EQ(session_->result().at<uint8_t>(p, x, y), colour[p]) << x << "," << y;
 }
 
 TEST_F(HostImageIO, SaveRefusedByTheHostFails)
@@ -246,6 +249,189 @@ TEST_F(HostImageIO, SaveRefusedByTheHostFails)
     EXPECT_FALSE(saveToHost(data));
     DataUtils empty;
     EXPECT_FALSE(saveToHost(empty)) << "nothing to write is no success";
+    finish();
+}
+
+// A document of a mode whose samples vary across it, written a plane at a
+// time; its transparency plane, when it has one, holds `alpha` (0..255) or,
+// for -1, varies.
+HostDocument pattern(const char* mode, int w, int h, bool transparency, int alpha = -1)
+{
+    HostDocument d = HostDocument::blank(mode, w, h, transparency);
+    const int bytes = d.bytesPerSample;
+    std::vector<unsigned char> samples(size_t(w) * size_t(h) * size_t(bytes));
+    for (int p = 0; p < d.planeCount(); ++p) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool isAlpha = transparency && p == d.colourPlanes;
+                const unsigned v = isAlpha && alpha >= 0 ? unsigned(alpha)
+                                                         : unsigned((x * 7 + y * 3 + (x * y) % 17 + p * 50) % 256);
+                unsigned char* at = samples.data() + (size_t(y) * size_t(w) + size_t(x)) * size_t(bytes);
+                if (bytes == 1) {
+                    *at = uint8_t(v);
+                } else if (bytes == 2) {
+                    const uint16_t s = uint16_t(v * 32768 / 255);
+                    std::memcpy(at, &s, 2);
+                } else {
+                    const float s = float(v) / 255.0f;
+                    std::memcpy(at, &s, 4);
+                }
+            }
+        d.writePlane(p, IRect(0, 0, w, h), samples.data(), size_t(w) * size_t(bytes));
+    }
+    return d;
+}
+
+// Whether two planes hold the same channels, sizes and samples.
+::testing::AssertionResult samePlanes(const PixelPlane& a, const PixelPlane& b)
+{
+    if (a.size() != b.size() || a.presentChannels(0x7ffffffe) != b.presentChannels(0x7ffffffe))
+        return ::testing::AssertionFailure() << "sizes or channels differ";
+    for (int id = 1; id < PixelPlane::kSlots; ++id) {
+        if (!a.hasChannel(id))
+            continue;
+        const int type = a.channelType(id);
+        const size_t stride = size_t(a.width()) * size_t(elementTypeSize(type));
+        std::vector<unsigned char> x(stride * size_t(a.height())), y(x.size());
+        getData(*a.channel(id), a.rect(), x.data(), unsigned(stride));
+        getData(*b.channel(id), b.rect(), y.data(), unsigned(stride));
+        if (x != y)
+            return ::testing::AssertionFailure() << "channel " << id << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(HostImageIO, AnImageAboveTheLimitIsReadAStripAtATimeAsTheWholeImageIsScaled)
+{
+    // A small channel message (64 KiB) makes strips of few rows: each image
+    // comes in several strips and several fetches of them. The reference is
+    // the whole image loaded, scaled and converted as a load that holds it.
+    const struct {
+        const char* mode;
+        int w, h;
+        bool transparency;
+        int alpha;
+        double limit;
+        const char* method;
+    } cases[] = {
+        {"rgb8", 640, 1000, false, -1, 0.05, "summing"},
+        {"rgb8", 500, 900, true, -1, 0.05, "summing, colour weighted by a varying transparency"},
+        {"rgb8", 500, 900, true, 128, 0.05, "summing, a transparency of one value"},
+        {"grey16", 512, 768, false, -1, 0.09375, "boxed reduction by two"},
+        {"rgbf", 300, 700, false, -1, 0.128, "the cubic filter"},
+    };
+    for (const auto& c : cases) {
+        open(pattern(c.mode, c.w, c.h, c.transparency, c.alpha),
+             [](HostEmu::SessionOptions& o) { o.channel.maxDataSize = 65536; });
+        std::string log;
+        PixelPlane streamed;
+        {
+            Pelor::Test::LogCapture capture;
+            ASSERT_TRUE(loadFromHost(streamed, nullptr, c.limit)) << c.method;
+            log = capture.messages().join(QString()).toStdString();
+        }
+        const int streamedFetches = count(S2M_GetRectData);
+        resetInputRectCaches();
+        PixelPlane whole;
+        ASSERT_TRUE(loadPixelPlane(whole, hostImageRect(), true));
+        const int wholeFetches = count(S2M_GetRectData) - streamedFetches;
+        PixelPlane expected(whole.pixelFormat(0x7ffffffe), scaledHostSize(ISize(c.w, c.h), c.limit), whole.profile());
+        switch (whole.commonType()) {
+        case ElementType::UInt8:
+            rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&whole, &expected, nullptr, false);
+            break;
+        case ElementType::UInt16:
+            rescaleBSpline<unsigned short, PixelPlane, PixelPlane>(&whole, &expected, nullptr, false);
+            break;
+        default:
+            rescaleBSpline<float, PixelPlane, PixelPlane>(&whole, &expected, nullptr, false);
+            break;
+        }
+        if (expected.commonType() != ElementType::UInt8 || expected.profile()) {
+            PixelPlane converted(ChannelSet::of({2, 3, 4, 13}), ElementType::UInt8, expected.size(),
+                                 working(ColorSpace_RGB));
+            copyConverted(converted, expected, expected.rect(), IPoint());
+            expected = converted;
+        }
+        EXPECT_TRUE(samePlanes(streamed, expected)) << c.method;
+        EXPECT_GT(wholeFetches, 3) << c.method;
+        // Each strip is fetched once; a transparency plane is read once
+        // more, first, to know whether it holds one value.
+        if (!c.transparency)
+            EXPECT_EQ(streamedFetches, wholeFetches) << c.method;
+        EXPECT_NE(log.find("is painted at " + std::to_string(expected.width()) + " x " +
+                           std::to_string(expected.height())),
+                  std::string::npos)
+            << log;
+        finish();
+        TearDown();
+    }
+}
+
+TEST_F(HostImageIO, AResultGoesBackABandOfHostRowsAtATimeAsTheWholeRescale)
+{
+    for (const char* mode : {"rgb8", "grey16"}) {
+        open(HostDocument::blank(mode, 700, 1500, false),
+             [](HostEmu::SessionOptions& o) { o.channel.maxDataSize = 65536; });
+        const HostDocument painting = pattern("rgb8", 233, 500, true, 255);
+        PixelPlane result(ChannelSet::of({2, 3, 4, 13}), ElementType::UInt8, ISize(233, 500));
+        std::vector<uint8_t> row(233);
+        for (int p = 0; p < 4; ++p)
+            for (int y = 0; y < 500; ++y) {
+                painting.readPlane(p, IRect(0, y, 233, y + 1), row.data(), row.size());
+                setData(*result.channelForWrite(2 + p + (p == 3 ? 8 : 0)), IRect(0, y, 233, y + 1), row.data(), 233);
+            }
+        DataUtils data;
+        data.resultPyramid.assign(result);
+        ASSERT_TRUE(saveToHost(data)) << mode;
+        ASSERT_TRUE(saveOutRectData(true));
+        // The whole result scaled and converted at once.
+        PixelPlane scaled(ChannelSet::of({2, 3, 4, 13}), ElementType::UInt8, ISize(700, 1500));
+        rescaleLanczos<unsigned char, DataPyramid, PixelPlane>(&data.resultPyramid, &scaled, nullptr, false);
+        PixelPlane host(hostPixelFormat(true), ISize(700, 1500), hostDocumentProfile());
+        copyConverted(host, scaled, scaled.rect(), IPoint());
+        finish();
+        const HostDocument& written = session_->result();
+        const int bytes = written.bytesPerSample;
+        int wrong = 0;
+        std::vector<unsigned char> a(size_t(700) * size_t(bytes)), b(a.size());
+        for (int p = 0; p < written.colourPlanes; ++p) {
+            const int id = hostPixelFormat(true).id(p);
+            for (int y = 0; y < 1500; ++y) {
+                written.readPlane(p, IRect(0, y, 700, y + 1), a.data(), a.size());
+                getData(*host.channel(id), IRect(0, y, 700, y + 1), b.data(), unsigned(b.size()));
+                if (bytes == 2) // the host's 0..32768 from the program's 16 bits, as the transfer writes them
+                    for (size_t i = 0; i < b.size(); i += 2) {
+                        uint16_t v;
+                        std::memcpy(&v, &b[i], 2);
+                        v = uint16_t(uint32_t(v) * 32768 / 65535);
+                        std::memcpy(&b[i], &v, 2);
+                    }
+                wrong += a != b;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << mode << ": rows that differ from the whole rescale";
+        TearDown();
+    }
+}
+
+// The window's save of the result: an exception inside it (here from the
+// host's procedure, as an allocation failure would come) fails the save and
+// leaves nothing out of the window's slot; a channel failure still leaves,
+// for the slave loop's way out.
+TEST_F(HostImageIO, TheWindowsSaveFailsInsteadOfThrowing)
+{
+    open(HostDocument::blank("rgb8", 70, 70, false));
+    DataUtils data;
+    data.resultPyramid.assign(PixelPlane(ChannelSet::of({2, 3, 4, 13}), ElementType::UInt8, ISize(70, 70)));
+    ChannelHost host;
+    filterRecord->advanceState = []() -> OSErr { throw std::bad_alloc(); };
+    bool saved = true;
+    EXPECT_NO_THROW(saved = host.saveResult(data));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(host.saveFailure(), QStringLiteral("not enough memory")) << "told in words for the window";
+    filterRecord->advanceState = []() -> OSErr { throw RPC::channel_error("the master went away"); };
+    EXPECT_THROW(host.saveResult(data), RPC::channel_error);
     finish();
 }
 

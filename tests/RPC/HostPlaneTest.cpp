@@ -81,14 +81,11 @@ protected:
                 for (int x = 0; x < w; ++x) {
                     const unsigned v = unsigned(x * 3 + y * 7 + p * 11);
                     if (d.bytesPerSample == 1)
-                        d.sample(p, x, y)[0] = uint8_t(v);
-                    else if (d.bytesPerSample == 2) {
-                        const uint16_t s = uint16_t((v * 37) % 32769);
-                        std::memcpy(d.sample(p, x, y), &s, 2);
-                    } else {
-                        const float s = float(v % 256) / 255.0f;
-                        std::memcpy(d.sample(p, x, y), &s, 4);
-                    }
+                        d.set<uint8_t>(p, x, y, uint8_t(v));
+                    else if (d.bytesPerSample == 2)
+                        d.set<uint16_t>(p, x, y, uint16_t((v * 37) % 32769));
+                    else
+                        d.set<float>(p, x, y, float(v % 256) / 255.0f);
                 }
         return d;
     }
@@ -106,7 +103,7 @@ TEST_F(HostPlane, RequestsWalkTheRectangleIn64PixelSteps)
     EXPECT_EQ(c.size(), ISize(100, 70));
     for (int y : {0, 33, 69})
         for (int x : {0, 63, 64, 99})
-            EXPECT_EQ(at<uint8_t>(c, x, y), session_->source().sample(1, x, y)[0]) << x << "," << y;
+            EXPECT_EQ(at<uint8_t>(c, x, y), session_->source().at<uint8_t>(1, x, y)) << x << "," << y;
     EXPECT_EQ(filterRecord->inLoPlane, 1);
     finish();
 }
@@ -117,7 +114,7 @@ TEST_F(HostPlane, RectanglesAreClippedToTheImage)
     DataChannel c(ISize(1, 1), ElementType::UInt8);
     ASSERT_TRUE(loadPlane(c, ChannelId::Red, IRect(90, 60, 200, 200)));
     EXPECT_EQ(c.size(), ISize(10, 10));
-    EXPECT_EQ(at<uint8_t>(c, 9, 9), session_->source().sample(0, 99, 69)[0]);
+    EXPECT_EQ(at<uint8_t>(c, 9, 9), session_->source().at<uint8_t>(0, 99, 69));
     EXPECT_FALSE(loadPlane(c, ChannelId::Red, IRect(200, 200, 300, 300)));
     EXPECT_FALSE(loadPlane(c, ChannelId::Red, IRect(10, 10, 10, 20)));
     EXPECT_EQ(requests.size(), 1u) << "nothing is asked for outside the image";
@@ -167,11 +164,11 @@ TEST_F(HostPlane, TransparencyPlaneFollowsTheColourPlanes)
     EXPECT_EQ(hostPixelFormat(false).channelSet(), ChannelSet::of({5, 6, 7, 8, 13}));
     DataChannel alpha(ISize(1, 1), ElementType::UInt8);
     ASSERT_TRUE(loadPlane(alpha, ChannelId::Alpha, IRect(0, 0, 40, 20)));
-    EXPECT_EQ(at<uint8_t>(alpha, 5, 5), session_->source().sample(4, 5, 5)[0]);
+    EXPECT_EQ(at<uint8_t>(alpha, 5, 5), session_->source().at<uint8_t>(4, 5, 5));
     // CMYK samples run the other way in the program.
     DataChannel cyan(ISize(1, 1), ElementType::UInt8);
     ASSERT_TRUE(loadPlane(cyan, ChannelId::Cyan, IRect(0, 0, 40, 20)));
-    EXPECT_EQ(at<uint8_t>(cyan, 3, 2), 255 - session_->source().sample(0, 3, 2)[0]);
+    EXPECT_EQ(at<uint8_t>(cyan, 3, 2), 255 - session_->source().at<uint8_t>(0, 3, 2));
     ASSERT_TRUE(putChannel(cyan, ChannelId::Cyan, IRect(0, 0, 40, 20)));
     ASSERT_TRUE(saveOutRectData(true));
     finish();
@@ -188,9 +185,8 @@ TEST_F(HostPlane, SixteenBitPlanesRoundTripThroughTheHostRange)
     finish();
     for (int y = 0; y < 66; ++y)
         for (int x = 0; x < 130; ++x) {
-            uint16_t in = 0, out = 0;
-            std::memcpy(&in, session_->source().sample(2, x, y), 2);
-            std::memcpy(&out, session_->result().sample(2, x, y), 2);
+            const uint16_t in = session_->source().at<uint16_t>(2, x, y);
+            const uint16_t out = session_->result().at<uint16_t>(2, x, y);
             // Both directions round down: a value may come back one lower.
             ASSERT_TRUE(out == in || out + 1 == in) << x << "," << y << " " << in << " -> " << out;
         }
@@ -206,8 +202,8 @@ TEST_F(HostPlane, WritingIsClippedToTheSource)
     EXPECT_EQ(requests, std::vector<IRect>{IRect(0, 0, 30, 20)});
     ASSERT_TRUE(saveOutRectData(true));
     finish();
-    EXPECT_EQ(session_->result().sample(0, 29, 19)[0], 200);
-    EXPECT_EQ(session_->result().sample(0, 30, 19)[0], session_->source().sample(0, 30, 19)[0]);
+    EXPECT_EQ(session_->result().at<uint8_t>(0, 29, 19), 200);
+    EXPECT_EQ(session_->result().at<uint8_t>(0, 30, 19), session_->source().at<uint8_t>(0, 30, 19));
 }
 
 TEST_F(HostPlane, TitleComesFromThePropertyAndItsHandleIsDisposed)

@@ -9,7 +9,6 @@
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
 
-#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
@@ -290,7 +289,9 @@ std::vector<Segment> segmentsOf(const QByteArray& file)
     return out;
 }
 
-QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* threw = nullptr, Pelor::ISize size = {40, 30})
+// The saved bytes; a save that fails with an error text sets `failed` when
+// given (and is a test failure otherwise).
+QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* failed = nullptr, Pelor::ISize size = {40, 30})
 {
     FileFormatJpeg format;
     PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, size);
@@ -305,14 +306,11 @@ QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* threw = nullptr,
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     job->m_device = &buffer;
-    try {
-        EXPECT_TRUE(format.Save(options, nullptr));
-    } catch (const FileFormatError& error) {
-        if (!threw)
-            ADD_FAILURE() << error.m_message.toStdString();
-        if (threw)
-            *threw = true;
-    }
+    const bool saved = format.Save(options, nullptr);
+    if (failed)
+        *failed = !saved && !format.m_error.isEmpty();
+    else
+        EXPECT_TRUE(saved) << format.m_error.toStdString();
     return bytes;
 }
 
@@ -436,9 +434,9 @@ TEST(JpegMetaDataSave, OversizedSegmentsAreNotWrittenWithAWrappedLength)
     // An IPTC block beyond one segment ends the save with an error.
     MetaData::ptr big(new MetaData);
     big->GetSectionRW("/IPTC")->SetValue("Caption", QString(70000, u'c'));
-    bool threw = false;
-    const QByteArray partial = saveJpeg(big, true, &threw);
-    EXPECT_TRUE(threw);
+    bool failed = false;
+    const QByteArray partial = saveJpeg(big, true, &failed);
+    EXPECT_TRUE(failed);
     for (const Segment& s : segmentsOf(partial))
         EXPECT_NE(s.marker, 0xED);
     // An /EXIF value too large for the Exif segment drops the segment.

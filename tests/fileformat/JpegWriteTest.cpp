@@ -7,7 +7,6 @@
 #include "fileformat/jpeg/JpegFileStruct.h"
 
 #include "cmm/manager/ManagerProfile.h"
-#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/JpegTestSupport.h"
@@ -21,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -221,11 +221,46 @@ TEST(JpegSaveRefusals, ColourSpaceSizeAndDevice)
                              nullptr));
     EXPECT_TRUE(bytes.isEmpty());
 
-    // A device that takes nothing fails the save with the library's error.
+    // A device that takes nothing fails the save with the library's error,
+    // caught at the entry point.
     QByteArray fixed;
     QBuffer readOnly(&fixed);
     readOnly.open(QIODevice::ReadOnly);
-    EXPECT_THROW(format.Save(job(format, 2, J::patternPlane(0x1C, 300, 300), &readOnly), nullptr), FileFormatError);
+    format.m_error.clear();
+    EXPECT_FALSE(format.Save(job(format, 2, J::patternPlane(0x1C, 300, 300), &readOnly), nullptr));
+    EXPECT_TRUE(format.m_error.contains(QLatin1String("write error"), Qt::CaseInsensitive))
+        << format.m_error.toStdString();
+}
+
+TEST(JpegSaveRefusals, SidesAboveTheLibrarysLimitAreRefusedBeforeWriting)
+{
+    Pelor::Test::coreApplication();
+    FileFormatJpeg format;
+    EXPECT_EQ(format.MaxDimension(), 65500u);
+    // 65500 is the largest side the library writes, 65501 and 65535 (the
+    // sides between the library's limit and the 16-bit field) are refused
+    // with the limit in words and nothing written.
+    struct Case {
+        int w, h;
+        bool saved;
+    };
+    for (const Case c : {Case{65500, 1, true}, Case{1, 65500, true}, Case{65501, 1, false}, Case{65535, 1, false},
+                         Case{1, 65535, false}, Case{70000, 2, false}}) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        format.m_error.clear();
+        const PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, ISize(c.w, c.h));
+        EXPECT_EQ(format.Save(job(format, 2, plane, &buffer), nullptr), c.saved) << format.m_error.toStdString();
+        if (c.saved) {
+            EXPECT_TRUE(bytes.startsWith("\xFF\xD8"));
+            continue;
+        }
+        EXPECT_TRUE(bytes.isEmpty());
+        EXPECT_EQ(format.m_error.toStdString(), "JPEG stores pictures of at most 65500 pixels a side; this one is " +
+                                                    std::to_string(c.w) + " x " + std::to_string(c.h) + " pixels");
+    }
 }
 
 } // namespace

@@ -11,12 +11,14 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
+#include "tests/common/SourceTree.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/PngTestSupport.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +289,55 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreRefused)
             ASSERT_EQ(px[2], ((i * 7) % 256) * 257) << x << "," << y;
             ASSERT_EQ(px[3], 65535) << x << "," << y;
         }
+}
+
+// Image data that go on past the rows the header describes (RGB rows under
+// a header that says grey and alpha: tests/data/faults/
+// png_ihdr_colortype_4_on_rgb_data.png, which libpng and ImageMagick
+// refuse) load as the header says, with the damage told (the converter
+// exits with 3), in the full load and in the load with a preview; data that
+// end with the rows load without damage.
+TEST(PngRead, ImageDataPastTheHeadersRowsAreToldAsDamage)
+{
+    Pelor::Test::coreApplication();
+    const auto load = [](const QByteArray& bytes, bool withPreview, QStringList* warnings) {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        FileFormatPNG format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        QImage preview;
+        Pelor::Document::MetaData::ptr noMetadata;
+        const bool loaded =
+            format.LoadPlane(&buffer, plane, profile, noMetadata, withPreview ? &preview : nullptr, nullptr);
+        *warnings = format.m_warnings;
+        return loaded ? QString() : format.m_error;
+    };
+    QByteArray fault;
+    {
+        QFile file(QString::fromStdString(
+            Pelor::Test::sourceFile("tests/data/faults/png_ihdr_colortype_4_on_rgb_data.png").string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        fault = file.readAll();
+    }
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {
+        {"the fault's file", fault, true},
+        {"8 x 4 RGB rows under grey and alpha", Png::file(8, 4, 8, 4, rgbRows(8, 4)), true},
+        {"8 x 4 RGB rows one row longer", Png::file(8, 3, 8, 2, rgbRows(8, 4)), true},
+        {"8 x 4 RGB rows", Png::file(8, 4, 8, 2, rgbRows(8, 4)), false},
+    };
+    for (const auto& c : cases) {
+        for (const bool withPreview : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (withPreview ? ", with a preview" : ""));
+            QStringList warnings;
+            EXPECT_EQ(load(c.bytes, withPreview, &warnings).toStdString(), "");
+            EXPECT_EQ(warnings.size(), c.damaged ? 1 : 0) << warnings.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 struct HeaderCase {

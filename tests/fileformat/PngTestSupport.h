@@ -15,8 +15,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +129,57 @@ inline QByteArray file(uint32_t w, uint32_t h, int depth, int colorType, const Q
 {
     return signature() + ihdr(w, h, depth, colorType) + extra + chunk("IDAT", deflated(rows)) +
            chunk("IEND", QByteArray());
+}
+
+// A file of 8-bit samples written a row at a time, never whole in memory:
+// `row(y, samples)` fills row y's samples; a row equal to the one above goes
+// as filter Up, any other as filter Sub, so that pictures of uniform runs
+// compress to a few kilobytes; the image data is one zlib stream in IDAT
+// chunks of up to 1 MiB, run-length coded (zlib's fastest way for such
+// rows). False when the file cannot be written.
+inline bool writeRowByRow(const QString& path, uint32_t w, uint32_t h, int colorType,
+                          const std::function<void(uint32_t y, unsigned char* samples)>& row)
+{
+    const int channels = colorType == 0 ? 1 : colorType == 2 ? 3 : colorType == 4 ? 2 : 4;
+    const size_t bytes = size_t(w) * size_t(channels);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(signature() + ihdr(w, h, 8, colorType)) < 0)
+        return false;
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        return false;
+    std::vector<unsigned char> previous(bytes), current(bytes), filtered(bytes + 1);
+    QByteArray buffer(1 << 20, '\0');
+    bool ok = true;
+    auto drain = [&](int flush) {
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, flush);
+            const int produced = buffer.size() - int(z.avail_out);
+            if (produced > 0)
+                ok = ok && out.write(chunk("IDAT", buffer.left(produced))) >= 0;
+        } while (z.avail_out == 0);
+    };
+    for (uint32_t y = 0; y < h && ok; ++y) {
+        row(y, current.data());
+        if (y > 0 && current == previous) {
+            filtered[0] = 2; // Up: every difference is 0
+            std::fill(filtered.begin() + 1, filtered.end(), 0);
+        } else {
+            filtered[0] = 1; // Sub
+            for (size_t i = 0; i < bytes; ++i)
+                filtered[i + 1] = uint8_t(current[i] - (i >= size_t(channels) ? current[i - size_t(channels)] : 0));
+        }
+        z.next_in = filtered.data();
+        z.avail_in = uInt(filtered.size());
+        while (z.avail_in > 0 && ok)
+            drain(Z_NO_FLUSH);
+        std::swap(previous, current);
+    }
+    drain(Z_FINISH);
+    deflateEnd(&z);
+    return ok && out.write(chunk("IEND", QByteArray())) >= 0;
 }
 
 } // namespace Pelor::Test::Png

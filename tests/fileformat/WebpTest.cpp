@@ -284,6 +284,20 @@ TEST(WebpSave, RefusesWhatCannotBeWritten)
         job(format, PixelPlane(Pelor::DataStorage::ChannelSet(0x1C), -1, ISize(20000, 1)), &buffer, false, 75, false),
         nullptr));
     EXPECT_TRUE(bytes.isEmpty());
+    // The encoder's side limit, in words; 16383 itself is written.
+    EXPECT_EQ(format.MaxDimension(), 16383u);
+    EXPECT_EQ(format.m_error.toStdString(),
+              "WebP stores pictures of at most 16383 pixels a side; this one is 20000 x 1 pixels");
+    EXPECT_FALSE(format.Save(
+        job(format, PixelPlane(Pelor::DataStorage::ChannelSet(0x1C), -1, ISize(2, 16384)), &buffer, false, 75, false),
+        nullptr));
+    EXPECT_EQ(format.m_error.toStdString(),
+              "WebP stores pictures of at most 16383 pixels a side; this one is 2 x 16384 pixels");
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(format.Save(
+        job(format, PixelPlane(Pelor::DataStorage::ChannelSet(0x1C), -1, ISize(16383, 1)), &buffer, false, 75, false),
+        nullptr));
+    EXPECT_TRUE(bytes.startsWith("RIFF"));
 }
 
 } // namespace

@@ -11,26 +11,32 @@
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "cmm/planes/QImageConversion.h"
+#include "tests/common/SourceTree.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
-#include "tests/common/TestSupport.h"
+#include "fileformat/core/FileFormatError.h"
 #include "tools/convert/ConvertFormats.h"
+#include "tools/convert/Converter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -375,6 +381,21 @@ TEST(Convert, AnSvgWithTextConvertsWithItsTextWhereRsvgDrawsIt)
     }
 }
 
+// Runs the converter on a raw file under valgrind (when it is installed):
+// it fails (exit 1) and valgrind reports no read of uninitialised memory.
+void expectNoUninitialisedReads(const QString& raw, const QString& out)
+{
+    if (!haveTool("valgrind"))
+        return;
+    QProcess valgrind;
+    valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
+                                                QStringLiteral(PELOR_CONVERT), raw, out});
+    ASSERT_TRUE(valgrind.waitForFinished(120000));
+    const QByteArray report = valgrind.readAllStandardError();
+    EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
+    EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+}
+
 // A DNG whose CFA pattern holds 9, 200, 3, 255 (a 2 x 2 pattern of three
 // colours numbers them 0 to 2) is refused by the probe before LibRaw opens
 // it: LibRaw looks such values up in a table it never filled, which valgrind
@@ -400,13 +421,37 @@ TEST(Convert, ADngWithAnInvalidCfaPatternIsRefusedBeforeLibRawReadsIt)
     EXPECT_FALSE(QFile::exists(png));
     if (!haveTool("valgrind"))
         GTEST_SKIP() << "valgrind is needed to show that LibRaw read nothing uninitialised";
-    QProcess valgrind;
-    valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
-                                                QStringLiteral(PELOR_CONVERT), dng, png});
-    ASSERT_TRUE(valgrind.waitForFinished(120000));
-    const QByteArray report = valgrind.readAllStandardError();
-    EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
-    EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+    expectNoUninitialisedReads(dng, png);
+}
+
+// Two damaged DNG files (tests/data/faults) are refused by the probe before
+// LibRaw develops what it never wrote: a lossless JPEG raw image whose strip
+// holds uncompressed samples (LibRaw stops at the missing stream and left
+// the whole frame as allocated: valgrind reported 33,800 reads of it) and a
+// ColorMatrix1 of two values (LibRaw reads the seven it did not fill).
+// Under valgrind the converter fails with the probe's text and valgrind
+// reports nothing.
+TEST(Convert, DamagedRawFilesAreRefusedBeforeLibRawReadsWhatItNeverWrote)
+{
+#ifdef PELOR_SANITIZED_BUILD
+    GTEST_SKIP() << "valgrind does not run sanitized programs";
+#endif
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    for (const auto& [name, refusal] : {std::pair{"dng_compression_7_uncompressed_data.dng",
+                                                  "Damaged lossless JPEG data!"},
+                                        std::pair{"dng_colormatrix_count_2.dng", "Invalid color matrix!"}}) {
+        SCOPED_TRACE(name);
+        const QString dng =
+            QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
+        const ConvertRun run = convert(dng, png);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.errors.contains(refusal)) << run.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+        expectNoUninitialisedReads(dng, png);
+    }
+    if (!haveTool("valgrind"))
+        GTEST_SKIP() << "valgrind is needed to show that LibRaw read nothing uninitialised";
 }
 
 // A plane's samples as 8-bit RGBA.
@@ -489,6 +534,94 @@ TEST(Convert, ALayeredNativeDocumentGoesOutAsTheSceneGraphsComposite)
     ASSERT_EQ(compositeSize, size);
     EXPECT_NE(want, rgbaBytes(composite)) << "the layers' composite is the stored picture: the case shows nothing";
     EXPECT_EQ(pngSamples(png), want);
+}
+
+// A document of one layer covering the page goes out as that layer's plane
+// only when it is drawn as it is (visible, Normal at full opacity and fill);
+// otherwise its settings make the picture: opacity 171 gives alpha 171,
+// Linear Dodge at 128 over nothing the layer's colour at alpha 128, a hidden
+// layer nothing. The editor's colour fill at opacity and fill opacity 171
+// goes out as the merged image the editor stored.
+TEST(Convert, AOneLayerDocumentGoesOutAsItsLayerLooks)
+{
+    using Pelor::Document::Layer;
+    using Pelor::Document::LayerCombiner;
+    const Pelor::ISize size(16, 8);
+    struct Look {
+        const char* name;
+        int mode;
+        int opacity;
+        bool visible;
+        int alpha;
+    };
+    const Look looks[] = {
+        {"normal", 2, 255, true, 255},
+        {"opacity 171", 2, 171, true, 171},
+        {"linear dodge at 128", 23, 128, true, 128},
+        {"hidden", 2, 255, false, 0},
+    };
+    QTemporaryDir dir;
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        Pelor::Document::DocumentData::ptr_t document(new Pelor::Document::DocumentData());
+        document->SetSize(size);
+        document->SetChannels(0x201C);
+        document->SetColorType(-1);
+        auto* raster = new Pelor::Document::RasterLayer();
+        Layer::ptr_t layer(raster);
+        PixelPlane::ptr_t plane(new PixelPlane(0x201C, -1, size));
+        for (const auto& [id, value] : {std::pair{2, 200}, std::pair{3, 100}, std::pair{4, 50}, std::pair{13, 255}}) {
+            const uint8_t v = uint8_t(value);
+            plane->channelForWrite(id)->fillRect(plane->rect(), &v);
+        }
+        raster->SetPlane(plane);
+        raster->SetChannels(0x201C);
+        raster->SetVisible(look.visible);
+        LayerCombiner::ptr_t combiner(new LayerCombiner());
+        combiner->SetMode(look.mode);
+        combiner->SetOpacity(look.opacity / 255.0f);
+        raster->SetCombiner(combiner);
+        document->AddLayer(layer, 0, 0, 1);
+        Pelor::Document::NamedDocumentList list;
+        list.documents.push_back({document, QStringLiteral("one layer")});
+        const QString pelor = dir.filePath(QStringLiteral("one.pelor"));
+        writeFile(pelor, Pelor::Test::Native::saveDocuments(list, *plane, 2));
+        const QString png = dir.filePath(QStringLiteral("one.png"));
+        const ConvertRun run = convert(pelor, png);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const QByteArray samples = pngSamples(png);
+        ASSERT_EQ(samples.size(), size.w * size.h * 4);
+        for (int p = 0; p < size.w * size.h; ++p) {
+            EXPECT_NEAR(uint8_t(samples[p * 4 + 3]), look.alpha, 1) << p;
+            if (look.alpha > 0)
+                EXPECT_EQ(samples.mid(p * 4, 3), QByteArray("\xc8\x64\x32", 3)) << p;
+        }
+    }
+    const QString png = dir.filePath(QStringLiteral("fill.png"));
+    const ConvertRun run = convert(QString::fromStdString(Pelor::Test::dataFile("psd-editor/opacity-fill.psd").string()), png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_EQ(pngSamples(png),
+              pngSamples(QString::fromStdString(Pelor::Test::dataFile("psd-editor/opacity-fill.merged.png").string())));
+}
+
+// A PSD whose layer record is damaged (its blend signature "8BXX") is
+// written with what could be read, the damage told, and the code is 3.
+TEST(Convert, APsdWithADamagedLayerRecordIsReadWithDamageAndTheCodeIsThree)
+{
+    QByteArray bytes = readAll(QString::fromStdString(Pelor::Test::dataFile("psd-editor/clipping-mask3.psd").string()));
+    const int at = int(bytes.indexOf("8BIMnorm"));
+    ASSERT_GT(at, 0);
+    bytes.replace(at, 4, "8BXX");
+    QTemporaryDir dir;
+    const QString psd = dir.filePath(QStringLiteral("damaged.psd"));
+    writeFile(psd, bytes);
+    const QString png = dir.filePath(QStringLiteral("damaged.png"));
+    const ConvertRun run = convert(psd, png);
+    EXPECT_EQ(run.code, 3) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + psd + ": read with damage: layer records: record 1 of ")
+                                          .toUtf8()))
+        << run.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(png));
 }
 
 // A layered SVG goes to PNG as the scene graph's composite of its shapes,
@@ -603,8 +736,8 @@ TEST(Convert, ASmallShapeCostsAConversionWhatItCoversNotABlockOfItsOwn)
 // An SVG of many shapes converted with less address space than its work
 // needs, from a limit at which the reading fails to one at which the
 // composite does: every run either converts or fails with exit 1 and "not
-// enough memory" (the size asked for where the allocation was the system's
-// own), leaving no OUT; none ends with a signal.
+// enough memory" (with the size asked for, at least once), leaving no OUT;
+// none ends with a signal.
 TEST(Convert, RunningOutOfMemoryFailsWithTheWordsAndNeverEndsTheProcess)
 {
 #ifdef PELOR_SANITIZED_BUILD
@@ -632,7 +765,7 @@ TEST(Convert, RunningOutOfMemoryFailsWithTheWordsAndNeverEndsTheProcess)
         EXPECT_TRUE(errors.contains("not enough memory")) << errors.toStdString();
         EXPECT_FALSE(QFile::exists(png));
         ++told;
-        sized += QRegularExpression(QStringLiteral("not enough memory: [0-9]+ bytes asked for"))
+        sized += QRegularExpression(QStringLiteral("not enough memory \\([0-9,]+ bytes asked for\\)"))
                      .match(QString::fromUtf8(errors))
                      .hasMatch();
     }
@@ -870,6 +1003,36 @@ TEST(Convert, CmykLabAndDeepPicturesGoToFlatFormatsConvertedAsLittleCmsAndImageM
     }
 }
 
+// A 32-bit float TIFF goes to PNG as 16-bit samples (it went as 8 bits),
+// each its float value scaled to 65535 and rounded: against libtiff's
+// decode of the float samples (tiffcp -c none undoes predictor 3, tifffile
+// reads them) and ImageMagick's reading of the PNG.
+TEST(Convert, AFloatTiffBecomesASixteenBitPng)
+{
+    if (!haveOutsideTools())
+        GTEST_SKIP() << "python3 with tifffile and numpy, ImageMagick and tiffcp are needed";
+    QTemporaryDir dir;
+    const QString tif =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/tif_float32_to_png_gives_8bit.tif").string());
+    const QString png = dir.filePath(QStringLiteral("float.png"));
+    const ConvertRun run = convert(tif, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    const QByteArray written = readAll(png);
+    ASSERT_GT(written.size(), 25);
+    EXPECT_EQ(int(uint8_t(written[24])), 16) << "the bit depth of IHDR";
+    const QString plain = dir.filePath(QStringLiteral("plain.tif"));
+    ASSERT_TRUE(runTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("none"), tif, plain}));
+    QByteArray expected;
+    ASSERT_TRUE(runPython(QStringLiteral("import sys, numpy as np, tifffile\n"
+                                         "a = tifffile.imread(sys.argv[1]).astype(np.float64)\n"
+                                         "v = np.clip(np.round(a * 65535), 0, 65535).astype('>u2')\n"
+                                         "sys.stdout.buffer.write(v.tobytes())\n"),
+                          {plain}, &expected));
+    const QByteArray got = magickSamples(png, "rgb", 16);
+    ASSERT_EQ(got.size(), 96 * 64 * 3 * 2);
+    EXPECT_TRUE(got == expected);
+}
+
 TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)
 {
     if (!haveTool("convert"))
@@ -921,12 +1084,13 @@ TEST(Convert, FailuresGiveTheFormatsTextAndLeaveTheOutputAbsentOrUntouched)
     writeFile(out, "keep");
     EXPECT_EQ(convert(truncated, out).code, 1);
     EXPECT_EQ(readAll(out), QByteArray("keep"));
-    // ... and when the format refuses to save: JPEG takes no side above 65535.
+    // ... and when the format refuses to save: JPEG takes no side above 65500.
     const QString jpeg = dir.filePath(QStringLiteral("wide.jpg"));
     writeFile(jpeg, "keep");
     run = convert(dir.filePath(QStringLiteral("wide.tif")), jpeg);
     EXPECT_EQ(run.code, 1);
-    EXPECT_TRUE(run.errors.contains("Bad image size!")) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("JPEG stores pictures of at most 65500 pixels a side; this one is 66000 x 2 pixels"))
+        << run.errors.toStdString();
     EXPECT_EQ(readAll(jpeg), QByteArray("keep"));
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5) << QDir(dir.path()).entryList().join(' ').toStdString();
@@ -942,6 +1106,132 @@ TEST(Convert, FailuresGiveTheFormatsTextAndLeaveTheOutputAbsentOrUntouched)
     alone.start(QStringLiteral(PELOR_CONVERT), {good});
     ASSERT_TRUE(alone.waitForFinished(30000));
     EXPECT_EQ(alone.exitCode(), 2);
+}
+
+// Pictures of the sides between a format's limit and what its fields hold
+// (65535 x 1 to JPEG aborted the converter through the library's error) are
+// refused with the limit in words, leaving no file and no temporary file
+// behind and an existing OUT as it was.
+TEST(Convert, SavesAboveAFormatsSideLimitAreRefusedInWords)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int w, h;
+        const char* out;
+        const char* error;
+    };
+    const Case cases[] = {
+        {65535, 1, "a.jpg", "JPEG stores pictures of at most 65500 pixels a side; this one is 65535 x 1 pixels"},
+        {1, 65501, "b.jpeg", "JPEG stores pictures of at most 65500 pixels a side; this one is 1 x 65501 pixels"},
+        {30001, 1, "c.psd", "PSD stores pictures of at most 30000 pixels a side; this one is 30001 x 1 pixels"},
+        {16384, 1, "d.webp", "WebP stores pictures of at most 16383 pixels a side; this one is 16384 x 1 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const QString in = dir.filePath(QStringLiteral("in-%1x%2.png").arg(c.w).arg(c.h));
+        QImage picture(c.w, c.h, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(in));
+        const QString out = dir.filePath(QLatin1String(c.out));
+        ConvertRun run = convert(in, out);
+        EXPECT_EQ(run.code, 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.error)) << run.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+        writeFile(out, "keep");
+        run = convert(in, out);
+        EXPECT_EQ(run.code, 1) << run.errors.toStdString();
+        EXPECT_EQ(readAll(out), QByteArray("keep"));
+        QFile::remove(out);
+    }
+    // The inputs alone are left: no temporary file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), int(std::size(cases)))
+        << QDir(dir.path()).entryList().join(' ').toStdString();
+    // 65500 a side is written, and libjpeg's djpeg reads it.
+    const QString in = dir.filePath(QStringLiteral("limit.png"));
+    QImage picture(65500, 1, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(in));
+    const ConvertRun run = convert(in, dir.filePath(QStringLiteral("limit.jpg")));
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    if (haveTool("djpeg")) {
+        QByteArray pnm;
+        ASSERT_TRUE(runTool(QStringLiteral("djpeg"), {dir.filePath(QStringLiteral("limit.jpg"))}, &pnm));
+        EXPECT_TRUE(pnm.startsWith("P6\n65500 1\n255\n")) << pnm.left(20).toStdString();
+    }
+}
+
+// An OUT that is IN (by its name, another spelling of it, a symbolic or a
+// hard link) would replace the user's input, also when the input was read
+// with damage: refused as a wrong command line, before anything is read.
+TEST(Convert, AnOutputThatIsTheInputIsRefused)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("picture.png"));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(in));
+    const QByteArray original = readAll(in);
+    const QString symbolic = dir.filePath(QStringLiteral("symbolic.png"));
+    const QString hard = dir.filePath(QStringLiteral("hard.png"));
+    ASSERT_TRUE(QFile::link(in, symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(in).constData(), QFile::encodeName(hard).constData()), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    for (const QString& out : {in, dir.filePath(QStringLiteral("sub/../picture.png")), symbolic, hard}) {
+        SCOPED_TRACE(out.toStdString());
+        const ConvertRun run = convert(in, out);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.errors.contains("the output is the input file")) << run.errors.toStdString();
+        EXPECT_EQ(readAll(in), original);
+    }
+    // The link as IN and its target as OUT are one file too.
+    EXPECT_EQ(convert(symbolic, in).code, 2);
+    EXPECT_EQ(readAll(in), original);
+    EXPECT_TRUE(QFileInfo(symbolic).isSymLink());
+    // Another file of the same content is another file.
+    const QString copy = dir.filePath(QStringLiteral("copy.png"));
+    ASSERT_TRUE(QFile::copy(in, copy));
+    EXPECT_EQ(convert(in, copy).code, 0);
+}
+
+// A format whose save throws, in the converter's own process: the save
+// fails with the exception's text, nothing leaves savePicture, and OUT is
+// left absent or as it was, without a temporary file.
+class ThrowingPng : public Pelor::Document::FileFormat::FileFormatPNG {
+public:
+    int kind = 0;
+    bool Save(const Pelor::Document::FileFormat::FileSaveOptionsPtr& options,
+              Pelor::DataStorage::ProgressData*) override
+    {
+        options->m_device->write("partial");
+        if (kind == 0)
+            throw Pelor::Document::FileFormat::FileFormatError(QStringLiteral("Write error!"));
+        if (kind == 1)
+            throw std::runtime_error("out of something");
+        throw 7;
+    }
+};
+
+TEST(Convert, AFormatThatThrowsFailsTheSaveAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const PixelPlane picture(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(4, 3));
+    Pelor::Document::NamedDocumentList documents;
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    const char* const texts[] = {"Write error!", "out of something", "Unknown exception"};
+    for (int kind = 0; kind < 3; ++kind) {
+        ThrowingPng format;
+        format.kind = kind;
+        QString message;
+        EXPECT_FALSE(Pelor::Tools::Convert::savePicture(format, documents, picture, out, message));
+        EXPECT_EQ(message.toStdString(), texts[kind]);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    writeFile(out, "keep");
+    ThrowingPng format;
+    QString message;
+    EXPECT_FALSE(Pelor::Tools::Convert::savePicture(format, documents, picture, out, message));
+    EXPECT_EQ(readAll(out), QByteArray("keep"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.png")});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -49,26 +50,20 @@ inline QImage testImage(int width, int height)
 // and back, as the host transfer and the sample conversions define them.
 inline HostDocument through8Bits(HostDocument d)
 {
-    for (auto& plane : d.planes) {
-        for (size_t i = 0; i < plane.size(); i += size_t(d.bytesPerSample)) {
-            unsigned char* at = &plane[i];
-            if (d.bytesPerSample == 2) {
-                uint16_t h;
-                std::memcpy(&h, at, 2);
-                const uint32_t program = uint32_t(std::min<uint16_t>(h, 32768)) * 65535 / 32768;
-                const uint32_t eight = (program + 127) / 257;
-                h = uint16_t(eight * 257 * 32768 / 65535);
-                std::memcpy(at, &h, 2);
-            } else if (d.bytesPerSample == 4) {
-                float f;
-                std::memcpy(&f, at, 4);
-                const float t = f * 255.0f + 0.5f;
-                const uint32_t eight = !(t >= 0.0f) ? 0 : t >= 255.0f ? 255 : uint32_t(t);
-                f = float(eight) * (1.0f / 255.0f);
-                std::memcpy(at, &f, 4);
+    for (int p = 0; p < d.planeCount(); ++p)
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                if (d.bytesPerSample == 2) {
+                    const uint32_t h = d.at<uint16_t>(p, x, y);
+                    const uint32_t program = std::min<uint32_t>(h, 32768) * 65535 / 32768;
+                    const uint32_t eight = (program + 127) / 257;
+                    d.set<uint16_t>(p, x, y, uint16_t(eight * 257 * 32768 / 65535));
+                } else if (d.bytesPerSample == 4) {
+                    const float t = d.at<float>(p, x, y) * 255.0f + 0.5f;
+                    const uint32_t eight = !(t >= 0.0f) ? 0 : t >= 255.0f ? 255 : uint32_t(t);
+                    d.set<float>(p, x, y, float(eight) * (1.0f / 255.0f));
+                }
             }
-        }
-    }
     return d;
 }
 
@@ -90,8 +85,8 @@ HostDocument paintedHere(const HostDocument& d, Paint paint)
         for (int x = 0; x < d.width; ++x) {
             uint8_t* px = &source[(size_t(y) * size_t(d.width) + size_t(x)) * 4];
             for (int p = 0; p < 3; ++p)
-                px[p] = *d.sample(p, x, y);
-            px[3] = d.transparency ? *d.sample(3, x, y) : 255;
+                px[p] = d.at<uint8_t>(p, x, y);
+            px[3] = d.transparency ? d.at<uint8_t>(3, x, y) : 255;
         }
     for (size_t i = 3; i < source.size(); i += 4)
         painted[i] = source[i];
@@ -100,7 +95,7 @@ HostDocument paintedHere(const HostDocument& d, Paint paint)
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x)
             for (int p = 0; p < 3; ++p)
-                *out.sample(p, x, y) = painted[(size_t(y) * size_t(d.width) + size_t(x)) * 4 + size_t(p)];
+                out.set<uint8_t>(p, x, y, painted[(size_t(y) * size_t(d.width) + size_t(x)) * 4 + size_t(p)]);
     return out;
 }
 

@@ -5,7 +5,11 @@
 // and each test states its bound: exact where nothing is converted, the
 // 8-bit step for deeper samples, and a colour difference for grey, CMYK and
 // Lab, measured with Little CMS over the same profiles. The limit from the
-// application's settings is read by the real program.
+// application's settings is read by the real program. An image the filter
+// cannot paint is refused in words before its pixels are read; a picture of
+// 400 megapixels goes through the emulator program and the program within a
+// bound of memory far below the picture's size; an allocation that fails in
+// a paint (a preloaded allocator refuses large ones) is told in words.
 
 #include "tests/tools/HostEmulatorSupport.h"
 
@@ -16,6 +20,7 @@
 #include "filter/window/DataUtils.h"
 #include "tests/RPC/InProcessHost.h"
 #include "tests/common/LogCapture.h"
+#include "tests/fileformat/PngTestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,9 +29,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -94,13 +105,10 @@ struct Lcms {
 // A host sample from a value 0..65535 (8 or 16 bits).
 void setSample16(HostDocument& d, int p, int x, int y, uint32_t v)
 {
-    unsigned char* at = d.sample(p, x, y);
-    if (d.bytesPerSample == 1) {
-        *at = uint8_t((v + 128) / 257);
-    } else {
-        const uint16_t h = uint16_t((uint64_t(v) * 32768 + 32767) / 65535);
-        std::memcpy(at, &h, 2);
-    }
+    if (d.bytesPerSample == 1)
+        d.set<uint8_t>(p, x, y, uint8_t((v + 128) / 257));
+    else
+        d.set<uint16_t>(p, x, y, uint16_t((uint64_t(v) * 32768 + 32767) / 65535));
 }
 
 // The photo's pixels converted into the profile and stored as host samples.
@@ -126,17 +134,11 @@ HostDocument documentInProfile(const QImage& image, const char* mode, const QByt
 // A host sample as a value 0..65535.
 uint32_t sample16(const HostDocument& d, int p, int x, int y)
 {
-    const unsigned char* at = d.sample(p, x, y);
     if (d.bytesPerSample == 1)
-        return uint32_t(*at) * 257;
-    if (d.bytesPerSample == 2) {
-        uint16_t h;
-        std::memcpy(&h, at, 2);
-        return uint32_t(std::min<uint16_t>(h, 32768)) * 65535 / 32768;
-    }
-    float f;
-    std::memcpy(&f, at, 4);
-    return uint32_t(std::clamp(f, 0.0f, 1.0f) * 65535.0f + 0.5f);
+        return uint32_t(d.at<uint8_t>(p, x, y)) * 257;
+    if (d.bytesPerSample == 2)
+        return uint32_t(std::min<uint16_t>(d.at<uint16_t>(p, x, y), 32768)) * 65535 / 32768;
+    return uint32_t(std::clamp(d.at<float>(p, x, y), 0.0f, 1.0f) * 65535.0f + 0.5f);
 }
 
 // The largest difference between two documents' samples, in 8-bit steps;
@@ -426,6 +428,142 @@ TEST_F(HostImage, LimitsThatAreNotPositiveNumbersTakeTheDefault)
         EXPECT_EQ(log.find("scale processing"), std::string::npos) << limit;
         EXPECT_NE(log.find("is not a positive number"), std::string::npos) << limit;
     }
+}
+
+TEST_F(HostImage, AnImageTheFilterCannotPaintIsRefusedInWordsBeforeItsPixelsAreRead)
+{
+    // Above 300,000 pixels a side, and above 2^30 pixels in all.
+    const struct {
+        int w, h;
+        const char* words;
+    } cases[] = {
+        {300001, 2, "The image of 300,001 \u00d7 2 pixels is larger than the filter paints: at most 300,000 pixels a "
+                    "side and 1,073,741,824 pixels (1,024 megapixels) in all. The image is left as it was."},
+        {40000, 30000, "The image of 40,000 \u00d7 30,000 pixels is larger than the filter paints"},
+    };
+    for (const auto& c : cases) {
+        auto s = session(options(), HostDocument::blank("rgb8", c.w, c.h, false));
+        s->launch();
+        s->handshake();
+        EXPECT_EQ(s->runFilter(false), -128) << c.w << " x " << c.h;
+        EXPECT_EQ(s->waitExit(30s), 0);
+        EXPECT_EQ(s->callbackCounts[S2M_GetRectData], 0) << "no pixel was asked for";
+        EXPECT_NE(readText(s->stderrPath()).find(c.words), std::string::npos) << readText(s->stderrPath());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The emulator program with its slave, as scripts/run.sh runs them.
+
+struct EmulatorRun {
+    int exitCode = -1;
+    long peakKiB = 0; // the larger peak of the two processes
+    std::string out, err, log;
+};
+
+// Runs canvora-hostemu on the input with the arguments, MaxMegaPixels as
+// given, warnings of the default category in the program's log and the
+// variables of `environment`; waits for it and takes the peak resident
+// size of it and its slave, which it waits for.
+EmulatorRun runEmulator(const std::filesystem::path& input, double maxMegaPixels,
+                        const std::vector<std::string>& arguments,
+                        const std::vector<std::pair<std::string, std::string>>& environment = {})
+{
+    const auto dir = Pelor::Test::makeTempDir("emulator");
+    std::filesystem::create_directories(dir / "config" / "PELOR");
+    std::ofstream(dir / "config" / "PELOR" / "Canvora.ini") << "[General]\nMaxMegaPixels=" << maxMegaPixels << "\n";
+    const std::string work = (dir / "work").string(), out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    std::vector<std::string> args = {PELOR_HOSTEMU, "--slave", PELOR_PROGRAM, "--input", input.string(),
+                                     "--work-dir", work, "--no-trace"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("PELOR_LOG_RULES", "default=warning", 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+            ::_exit(126);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    EmulatorRun run;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.peakKiB = usage.ru_maxrss;
+    run.out = readText(out);
+    run.err = readText(err);
+    run.log = readText(std::filesystem::path(work) / "PELOR.log");
+    return run;
+}
+
+// A grey PNG written a row at a time: bands of rows of one value, the left
+// and right halves of a band apart, so that the painting has edges to draw.
+std::filesystem::path bandedPng(const std::filesystem::path& dir, int w, int h)
+{
+    const auto path = dir / "banded.png";
+    const bool written = Pelor::Test::Png::writeRowByRow(
+        QString::fromStdString(path.string()), uint32_t(w), uint32_t(h), 0, [&](uint32_t y, unsigned char* row) {
+            const int band = int(y) * 4 / h;
+            std::memset(row, 60 + 50 * band, size_t(w / 2));
+            std::memset(row + w / 2, 230 - 50 * band, size_t(w - w / 2));
+        });
+    EXPECT_TRUE(written);
+    return path;
+}
+
+TEST(HostImageLarge, A400MegapixelPngIsPaintedWithinItsMemoryAndSaysSo)
+{
+#ifdef PELOR_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' memory is not the program's";
+#endif
+    // 20000 x 20000 pixels, a file of kilobytes. The emulator holds the
+    // picture and the host document in shared tiles; the program reads the
+    // host image a strip at a time and paints 1 megapixel of it; the
+    // result goes back a band at a time. Either holding the picture whole
+    // (400 MB at one byte a pixel, four times that as an RGBA image) would
+    // pass the bound.
+    const auto dir = Pelor::Test::makeTempDir("large");
+    const auto png = bandedPng(dir, 20000, 20000);
+    EXPECT_LT(std::filesystem::file_size(png), 1u << 20);
+    const EmulatorRun run = runEmulator(png, 1, {"--mode", "grey8", "--style", "comics"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("result: 0"), std::string::npos) << run.out;
+    RecordProperty("peakMiB", std::to_string(run.peakKiB / 1024));
+    EXPECT_LT(run.peakKiB, 384L << 10) << "the larger peak of the emulator and the program, KiB";
+    EXPECT_NE(run.log.find("loadFromHost(): the host image of 20000 x 20000 pixels (381.5 megapixels) is painted at "
+                           "1024 x 1024 (MaxMegaPixels 1), read a strip of rows at a time"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("saveToHost(): scale processing"), std::string::npos);
+    EXPECT_NE(run.log.find("UI.18 - ok = true"), std::string::npos);
+}
+
+TEST(HostImageLarge, AFailedAllocationInAPaintIsToldAsNotEnoughMemoryWithTheSize)
+{
+#ifndef PELOR_FAILING_ALLOCATIONS
+    GTEST_SKIP() << "the sanitizer builds keep their own allocators";
+#else
+    // 16 megapixels painted at their size; no allocation of more than 32 MiB
+    // succeeds, so the painting's first buffer of the whole picture fails.
+    const auto dir = Pelor::Test::makeTempDir("memory");
+    const EmulatorRun run = runEmulator(bandedPng(dir, 4096, 4096), 16, {"--style", "comics"},
+                                        {{"LD_PRELOAD", PELOR_FAILING_ALLOCATIONS},
+                                         {"PELOR_TEST_ALLOCATION_LIMIT", std::to_string(32 << 20)}});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("result: -128"), std::string::npos) << run.out;
+    const std::regex words("program: .*: Error processing image: not enough memory \\([0-9,]+ bytes asked for\\)");
+    EXPECT_TRUE(std::regex_search(run.err, words)) << run.err;
+    EXPECT_EQ(run.err.find("std::bad_alloc"), std::string::npos) << run.err;
+    EXPECT_EQ(run.log.find("UI.18 - ok = true"), std::string::npos) << "nothing was saved";
+#endif
 }
 
 } // namespace

@@ -2,15 +2,24 @@
 // reads them: a 16-bit tiled LZW TIFF written by tifffile and libtiff's
 // tiffcp keeps its 16-bit samples, an ImageMagick PNG its alpha, a layered
 // ImageMagick PSD is composited from its layers (not from the merged
-// picture the file also stores), an SVG is drawn, a GIF (which the library
+// picture the file also stores), a PSD's fill stored without pixels is drawn
+// from its description, an SVG is drawn, a GIF (which the library
 // does not open) is left to Qt's reader; and the emulator program paints
 // the TIFF, the layered PSD and a camera raw file in the oil style end to
 // end.
 
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tools/hostemu/HostDocument.h"
 #include "tools/hostemu/LibraryInput.h"
+#include "tools/hostemu/ResultOutput.h"
 
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +29,17 @@ namespace HostLibraryInputTestFile {
 namespace {
 
 using namespace Pelor::Test::Tiff;
+using Pelor::HostEmu::HostDocument;
+using Pelor::HostEmu::LibraryPicture;
+
+// The picture the emulator reads, or a null picture.
+LibraryPicture readPicture(const QString& path, QString* error = nullptr, QStringList* damage = nullptr)
+{
+    LibraryPicture picture;
+    if (!Pelor::HostEmu::readThroughLibrary(path, picture, error, damage))
+        picture = LibraryPicture();
+    return picture;
+}
 
 // A 16-bit RGB picture, tiled 64 x 64 and LZW-compressed with predictor 2;
 // its samples (row by row, R G B) into `samples`.
@@ -47,38 +67,39 @@ TEST(HostLibraryInput, DeepTiffKeepsItsSamplesPngItsAlphaAndGifIsLeftToQt)
     QByteArray samples;
     ASSERT_TRUE(makeDeepTiff(tiff, 150, 70, &samples));
     QString error;
-    const QImage deep = Pelor::HostEmu::readThroughLibrary(tiff, &error);
-    ASSERT_FALSE(deep.isNull()) << error.toStdString();
-    EXPECT_EQ(deep.format(), QImage::Format_RGBX64);
-    ASSERT_EQ(deep.size(), QSize(150, 70));
-    QByteArray got;
-    for (int y = 0; y < 70; ++y) {
-        const auto* px = reinterpret_cast<const uint16_t*>(deep.constScanLine(y));
+    const LibraryPicture deep = readPicture(tiff, &error);
+    ASSERT_EQ(deep.plane.size(), Pelor::ISize(150, 70)) << error.toStdString();
+    EXPECT_EQ(deep.plane.colorType(), -2);
+    EXPECT_FALSE(deep.transparent);
+    // Into a 16-bit host document: each sample on the host's 0..32768 scale.
+    const HostDocument document = HostDocument::fromPicture(deep.plane, "rgb16", false);
+    int wrong = 0;
+    for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 150; ++x)
             for (int c = 0; c < 3; ++c) {
-                const uint16_t v = px[4 * x + c];
-                got.append(char(v & 0xFF));
-                got.append(char(v >> 8));
+                const size_t at = (size_t(y) * 150 + size_t(x)) * 3 + size_t(c);
+                const uint32_t v = uint8_t(samples[int(2 * at)]) | uint32_t(uint8_t(samples[int(2 * at + 1)])) << 8;
+                wrong += document.at<uint16_t>(c, x, y) != uint16_t((uint64_t(v) * 32768 + 32767) / 65535);
             }
-    }
-    EXPECT_TRUE(got == samples) << "the 16-bit samples as tifffile wrote them";
+    EXPECT_EQ(wrong, 0) << "the 16-bit samples as tifffile wrote them";
 
     const QString png = dir.filePath(QStringLiteral("alpha.png"));
     ASSERT_TRUE(runTool(QStringLiteral("convert"),
                         {QStringLiteral("-size"), QStringLiteral("4x2"), QStringLiteral("xc:rgba(255,0,0,0.4)"),
                          QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("PNG32:") + png}));
-    const QImage withAlpha = Pelor::HostEmu::readThroughLibrary(png, &error);
-    ASSERT_FALSE(withAlpha.isNull()) << error.toStdString();
-    EXPECT_EQ(withAlpha.format(), QImage::Format_RGBA64);
-    const auto* px = reinterpret_cast<const uint16_t*>(withAlpha.constScanLine(0));
-    EXPECT_EQ(px[0], 65535);
-    EXPECT_EQ(px[1], 0);
-    EXPECT_EQ(px[3], 102 * 257);
+    const LibraryPicture withAlpha = readPicture(png, &error);
+    ASSERT_EQ(withAlpha.plane.size(), Pelor::ISize(4, 2)) << error.toStdString();
+    EXPECT_TRUE(withAlpha.transparent);
+    const HostDocument translucent = HostDocument::fromPicture(withAlpha.plane, "rgb8", true);
+    EXPECT_EQ(translucent.at<uint8_t>(0, 0, 0), 255);
+    EXPECT_EQ(translucent.at<uint8_t>(1, 0, 0), 0);
+    EXPECT_EQ(translucent.at<uint8_t>(3, 0, 0), 102);
 
     const QString gif = dir.filePath(QStringLiteral("picture.gif"));
     ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("8x8"),
                                                     QStringLiteral("xc:green"), gif}));
-    EXPECT_TRUE(Pelor::HostEmu::readThroughLibrary(gif, &error).isNull());
+    LibraryPicture none;
+    EXPECT_FALSE(Pelor::HostEmu::readThroughLibrary(gif, none, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -95,10 +116,12 @@ bool makeLayeredPsd(const QString& path)
                     path});
 }
 
-// The 8-bit colour of a pixel of a 16-bit picture.
-QColor colourAt(const QImage& image, int x, int y)
+// The 8-bit sRGB colour of a pixel of a picture, as the emulator hands it
+// to the host.
+QColor colourAt(const LibraryPicture& picture, int x, int y)
 {
-    return image.convertToFormat(QImage::Format_RGB32).pixelColor(x, y);
+    const HostDocument d = HostDocument::fromPicture(picture.plane, "rgb8", false);
+    return QColor(d.at<uint8_t>(0, x, y), d.at<uint8_t>(1, x, y), d.at<uint8_t>(2, x, y));
 }
 
 TEST(HostLibraryInput, LayeredPsdIsCompositedFromItsLayersAndSvgIsDrawn)
@@ -110,9 +133,8 @@ TEST(HostLibraryInput, LayeredPsdIsCompositedFromItsLayersAndSvgIsDrawn)
     const QString psd = dir.filePath(QStringLiteral("layered.psd"));
     ASSERT_TRUE(makeLayeredPsd(psd));
     QString error;
-    const QImage layered = Pelor::HostEmu::readThroughLibrary(psd, &error);
-    ASSERT_FALSE(layered.isNull()) << error.toStdString();
-    ASSERT_EQ(layered.size(), QSize(80, 60));
+    const LibraryPicture layered = readPicture(psd, &error);
+    ASSERT_EQ(layered.plane.size(), Pelor::ISize(80, 60)) << error.toStdString();
     EXPECT_EQ(colourAt(layered, 5, 5), QColor(255, 165, 0));
     EXPECT_EQ(colourAt(layered, 25, 20), QColor(0, 0, 255));
     EXPECT_EQ(colourAt(layered, 49, 34), QColor(0, 0, 255));
@@ -125,10 +147,28 @@ TEST(HostLibraryInput, LayeredPsdIsCompositedFromItsLayersAndSvgIsDrawn)
                "<rect width='40' height='30' fill='#ffffff'/><rect x='10' y='5' width='20' height='10' "
                "fill='#ff0000'/></svg>");
     file.close();
-    const QImage drawn = Pelor::HostEmu::readThroughLibrary(svg, &error);
-    ASSERT_EQ(drawn.size(), QSize(40, 30)) << error.toStdString();
+    const LibraryPicture drawn = readPicture(svg, &error);
+    ASSERT_EQ(drawn.plane.size(), Pelor::ISize(40, 30)) << error.toStdString();
     EXPECT_EQ(colourAt(drawn, 2, 2), QColor(255, 255, 255));
     EXPECT_EQ(colourAt(drawn, 20, 10), QColor(255, 0, 0));
+}
+
+// A 16-bit PSD whose editor stored no pixels for its gradient fill reaches
+// the emulator as the gradient, opaque (it came through transparent): the
+// fill is built from its description as the converter builds it.
+TEST(HostLibraryInput, AFillStoredWithoutPixelsIsDrawnFromItsDescription)
+{
+    Pelor::Test::coreApplication();
+    QString error;
+    const LibraryPicture picture =
+        readPicture(QString::fromStdString(Pelor::Test::dataFile("psd-editor/4x4_16bit_rgb.psd").string()), &error);
+    ASSERT_EQ(picture.plane.size(), Pelor::ISize(4, 4)) << error.toStdString();
+    EXPECT_FALSE(picture.transparent) << "opaque";
+    QSet<QRgb> colours;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            colours.insert(colourAt(picture, x, y).rgb());
+    EXPECT_GE(colours.size(), 4) << "a gradient, not one colour";
 }
 
 // Runs the emulator on an input in the oil style; its exit code, -1 when it
@@ -166,8 +206,14 @@ TEST(HostLibraryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)
     ASSERT_FALSE(painted.isNull());
     EXPECT_EQ(painted.size(), QSize(320, 240));
     // A painting, not the photo handed back nor a blank page.
-    const QImage photo = Pelor::HostEmu::readThroughLibrary(tiff).convertToFormat(QImage::Format_RGB32);
-    EXPECT_NE(painted.convertToFormat(QImage::Format_RGB32), photo);
+    const HostDocument photo = HostDocument::fromPicture(readPicture(tiff).plane, "rgb8", false);
+    const QImage rgb = painted.convertToFormat(QImage::Format_RGB32);
+    int changed = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            changed += QColor(rgb.pixel(x, y)) !=
+                       QColor(photo.at<uint8_t>(0, x, y), photo.at<uint8_t>(1, x, y), photo.at<uint8_t>(2, x, y));
+    EXPECT_GT(changed, 0);
     EXPECT_GT(painted.convertToFormat(QImage::Format_Grayscale8).pixelColor(160, 120).value() +
                   painted.convertToFormat(QImage::Format_Grayscale8).pixelColor(10, 200).value(),
               0);
@@ -199,11 +245,12 @@ TEST(HostLibraryInput, DamageIsToldAndTextLayersLoadInTheEmulator)
     ASSERT_TRUE(QFile::copy(Pelor::Test::formatDataPath("raster/damaged-last-row.bmp"), bmp));
     QString error;
     QStringList damage;
-    ASSERT_FALSE(Pelor::HostEmu::readThroughLibrary(bmp, &error, &damage).isNull()) << error.toStdString();
+    LibraryPicture picture;
+    ASSERT_TRUE(Pelor::HostEmu::readThroughLibrary(bmp, picture, &error, &damage)) << error.toStdString();
     EXPECT_EQ(damage, QStringList{QStringLiteral("the last row is short (20 of 40 bytes), the rest is zero")});
     const QString clean = dir.filePath(QStringLiteral("clean.bmp"));
     ASSERT_TRUE(QFile::copy(Pelor::Test::formatDataPath("raster/rgb24.bmp"), clean));
-    ASSERT_FALSE(Pelor::HostEmu::readThroughLibrary(clean, &error, &damage).isNull()) << error.toStdString();
+    ASSERT_TRUE(Pelor::HostEmu::readThroughLibrary(clean, picture, &error, &damage)) << error.toStdString();
     EXPECT_TRUE(damage.isEmpty());
 
     QByteArray errors;
@@ -245,6 +292,49 @@ TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
     const QImage rgb = painted.convertToFormat(QImage::Format_RGB32);
     EXPECT_GT(qRed(rgb.pixel(300, 120)), qRed(rgb.pixel(20, 120)) + 20);
     EXPECT_GT(qGreen(rgb.pixel(160, 225)), qGreen(rgb.pixel(160, 15)) + 20);
+}
+
+// The emulator's result goes out through a save file: a picture above the
+// side limit of the format its name gives (JPEG 65500, WebP 16383) is
+// refused in words, and a refused or failed write leaves no file behind, no
+// temporary file and an existing file as it was.
+TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    // Pictures as the emulator hands them on: from its host document.
+    const auto picture = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        return HostDocument::fromImage(image, "rgb8", false).toPicture();
+    };
+    const auto wide = picture(65535, 1);
+    QString error;
+    const QString jpeg = dir.filePath(QStringLiteral("out.jpg"));
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(jpeg, wide, error));
+    EXPECT_EQ(error.toStdString(), "Joint Photographic Experts Group stores pictures of at most 65500 pixels a side; "
+                                   "this one is 65535 x 1 pixels");
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    QFile keep(jpeg);
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("keep");
+    keep.close();
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(jpeg, wide, error));
+    EXPECT_EQ(readAll(jpeg), QByteArray("keep"));
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(dir.filePath(QStringLiteral("out.webp")), picture(1, 16384), error));
+    EXPECT_TRUE(error.contains(QLatin1String("at most 16383 pixels a side"))) << error.toStdString();
+    // A name no format writes: its reason, no file.
+    const auto small = picture(8, 6);
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(dir.filePath(QStringLiteral("out.nothing")), small, error));
+    EXPECT_TRUE(error.contains(QLatin1String("no format saves files named *.nothing"))) << error.toStdString();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("out.jpg")});
+    // What fits is written and reads back.
+    ASSERT_TRUE(Pelor::HostEmu::writeResultImage(jpeg, small, error)) << error.toStdString();
+    EXPECT_EQ(QImage(jpeg).size(), QSize(8, 6));
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    ASSERT_TRUE(Pelor::HostEmu::writeResultImage(png, small, error)) << error.toStdString();
+    EXPECT_EQ(QImage(png).pixel(3, 2), QColor(Qt::darkGreen).rgb());
 }
 
 } // namespace

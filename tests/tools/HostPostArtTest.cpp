@@ -57,7 +57,7 @@ std::vector<uint8_t> rgbaOf(const HostDocument& d)
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x)
             for (int p = 0; p < 3; ++p)
-                v[(size_t(y) * size_t(d.width) + size_t(x)) * 4 + size_t(p)] = *d.sample(p, x, y);
+                v[(size_t(y) * size_t(d.width) + size_t(x)) * 4 + size_t(p)] = d.at<uint8_t>(p, x, y);
     return v;
 }
 

@@ -19,8 +19,10 @@
 #   6. A damaged preset file chosen in the import dialog: the reader's
 #      error shows with its line (the unit tests check that nothing changes).
 #   7. Pen and ink painted with the After button, a drag of the colour brush
-#      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, OK: the picture
-#      is the run without the window but for the stroke, which only darkens.
+#      (the style's ink) across the view, Ctrl+Z and Ctrl+Y, the signature
+#      added on the Decoration tab and Run (the painting is the retouched
+#      one, kept), OK: the picture is the run without the window of the
+#      signed parameters but for the stroke, which only darkens.
 #   8. On a flat picture, pen and ink with the signature and each of the
 #      five frames switched on in the Decoration tab at their defaults, OK:
 #      the parameters carry both, the picture equals a run without the
@@ -40,6 +42,9 @@
 #      view, Run, OK: the painting differs from the run without the window
 #      (which knows no lines); the line drawn again and undone with Ctrl+Z,
 #      OK: the painting is the run without the window.
+#  11. A canvas whose picture is missing, on a desktop without a browser: the
+#      first preview tells the step and its cause in a box, with no black
+#      shadow window about it; F1 tells where the help page is; Quit.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
@@ -223,11 +228,13 @@ has_window() { [ -n "$(window_of "$1")" ]; }
 windows_shown() { search_windows --onlyvisible --class canvora | grep -c . || true; }
 more_windows_than() { [ "$(windows_shown)" -gt "$1" ]; }
 
+# The emulator's environment beyond the test's (variables for env(1)).
+emulator_env=()
 start() { # start <run folder> <emulator arguments...>
   local run="$1"; shift
   mkdir -p "$run"
-  PELOR_WIDGET_RECTS="$run/rects.txt" "$hostemu" --slave "$program" --dialog --work-dir "$run/logs" "$@" \
-    > "$run/out.txt" 2>&1 &
+  env ${emulator_env[@]+"${emulator_env[@]}"} PELOR_WIDGET_RECTS="$run/rects.txt" \
+    "$hostemu" --slave "$program" --dialog --work-dir "$run/logs" "$@" > "$run/out.txt" 2>&1 &
   emulator=$!
 }
 
@@ -447,16 +454,27 @@ xdotool key ctrl+z
 sleep 0.5
 xdotool key ctrl+y
 sleep 0.5
+# The signature added on the Decoration tab, then Run: the painting of these
+# options is the one retouched, kept with its stroke.
+click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
+wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
+click "$run/rects.txt" "signPanel/signIsApply"
+click "$run/rects.txt" "btnRun"
+wait_for "the retouched painting kept" grep -q "PUI.R: the painting is the one retouched" "$log"
+shot "stroke-kept-by-run"
 xdotool key ctrl+s
 finish "$run"
 [ "$result" = "0" ] || fail "OK after the stroke gave the result '$result'"
-differing="$(compare -metric AE "$run/result.png" "$work/windowless.png" null: 2>&1 || true)"
+grep -B1 'n 0x6B536170' "$params" | grep -Eq '^ *v (1|true)$' || fail "the parameters carry no signature: $(cat "$params")"
+QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$photo" \
+  --params "$params" --output "$work/windowless7.png" --work-dir "$work/windowless7" --no-trace > /dev/null
+differing="$(compare -metric AE "$run/result.png" "$work/windowless7.png" null: 2>&1 || true)"
 [ "$differing" -gt 200 ] 2>/dev/null || fail "the stroke changed $differing pixels"
 # The ink only darkens: lighter of the two pictures is the windowless one.
-convert "$run/result.png" "$work/windowless.png" -compose lighten -composite "$work/lighter.png"
-lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless.png" null: 2>&1 || true)"
+convert "$run/result.png" "$work/windowless7.png" -compose lighten -composite "$work/lighter.png"
+lighter="$(compare -metric AE "$work/lighter.png" "$work/windowless7.png" null: 2>&1 || true)"
 [ "$lighter" = "0" ] || fail "$lighter pixels are lighter than the painting without the window"
-echo "7: a colour-brush stroke, undone and redone, is in the picture OK wrote, the rest as without the window"
+echo "7: a colour-brush stroke, undone and redone, kept by a run after the signature, is in the picture OK wrote, the rest as without the window"
 
 # ---- 8. The signature with each frame kind, OK ------------------------------
 # A flat picture: its pen-and-ink painting is plain (light blue paper, on
@@ -681,3 +699,36 @@ for style in oil pastel; do
   [ "$differing" = "0" ] || fail "with the $style line undone, $differing pixels differ from the run without the window"
   echo "10: a direction line drawn in $style changes its painting, and undone it leaves none"
 done
+
+# ---- 11. A missing canvas picture, and Help without a browser ---------------
+run="$work/eleven"
+# No launcher and no browser can be found on this path.
+emulator_env=(-u BROWSER PATH=/nonexistent)
+start "$run" --style comics --input "$photo" --output "$run/result.png" --canvas osfile:///missing.jpg
+emulator_env=()
+log="$run/logs/PELOR.log"
+wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+focus "^Canvora$"
+grep -q "PU: Post-processing failed.*Canvas: cannot open /missing.jpg: no such file" "$log" ||
+  fail "the failed step is not told: $(grep -i "post-processing" "$log" | tail -n 3)"
+# The box's drop shadow is a translucent window: without a compositing
+# manager (as here) it would show as a black box, so none is shown.
+for w in $(search_windows --onlyvisible --class canvora); do
+  if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q UTILITY; then fail "a shadow window shows"; fi
+done
+shot "missing-canvas-told"
+xdotool key Return
+wait_for "the box to close" no_box
+focus "Canvora v"
+xdotool key F1
+focus "^Canvora$"
+grep -Eq "No browser opened .*(help/index[^ ]*\.html|howwork/index\.php)" "$log" ||
+  fail "Help did not say where the page is: $(grep -i browser "$log" | tail -n 3)"
+shot "help-without-a-browser"
+xdotool key Return
+wait_for "the box to close" no_box
+open_first_menu
+xdotool key Up Return
+finish "$run"
+[ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
+echo "11: a missing canvas picture is told with its step and cause, and Help says where its page is"

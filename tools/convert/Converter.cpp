@@ -4,13 +4,18 @@
 
 #include "tools/convert/Converter.h"
 
-#include "app/OutOfMemory.h"
+#include "app/MemoryFailure.h"
+#include "cmm/profile/Profile.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
+#include "document/combiner/BlendModeCatalogue.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/LayerGroup.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/FileFormatManager.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "tools/convert/ConvertFormats.h"
 
@@ -18,7 +23,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace Pelor::Tools::Convert {
@@ -57,30 +65,46 @@ void foldMask(PixelPlane& plane, const DataStorage::DataChannel& mask)
 }
 
 // A document that is one picture: a single raster layer covering the page
-// at the origin. It goes out as that plane (its mask folded into the
-// alpha), keeping its own depth and colour model.
+// at the origin that is drawn as it is (visible, Normal at full opacity and
+// fill, in every colour channel, without vector mask, Blend If or effects,
+// its mask, if it applies one, lying over the page). It goes out as that
+// plane (its mask folded into the alpha), keeping its own depth and colour
+// model; any other layer is left to the scene graph, whose composite is what
+// those settings make of it.
 bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
 {
     const auto& children = document.Root()->Children();
     const Document::Layer* layer = children.size() == 1 ? children.front().get() : nullptr;
     if (!layer || layer->Kind() != Document::Layer::RasterKind || !layer->GetPlane() ||
-        layer->GetPlane()->size() != document.Size() || layer->Offset() != DPoint(0, 0))
+        layer->GetPlane()->size() != document.Size() || layer->Offset() != DPoint(0, 0) || !layer->IsVisible())
+        return false;
+    const Document::LayerCombiner* combiner = layer->Combiner().get();
+    const uint32_t colours = document.Channels().bits() & 0x1ffeu;
+    const bool masked = layer->Mask() && (layer->Channels().bits() & Document::Layer::kMaskBit.bits()) != 0;
+    if ((combiner && (combiner->Mode() != Document::BlendMode::Normal || combiner->Opacity() != 1.0f ||
+                      combiner->FillOpacity() != 1.0f)) ||
+        (layer->Channels().bits() & colours) != colours || layer->VectorMask() ||
+        (layer->CombinerFilter() && !layer->CombinerFilter()->isIdentity()) || !layer->Effects().empty() ||
+        (masked && (layer->Mask()->size() != document.Size() || layer->MaskOffset() != DPoint(0, 0))))
         return false;
     picture = *layer->GetPlane();
-    if (layer->Mask() && layer->Mask()->size() == picture.size())
+    if (masked)
         foldMask(picture, *layer->Mask());
     return true;
 }
 
-
-} // namespace
-
-bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
-                 const QString& out, QString& message)
+// The save's steps, any of which may throw: the default save options keep
+// what the format can keep of what the document uses, or, without a
+// document, the plane.
+bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+               const QString& out, QString& message)
 {
     using namespace Document::FileFormat;
     uint32_t used = 0, lost = 0;
-    format.LostDocumentFeatures(documents, picture, used, lost);
+    if (documents.Current())
+        format.LostDocumentFeatures(documents, picture, used, lost);
+    else
+        format.LostPlaneFeatures(picture, CMM::profileOf(picture.profile()), Document::MetaData::ptr(), used, lost);
     const uint32_t caps = uint32_t(format.Capabilities());
     const int model = format.ChooseColorModel(planeColorModel(picture));
     const int depth = format.ChooseDepth(picture.colorType());
@@ -112,6 +136,46 @@ bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, con
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
+                 const QString& out, QString& message)
+{
+    // Not every step catches its own failures (a format's preparation or
+    // conversion can run out of memory or meet a format's error): each one
+    // ends here with its text, and the temporary file goes with the
+    // QSaveFile, so OUT stays absent or as it was.
+    try {
+        return saveSteps(format, documents, picture, out, message);
+    } catch (const Document::FileFormat::FileFormatError& error) {
+        message = error.m_message;
+    } catch (const std::exception& error) {
+        message = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        message = Document::FileFormat::formatText("Unknown exception");
+    }
+    return false;
+}
+
+bool savePlane(const PixelPlane& picture, const QString& out, QString& message)
+{
+    const std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(out));
+    if (!format || !(format->Capabilities() & Document::FileFormat::Save)) {
+        message = QStringLiteral("no format saves files named *.%1 (known: %2)")
+                      .arg(extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+        return false;
+    }
+    return savePicture(*format, NamedDocumentList(), picture, out, message);
 }
 
 bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage)
@@ -159,7 +223,7 @@ bool documentPicture(NamedDocumentList& documents, PixelPlane& picture, QString&
         if (!isOutOfMemory(failure))
             throw;
         picture = PixelPlane();
-        message = outOfMemoryText(failure);
+        message = QString::fromStdString(notEnoughMemoryText(failure));
         return false;
     }
     if (picture.size().isEmpty()) {
@@ -181,6 +245,15 @@ int convert(const QString& in, const QString& out, QString& message)
     if (!target || !(target->Capabilities() & Document::FileFormat::Save)) {
         message = QStringLiteral("%1: no format saves files named *.%2 (known: %3)")
                       .arg(out, extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+        return Usage;
+    }
+    // Writing over IN would replace the user's file, also after a load with
+    // damage (the repaired picture instead of the only copy of the damaged
+    // one).
+    if (sameFile(in, out)) {
+        message = QStringLiteral("%1: the output is the input file %2 (the same file, by its name or through a "
+                                 "link): it would be replaced; name another output")
+                      .arg(out, in);
         return Usage;
     }
     NamedDocumentList documents;

@@ -8,11 +8,14 @@
 // what the document holds is kept.
 //
 // The document's picture is its single raster layer when it is one picture
-// covering the page (its mask folded into the alpha); any other document is
+// covering the page that is drawn as it is (visible, Normal at full opacity
+// and fill, without vector mask, Blend If or effects; its mask folded into
+// the alpha); any other document is
 // composited from its layer tree by the scene graph (CompositeDocuments),
 // never taken from a merged picture its file stores. OUT is written to a
 // temporary file beside it and renamed over it only when the save succeeds,
-// so a failure leaves OUT absent or untouched.
+// so a failure leaves OUT absent or untouched; an OUT that is IN itself (by
+// name or through a link) is refused before anything is read.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
@@ -23,7 +26,8 @@
 
 namespace Pelor::Tools::Convert {
 
-// The exit codes: Damaged when OUT was written but IN was read with damage
+// The exit codes: Usage for a wrong command line (an OUT no format saves, an
+// OUT that is IN); Damaged when OUT was written but IN was read with damage
 // (rows zero-filled, a layer's data or a block dropped, as the format's
 // rules keep such files).
 enum ExitCode : int { Converted = 0, Failed = 1, Usage = 2, Damaged = 3 };
@@ -45,10 +49,21 @@ bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& m
                  QStringList* damage = nullptr);
 
 // OUT written through the format with its default save options from the
-// loaded documents and their picture, through a temporary file renamed over
-// OUT only on success; false with the reason in `message`.
+// loaded documents and their picture (an empty list: from the picture
+// alone), through a temporary file renamed over OUT only on success; false
+// with the reason in `message` (also when a step throws: no exception
+// leaves).
 bool savePicture(Document::FileFormat::FileFormatBase& format, const Document::NamedDocumentList& documents,
                  const DataStorage::PixelPlane& picture, const QString& out, QString& message);
+
+// OUT written from a plane alone (a picture without a document, in its own
+// profile) through the format its extension names, as savePicture writes
+// it; false with the reason in `message`.
+bool savePlane(const DataStorage::PixelPlane& picture, const QString& out, QString& message);
+
+// Whether the two paths name one existing file: the same device and inode,
+// links followed (a hard or symbolic link to IN is IN).
+bool sameFile(const QString& a, const QString& b);
 
 // Converts; on failure `message` holds the reason (the format's own error
 // text where a format failed), after a load with damage one line per

@@ -2,16 +2,17 @@
 // format its extension names (Converter.h). Exit 0 when both succeed; 3
 // when OUT was written but IN was read with damage (each warning on
 // standard error); 1 with the format's error text when loading or saving
-// fails ("not enough memory", with the size asked for when known, when an
-// allocation fails); 2 for a wrong command line or an OUT no format saves. OUT is left
-// absent or untouched on failure.
+// fails ("not enough memory", with the size asked for, when an allocation
+// fails); 2 for a wrong command line: an OUT no format saves, or an OUT that
+// is IN (which would replace the input). OUT is left absent or untouched on
+// failure.
 //
 // Text layers (SVG and the native format) are laid out with
 // the fonts of Qt's GUI application, which the converter therefore makes;
 // it shows no window, so it runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM names another (a display it cannot reach would end it).
 
-#include "app/OutOfMemory.h"
+#include "app/MemoryFailure.h"
 #include "tools/convert/ConvertFormats.h"
 #include "tools/convert/Converter.h"
 
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -51,7 +53,8 @@ int main(int argc, char** argv)
     } catch (const std::exception& failure) {
         // A failure of a step the converter does not guard itself: told,
         // not an abort.
-        message = Pelor::isOutOfMemory(failure) ? Pelor::outOfMemoryText(failure) : QString::fromUtf8(failure.what());
+        message = QString::fromStdString(Pelor::isOutOfMemory(failure) ? Pelor::notEnoughMemoryText(failure)
+                                                                       : std::string(failure.what()));
     } catch (...) {
         message = QStringLiteral("Unknown exception");
     }

@@ -1,9 +1,14 @@
 #include "tools/hostemu/HostDocument.h"
 
+#include "app/JobsPool.h"
+#include "cmm/planes/PlaneConversion.h"
+#include "datastorage/planes/PlaneTransfer.h"
+
 #include <lcms2.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -98,7 +103,70 @@ struct Transform {
     ~Transform() { cmsDeleteTransform(handle); }
 };
 
+
+// Pictures go in and out in blocks of one row of tiles (64 rows) and at most
+// 4096 columns, on the job pool: each block writes tiles of its own, and
+// what the workers hold at once stays small however wide the picture.
+constexpr int kBand = 64;
+constexpr int kBlockColumns = 4096;
+
+void forEachBlock(const ISize& size, const std::function<void(const IRect&)>& convert)
+{
+    const int columns = (size.w + kBlockColumns - 1) / kBlockColumns;
+    const unsigned blocks = unsigned(columns * ((size.h + kBand - 1) / kBand));
+    parallel_for(
+        0, blocks,
+        [&](unsigned first, unsigned end) {
+            for (unsigned b = first; b < end; ++b) {
+                const int left = int(b) % columns * kBlockColumns, top = int(b) / columns * kBand;
+                convert(IRect(left, top, std::min(size.w, left + kBlockColumns), std::min(size.h, top + kBand)));
+            }
+        },
+        1, hardware_threads);
+}
+
+namespace ChannelId = DataStorage::ChannelId;
+using DataStorage::ChannelSet;
+using DataStorage::PixelFormat;
+using DataStorage::PixelPlane;
+
 } // namespace
+
+int HostDocument::elementType() const
+{
+    return bytesPerSample == 1 ? -1 : bytesPerSample == 2 ? -2 : -3;
+}
+
+void HostDocument::readPlane(int p, const IRect& rect, void* out, size_t stride) const
+{
+    DataStorage::getData(planes.at(size_t(p)), rect, out, unsigned(stride));
+}
+
+void HostDocument::writePlane(int p, const IRect& rect, const void* in, size_t stride)
+{
+    DataStorage::setData(planes.at(size_t(p)), rect, in, unsigned(stride));
+}
+
+void HostDocument::sampleBytes(int p, int x, int y, void* out) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw std::out_of_range("HostDocument: a sample outside the document");
+    const DataStorage::DataChannel& c = planes.at(size_t(p));
+    const DataStorage::DataChannel::TileReadOnly tile(&c, c.tileNumber(x >> 6, y >> 6));
+    std::memcpy(out, static_cast<const unsigned char*>(tile.data()) + size_t((y & 63) * 64 + (x & 63)) * bytesPerSample,
+                size_t(bytesPerSample));
+}
+
+void HostDocument::setSampleBytes(int p, int x, int y, const void* in)
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw std::out_of_range("HostDocument: a sample outside the document");
+    // One sample: the tile's uniformity is left for the next query to find.
+    DataStorage::DataChannel& c = planes.at(size_t(p));
+    const DataStorage::DataChannel::TileReadWrite tile(&c, c.tileNumber(x >> 6, y >> 6), 0);
+    std::memcpy(static_cast<unsigned char*>(tile.data()) + size_t((y & 63) * 64 + (x & 63)) * bytesPerSample, in,
+                size_t(bytesPerSample));
+}
 
 int16_t HostDocument::modeNumber(const std::string& modeName)
 {
@@ -126,121 +194,194 @@ HostDocument HostDocument::blank(const std::string& modeName, int width, int hei
     d.colourPlanes = m.colourPlanes;
     d.transparency = transparency;
     d.bytesPerSample = m.bytesPerSample;
+    // Copies of one blank channel: they share its zero tiles.
     d.planes.assign(size_t(m.colourPlanes + (transparency ? 1 : 0)),
-                    std::vector<unsigned char>(size_t(width) * size_t(height) * size_t(m.bytesPerSample)));
+                    DataStorage::DataChannel(ISize(width, height), d.elementType()));
+    return d;
+}
+
+HostDocument HostDocument::fromPicture(const PixelPlane& picture, const std::string& modeName, bool transparency)
+{
+    const ModeInfo& m = modeInfo(modeName);
+    HostDocument d = blank(modeName, picture.width(), picture.height(), transparency);
+    const int bytes = m.bytesPerSample;
+    const PixelFormat colour(ChannelSet(0x1C), -2), opacity({ChannelId::Alpha}, -2);
+    forEachBlock(ISize(d.width, d.height), [&](const IRect& block) {
+        const int w = block.width(), rows = block.height();
+        std::unique_ptr<Transform> toLab;
+        if (m.model == ModeInfo::Lab)
+            toLab = std::make_unique<Transform>(true);
+        std::vector<uint16_t> rgb(size_t(w) * 3 * size_t(rows)), alpha(size_t(w) * size_t(rows), 65535);
+        std::vector<uint16_t> labRow(size_t(w) * 3);
+        std::vector<std::vector<unsigned char>> out(d.planes.size(),
+                                                    std::vector<unsigned char>(size_t(w) * size_t(rows) * bytes));
+        // The block in sRGB, 16 bits (a plane without a profile is in sRGB).
+        PixelPlane srgb(ChannelSet(0x1C), -2, block.size());
+        copyConverted(srgb, picture, block, IPoint(0, 0));
+        DataStorage::getData(srgb, srgb.rect(), rgb.data(), unsigned(w * 6), colour);
+        if (d.transparency)
+            DataStorage::getData(picture, block, alpha.data(), unsigned(w * 2), opacity);
+        for (int y = 0; y < rows; ++y) {
+            const uint16_t* px = rgb.data() + size_t(y) * size_t(w) * 3;
+            auto at = [&](int p, int x) { return out[size_t(p)].data() + (size_t(y) * size_t(w) + size_t(x)) * bytes; };
+            for (int x = 0; x < w; ++x) {
+                const uint32_t r = px[3 * x], g = px[3 * x + 1], b = px[3 * x + 2];
+                switch (m.model) {
+                case ModeInfo::Grey:
+                    putSample(at(0, x), bytes, (r * 11 + g * 16 + b * 5) / 32);
+                    break;
+                case ModeInfo::RGB:
+                    putSample(at(0, x), bytes, r);
+                    putSample(at(1, x), bytes, g);
+                    putSample(at(2, x), bytes, b);
+                    break;
+                case ModeInfo::CMYK: {
+                    // Inks from RGB; the host keeps CMYK planes inverted (0 is full ink).
+                    const uint32_t c = 65535 - r, mg = 65535 - g, ye = 65535 - b;
+                    const uint32_t k = std::min({c, mg, ye});
+                    putSample(at(0, x), bytes, 65535 - (c - k));
+                    putSample(at(1, x), bytes, 65535 - (mg - k));
+                    putSample(at(2, x), bytes, 65535 - (ye - k));
+                    putSample(at(3, x), bytes, 65535 - k);
+                    break;
+                }
+                case ModeInfo::Lab:
+                    break;
+                }
+                if (d.transparency)
+                    putSample(at(d.colourPlanes, x), bytes, alpha[size_t(y) * size_t(w) + size_t(x)]);
+            }
+            if (toLab) {
+                cmsDoTransform(toLab->handle, px, labRow.data(), cmsUInt32Number(w));
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        putSample(at(c, x), bytes, labRow[3 * size_t(x) + size_t(c)]);
+            }
+        }
+        for (int p = 0; p < d.planeCount(); ++p)
+            DataStorage::setData(d.planes[size_t(p)], block, out[size_t(p)].data(), unsigned(size_t(w) * bytes),
+                                 DataStorage::CopyThreads::Caller);
+    });
     return d;
 }
 
 HostDocument HostDocument::fromImage(const QImage& image, const std::string& modeName, bool keepAlpha)
 {
-    const ModeInfo& m = modeInfo(modeName);
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA64);
-    HostDocument d = blank(modeName, rgba.width(), rgba.height(), keepAlpha && image.hasAlphaChannel());
-    const int bytes = m.bytesPerSample;
-    std::unique_ptr<Transform> toLab;
-    if (m.model == ModeInfo::Lab)
-        toLab = std::make_unique<Transform>(true);
-    std::vector<uint16_t> rgbRow(size_t(d.width) * 3), labRow(size_t(d.width) * 3);
-    for (int y = 0; y < d.height; ++y) {
-        const auto* px = reinterpret_cast<const uint16_t*>(rgba.constScanLine(y));
-        for (int x = 0; x < d.width; ++x) {
-            const uint32_t r = px[4 * x], g = px[4 * x + 1], b = px[4 * x + 2], a = px[4 * x + 3];
-            switch (m.model) {
-            case ModeInfo::Grey:
-                putSample(d.sample(0, x, y), bytes, (r * 11 + g * 16 + b * 5) / 32);
-                break;
-            case ModeInfo::RGB:
-                putSample(d.sample(0, x, y), bytes, r);
-                putSample(d.sample(1, x, y), bytes, g);
-                putSample(d.sample(2, x, y), bytes, b);
-                break;
-            case ModeInfo::CMYK: {
-                // Inks from RGB; the host keeps CMYK planes inverted (0 is full ink).
-                const uint32_t c = 65535 - r, mg = 65535 - g, ye = 65535 - b;
-                const uint32_t k = std::min({c, mg, ye});
-                putSample(d.sample(0, x, y), bytes, 65535 - (c - k));
-                putSample(d.sample(1, x, y), bytes, 65535 - (mg - k));
-                putSample(d.sample(2, x, y), bytes, 65535 - (ye - k));
-                putSample(d.sample(3, x, y), bytes, 65535 - k);
-                break;
-            }
-            case ModeInfo::Lab:
-                rgbRow[3 * size_t(x)] = uint16_t(r);
-                rgbRow[3 * size_t(x) + 1] = uint16_t(g);
-                rgbRow[3 * size_t(x) + 2] = uint16_t(b);
-                break;
-            }
-            if (d.transparency)
-                putSample(d.sample(d.colourPlanes, x, y), bytes, a);
-        }
-        if (toLab) {
-            cmsDoTransform(toLab->handle, rgbRow.data(), labRow.data(), cmsUInt32Number(d.width));
-            for (int x = 0; x < d.width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    putSample(d.sample(c, x, y), bytes, labRow[3 * size_t(x) + size_t(c)]);
-        }
+    const bool alpha = keepAlpha && image.hasAlphaChannel();
+    PixelPlane picture(ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}), -2,
+                       ISize(rgba.width(), rgba.height()));
+    for (int top = 0; top < rgba.height(); top += kBand) {
+        const int rows = std::min(kBand, rgba.height() - top);
+        DataStorage::setData(picture, IRect(0, top, rgba.width(), top + rows), rgba.constScanLine(top),
+                             unsigned(rgba.bytesPerLine()), PixelFormat(picture.presentChannels(0x201C), -2));
     }
-    return d;
+    return fromPicture(picture, modeName, alpha);
 }
 
-QImage HostDocument::toImage() const
+PixelPlane HostDocument::toPicture() const
 {
     const ModeInfo& m = modeInfo(mode);
-    QImage out(width, height, QImage::Format_RGBA64);
-    std::unique_ptr<Transform> fromLab;
-    if (m.model == ModeInfo::Lab)
-        fromLab = std::make_unique<Transform>(false);
-    std::vector<uint16_t> labRow(size_t(width) * 3), rgbRow(size_t(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        auto* px = reinterpret_cast<uint16_t*>(out.scanLine(y));
-        if (fromLab) {
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    labRow[3 * size_t(x) + size_t(c)] = uint16_t(getSample(sample(c, x, y), bytesPerSample));
-            cmsDoTransform(fromLab->handle, labRow.data(), rgbRow.data(), cmsUInt32Number(width));
-        }
-        for (int x = 0; x < width; ++x) {
-            uint32_t r = 0, g = 0, b = 0;
-            switch (m.model) {
-            case ModeInfo::Grey:
-                r = g = b = getSample(sample(0, x, y), bytesPerSample);
-                break;
-            case ModeInfo::RGB:
-                r = getSample(sample(0, x, y), bytesPerSample);
-                g = getSample(sample(1, x, y), bytesPerSample);
-                b = getSample(sample(2, x, y), bytesPerSample);
-                break;
-            case ModeInfo::CMYK: {
-                const uint32_t k = 65535 - getSample(sample(3, x, y), bytesPerSample);
-                auto channel = [&](int p) {
-                    const uint32_t ink = 65535 - getSample(sample(p, x, y), bytesPerSample) + k;
-                    return ink >= 65535 ? 0u : 65535 - ink;
-                };
-                r = channel(0);
-                g = channel(1);
-                b = channel(2);
-                break;
+    const bool grey = m.model == ModeInfo::Grey;
+    const int type = bytesPerSample == 1 ? -1 : -2;
+    ChannelSet channels = grey ? ChannelSet::of({ChannelId::Gray})
+                               : ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue});
+    if (transparency)
+        channels.insert(ChannelId::Alpha);
+    const PixelFormat format(channels, type);
+    const int n = format.count();
+    PixelPlane picture(channels, type, ISize(width, height));
+    forEachBlock(ISize(width, height), [&](const IRect& block) {
+        const int w = block.width(), rows = block.height();
+        std::unique_ptr<Transform> fromLab;
+        if (m.model == ModeInfo::Lab)
+            fromLab = std::make_unique<Transform>(false);
+        std::vector<std::vector<unsigned char>> in(planes.size(),
+                                                   std::vector<unsigned char>(size_t(w) * size_t(rows) * bytesPerSample));
+        std::vector<uint16_t> labRow(size_t(w) * 3), rgbRow(size_t(w) * 3), values(size_t(w) * size_t(rows) * size_t(n));
+        for (int p = 0; p < planeCount(); ++p)
+            DataStorage::getData(planes[size_t(p)], block, in[size_t(p)].data(), unsigned(size_t(w) * bytesPerSample),
+                                 DataStorage::CopyThreads::Caller);
+        for (int y = 0; y < rows; ++y) {
+            auto sample = [&](int p, int x) {
+                return getSample(in[size_t(p)].data() + (size_t(y) * size_t(w) + size_t(x)) * bytesPerSample,
+                                 bytesPerSample);
+            };
+            if (fromLab) {
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        labRow[3 * size_t(x) + size_t(c)] = uint16_t(sample(c, x));
+                cmsDoTransform(fromLab->handle, labRow.data(), rgbRow.data(), cmsUInt32Number(w));
             }
-            case ModeInfo::Lab:
-                r = rgbRow[3 * size_t(x)];
-                g = rgbRow[3 * size_t(x) + 1];
-                b = rgbRow[3 * size_t(x) + 2];
-                break;
+            uint16_t* px = values.data() + size_t(y) * size_t(w) * size_t(n);
+            for (int x = 0; x < w; ++x) {
+                uint32_t r = 0, g = 0, b = 0;
+                switch (m.model) {
+                case ModeInfo::Grey:
+                    r = g = b = sample(0, x);
+                    break;
+                case ModeInfo::RGB:
+                    r = sample(0, x);
+                    g = sample(1, x);
+                    b = sample(2, x);
+                    break;
+                case ModeInfo::CMYK: {
+                    const uint32_t k = 65535 - sample(3, x);
+                    auto channel = [&](int p) {
+                        const uint32_t ink = 65535 - sample(p, x) + k;
+                        return ink >= 65535 ? 0u : 65535 - ink;
+                    };
+                    r = channel(0);
+                    g = channel(1);
+                    b = channel(2);
+                    break;
+                }
+                case ModeInfo::Lab:
+                    r = rgbRow[3 * size_t(x)];
+                    g = rgbRow[3 * size_t(x) + 1];
+                    b = rgbRow[3 * size_t(x) + 2];
+                    break;
+                }
+                uint16_t* o = px + size_t(x) * size_t(n);
+                int k = 0;
+                o[k++] = uint16_t(r);
+                if (!grey) {
+                    o[k++] = uint16_t(g);
+                    o[k++] = uint16_t(b);
+                }
+                if (transparency)
+                    o[k] = uint16_t(sample(colourPlanes, x));
             }
-            px[4 * x] = uint16_t(r);
-            px[4 * x + 1] = uint16_t(g);
-            px[4 * x + 2] = uint16_t(b);
-            px[4 * x + 3] = transparency ? uint16_t(getSample(sample(colourPlanes, x, y), bytesPerSample)) : 65535;
         }
-    }
-    if (bytesPerSample == 1) {
-        if (m.model == ModeInfo::Grey && !transparency)
-            return out.convertToFormat(QImage::Format_Grayscale8);
-        return out.convertToFormat(transparency ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    }
-    if (m.model == ModeInfo::Grey && !transparency)
-        return out.convertToFormat(QImage::Format_Grayscale16);
-    return out;
+        if (type == -1) {
+            std::vector<uint8_t> eight(values.size());
+            for (size_t i = 0; i < values.size(); ++i)
+                eight[i] = uint8_t((uint32_t(values[i]) + 128) / 257);
+            DataStorage::setData(picture, block, eight.data(), unsigned(w * n), format);
+        } else {
+            DataStorage::setData(picture, block, values.data(), unsigned(w * n * 2), format);
+        }
+    });
+    return picture;
+}
+
+bool HostDocument::operator==(const HostDocument& other) const
+{
+    if (mode != other.mode || width != other.width || height != other.height || colourPlanes != other.colourPlanes ||
+        transparency != other.transparency || bytesPerSample != other.bytesPerSample ||
+        planes.size() != other.planes.size())
+        return false;
+    const size_t stride = size_t(width) * size_t(bytesPerSample);
+    std::vector<unsigned char> a(stride * kBand), b(stride * kBand);
+    for (int p = 0; p < planeCount(); ++p)
+        for (int top = 0; top < height; top += kBand) {
+            const IRect band(0, top, width, std::min(height, top + kBand));
+            readPlane(p, band, a.data(), stride);
+            other.readPlane(p, band, b.data(), stride);
+            if (std::memcmp(a.data(), b.data(), stride * size_t(band.height())) != 0)
+                return false;
+        }
+    return true;
 }
 
 } // namespace Pelor::HostEmu

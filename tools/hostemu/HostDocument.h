@@ -2,7 +2,17 @@
 
 // The host document the emulator serves: planes of samples in one of the
 // host's image modes (grey, RGB, CMYK or Lab; 8-bit, 16-bit with the host's
-// 0..32768 range, or float), made from an image file and turned back into one.
+// 0..32768 range, or float), made from a picture and turned back into one.
+//
+// The planes are the library's tiled channels: a copy of a document shares
+// them until it is written, a tile of one value is one shared tile, and a
+// picture goes in and out a band of rows at a time, so that a document of
+// hundreds of megapixels costs what its tiles hold, never a whole picture
+// besides.
+
+#include "app/Geometry.h"
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/planes/PixelPlane.h"
 
 #include <QImage>
 
@@ -19,38 +29,60 @@ struct HostDocument {
     int colourPlanes = 0;    // 1 grey, 3 RGB or Lab, 4 CMYK
     bool transparency = false;
     int bytesPerSample = 1;  // 1, 2 or 4
-    // One plane after another (colour planes, then transparency), each
-    // width × height samples, row by row, in this machine's byte order.
-    std::vector<std::vector<unsigned char>> planes;
+    // One channel per plane (colour planes, then transparency), width x
+    // height samples of the mode's element type (-1, -2 holding the host's
+    // 0..32768, -3).
+    std::vector<DataStorage::DataChannel> planes;
 
     int planeCount() const { return int(planes.size()); }
     int depth() const { return bytesPerSample * 8; }
+    // The element type of the planes: -1, -2 or -3.
+    int elementType() const;
 
-    // Sample bytes of plane p at (x, y).
-    unsigned char* sample(int p, int x, int y)
+    // Rows of one plane: the samples of `rect` (inside the document), rows
+    // `stride` bytes apart.
+    void readPlane(int p, const IRect& rect, void* out, size_t stride) const;
+    void writePlane(int p, const IRect& rect, const void* in, size_t stride);
+
+    // One sample of plane p at (x, y), as the type of the mode's samples
+    // (uint8_t, uint16_t or float).
+    template <class T>
+    T at(int p, int x, int y) const
     {
-        return planes[size_t(p)].data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(bytesPerSample);
+        T v{};
+        sampleBytes(p, x, y, &v);
+        return v;
     }
-    const unsigned char* sample(int p, int x, int y) const
+    template <class T>
+    void set(int p, int x, int y, T v)
     {
-        return planes[size_t(p)].data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(bytesPerSample);
+        setSampleBytes(p, x, y, &v);
     }
+    void sampleBytes(int p, int x, int y, void* out) const;
+    void setSampleBytes(int p, int x, int y, const void* in);
 
     // An empty document of a mode ("grey8", "rgb8", "cmyk8", "lab8",
-    // "grey16", "rgb16", "lab16", "cmyk16", "greyf", "rgbf").
+    // "grey16", "rgb16", "lab16", "cmyk16", "greyf", "rgbf"): every sample 0.
     static HostDocument blank(const std::string& modeName, int width, int height, bool transparency);
-    // The image converted to the mode; its alpha becomes the transparency
-    // plane when `keepAlpha` is set and the image has one.
+    // The picture (a plane of any colour model and depth, in its profile,
+    // sRGB without one) converted to sRGB and into the mode; its alpha
+    // becomes the transparency plane when `transparency` is set.
+    static HostDocument fromPicture(const DataStorage::PixelPlane& picture, const std::string& modeName,
+                                    bool transparency);
+    // The same from an image; its alpha becomes the transparency plane when
+    // `keepAlpha` is set and the image has one.
     static HostDocument fromImage(const QImage& image, const std::string& modeName, bool keepAlpha);
-    // The document as an image: 8-bit modes as 8-bit RGB(A) or grey, deeper
-    // modes as 16-bit RGBA64 or grey16; CMYK and Lab converted back to RGB.
-    QImage toImage() const;
+    // The document as a picture: 8-bit modes as 8-bit RGB or grey, deeper
+    // modes as 16-bit; CMYK and Lab converted back to RGB; the transparency
+    // plane as alpha.
+    DataStorage::PixelPlane toPicture() const;
 
     // Mode names and numbers; an unknown name gives -1.
     static int16_t modeNumber(const std::string& modeName);
     static std::vector<std::string> modeNames();
 
-    bool operator==(const HostDocument&) const = default;
+    // Same mode, size and samples.
+    bool operator==(const HostDocument& other) const;
 };
 
 } // namespace Pelor::HostEmu

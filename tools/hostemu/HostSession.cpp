@@ -374,6 +374,10 @@ private:
     uint64_t scratchRow_ = UINT64_MAX;
 };
 
+// The document's rows move a band of one tile row at a time between its
+// tiled planes and the rectangle's interleaved rows.
+constexpr int kBandRows = 64;
+
 } // namespace
 
 // Rows of the rectangle are the document's planes interleaved; pixels
@@ -394,6 +398,10 @@ void HostSession::sendRect(const RectRecord& r)
     const int available = r.which == 2 ? 0 : std::min(planes, doc.planeCount() - int(r.firstPlane));
     const bool wholeRows = x0 == r.left && x1 == r.right && available == planes;
     const bool swap = c.byteOrderDiffers();
+    const size_t bandStride = size_t(std::max(0, x1 - x0)) * size_t(sample);
+    std::vector<std::vector<unsigned char>> band(size_t(std::max(available, 0)),
+                                                 std::vector<unsigned char>(bandStride * kBandRows));
+    int bandTop = 0, bandRows = 0;
     std::vector<const unsigned char*> rows(size_t(std::max(available, 0)));
     auto makeRow = [&](uint64_t y, unsigned char* out) {
         const int docY = r.top + int(y);
@@ -401,10 +409,17 @@ void HostSession::sendRect(const RectRecord& r)
             std::memset(out, 0, rowBytes);
             return;
         }
+        if (docY < bandTop || docY >= bandTop + bandRows) {
+            bandTop = docY;
+            bandRows = std::min({kBandRows, doc.height - docY, r.bottom - docY});
+            for (int p = 0; p < available; ++p)
+                doc.readPlane(int(r.firstPlane) + p, IRect(x0, docY, x1, docY + bandRows), band[size_t(p)].data(),
+                              bandStride);
+        }
         if (!wholeRows)
             std::memset(out, 0, rowBytes);
         for (int p = 0; p < available; ++p)
-            rows[size_t(p)] = doc.sample(int(r.firstPlane) + p, x0, docY);
+            rows[size_t(p)] = band[size_t(p)].data() + size_t(docY - bandTop) * bandStride;
         unsigned char* row = out + size_t(x0 - r.left) * size_t(planes) * size_t(sample);
         if (available == planes)
             interleavePlanes(row, rows.data(), planes, x1 - x0, sample);
@@ -432,6 +447,19 @@ void HostSession::receiveRect(const RectRecord& r, uint64_t size)
     const int available = std::min(planes, result_.planeCount() - int(r.firstPlane));
     const bool swap = channel_.byteOrderDiffers();
     std::vector<unsigned char> swapped(swap ? rowBytes : 0);
+    const size_t bandStride = size_t(std::max(0, x1 - x0)) * size_t(sample);
+    std::vector<std::vector<unsigned char>> band(size_t(std::max(available, 0)),
+                                                 std::vector<unsigned char>(bandStride * kBandRows));
+    int bandTop = -1, bandRows = 0;
+    // The rows gathered so far go into the planes: a tile row at a time.
+    auto flush = [&] {
+        for (int p = 0; p < available && bandRows > 0; ++p)
+            result_.writePlane(int(r.firstPlane) + p, IRect(x0, bandTop, x1, bandTop + bandRows),
+                               band[size_t(p)].data(), bandStride);
+        bandTop = -1;
+        bandRows = 0;
+    };
+    const int lastRow = std::min(r.bottom, result_.height) - 1;
     std::vector<unsigned char*> rows(size_t(std::max(available, 0)));
     auto takeRow = [&](uint64_t y, const unsigned char* in) {
         const int docY = r.top + int(y);
@@ -442,8 +470,10 @@ void HostSession::receiveRect(const RectRecord& r, uint64_t size)
             swapRow(swapped.data(), rowBytes, sample);
             in = swapped.data();
         }
+        if (bandTop < 0)
+            bandTop = docY;
         for (int p = 0; p < available; ++p)
-            rows[size_t(p)] = result_.sample(int(r.firstPlane) + p, x0, docY);
+            rows[size_t(p)] = band[size_t(p)].data() + size_t(docY - bandTop) * bandStride;
         const unsigned char* row = in + size_t(x0 - r.left) * size_t(planes) * size_t(sample);
         if (available == planes)
             deinterleavePlanes(rows.data(), row, planes, x1 - x0, sample);
@@ -452,11 +482,15 @@ void HostSession::receiveRect(const RectRecord& r, uint64_t size)
                 for (int p = 0; p < available; ++p)
                     std::memcpy(rows[size_t(p)] + size_t(x) * sample, row + (size_t(x) * planes + p) * sample,
                                 size_t(sample));
+        ++bandRows;
+        if ((docY + 1) % kBandRows == 0 || bandRows == kBandRows || docY == lastRow)
+            flush();
     };
     RowSplitter splitter(rowBytes);
     channel_.receiveStream(
         size, [&](const unsigned char* in, uint64_t offset, uint32_t n) { splitter.consume(in, offset, n, takeRow); },
         timeout(), [this] { return pid_ <= 0 || slaveRunning(); });
+    flush();
 }
 
 void HostSession::serveCallback(int32_t code)

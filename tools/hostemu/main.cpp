@@ -2,17 +2,24 @@
 // as its slave over a fresh channel, serves an image file as the host
 // document in the chosen mode, runs one filter application and writes the
 // returned image. The image file is read through the library's own format
-// registry when it opens it (16-bit pictures keep their depth), else by Qt.
+// registry when it opens it (16-bit pictures keep their depth), else by Qt;
+// the returned image is written through the library's format of the output's
+// extension. Pictures stay in the library's tiles on the way in and out, so a
+// picture of hundreds of megapixels costs what its tiles hold. When the
+// filter does not deliver, what the program told its user (its messages in
+// a run without a display) is printed too.
 
 #include "tools/hostemu/HostSession.h"
 #include "tools/hostemu/LibraryInput.h"
+#include "tools/hostemu/ResultOutput.h"
 #include "tools/hostemu/StyleParameters.h"
 
 #include "RPC/RpcProtocol.h"
+#include "app/MemoryFailure.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QImageWriter>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +55,19 @@ std::string readFile(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// What the program wrote to its standard error from `offset` on: in a run
+// without a display, its message boxes ("title: text") and warnings.
+void printProgramWords(const std::string& path, size_t offset)
+{
+    const std::string text = readFile(path);
+    if (offset >= text.size())
+        return;
+    std::istringstream lines(text.substr(offset));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            std::fprintf(stderr, "program: %s\n", line.c_str());
 }
 
 } // namespace
@@ -162,20 +182,28 @@ int main(int argc, char** argv)
         const QString path = QString::fromStdString(input);
         QString registryError;
         QStringList damage;
-        QImage image = readThroughLibrary(path, &registryError, &damage);
-        for (const QString& line : damage)
-            std::fprintf(stderr, "host emulator: warning: %s was read with damage: %s\n", input.c_str(),
-                         line.toUtf8().constData());
-        if (image.isNull()) {
-            QImageReader reader(path);
-            image = reader.read();
-            if (image.isNull()) {
-                std::fprintf(stderr, "cannot read %s: %s (the library's formats: %s)\n", input.c_str(),
-                             reader.errorString().toUtf8().constData(), registryError.toUtf8().constData());
-                return 2;
+        try {
+            LibraryPicture picture;
+            const bool read = readThroughLibrary(path, picture, &registryError, &damage);
+            for (const QString& line : damage)
+                std::fprintf(stderr, "host emulator: warning: %s was read with damage: %s\n", input.c_str(),
+                             line.toUtf8().constData());
+            if (read) {
+                document = HostDocument::fromPicture(picture.plane, mode, alpha && picture.transparent);
+            } else {
+                QImageReader reader(path);
+                const QImage image = reader.read();
+                if (image.isNull()) {
+                    std::fprintf(stderr, "cannot read %s: %s (the library's formats: %s)\n", input.c_str(),
+                                 reader.errorString().toUtf8().constData(), registryError.toUtf8().constData());
+                    return 2;
+                }
+                document = HostDocument::fromImage(image, mode, alpha);
             }
+        } catch (const std::bad_alloc& e) {
+            std::fprintf(stderr, "host emulator: %s: %s\n", input.c_str(), Pelor::notEnoughMemoryText(e).c_str());
+            return 1;
         }
-        document = HostDocument::fromImage(image, mode, alpha);
     }
 
     if (workDir.empty())
@@ -209,6 +237,8 @@ int main(int argc, char** argv)
         }
         if (changesTree)
             session.parameterText = applyStyleParameters(session.parameterText, styleCode, styleOptions);
+        // Where this run's words of the program begin in its standard error.
+        const size_t wordsFrom = readFile(session.stderrPath()).size();
         session.launch();
         session.handshake();
         int16_t result = 0;
@@ -223,19 +253,30 @@ int main(int argc, char** argv)
         // emulator killed while it writes the output leaves nothing behind.
         session.channel().remove();
         std::printf("result: %d\nslave exit code: %d\nlogs: %s\n", int(result), exitCode, workDir.c_str());
+        std::fflush(stdout);
+        if (result != 0 || exitCode != 0)
+            printProgramWords(session.stderrPath(), wordsFrom);
         if (!aboutOnly && result == 0 && !output.empty()) {
-            QImageWriter writer(QString::fromStdString(output));
-            if (!writer.write(session.result().toImage())) {
-                std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(),
-                             writer.errorString().toUtf8().constData());
+            QString error;
+            if (!writeResultImage(QString::fromStdString(output), session.result().toPicture(), error)) {
+                std::fprintf(stderr, "cannot write %s: %s\n", output.c_str(), error.toUtf8().constData());
                 return 1;
             }
         }
+        // The host's stored tree is replaced only when the new one was
+        // written whole.
         if (!params.empty() && !session.parameterText.empty()) {
-            std::ofstream out(params, std::ios::binary | std::ios::trunc);
-            out << session.parameterText;
+            QSaveFile out(QString::fromStdString(params));
+            const auto size = qint64(session.parameterText.size());
+            if (!out.open(QIODevice::WriteOnly) || out.write(session.parameterText.data(), size) != size ||
+                !out.commit())
+                std::fprintf(stderr, "host emulator: warning: the parameter tree was not stored in %s: %s\n",
+                             params.c_str(), out.errorString().toUtf8().constData());
         }
         return result == 0 && exitCode == 0 ? 0 : 1;
+    } catch (const std::bad_alloc& e) {
+        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", Pelor::notEnoughMemoryText(e).c_str(), workDir.c_str());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", e.what(), workDir.c_str());
         return 1;

@@ -55,7 +55,7 @@ void stepCanvas(ProgressData* progress)
 bool fetchTexture(PostSurfState& state, ZipModelTree* library, const QString& url, const ISize& painting)
 {
     QImage image;
-    if (!loadImageByUrl(library, url, image, PictureLimits::forPainting(painting, false)))
+    if (!loadImageByUrl(library, url, image, PictureLimits::forPainting(painting, false), &state.failure))
         return false;
     state.texture = std::move(image);
     state.textureUrl = state.texture.text(QStringLiteral("Url"));
@@ -143,6 +143,7 @@ bool PostSurfMakePreview(PostSurfState& state, ZipModelTree* library, const Post
 {
     if (!options.use)
         return true;
+    state.failure.clear();
     const PostSurfOptions o = usable(options);
     ProgressStage outer(progress);
     const bool loaded = state.textureUrl == o.url;
@@ -288,6 +289,7 @@ bool PostSurfMakeResult(PostSurfState& state, ZipModelTree* library, const PostS
     // A destination of another size cannot receive the shaded rectangle.
     if (destination.size() != image)
         return false;
+    state.failure.clear();
     const PostSurfOptions o = usable(options);
     ProgressStage outer(progress);
     const bool loaded = state.textureUrl == o.url;

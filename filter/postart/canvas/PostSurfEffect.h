@@ -50,6 +50,7 @@ struct PostSurfState {
     QString builtUrl;    // what the maps were built from
     int32_t builtScale = 100;
     int32_t builtMode = 1;
+    QString failure;     // why the last call failed, in the user's words, when it is known
 };
 
 // Shades the image rectangle [topLeft, bottomRight) held by `plane`

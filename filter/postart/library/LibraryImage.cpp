@@ -8,6 +8,7 @@
 #include "filter/postart/PostArtLog.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -28,29 +29,54 @@ const QString kSeparator = QStringLiteral("://");
 
 bool isPngName(const QString& name) { return name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive); }
 
+QString pictureText(const char* text)
+{
+    return QCoreApplication::translate("PostArt", text);
+}
+
+// Gives the reason a picture was not loaded to the caller that asked for it.
+void tell(QString* why, const QString& reason)
+{
+    if (why)
+        *why = reason;
+}
+
 // The file a disk location may open: a compiled-in resource as it is, else
 // the canonical path of an existing regular file within the size cap.
-// Empty, with the reason logged, when the location may not be opened.
-QString checkedDiskPath(const QString& path)
+// Empty, with the reason logged and told, when the location may not be
+// opened.
+QString checkedDiskPath(const QString& path, QString* why)
 {
-    if (path.startsWith(QLatin1String(":/")))
-        return QFileInfo(path).isFile() ? path : QString();
-    if (path.isEmpty())
+    if (path.startsWith(QLatin1String(":/"))) {
+        if (QFileInfo(path).isFile())
+            return path;
+        tell(why, pictureText("cannot open %1: no such file").arg(path));
         return {};
+    }
+    if (path.isEmpty()) {
+        tell(why, pictureText("no picture file is named"));
+        return {};
+    }
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty()) {
         qCWarning(postArtLogCategory, "picture file %s does not exist", qUtf8Printable(path));
+        tell(why, pictureText("cannot open %1: no such file").arg(path));
         return {};
     }
     const QFileInfo target(canonical);
     if (!target.isFile()) {
         qCWarning(postArtLogCategory, "picture path %s is not a regular file", qUtf8Printable(canonical));
+        tell(why, pictureText("cannot open %1: not a file").arg(path));
         return {};
     }
     if (target.size() > kMaxDiskPictureBytes) {
         qCWarning(postArtLogCategory, "picture file %s has %lld bytes, more than %lld accepted", qUtf8Printable(canonical),
                   static_cast<long long>(target.size()), static_cast<long long>(kMaxDiskPictureBytes));
+        tell(why, pictureText("cannot open %1: %2 MiB, more than the %3 MiB a picture may have")
+                      .arg(path)
+                      .arg(target.size() >> 20)
+                      .arg(kMaxDiskPictureBytes >> 20));
         return {};
     }
     qCInfo(postArtLogCategory, "opening picture file %s", qUtf8Printable(canonical));
@@ -95,10 +121,11 @@ Pelor::ISize storedPictureSize(FileFormatManager& manager, QIODevice* device, bo
 enum class Decoding { Refused, Whole, Reduced };
 
 // How a picture of the stored size is decoded under the limits.
-Decoding decodingOf(const QString& name, Pelor::ISize stored, const PictureLimits& limits)
+Decoding decodingOf(const QString& name, Pelor::ISize stored, const PictureLimits& limits, QString* why)
 {
     if (stored.w < 1 || stored.h < 1) {
         qCWarning(postArtLogCategory, "picture %s refused: its size cannot be read", qUtf8Printable(name));
+        tell(why, pictureText("cannot read %1: not a picture of a kind this program reads").arg(name));
         return Decoding::Refused;
     }
     const int64_t pixels = int64_t(stored.w) * int64_t(stored.h);
@@ -109,6 +136,12 @@ Decoding decodingOf(const QString& name, Pelor::ISize stored, const PictureLimit
                   "sides of at most %lld",
                   qUtf8Printable(name), stored.w, stored.h, static_cast<long long>(limits.maxPixels),
                   static_cast<long long>(limits.maxSide));
+        tell(why, pictureText("%1 has %2 x %3 pixels, more than this painting takes (%4 megapixels, sides of %5)")
+                      .arg(name)
+                      .arg(stored.w)
+                      .arg(stored.h)
+                      .arg(limits.maxPixels >> 20)
+                      .arg(limits.maxSide));
         return Decoding::Refused;
     }
     return limits.reducible && side > kDecodedPictureSide ? Decoding::Reduced : Decoding::Whole;
@@ -116,65 +149,80 @@ Decoding decodingOf(const QString& name, Pelor::ISize stored, const PictureLimit
 
 // PNG files go to Qt's reader, every other kind to the format manager; a
 // picture decoded reduced goes to the format manager whatever its kind.
-bool loadDiskPicture(const QString& path, QImage& image, const PictureLimits& limits)
+bool loadDiskPicture(const QString& path, QImage& image, const PictureLimits& limits, QString* why)
 {
-    const QString file = checkedDiskPath(path);
+    const QString file = checkedDiskPath(path, why);
     if (file.isEmpty())
         return false;
     FileFormatManager manager;
     keepErrorsQuiet(manager);
     QFile device(file);
-    if (!device.open(QIODevice::ReadOnly))
+    if (!device.open(QIODevice::ReadOnly)) {
+        tell(why, pictureText("cannot open %1: %2").arg(path, device.errorString()));
         return false;
-    const Decoding decoding = decodingOf(file, storedPictureSize(manager, &device, isPngName(path)), limits);
+    }
+    const Decoding decoding = decodingOf(path, storedPictureSize(manager, &device, isPngName(path)), limits, why);
     device.close();
     if (decoding == Decoding::Refused)
         return false;
-    if (decoding == Decoding::Reduced)
-        return manager.LoadThumbnail(file, image, kDecodedPictureSide, nullptr);
-    if (isPngName(path))
-        return Pelor::Document::FileFormat::readQtImage(file, image);
-    Pelor::DataStorage::PixelPlane plane;
-    Pelor::Document::MetaData::ptr noMetadata;
-    if (!manager.LoadFromFile(file, plane, noMetadata, nullptr, nullptr))
-        return false;
-    return planeToImage(image, plane, false);
+    bool read = false;
+    if (decoding == Decoding::Reduced) {
+        read = manager.LoadThumbnail(file, image, kDecodedPictureSide, nullptr);
+    } else if (isPngName(path)) {
+        read = Pelor::Document::FileFormat::readQtImage(file, image);
+    } else {
+        Pelor::DataStorage::PixelPlane plane;
+        Pelor::Document::MetaData::ptr noMetadata;
+        read = manager.LoadFromFile(file, plane, noMetadata, nullptr, nullptr) && planeToImage(image, plane, false);
+    }
+    if (!read)
+        tell(why, pictureText("cannot read %1: the picture is damaged").arg(path));
+    return read;
 }
 
 // PNG entries are decoded by the model, the others by the format manager
 // from their bytes with the entry's suffix as the format hint; entries
 // decoded reduced by the format manager whatever their kind.
-bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage& image, const PictureLimits& limits)
+bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage& image, const PictureLimits& limits,
+                        QString* why)
 {
-    if (!model || model->archivePath().isEmpty())
+    if (!model || model->archivePath().isEmpty()) {
+        tell(why, pictureText("the texture library is not open, so %1 cannot be read").arg(entry));
         return false;
+    }
     const QModelIndex index = model->IndexByName(entry);
-    if (!index.isValid())
+    if (!index.isValid()) {
+        tell(why, pictureText("the texture library has no %1").arg(entry));
         return false;
+    }
     QByteArray bytes = model->data(index, Pelor::ZipRoleBytes).toByteArray();
-    if (bytes.isEmpty())
-        return false;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly)) {
+        tell(why, pictureText("cannot read %1 from the texture library").arg(entry));
         return false;
+    }
     FileFormatManager manager;
     keepErrorsQuiet(manager);
-    const Decoding decoding = decodingOf(entry, storedPictureSize(manager, &buffer, isPngName(entry)), limits);
+    const Decoding decoding = decodingOf(entry, storedPictureSize(manager, &buffer, isPngName(entry)), limits, why);
     buffer.seek(0);
     if (decoding == Decoding::Refused)
         return false;
-    if (decoding == Decoding::Reduced)
-        return manager.LoadThumbnailFromDevice(&buffer, QFileInfo(entry).suffix(), image, kDecodedPictureSide,
+    bool read = false;
+    if (decoding == Decoding::Reduced) {
+        read = manager.LoadThumbnailFromDevice(&buffer, QFileInfo(entry).suffix(), image, kDecodedPictureSide,
                                                nullptr);
-    if (isPngName(entry)) {
+    } else if (isPngName(entry)) {
         image = model->data(index, Pelor::ZipRoleImage).value<QImage>();
-        return !image.isNull();
+        read = !image.isNull();
+    } else {
+        Pelor::DataStorage::PixelPlane plane;
+        Pelor::Document::MetaData::ptr noMetadata;
+        read = manager.LoadFromDevice(&buffer, QFileInfo(entry).suffix(), plane, noMetadata, nullptr, nullptr) &&
+               planeToImage(image, plane, false);
     }
-    Pelor::DataStorage::PixelPlane plane;
-    Pelor::Document::MetaData::ptr noMetadata;
-    if (!manager.LoadFromDevice(&buffer, QFileInfo(entry).suffix(), plane, noMetadata, nullptr, nullptr))
-        return false;
-    return planeToImage(image, plane, false);
+    if (!read)
+        tell(why, pictureText("cannot read %1: the picture is damaged").arg(entry));
+    return read;
 }
 
 } // namespace
@@ -208,13 +256,16 @@ PictureLimits PictureLimits::forPainting(Pelor::ISize painting, bool reducible)
     return limits;
 }
 
-bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& target, const PictureLimits& limits)
+bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& target, const PictureLimits& limits,
+                    QString* why)
 {
     // Decoded aside, so that a failure leaves the caller's picture as it was.
     QImage image;
     if (url.isEmpty()) {
-        if (!Pelor::Document::FileFormat::readQtImage(kLogo, image))
+        if (!Pelor::Document::FileFormat::readQtImage(kLogo, image)) {
+            tell(why, pictureText("cannot read the built-in logo"));
             return false;
+        }
         image.setText(QStringLiteral("Url"), QStringLiteral("osfile://") + kLogo);
         target = image;
         return true;
@@ -223,14 +274,17 @@ bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& targ
     bool loaded = false;
     switch (location.kind) {
     case LocationKind::Refused:
+        tell(why, pictureText("%1 names no picture").arg(url));
         return false;
     case LocationKind::Library:
-        loaded = loadLibraryPicture(model, location.path, image, limits);
+        loaded = loadLibraryPicture(model, location.path, image, limits, why);
         break;
     case LocationKind::Disk:
-        loaded = loadDiskPicture(location.path, image, limits);
+        loaded = loadDiskPicture(location.path, image, limits, why);
         break;
     }
+    if (loaded && image.isNull())
+        tell(why, pictureText("cannot read %1: the picture is empty").arg(location.path));
     if (!loaded || image.isNull())
         return false;
     image.setText(QStringLiteral("Url"), url);

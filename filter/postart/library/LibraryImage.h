@@ -72,12 +72,14 @@ ParsedLocation parseLocation(const QString& url);
 // Decodes the picture behind the location into `image` and tags it with the
 // text "Url" = the location as given. Library locations need a model whose
 // archive is open; disk locations work without a model. False on every
-// failure; `image` is then left as it was. PNG files and entries are
-// decoded by Qt, every other kind by the format manager, whose error text is
-// not shown; pictures above the limits' sizes are refused or decoded reduced
-// by the format manager, as PictureLimits says, and each refusal is logged.
+// failure; `image` is then left as it was, and `why`, when given, says in
+// the user's words what went wrong ("cannot open /a.jpg: no such file").
+// PNG files and entries are decoded by Qt, every other kind by the format
+// manager, whose error text is not shown; pictures above the limits' sizes
+// are refused or decoded reduced by the format manager, as PictureLimits
+// says, and each refusal is logged.
 bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& image,
-                    const PictureLimits& limits = PictureLimits());
+                    const PictureLimits& limits = PictureLimits(), QString* why = nullptr);
 
 // Renders a decoded plane into `image` (no target profile); the flag is
 // passed to the renderer as its forcing flag. The renderer's result.

@@ -255,13 +255,13 @@ void setClassicRanges(const PostFrameClassicControls& c)
 
 void setClassicIcons(const PostFrameClassicControls& c)
 {
-    // Signs shown where the style has no icons for the buttons.
+    // The buttons show signs: no style has icons for them, and none is
+    // looked for.
     c.framePanelVert->setText(QString::fromUtf16(u"\u21C5"));
     c.frameAloneMirror->setText(QString::fromUtf16(u"\u29D3"));
     c.frameAverage->setText(QString::fromUtf16(u"\u25D0"));
-    Pelor::Style::setButtonIcon(c.framePanelVert, "postart/flip_vert", "None", QSize());
-    Pelor::Style::setButtonIcon(c.frameAloneMirror, "postart/mirror_vert", "None", QSize());
-    Pelor::Style::setButtonIcon(c.frameAverage, "postart/average", "None", QSize());
+    for (QToolButton* b : {c.framePanelVert, c.frameAloneMirror, c.frameAverage})
+        Pelor::Style::setButtonShape(b, "None");
 }
 
 // A classic frame reset to its defaults, keeping its texture.
@@ -614,10 +614,8 @@ PostFrameUI::PostFrameUI(QWidget* parent)
     ui_.objectPanelHoriz->setText(QString::fromUtf16(u"\u21C4"));
     ui_.objectPanelTumbl->setText(QString::fromUtf16(u"\u21BB"));
     ui_.objectCornerTumbl->setText(QString::fromUtf16(u"\u2220"));
-    Pelor::Style::setButtonIcon(ui_.objectPanelVert, "postart/flip_vert", "None", QSize());
-    Pelor::Style::setButtonIcon(ui_.objectPanelHoriz, "postart/flip_gorizont", "None", QSize());
-    Pelor::Style::setButtonIcon(ui_.objectPanelTumbl, "postart/tumble", "None", QSize());
-    Pelor::Style::setButtonIcon(ui_.objectCornerTumbl, "postart/corners", "None", QSize());
+    for (QToolButton* b : {ui_.objectPanelVert, ui_.objectPanelHoriz, ui_.objectPanelTumbl, ui_.objectCornerTumbl})
+        Pelor::Style::setButtonShape(b, "None");
     ui_.stackedFrame->setCurrentIndex(0);
     for (QTabWidget* t : {ui_.classic.frameTabOpt, ui_.passe.frameTabOpt, ui_.passeParamTab})
         t->setCurrentIndex(0);

@@ -304,7 +304,8 @@ PostSignUI::PostSignUI(QWidget* parent)
     ui_.signTypeCombo->clear();
     ui_.signTypeCombo->addItem(signText("Text"));
     ui_.signTypeCombo->addItem(signText("Image"));
-    // The arrows as texts, shown where the style has no icons for them.
+    // The arrows and the font's marks are texts: no style has icons for
+    // them, and none is looked for.
     static const char16_t* const arrows[9] = {u"\u2196", u"\u2191", u"\u2197", u"\u2190", u"\u2022",
                                               u"\u2192", u"\u2199", u"\u2193", u"\u2198"};
     for (int i = 0; i < 9; ++i)
@@ -313,11 +314,9 @@ PostSignUI::PostSignUI(QWidget* parent)
     ui_.signFontItalic->setText(QStringLiteral("I"));
     ui_.signFontUnderline->setText(QStringLiteral("U"));
     for (int i = 0; i < 9; ++i)
-        Pelor::Style::setButtonIcon(ui_.btnMove[i], QStringLiteral("png/arrow_%1").arg(i + 1).toLatin1().constData(),
-                                    "None", QSize());
-    Pelor::Style::setButtonIcon(ui_.signFontBold, "texttab/bold", "None", QSize());
-    Pelor::Style::setButtonIcon(ui_.signFontItalic, "texttab/italic", "None", QSize());
-    Pelor::Style::setButtonIcon(ui_.signFontUnderline, "texttab/underline", "None", QSize());
+        Pelor::Style::setButtonShape(ui_.btnMove[i], "None");
+    for (QToolButton* b : {ui_.signFontBold, ui_.signFontItalic, ui_.signFontUnderline})
+        Pelor::Style::setButtonShape(b, "None");
     ui_.signTextEdit->setMaxLength(200);
     ui_.signFontFamily->setEditable(true);
     ui_.signFontFamily->setInsertPolicy(QComboBox::NoInsert);

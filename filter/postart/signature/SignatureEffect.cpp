@@ -77,7 +77,7 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
     if (load) {
         moveTo(progress, weights, "LoadImage");
         QImage picture;
-        if (!loadImageByUrl(nullptr, o.imageUrl, picture, PictureLimits::forPainting(target.size())))
+        if (!loadImageByUrl(nullptr, o.imageUrl, picture, PictureLimits::forPainting(target.size()), &state.failure))
             return false;
         state.picture = picture;
         state.pictureUrl = picture.text(QStringLiteral("Url"));
@@ -125,10 +125,11 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
 
 bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, const IPoint& areaTopLeft,
                          const IPoint& areaBottomRight, const ISize& frameSize, PixelPlane& target,
-                         ProgressData* progress, int edgeInset)
+                         ProgressData* progress, IPoint edgeInset)
 {
     if (!options.use)
         return true;
+    state.failure.clear();
     ProgressStage stage(progress);
     try {
         StageWeights weights;
@@ -145,7 +146,7 @@ bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, c
 
 bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, const IPoint& areaTopLeft,
                         const IPoint& areaBottomRight, const PixelPlane& source, PixelPlane& destination,
-                        ProgressData* progress, int edgeInset)
+                        ProgressData* progress, IPoint edgeInset)
 {
     const IRect area(areaTopLeft.x, areaTopLeft.y, areaBottomRight.x, areaBottomRight.y);
     auto copyArea = [&] {
@@ -153,6 +154,7 @@ bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, co
             copyRect(destination, source, destination.presentChannels(kEveryChannelId), area, areaTopLeft);
     };
     ProgressStage stage(progress);
+    state.failure.clear();
     try {
         if (!options.use) {
             copyArea();

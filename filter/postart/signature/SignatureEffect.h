@@ -56,20 +56,22 @@ struct PostSignState {
     Pelor::DataStorage::PixelPlane signPlane;     // Blue, Green, Red, Alpha bytes, no profile
     Pelor::DataStorage::PixelPlane convertedSign; // signPlane in the target's format and profile, with alpha
     PostSignLook builtLook;                       // what signPlane was rendered from
+    QString failure; // why the last call failed, in the user's words, when it is known
 
     PostSignState();
 };
 
 // Signs the preview in place. The area (bottom-right exclusive) is the part
 // of the picture the target holds; the signature is placed against
-// frameSize, the whole picture, less the edge inset on every side (the
-// depth of a frame that will lie over the edges). True when done, when the
+// frameSize, the whole picture, less the edge inset (x at the left and the
+// right, y at the top and the bottom: the depth of a frame that will lie
+// over the edges). True when done, when the
 // signature is off or when it falls outside the area; false on failure or
 // cancellation.
 bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, const Pelor::IPoint& areaTopLeft,
                          const Pelor::IPoint& areaBottomRight, const Pelor::ISize& frameSize,
                          Pelor::DataStorage::PixelPlane& target, Pelor::DataStorage::ProgressData* progress,
-                         int edgeInset = 0);
+                         Pelor::IPoint edgeInset = Pelor::IPoint());
 
 // Signs the result: the area is copied from source to destination (when they
 // are different planes) and the signature, placed against the source's size
@@ -78,4 +80,4 @@ bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, c
 bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, const Pelor::IPoint& areaTopLeft,
                         const Pelor::IPoint& areaBottomRight, const Pelor::DataStorage::PixelPlane& source,
                         Pelor::DataStorage::PixelPlane& destination, Pelor::DataStorage::ProgressData* progress,
-                        int edgeInset = 0);
+                        Pelor::IPoint edgeInset = Pelor::IPoint());

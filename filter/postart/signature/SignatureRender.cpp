@@ -240,12 +240,13 @@ bool renderSignature(const PostSignOptions& options, const QImage& picture, Pixe
 }
 
 bool placeSignature(const PostSignOptions& options, const ISize& picture, const ISize& signSize, IRect& rect, int& turn,
-                    int edgeInset)
+                    IPoint edgeInset)
 {
     // The picture the signature is placed on: the whole one, or what a frame
     // over its edges leaves.
-    const int inset = edgeInset > 0 && int64_t(edgeInset) * 2 < std::min(picture.w, picture.h) ? edgeInset : 0;
-    const ISize frame(picture.w - 2 * inset, picture.h - 2 * inset);
+    const auto usable = [](int inset, int side) { return inset > 0 && int64_t(inset) * 2 < side ? inset : 0; };
+    const IPoint inset(usable(edgeInset.x, picture.w), usable(edgeInset.y, picture.h));
+    const ISize frame(picture.w - 2 * inset.x, picture.h - 2 * inset.y);
     const int L = placementMargin(options);
     const int64_t w = int64_t(signSize.w) - 2 * L, h = int64_t(signSize.h) - 2 * L;
     const SignPlacement& p = options.placement;
@@ -298,8 +299,8 @@ bool placeSignature(const PostSignOptions& options, const ISize& picture, const 
     auto clampInt = [](int64_t v) {
         return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2));
     };
-    rect = IRect(clampInt(inset + x - L), clampInt(inset + y - L), clampInt(inset + x + L + bw),
-                 clampInt(inset + y + L + bh));
+    rect = IRect(clampInt(inset.x + x - L), clampInt(inset.y + y - L), clampInt(inset.x + x + L + bw),
+                 clampInt(inset.y + y + L + bh));
     return true;
 }
 
@@ -333,7 +334,7 @@ bool alphaIsFull(const DataChannel& alpha)
 
 bool composeSignature(const PostSignOptions& options, const IPoint& areaTopLeft, const IPoint& areaBottomRight,
                       const ISize& frameSize, const PixelPlane& convertedSign, PixelPlane& target,
-                      ProgressData* progress, int edgeInset)
+                      ProgressData* progress, IPoint edgeInset)
 {
     ProgressStage stage(progress);
     try {

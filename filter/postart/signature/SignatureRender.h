@@ -40,12 +40,13 @@ bool renderSignature(const PostSignOptions& options, const QImage& picture, Pelo
 // coordinates, and its quarter turn (0 none, 1 counter-clockwise, 2
 // clockwise; the rectangle is already of the turned size). False for a side
 // and corner pair off the grid or a free turn outside 0..2.
-// With an edge inset the signature is placed on the picture less that many
-// pixels on every side, as though its edges were there: a frame laid over
-// the edges afterwards leaves it in sight. An inset that would leave no
-// picture counts as none.
+// With an edge inset the signature is placed on the picture less x pixels
+// at the left and the right and y pixels at the top and the bottom, as
+// though its edges were there: a frame laid over the edges afterwards
+// leaves it in sight. An inset that would leave no picture across its axis
+// counts as none there.
 bool placeSignature(const PostSignOptions& options, const Pelor::ISize& frameSize, const Pelor::ISize& signSize,
-                    Pelor::IRect& rect, int& turn, int edgeInset = 0);
+                    Pelor::IRect& rect, int& turn, Pelor::IPoint edgeInset = Pelor::IPoint());
 
 // Blends the converted signature into the target. The area (bottom-right
 // exclusive) is the part of the picture being processed; a target whose size
@@ -57,4 +58,4 @@ bool placeSignature(const PostSignOptions& options, const Pelor::ISize& frameSiz
 bool composeSignature(const PostSignOptions& options, const Pelor::IPoint& areaTopLeft,
                       const Pelor::IPoint& areaBottomRight, const Pelor::ISize& frameSize,
                       const Pelor::DataStorage::PixelPlane& convertedSign, Pelor::DataStorage::PixelPlane& target,
-                      Pelor::DataStorage::ProgressData* progress, int edgeInset = 0);
+                      Pelor::DataStorage::ProgressData* progress, Pelor::IPoint edgeInset = Pelor::IPoint());

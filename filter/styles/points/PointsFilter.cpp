@@ -186,9 +186,9 @@ bool FilterCore(Cache& cache, Pelor::DataUtils* owner, const Params& params, con
     try {
         return paint(cache, params, source, destination, rect, fullSize, format, progress, showReceiver, callback);
     } catch (const std::bad_alloc&) {
-        qWarning("Points::FilterCore(): out of memory\n");
+        // A half-built cache is no cache; the run's guard tells the failure.
         cache.reset();
-        return false;
+        throw;
     }
 }
 

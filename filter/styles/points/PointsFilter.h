@@ -39,7 +39,8 @@ namespace Points {
 // Paints the rectangle `rect` of a full image of `fullSize` from source into
 // destination (they may be the same buffer). owner receives the intermediate
 // pictures when showReceiver (an object with the slot OnShow()) is given;
-// both may be null. progress may be null.
+// both may be null. progress may be null. A failed allocation empties the
+// cache and passes on (std::bad_alloc).
 bool FilterCore(Cache& cache, Pelor::DataUtils* owner, const Params& params, const uint8_t* source,
                 uint8_t* destination, const Pelor::IRect& rect, const Pelor::ISize& fullSize,
                 const Pelor::DataStorage::PixelFormat& format, Pelor::DataStorage::ProgressData* progress,

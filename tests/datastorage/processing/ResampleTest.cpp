@@ -1072,6 +1072,135 @@ TEST(LanczosRescale, CancellationLeavesWholeBands)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Rescales done a band of rows at a time
+
+// A plane with a smooth colour channel, a smooth alpha (which weights the
+// colour when summing) and a uniform channel, of a size that no tile divides.
+template <class T>
+PixelPlane bandSource(const ISize& size, std::mt19937& rng)
+{
+    PixelPlane plane;
+    const Image colour = smoothImage<T>(size.w, size.h, rng), alpha = smoothImage<T>(size.w, size.h, rng);
+    plane.setChannel(1, channelOf(colour, codeOf<T>()));
+    plane.setChannel(13, channelOf(alpha, codeOf<T>()));
+    DataChannel flat(size, codeOf<T>());
+    const T v = toSample<T>(0.25 * fullOf<T>());
+    flat.fillRect(flat.rect(), &v);
+    plane.setChannel(2, flat);
+    return plane;
+}
+
+template <class T>
+class BandedRescale : public ::testing::Test {};
+TYPED_TEST_SUITE(BandedRescale, SampleTypes);
+
+TYPED_TEST(BandedRescale, RowsFetchedInBandsGiveTheWholeCubicRescaleBitForBit)
+{
+    using T = TypeParam;
+    std::mt19937 rng(81);
+    const ISize s(400, 333);
+    const PixelPlane src = bandSource<T>(s, rng);
+    const PixelFormat fetched(ChannelSet::of({1, 2, 13}), codeOf<T>());
+    // The filter (below a factor of two), the boxed reduction (by 2 x 3),
+    // summing, and summing that reads many rows per destination row.
+    for (const ISize d : {ISize(250, 210), ISize(200, 111), ISize(130, 101), ISize(390, 20)}) {
+        PixelPlane whole = blankLike<T>(src, d);
+        rescaleBSpline<T, PixelPlane, PixelPlane>(&src, &whole, nullptr, false);
+        for (const int rowsPerFetch : {64, 200}) {
+            PixelPlane banded = blankLike<T>(src, d);
+            int next = 0;
+            const bool done = rescaleBSplineFromRows<T>(
+                s, fetched,
+                [&](int top, int bottom, PixelPlane& rows) {
+                    // In order, each row once, tile rows at a time.
+                    EXPECT_EQ(top, next);
+                    EXPECT_EQ(bottom, std::min(s.h, top + rowsPerFetch / 64 * 64));
+                    next = bottom;
+                    std::vector<uint8_t> bytes(size_t(s.w) * size_t(bottom - top) * sizeof(T));
+                    for (int id : {1, 2, 13}) {
+                        getData(*src.channel(id), IRect(0, top, s.w, bottom), bytes.data(), unsigned(s.w * sizeof(T)));
+                        setData(*rows.channelForWrite(id), rows.rect(), bytes.data(), unsigned(s.w * sizeof(T)));
+                    }
+                    return true;
+                },
+                rowsPerFetch, banded, nullptr, false);
+            EXPECT_TRUE(done);
+            EXPECT_EQ(next, s.h);
+            for (int id : {1, 2, 13})
+                EXPECT_TRUE(sameImage(readAll(*whole.channel(id)), readAll(*banded.channel(id)), codeOf<T>()))
+                    << d.w << " x " << d.h << ", " << rowsPerFetch << " rows a fetch, channel " << id;
+            T v{};
+            EXPECT_TRUE(banded.channel(2)->isUniform(&v));
+        }
+    }
+}
+
+TYPED_TEST(BandedRescale, BandsHandedOnGiveTheWholeLanczosRescaleBitForBit)
+{
+    using T = TypeParam;
+    std::mt19937 rng(82);
+    const PixelPlane src = bandSource<T>(ISize(90, 70), rng);
+    const PixelPlane wide = bandSource<T>(ISize(200, 40), rng);
+    // Enlarging (the filter), the boxed reduction, summing, and a summing
+    // pre-reduction of the width while the height grows.
+    const std::pair<const PixelPlane*, ISize> cases[] = {
+        {&src, ISize(500, 333)}, {&src, ISize(45, 35)}, {&src, ISize(40, 31)}, {&wide, ISize(60, 80)}};
+    for (const auto& [from, d] : cases) {
+        PixelPlane whole = blankLike<T>(*from, d);
+        const DataPyramid pyramid(*from);
+        rescaleLanczos<T, DataPyramid, PixelPlane>(&pyramid, &whole, nullptr, true);
+        for (const int rowsPerBand : {64, 130}) {
+            PixelPlane assembled = blankLike<T>(*from, d);
+            int next = 0;
+            const bool done = rescaleLanczosToRows<T>(
+                *from, d, rowsPerBand,
+                [&](int top, const PixelPlane& rows) {
+                    EXPECT_EQ(top, next);
+                    EXPECT_EQ(rows.size(), ISize(d.w, std::min(d.h - top, rowsPerBand / 64 * 64)));
+                    next = top + rows.height();
+                    std::vector<uint8_t> bytes(size_t(d.w) * size_t(rows.height()) * sizeof(T));
+                    for (int id : {1, 2, 13}) {
+                        getData(*rows.channel(id), rows.rect(), bytes.data(), unsigned(d.w * sizeof(T)));
+                        setData(*assembled.channelForWrite(id), IRect(0, top, d.w, next), bytes.data(),
+                                unsigned(d.w * sizeof(T)));
+                    }
+                    return true;
+                },
+                nullptr, true);
+            EXPECT_TRUE(done);
+            EXPECT_EQ(next, d.h);
+            for (int id : {1, 2, 13})
+                EXPECT_TRUE(sameImage(readAll(*whole.channel(id)), readAll(*assembled.channel(id)), codeOf<T>()))
+                    << d.w << " x " << d.h << ", " << rowsPerBand << " rows a band, channel " << id;
+        }
+    }
+}
+
+TEST(BandedRescale, AFailedFetchOrSinkEndsTheRunAndASourceByRowsMayNotGrow)
+{
+    std::mt19937 rng(83);
+    const ISize s(300, 300);
+    const PixelPlane src = bandSource<uint8_t>(s, rng);
+    const PixelFormat fetched(ChannelSet::of({1}), -1);
+    PixelPlane dst(ChannelSet::of({1}), -1, ISize(100, 90));
+    int fetches = 0;
+    EXPECT_FALSE(rescaleBSplineFromRows<uint8_t>(
+        s, fetched, [&](int, int, PixelPlane&) { return ++fetches < 2; }, 64, dst, nullptr, false));
+    EXPECT_EQ(fetches, 2);
+    PixelPlane taller(ChannelSet::of({1}), -1, ISize(100, 400));
+    EXPECT_THROW(rescaleBSplineFromRows<uint8_t>(
+                     s, fetched, [](int, int, PixelPlane&) { return true; }, 64, taller, nullptr, false),
+                 std::invalid_argument);
+    int bands = 0;
+    EXPECT_FALSE(rescaleLanczosToRows<uint8_t>(
+        src, ISize(600, 600), 64, [&](int, const PixelPlane&) { return ++bands < 3; }, nullptr, false));
+    EXPECT_EQ(bands, 3);
+    CancelAfter progress(1);
+    EXPECT_FALSE(rescaleLanczosToRows<uint8_t>(
+        src, ISize(600, 600), 64, [](int, const PixelPlane&) { return true; }, &progress, false));
+}
+
 } // namespace
 
 } // namespace ResampleTestFile

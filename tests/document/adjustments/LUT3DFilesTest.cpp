@@ -22,7 +22,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <iterator>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace LUT3DFilesTestDetail {
@@ -163,6 +165,8 @@ struct ParseCase {
 
 TEST(LUT3DFiles, ParseCasesAndRefusedInput)
 {
+    // Every refusal names the line where reading stopped (none for what is
+    // found after the last line) and its cause.
     const ParseCase cases[] = {
         {"both.cube",
          "LUT_1D_SIZE 4\nLUT_3D_SIZE 2\n0 0 0\n0.3 0.3 0.3\n0.6 0.6 0.6\n1 1 1\n"
@@ -170,33 +174,60 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
          true, ""},
         {"extra-lines.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n5 5 5\n", true,
          ""},
-        {"size-after-data.cube", "LUT_3D_SIZE 2\n0 0 0\nLUT_3D_SIZE 2\n", false, "Error parsing file, line: 3"},
-        {"title-after-data.cube", "LUT_3D_SIZE 2\n0 0 0\nTITLE \"x\"\n", false, "Error parsing file, line: 3"},
-        {"two-numbers.cube", "#c\nLUT_3D_SIZE 2\n0 0\n", false, "Error parsing file, line: 3"},
-        {"short.cube", "LUT_3D_SIZE 2\n0 0 0\n1 1 1\n", false, "Error parsing file, line: 3"},
-        {"no-size.cube", "0 0 0\n", false, "Error parsing file, line: 1"},
-        {"nan.cube", "LUT_1D_SIZE 2\n0 0 0\nnan 1 1\n", false, "Error parsing file, line: 3"},
-        // Sizes whose entries would overflow or exceed the limits, and sizes
-        // the file's bytes cannot hold, are refused before allocation.
-        {"overflow.cube", "LUT_3D_SIZE 1291\n0 0 0\n", false, "Error parsing file, line: 1"},
-        {"huge.cube", "LUT_3D_SIZE 257\n0 0 0\n", false, "Error parsing file, line: 1"},
-        {"negative.cube", "LUT_3D_SIZE -2\n0 0 0\n", false, "Error parsing file, line: 1"},
-        {"huge1d.cube", "LUT_1D_SIZE 65537\n0 0 0\n", false, "Error parsing file, line: 1"},
-        {"no-bytes.cube", "LUT_3D_SIZE 256\n0 0 0\n", false, "Error parsing file, line: 2"},
+        {"size-after-data.cube", "LUT_3D_SIZE 2\n0 0 0\nLUT_3D_SIZE 2\n", false,
+         "Error parsing file, line: 3: LUT_3D_SIZE after the table's data"},
+        {"title-after-data.cube", "LUT_3D_SIZE 2\n0 0 0\nTITLE \"x\"\n", false,
+         "Error parsing file, line: 3: a data line holds three finite numbers"},
+        {"two-numbers.cube", "#c\nLUT_3D_SIZE 2\n0 0\n", false,
+         "Error parsing file, line: 3: a data line holds three finite numbers"},
+        {"short.cube", "LUT_3D_SIZE 2\n0 0 0\n1 1 1\n", false,
+         "Error parsing file, line: 3: the file ends after 2 of 8 data lines"},
+        {"no-size.cube", "0 0 0\n", false,
+         "Error parsing file, line: 1: a data line before LUT_1D_SIZE or LUT_3D_SIZE"},
+        {"nan.cube", "LUT_1D_SIZE 2\n0 0 0\nnan 1 1\n", false,
+         "Error parsing file, line: 3: a data line holds three finite numbers"},
+        // Sizes whose entries would overflow or exceed the limits, sizes
+        // without a table (0 or 1 point) and sizes the file's bytes cannot
+        // hold are refused before allocation.
+        {"overflow.cube", "LUT_3D_SIZE 1291\n0 0 0\n", false,
+         "Error parsing file, line: 1: LUT_3D_SIZE 1291 is outside 2 to 256"},
+        {"huge.cube", "LUT_3D_SIZE 257\n0 0 0\n", false,
+         "Error parsing file, line: 1: LUT_3D_SIZE 257 is outside 2 to 256"},
+        {"negative.cube", "LUT_3D_SIZE -2\n0 0 0\n", false,
+         "Error parsing file, line: 1: LUT_3D_SIZE -2 is outside 2 to 256"},
+        {"size-0.cube", "LUT_3D_SIZE 0\n", false, "Error parsing file, line: 1: LUT_3D_SIZE 0 is outside 2 to 256"},
+        {"size-1.cube", "LUT_1D_SIZE 1\n0 0 0\n", false,
+         "Error parsing file, line: 1: LUT_1D_SIZE 1 is outside 2 to 65536"},
+        {"size-word.cube", "LUT_3D_SIZE two\n", false, "Error parsing file, line: 1: LUT_3D_SIZE needs a whole number"},
+        {"huge1d.cube", "LUT_1D_SIZE 65537\n0 0 0\n", false,
+         "Error parsing file, line: 1: LUT_1D_SIZE 65537 is outside 2 to 65536"},
+        {"no-bytes.cube", "LUT_3D_SIZE 256\n0 0 0\n", false,
+         "Error parsing file, line: 2: the file is too short for its table sizes"},
         {"range-reversed.cube", "LUT_3D_SIZE 2\nLUT_3D_INPUT_RANGE 1 1\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n",
-         false, "Error parsing file, line: 10"},
+         false, "Error parsing file, line: 10: an input range whose maximum is not above its minimum"},
         {"domain-reversed.cube",
          "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 -1 1\nLUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n",
-         false, "Error parsing file, line: 11"},
-        {"empty.cube", "", false, "Error parsing file"},
-        {"comments-only.cube", "#nothing\n", true, ""},
-        {"cube24.3dl", "0 512 1023\n" /* 24 lines follow */, false, "Error parsing file"},
+         false, "Error parsing file, line: 11: an input range whose maximum is not above its minimum"},
+        {"empty.cube", "", false, "Error parsing file: the file is empty"},
+        // Comments alone hold no table (the 1000-line case below).
+        {"comments-only.cube", "#nothing\n", false,
+         "Error parsing file, line: 1: the file holds no table (no LUT_1D_SIZE or LUT_3D_SIZE)"},
+        {"cube24.3dl", "0 512 1023\n" /* 24 lines follow */, false,
+         "Error parsing file: 24 table lines make no cube of n x n x n points"},
         {"cube27.3dl", "", true, ""},
-        {"two-ints.3dl", "0 1023\n", false, "Error parsing file, line: 1"},
+        {"two-ints.3dl", "0 1023\n", false,
+         "Error parsing file, line: 1: a line of 2 values: a table line holds three, the shaper line more"},
         {"low.3dl", "0 0 0\n0 0 100\n0 100 0\n0 100 100\n100 0 0\n100 0 100\n100 100 0\n100 100 100\n", false,
-         "Error parsing file"},
-        {"second-shaper.3dl", "0 1 2 3 4\n0 1 2 3 4\n", false, "Error parsing file, line: 2"},
-        {"name.txt", "LUT_3D_SIZE 2\n", false, "Error parsing file"},
+         "Error parsing file: the largest table value, 100, is below 128: no bit depth fits"},
+        {"second-shaper.3dl", "0 1 2 3 4\n0 1 2 3 4\n", false, "Error parsing file, line: 2: a second shaper line"},
+        // The ".3dl" values are codes of an unsigned depth, and the shaper
+        // line gives rising input positions: a falling one would invert the
+        // picture.
+        {"negative.3dl", "0 0 0\n0 0 -5\n", false, "Error parsing file, line: 2: a negative value, -5"},
+        {"falling-shaper.3dl", "#t\n0 512 1023 900 1023\n", false,
+         "Error parsing file, line: 2: the shaper line falls from 1023 to 900 at its value 4"},
+        {"comments-only.3dl", "#a\n#b\n", false, "Error parsing file: the file holds no table"},
+        {"name.txt", "LUT_3D_SIZE 2\n", false, "Error parsing file: not a .cube or .3dl file"},
     };
     QTemporaryDir dir;
     for (const ParseCase& c : cases) {
@@ -223,10 +254,43 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         if (QByteArray(c.name) == "cube27.3dl") {
             EXPECT_EQ(p.Table->Size3D(), 3);
         }
-        if (QByteArray(c.name) == "comments-only.cube") {
+        if (!c.ok)
             EXPECT_FALSE(p.Table->HasData());
-        }
     }
+    // The faults' files: "LUT_3D_SIZE 0" alone, a thousand comment lines,
+    // and a ".3dl" whose shaper line falls from 1023 to 7 over a 9-point
+    // identity grid of 12 bits.
+    QByteArray comments, falling = "1023 896 769 642 515 388 261 134 7\n";
+    for (int i = 0; i < 1000; ++i)
+        comments += "# x\n";
+    for (int r = 0; r < 9; ++r)
+        for (int g = 0; g < 9; ++g)
+            for (int b = 0; b < 9; ++b)
+                falling += QByteArray::number(r * 4095 / 8) + " " + QByteArray::number(g * 4095 / 8) + " " +
+                           QByteArray::number(b * 4095 / 8) + "\n";
+    const std::pair<QString, QByteArray> faults[] = {
+        {QStringLiteral("size_0.cube"), "LUT_3D_SIZE 0\n"},
+        {QStringLiteral("only_comments.cube"), comments},
+        {QStringLiteral("3dl_b_header_desc.3dl"), falling},
+    };
+    const char* const refusals[] = {
+        "Error parsing file, line: 1: LUT_3D_SIZE 0 is outside 2 to 256",
+        "Error parsing file, line: 1000: the file holds no table (no LUT_1D_SIZE or LUT_3D_SIZE)",
+        "Error parsing file, line: 1: the shaper line falls from 1023 to 896 at its value 2",
+    };
+    for (size_t i = 0; i < std::size(faults); ++i) {
+        sParams p;
+        EXPECT_FALSE(LUT3DLibrary::ReadFile(writeText(dir, faults[i].first, faults[i].second), p));
+        ASSERT_TRUE(p.Table);
+        EXPECT_FALSE(p.Table->HasData());
+        EXPECT_EQ(p.Table->ErrorText.toStdString(), refusals[i]);
+    }
+    // The same grid under a rising shaper reads.
+    sParams rising;
+    EXPECT_TRUE(LUT3DLibrary::ReadFile(
+        writeText(dir, QStringLiteral("rising.3dl"), "7 134 261 388 515 642 769 896 1023\n" + falling.mid(falling.indexOf('\n') + 1)),
+        rising));
+    EXPECT_EQ(rising.Table->Size3D(), 9);
     // Keyword styles and domains.
     struct Domain {
         const char* text;
@@ -588,7 +652,7 @@ TEST_F(LUT3DLibraryTest, NamesLoadsSavesAndRemoval)
     bad.Name = QStringLiteral("broken.cube");
     EXPECT_FALSE(lib.Load(bad));
     ASSERT_TRUE(bad.Table);
-    EXPECT_EQ(bad.Table->ErrorText, QStringLiteral("Error parsing file, line: 2"));
+    EXPECT_EQ(bad.Table->ErrorText, QStringLiteral("Error parsing file, line: 2: a data line holds three finite numbers"));
     writeText(root, "user/broken.cube", readText(shared + "/Film.3dl"));
     sParams badAgain;
     badAgain.Name = QStringLiteral("broken.cube");

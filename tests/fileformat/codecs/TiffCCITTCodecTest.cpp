@@ -9,6 +9,8 @@
 
 #include "fileformat/codecs/TiffCCITTCodec.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -35,11 +37,19 @@ constexpr const char* kEol = "000000000001";
 constexpr const char* kV0 = "1";
 constexpr const char* kVL3 = "0000010";
 constexpr const char* kHorizontal = "001";
+constexpr const char* kPass = "0001";
 constexpr const char* kNoMode = "00000001";
+constexpr const char* kWhite10 = "00111";
+constexpr const char* kBlack10 = "0000100";
+constexpr const char* kBlack0 = "0000110111";
+// The extension codes that enter uncompressed mode: two-dimensional
+// 0000001 111, one-dimensional 000000001 111.
+constexpr const char* kUncompressed2D = "0000001111";
+constexpr const char* kUncompressed1D = "000000001111";
 
 template <class Codec>
 Bytes decodeRows(const QByteArray& data, uint32_t width, size_t rows, int64_t* result = nullptr, uint8_t fill = 0xAA,
-                 uint32_t fillOrder = 1, uint32_t t4Options = 0)
+                 uint32_t fillOrder = 1, uint32_t t4Options = 0, QStringList* damage = nullptr)
 {
     Geometry g;
     g.width = width;
@@ -55,6 +65,8 @@ Bytes decodeRows(const QByteArray& data, uint32_t width, size_t rows, int64_t* r
     const int64_t got = file.tiff.DecodeBytes(out.data(), int32_t(out.size()));
     if (result)
         *result = got;
+    if (damage)
+        *damage = file.tiff.m_damage;
     return out;
 }
 
@@ -202,6 +214,132 @@ TEST(TiffCCITT, VerticalCodesThatRunBackwardsNeverGrowTheRowsChanges)
     const Bytes rows = decodeRows<TiffCCITT_T6Codec>(bits.finish(), 8, 2, &got);
     EXPECT_GE(got, 1);
     EXPECT_EQ(rows[0], 0x55);
+}
+
+// Black from 10 to 20 in a row of 64 pixels, the row of both T.6 cases
+// below (and of libtiff's decode of their faults' files).
+const Bytes kStripe{0x00, 0x3F, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// Decodes eight T.6 rows of 64 pixels, expects each to be the stripe, and
+// gives the damage noted.
+QStringList expectEightStripes(const QByteArray& data)
+{
+    int64_t got = 0;
+    QStringList damage;
+    const Bytes rows = decodeRows<TiffCCITT_T6Codec>(data, 64, 8, &got, 0xAA, 1, 0, &damage);
+    EXPECT_EQ(got, 64);
+    for (size_t r = 0; r < 8; ++r)
+        EXPECT_EQ(Bytes(rows.begin() + 8 * r, rows.begin() + 8 * r + 8), kStripe) << "row " << r + 1;
+    return damage;
+}
+
+// Two-dimensional rows keep their runs of length 0 as the reference of the
+// next row, one-dimensional rows drop a white 0 that a black 0 follows:
+// the rows libtiff decodes (their runs worked through libtiff's Fax3 run
+// expansion by hand, and for the T.6 rows also libtiff's own decode:
+// tiffcp -c none of tests/data/faults/g4_zero_runs.tif, which holds these
+// codes, gives eight rows of white 10, black 10, white 44).
+TEST(TiffCCITT, RunsOfLengthZeroStayInTwoDimensionalRowsAsLibtiffKeepsThem)
+{
+    // T.6: row 1 H(10, 10) V0; row 2 starts with H(0, 0): its reference
+    // for row 3 begins with two changes at 0, so row 3's pass mode (b1 = b2
+    // = 0) moves nowhere and its V0 codes follow row 2; rows 4 to 8 V0.
+    BitWriter t6;
+    t6.putBits(kHorizontal);
+    t6.putBits(kWhite10);
+    t6.putBits(kBlack10);
+    t6.putBits(kV0);
+    t6.putBits(kHorizontal);
+    t6.putBits(kWhite0);
+    t6.putBits(kBlack0);
+    for (int i = 0; i < 3; ++i)
+        t6.putBits(kV0);
+    t6.putBits(kPass);
+    for (int row = 3; row <= 8; ++row)
+        for (int i = 0; i < 3; ++i)
+            t6.putBits(kV0);
+    EXPECT_TRUE(expectEightStripes(t6.finish()).isEmpty());
+
+    // T.4 with 2-D rows, 8 pixels: a 1-D row white 3, black 0, white 2,
+    // black 3 keeps its inner black 0 (libtiff drops only a white 0 and a
+    // black 0 together), so the next row's V0 V0 refers to changes 3, 3, 5,
+    // 8 and gives black from 3 to 8; a 1-D row white 0, black 0, white 3,
+    // black 2, white 3 drops its first two runs, so V0 V0 V0 repeats it.
+    const auto t4 = [](std::initializer_list<const char*> first, int v0s) {
+        BitWriter bits;
+        bits.putBits(kEol);
+        bits.put(1, 1);
+        for (const char* code : first)
+            bits.putBits(code);
+        bits.putBits(kEol);
+        bits.put(0, 1);
+        for (int i = 0; i < v0s; ++i)
+            bits.putBits(kV0);
+        return bits.finish();
+    };
+    EXPECT_EQ(decodeRows<TiffCCITT_T4Codec>(t4({kWhite3, kBlack0, kWhite2, kBlack3}, 2), 8, 2, nullptr, 0xAA, 1, 1),
+              (Bytes{0x07, 0x1F}));
+    EXPECT_EQ(decodeRows<TiffCCITT_T4Codec>(t4({kWhite0, kBlack0, kWhite3, kBlack2, kWhite3}, 3), 8, 2, nullptr, 0xAA,
+                                             1, 1),
+              (Bytes{0x18, 0x18}));
+}
+
+// A code the decoder does not take ends its row and is taken: the rows
+// after it decode (before, every later row stopped on the same code and
+// came out white). The first such row is noted as damage.
+TEST(TiffCCITT, ExtensionAndInvalidCodesEndTheirRowAndTheNextRowsDecode)
+{
+    // T.6, 64 pixels: row 2 is H(10, 10) and then the escape to uncompressed
+    // mode (libtiff: "Uncompressed data (not supported)", and the row ends
+    // at 20); rows 3 to 8 repeat it with V0 codes. The fault's file
+    // tests/data/faults/g4_extension_code.tif holds these codes.
+    BitWriter t6;
+    for (int row = 1; row <= 2; ++row) {
+        t6.putBits(kHorizontal);
+        t6.putBits(kWhite10);
+        t6.putBits(kBlack10);
+        t6.putBits(row == 1 ? kV0 : kUncompressed2D);
+    }
+    for (int row = 3; row <= 8; ++row)
+        for (int i = 0; i < 3; ++i)
+            t6.putBits(kV0);
+    EXPECT_EQ(expectEightStripes(t6.finish()).size(), 1);
+    QStringList damage;
+
+    // Byte-aligned rows (compression 2), 8 pixels: a row that starts with
+    // an invalid code (eight zeros and the next row's 0111), or with the one-dimensional escape to
+    // uncompressed mode, comes out white and the next row is white 2,
+    // black 2, white 4.
+    for (const char* bad : {"00000000", kUncompressed1D}) {
+        SCOPED_TRACE(bad);
+        BitWriter rle;
+        rle.putBits(bad);
+        rle.finish();
+        rle.putBits(kWhite2);
+        rle.putBits(kBlack2);
+        rle.putBits(kWhite4);
+        EXPECT_EQ(decodeRows<TiffCCITTRLECodec>(rle.finish(), 8, 2, nullptr, 0xAA, 1, 0, &damage),
+                  (Bytes{0x00, 0x30}));
+        EXPECT_EQ(damage.size(), 1);
+    }
+
+    // T.4 with 2-D rows: an EOL inside row 1's horizontal mode ends that row,
+    // and row 2 is the one that EOL begins (before, the decoder looked for
+    // the EOL after it and lost row 2).
+    BitWriter t4;
+    t4.putBits(kEol);
+    t4.put(0, 1);
+    t4.putBits(kHorizontal);
+    t4.putBits(kWhite3);
+    t4.putBits(kEol);
+    t4.put(1, 1);
+    t4.putBits(kWhite3);
+    t4.putBits(kBlack2);
+    t4.putBits(kWhite3);
+    int64_t got = 0;
+    EXPECT_EQ(decodeRows<TiffCCITT_T4Codec>(t4.finish(), 8, 2, &got, 0xAA, 1, 1, &damage), (Bytes{0x00, 0x18}));
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(damage.size(), 1);
 }
 
 } // namespace

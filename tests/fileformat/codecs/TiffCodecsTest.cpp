@@ -409,10 +409,11 @@ TEST(TiffLZW, TheByteExamples)
     for (uint32_t c : {256u, 65u, 258u, 257u})
         s.code(c);
     EXPECT_EQ(decodeLzw(s.bytes(), 3), (Bytes{'A', 'A', 'A'}));
-    // After EndOfInformation the request is filled with zeros.
+    // After EndOfInformation the request is filled with zeros, and only
+    // the bytes decoded are counted: a unit that ends early is a short read.
     int64_t got = 0;
     EXPECT_EQ(decodeLzw(s.bytes(), 6, &got), (Bytes{'A', 'A', 'A', 0, 0, 0}));
-    EXPECT_EQ(got, 6);
+    EXPECT_EQ(got, 3);
     // One byte encoded: Clear, 0x41, EndOfInformation in nine bits each.
     CodecFile file;
     auto codec = file.install<TiffLZWCodec>();

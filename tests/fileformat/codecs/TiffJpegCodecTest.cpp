@@ -10,12 +10,19 @@
 #include "fileformat/codecs/HuffmanTree.h"
 #include "fileformat/codecs/TiffJpegCodec.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/tiff/TiffFileStruct.h"
+#include "tests/common/SourceTree.h"
+#include "tests/common/TestApplication.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -453,11 +460,85 @@ TEST(TiffJpegCodec, ADcOnlyBlockIsMidGrayAndDataThatEndEarlyGiveTheRowsBefore)
     Geometry g;
     g.width = 8;
     g.rows = 16;
+    // The data end after the first block and the second block's DC code:
+    // the first MCU row (8 rows) is delivered, the second block's end of
+    // block is missing (the bit reader's zeros past the end give no code).
     CodecFile cut(QByteArray("\xFF\xD8", 2) + header + QByteArray("\x28", 1), g);
     cut.install<TiffJpegCodec>(tables);
     cut.rewind();
     Bytes out(128);
-    EXPECT_EQ(cut.tiff.DecodeBytes(out.data(), 128), 0);
+    EXPECT_EQ(cut.tiff.DecodeBytes(out.data(), 128), 64);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 64), Bytes(64, 128));
+}
+
+// An old-style JPEG strip (compression 6) of bare entropy-coded data that
+// ends without EOI, its last codes in the last bytes of its byte count
+// (tests/data/faults/ojpeg_raw_strip_q75.tif, 96 x 64, 4:2:0, the tables
+// in JPEGQTables, JPEGDCTables and JPEGACTables): the bit reader pads past
+// the count instead of failing, and the picture is djpeg's decode of the
+// same data with the same tables in a stream of its own.
+TEST(TiffJpegCodec, AnOldStyleStripThatEndsWithItsByteCountDecodesLikeDjpeg)
+{
+    using Pelor::Test::Tiff::haveTool;
+    Pelor::Test::coreApplication();
+    const QString path =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/ojpeg_raw_strip_q75.tif").string());
+    Pelor::DataStorage::PixelPlane plane;
+    QString error;
+    ASSERT_TRUE(Pelor::Test::Tiff::loadFile(path, plane, &error)) << error.toStdString();
+    ASSERT_EQ(plane.size(), Pelor::ISize(96, 64));
+    if (!haveTool("djpeg"))
+        GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is needed";
+    const QByteArray file = Pelor::Test::Tiff::readAll(path);
+    QFile device(path);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    TiffFileStruct tiff(&device);
+    ASSERT_TRUE(tiff.ReadTags(ContainerNode::Create()));
+    ASSERT_EQ(tiff.jpegQTables.size(), 3u);
+    ASSERT_EQ(tiff.stripOffsets.size(), 1u);
+    const auto segment = [](uint8_t marker, const QByteArray& payload) {
+        const int length = payload.size() + 2;
+        return QByteArray("\xFF", 1) + char(marker) + char(length >> 8) + char(length & 0xFF) + payload;
+    };
+    QByteArray stream("\xFF\xD8", 2);
+    for (int i = 0; i < 3; ++i)
+        stream += segment(0xDB, char(i) + file.mid(int(tiff.jpegQTables[size_t(i)]), 64));
+    const auto huffman = [&](uint32_t offset, int head) {
+        const QByteArray counts = file.mid(int(offset), 16);
+        int total = 0;
+        for (char c : counts)
+            total += uint8_t(c);
+        return segment(0xC4, char(head) + counts + file.mid(int(offset) + 16, total));
+    };
+    for (int i = 0; i < 3; ++i)
+        stream += huffman(tiff.jpegDCTables[size_t(i)], i) + huffman(tiff.jpegACTables[size_t(i)], 0x10 | i);
+    stream += segment(0xC0, QByteArray("\x08\x00\x40\x00\x60\x03\x01\x22\x00\x02\x11\x01\x03\x11\x02", 15));
+    stream += segment(0xDA, QByteArray("\x03\x01\x00\x02\x11\x03\x22\x00\x3F\x00", 10));
+    stream += file.mid(int(tiff.stripOffsets[0]), int(tiff.stripByteCounts[0])) + QByteArray("\xFF\xD9", 2);
+    QTemporaryDir folder;
+    int w = 0, h = 0;
+    const Bytes reference = djpeg(stream, folder.path(), w, h);
+    ASSERT_EQ(w, 96);
+    ASSERT_EQ(h, 64);
+    Bytes ours(96 * 64 * 3);
+    Pelor::DataStorage::getData(plane, plane.rect(), ours.data(), 96 * 3,
+                                Pelor::DataStorage::PixelFormat({2, 3, 4}, -1));
+    // Pixels with a sample at 0 or 255 are left out: libjpeg clamps Y, Cb
+    // and Cr before the colour conversion, this codec clamps the colours
+    // after it (there up to 9 apart).
+    int compared = 0, worst = 0;
+    for (size_t i = 0; i < ours.size(); i += 3) {
+        bool clamped = false;
+        for (size_t k = i; k < i + 3; ++k)
+            clamped = clamped || ours[k] == 0 || ours[k] == 255 || reference[k] == 0 || reference[k] == 255;
+        if (clamped)
+            continue;
+        ++compared;
+        for (size_t k = i; k < i + 3; ++k)
+            worst = std::max(worst, std::abs(int(ours[k]) - int(reference[k])));
+    }
+    EXPECT_GT(compared, 96 * 64 * 9 / 10);
+    EXPECT_LE(worst, 2);
 }
 
 } // namespace

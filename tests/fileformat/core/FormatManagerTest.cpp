@@ -3,7 +3,7 @@
 // swap to the front and its save candidates, the load loop's try order,
 // rewinding and stopping rules, and the errors and messages of each path.
 
-#include "app/OutOfMemory.h"
+#include "app/MemoryFailure.h"
 #include "fileformat/FileFormatManager.h"
 
 #include "fileformat/core/FileFormatError.h"
@@ -395,10 +395,10 @@ TEST_F(Registry, AFailedAllocationIsToldAsNotEnoughMemoryWhereverItIsCaught)
     };
     const Case cases[] = {
         {TestFormat::Mode::ThrowsGuarded, std::make_exception_ptr(Pelor::OutOfMemory(123456)),
-         "not enough memory: 123456 bytes asked for"},
+         "not enough memory (123,456 bytes asked for)"},
         {TestFormat::Mode::ThrowsGuarded, std::make_exception_ptr(std::bad_alloc()), "not enough memory"},
         {TestFormat::Mode::Throws, std::make_exception_ptr(Pelor::OutOfMemory(4159)),
-         "not enough memory: 4159 bytes asked for"},
+         "not enough memory (4,159 bytes asked for)"},
         {TestFormat::Mode::Throws, std::make_exception_ptr(std::bad_array_new_length()), "not enough memory"},
         // A worker thread that could not be started: its stack could not be had.
         {TestFormat::Mode::ThrowsGuarded,

@@ -168,16 +168,17 @@ std::string gradientText(const Pelor::DataStorage::GradientData& g)
     return out;
 }
 
-// The stroke read from a stroke-style tree of a width in points, a
-// resolution (none when 0) and a dash set.
-std::string strokeRead(double points, double resolution, const std::vector<double>& dashes)
+// The stroke read from a stroke-style tree of a width (in points, or in the
+// unit given), a resolution (none when 0) and a dash set.
+std::string strokeRead(double points, double resolution, const std::vector<double>& dashes,
+                       const char* unit = "#Pnt")
 {
     PsdLayerRecord record;
     ContainerNode::ptr style = ContainerNode::Create("strokeStyle");
     if (resolution != 0)
         style->AddData(DataNode::Create("strokeStyleResolution", resolution));
     ContainerNode::ptr width = ContainerNode::Create("strokeStyleLineWidth");
-    width->AddData(DataNode::Create("#Pnt", points));
+    width->AddData(DataNode::Create(unit, points));
     style->AddContainer(width);
     ContainerNode::ptr list = ContainerNode::Create("strokeStyleLineDashSet");
     for (size_t k = 0; k < dashes.size(); ++k) {
@@ -434,6 +435,51 @@ const ByteCase kCases[] = {
          return QString::asprintf("%g %g %g %g", offset.x, offset.y, box.right, box.bottom).toStdString();
      },
      "10 20 80 60"},
+    // A subpath whose combine value is -1 is one more figure of the path
+    // before it: an outer square (adding) and an inner one make one path
+    // with a hole by the even-odd rule; written again, the second figure
+    // keeps its -1 and reads back the same.
+    {"compound path: a figure that continues the path before it",
+     [] {
+         Bytes b;
+         b.u16(6).zeros(24);
+         const auto square = [&](uint16_t combine, double l, double t, double r, double bottom) {
+             b.u16(0).u16(4).u16(combine).zeros(20);
+             for (const auto& [x, y] : {std::pair{l, t}, std::pair{r, t}, std::pair{r, bottom}, std::pair{l, bottom}}) {
+                 b.u16(2);
+                 for (int k = 0; k < 3; ++k)
+                     b.u32(uint32_t(int32_t(y / 100 * 16777216))).u32(uint32_t(int32_t(x / 100 * 16777216)));
+             }
+         };
+         square(1, 10, 10, 90, 90);
+         square(0xFFFF, 30, 30, 70, 70);
+         const auto read = [](const QByteArray& bytes) {
+             MemoryFile m(bytes);
+             m.file->width = m.file->height = 100;
+             Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+             DPoint offset;
+             m.file->ReadPathRecords(paths, offset, uint64_t(bytes.size()));
+             if (!paths || paths->size() != 1)
+                 return std::string("paths: ") + std::to_string(paths ? paths->size() : 0);
+             const QPainterPath& q = paths->front()->cache().path;
+             return std::string(q.contains(QPointF(5, 5)) ? "ring " : "no ring ") +
+                    (q.contains(QPointF(40, 40)) ? "filled hole" : "hole");
+         };
+         QByteArray again = written([&](PsdFileStruct& f) {
+             f.width = f.height = 100;
+             MemoryFile m(b.data);
+             m.file->width = m.file->height = 100;
+             Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+             DPoint offset;
+             m.file->ReadPathRecords(paths, offset, uint64_t(b.size()));
+             f.WritePathRecords(*paths, Pelor::DAffineTransform());
+         }).c_str();
+         again = QByteArray::fromHex(again);
+         const std::string combines = again.mid(52 + 4, 2).toHex().toStdString() + " " +
+                                      again.mid(52 + 26 * 5 + 4, 2).toHex().toStdString();
+         return read(b.data) + " | " + combines + " | " + read(again);
+     },
+     "ring hole | 0001 ffff | ring hole"},
     // Records the writer refuses, and pixels without alpha.
     {"more than 32767 records are refused",
      [] {
@@ -571,6 +617,14 @@ const ByteCase kCases[] = {
                 " | " + strokeRead(3, -5, {});
      },
      "0.72 | 3 1 | 0 1 | 3 1"},
+    // Editors store shapes' strokes in pixels, whatever the resolution; a
+    // unit neither points nor pixels leaves the default width 1.
+    {"stroke widths in pixels",
+     [] {
+         return strokeRead(3.6, 300, {}, "#Pxl") + " | " + strokeRead(0.29, 72, {}, "#Pxl") + " | " +
+                strokeRead(3, 72, {}, "#Prc");
+     },
+     "3 1 | 0 1 | 1 1"},
     {"stroke dash sets",
      [] {
          return strokeRead(1, 72, {4.005, 1.995}) + " | " + strokeRead(1, 72, {4.02, 2}) + " | " +
@@ -614,12 +668,7 @@ TEST_P(PsdBytes, MatchTheFormatsBytes)
     EXPECT_EQ(c.run(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, PsdBytes, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Examples, PsdBytes, ::testing::ValuesIn(kCases), CaseName());
 
 } // namespace
 

@@ -481,22 +481,29 @@ TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
                             "Shape pixel (3, 4, 23, 14)\n");
 }
 
-// A plane of indexed colour or of an unsaved depth writes nothing and fails
-// with the format's text.
+// A plane of indexed colour, of an unsaved depth or with a side above the
+// version's limit writes nothing and fails with the format's text.
 TEST(PsdDocument, PlanesPsdCannotHoldAreRefusedAndNothingIsWritten)
 {
     struct Refused {
         uint32_t channels;
         int type;
+        ISize size;
+        int version;
         const char* error;
     };
-    for (const Refused& r : {Refused{0x1000, -1, "Unsupported color space!"},
-                             Refused{0x1C, -4, "Unsupported bit depth!"}}) {
+    for (const Refused& r :
+         {Refused{0x1000, -1, ISize(8, 4), 1, "Unsupported color space!"},
+          Refused{0x1C, -4, ISize(8, 4), 1, "Unsupported bit depth!"},
+          Refused{0x1C, -1, ISize(30001, 4), 1,
+                  "PSD stores pictures of at most 30000 pixels a side; this one is 30001 x 4 pixels"},
+          Refused{0x1C, -1, ISize(4, 300001), 2,
+                  "PSB stores pictures of at most 300000 pixels a side; this one is 4 x 300001 pixels"}}) {
         SCOPED_TRACE(r.error);
         FileFormatPSD format;
         Pelor::SharedPtr<FileSaveOptionsPSD> options(new FileSaveOptionsPSD(
-            &format, 2, r.type, format.Capabilities(), 0, QStringLiteral("PsdTest"), 1, false));
-        const PixelPlane plane(r.channels, r.type, ISize(8, 4));
+            &format, 2, r.type, format.Capabilities(), 0, QStringLiteral("PsdTest"), r.version, false));
+        const PixelPlane plane(r.channels, r.type, r.size);
         format.SetPlaneForSave(FileSaveOptionsPtr(options.get()), plane, {}, {});
         QByteArray bytes;
         QBuffer out(&bytes);

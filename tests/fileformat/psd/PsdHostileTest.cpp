@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace PsdHostileTestFile {
@@ -42,6 +43,11 @@ struct Record {
     QByteArray tagged;
     // Overrides the length the record gives its extra data (-1: the real one).
     int64_t extraLength = -1;
+    QByteArray signature = "8BIM";
+    // Overrides the channel count the record gives (-1: the real one).
+    int channelCount = -1;
+    // Overrides the bytes of raw data per channel (-1: the rectangle's).
+    int64_t dataBytes = -1;
 };
 
 QByteArray pascalName(const QByteArray& name)
@@ -60,6 +66,8 @@ QByteArray taggedBlock(const char* key, const QByteArray& body)
 
 uint64_t pixelsOf(const Record& r)
 {
+    if (r.dataBytes >= 0)
+        return uint64_t(r.dataBytes);
     const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
     return w > 0 && h > 0 && w * h < 4096 ? uint64_t(w * h) : 0;
 }
@@ -68,10 +76,10 @@ QByteArray recordBytes(const Record& r)
 {
     Bytes b;
     b.u32(uint32_t(r.top)).u32(uint32_t(r.left)).u32(uint32_t(r.bottom)).u32(uint32_t(r.right));
-    b.u16(uint32_t(r.channels.size()));
+    b.u16(uint32_t(r.channelCount < 0 ? int(r.channels.size()) : r.channelCount));
     for (int16_t id : r.channels)
         b.u16(uint16_t(id)).u32(uint32_t(2 + pixelsOf(r)));
-    b.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0);
+    b.raw(r.signature).text("norm").u8(255).u8(0).u8(8).u8(0);
     const QByteArray extra = r.maskBlock + r.rangesBlock + pascalName(r.name) + r.tagged;
     b.u32(r.extraLength < 0 ? uint32_t(extra.size()) : uint32_t(r.extraLength)).raw(extra);
     return b.data;
@@ -90,12 +98,12 @@ QByteArray channelData(const Record& r)
 }
 
 // A 4 x 4 RGB file of the records (bottom first), the global blocks and a
-// raw merged image.
+// raw merged image; the layer count and the header's depth may lie.
 QByteArray layeredFile(const std::vector<Record>& records, const QByteArray& globalBlocks = {},
-                       const QByteArray& resources = {})
+                       const QByteArray& resources = {}, int countAbove = 0, uint16_t depth = 8)
 {
     Bytes info;
-    info.u16(uint32_t(records.size()));
+    info.u16(uint32_t(records.size() + countAbove));
     for (const Record& r : records)
         info.raw(recordBytes(r));
     for (const Record& r : records)
@@ -104,7 +112,7 @@ QByteArray layeredFile(const std::vector<Record>& records, const QByteArray& glo
         info.u8(0);
     Bytes section;
     section.u32(uint32_t(info.size())).raw(info.data).u32(0).raw(globalBlocks);
-    Bytes file = header(3, 4, 4, 8, 3);
+    Bytes file = header(3, 4, 4, depth, 3);
     file.u32(0).u32(uint32_t(resources.size())).raw(resources);
     file.u32(uint32_t(section.size())).raw(section.data);
     file.u16(0).raw(QByteArray(48, char(77)));
@@ -162,9 +170,24 @@ QString treeOf(const LayerGroup& group)
     return names.join(QLatin1Char(','));
 }
 
-// A shape record (no pixels, a vector mask) of a closed triangle whose
-// knots lie at the fractions of the document given.
-Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double y2)
+// The body of a "SoCo" block of an RGB colour.
+QByteArray solidColorBody(double red, double green, double blue)
+{
+    Bytes b;
+    b.u32(16).u32(0).u32(0).text("null").u32(1).u32(0).text("Clr ").text("Objc");
+    b.u32(0).u32(0).text("RGBC").u32(3);
+    for (const auto& [key, value] : {std::pair{"Rd  ", red}, std::pair{"Grn ", green}, std::pair{"Bl  ", blue}}) {
+        quint64 bits;
+        std::memcpy(&bits, &value, 8);
+        b.u32(0).text(key).text("doub").u64(bits);
+    }
+    return b.data;
+}
+
+// A shape record (no pixels, a fill block, by default red, a vector mask) of
+// a closed triangle whose knots lie at the fractions of the document given.
+Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double y2,
+                   const QByteArray& fill = taggedBlock("SoCo", solidColorBody(255, 0, 0)))
 {
     Bytes mask;
     mask.u32(3).u32(0);
@@ -177,7 +200,7 @@ Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double
     Record r;
     r.bottom = r.right = 0;
     r.name = "Shape";
-    r.tagged = taggedBlock("vmsk", mask.data);
+    r.tagged = fill + taggedBlock("vmsk", mask.data);
     return r;
 }
 
@@ -267,14 +290,34 @@ const HostileCase kCases[] = {
          return layeredFile({r});
      },
      "Damaged file!", ""},
-    {"negative rectangle",
+    // A rectangle without area (its right or bottom at or before its left or
+    // top) holds no pixels: the layer loads empty, the file with it. One 0
+    // wide and 2 tall made a plane of that size, whose compaction crashed.
+    {"rectangle with its right before its left",
      [] {
          Record r;
          r.left = 3;
          r.right = 1;
          return layeredFile({r});
      },
-     "Damaged file!", ""},
+     nullptr, "Layer"},
+    {"rectangle 0 wide and 2 tall",
+     [] {
+         Record r;
+         r.right = r.left;
+         return layeredFile({r});
+     },
+     nullptr, "Layer"},
+    {"rectangle 0, 0, 0, -1 of a fill without pixels",
+     [] {
+         Record a, b;
+         a.name = "A";
+         b.name = "Fill";
+         b.top = b.left = b.right = 0;
+         b.bottom = -1;
+         return layeredFile({a, b});
+     },
+     nullptr, "Fill,A"},
     {"small block shorter than its handler reads is left at its end",
      [] {
          Record r;
@@ -337,6 +380,10 @@ const HostileCase kCases[] = {
     // document sizes away keeps the file's pixels instead of being drawn.
     {"shape within the document", [] { return layeredFile({shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9)}); }, nullptr,
      "Shape*"},
+    // A shape filled with a pattern is drawn from its pixels.
+    {"shape with a pattern fill",
+     [] { return layeredFile({shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9, taggedBlock("PtFl", QByteArray(16, '\0')))}); },
+     nullptr, "Shape"},
     {"shape reaching 100 document sizes away",
      [] { return layeredFile({shapeRecord(-100, -100, 100, -100, 0, 100)}); }, nullptr, "Shape"},
     // The layer tree.
@@ -426,6 +473,8 @@ TEST(PsdHostileMerged, ThirtyThousandLayersTakeTheirIdsWithoutWalkingTheTree)
     EXPECT_LT(ms, 15000) << count << " layers in " << ms << " ms";
 }
 
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
 class PsdHostile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(PsdHostile, LoadsTheSoundPartOrFailsWithTheFormatsText)
@@ -442,12 +491,7 @@ TEST_P(PsdHostile, LoadsTheSoundPartOrFailsWithTheFormatsText)
     EXPECT_EQ(treeOf(*r.document->Root()).toStdString(), c.tree);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, PsdHostile, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Faults, PsdHostile, ::testing::ValuesIn(kCases), CaseName());
 
 // A layer whose channel data the file cuts short keeps the rows that were
 // read, the rest empty, and the format reports the load as one with damage
@@ -490,6 +534,141 @@ TEST(PsdDamage, ChannelDataCutShortLoadsWhatWasReadAndIsReported)
                   QStringList({QStringLiteral("layer channel data: Read error! (the rows not read stay empty)"),
                                QStringLiteral("layer channel data: the file ends before it (the channel stays empty)"),
                                QStringLiteral("layer channel data: the file ends before it (the channel stays empty)")}));
+    }
+}
+
+// Damaged layer records never pass as sound ones: each crafted file is
+// either refused with the format's text, or loads with damage reported (a
+// warning naming what was dropped; the converter then exits with 3).
+struct DamagedCase {
+    const char* name;
+    std::function<QByteArray()> make;
+    // The error text of a refused file, or null.
+    const char* error;
+    // A text the warnings of a load with damage hold, or null.
+    const char* warning;
+};
+
+QByteArray blockClaiming(const char* key, uint32_t length)
+{
+    return Bytes().text("8BIM").text(key).u32(length).zeros(16).data;
+}
+
+const DamagedCase kDamagedCases[] = {
+    {"blend signature 8BXX",
+     [] {
+         Record a, b;
+         b.signature = "8BXX";
+         return layeredFile({a, b});
+     },
+     nullptr, "layer records: record 2 of 2 has the blend signature \"8BXX\""},
+    // A record claiming 56 channels reads what follows it as channel
+    // entries: the first record is refused with the file, a later one drops
+    // with the records after it.
+    {"first record claiming 56 channels",
+     [] {
+         Record r;
+         r.channelCount = 56;
+         return layeredFile({r, Record()});
+     },
+     "Damaged file!", nullptr},
+    {"second record claiming 56 channels",
+     [] {
+         Record r;
+         r.channelCount = 56;
+         return layeredFile({Record(), r, Record(), Record(), Record(), Record()});
+     },
+     nullptr, "layer records: record 2 of 6"},
+    {"effects block of 2^31 - 16 bytes",
+     [] {
+         Record r;
+         r.tagged = blockClaiming("lfx2", 0x7FFFFFF0u);
+         return layeredFile({r});
+     },
+     nullptr, "\"lfx2\" of record 1 claims 2147483632 bytes"},
+    {"hue/saturation block of 2^31 - 16 bytes",
+     [] {
+         Record r;
+         r.tagged = blockClaiming("hue2", 0x7FFFFFF0u);
+         return layeredFile({r});
+     },
+     nullptr, "\"hue2\" of record 1 claims 2147483632 bytes"},
+    {"invert block of 2^31 - 16 bytes",
+     [] {
+         Record r;
+         r.tagged = blockClaiming("nvrt", 0x7FFFFFF0u);
+         return layeredFile({r});
+     },
+     nullptr, "\"nvrt\" of record 1 claims 2147483632 bytes"},
+    {"layer count one above the records", [] { return layeredFile({Record(), Record()}, {}, {}, 1); }, nullptr,
+     "layer records: record 3 of 3"},
+    {"header depth 32 over 8-bit channel data", [] { return layeredFile({Record()}, {}, {}, 0, 32); }, nullptr,
+     "layer channel data: 0 of its 2 rows are in its data (the rest stay empty)"},
+    {"mask of default colour 255 two billion pixels away",
+     [] {
+         Record r;
+         r.channels = {-1, 0, 1, 2, -2};
+         r.maskBlock = Bytes().u32(20).u32(0).u32(uint32_t(-2000000000)).u32(2).u32(uint32_t(-1999999997)).u8(255)
+                           .u8(0).u16(0).data;
+         return layeredFile({r});
+     },
+     nullptr, "layer mask: the mask's default colour is not applied outside its rectangle"},
+    {"first layer of 30000 x 30000 over 96 x 64 bytes",
+     [] {
+         Record r;
+         r.bottom = r.right = 30000;
+         r.dataBytes = 96 * 64;
+         return layeredFile({r});
+     },
+     nullptr, "a layer of 30000 x 30000 pixels holds more than its data"},
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+class PsdDamaged : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReported)
+{
+    const DamagedCase& c = GetParam();
+    QByteArray data = c.make();
+    QBuffer in(&data);
+    FileFormatPSD format;
+    NamedDocumentList list;
+    const bool loaded = format.LoadData(&in, list, nullptr);
+    if (c.error) {
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(format.m_error.toStdString(), c.error);
+        return;
+    }
+    ASSERT_TRUE(loaded) << format.m_error.toStdString();
+    const std::string warnings = format.m_warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, PsdDamaged, ::testing::ValuesIn(kDamagedCases), CaseName());
+
+// A layer count one above the records: the record after the last is read
+// from the channel data and dropped, and since the kept records' data ends
+// at the section's end from there, both layers keep their pixels.
+TEST(PsdDamage, ALayerCountAboveTheRecordsKeepsTheRecordsAndTheirPixels)
+{
+    Record a, b;
+    a.name = "A";
+    b.name = "B";
+    QByteArray data = layeredFile({a, b}, {}, {}, 1);
+    QBuffer in(&data);
+    FileFormatPSD format;
+    NamedDocumentList list;
+    ASSERT_TRUE(format.LoadData(&in, list, nullptr)) << format.m_error.toStdString();
+    EXPECT_EQ(format.m_warnings, QStringList(QStringLiteral("layer records: record 3 of 3 cannot be read (Damaged "
+                                                            "file!): it and the records after it are dropped")));
+    const auto& children = list.documents.front().document->Root()->Children();
+    ASSERT_EQ(children.size(), 2u);
+    for (const auto& layer : children) {
+        SCOPED_TRACE(layer->Name().toStdString());
+        ASSERT_TRUE(layer->GetPlane());
+        EXPECT_EQ(planeBytes(*layer->GetPlane(), 0x2000), QByteArray(6, char(10)));
+        EXPECT_EQ(planeBytes(*layer->GetPlane(), 0x10), QByteArray(6, char(190)));
     }
 }
 

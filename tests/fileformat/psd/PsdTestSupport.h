@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Pelor::Test::Psd {
@@ -61,6 +63,19 @@ inline bool runPsdPython(const QString& code, const QStringList& args = {}, QByt
 }
 
 inline bool haveMagick() { return haveTool("convert"); }
+
+// The test name of a table row: its `name` with every character but letters
+// and digits made '_'.
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        std::string out;
+        for (const char* p = info.param.name; *p; ++p)
+            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return out;
+    }
+};
 
 // ImageMagick's decode of a file as raw samples ("rgb", "rgba", "gray",
 // "cmyk", ...), 16-bit ones big-endian.

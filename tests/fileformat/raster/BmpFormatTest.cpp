@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // Names of this file, apart from those of the files it is compiled with.
 namespace BmpFormatTestFile {
 
@@ -256,11 +258,15 @@ TEST(BmpLoad, GrayPlanesNeedAFullGrayTable)
 
 // Bit-field files (compression 3) take their colours from the masks after
 // the 40-byte header: without any colour bit in the pixel's width there is
-// no colour to decode and the file is refused, where it used to load black.
+// no colour to decode and the file is refused, where it used to load black;
+// masks that share bits are refused too (every mask 0xFFFFFFFF loaded
+// white), except that a fourth value after a 40-byte header that shares
+// colour bits is not taken as the alpha mask.
 struct MaskCase {
     int bits;
     uint32_t red, green, blue, alpha;
     const char* error; // empty: loads
+    int header = 40;
 };
 
 class BmpBitFields : public ::testing::TestWithParam<MaskCase> {};
@@ -277,8 +283,8 @@ TEST_P(BmpBitFields, ColourlessMasksAreRefused)
     QByteArray pixels(c.bits == 16 ? 4 : 8, '\0');
     for (int i = 0; i < pixels.size() / 2; ++i)
         pixels[i] = char(0xFF);
-    QByteArray info(56, '\0');
-    put(info, 0, 40, 4);
+    QByteArray info(std::max(56, c.header), '\0');
+    put(info, 0, uint32_t(c.header), 4);
     put(info, 4, 2, 4);
     put(info, 8, 1, 4);
     put(info, 12, 1, 2);
@@ -305,7 +311,8 @@ TEST_P(BmpBitFields, ColourlessMasksAreRefused)
     // A channel whose mask has bits is full where every bit is set and 0
     // where none is; alpha without a mask is opaque.
     auto full = [](uint32_t mask) { return uint8_t(mask ? 255 : 0); };
-    EXPECT_EQ(planeRgba(plane), Bytes({full(c.red), full(c.green), full(c.blue), 255, 0, 0, 0, uint8_t(c.alpha ? 0 : 255)}));
+    const bool alpha = c.alpha && !(c.alpha & (c.red | c.green | c.blue));
+    EXPECT_EQ(planeRgba(plane), Bytes({full(c.red), full(c.green), full(c.blue), 255, 0, 0, 0, uint8_t(alpha ? 0 : 255)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, BmpBitFields,
@@ -317,7 +324,17 @@ INSTANTIATE_TEST_SUITE_P(Masks, BmpBitFields,
                                                     "Invalid bit field masks!"},
                                            MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0, ""},
                                            MaskCase{32, 0x00FF0000u, 0, 0, 0, ""},
-                                           MaskCase{16, 0xF800u, 0x07E0u, 0x001Fu, 0, ""}));
+                                           MaskCase{16, 0xF800u, 0x07E0u, 0x001Fu, 0, ""},
+                                           MaskCase{32, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                    "Invalid bit field masks!", 124},
+                                           MaskCase{32, 0x00FFFF00u, 0x0000FF00u, 0x000000FFu, 0,
+                                                    "Invalid bit field masks!"},
+                                           MaskCase{16, 0x7C00u, 0x03E0u, 0x03FFu, 0, "Invalid bit field masks!"},
+                                           MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF00FF00u,
+                                                    "Invalid bit field masks!", 56},
+                                           MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF00FF00u, ""},
+                                           MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, "",
+                                                    56}));
 
 TEST(BmpFormat, ReductionFactorRule)
 {

@@ -261,6 +261,73 @@ TEST(RawFormat, ProbeRefusesCfaPatternsThatNameColoursTheyDoNotHave)
     }
 }
 
+// The probe refuses what LibRaw 0.20 would develop from memory it never
+// wrote (valgrind shows it for each refused case with LibRaw's own
+// unprocessed_raw, and for the faults' fixtures through the converter in
+// Convert.DamagedRawFilesAreRefusedBeforeLibRawReadsWhatItNeverWrote): a
+// colour matrix of other than 9 or 12 values, and a compression 7 raw
+// image whose lossless JPEG streams do not code all its pixels (LibRaw
+// stops there and leaves the rest as allocated). Streams that code every
+// pixel (written by make_dng.py) pass and develop to the same picture as
+// the same samples uncompressed.
+TEST(RawFormat, ProbeRefusesMatricesAndLosslessStreamsThatLeaveLibRawsMemoryUnwritten)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    std::vector<uint16_t> raw(48 * 40);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = uint16_t(300 + (i * 2654435761u >> 7) % 3700);
+    const auto developed = [](const std::string& path, QString* error) {
+        QFile file(QString::fromStdString(path));
+        FileFormatLibRaw format;
+        PixelPlane plane;
+        CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        const bool loaded = format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
+        *error = format.m_error;
+        return loaded ? samples16Of(plane, 0x201C) : std::vector<uint16_t>();
+    };
+    QString error;
+    const std::vector<uint16_t> plain = developed(writeDng(bayer(48, 40), raw, "plain"), &error);
+    ASSERT_FALSE(plain.empty()) << error.toStdString();
+    const struct {
+        const char* what;
+        QJsonObject changes;
+        const char* refusal; // null: develops as the uncompressed file
+    } cases[] = {
+        {"lossless strip", {{"ljpeg", "coded"}}, nullptr},
+        {"lossless tiles", {{"ljpeg", "coded"}, {"tile", QJsonArray{16, 16}}}, nullptr},
+        {"compression 7 over uncompressed samples", {{"ljpeg", "plain"}}, "Damaged lossless JPEG data!"},
+        {"a strip stream of half the rows", {{"ljpeg", "short"}}, "Damaged lossless JPEG data!"},
+        {"tile streams of half their rows",
+         {{"ljpeg", "short"}, {"tile", QJsonArray{16, 16}}},
+         "Damaged lossless JPEG data!"},
+        {"ColorMatrix1 of 2 values", {{"colorMatrix1", QJsonArray{1, 2}}}, "Invalid color matrix!"},
+        {"ColorMatrix2 of 8 values",
+         {{"colorMatrix2", QJsonArray{0.7, -0.1, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2}}},
+         "Invalid color matrix!"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject d = bayer(48, 40);
+        for (auto it = c.changes.begin(); it != c.changes.end(); ++it)
+            d[it.key()] = it.value();
+        const std::string path = writeDng(d, raw, "probe" + std::to_string(n++));
+        ASSERT_FALSE(path.empty());
+        QFile file(QString::fromStdString(path));
+        FileFormatLibRaw format;
+        EXPECT_EQ(format.Probe(&file), c.refusal == nullptr) << format.m_error.toStdString();
+        const std::vector<uint16_t> picture = developed(path, &error);
+        if (c.refusal) {
+            EXPECT_EQ(error.toStdString(), c.refusal);
+            EXPECT_TRUE(picture.empty());
+        } else {
+            EXPECT_TRUE(picture == plain) << error.toStdString();
+        }
+    }
+}
+
 libraw_thumbnail_t thumbnailRecord(LibRaw_thumbnail_formats kind, int w, int h, int colours, QByteArray& bytes)
 {
     libraw_thumbnail_t t{};

@@ -8,6 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <libraw/libraw.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 // Names of this file, apart from those of the files it is compiled with.
 namespace RawReadersTestFile {
 
@@ -111,6 +119,63 @@ TEST(RawReaders, BlackLevelsFromThePercentilesWhenTheDecoderHasNone)
     h[9] = 3;
     EXPECT_EQ(lowPercentileLevel(h, 256), 5u);
     EXPECT_EQ(lowPercentileLevel(h, 257), 9u);
+}
+
+// The reader's histograms are sized by the frame's largest sample: on the
+// CR2 photograph (a 14-bit frame) they hold what histograms of all 65,536
+// levels, counted here from LibRaw's unpacked frame by each site's filter
+// colour, hold, and they give the same percentile black levels and range
+// ratios.
+TEST(RawReaders, HistogramsSizedByTheFrameGiveWhatFullHistogramsGive)
+{
+    const char* const photograph = "/usr/share/doc/rawtran/IMG_5952.CR2";
+    if (!QFile::exists(QString::fromLatin1(photograph)))
+        GTEST_SKIP() << photograph << " (rawtran-doc) is needed: scripts/install-deps.sh test";
+    auto raw = std::make_unique<LibRaw>();
+    ASSERT_EQ(raw->open_file(photograph), LIBRAW_SUCCESS);
+    ASSERT_EQ(raw->unpack(), LIBRAW_SUCCESS);
+    const libraw_data_t& d = raw->imgdata;
+    const int rawW = d.rawdata.sizes.raw_width, rawH = d.rawdata.sizes.raw_height;
+    RawDevelopState s;
+    s.FillFromDecoder(d);
+    s.blackLevels.clear(); // the percentiles, not the decoder's levels
+    PixelPlane plane;
+    ASSERT_TRUE(ReadBayerImage(s, plane, d));
+
+    std::vector<std::vector<int32_t>> full(3, std::vector<int32_t>(65536, 0));
+    uint16_t largest = 0;
+    for (int y = 0; y < rawH; ++y)
+        for (int x = 0; x < rawW; ++x) {
+            const int code = int(d.idata.filters >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3;
+            const char letter = d.idata.cdesc[code];
+            const int colour = letter == 'R' ? 0 : letter == 'G' ? 1 : 2;
+            const uint16_t v = d.rawdata.raw_image[size_t(y) * size_t(rawW) + size_t(x)];
+            ++full[size_t(colour)][v];
+            largest = std::max(largest, v);
+        }
+    ASSERT_EQ(s.histograms.size(), 3u);
+    for (size_t c = 0; c < 3; ++c) {
+        ASSERT_EQ(s.histograms[c].size(), size_t(largest) + 1) << c;
+        std::vector<int32_t> padded = s.histograms[c];
+        padded.resize(65536, 0);
+        EXPECT_EQ(padded, full[c]) << c;
+    }
+    EXPECT_LT(largest, 16384) << "a 14-bit frame";
+    const uint64_t n = uint64_t(rawW) * uint64_t(rawH);
+    const double divisors[3] = {4, 2, 4};
+    ASSERT_EQ(s.blackLevels.size(), 3u);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_EQ(s.blackLevels[c], lowPercentileLevel(full[c], uint64_t(double(n) / divisors[c]))) << c;
+    EXPECT_EQ(s.channelRangeRatios, computeChannelRangeRatios(s, full, s.blackLevels));
+    // Histograms of a dark frame stop at its largest level: below the
+    // fraction the range ratios look for, the top is still 65535.
+    std::vector<std::vector<int32_t>> dark(3, std::vector<int32_t>(3, 0));
+    std::vector<std::vector<int32_t>> darkFull(3, std::vector<int32_t>(65536, 0));
+    for (size_t c = 0; c < 3; ++c) {
+        dark[c][0] = darkFull[c][0] = 1000;
+        dark[c][2] = darkFull[c][2] = int32_t(5 * c);
+    }
+    EXPECT_EQ(computeChannelRangeRatios(s, dark, {0, 0, 0}), computeChannelRangeRatios(s, darkFull, {0, 0, 0}));
 }
 
 TEST(RawReaders, RangeRatiosNeitherWrapNorDivideByZero)

@@ -14,6 +14,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/tiff/TiffFileStruct.h"
+#include "tests/common/SourceTree.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace TiffFormatTestFile {
@@ -197,6 +200,7 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
         {"zero height", plainPage().set("ImageLength", {0u}), "Image height is zero!"},
         {"JP2000", plainPage().set("Compression", {34712}), "Unsupported compression: JP2000"},
         {"a code without a name", plainPage().set("Compression", {50000}), "Unsupported compression: 50000"},
+        {"WebP (the README names it)", plainPage().set("Compression", {50001}), "Unsupported compression: 50001"},
         {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth!"},
         {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth!"},
         {"two samples without extra", plainPage().set("SamplesPerPixel", {2}), "false"},
@@ -468,6 +472,73 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
                                     Pelor::DataStorage::PixelFormat({Pelor::DataStorage::ChannelId::Gray}, -1));
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(gray.data()), int(gray.size())), samples);
     }
+}
+
+// The faults' files (tests/data/faults, README there): each loads as libtiff
+// reads it, with its damage told, or fails with its cause; none gives a
+// wrong picture as a plain success.
+TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
+{
+    Pelor::Test::coreApplication();
+    // libtiff's decode of both fax files (tiffcp -c none, read by
+    // tifffile): eight rows of white 10, black 10, white 44.
+    const auto faxStripe = [](const PixelPlane& plane) {
+        const std::vector<uint8_t> samples = planeSamples(plane);
+        if (plane.size() != ISize(64, 8) || samples.size() != 64 * 8 * 2)
+            return false;
+        for (int i = 0; i < 64 * 8; ++i)
+            if (samples[size_t(2 * i)] != ((i % 64 >= 10 && i % 64 < 20) ? 0 : 255))
+                return false;
+        return true;
+    };
+    const struct {
+        const char* name;
+        const char* error; // empty: loads
+        bool damaged;      // loads with its damage told
+        std::function<bool(const PixelPlane&)> picture;
+    } cases[] = {
+        {"g4_zero_runs.tif", "", false, faxStripe},
+        {"g4_extension_code.tif", "", true, faxStripe},
+        // LZW strips whose codes end far before the rows the description
+        // asks for (libtiff: "Not enough data at scanline 0"): a short read,
+        // as deflate's, instead of a picture of zeros. The last file's
+        // ImageWidth is a SHORT of 65535 (bytes ff ff 00 00), which is what
+        // it says; its three planes hold 64 rows of 96 pixels.
+        {"tif_lzw_spp_255.tif", "Read error!", false, {}},
+        {"tif_lzw_dims_30000sq_one_strip.tif", "Read error!", false, {}},
+        {"tif_width_4294967295.tif", "Read error!", false, {}},
+        // Old-style JPEG whose bare entropy-coded strip ends with its byte
+        // count (its picture against djpeg: TiffJpegCodec's test).
+        {"ojpeg_raw_strip_q75.tif", "", false, {}},
+        // A ColorMap of 6 values (2 entries) under 4-bit indexes up to 15.
+        {"tif_pal_colormap_count_6.tif", "Invalid palette index!", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + c.name).string()));
+        FileFormatTiff format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        MetaData::ptr noMetadata;
+        const bool loaded = format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
+        EXPECT_EQ(loaded ? std::string() : format.m_error.toStdString(), c.error);
+        if (!loaded)
+            continue;
+        EXPECT_EQ(!format.m_warnings.isEmpty(), c.damaged) << format.m_warnings.join(QLatin1Char('\n')).toStdString();
+        if (c.picture)
+            EXPECT_TRUE(c.picture(plane));
+    }
+    // The LZW file with SamplesPerPixel 65535 (its one directory entry of
+    // tag 277, a SHORT, patched) fails the same way.
+    QByteArray bytes = readAll(
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/tif_lzw_spp_255.tif").string()));
+    const int entry = bytes.indexOf(QByteArray("\x15\x01\x03\x00\x01\x00\x00\x00\xff\x00", 10));
+    ASSERT_GT(entry, 0);
+    bytes[entry + 9] = char(0xFF);
+    PixelPlane plane;
+    QString error;
+    EXPECT_FALSE(loadBytes(bytes, plane, &error));
+    EXPECT_EQ(error.toStdString(), "Read error!");
 }
 
 // A reduced image without byte counts after a page with them is not bound

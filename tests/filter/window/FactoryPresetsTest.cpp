@@ -3,16 +3,32 @@
 // style's own group or a post-processing group, each preset with the groups
 // and option counts its style's table gives, and writing the list back gives
 // the file byte for byte (the points file: the same presets, but for the
-// step codes of presets whose adjust group lacks its first option).
+// step codes of presets whose adjust group lacks its first option); and
+// where the light bands of "Bright Lines" come from.
 
 #include "filter/window/PresetList.h"
 
+#include "datastorage/planes/PixelFormat.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "filter/frames/FrameOptions.h"
+#include "filter/postart/PostArtEngine.h"
+#include "filter/postart/PostArtOptions.h"
+#include "filter/postart/PostArtPipeline.h"
+#include "filter/styles/PosterParams.h"
+#include "filter/styles/comics/PosterFilter.h"
+#include "tests/common/TestSupport.h"
+
 #include <QBuffer>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -180,5 +196,69 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Aquamarine", "Contrast", "Emerald", "Halftone", "Impress", "Inverse", "Lines", "Misty Gray",
                      "Pop Art", "Poster", "Soft Gray", "Sweetheart", "Shadow Effect", "Halftone Effect"}}),
     [](const ::testing::TestParamInfo<FactoryFile>& i) { return std::string(&i.param.path[20], 2); });
+
+// "Bright Lines" lays light streaks along the four edges of its painting:
+// they are its frame, which the preset stores (the strokes frame, white
+// strokes at 60 %). The comics painting of its style options alone is as
+// dark along its edges as just inside them: the style's treatment of the
+// picture's border lays no bands.
+TEST(FactoryPresetLooks, BrightLinesStreaksAreTheStrokesFrameItStores)
+{
+    QFile file(QStringLiteral(":/Resources/presets/02_poster.canvora"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<PresetValues> presets;
+    int mode = -1;
+    ASSERT_TRUE(PresetListReader().read(&file, presets, mode));
+    const auto found = std::find_if(presets.begin(), presets.end(),
+                                    [](const PresetValues& p) { return p.name == QStringLiteral("Bright Lines"); });
+    ASSERT_NE(found, presets.end());
+    PostArtOptions post;
+    PostArtReadPreset(*found, post);
+    ASSERT_TRUE(post.frame.enabled);
+    EXPECT_EQ(post.frame.type, int32_t(Strokes));
+    EXPECT_EQ(post.frame.strokes.color, QColor(Qt::white));
+    EXPECT_EQ(post.frame.strokes.opacity, 60);
+    PosterParams style;
+    posterParamsFromPreset(*found, style);
+
+    const QImage photo = QImage(QString::fromStdString(Pelor::Test::dataFile("astronaut.png").string()))
+                             .convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_FALSE(photo.isNull());
+    const int w = photo.width(), h = photo.height();
+    std::vector<uint8_t> source(size_t(w) * size_t(h) * 4), painted(source.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&source[size_t(y) * size_t(w) * 4], photo.constScanLine(y), size_t(w) * 4);
+    for (size_t i = 3; i < source.size(); i += 4)
+        painted[i] = source[i];
+    ASSERT_TRUE(Poster::Filter(nullptr, style, source.data(), painted.data(), Pelor::IRect(0, 0, w, h), nullptr,
+                               nullptr));
+    // The mean grey of a ring of pixels from `from` to `to` in from the edges.
+    const auto ring = [&](const std::vector<uint8_t>& px, int from, int to) {
+        double sum = 0;
+        long n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int in = std::min({x, y, w - 1 - x, h - 1 - y});
+                if (in < from || in >= to)
+                    continue;
+                const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                sum += (p[0] + p[1] + p[2]) / 3.0;
+                ++n;
+            }
+        return sum / double(n);
+    };
+    const double edge = ring(painted, 0, 16), inside = ring(painted, 16, 48);
+    EXPECT_LT(std::abs(edge - inside), 10.0) << edge << " along the edges, " << inside << " inside";
+
+    PostArtOptions frameOnly;
+    frameOnly.frame = post.frame;
+    PostArtEngine engine;
+    Pelor::DataStorage::PixelPlane plane(Pelor::DataStorage::rgba8Format, Pelor::ISize(w, h));
+    setData(plane, plane.rect(), painted.data(), unsigned(w) * 4, Pelor::DataStorage::rgba8Format);
+    ASSERT_TRUE(PostArtMakeResult(engine, frameOnly, plane.rect(), plane, plane, nullptr, nullptr));
+    std::vector<uint8_t> framed(painted.size());
+    getData(plane, plane.rect(), framed.data(), unsigned(w) * 4, Pelor::DataStorage::rgba8Format);
+    EXPECT_GT(ring(framed, 0, 16), edge + 25) << "the frame's light bands";
+}
 
 } // namespace FactoryPresetsTestFile

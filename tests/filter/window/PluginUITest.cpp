@@ -23,12 +23,16 @@
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace PluginUITestFile {
@@ -398,6 +402,42 @@ TEST_F(WindowTest, CancelDuringAPreviewStopsIt)
     EXPECT_TRUE(w.previewThread().progress.isCanceled());
     EXPECT_TRUE(waitFor([&] { return !w.isPreviewPending(); }));
     EXPECT_FALSE(w.calcThread().isRunning());
+}
+
+// A canvas whose picture is missing, as a host may have stored it: the
+// preview shows the painting with the steps that worked and the window says
+// which step failed and why; Run says so again; an edit of the Decoration
+// tab that fails the same way is not told twice.
+TEST_F(WindowTest, AFailedPostProcessingStepIsToldWithItsCause)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    PostArtOptions o;
+    w.form().postArtPanel->getOptions(o);
+    o.surf.use = true;
+    o.surf.url = QStringLiteral("osfile:///no/such/canvas.jpg");
+    w.form().postArtPanel->setOptions(o);
+    const std::string told = "Canvas: cannot open /no/such/canvas.jpg: no such file";
+    const auto toldBy = [](const std::function<void()>& action) {
+        testing::internal::CaptureStderr();
+        action();
+        QCoreApplication::processEvents();
+        return testing::internal::GetCapturedStderr();
+    };
+    std::string said = toldBy([&] { opened(); });
+    EXPECT_NE(said.find(told), std::string::npos) << said;
+    EXPECT_NE(said.find("Post-processing failed"), std::string::npos) << said;
+    EXPECT_EQ(w.previewThread().postFailures, QStringList{QString::fromStdString(told)});
+    DataStorage::PixelPlane painted;
+    ASSERT_TRUE(Poster::FilterPreview(nullptr, comicsRecordOf(w), DataStorage::PixelPlane(w.data().sourcePyramid),
+                                      painted, w.previewTool().Rect(), nullptr));
+    EXPECT_EQ(rgbaBytes(w.previewThread().result), rgbaBytes(painted)) << "the painting, without the canvas";
+
+    said = toldBy([&] { w.runFilter(); });
+    EXPECT_NE(said.find(told), std::string::npos) << said;
+    ASSERT_TRUE(w.resultReady(StyleComics));
+    said = toldBy([&] { w.my_postArtValueChanged(); });
+    EXPECT_EQ(said.find(told), std::string::npos) << said;
 }
 
 // The Decoration panels' own settings: stored when the window closes

@@ -17,6 +17,8 @@
 #include "tests/document/support/PythonOracle.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -29,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +202,54 @@ TEST_F(PresetsWindowTest, StoredOptionsOfNoPresetAreAnEditThatSaveKeeps)
     again.applyParameters(StyleOil, stored);
     EXPECT_TRUE(again.styleChanged(StyleOil));
     EXPECT_EQ(again.form().comboPresets->lineEdit()->text(), QStringLiteral("Default (1)"));
+}
+
+// An edit's name in the preset list: a click on it opens the list (a second
+// click, in the focused name, is the text's), and so do the arrow keys and
+// the wheel, which do not switch to another preset and drop the edit.
+TEST_F(PresetsWindowTest, TheListOfAnEditOpensAndKeepsTheEditUntilAPresetIsPicked)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    editOption(w);
+    PelorComboBox* combo = w.form().comboPresets;
+    ASSERT_TRUE(combo->isEditable());
+    QLineEdit* name = combo->lineEdit();
+    const QString edit = name->text();
+    ASSERT_FALSE(edit.isEmpty());
+    const auto listShown = [&] { return combo->view()->isVisible(); };
+    const auto closeList = [&] {
+        combo->hidePopup();
+        EXPECT_TRUE(waitFor([&] { return !listShown(); }));
+    };
+    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown}) {
+        QTest::keyClick(name, Qt::Key(key));
+        EXPECT_TRUE(listShown()) << key;
+        closeList();
+        EXPECT_TRUE(w.styleChanged(StyleComics)) << key << ": the edit stays";
+        EXPECT_TRUE(combo->isEditable()) << key;
+        EXPECT_EQ(name->text(), edit) << key;
+    }
+    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(name, &wheel);
+    EXPECT_TRUE(listShown());
+    closeList();
+    EXPECT_TRUE(w.styleChanged(StyleComics));
+
+    // The focus moves in an active window only.
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(waitFor([&] { return w.isActiveWindow(); }));
+    w.form().modeCombo->setFocus();
+    ASSERT_FALSE(name->hasFocus());
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_TRUE(listShown());
+    closeList();
+    name->setFocus();
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_FALSE(listShown()) << "a click in the focused name places the cursor";
+    EXPECT_EQ(name->text(), edit);
 }
 
 TEST_F(PresetsWindowTest, SavedPresetsComeBackInTheNextWindow)
@@ -424,6 +476,19 @@ for p in root:
     const QString blocked = dir.filePath(QStringLiteral("no/such/folder/x.canvora"));
     EXPECT_FALSE(dialog.saveFile(blocked));
     EXPECT_FALSE(QFile::exists(blocked));
+}
+
+// The export button of a style without presets of the user's says so
+// instead of opening an empty list.
+TEST_F(PresetsWindowTest, ExportingWithoutUserPresetsSaysSo)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StylePenInk));
+    ASSERT_EQ(w.presetList(StylePenInk).size(), w.factoryCount(StylePenInk));
+    testing::internal::CaptureStderr();
+    w.my_btnSavePresets_clicked();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Pen & Ink has no presets of your own to export"), std::string::npos) << said;
 }
 
 TEST_F(PresetsWindowTest, TheSelectAllBoxAndTheOkButton)

@@ -3,18 +3,22 @@
 // window and OK writing the retouched painting; the colour eraser's first
 // colour; the brushes under a passe-partout of the Decoration tab that
 // scales the picture (refused) and one that does not (post-processed where
-// the stroke lies), and an undo under the scaling board; a new run clearing
-// the strokes and handing the style's colours to the colour tools; holding
+// the stroke lies), and an undo under the scaling board; runs that keep the
+// strokes, and the question before a painting that would replace them; holding
 // the button on the photo after a stroke; direction lines drawn in the
 // Before view of oil and pastel, one undo state per line.
 
 #include "dataview/ImageWindow.h"
+#include "dataview/PreviewRectTool.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "filter/brushes/EyeDropTool.h"
 #include "filter/postart/PostArtFilter.h"
 #include "filter/postart/panels/PostFrameUI.h"
+#include "filter/postart/panels/PostSignUI.h"
+#include "filter/styles/comics/PosterUI.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/styles/pen/OutlineUI.h"
+#include "filter/window/ActionSet.h"
 #include "filter/window/CalcThread.h"
 #include "gui/widgets/ColorButton.h"
 #include "dataview/gpu/FastViewport.h"
@@ -22,10 +26,12 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/PluginUIBrushes.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
+#include "tests/filter/styles/PanelTestSupport.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -240,21 +246,104 @@ TEST_F(WindowTest, HoldingTheButtonOnThePhotoShowsThePaintingUntilItIsLetGo)
     }
 }
 
-TEST_F(WindowTest, ANewRunClearsTheStylesStrokes)
+// The brush strokes are the user's work. A run that gives back the same
+// painting (the signature ticked on the Decoration tab, then Run) keeps
+// them, undoable, under the new post-processing. A run that paints anew
+// asks first, from Run and from the After view: Cancel changes nothing,
+// keeping shows the retouched painting as the result, painting anew clears
+// the strokes; a new painting that is cancelled on its way puts the
+// retouched one back under its strokes.
+TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
 {
     PluginUI& w = make();
     w.activateStyle(w.form().modeCombo->findData(StyleComics));
     opened();
     w.runFilter();
+    ASSERT_TRUE(w.resultReady(StyleComics));
+    const std::vector<uint8_t> painting = rgbaBytes(w.data().workingResult);
     WindowBrushes& b = w.brushes();
+    BrushUndoRedo& strokes = b.strokes[StyleComics];
     w.form().btnHistory->click();
     ASSERT_EQ(w.form().mainView->Tool(), &b.history);
     b.history.setBrushSize(30);
     drag(w, b.history, {{30, 30}, {90, 50}});
     ASSERT_TRUE(waitFor([&] { return !b.history.IsWorking() && !b.history.strokeActive(); }));
-    EXPECT_EQ(b.strokes[StyleComics].size(), 1u);
+    ASSERT_EQ(strokes.size(), 1u);
+    const std::vector<uint8_t> stroked = rgbaBytes(w.data().workingResult);
+    ASSERT_NE(stroked, painting);
+    int asked = 0;
+    int answer = QMessageBox::Cancel;
+    w.setStrokesQuestion([&](QWidget*) {
+        ++asked;
+        return answer;
+    });
+
+    // The signature ticked, then the Run button (which checks the run action
+    // as it is clicked): the painting is the retouched one, and no run stays
+    // under way.
+    w.form().postArtPanel->signPanel()->form().signIsApply->click();
+    w.form().btnRun->click();
+    EXPECT_FALSE(w.actions().runAction()->isChecked());
+    EXPECT_NE(w.form().mainView->Tool(), &w.previewTool());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+    EXPECT_TRUE(w.form().btnAfter->isChecked());
+    EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, w.data().workingResult)) << "signed";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.form().btnUndo->isEnabled());
+    w.undo();
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), painting);
+    w.redo();
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+
+    // An option of the painting edited: a run would paint anew.
+    userEdit(w.form().panelPoster->form().posterDistanceDiff, 9);
+    ASSERT_FALSE(w.resultReady(StyleComics));
+    w.form().btnRun->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w.actions().runAction()->isChecked());
+    EXPECT_FALSE(w.resultReady(StyleComics));
+    EXPECT_TRUE(w.form().btnBefore->isChecked());
+    EXPECT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+    // The After view asks the same; cancelled, it goes back to Before.
+    w.setAfter();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(w.form().btnBefore->isChecked());
+    EXPECT_EQ(strokes.size(), 1u);
+
+    answer = QMessageBox::Save;
+    w.form().btnRun->click();
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(w.actions().runAction()->isChecked());
+    EXPECT_NE(w.form().mainView->Tool(), &w.previewTool()) << "the preview of the edited options goes";
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    EXPECT_TRUE(w.form().btnAfter->isChecked());
+    EXPECT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+    EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, w.data().workingResult));
+
+    answer = QMessageBox::Discard;
+    setLivePreview(true);
+    auto cancelling = QObject::connect(&w.calcThread(), &CalcThread::setAfter, &w.calcThread(),
+                                       [&] { w.calcThread().setCancel(); });
     w.runFilter();
-    EXPECT_EQ(b.strokes[StyleComics].size(), 0u);
+    QObject::disconnect(cancelling);
+    setLivePreview(false);
+    EXPECT_EQ(asked, 4);
+    ASSERT_TRUE(w.calcThread().progress.isCanceled());
+    EXPECT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+    w.setAfter();
+    EXPECT_EQ(BoardedPainting::shown(w), BoardedPainting::fresh(w, w.data().workingResult)) << "the retouched one";
+
+    w.runFilter();
+    EXPECT_EQ(asked, 5);
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    EXPECT_EQ(strokes.size(), 0u);
+    EXPECT_NE(rgbaBytes(w.data().workingResult), painting);
+    EXPECT_NE(rgbaBytes(w.data().workingResult), stroked);
 }
 
 TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAndPastelAreOneUndoStepEach)

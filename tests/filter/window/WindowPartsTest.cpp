@@ -10,8 +10,10 @@
 #include "filter/window/Hotkeys.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -165,6 +167,36 @@ TEST(ActionSet, HelpAndProductAddresses)
         << german.toString().toStdString();
 }
 
+// Where no browser can be started (the offscreen platform starts none), Help
+// says in a box where the help page is, and the web pages' items where
+// their pages are.
+TEST(ActionSet, WithoutABrowserTheBoxSaysWhereThePageIs)
+{
+    windowApplication();
+    const auto dir = makeTempDir("help-resources");
+    std::filesystem::create_directories(dir / "share/canvora/help");
+    std::ofstream(dir / "share/canvora/help/index.html") << "<html></html>";
+    const QString page = QString::fromStdString((dir / "share/canvora/help/index.html").string());
+    const Pelor::Test::ScopedEnvironment resources("PELOR_RESOURCES_DIR",
+                                                   QByteArray::fromStdString((dir / "share/canvora").string()));
+    QWidget window;
+    TCanvoraActionSet actions(&window);
+    const auto said = [](QAction* action) {
+        testing::internal::CaptureStderr();
+        action->trigger();
+        return QString::fromStdString(testing::internal::GetCapturedStderr());
+    };
+    const QString help = said(actions.helpAction());
+    EXPECT_TRUE(help.contains(QStringLiteral("No web browser could be started to show the help.\nThe help page is:\n") +
+                              QFileInfo(page).absoluteFilePath()))
+        << help.toStdString();
+    const QString site = said(actions.webSiteAction());
+    EXPECT_TRUE(site.contains(QStringLiteral("Its address is:\n") + makersWebSite())) << site.toStdString();
+    const QString product = said(actions.productPageAction());
+    EXPECT_TRUE(product.contains(QStringLiteral("Its address is:\n") + productWebPageUrl(interfaceLanguage())))
+        << product.toStdString();
+}
+
 // The help page the build installs: Help finds it for every language that
 // has no page of its own; it holds the README's section on the window and
 // the pictures it shows, and an outside HTML parser reads it.
@@ -281,6 +313,21 @@ TEST(AboutBox, NamesTheProductAndReturnCloses)
     EXPECT_EQ(box.exec(), QDialog::Accepted);
     // Headless runs print the box instead of waiting.
     EXPECT_EQ(AboutBox::showModal(nullptr), QDialog::Accepted);
+}
+
+// The painting window and the About box show the application's icon set
+// (its pictures at every size, 16 to 512), not a second drawing of it.
+TEST_F(WindowTest, TheWindowAndTheAboutBoxShowTheApplicationsIcon)
+{
+    const QIcon application = QApplication::windowIcon();
+    ASSERT_TRUE(application.availableSizes().contains(QSize(512, 512)));
+    PluginUI& w = make();
+    EXPECT_EQ(w.windowIcon().cacheKey(), application.cacheKey());
+    AboutBox box;
+    EXPECT_EQ(box.windowIcon().cacheKey(), application.cacheKey());
+    const auto* picture = box.findChild<QLabel*>(QStringLiteral("aboutIcon"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).toImage(), application.pixmap(96, 96).toImage());
 }
 
 } // namespace WindowPartsTestFile

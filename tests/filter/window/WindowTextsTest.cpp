@@ -3,7 +3,8 @@
 // status tip (the hint pane's texts), label, button, tab, list item and
 // action in each of the nine styles, in the Before and the After view, with
 // every tool's panel open, the Decoration tab's pages and the dialogs of
-// the preferences and the preset files.
+// the preferences and the preset files; and no icon the window asks for is
+// missing from its style.
 // A text that is a catalogue key ("BTN_SMUDGE_HINT") or a placeholder
 // ("button preset list TEXT hint") means the user reads the key: each is
 // listed with the widget that shows it.
@@ -16,7 +17,9 @@
 #include "filter/window/PluginUIBrushes.h"
 #include "filter/window/PostArtPage.h"
 #include "filter/window/PresetsUI.h"
+#include "gui/widgets/ColorSpaceSliders.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
+#include "tests/common/LogCapture.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -163,6 +166,8 @@ std::string report(const std::vector<std::string>& lines)
 
 TEST_F(WindowTest, EveryTextTheWindowShowsIsWordsInEveryStyleViewAndPanel)
 {
+    // Every icon the window asks its style for is there.
+    Pelor::Test::LogCapture log("default");
     PluginUI& w = make();
     opened();
     const Ui_PluginUIClass& f = w.form();
@@ -227,6 +232,9 @@ TEST_F(WindowTest, EveryTextTheWindowShowsIsWordsInEveryStyleViewAndPanel)
         PresetsUI presets(importing, &w);
         texts.collect(&presets, importing ? "the preset import" : "the preset export");
     }
+    // The colour sliders of the colour editors.
+    GUI::ColorSpaceSliders sliders;
+    texts.collect(&sliders, "the colour sliders");
     for (QAction* a : w.menuBar()->actions()) {
         texts.check(a->text(), a, "menu", "the menu bar");
         if (a->menu())
@@ -236,6 +244,7 @@ TEST_F(WindowTest, EveryTextTheWindowShowsIsWordsInEveryStyleViewAndPanel)
             }
     }
     EXPECT_TRUE(texts.bad.empty()) << texts.bad.size() << " texts are keys or placeholders:\n" << report(texts.bad);
+    EXPECT_EQ(log.count(QStringLiteral("is failed")), 0) << log.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 // How much of the right hint pane the column shows, and whether every

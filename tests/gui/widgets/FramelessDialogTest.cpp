@@ -417,6 +417,33 @@ TEST(MessageBoxTest, QuestionDialogAndApplyChanges)
     EXPECT_EQ(Pelor::GUI::askApplyChanges(nullptr, QStringLiteral("doc")), int(QMessageBox::Discard));
     whenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_EQ(Pelor::GUI::askApplyChanges(nullptr, QStringLiteral("doc")), int(QMessageBox::Cancel));
+
+    // The same box with a question and answers of the caller's.
+    const auto ask = [] {
+        return Pelor::GUI::askKeepOrDiscard(nullptr, QStringLiteral("Keep it?"), QStringLiteral("&Drop"),
+                                            QStringLiteral("&Keep"));
+    };
+    whenModal([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Attention"));
+        auto* label = w->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("Keep it?"));
+        auto* keep = w->findChild<QPushButton*>(QStringLiteral("keepButton"));
+        ASSERT_NE(keep, nullptr);
+        EXPECT_EQ(keep->text(), QStringLiteral("&Keep"));
+        EXPECT_TRUE(keep->isDefault());
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(ask(), int(QMessageBox::Save));
+    whenModal([](QWidget* w) {
+        auto* drop = w->findChild<QPushButton*>(QStringLiteral("discardButton"));
+        ASSERT_NE(drop, nullptr);
+        EXPECT_EQ(drop->text(), QStringLiteral("&Drop"));
+        clickButton(drop);
+    });
+    EXPECT_EQ(ask(), int(QMessageBox::Discard));
+    whenModal([](QWidget* w) { clickButton(w->findChild<QPushButton*>(QStringLiteral("cancelButton"))); });
+    EXPECT_EQ(ask(), int(QMessageBox::Cancel));
 }
 
 TEST(MessageBoxTest, ApplicationHookShowsTheFramelessBox)

@@ -13,7 +13,8 @@ The description (every key optional except "width" and "height"):
   raw           a file of little-endian uint16 samples, row by row
                 (height x width x samples)
   black, white  BlackLevel and WhiteLevel (defaults 0 and 4095)
-  colorMatrix1, colorMatrix2   nine numbers (XYZ to camera)
+  colorMatrix1, colorMatrix2   nine numbers (XYZ to camera; another count
+                is written as given)
   illuminant1, illuminant2     calibration illuminants (default 17 and 21)
   asShotNeutral three numbers
   orientation   the TIFF orientation of IFD0 (default 1)
@@ -21,6 +22,12 @@ The description (every key optional except "width" and "height"):
   thumbnail     [width, height] of an RGB thumbnail in IFD0 (the raw image
                 then moves to a SubIFD)
   make, model   texts (defaults "Canvora", "Synthetic")
+  tile          [width, height]: the raw image in tiles of that size
+  ljpeg         "coded": the raw image in compression 7, each strip or tile
+                a lossless JPEG stream (one component, predictor 1) of its
+                samples; "plain": compression 7 over the uncompressed
+                samples (no JPEG stream at all); "short": each stream codes
+                only the first half of its rows
 """
 import json
 import sys
@@ -63,10 +70,10 @@ def main():
         (50708, "s", 0, make + " " + model, True),  # UniqueCameraModel
     ]
     if "colorMatrix1" in desc:
-        dng_tags.append((50721, "2i", 9, srational(desc["colorMatrix1"]), True))
+        dng_tags.append((50721, "2i", len(desc["colorMatrix1"]), srational(desc["colorMatrix1"]), True))
         dng_tags.append((50778, "H", 1, int(desc.get("illuminant1", 17)), True))
     if "colorMatrix2" in desc:
-        dng_tags.append((50722, "2i", 9, srational(desc["colorMatrix2"]), True))
+        dng_tags.append((50722, "2i", len(desc["colorMatrix2"]), srational(desc["colorMatrix2"]), True))
         dng_tags.append((50779, "H", 1, int(desc.get("illuminant2", 21)), True))
     if "asShotNeutral" in desc:
         dng_tags.append((50728, "2I", 3, rational(desc["asShotNeutral"]), True))
@@ -97,6 +104,8 @@ def main():
 
     orientation = int(desc.get("orientation", 1))
     common = dict(metadata=None, software=False)
+    if "tile" in desc:
+        common["tile"] = (int(desc["tile"][1]), int(desc["tile"][0]))
     with tifffile.TiffWriter(out, bigtiff=False) as tif:
         if "thumbnail" in desc:
             tw, th = desc["thumbnail"]
@@ -113,6 +122,108 @@ def main():
                                                        (274, "H", 1, orientation, True)], **common)
 
 
+def lossless_jpeg(samples):
+    """A lossless JPEG stream (SOF3, 16 bits, one component, predictor 1)
+    of a 2-D array of uint16 samples. Column 0 is predicted from the sample
+    above (the first from 32768), every other sample from its left
+    neighbour; the one Huffman table gives every difference category a code
+    of 5 bits."""
+    high, wide = samples.shape
+    bits = []
+
+    def put(value, n):
+        for i in range(n - 1, -1, -1):
+            bits.append((value >> i) & 1)
+
+    above = 32768
+    for row in samples.tolist():
+        left = None
+        for col, x in enumerate(row):
+            pred = above if col == 0 else left
+            if col == 0:
+                above = x
+            left = x
+            diff = (x - pred) % 65536
+            if diff > 32768:
+                diff -= 65536
+            size = abs(diff).bit_length()
+            put(size, 5)
+            if 0 < size < 16:
+                put(diff if diff > 0 else diff + (1 << size) - 1, size)
+    while len(bits) % 8:
+        bits.append(1)
+    coded = bytearray()
+    for i in range(0, len(bits), 8):
+        byte = int("".join(map(str, bits[i:i + 8])), 2)
+        coded.append(byte)
+        if byte == 0xFF:
+            coded.append(0)
+
+    def segment(marker, payload):
+        return bytes([0xFF, marker]) + (len(payload) + 2).to_bytes(2, "big") + payload
+
+    counts = [0] * 16
+    counts[4] = 17
+    out = b"\xff\xd8"
+    out += segment(0xC3, bytes([16]) + high.to_bytes(2, "big") + wide.to_bytes(2, "big") + bytes([1, 1, 0x11, 0]))
+    out += segment(0xC4, bytes([0]) + bytes(counts) + bytes(range(17)))
+    out += segment(0xDA, bytes([1, 1, 0, 1, 0, 0]))
+    return out + bytes(coded) + b"\xff\xd9"
+
+
+def code_lossless(path, form):
+    """Turns the uncompressed raw image (the page of NewSubfileType 0) into
+    compression 7: "coded" puts a lossless JPEG stream of each strip's or
+    tile's samples at the end of the file, "short" one of the first half of
+    its rows, "plain" only changes the Compression tag."""
+    with tifffile.TiffFile(path) as tif:
+        pages = [tif.pages[0]] + list(tif.pages[0].pages or [])
+        page = next(p for p in pages if p.tags["NewSubfileType"].value == 0)
+        tags = page.tags
+        tiled = "TileOffsets" in tags
+        offsets_tag = tags["TileOffsets" if tiled else "StripOffsets"]
+        counts_tag = tags["TileByteCounts" if tiled else "StripByteCounts"]
+        height, width = page.imagelength, page.imagewidth
+        seg_w = page.tilewidth if tiled else width
+        seg_h = page.tilelength if tiled else page.rowsperstrip
+        compression_at = tags["Compression"].valueoffset
+        offsets = list(offsets_tag.value)
+        byte_order = tif.byteorder
+        image = page.asarray()
+        entries = []
+        for offsets_index in range(len(offsets)):
+            entries.append((offsets_tag.valueoffset if len(offsets) == 1 else
+                            offsets_tag.valueoffset + 4 * offsets_index,
+                            counts_tag.valueoffset if len(offsets) == 1 else
+                            counts_tag.valueoffset + 4 * offsets_index))
+    endian = "little" if byte_order == "<" else "big"
+    with open(path, "r+b") as f:
+        f.seek(compression_at)
+        f.write((7).to_bytes(2, endian))
+        if form == "plain":
+            return
+        across = (width + seg_w - 1) // seg_w
+        for i, (offset_at, count_at) in enumerate(entries):
+            y, x = (i // across) * seg_h, (i % across) * seg_w
+            block = numpy.zeros((seg_h, seg_w), dtype=numpy.uint16)
+            part = image[y:y + seg_h, x:x + seg_w]
+            block[:part.shape[0], :part.shape[1]] = part
+            if not tiled:
+                block = block[:part.shape[0]]
+            if form == "short":
+                block = block[:max(1, block.shape[0] // 2)]
+            stream = lossless_jpeg(block)
+            f.seek(0, 2)
+            if f.tell() & 1:
+                f.write(b"\0")
+            at = f.tell()
+            f.write(stream)
+            f.seek(offset_at)
+            f.write(at.to_bytes(4, endian))
+            f.seek(count_at)
+            f.write(len(stream).to_bytes(4, endian))
+
+
 def mark_linear_raw(path):
     with tifffile.TiffFile(path) as tif:
         pages = [tif.pages[0]] + list(tif.pages[0].pages or [])
@@ -126,5 +237,8 @@ def mark_linear_raw(path):
 
 if __name__ == "__main__":
     main()
-    if json.load(open(sys.argv[1])).get("kind") == "mono":
+    description = json.load(open(sys.argv[1]))
+    if description.get("kind") == "mono":
         mark_linear_raw(sys.argv[2])
+    if "ljpeg" in description:
+        code_lossless(sys.argv[2], description["ljpeg"])

@@ -361,12 +361,11 @@ def make(out):
     v[:, :, 1:] = clamp(raw[:, :, 1:] + 0.5)
     c.add("labf32", c.path("labf32"), opaque(v))
 
-    # Palettes at 1, 4, 8 and 16 bits, one with alpha; indexes past the map
-    # give black.
+    # Palettes at 1, 4, 8 and 16 bits, one with alpha; maps shorter than
+    # the depth's 2^bits entries whose indexes stay inside them (an index
+    # past the map is refused: the TIFF format test's faults).
     for bps, entries, alpha in ((1, 2, False), (4, 12, False), (8, 256, True), (16, 300, False)):
-        words = random_words((H, W, 1), bps)
-        if bps == 4:
-            words[0, :4, 0] = [12, 13, 14, 15]
+        words = random_words((H, W, 1), bps) % np.uint64(entries)
         cmap = RNG.integers(0, 65536, size=(entries, 3), dtype=np.uint64)
         name = "palette%d%s" % (bps, "a" if alpha else "")
         samples = words
@@ -375,10 +374,7 @@ def make(out):
             samples = np.concatenate([words, alpha_words], axis=2)
         write_tiff(c.path(name), samples, bps, 3, colormap=cmap, extra=[2] if alpha else ())
         dtype = np.uint8 if bps <= 8 else np.uint16
-        idx = words[:, :, 0].astype(np.int64)
-        colours = np.zeros((H, W, 3), dtype=np.uint64)
-        inside = idx < entries
-        colours[inside] = cmap[idx[inside]]
+        colours = cmap[words[:, :, 0].astype(np.int64)]
         colours = (colours >> np.uint64(8)).astype(dtype) if dtype == np.uint8 else colours.astype(dtype)
         plane = with_alpha(colours, convert(samples[:, :, 1:2], bps, "int")) if alpha else opaque(colours)
         c.add(name, c.path(name), plane)

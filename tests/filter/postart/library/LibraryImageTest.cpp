@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -159,13 +160,26 @@ TEST_F(LibraryImage, LoadsLibraryEntriesAndRefusesWhatIsNoPicture)
         else
             EXPECT_LE(Pelor::Test::blockError(image, 32, 16), 3) << c.url;
     }
+    // Why an entry did not load, in the user's words.
+    const std::pair<const char*, const char*> told[] = {
+        {"3-SurfaceMore/001.jpg", "the texture library has no 3-SurfaceMore/001.jpg"},
+        {"zipframe://3-Surface/notes", "cannot read 3-Surface/notes: not a picture of a kind this program reads"},
+    };
+    for (const auto& [url, reason] : told) {
+        QImage image;
+        QString why;
+        EXPECT_FALSE(loadImageByUrl(&model, QString::fromUtf8(url), image, PictureLimits(), &why));
+        EXPECT_EQ(why, QString::fromUtf8(reason));
+    }
 }
 
 TEST_F(LibraryImage, ModelWithoutArchiveLoadsNoLibraryEntry)
 {
     Pelor::ZipModelTree closed;
     QImage image;
-    EXPECT_FALSE(loadImageByUrl(&closed, QStringLiteral("zipframe://3-Surface/001.jpg"), image));
+    QString why;
+    EXPECT_FALSE(loadImageByUrl(&closed, QStringLiteral("zipframe://3-Surface/001.jpg"), image, PictureLimits(), &why));
+    EXPECT_EQ(why, QStringLiteral("the texture library is not open, so 3-Surface/001.jpg cannot be read"));
     EXPECT_FALSE(closed.OpenArchive(zipFixture("truncated.zip")));
     EXPECT_FALSE(loadImageByUrl(&closed, QStringLiteral("3-Surface/001.jpg"), image));
 }
@@ -222,28 +236,45 @@ TEST_F(LibraryDiskImage, OpensOnlyExistingRegularFilesUnderTheCapAndLogsThePathO
         // The link is followed: the file opened is the canonical path.
         EXPECT_TRUE(log.contains("opening picture file " + canonical));
     }
+    // Logged, and told in the user's words with the path as given.
     struct Refused {
         const char* name;
         const char* reason;
+        const char* told;
     };
     const Refused cases[] = {
-        {"/missing.png", "does not exist"},
-        {"/folder.png", "is not a regular file"},
-        {"/fifo.png", "is not a regular file"}, // opening it would wait for a writer
-        {"/big.png", "more than"},
+        {"/missing.png", "does not exist", ": no such file"},
+        {"/folder.png", "is not a regular file", ": not a file"},
+        {"/fifo.png", "is not a regular file", ": not a file"}, // opening it would wait for a writer
+        {"/big.png", "more than", ": 256 MiB, more than the 256 MiB a picture may have"},
     };
     for (const Refused& c : cases) {
         Pelor::Test::LogCapture log(kPostartCategory);
         QImage image;
-        EXPECT_FALSE(loadImageByUrl(nullptr, "osfile://" + dir + c.name, image)) << c.name;
+        QString why;
+        EXPECT_FALSE(loadImageByUrl(nullptr, "osfile://" + dir + c.name, image, PictureLimits(), &why)) << c.name;
         EXPECT_TRUE(log.contains(c.reason)) << c.name;
         EXPECT_FALSE(log.contains("opening")) << c.name;
+        EXPECT_EQ(why, "cannot open " + dir + c.name + c.told);
     }
-    QImage image;
-    EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile:///dev/zero"), image));
-    EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("/dev/zero"), image));
-    EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile://"), image));
-    EXPECT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile://:/no/such/resource.png"), image));
+    struct Told {
+        QString url, why;
+    };
+    const Told told[] = {
+        {QStringLiteral("osfile:///dev/zero"), QStringLiteral("cannot open /dev/zero: not a file")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("cannot open /dev/zero: not a file")},
+        {QStringLiteral("osfile://"), QStringLiteral("no picture file is named")},
+        {QStringLiteral("osfile://:/no/such/resource.png"), QStringLiteral("cannot open :/no/such/resource.png: no such file")},
+        {QStringLiteral("a://b://c.png"), QStringLiteral("a://b://c.png names no picture")},
+        {"osfile://" + dir + "/text.png", "cannot read " + dir + "/text.png: not a picture of a kind this program reads"},
+    };
+    std::ofstream(qPrintable(dir + "/text.png")) << "not a picture";
+    for (const Told& c : told) {
+        QImage image;
+        QString why;
+        EXPECT_FALSE(loadImageByUrl(nullptr, c.url, image, PictureLimits(), &why)) << c.url.toStdString();
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 // Pictures far larger than the painting they decorate, made here from a few
@@ -348,6 +379,12 @@ TEST_F(LibraryHugeImage, PicturesFarLargerThanThePaintingAreRefusedFromTheirHead
         EXPECT_TRUE(image.isNull());
         EXPECT_TRUE(log.contains("refused: this painting takes pictures of at most")) << c.name;
     }
+    QString why;
+    QImage refused;
+    EXPECT_FALSE(loadImageByUrl(nullptr, "osfile://" + dir + "/grey-30000.jpg", refused,
+                                PictureLimits::forPainting({160, 107}), &why));
+    EXPECT_EQ(why, dir + "/grey-30000.jpg has 30000 x 30000 pixels, more than this painting takes (64 megapixels, "
+                         "sides of 16384)");
     // Without a painting the floors hold: 64 megapixels, sides of 16384.
     QImage image;
     EXPECT_FALSE(loadImageByUrl(nullptr, "osfile://" + dir + "/grey-30000.jpg", image));

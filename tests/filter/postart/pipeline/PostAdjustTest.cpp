@@ -235,12 +235,13 @@ TEST(PostAdjust, EngineReportsAMissingPhotographAndRepeatsItself)
     {
         PostArtEngine engine;
         PixelPlane picture = planeOf(rgba8Format, w, h, painting);
-        QStringList errors;
+        QStringList errors, told;
         Pelor::Test::LogCapture log("lib.cmp.panels.postart");
-        EXPECT_FALSE(PostArtMakeResult(engine, options, picture.rect(), picture, picture, nullptr, &errors));
+        EXPECT_FALSE(PostArtMakeResult(engine, options, picture.rect(), picture, picture, nullptr, &errors, &told));
         EXPECT_EQ(errors, QStringList{"Post-adjust failed"});
+        EXPECT_EQ(told, QStringList{"Adjust: there is no photograph to blend with"});
         const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
-        EXPECT_EQ(lines, std::vector<std::string>{"Post-adjust failed"});
+        EXPECT_EQ(lines, std::vector<std::string>{"Post-adjust failed: there is no photograph to blend with"});
         EXPECT_EQ(bytesOf(picture, rgba8Format), painting);
     }
     PostArtEngine engine;

@@ -181,16 +181,20 @@ TEST(PostArtPipeline, AllStepsOffCopiesTheRectangle)
 
 // A failing step is logged, listed and reported by the result, and the next
 // step starts from the last good picture; a step without calls fails alike.
+// A failed step is logged and told with its cause: the one the step gives,
+// or that it did not finish, or that it is not in the build.
 TEST(PostArtPipeline, FailedStepsAreReportedAndSkipped)
 {
     struct Case {
         const char* failing;
         const char* message;
+        const char* name;
     };
-    for (const Case c : {Case{"sign", "Signature failed"}, Case{"surf", "Surface texture failed"},
-                         Case{"frame", "Art-frame failed"}, Case{"adjust", "Post-adjust failed"}}) {
-        for (bool missing : {false, true}) {
-            SCOPED_TRACE(std::string(c.failing) + (missing ? " missing" : " failing"));
+    for (const Case c : {Case{"sign", "Signature failed", "Signature"}, Case{"surf", "Surface texture failed", "Canvas"},
+                         Case{"frame", "Art-frame failed", "Frame"}, Case{"adjust", "Post-adjust failed", "Adjust"}}) {
+        for (int kind : {0, 1, 2}) {
+            const bool missing = kind == 2;
+            SCOPED_TRACE(std::string(c.failing) + (missing ? " missing" : kind == 1 ? " failing with a cause" : " failing"));
             Journal journal;
             PostArtSteps steps = standIns(journal);
             PostArtStep* slot = std::string(c.failing) == "sign"   ? &steps.sign
@@ -198,6 +202,11 @@ TEST(PostArtPipeline, FailedStepsAreReportedAndSkipped)
                                 : std::string(c.failing) == "frame" ? &steps.frame
                                                                     : &steps.adjust;
             *slot = missing ? PostArtStep{} : standIn(c.failing, nullptr, journal, true);
+            if (kind == 1)
+                slot->cause = [] { return QStringLiteral("cannot open /a.jpg: no such file"); };
+            const std::string cause = kind == 0   ? "the step did not finish"
+                                      : kind == 1 ? "cannot open /a.jpg: no such file"
+                                                  : "the step is not available in this build";
             const PostArtOptions options = allOn({3, 1, 2}, 20);
             const auto start = noiseBytes(size_t(W) * H * 4, 9);
             auto want = start;
@@ -209,19 +218,22 @@ TEST(PostArtPipeline, FailedStepsAreReportedAndSkipped)
                     applyFlat(want, rect, effect);
 
             PixelPlane picture = planeOf(rgba8Format, W, H, start);
-            QStringList errors;
+            QStringList errors, told;
             Pelor::Test::LogCapture log("lib.cmp.panels.postart");
-            EXPECT_FALSE(PostArtRunResult(options, steps, rect, picture, picture, nullptr, &errors));
+            EXPECT_FALSE(PostArtRunResult(options, steps, rect, picture, picture, nullptr, &errors, &told));
             EXPECT_EQ(errors, QStringList{c.message});
+            EXPECT_EQ(told, QStringList{QString::fromStdString(std::string(c.name) + ": " + cause)});
             const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
-            EXPECT_EQ(lines, std::vector<std::string>{c.message});
+            EXPECT_EQ(lines, std::vector<std::string>{std::string(c.message) + ": " + cause});
             EXPECT_EQ(bytesOf(picture, rgba8Format), want);
             EXPECT_EQ(journal.calls.size(), missing ? 3u : 4u);
 
             PixelPlane preview = planeOf(rgba8Format, W, H, start);
             errors.clear();
-            EXPECT_FALSE(PostArtRunPreview(options, steps, rect, ISize(W, H), preview, nullptr, &errors));
+            told.clear();
+            EXPECT_FALSE(PostArtRunPreview(options, steps, rect, ISize(W, H), preview, nullptr, &errors, &told));
             EXPECT_EQ(errors, QStringList{c.message});
+            EXPECT_EQ(told, QStringList{QString::fromStdString(std::string(c.name) + ": " + cause)});
             EXPECT_EQ(bytesOf(preview, rgba8Format), want);
         }
     }
@@ -238,9 +250,11 @@ TEST(PostArtPipeline, ThrowingStepCountsAsFailed)
     };
     const auto start = noiseBytes(size_t(W) * H * 4, 6);
     PixelPlane picture = planeOf(rgba8Format, W, H, start);
-    QStringList errors;
-    EXPECT_FALSE(PostArtRunResult(allOn({2, 3, 1}, 0), steps, picture.rect(), picture, picture, nullptr, &errors));
+    QStringList errors, told;
+    EXPECT_FALSE(
+        PostArtRunResult(allOn({2, 3, 1}, 0), steps, picture.rect(), picture, picture, nullptr, &errors, &told));
     EXPECT_EQ(errors, QStringList{"Surface texture failed"});
+    EXPECT_EQ(told, QStringList{"Canvas: not enough memory"});
     auto want = start;
     applyFlat(want, picture.rect(), frameEffect);
     applyFlat(want, picture.rect(), signEffect);

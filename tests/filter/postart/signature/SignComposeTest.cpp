@@ -156,20 +156,25 @@ TEST(SignPlacement, FreePlacementFormula)
 // Inside a frame the edges the signature goes against are the frame's inner
 // edges: a 200 x 100 picture with a 20-pixel frame leaves 160 x 60 at
 // (20, 20). The box of a 60 x 30 plane at fontSize 30 is 40 x 10 (L = 10).
+// An inset along one axis only moves the signature along that axis.
 TEST(SignPlacement, AnEdgeInsetPlacesInsideTheFrame)
 {
     struct {
-        int side, corner, offsetX, offsetY, inset;
+        int side, corner, offsetX, offsetY;
+        IPoint inset;
         IRect want;
     } const cases[] = {
-        {20, 2, 0, 0, 20, {130, 60, 190, 90}},   // bottom right: box at (140, 70)
-        {10, 1, 0, 0, 20, {10, 10, 70, 40}},     // top left: box at (20, 20)
-        {20, 3, 0, 0, 20, {70, 60, 130, 90}},    // bottom centre: (160 - 40) / 2 + 20 = 80
-        {0, 0, 100, -100, 20, {130, 60, 190, 90}}, // free, against the bottom right
-        {0, 0, -100, 100, 20, {10, 10, 70, 40}},   // free, against the top left
-        {20, 2, 0, 0, 0, {150, 80, 210, 110}},   // no frame: against the picture's edges
-        {20, 2, 0, 0, 50, {150, 80, 210, 110}},  // a frame that would leave no picture counts as none
-        {20, 2, 0, 0, -5, {150, 80, 210, 110}},
+        {20, 2, 0, 0, {20, 20}, {130, 60, 190, 90}},     // bottom right: box at (140, 70)
+        {10, 1, 0, 0, {20, 20}, {10, 10, 70, 40}},       // top left: box at (20, 20)
+        {20, 3, 0, 0, {20, 20}, {70, 60, 130, 90}},      // bottom centre: (160 - 40) / 2 + 20 = 80
+        {0, 0, 100, -100, {20, 20}, {130, 60, 190, 90}}, // free, against the bottom right
+        {0, 0, -100, 100, {20, 20}, {10, 10, 70, 40}},   // free, against the top left
+        {20, 2, 0, 0, {0, 20}, {150, 60, 210, 90}},      // the bottom edge alone
+        {20, 2, 0, 0, {20, 0}, {130, 80, 190, 110}},     // the right edge alone
+        {20, 2, 0, 0, {0, 0}, {150, 80, 210, 110}},      // no frame: against the picture's edges
+        {20, 2, 0, 0, {100, 50}, {150, 80, 210, 110}},   // a frame that would leave no picture counts as none
+        {20, 2, 0, 0, {20, 50}, {130, 80, 190, 110}},    // ... along the axis where it would
+        {20, 2, 0, 0, {-5, -5}, {150, 80, 210, 110}},
     };
     for (const auto& c : cases) {
         PostSignOptions o = optionsAt(c.side, c.corner, false, 30);
@@ -179,8 +184,8 @@ TEST(SignPlacement, AnEdgeInsetPlacesInsideTheFrame)
         int turn = -1;
         ASSERT_TRUE(placeSignature(o, ISize(200, 100), ISize(60, 30), r, turn, c.inset));
         EXPECT_EQ(turn, 0);
-        EXPECT_EQ(r, c.want) << c.side << "/" << c.corner << " inset " << c.inset << ": " << r.left << "," << r.top
-                             << "," << r.right << "," << r.bottom;
+        EXPECT_EQ(r, c.want) << c.side << "/" << c.corner << " inset " << c.inset.x << "," << c.inset.y << ": "
+                             << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
 }
 

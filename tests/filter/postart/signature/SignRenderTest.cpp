@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -450,6 +451,26 @@ TEST(SignEffect, PicturesLoadOnlyWhenTheirLocationChanges)
     EXPECT_EQ(state.pictureUrl, cameraUrl) << "a failed load keeps the old picture";
 }
 
+// A picture of one grey, every byte 128 (BGRA).
+PixelPlane greyPlane(int w, int h)
+{
+    PixelPlane t(PixelFormat::BGRA8(), ISize(w, h));
+    const std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4, 128);
+    setData(t, t.rect(), bytes.data(), unsigned(w * 4), PixelFormat::BGRA8());
+    return t;
+}
+
+// A plain brown moulding picture for the frames, in a new temporary folder;
+// its path, empty when it could not be written.
+QString mouldingPicture()
+{
+    const QString texture = QDir(QString::fromStdString(Pelor::Test::makeTempDir("frame").string()))
+                                .filePath(QStringLiteral("moulding.png"));
+    QImage moulding(48, 24, QImage::Format_RGB32);
+    moulding.fill(QColor(150, 110, 60));
+    return moulding.save(texture) ? texture : QString();
+}
+
 // A frame that comes after the signature and lies over the picture's edges
 // (classic, objects, passe-partout) leaves the signature at its default
 // place, the bottom right, in sight: signing the framed picture changes as
@@ -459,23 +480,15 @@ TEST(SignEffect, PicturesLoadOnlyWhenTheirLocationChanges)
 TEST(SignEffect, AFrameAfterTheSignatureLeavesItInSight)
 {
     const int w = 400, h = 300;
-    const auto grey = [&] {
-        PixelPlane t(PixelFormat::BGRA8(), ISize(w, h));
-        const std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4, 128);
-        setData(t, t.rect(), bytes.data(), unsigned(w * 4), PixelFormat::BGRA8());
-        return t;
-    };
+    const auto grey = [&] { return greyPlane(w, h); };
     const auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         int n = 0;
         for (size_t i = 0; i < a.size(); i += 4)
             n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
         return n;
     };
-    const QString texture = QDir(QString::fromStdString(Pelor::Test::makeTempDir("frame").string()))
-                                .filePath(QStringLiteral("moulding.png"));
-    QImage moulding(48, 24, QImage::Format_RGB32);
-    moulding.fill(QColor(150, 110, 60));
-    ASSERT_TRUE(moulding.save(texture));
+    const QString texture = mouldingPicture();
+    ASSERT_FALSE(texture.isEmpty());
 
     PostArtOptions signedOnly;
     signedOnly.sign = textOptions();
@@ -521,6 +534,83 @@ TEST(SignEffect, AFrameAfterTheSignatureLeavesItInSight)
                           std::vector<uint8_t>(under.begin() + long(band), under.end())),
                   0);
     }
+}
+
+// The signature at its default place, the bottom right, of a 1000 x 600
+// picture under a classic frame of width 40, read off the framed picture:
+// its pixels are those in which the signed and the unsigned framed pictures
+// differ. With "Scale Image to Frame" off the signature stands as far from
+// the frame's inner edge as it stands from the edge of the bare picture;
+// with it on the signed picture is shrunk into the frame's opening (the
+// longer side by the band's depth at each end, the shorter in proportion)
+// and the signature stands as far from the opening's edge as the shrunk
+// picture puts it: the band counts once, at the right as at the bottom, and
+// no part of the signature lies under it.
+TEST(SignEffect, UnderAFrameThatScalesThePictureTheSignatureMovesInByTheFrameOnce)
+{
+    const int w = 1000, h = 600;
+    const QString texture = mouldingPicture();
+    ASSERT_FALSE(texture.isEmpty());
+    const auto picture = [&](bool signature, bool frame, bool scale) {
+        PostArtOptions o;
+        if (signature) {
+            o.sign = textOptions();
+            o.sign.placement = {20, 2, 100, -100, 0};
+        }
+        o.frame.enabled = frame;
+        o.frame.type = Classic;
+        o.frame.classic.textureUrl = QStringLiteral("osfile://") + texture;
+        o.frame.classic.width = 40;
+        o.frame.classic.scaleImage = scale;
+        PostArtEngine engine;
+        PixelPlane p = greyPlane(w, h);
+        EXPECT_TRUE(PostArtMakeResult(engine, o, p.rect(), p, p, nullptr, nullptr));
+        return bytesOf(p);
+    };
+    const std::vector<uint8_t> grey = bytesOf(greyPlane(w, h));
+    // How far the pixels in which two pictures differ stay from the right and
+    // the bottom edges.
+    struct Gaps {
+        int right, bottom;
+    };
+    const auto gaps = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int maxX = -1, maxY = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+                if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
+                    maxX = std::max(maxX, x);
+                    maxY = std::max(maxY, y);
+                }
+            }
+        return Gaps{w - 1 - maxX, h - 1 - maxY};
+    };
+    const Gaps bare = gaps(picture(true, false, false), grey);
+    ASSERT_LT(bare.right, w) << "the signature shows";
+    // The band's depth, read off the frame in the middle of the right and of
+    // the bottom edge: the first pixel in from the edge that shows the
+    // picture.
+    const std::vector<uint8_t> framed = picture(false, true, false);
+    const auto showsPicture = [&](int x, int y) {
+        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+        return std::equal(&framed[i], &framed[i] + 4, &grey[i]);
+    };
+    int right = 0, bottom = 0;
+    while (right < w / 2 && !showsPicture(w - 1 - right, h / 2))
+        ++right;
+    while (bottom < h / 2 && !showsPicture(w / 2, h - 1 - bottom))
+        ++bottom;
+    ASSERT_EQ(right, 60) << "a quarter of the width option of the shorter side";
+    ASSERT_EQ(bottom, 60);
+
+    const Gaps unscaled = gaps(picture(true, true, false), framed);
+    EXPECT_EQ(unscaled.right, right + bare.right);
+    EXPECT_EQ(unscaled.bottom, bottom + bare.bottom);
+
+    const Gaps scaled = gaps(picture(true, true, true), picture(false, true, true));
+    const double kept = double(w - 2 * right) / w;
+    EXPECT_NEAR(scaled.right, right + kept * bare.right, 2.0);
+    EXPECT_NEAR(scaled.bottom, bottom + kept * bare.bottom, 2.0);
 }
 
 } // namespace

@@ -1,0 +1,417 @@
+// Composites of PSD files as the converter makes them (loaded through the
+// format, composited by the scene graph):
+//  - files an image editor wrote (tests/data/psd-editor), each against the
+//    merged image the editor stored in it, over white: within 0.02 RMSE,
+//    where the README names no feature the file uses that is left out;
+//  - Dissolve, whose noise is the editor's own: every pixel of a layer is
+//    drawn at full strength or not at all, in the proportion of its opacity;
+//  - hand-made layers with user masks, vector masks and both: the mask's own
+//    rectangle and its default colour outside it.
+
+#include "tests/fileformat/psd/PsdTestSupport.h"
+
+#include "datastorage/planes/PlaneTransfer.h"
+#include "document/DocumentData.h"
+#include "document/layers/LayerGroup.h"
+#include "document/workspace/DocumentComposite.h"
+#include "fileformat/png/FileFormatPNG.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace PsdCompositeTestFile {
+
+namespace {
+
+using Pelor::IPoint;
+using Pelor::ISize;
+using Pelor::DataStorage::PixelFormat;
+using Pelor::DataStorage::PixelPlane;
+using namespace Pelor::Document;
+using namespace Pelor::Test::Psd;
+
+QString editorFile(const std::string& name)
+{
+    return QString::fromStdString(Pelor::Test::dataFile("psd-editor/" + name).string());
+}
+
+// A plane's RGBA samples as floats 0..1.
+std::vector<float> rgbaFloats(const PixelPlane& plane)
+{
+    std::vector<float> out(size_t(plane.width()) * size_t(plane.height()) * 4, 1.0f);
+    Pelor::DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.width() * 16),
+                                PixelFormat({2, 3, 4, 13}, -3));
+    for (float& v : out)
+        v = std::clamp(v, 0.0f, 1.0f);
+    return out;
+}
+
+// The merged image the editor stored, as the test data holds it.
+PixelPlane mergedImage(const std::string& name)
+{
+    QFile file(editorFile(name + ".merged.png"));
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    MetaData::ptr noMetadata;
+    FileFormat::FileFormatPNG png;
+    if (file.open(QIODevice::ReadOnly))
+        png.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
+    return plane;
+}
+
+// A PSD loaded as the converter loads it (the option word clear), with
+// the warnings of the load.
+struct Load {
+    NamedDocumentList list;
+    QStringList warnings;
+    DocumentData* document() const { return list.documents.empty() ? nullptr : list.documents.front().document.get(); }
+};
+
+Load load(const QByteArray& bytes)
+{
+    QByteArray data = bytes;
+    QBuffer in(&data);
+    FileFormat::FileFormatPSD format;
+    Load loaded;
+    EXPECT_TRUE(format.LoadData(&in, loaded.list, nullptr)) << format.m_error.toStdString();
+    loaded.warnings = format.m_warnings;
+    return loaded;
+}
+
+Load loadEditorFile(const std::string& name) { return load(readAll(editorFile(name + ".psd"))); }
+
+// The RMSE of two pictures over white (samples 0..1).
+double rmseOverWhite(const PixelPlane& a, const PixelPlane& b)
+{
+    const std::vector<float> x = rgbaFloats(a), y = rgbaFloats(b);
+    double sum = 0;
+    for (size_t p = 0; p < x.size(); p += 4)
+        for (size_t c = 0; c < 3; ++c) {
+            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
+            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
+            sum += (u - v) * (u - v);
+        }
+    return std::sqrt(sum / double(x.size() / 4 * 3));
+}
+
+struct EditorFile {
+    const char* name;
+    const char* holds;
+    double bound;
+    // The feature the README lists as left out that keeps the file from
+    // the merged image (the bound is then what is left of it), or null.
+    const char* leftOut;
+};
+
+void PrintTo(const EditorFile& file, std::ostream* out) { *out << file.name; }
+
+const EditorFile kFiles[] = {
+    {"opacity-fill", "one colour fill at opacity and fill opacity 171", 0.02, nullptr},
+    {"huesaturation_colorize_rgb", "colorized hue/saturation layers with negative hues, masked", 0.02, nullptr},
+    {"clipping-mask3", "layers clipped to a pass-through group", 0.02, nullptr},
+    {"passthrough_blendmodes1", "Darken layers in pass-through groups, masks of default colour 255", 0.02, nullptr},
+    {"masks3", "a group mask of default colour 255 over a gradient shape", 0.02, nullptr},
+    {"300dpi", "32-bit: shapes stored without pixels over a background", 0.02, nullptr},
+    {"vector-mask2", "fills and shapes with vector masks, compound paths, a rectangle (0, 0, 0, -1)", 0.03,
+     "the smoothness of gradients"},
+    {"layer_mask_data", "user masks, vector masks and both", 0.16, "mask density and feather"},
+};
+
+class PsdEditorFile : public ::testing::TestWithParam<EditorFile> {};
+
+TEST_P(PsdEditorFile, CompositeMatchesTheMergedImageTheEditorStored)
+{
+    const EditorFile& file = GetParam();
+    SCOPED_TRACE(file.holds);
+    Load loaded = loadEditorFile(file.name);
+    ASSERT_TRUE(loaded.document());
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    const PixelPlane ours = CompositeDocuments(loaded.list);
+    const PixelPlane theirs = mergedImage(file.name);
+    ASSERT_FALSE(theirs.size().isEmpty());
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_LE(rmseOverWhite(ours, theirs), file.bound) << (file.leftOut ? file.leftOut : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, PsdEditorFile, ::testing::ValuesIn(kFiles), CaseName());
+
+// The 16-bit file stores no pixels for its reflected gradient fill (30
+// degrees, blue, red, yellow) over an empty layer: it is drawn as a shapes
+// layer, opaque, every pixel on the gradient's colours. (The merged image the
+// file stores shows the gradient at 45 degrees, which its description does
+// not say; psd-tools reads 30 degrees as well.)
+TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
+{
+    Load loaded = loadEditorFile("4x4_16bit_rgb");
+    ASSERT_TRUE(loaded.document());
+    EXPECT_TRUE(loaded.warnings.isEmpty());
+    const auto& layers = loaded.document()->Root()->Children();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0]->Name(), "Gradient Fill 1");
+    EXPECT_EQ(layers[0]->Kind(), Layer::ShapesKind);
+    const PixelPlane ours = CompositeDocuments(loaded.list);
+    ASSERT_EQ(ours.size(), ISize(4, 4));
+    const std::vector<float> samples = rgbaFloats(ours);
+    // Blue (9.6, 0, 178), red (255, 0, 0), yellow (255, 252, 0): from blue to
+    // red green stays 0 and red and blue trade; from red to yellow blue
+    // stays 0.
+    for (size_t p = 0; p < samples.size(); p += 4) {
+        const float r = samples[p] * 255, g = samples[p + 1] * 255, b = samples[p + 2] * 255;
+        SCOPED_TRACE(::testing::Message() << "pixel " << p / 4 << ": " << r << " " << g << " " << b);
+        EXPECT_EQ(samples[p + 3], 1.0f);
+        if (g <= 1.5f)
+            EXPECT_NEAR(b, 178.0f * (255.0f - r) / (255.0f - 9.6f), 3.0f);
+        else
+            EXPECT_NEAR(r, 255.0f, 1.5f) << "between red and yellow";
+    }
+}
+
+// Three ellipses in Dissolve at opacity 128, each alone: every pixel is
+// drawn in the layer's colour at full strength or not at all, and of the
+// pixels the layer covers wholly, the share drawn is its opacity within 3
+// points. (The dissolve's pattern keeps the 1.7 % of samples whose threshold
+// comes out 0 whatever their coverage: over one tile it keeps 51.9 % at this
+// opacity, over these ellipses 50.9 to 52.5 %.) Together they share one
+// noise, as the editor draws them: where the upper layer is not drawn, the
+// pixels below it are not either.
+TEST(PsdEditorFiles, DissolveDrawsEachPixelWhollyOrNotInTheShareOfTheOpacity)
+{
+    constexpr double kShareTolerance = 0.03;
+    Load loaded = loadEditorFile("dissolve");
+    ASSERT_TRUE(loaded.document());
+    DocumentData& document = *loaded.document();
+    std::vector<uint32_t> ids;
+    for (const Layer::ptr_t& layer : document.Root()->Children())
+        ids.push_back(layer->Id());
+    ASSERT_EQ(ids.size(), 3u);
+    const ISize size = document.Size();
+    std::vector<bool> covered(size_t(size.w) * size.h, false);
+    for (const uint32_t shown : ids) {
+        for (const uint32_t id : ids)
+            document.FindLayerRW(id)->SetVisible(id == shown);
+        const PixelPlane ours = CompositeDocuments(loaded.list);
+        ASSERT_EQ(ours.size(), size);
+        // The layer as the composite drew it (opening fits it to the page).
+        const Layer& layer = *document.FindLayerRW(shown);
+        SCOPED_TRACE(layer.Name().toStdString());
+        ASSERT_EQ(layer.Combiner()->Mode(), 3);
+        ASSERT_NE(layer.GetPlane(), nullptr);
+        const PixelPlane own = *layer.GetPlane();
+        const std::vector<float> source = rgbaFloats(own);
+        const std::vector<float> drawn = rgbaFloats(ours);
+        const IPoint at(int(layer.Offset().x), int(layer.Offset().y));
+        int whole = 0, kept = 0, partial = 0;
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                const size_t d = (size_t(y) * size.w + x) * 4;
+                const float a = drawn[d + 3];
+                if (a != 0.0f && a != 1.0f)
+                    ++partial;
+                const int sx = x - at.x, sy = y - at.y;
+                if (sx < 0 || sy < 0 || sx >= own.width() || sy >= own.height())
+                    continue;
+                const size_t s = (size_t(sy) * own.width() + sx) * 4;
+                if (a == 1.0f)
+                    for (size_t c = 0; c < 3; ++c)
+                        EXPECT_EQ(drawn[d + c], source[s + c]) << x << ", " << y;
+                if (source[s + 3] == 1.0f) {
+                    ++whole;
+                    kept += a == 1.0f;
+                    covered[size_t(y) * size.w + x] = true;
+                }
+            }
+        EXPECT_EQ(partial, 0);
+        ASSERT_GT(whole, 500);
+        EXPECT_NEAR(double(kept) / whole, 128.0 / 255.0, kShareTolerance) << kept << " of " << whole;
+    }
+    for (const uint32_t id : ids)
+        document.FindLayerRW(id)->SetVisible(true);
+    // Where layers overlap, one noise draws as much as one layer does (two
+    // noises of their own would draw three quarters).
+    const std::vector<float> all = rgbaFloats(CompositeDocuments(loaded.list));
+    int union_ = 0, drawn = 0, partial = 0;
+    for (size_t p = 0; p < covered.size(); ++p) {
+        partial += all[p * 4 + 3] != 0.0f && all[p * 4 + 3] != 1.0f;
+        if (covered[p]) {
+            ++union_;
+            drawn += all[p * 4 + 3] == 1.0f;
+        }
+    }
+    EXPECT_EQ(partial, 0);
+    EXPECT_NEAR(double(drawn) / union_, 128.0 / 255.0, kShareTolerance) << drawn << " of " << union_;
+}
+
+// --- Hand-made masks -----------------------------------------------------
+
+// One channel of a hand-made record: its PSD id and its raw samples.
+struct Channel {
+    int16_t id;
+    QByteArray samples;
+};
+
+// The path records of a vector mask of one rectangle (document pixels) on
+// an 8 x 8 page.
+QByteArray rectangleVectorMask(int left, int top, int right, int bottom)
+{
+    Bytes b;
+    b.u32(3).u32(0);
+    b.u16(6).zeros(24);
+    b.u16(0).u16(4).u16(1).zeros(20);
+    const auto fixed = [](int v) { return uint32_t(int32_t(v * 16777216 / 8)); };
+    for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{right, bottom},
+                               std::pair{left, bottom}}) {
+        b.u16(2);
+        for (int k = 0; k < 3; ++k)
+            b.u32(fixed(y)).u32(fixed(x));
+    }
+    return b.data;
+}
+
+// An 8 x 8 RGB file of one opaque 8 x 8 layer (colour 200, 100, 50) with
+// the mask data block and mask channels given, and a vector mask when
+// `vectorMask` is not empty.
+QByteArray maskedLayerFile(const QByteArray& maskBlock, const std::vector<Channel>& masks,
+                           const QByteArray& vectorMask = {})
+{
+    std::vector<Channel> channels{{-1, QByteArray(64, char(255))},
+                                  {0, QByteArray(64, char(200))},
+                                  {1, QByteArray(64, char(100))},
+                                  {2, QByteArray(64, char(50))}};
+    channels.insert(channels.end(), masks.begin(), masks.end());
+    Bytes record;
+    record.u32(0).u32(0).u32(8).u32(8).u16(uint32_t(channels.size()));
+    for (const Channel& c : channels)
+        record.u16(uint16_t(c.id)).u32(uint32_t(2 + c.samples.size()));
+    record.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0);
+    Bytes extra;
+    extra.raw(maskBlock).u32(0).u8(1).text("L").zeros(2);
+    if (!vectorMask.isEmpty())
+        extra.text("8BIMvmsk").u32(uint32_t(vectorMask.size())).raw(vectorMask);
+    record.u32(uint32_t(extra.size())).raw(extra.data);
+    Bytes info;
+    info.u16(1).raw(record.data);
+    for (const Channel& c : channels)
+        info.u16(0).raw(c.samples);
+    Bytes file = header(3, 8, 8, 8, 3);
+    file.u32(0).u32(0).u32(uint32_t(info.size() + 8)).u32(uint32_t(info.size())).raw(info.data).u32(0);
+    file.u16(0).zeros(3 * 64);
+    return file.data;
+}
+
+// Mask data: rectangle (left, top, right, bottom), default colour, flags,
+// then the real user mask's flags, default colour and rectangle when given.
+QByteArray maskData(int l, int t, int r, int b, int defaultColor, int flags, const std::vector<int>& real = {})
+{
+    Bytes body;
+    body.u32(uint32_t(t)).u32(uint32_t(l)).u32(uint32_t(b)).u32(uint32_t(r)).u8(uint32_t(defaultColor)).u8(
+        uint32_t(flags));
+    if (real.empty())
+        body.zeros(2);
+    else
+        body.u8(uint32_t(real[0])).u8(uint32_t(real[1])).u32(uint32_t(real[3])).u32(uint32_t(real[2])).u32(
+            uint32_t(real[5])).u32(uint32_t(real[4]));
+    return Bytes().u32(uint32_t(body.size())).raw(body.data).data;
+}
+
+// The composite's alpha as rows of '#' (opaque) and '.' (transparent),
+// '?' for anything between.
+std::string alphaMap(const QByteArray& file, QStringList* warnings = nullptr)
+{
+    Load loaded = load(file);
+    if (!loaded.document())
+        return "no document";
+    if (warnings)
+        *warnings = loaded.warnings;
+    const std::vector<float> samples = rgbaFloats(CompositeDocuments(loaded.list));
+    std::string out;
+    for (size_t p = 0; p < samples.size(); p += 4) {
+        const float a = samples[p + 3];
+        out += a == 1.0f ? '#' : a == 0.0f ? '.' : '?';
+        if ((p / 4) % 8 == 7)
+            out += '|';
+    }
+    return out;
+}
+
+struct MaskCase {
+    const char* name;
+    QByteArray file;
+    const char* alpha;
+};
+
+// Outside its rectangle a mask has its default colour: 255 shows the layer
+// there, 0 hides it; an empty mask of default colour 0 hides the whole
+// layer, one of 255 none of it (and a mask channel without mask data is no
+// mask).
+TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
+{
+    const QByteArray inside(16, char(255)), none(16, '\0');
+    const MaskCase cases[] = {
+        {"default 0", maskedLayerFile(maskData(2, 2, 6, 4, 0, 0), {{-2, QByteArray(8, char(255))}}),
+         "........|........|..####..|..####..|........|........|........|........|"},
+        {"default 255", maskedLayerFile(maskData(2, 2, 6, 4, 255, 0), {{-2, QByteArray(8, '\0')}}),
+         "########|########|##....##|##....##|########|########|########|########|"},
+        {"empty, default 255", maskedLayerFile(maskData(0, 0, 0, 0, 255, 0), {{-2, {}}}),
+         "########|########|########|########|########|########|########|########|"},
+        {"empty, default 0", maskedLayerFile(maskData(0, 0, 0, 0, 0, 0), {{-2, {}}}),
+         "........|........|........|........|........|........|........|........|"},
+        {"default 255, disabled", maskedLayerFile(maskData(2, 2, 6, 4, 255, 2), {{-2, QByteArray(8, '\0')}}),
+         "########|########|########|########|########|########|########|########|"},
+        {"a mask channel without mask data", maskedLayerFile(Bytes().u32(0).data, {{-2, {}}}),
+         "########|########|########|########|########|########|########|########|"},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList warnings;
+        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
+    }
+}
+
+// A layer with a vector mask (the left half) and a user mask: the mask
+// data's first fields describe the vector mask as the editor rendered it
+// (flag 0x8, channel -2), the real user mask (channel -3) has its own
+// flags, default colour and rectangle after them, here (2, 2) to (6, 6).
+TEST(PsdMasks, TheRealUserMaskKeepsItsOwnRectangleAndDefaultColour)
+{
+    const QByteArray rendered(4 * 8, char(255));
+    const MaskCase cases[] = {
+        {"user mask opaque inside its rectangle",
+         maskedLayerFile(maskData(0, 0, 4, 8, 0, 0x8, {0, 0, 2, 2, 6, 6}),
+                         {{-2, rendered}, {-3, QByteArray(16, char(255))}}, rectangleVectorMask(0, 0, 4, 8)),
+         "........|........|..##....|..##....|..##....|..##....|........|........|"},
+        {"user mask hiding its rectangle, showing the rest",
+         maskedLayerFile(maskData(0, 0, 4, 8, 0, 0x8, {0, 255, 2, 2, 6, 6}),
+                         {{-2, rendered}, {-3, QByteArray(16, '\0')}}, rectangleVectorMask(0, 0, 4, 8)),
+         "####....|####....|##......|##......|##......|##......|####....|####....|"},
+        // Without a real user mask the rendered channel is dropped: the
+        // vector mask alone applies.
+        {"vector mask alone", maskedLayerFile(maskData(0, 0, 4, 8, 0, 0x8), {{-2, QByteArray(4 * 8, '\0')}},
+                                              rectangleVectorMask(0, 0, 4, 8)),
+         "####....|####....|####....|####....|####....|####....|####....|####....|"},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList warnings;
+        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
+    }
+    Load loaded = load(cases[0].file);
+    ASSERT_TRUE(loaded.document());
+    const Layer& layer = *loaded.document()->Root()->Children().front();
+    ASSERT_TRUE(layer.Mask());
+    EXPECT_EQ(layer.Mask()->size(), ISize(4, 4));
+    EXPECT_EQ(layer.MaskOffset(), Pelor::DPoint(2, 2));
+    EXPECT_TRUE(layer.VectorMask());
+}
+
+} // namespace
+
+} // namespace PsdCompositeTestFile
