@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -572,6 +573,27 @@ bool onTileGrid(const IPoint& p)
     return (p.x & 63) == 0 && (p.y & 63) == 0;
 }
 
+// Whether the tiles of a channel under a rectangle are all the one shared
+// tile of a value (written to value): their states answer, no element is
+// compared, so that a layer of mixed pixels costs the test nothing.
+bool uniformTiles(const DataChannel& channel, const IRect& rect, uint8_t* value)
+{
+    bool first = true;
+    for (int row = rect.top >> 6; row < (rect.bottom + 63) >> 6; ++row)
+        for (int col = rect.left >> 6; col < (rect.right + 63) >> 6; ++col) {
+            const int n = channel.tileNumber(col, row);
+            if (channel.tileAt(n)->state() != DataChannel::Tile::Uniform)
+                return false;
+            uint8_t v[16];
+            channel.tileValue(n, v);
+            if (!first && std::memcmp(v, value, size_t(channel.elementSize())) != 0)
+                return false;
+            std::memcpy(value, v, size_t(channel.elementSize()));
+            first = false;
+        }
+    return !first;
+}
+
 // The cache tiles of the colour region in which every colour channel of the
 // layer holds one value over the part inside the source rectangle: each
 // such tile becomes the shared tile of its value in every colour channel
@@ -603,7 +625,7 @@ void fillUniformColourTiles(PixelPlane& zero, ChannelRegions& regions, const Pix
                 uint8_t values[12][16];
                 bool uniform = true;
                 for (size_t k = 0; k < ids.size() && uniform; ++k)
-                    uniform = source.channel(ids[k])->isUniform(part, values[k]);
+                    uniform = uniformTiles(*source.channel(ids[k]), part, values[k]);
                 if (!uniform)
                     continue;
                 for (size_t k = 0; k < ids.size(); ++k)
