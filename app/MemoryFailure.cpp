@@ -1,6 +1,7 @@
 #include "app/MemoryFailure.h"
 
 #include <cstdio>
+#include <system_error>
 
 namespace Pelor {
 
@@ -20,7 +21,15 @@ OutOfMemory::OutOfMemory(std::size_t bytes) noexcept : bytes_(bytes)
     std::snprintf(text_, sizeof text_, "not enough memory (%s bytes asked for)", grouped);
 }
 
-std::string notEnoughMemoryText(const std::bad_alloc& failure)
+bool isOutOfMemory(const std::exception& failure)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return true;
+    const auto* system = dynamic_cast<const std::system_error*>(&failure);
+    return system && system->code() == std::errc::resource_unavailable_try_again;
+}
+
+std::string notEnoughMemoryText(const std::exception& failure)
 {
     if (const auto* known = dynamic_cast<const OutOfMemory*>(&failure))
         return known->what();

@@ -7,6 +7,7 @@
 // that size, never as "std::bad_alloc" or an unknown error.
 
 #include <cstddef>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -24,9 +25,14 @@ private:
     char text_[96];
 };
 
-// The words of a failed allocation: OutOfMemory's own, "not enough memory"
-// for any other std::bad_alloc (an allocation outside the replaced operator
-// new, or in a program without it).
-std::string notEnoughMemoryText(const std::bad_alloc& failure);
+// Whether a failure is a want of memory: a std::bad_alloc, or a thread that
+// could not be started for want of resources (its stack could not be had,
+// std::system_error with resource_unavailable_try_again).
+bool isOutOfMemory(const std::exception& failure);
+
+// The words of a want of memory: OutOfMemory's own, "not enough memory" for
+// any other (an allocation outside the replaced operator new, or in a
+// program without it; a thread that could not be started).
+std::string notEnoughMemoryText(const std::exception& failure);
 
 } // namespace Pelor

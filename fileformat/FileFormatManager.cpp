@@ -166,7 +166,7 @@ bool FileFormatManager::RunLoadLoop(QIODevice* device, const std::function<bool(
         } catch (...) {
             // A format must catch its own errors; one that does not fails
             // like any other damaged load instead of ending the caller.
-            format->m_error = formatText("Unknown exception");
+            format->m_error = caughtFailureText();
         }
         if (loaded)
             return true;

@@ -7,6 +7,15 @@
 // the same file. The counter peak_MB is the growth of the resident set
 // while ours reads (the kernel's high-water mark, reset before the run).
 //
+// SvgShapes: a file of 100,000 small shapes (rectangles, circles and
+// triangles 4 to 7 pixels across, each of its own colour) spread over a
+// 2000 x 1500 document, as a map or a chart exported as SVG holds them,
+// written once into a temporary folder: converted to PNG by canvora-convert
+// on one processor with one worker (ours: the whole program, its own peak
+// resident memory as the counter peak_MB, measured by the kernel for that
+// process), beside libxml2's streaming reader walking every token of the
+// same file.
+//
 // PdfExport: an 8000 x 8000 RGB image at 8 and 16 bits written as a PDF
 // into a device that counts and drops the bytes (ours), beside cairo's PDF
 // surface (8 bits only: cairo has no 16-bit image format here) and a plain
@@ -26,6 +35,11 @@
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cairo.h>
 #include <libxml/xmlreader.h>
 #include <zlib.h>
@@ -34,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +57,17 @@ namespace {
 
 namespace FF = Pelor::Document::FileFormat;
 namespace DS = Pelor::DataStorage;
+
+// A file of the benchmarks, written once by `write` into a temporary folder
+// that lasts as long as the program.
+QString writtenFile(const char* name, void (*write)(std::ostream&))
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    write(out);
+    return path;
+}
 
 // The SVG file.
 
@@ -52,10 +78,7 @@ constexpr int kImageBytes = 8 << 20;
 
 const QString& svgFile()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("paths.svg"));
-        std::ofstream out(p.toStdString(), std::ios::binary);
+    static const QString path = writtenFile("paths.svg", [](std::ostream& out) {
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                "width=\"4000\" height=\"3000\" viewBox=\"0 0 4000 3000\">\n";
@@ -82,9 +105,103 @@ const QString& svgFile()
             out << chunk;
         }
         out << "\"/>\n</svg>\n";
-        return p;
-    }();
+    });
     return path;
+}
+
+// The file of small shapes.
+
+constexpr int kShapes = 100000;
+
+const QString& shapesFile()
+{
+    static const QString path = writtenFile("shapes.svg", [](std::ostream& out) {
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"1500\">\n";
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> x(0, 1995), y(0, 1495), size(4, 7);
+        char shape[160];
+        for (int i = 0; i < kShapes; ++i) {
+            const unsigned colour = random() & 0xFFFFFF;
+            const double px = x(random), py = y(random), s = size(random);
+            if (i % 3 == 0)
+                std::snprintf(shape, sizeof shape, "  <rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#%06x\"/>\n",
+                              px, py, s, s, colour);
+            else if (i % 3 == 1)
+                std::snprintf(shape, sizeof shape, "  <circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"#%06x\"/>\n", px, py,
+                              s / 2, colour);
+            else
+                std::snprintf(shape, sizeof shape, "  <path d=\"M%.1f %.1fl%.1f 0l-%.1f %.1fz\" fill=\"#%06x\"/>\n", px, py, s,
+                              s / 2, s, colour);
+            out << shape;
+        }
+        out << "</svg>\n";
+    });
+    return path;
+}
+
+void svgShapesPelor(benchmark::State& state)
+{
+    const QByteArray in = QFile::encodeName(shapesFile());
+    const QByteArray out = in + ".png";
+    const QByteArray program = QByteArrayLiteral(PELOR_CONVERT);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(in.constData()),
+                    const_cast<char*>(out.constData()), nullptr};
+    // The converter's environment with one worker for its job pool.
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PELOR_OVERRIDE_THREADS=", 23) != 0)
+            variables.emplace_back(*e);
+    variables.emplace_back("PELOR_OVERRIDE_THREADS=1");
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    long peak = 0;
+    for (auto _ : state) {
+        // The child keeps the processor it is started on.
+        cpu_set_t all, one;
+        sched_getaffinity(0, sizeof all, &all);
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof one, &one);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data());
+        sched_setaffinity(0, sizeof all, &all);
+        int status = 0;
+        rusage usage{};
+        if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("canvora-convert failed");
+            break;
+        }
+        peak = std::max(peak, long(usage.ru_maxrss));
+    }
+    state.counters["peak_MB"] = double(peak) / 1024;
+    state.counters["shapes"] = kShapes;
+}
+
+// libxml2's streaming reader walking every node of a file: the count.
+int libxml2Walk(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    xmlTextReaderPtr reader = xmlReaderForFile(path.constData(), nullptr, XML_PARSE_HUGE);
+    int nodes = 0;
+    while (xmlTextReaderRead(reader) == 1)
+        ++nodes;
+    xmlFreeTextReader(reader);
+    return nodes;
+}
+
+void svgShapesLibxml2(benchmark::State& state)
+{
+    const QString& file = shapesFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libxml2Walk(file));
+    state.counters["shapes"] = kShapes;
 }
 
 long statusKilobytes(const char* field)
@@ -129,15 +246,9 @@ void svgReadPelor(benchmark::State& state)
 
 void svgReadLibxml2(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(svgFile());
-    for (auto _ : state) {
-        xmlTextReaderPtr reader = xmlReaderForFile(path.constData(), nullptr, XML_PARSE_HUGE);
-        int nodes = 0;
-        while (xmlTextReaderRead(reader) == 1)
-            ++nodes;
-        xmlFreeTextReader(reader);
-        benchmark::DoNotOptimize(nodes);
-    }
+    const QString& file = svgFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libxml2Walk(file));
     state.SetBytesProcessed(int64_t(state.iterations()) * QFile(svgFile()).size());
 }
 
@@ -297,6 +408,8 @@ void pdfExportCairo(benchmark::State& state)
 BENCHMARK(svgReadPelor)->Name("SvgRead/Pelor")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(svgReadLibxml2)->Name("SvgRead/libxml2")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(svgReadQt)->Name("SvgRead/QXmlStreamReader")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(svgShapesPelor)->Name("SvgShapes/Pelor")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(svgShapesLibxml2)->Name("SvgShapes/libxml2")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(pdfExportPelor)->Name("PdfExport/Pelor")->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(pdfExportZlib)->Name("PdfExport/zlib")->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(pdfExportCairo)->Name("PdfExport/cairo")->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);

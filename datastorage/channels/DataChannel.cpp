@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 namespace Pelor::DataStorage {
@@ -55,36 +56,48 @@ DataChannel::DataChannel(const ISize& size, int elementType)
         throw std::invalid_argument("DataChannel with negative size");
     size_ = size;
     sizeInTiles_ = tilesFor(size);
-    const int n = sizeInTiles_.w * sizeInTiles_.h;
-    if (n < 1)
+    if (sizeInTiles_.w * sizeInTiles_.h < 1)
         return;
     Tile* zero = nullptr;
     getUniformTile(zero, elementSize_, nullptr);
-    tiles_.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        zero->addOwner();
-        tiles_.push_back(zero);
-    }
-    zero->releaseOwner();
-    allocateRowLocks();
+    fill_.store(zero, std::memory_order_release);
+    tileCount_ = sizeInTiles_.w * sizeInTiles_.h;
 }
 
 DataChannel::DataChannel(const DataChannel& other)
     : RefCounted(other), Tagged(other), elementType_(other.elementType_), elementSize_(other.elementSize_),
       size_(other.size_), sizeInTiles_(other.sizeInTiles_)
 {
-    if (other.tiles_.empty())
+    if (other.tileCount_ == 0)
         return;
-    allocateRowLocks();
-    tiles_.reserve(other.tiles_.size());
+    Tile* const fill = other.fillTile();
+    fill->addOwner();
+    fill_.store(fill, std::memory_order_release);
+    tileCount_ = other.tileCount_;
+    // The made rows, each entry sharing its tile; a row that holds only the
+    // fill tile stays unmade in the copy.
     const int w = sizeInTiles_.w;
-    for (int r = 0; r < sizeInTiles_.h; ++r) {
-        std::shared_lock lock(other.mtxs_[size_t(r)]);
-        for (int c = 0; c < w; ++c) {
-            Tile* t = other.tiles_[size_t(r * w + c)];
-            t->addOwner();
-            tiles_.push_back(t);
+    try {
+        for (int r = 0; r < sizeInTiles_.h; ++r) {
+            TileRow* from = other.rowAt(r);
+            if (!from)
+                continue;
+            std::shared_lock lock(from->lock);
+            Tile* const* entries = from->entries();
+            if (std::all_of(entries, entries + w, [&](const Tile* t) { return t == fill; }))
+                continue;
+            Tile** to = rowForWrite(r).entries();
+            for (int c = 0; c < w; ++c) {
+                if (entries[c] == fill)
+                    continue;
+                entries[c]->addOwner();
+                fill->releaseOwner();
+                to[c] = entries[c];
+            }
         }
+    } catch (...) {
+        releaseTiles();
+        throw;
     }
 }
 
@@ -99,39 +112,49 @@ DataChannel::DataChannel(const DataChannel& other, int elementType)
                                         .arg(other.elementType_)
                                         .arg(elementType)
                                         .toStdString());
-    if (other.tiles_.empty())
+    if (other.tileCount_ == 0)
         return;
-    allocateRowLocks();
-    const int n = int(other.tiles_.size());
-    tiles_.reserve(size_t(n));
     if (elementType == other.elementType_) {
-        const int w = sizeInTiles_.w;
-        for (int r = 0; r < sizeInTiles_.h; ++r) {
-            std::shared_lock lock(other.mtxs_[size_t(r)]);
-            for (int c = 0; c < w; ++c) {
-                Tile* t = other.tiles_[size_t(r * w + c)];
-                t->addOwner();
-                tiles_.push_back(t);
-            }
-        }
+        DataChannel copy(other);
+        swap(copy);
         return;
     }
+    tileCount_ = other.tileCount_;
     try {
+        // The tile a uniform source tile becomes: the shared tile of its
+        // value converted.
+        auto convertedUniform = [&](const void* value) {
+            ElementBuffer dst;
+            convertMemory(dst, value, elementType_, other.elementType_, 1);
+            Tile* u = nullptr;
+            getUniformTile(u, elementSize_, dst);
+            return u;
+        };
+        // Rows the source never made hold its fill tile converted.
+        ElementBuffer fill;
+        other.fillTile()->uniformValue(fill);
+        fill_.store(convertedUniform(fill), std::memory_order_release);
+        const int w = sizeInTiles_.w;
         TileReadOnly reader(&other);
-        for (int i = 0; i < n; ++i) {
-            if (other.isTileUniform(i)) {
-                ElementBuffer src, dst;
-                other.tileValue(i, src);
-                convertMemory(dst, src, elementType_, other.elementType_, 1);
-                Tile* u = nullptr;
-                getUniformTile(u, elementSize_, dst);
-                tiles_.push_back(u);
-            } else {
-                Tile* t = new Tile(elementSize_);
-                t->addOwner();
-                tiles_.push_back(t);
-                reader.switchTo(i);
-                convertMemory(t->data(), reader.data(), elementType_, other.elementType_, kTileElements);
+        for (int r = 0; r < sizeInTiles_.h; ++r) {
+            if (!other.rowAt(r))
+                continue;
+            Tile** to = rowForWrite(r).entries();
+            for (int c = 0; c < w; ++c) {
+                const int i = tileNumber(c, r);
+                Tile* t = nullptr;
+                if (other.isTileUniform(i)) {
+                    ElementBuffer value;
+                    other.tileValue(i, value);
+                    t = convertedUniform(value);
+                } else {
+                    t = new Tile(elementSize_);
+                    t->addOwner();
+                    reader.switchTo(i);
+                    convertMemory(t->data(), reader.data(), elementType_, other.elementType_, kTileElements);
+                }
+                std::swap(to[c], t);
+                t->releaseOwner();
             }
         }
     } catch (...) {
@@ -171,20 +194,85 @@ void DataChannel::swap(DataChannel& other) noexcept
     std::swap(elementSize_, other.elementSize_);
     std::swap(size_, other.size_);
     std::swap(sizeInTiles_, other.sizeInTiles_);
-    tiles_.swap(other.tiles_);
-    mtxs_.swap(other.mtxs_);
+    std::swap(tileCount_, other.tileCount_);
+    Tile* fill = fill_.load(std::memory_order_relaxed);
+    fill_.store(other.fill_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    other.fill_.store(fill, std::memory_order_relaxed);
+    RowSlot* rows = rows_.load(std::memory_order_relaxed);
+    rows_.store(other.rows_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    other.rows_.store(rows, std::memory_order_relaxed);
 }
 
-void DataChannel::allocateRowLocks()
+DataChannel::TileRow* DataChannel::makeRow(int width, Tile* tile)
 {
-    mtxs_.reset(new std::shared_mutex[size_t(std::max(1, sizeInTiles_.h))]);
+    void* memory = ::operator new(sizeof(TileRow) + size_t(width) * sizeof(Tile*));
+    auto* row = new (memory) TileRow;
+    Tile** entries = row->entries();
+    for (int c = 0; c < width; ++c) {
+        tile->addOwner();
+        entries[c] = tile;
+    }
+    return row;
+}
+
+void DataChannel::destroyRow(TileRow* row, int width) noexcept
+{
+    Tile** entries = row->entries();
+    for (int c = width; c-- > 0;)
+        entries[c]->releaseOwner();
+    row->~TileRow();
+    ::operator delete(row);
+}
+
+DataChannel::TileRow& DataChannel::rowForWrite(int r) const
+{
+    RowSlot* rows = rows_.load(std::memory_order_acquire);
+    if (!rows) {
+        auto* fresh = new RowSlot[size_t(sizeInTiles_.h)]();
+        if (rows_.compare_exchange_strong(rows, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+            rows = fresh;
+        else
+            delete[] fresh;
+    }
+    TileRow* row = rows[r].load(std::memory_order_acquire);
+    if (!row) {
+        TileRow* fresh = makeRow(sizeInTiles_.w, fillTile());
+        if (rows[r].compare_exchange_strong(row, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+            row = fresh;
+        else
+            destroyRow(fresh, sizeInTiles_.w);
+    }
+    return *row;
 }
 
 void DataChannel::releaseTiles() noexcept
 {
-    for (size_t i = tiles_.size(); i-- > 0;)
-        tiles_[i]->releaseOwner();
-    tiles_.clear();
+    if (RowSlot* rows = rows_.exchange(nullptr, std::memory_order_acq_rel)) {
+        for (int r = sizeInTiles_.h; r-- > 0;)
+            if (TileRow* row = rows[r].load(std::memory_order_relaxed))
+                destroyRow(row, sizeInTiles_.w);
+        delete[] rows;
+    }
+    if (Tile* fill = fill_.exchange(nullptr, std::memory_order_acq_rel))
+        fill->releaseOwner();
+    tileCount_ = 0;
+}
+
+DataChannel::Tile* DataChannel::pinEntry(int tileNum, bool owner) const
+{
+    const int w = sizeInTiles_.w;
+    TileRow* row = rowAt(tileNum / w);
+    // The fill tile of a missing row lives as long as the registry: no lock
+    // keeps it.
+    std::shared_lock<std::shared_mutex> lock;
+    if (row)
+        lock = std::shared_lock(row->lock);
+    Tile* t = row ? row->entries()[tileNum % w] : fillTile();
+    if (owner)
+        t->addOwner();
+    else
+        t->addRef(Tile::Reader);
+    return t;
 }
 
 IRect DataChannel::tileRect(int tileNum) const
@@ -211,22 +299,31 @@ void DataChannel::resize(const ISize& size, bool keepContent)
         const int rows = std::min(sizeInTiles_.h, resized.sizeInTiles_.h);
         const int cols = std::min(sizeInTiles_.w, resized.sizeInTiles_.w);
         for (int r = 0; r < rows; ++r) {
-            std::shared_lock lock(mtxs_[size_t(r)]);
+            TileRow* from = rowAt(r);
+            std::shared_lock<std::shared_mutex> lock;
+            if (from)
+                lock = std::shared_lock(from->lock);
+            auto entry = [&](int c) { return from ? from->entries()[c] : fillTile(); };
+            bool plain = true;
+            for (int c = 0; c < cols && plain; ++c)
+                plain = entry(c) == resized.fillTile();
+            if (plain)
+                continue;
+            Tile** to = resized.rowForWrite(r).entries();
             for (int c = 0; c < cols; ++c) {
-                Tile* t = tiles_[size_t(tileNumber(c, r))];
-                Tile*& entry = resized.tiles_[size_t(resized.tileNumber(c, r))];
+                Tile* t = entry(c);
                 t->addOwner();
-                entry->releaseOwner();
-                entry = t;
+                std::swap(to[c], t);
+                t->releaseOwner();
             }
         }
     }
     swap(resized);
 }
 
-DataChannel::Tile* DataChannel::settleTile(int tileNum, std::shared_lock<std::shared_mutex>& lock) const
+DataChannel::Tile* DataChannel::settleTile(TileRow& row, int column, std::shared_lock<std::shared_mutex>& lock) const
 {
-    Tile* t = tiles_[size_t(tileNum)];
+    Tile* t = row.entries()[column];
     if (t->checkUniform() != 3)
         return t;
     // Just found uniform: share the registry's tile of its value, or register
@@ -239,7 +336,7 @@ DataChannel::Tile* DataChannel::settleTile(int tileNum, std::shared_lock<std::sh
         Tile* replaced = nullptr;
         {
             std::unique_lock exclusive(*lock.mutex());
-            Tile*& entry = tiles_[size_t(tileNum)];
+            Tile*& entry = row.entries()[column];
             if (entry == t) {
                 canonical->addOwner();
                 replaced = entry;
@@ -251,23 +348,32 @@ DataChannel::Tile* DataChannel::settleTile(int tileNum, std::shared_lock<std::sh
         lock.lock();
     }
     canonical->releaseOwner();
-    return tiles_[size_t(tileNum)];
+    return row.entries()[column];
+}
+
+DataChannel::Tile* DataChannel::settledTile(int tileNum, std::shared_lock<std::shared_mutex>& lock) const
+{
+    TileRow* row = rowAt(tileNum / sizeInTiles_.w);
+    if (!row)
+        return fillTile();
+    lock = std::shared_lock(row->lock);
+    return settleTile(*row, tileNum % sizeInTiles_.w, lock);
 }
 
 bool DataChannel::isTileUniform(int tileNum) const
 {
     if (!validTile(tileNum))
         return false;
-    std::shared_lock lock(rowLock(tileNum));
-    return settleTile(tileNum, lock)->state() == Tile::Uniform;
+    std::shared_lock<std::shared_mutex> lock;
+    return settledTile(tileNum, lock)->state() == Tile::Uniform;
 }
 
 void DataChannel::tileValue(int tileNum, void* dst) const
 {
     if (!validTile(tileNum))
         return;
-    std::shared_lock lock(rowLock(tileNum));
-    settleTile(tileNum, lock)->uniformValue(dst);
+    std::shared_lock<std::shared_mutex> lock;
+    settledTile(tileNum, lock)->uniformValue(dst);
 }
 
 bool DataChannel::isUniform(void* value) const
@@ -278,7 +384,7 @@ bool DataChannel::isUniform(void* value) const
 bool DataChannel::isUniform(const IRect& query, void* value) const
 {
     const IRect r = query.intersected(rect());
-    if (r.isEmpty() || tiles_.empty())
+    if (r.isEmpty() || tileCount_ == 0)
         return true;
     const int es = elementSize_;
     ElementBuffer ref;
@@ -286,10 +392,13 @@ bool DataChannel::isUniform(const IRect& query, void* value) const
     const int c0 = r.left >> 6, c1 = (r.right + 63) >> 6;
     const int r0 = r.top >> 6, r1 = (r.bottom + 63) >> 6;
     for (int row = r0; row < r1; ++row) {
-        std::shared_lock lock(mtxs_[size_t(row)]);
+        TileRow* tiles = rowAt(row);
+        std::shared_lock<std::shared_mutex> lock;
+        if (tiles)
+            lock = std::shared_lock(tiles->lock);
         for (int col = c0; col < c1; ++col) {
             const int n = tileNumber(col, row);
-            Tile* t = settleTile(n, lock);
+            Tile* t = tiles ? settleTile(*tiles, col, lock) : fillTile();
             if (t->state() == Tile::Uniform) {
                 ElementBuffer v;
                 t->uniformValue(v);
@@ -331,18 +440,30 @@ void DataChannel::shareTile(int dstTile, const DataChannel& src, int srcTile)
     // The source entry is read under its own row lock, which is released
     // before the destination row is locked: two channels sharing tiles both
     // ways cannot deadlock.
-    Tile* t;
-    {
-        std::shared_lock lock(src.rowLock(srcTile));
-        t = src.tiles_[size_t(srcTile)];
-        t->addOwner();
+    putEntry(dstTile, src.pinEntry(srcTile, true));
+}
+
+void DataChannel::putEntry(int tileNum, Tile* tile)
+{
+    const int w = sizeInTiles_.w;
+    // The fill tile in a row not made: the row reads so already.
+    if (tile == fillTile() && !rowAt(tileNum / w)) {
+        tile->releaseOwner();
+        return;
+    }
+    TileRow* row = nullptr;
+    try {
+        row = &rowForWrite(tileNum / w);
+    } catch (...) {
+        tile->releaseOwner();
+        throw;
     }
     Tile* old;
     {
-        std::unique_lock lock(rowLock(dstTile));
-        Tile*& entry = tiles_[size_t(dstTile)];
+        std::unique_lock lock(row->lock);
+        Tile*& entry = row->entries()[tileNum % w];
         old = entry;
-        entry = t;
+        entry = tile;
     }
     old->releaseOwner();
 }
@@ -353,14 +474,7 @@ void DataChannel::fillTile(int tileNum, const void* value)
         throw std::out_of_range("DataChannel::fillTile(): tile number outside the table");
     Tile* u = nullptr;
     getUniformTile(u, elementSize_, value);
-    Tile* old;
-    {
-        std::unique_lock lock(rowLock(tileNum));
-        Tile*& entry = tiles_[size_t(tileNum)];
-        old = entry;
-        entry = u;
-    }
-    old->releaseOwner();
+    putEntry(tileNum, u);
 }
 
 void DataChannel::addDifferingTiles(const DataChannel& other, Region& region) const
@@ -376,21 +490,34 @@ void DataChannel::addDifferingTiles(const DataChannel& other, Region& region) co
     // Each row's entries are pinned under this channel's row lock and
     // compared under the other's: no two row locks are held at once, and the
     // reader references keep the pinned tiles from being freed and their
-    // addresses from being reused meanwhile.
+    // addresses from being reused meanwhile. Two unmade rows hold the same
+    // tile when the channels' fill tiles agree.
     const int w = sizeInTiles_.w;
     std::vector<Tile*> row(size_t(std::max(0, w)));
     for (int r = 0; r < sizeInTiles_.h; ++r) {
-        {
-            std::shared_lock lock(mtxs_[size_t(r)]);
+        TileRow* mine = rowAt(r);
+        TileRow* theirs = other.rowAt(r);
+        if (!mine && !theirs && fillTile() == other.fillTile())
+            continue;
+        if (mine) {
+            std::shared_lock lock(mine->lock);
             for (int c = 0; c < w; ++c) {
-                row[size_t(c)] = tiles_[size_t(r * w + c)];
+                row[size_t(c)] = mine->entries()[c];
                 row[size_t(c)]->addRef(Tile::Reader);
+            }
+        } else {
+            Tile* const fill = fillTile();
+            for (int c = 0; c < w; ++c) {
+                row[size_t(c)] = fill;
+                fill->addRef(Tile::Reader);
             }
         }
         {
-            std::shared_lock lock(other.mtxs_[size_t(r)]);
+            std::shared_lock<std::shared_mutex> lock;
+            if (theirs)
+                lock = std::shared_lock(theirs->lock);
             for (int c = 0; c < w; ++c)
-                if (other.tiles_[size_t(r * w + c)] != row[size_t(c)])
+                if ((theirs ? theirs->entries()[c] : other.fillTile()) != row[size_t(c)])
                     region.addRect(IRect(64 * c, 64 * r, 64 * c + 64, 64 * r + 64));
         }
         for (int c = 0; c < w; ++c)
@@ -403,11 +530,14 @@ void DataChannel::prefetchTileRow(int row, int c0, int c1) const
 {
     if (row < 0 || row >= sizeInTiles_.h)
         return;
+    TileRow* entries = rowAt(row);
+    if (!entries)
+        return;
     c0 = std::max(c0, 0);
     c1 = std::min(c1, sizeInTiles_.w);
-    std::shared_lock lock(mtxs_[size_t(row)]);
+    std::shared_lock lock(entries->lock);
     for (int c = c0; c < c1; ++c) {
-        const auto* t = reinterpret_cast<const char*>(tiles_[size_t(tileNumber(c, row))]);
+        const auto* t = reinterpret_cast<const char*>(entries->entries()[c]);
         if (!t)
             continue;
         // The object's first and last bytes: its fields may span two lines.
@@ -420,8 +550,11 @@ const DataChannel::Tile* DataChannel::tileAt(int index) const
 {
     if (!validTile(index))
         throw std::out_of_range("DataChannel::tileAt(): index outside the tile table");
-    std::shared_lock lock(rowLock(index));
-    return tiles_[size_t(index)];
+    TileRow* row = rowAt(index / sizeInTiles_.w);
+    if (!row)
+        return fillTile();
+    std::shared_lock lock(row->lock);
+    return row->entries()[index % sizeInTiles_.w];
 }
 
 bool IsAlphaUniformlyOpaque(const DataChannel& alpha, bool doubleCounts)

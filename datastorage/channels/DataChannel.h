@@ -9,14 +9,23 @@
 // size and value (UniformTileRegistry.h). A write accessor copies a tile that
 // another owner also holds before writing it.
 //
-// Locking: one reader-writer lock per row of tiles guards the tile table. A
-// row lock is held only while entries are read (shared) or replaced
+// The tile table is made a row of tiles at a time, when something first
+// writes into the row: a row never written reads as the shared zero tile
+// (or the tile of the one value the whole channel was filled with) and
+// costs nothing, so a large channel that holds something small (a cache of
+// a small layer at the document's size) costs the rows it touches, and a
+// channel of one value none.
+//
+// Locking: one reader-writer lock per made row of tiles guards its entries.
+// A row lock is held only while entries are read (shared) or replaced
 // (exclusive), never while element data are processed, and no operation
-// holds row locks of two channels at once for writing. Element data of a
-// private tile are not locked: callers that read what they write, or write
-// one tile from several threads, order that themselves; the transfers give
-// each worker whole tiles. resize, swap, assignment, moving and destruction
-// need exclusive use of the channel.
+// holds row locks of two channels at once for writing; a row and the table
+// of rows are put in place atomically and stay until the channel is
+// destroyed or resized. Element data of a private tile are not locked:
+// callers that read what they write, or write one tile from several
+// threads, order that themselves; the transfers give each worker whole
+// tiles. resize, swap, assignment, moving and destruction need exclusive
+// use of the channel.
 
 #include "app/Geometry.h"
 #include "datastorage/core/RefCounted.h"
@@ -81,7 +90,7 @@ public:
     int height() const { return size_.h; }
     IRect rect() const { return IRect(size_); }
     const ISize& sizeInTiles() const { return sizeInTiles_; }
-    int tileCount() const { return int(tiles_.size()); }
+    int tileCount() const { return tileCount_; }
     // The tile number of tile column x and tile row y.
     int tileNumber(int x, int y) const { return y * sizeInTiles_.w + x; }
     // The channel's part of a tile, in channel coordinates.
@@ -137,27 +146,55 @@ private:
     friend class TileReadWrite;
     friend void copyRect(DataChannel&, const DataChannel&, const IRect&, const IPoint&);
 
-    bool validTile(int tileNum) const { return unsigned(tileNum) < unsigned(tiles_.size()); }
-    std::shared_mutex& rowLock(int tileNum) const { return mtxs_[size_t(tileNum / sizeInTiles_.w)]; }
+    // One made row of the tile table: its lock, then its entries, each
+    // holding one owner reference of its tile.
+    struct TileRow {
+        std::shared_mutex lock;
+        Tile** entries() { return reinterpret_cast<Tile**>(this + 1); }
+    };
+    using RowSlot = std::atomic<TileRow*>;
+
+    bool validTile(int tileNum) const { return unsigned(tileNum) < unsigned(tileCount_); }
     bool isEdgeTile(int tileNum) const;
-    void allocateRowLocks();
     void releaseTiles() noexcept;
-    // Settles the uniformity of an entry's tile and shares a newly found
-    // uniform tile; the caller holds the row's shared lock, which may be
-    // released and taken again meanwhile. Returns the entry.
-    Tile* settleTile(int tileNum, std::shared_lock<std::shared_mutex>& lock) const;
-    // Puts `tile` (one owner reference taken for the entry) into an entry
-    // under the row's exclusive lock, when the entry still holds `expected`
-    // (any tile when expected is null); returns the replaced tile, whose
-    // owner reference the caller releases, or null when nothing changed.
-    Tile* replaceEntry(int tileNum, Tile* tile, Tile* expected) const;
+    // Row r of the table, null while nothing was written into it.
+    TileRow* rowAt(int r) const
+    {
+        const RowSlot* rows = rows_.load(std::memory_order_acquire);
+        return rows ? rows[r].load(std::memory_order_acquire) : nullptr;
+    }
+    // Row r, made (every entry the zero tile) when missing.
+    TileRow& rowForWrite(int r) const;
+    // A new row of `width` entries, each the tile with an owner reference;
+    // freed with its references by destroyRow.
+    static TileRow* makeRow(int width, Tile* tile);
+    static void destroyRow(TileRow* row, int width) noexcept;
+    // The tile of an entry with an owner reference (else a reader
+    // reference) taken, read under its row's lock.
+    Tile* pinEntry(int tileNum, bool owner) const;
+    // Puts a tile (one owner reference, which the entry takes) into an
+    // entry, making its row when needed; the replaced tile is released.
+    void putEntry(int tileNum, Tile* tile);
+    // Settles the uniformity of an entry's tile in a made row and shares a
+    // newly found uniform tile; the caller holds the row's shared lock,
+    // which may be released and taken again meanwhile. Returns the entry.
+    Tile* settleTile(TileRow& row, int column, std::shared_lock<std::shared_mutex>& lock) const;
+    // settleTile for any entry: the zero tile for one of a missing row.
+    Tile* settledTile(int tileNum, std::shared_lock<std::shared_mutex>& lock) const;
 
     int elementType_ = -1;
     int elementSize_ = 1;
     ISize size_;
     ISize sizeInTiles_;
-    mutable std::vector<Tile*> tiles_;
-    std::unique_ptr<std::shared_mutex[]> mtxs_;
+    int tileCount_ = 0;
+    // What every entry of a row not made holds, with one owner reference,
+    // while the channel has tiles: the shared zero tile of the element size,
+    // or the shared tile of the value that filled the whole channel before
+    // any row was made.
+    std::atomic<Tile*> fill_{nullptr};
+    Tile* fillTile() const { return fill_.load(std::memory_order_acquire); }
+    // The table of rows (sizeInTiles_.h slots), made at the first write.
+    mutable std::atomic<RowSlot*> rows_{nullptr};
 };
 
 // One 64 x 64 tile: 4096 elements, row-major, rows 64 elements apart.

@@ -41,9 +41,7 @@ DataChannel::TileReadOnly::TileReadOnly(const DataChannel* channel, int tileNum)
 {
     if (channel_ && channel_->validTile(tileNum)) {
         tNum_ = tileNum;
-        std::shared_lock lock(channel_->rowLock(tileNum));
-        tile_ = channel_->tiles_[size_t(tileNum)];
-        tile_->addRef(Tile::Reader);
+        tile_ = channel_->pinEntry(tileNum, false);
         data_ = tile_->data();
     }
 }
@@ -88,14 +86,12 @@ void DataChannel::TileReadOnly::switchTo(int tileNum)
     const bool valid = channel_ && channel_->validTile(tileNum);
     if (tileNum != -1 && !valid) {
         qCCritical(logCategory, "DataChannel::TileReadOnly::switchTo() -- tNum_ = %d, tileNum = %d, size = %ld\n", tNum_,
-                   tileNum, long(channel_ ? channel_->tiles_.size() : 0));
+                   tileNum, long(channel_ ? channel_->tileCount() : 0));
         tileNum = -1;
     }
     tNum_ = tileNum;
     if (tileNum != -1) {
-        std::shared_lock lock(channel_->rowLock(tileNum));
-        tile_ = channel_->tiles_[size_t(tileNum)];
-        tile_->addRef(Tile::Reader);
+        tile_ = channel_->pinEntry(tileNum, false);
         data_ = tile_->data();
     }
 }
@@ -179,7 +175,7 @@ void DataChannel::TileReadWrite::switchTo(int tileNum)
     const bool valid = channel_ && channel_->validTile(tileNum);
     if (tileNum != -1 && !valid) {
         qCDebug(logCategory, "DataChannel::TileReadWrite::switchTo() -- tNum_ = %d, tileNum = %d, size = %ld\n", tNum_,
-                tileNum, long(channel_ ? channel_->tiles_.size() : 0));
+                tileNum, long(channel_ ? channel_->tileCount() : 0));
         tileNum = -1;
     }
     tNum_ = tileNum;
@@ -198,7 +194,7 @@ void DataChannel::TileReadWrite::switchToOverwrite(int tileNum)
         detach(false);
     else if (tileNum != -1)
         qCDebug(logCategory, "DataChannel::TileReadWrite::switchToOverwrite() -- tileNum = %d, size = %ld\n", tileNum,
-                long(channel_ ? channel_->tiles_.size() : 0));
+                long(channel_ ? channel_->tileCount() : 0));
 }
 
 void DataChannel::TileReadWrite::switchTo(const IPoint& tilePos)
@@ -225,10 +221,12 @@ void DataChannel::TileReadWrite::detach(bool keepContent)
     DataChannel& ch = *channel_;
     const int n = tNum_;
     const int es = ch.elementSize_;
-    std::shared_mutex& mutex = ch.rowLock(n);
+    DataChannel::TileRow& row = ch.rowForWrite(n / ch.sizeInTiles_.w);
+    Tile*& entry = row.entries()[n % ch.sizeInTiles_.w];
+    std::shared_mutex& mutex = row.lock;
     for (;;) {
         std::shared_lock lock(mutex);
-        Tile* t = ch.tiles_[size_t(n)];
+        Tile* t = entry;
         if (t->owners() == 1) {
             t->addRef(Tile::Writer);
             t->setUniformState(Tile::Mixed);
@@ -248,7 +246,6 @@ void DataChannel::TileReadWrite::detach(bool keepContent)
         bool placed = false;
         {
             std::unique_lock exclusive(mutex);
-            Tile*& entry = ch.tiles_[size_t(n)];
             if (entry == t) {
                 entry = copy;
                 placed = true;
@@ -313,8 +310,9 @@ void DataChannel::TileReadWrite::releaseImpl()
         getUniformTile(u, es, value);
         bool replaced = false;
         {
-            std::unique_lock exclusive(ch.rowLock(n));
-            Tile*& entry = ch.tiles_[size_t(n)];
+            DataChannel::TileRow& row = *ch.rowAt(n / ch.sizeInTiles_.w);
+            std::unique_lock exclusive(row.lock);
+            Tile*& entry = row.entries()[n % ch.sizeInTiles_.w];
             if (entry == t) {
                 entry = u;
                 replaced = true;
@@ -345,8 +343,9 @@ void DataChannel::TileReadWrite::releaseImpl()
         if (canonical != t) {
             bool replaced = false;
             {
-                std::unique_lock exclusive(ch.rowLock(n));
-                Tile*& entry = ch.tiles_[size_t(n)];
+                DataChannel::TileRow& row = *ch.rowAt(n / ch.sizeInTiles_.w);
+                std::unique_lock exclusive(row.lock);
+                Tile*& entry = row.entries()[n % ch.sizeInTiles_.w];
                 if (entry == t) {
                     canonical->addOwner();
                     entry = canonical;
@@ -399,7 +398,7 @@ void DataChannel::TileNeighbourhood::switchTo(const IPoint& tilePos)
 
 void DataChannel::fillRect(const IRect& rect, const void* value)
 {
-    if (rect.isEmpty() || tiles_.empty())
+    if (rect.isEmpty() || tileCount_ == 0)
         return;
     const IRect r = rect.intersected(this->rect());
     if (r.isEmpty())
@@ -413,13 +412,27 @@ void DataChannel::fillRect(const IRect& rect, const void* value)
 
     Tile* u = nullptr;
     getUniformTile(u, es, value);
+    if (r == this->rect() && !rows_.load(std::memory_order_acquire)) {
+        // The whole of a channel without rows: its fill tile, still no row.
+        Tile* old = fill_.exchange(u, std::memory_order_acq_rel);
+        old->releaseOwner();
+        return;
+    }
+    struct ReleaseFill {
+        Tile* tile;
+        ~ReleaseFill() { tile->releaseOwner(); }
+    } releaseFill{u};
     for (int row = r0; row < r1; ++row) {
-        std::unique_lock lock(mtxs_[size_t(row)]);
+        // Its own fill over a row never made changes nothing.
+        if (u == fillTile() && !rowAt(row))
+            continue;
+        TileRow& tiles = rowForWrite(row);
+        std::unique_lock lock(tiles.lock);
         for (int col = c0; col < c1; ++col) {
             const IRect sq = tileSquare(col, row);
             const bool coversX = rect.left <= sq.left && (rect.right >= sq.right || (col == lastCol && rect.right >= size_.w));
             const bool coversY = rect.top <= sq.top && (rect.bottom >= sq.bottom || (row == lastRow && rect.bottom >= size_.h));
-            Tile*& entry = tiles_[size_t(tileNumber(col, row))];
+            Tile*& entry = tiles.entries()[col];
             if (coversX && coversY) {
                 if (entry != u) {
                     u->addOwner();
@@ -450,7 +463,6 @@ void DataChannel::fillRect(const IRect& rect, const void* value)
             t->release(Tile::Writer);
         }
     }
-    u->releaseOwner();
 }
 
 void DataChannel::fillRectMax(const IRect& rect)
@@ -527,18 +539,28 @@ void copyRect(DataChannel& dst, const DataChannel& srcChannel, const IRect& srcR
                         continue;
                     }
                     const IRect from = piece.translated(-delta.x, -delta.y);
-                    DataChannel::TileReadWrite writer(&dst, dn, 0);
-                    uint8_t* out = static_cast<uint8_t*>(writer.data()) + offsetInTile(piece.left, piece.top, des);
                     if (src.isTileUniform(sn)) {
-                        ElementBuffer value, converted;
+                        ElementBuffer value, converted, held;
                         src.tileValue(sn, value);
                         const void* fill = value;
                         if (dt != st) {
                             convertMemory(converted, value, dt, st, 1);
                             fill = converted;
                         }
+                        // A destination tile that holds the value already
+                        // (zeros copied into a channel that reads as zeros)
+                        // stays the shared tile it is.
+                        if (dst.isTileUniform(dn)) {
+                            dst.tileValue(dn, held);
+                            if (std::memcmp(held, fill, size_t(des)) == 0)
+                                continue;
+                        }
+                        DataChannel::TileReadWrite writer(&dst, dn, 0);
+                        uint8_t* out = static_cast<uint8_t*>(writer.data()) + offsetInTile(piece.left, piece.top, des);
                         fillPixels(out, fill, des, piece.width(), piece.height(), 64 * des);
                     } else {
+                        DataChannel::TileReadWrite writer(&dst, dn, 0);
+                        uint8_t* out = static_cast<uint8_t*>(writer.data()) + offsetInTile(piece.left, piece.top, des);
                         DataChannel::TileReadOnly reader(&src, sn);
                         const uint8_t* in =
                             static_cast<const uint8_t*>(reader.data()) + offsetInTile(from.left, from.top, ses);

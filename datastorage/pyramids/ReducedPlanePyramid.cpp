@@ -46,7 +46,7 @@ void ReducedPlanePyramid::Level::recompute(const IRect& rect, int channelId, boo
 {
     if (index_ <= 0 || !owner_ || !regions_.region(channelId).intersects(rect))
         return;
-    Level& finer = owner_->levels_[size_t(index_ - 1)];
+    Level& finer = owner_->level(index_ - 1);
     const ISize finerSize = finer.plane_.size();
     const int c0 = rect.left >> 6, r0 = rect.top >> 6;
     const int c1 = std::max((rect.right + 63) >> 6, c0 + 1), r1 = std::max((rect.bottom + 63) >> 6, r0 + 1);
@@ -138,9 +138,11 @@ ReducedPlanePyramid::ReducedPlanePyramid(const PixelFormat& format, const ISize&
     reset(size, format, profile, minSize);
 }
 
-ReducedPlanePyramid::ReducedPlanePyramid(const ReducedPlanePyramid& other)
-    : minSize_(other.minSize_), levels_(other.levels_)
+ReducedPlanePyramid::ReducedPlanePyramid(const ReducedPlanePyramid& other) : minSize_(other.minSize_)
 {
+    levels_.reserve(other.levels_.size());
+    for (const std::unique_ptr<Level>& l : other.levels_)
+        levels_.push_back(l ? std::make_unique<Level>(*l) : nullptr);
     repointLevels();
 }
 
@@ -163,23 +165,42 @@ void ReducedPlanePyramid::swap(ReducedPlanePyramid& other)
 
 void ReducedPlanePyramid::repointLevels()
 {
-    for (Level& l : levels_)
-        l.owner_ = this;
+    for (const std::unique_ptr<Level>& l : levels_)
+        if (l)
+            l->owner_ = const_cast<ReducedPlanePyramid*>(this);
+}
+
+ReducedPlanePyramid::Level& ReducedPlanePyramid::made(int i) const
+{
+    std::unique_ptr<Level>& slot = levels_[size_t(i)];
+    if (!slot) {
+        // Level 0's format and profile at the level's size, wholly out of
+        // date: what reset gave every level, as no update reached it since.
+        const PixelPlane& zero = levels_.front()->plane();
+        auto fresh = std::make_unique<Level>();
+        fresh->init(const_cast<ReducedPlanePyramid*>(this), i, planePyramidLevelSizes(zero.size(), minSize_)[size_t(i)],
+                    zero.pixelFormat(ChannelSet(0x7ffffffe)), zero.profile());
+        slot = std::move(fresh);
+    }
+    return *slot;
 }
 
 ISize ReducedPlanePyramid::size() const
 {
-    return levels_.empty() ? ISize() : levels_.front().plane().size();
+    return levels_.empty() ? ISize() : levels_.front()->plane().size();
 }
 
 void ReducedPlanePyramid::reset(const ISize& size, const PixelFormat& format, const ProfilePtr& profile,
                                 int minSize)
 {
-    const std::vector<ISize> sizes = planePyramidLevelSizes(size, minSize);
+    const size_t count = planePyramidLevelSizes(size, minSize).size();
     minSize_ = minSize;
-    levels_.resize(sizes.size());
-    for (size_t i = 0; i < sizes.size(); ++i)
-        levels_[i].init(this, int(i), sizes[i], format, profile);
+    levels_.clear();
+    levels_.resize(count);
+    if (count == 0)
+        return;
+    levels_[0] = std::make_unique<Level>();
+    levels_[0]->init(this, 0, size, format, profile);
 }
 
 void ReducedPlanePyramid::clear()
@@ -189,8 +210,9 @@ void ReducedPlanePyramid::clear()
 
 void ReducedPlanePyramid::setProfile(const ProfilePtr& profile)
 {
-    for (Level& l : levels_)
-        l.plane_.setProfile(profile);
+    for (const std::unique_ptr<Level>& l : levels_)
+        if (l)
+            l->plane_.setProfile(profile);
 }
 
 void ReducedPlanePyramid::invalidate(const Region& region, ChannelSet set, bool levelZeroWritten)
@@ -203,12 +225,14 @@ void ReducedPlanePyramid::invalidate(const Region& region, ChannelSet set, bool 
     if (copy.isEmpty())
         return;
     if (levelZeroWritten)
-        levels_[0].regions_ = ChannelRegions();
-    else if (!levels_[0].regions_.add(set, copy))
+        levels_[0]->regions_ = ChannelRegions();
+    else if (!levels_[0]->regions_.add(set, copy))
         return;
+    // A level not made yet is out of date everywhere already.
     for (int i = 1; i < levelCount(); ++i)
-        for (const IRect& r : copy.rects())
-            levels_[size_t(i)].regions_.addRect(set, scaleToLevel(r, i));
+        if (Level* l = levels_[size_t(i)].get())
+            for (const IRect& r : copy.rects())
+                l->regions_.addRect(set, scaleToLevel(r, i));
 }
 
 void ReducedPlanePyramid::invalidate(const ChannelRegions& given, bool levelZeroWritten)
@@ -222,22 +246,24 @@ void ReducedPlanePyramid::invalidate(const ChannelRegions& given, bool levelZero
     if (copy.flags().isEmpty())
         return;
     if (levelZeroWritten)
-        levels_[0].regions_ = ChannelRegions();
-    else if (!levels_[0].regions_.addRegions(copy))
+        levels_[0]->regions_ = ChannelRegions();
+    else if (!levels_[0]->regions_.addRegions(copy))
         return;
 
     const uint32_t colorBits = flags.bits() & ChannelRegions::kColorMask;
     const Region& color = copy.region(ChannelId::Gray);
     if (colorBits != 0 && !color.isEmpty() && levelCount() >= 2)
         for (int i = 1; i < levelCount(); ++i)
-            for (const IRect& r : color.rects())
-                levels_[size_t(i)].regions_.addRect(colorBits, scaleToLevel(r, i));
+            if (Level* l = levels_[size_t(i)].get())
+                for (const IRect& r : color.rects())
+                    l->regions_.addRect(colorBits, scaleToLevel(r, i));
     for (int id = ChannelRegions::kFirstSingle; id <= ChannelRegions::kLastSingle; ++id) {
         if (!flags.contains(id) || copy.region(id).isEmpty())
             continue;
         for (int i = 1; i < levelCount(); ++i)
-            for (const IRect& r : copy.region(id).rects())
-                levels_[size_t(i)].regions_.addRect(ChannelSet::of({id}), scaleToLevel(r, i));
+            if (Level* l = levels_[size_t(i)].get())
+                for (const IRect& r : copy.region(id).rects())
+                    l->regions_.addRect(ChannelSet::of({id}), scaleToLevel(r, i));
     }
 }
 

@@ -9,10 +9,13 @@
 // Indexed planes (with a palette) reduce by picking one of the four source
 // pixels, all others by averaging.
 //
-// Levels, sizes and count as in PlanePyramid. Not synchronised: one pyramid
-// is updated from one thread at a time. Channels are detached copy-on-write
-// before a reduction writes them, so planes handed out earlier keep their
-// content.
+// Levels, sizes and count as in PlanePyramid. A coarser level is made, in
+// level 0's format and profile and wholly out of date, when it is first
+// asked for: a pyramid of which only level 0 is used costs only level 0.
+// Not synchronised: one pyramid is used from one thread at a time (asking
+// for a level not made yet makes it, also through a const pyramid).
+// Channels are detached copy-on-write before a reduction writes them, so
+// planes handed out earlier keep their content.
 
 #include "app/Geometry.h"
 #include "datastorage/channels/ChannelRegions.h"
@@ -20,6 +23,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/core/Region.h"
 
+#include <memory>
 #include <vector>
 
 namespace Pelor::DataStorage {
@@ -88,8 +92,9 @@ public:
     int minSize() const { return minSize_; }
     int levelCount() const { return int(levels_.size()); }
     bool isEmpty() const { return levels_.empty(); }
-    Level& level(int i) { return levels_[size_t(i)]; }
-    const Level& level(int i) const { return levels_[size_t(i)]; }
+    // Level i, made when it is asked for the first time.
+    Level& level(int i) { return made(i); }
+    const Level& level(int i) const { return made(i); }
     // Level 0's size, 0 x 0 without levels.
     ISize size() const;
 
@@ -110,9 +115,12 @@ public:
 
 private:
     void repointLevels();
+    Level& made(int i) const;
 
     int minSize_ = 0;
-    std::vector<Level> levels_;
+    // One slot per level; a coarser level not asked for yet is null (level 0
+    // is made by reset).
+    mutable std::vector<std::unique_ptr<Level>> levels_;
 };
 
 } // namespace Pelor::DataStorage

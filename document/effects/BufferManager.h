@@ -10,6 +10,7 @@
 // manager's lifetime. No lock: one call chain uses a manager at a time.
 
 #include "app/Geometry.h"
+#include "app/MemoryFailure.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelPlane.h"
 
@@ -78,8 +79,8 @@ public:
     // is one block whatever T is). A missing name gives null unless create
     // is set, which stores an empty block; a found block is grown even
     // without create. Null for an empty block (count 0 on a new name). A
-    // size that overflows or cannot be allocated throws std::bad_alloc and
-    // leaves the old block as it was.
+    // size that overflows throws std::bad_alloc, one that cannot be allocated
+    // OutOfMemory with its size; either leaves the old block as it was.
     template <class T>
     T* GetArray(const QString& name, size_t count, bool create)
     {
@@ -96,7 +97,7 @@ public:
         if (buffer.capacity < bytes) {
             void* grown = std::realloc(buffer.data, bytes);
             if (!grown)
-                throw std::bad_alloc();
+                throw OutOfMemory(bytes);
             buffer.data = grown;
             buffer.capacity = bytes;
         }

@@ -253,8 +253,10 @@ IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender&
 
 
     // A solid fill without a stroke: the colour channels take the fill's
-    // colour (whole tiles stay uniform), the alpha the outline's coverage
-    // times the opacity, rasterised in bands on the job pool's threads.
+    // colour over the whole plane, so that every colour tile is the one
+    // shared tile of that colour (where the alpha is zero the colour shows
+    // nowhere), the alpha the outline's coverage times the opacity,
+    // rasterised in bands on the job pool's threads.
     const DataStorage::DataChannel* alphaChannel = plane->channel(DataStorage::ChannelId::Alpha);
     if (!gradient && !hasStroke && fill.mode == 1 && job.antialias && alphaChannel &&
         alphaChannel->elementType() == DataStorage::ElementType::UInt8) {
@@ -271,7 +273,7 @@ IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender&
                 continue;
             uint8_t value[8] = {};
             pixel.channel(id)->tileValue(0, value);
-            plane->channelForWrite(id)->fillRect(content, value);
+            plane->channelForWrite(id)->fillRect(plane->rect(), value);
         }
         const DAffineTransform& m = x.matrix;
         const QTransform placing(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33);

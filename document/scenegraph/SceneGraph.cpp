@@ -684,6 +684,9 @@ void cSceneGraph::Validate(int mode)
     }
     const bool matched = Rebuild(*document);
     cBaseNodeSG::SetContentFormatIn(nodes_, document->Size(), PixelFormat(set, type), document->Profile());
+    // A graph without a view composites its document once: its nodes hold
+    // their layers' pixels only while they draw.
+    cBaseNodeSG::SetPixelsOnDemandIn(nodes_, !interactive_);
     Region out;
     out.swap(stale_);
     // What the workspace reported edited: the nodes' level caches too.

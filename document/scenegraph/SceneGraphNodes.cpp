@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -294,12 +295,19 @@ bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
         effectsHidden_ = old->effectsHidden_;
         cacheSize_ = old->cacheSize_;
         levelCount_ = old->levelCount_;
-        contentFormat_ = old->contentFormat_;
+        contentChannels_ = old->contentChannels_;
+        contentType_ = old->contentType_;
         contentProfile_ = old->contentProfile_;
         // The old node is dropped: its caches move over.
         maskCache_.swap(old->maskCache_);
         vmaskCache_.swap(old->vmaskCache_);
         sourceCache_.swap(old->sourceCache_);
+        pendingCopy_.swap(old->pendingCopy_);
+        std::swap(pendingChannels_, old->pendingChannels_);
+        std::swap(sourceDeferred_, old->sourceDeferred_);
+        deferredSize_ = old->deferredSize_;
+        deferredChannels_ = old->deferredChannels_;
+        deferredType_ = old->deferredType_;
         maskRect_ = old->maskRect_;
         vmaskRect_ = old->vmaskRect_;
         sourceRect_ = old->sourceRect_;
@@ -346,8 +354,18 @@ void cBaseNodeSG::SetContentFormatIn(const std::vector<ptr_t>& list, const ISize
     forEachNodeBelow(list, [&](cBaseNodeSG& node) {
         node.cacheSize_ = size;
         node.levelCount_ = levels;
-        node.contentFormat_ = format;
+        node.contentChannels_ = format.channelSet();
+        node.contentType_ = format.commonType();
         node.contentProfile_ = profile;
+    });
+}
+
+void cBaseNodeSG::SetPixelsOnDemandIn(const std::vector<ptr_t>& list, bool onDemand)
+{
+    forEachNodeBelow(list, [&](cBaseNodeSG& node) {
+        if (node.pixelsOnDemand_ && !onDemand)
+            node.FlushSourceCache();
+        node.pixelsOnDemand_ = onDemand;
     });
 }
 
@@ -393,6 +411,7 @@ void cBaseNodeSG::InvalidateLevelCaches(const Region& changed)
 
 const PixelPlane* cBaseNodeSG::LevelPixels(const Region& region, const sRenderContext& context)
 {
+    FlushSourceCache();
     if (sourceCache_.isEmpty() || sourceRect_.isEmpty() || region.isEmpty())
         return nullptr;
     const PixelPlane& source = sourceCache_.level(0).plane();
@@ -554,6 +573,69 @@ bool onTileGrid(const IPoint& p)
     return (p.x & 63) == 0 && (p.y & 63) == 0;
 }
 
+// Whether the tiles of a channel under a rectangle are all the one shared
+// tile of a value (written to value): their states answer, no element is
+// compared, so that a layer of mixed pixels costs the test nothing.
+bool uniformTiles(const DataChannel& channel, const IRect& rect, uint8_t* value)
+{
+    bool first = true;
+    for (int row = rect.top >> 6; row < (rect.bottom + 63) >> 6; ++row)
+        for (int col = rect.left >> 6; col < (rect.right + 63) >> 6; ++col) {
+            const int n = channel.tileNumber(col, row);
+            if (channel.tileAt(n)->state() != DataChannel::Tile::Uniform)
+                return false;
+            uint8_t v[16];
+            channel.tileValue(n, v);
+            if (!first && std::memcmp(v, value, size_t(channel.elementSize())) != 0)
+                return false;
+            std::memcpy(value, v, size_t(channel.elementSize()));
+            first = false;
+        }
+    return !first;
+}
+
+// The cache tiles of the colour region in which every colour channel of the
+// layer holds one value over the part inside the source rectangle: each
+// such tile becomes the shared tile of its value in every colour channel
+// (outside that rectangle the cache's colours are never read), and leaves
+// the colour region, which is then copied as it is. A layer of one colour
+// at an offset off the tile grid thus costs the cache no colour tile.
+void fillUniformColourTiles(PixelPlane& zero, ChannelRegions& regions, const PixelPlane& source, const IPoint& offset,
+                            const IRect& sourceRect)
+{
+    Region* colour = regions.regionForWrite(1);
+    if (!colour || colour->isEmpty() || (regions.flags().bits() & kColorIds) == 0)
+        return;
+    std::vector<int> ids;
+    for (int id = 1; id <= 12; ++id)
+        if (zero.hasChannel(id) && source.hasChannel(id))
+            ids.push_back(id);
+    if (ids.empty())
+        return;
+    Region tiles = *colour;
+    tiles.alignToGrid(64, false);
+    Region filled;
+    for (const IRect& band : tiles.rects())
+        for (int y = band.top; y < band.bottom; y += 64)
+            for (int x = band.left; x < band.right; x += 64) {
+                const IRect tile = IRect(x, y, x + 64, y + 64).intersected(zero.rect());
+                const IRect part = tile.intersected(sourceRect).translated(-offset.x, -offset.y);
+                if (part.isEmpty() || !source.rect().contains(part))
+                    continue;
+                uint8_t values[12][16];
+                bool uniform = true;
+                for (size_t k = 0; k < ids.size() && uniform; ++k)
+                    uniform = uniformTiles(*source.channel(ids[k]), part, values[k]);
+                if (!uniform)
+                    continue;
+                for (size_t k = 0; k < ids.size(); ++k)
+                    zero.channelForWrite(ids[k])->fillRect(tile, values[k]);
+                filled.addRect(tile);
+            }
+    if (!filled.isEmpty())
+        colour->subtract(filled);
+}
+
 // One mask cache (the layer mask in channel 14, the vector mask in 17)
 // brought up to date from the dirty record: see UpdateMaskCaches.
 void updateOneMaskCacheSG(ChannelRegions& dirty, ChannelRegions& changes, ReducedPlanePyramid& cache, IRect& rect,
@@ -657,7 +739,7 @@ void cBaseNodeSG::NoteLayerChanges(const sLayerLook& now)
     if (now.plane && !now.plane->size().isEmpty()) {
         const IRect at(now.offset, now.plane->size());
         const bool same = was.shownPixels && was.shownPixels->size() == now.plane->size() &&
-                          was.offset == now.offset && !sourceCache_.isEmpty() && sourceCache_.size() == cacheSize_ &&
+                          was.offset == now.offset && SourceCacheHeld() && SourceCacheSize() == cacheSize_ &&
                           was.shownPixels->presentChannels(ChannelSet(0x3fffe)) ==
                               now.plane->presentChannels(ChannelSet(0x3fffe));
         if (!same) {
@@ -671,7 +753,7 @@ void cBaseNodeSG::NoteLayerChanges(const sLayerLook& now)
                         a->addDifferingTiles(*b, changed);
             dirty_.add(ChannelSet(content), changed.translated(now.offset));
         }
-    } else if (!sourceCache_.isEmpty()) {
+    } else if (SourceCacheHeld()) {
         dirty_.addRect(ChannelSet(content), sourceRect_.isEmpty() ? IRect(0, 0, 1, 1) : sourceRect_);
     }
     // The blending and the effects.
@@ -713,19 +795,40 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
     if (dirty_.flags().isEmpty())
         return;
     if (layerPlane.size().isEmpty() || cacheSize_.isEmpty()) {
-        if (!sourceCache_.isEmpty()) {
-            changes.add(sourceCache_.level(0).plane().presentChannels(ChannelSet(0x3fffe)), Region(sourceRect_));
+        if (SourceCacheHeld()) {
+            changes.add(SourceCacheChannels(), Region(sourceRect_));
             sourceCache_.clear();
+            sourceDeferred_ = false;
         }
         dirty_ = ChannelRegions();
+        pendingCopy_.clear();
+        pendingChannels_ = 0;
         sourceRect_ = IRect();
         return;
     }
     // The cache holds the content's channels (without Extra) in the
     // content's format and profile.
-    const PixelFormat format(ChannelSet(contentFormat_.channelSet().bits() & ~0x10001u), contentFormat_.commonType());
-    if (ResetCache(sourceCache_, format, cacheSize_, contentProfile_) == 1)
+    const PixelFormat format = SourceFormat();
+    int reset = 0;
+    if (pixelsOnDemand_ && sourceCache_.isEmpty()) {
+        // Deferred, as a made cache would have been reset: in another size
+        // or format it starts again.
+        const uint32_t channels = format.channelSet().bits();
+        if (!sourceDeferred_ || deferredSize_ != cacheSize_ || deferredChannels_ != channels ||
+            deferredType_ != format.commonType())
+            reset = 1;
+        sourceDeferred_ = true;
+        deferredSize_ = cacheSize_;
+        deferredChannels_ = channels;
+        deferredType_ = format.commonType();
+    } else {
+        reset = ResetCache(sourceCache_, format, cacheSize_, contentProfile_);
+    }
+    if (reset == 1) {
         sourceRect_ = IRect();
+        pendingCopy_.clear();
+        pendingChannels_ = 0;
+    }
     Layer* layer = boundLayer_.data();
     const IPoint offset = layer ? wholePixels(layer->Offset()) : IPoint();
     const IRect was = sourceRect_;
@@ -738,28 +841,96 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
     sourceRect_ = bounds.isEmpty() ? bounds.translated(offset.x, offset.y)
                                    : clippedToCache(bounds.translated(offset.x, offset.y), cacheSize_);
     ChannelRegions touched = dirty_;
-    PixelPlane& zero = sourceCache_.level(0).plane();
+    // A deferred cache is made with zeros everywhere.
+    PixelPlane* zero = sourceCache_.isEmpty() ? nullptr : &sourceCache_.level(0).plane();
     if (!was.isEmpty()) {
         const Region gone = Region(was).subtracted(sourceRect_);
         if (!gone.isEmpty()) {
             touched.add(ChannelSet(0x2000u), gone);
-            fillRegion(zero, gone, nullptr, PixelFormat(ChannelSet(0x2000u), ElementType::UInt8));
+            if (zero)
+                fillRegion(*zero, gone, nullptr, PixelFormat(ChannelSet(0x2000u), ElementType::UInt8));
             dirty_.subtract(kAlphaId, gone);
         }
     }
     if (!dirty_.flags().isEmpty()) {
-        if (onTileGrid(offset))
-            dirty_.alignToGrid(64, false);
-        copyIntoSourceCache(zero, layerPlane, offset);
+        // Nothing reads the cache outside the source rectangle, where its
+        // alpha is zero as the layer's is: what changed is copied inside it,
+        // and so is what it newly takes in. A small layer then costs the
+        // cache the tiles it covers, not those of its whole plane.
+        if (const Region fresh = Region(sourceRect_).subtracted(was); !fresh.isEmpty())
+            dirty_.add(ChannelSet(format.channelSet().bits() & ChannelRegions::kRegionMask), fresh);
+        if (pixelsOnDemand_) {
+            pendingCopy_.unite(allAreasOf(dirty_));
+            pendingChannels_ |= dirty_.flags().bits();
+        } else {
+            dirty_.intersect(sourceRect_);
+            if (onTileGrid(offset))
+                dirty_.alignToGrid(64, false);
+            copyIntoSourceCache(*zero, layerPlane, offset, dirty_);
+        }
     }
     dirty_ = ChannelRegions();
-    sourceCache_.invalidate(touched, true);
+    if (zero)
+        sourceCache_.invalidate(touched, true);
     if (const Region& alpha = touched.region(kAlphaId); !alpha.isEmpty())
-        touched.add(zero.presentChannels(ChannelSet(kColorIds)), alpha);
+        touched.add(ChannelSet(SourceCacheChannels().bits() & kColorIds), alpha);
     changes.addRegions(touched);
 }
 
-void cBaseNodeSG::copyIntoSourceCache(PixelPlane& zero, const PixelPlane& layerPlane, const IPoint& offset) const
+ChannelSet cBaseNodeSG::SourceCacheChannels() const
+{
+    if (sourceDeferred_)
+        return ChannelSet(deferredChannels_ & 0x3fffeu);
+    return sourceCache_.isEmpty() ? ChannelSet() : sourceCache_.level(0).plane().presentChannels(ChannelSet(0x3fffe));
+}
+
+PixelFormat cBaseNodeSG::SourceFormat() const
+{
+    return PixelFormat(ChannelSet(contentChannels_.bits() & ~0x10001u), contentType_);
+}
+
+void cBaseNodeSG::FlushSourceCache() const
+{
+    if (sourceDeferred_) {
+        sourceDeferred_ = false;
+        const PixelFormat format(ChannelSet(deferredChannels_), deferredType_);
+        ResetCache(sourceCache_, format, deferredSize_, contentProfile_);
+        pendingCopy_.unite(Region(sourceRect_));
+        pendingChannels_ |= deferredChannels_ & ChannelRegions::kRegionMask;
+    }
+    if (pendingCopy_.isEmpty())
+        return;
+    // Every channel noted over the whole area: what is copied is the layer's
+    // pixels as shown, whatever changed where.
+    ChannelRegions regions(ChannelSet(pendingChannels_), pendingCopy_);
+    pendingCopy_.clear();
+    pendingChannels_ = 0;
+    if (sourceCache_.isEmpty() || sourceRect_.isEmpty() || !shown_.shownPixels)
+        return;
+    regions.intersect(sourceRect_);
+    if (onTileGrid(shown_.offset))
+        regions.alignToGrid(64, false);
+    if (!regions.flags().isEmpty())
+        copyIntoSourceCache(sourceCache_.level(0).plane(), *shown_.shownPixels, shown_.offset, regions);
+}
+
+void cBaseNodeSG::DropSourcePixels()
+{
+    if (!pixelsOnDemand_ || sourceCache_.isEmpty() || sourceRect_.isEmpty() || !pendingCopy_.isEmpty() ||
+        sourceCache_.level(0).plane().palette())
+        return;
+    // All of it, the levels' planes and records too: a small layer of a
+    // document composited once then costs no cache while the others draw.
+    const PixelPlane& zero = sourceCache_.level(0).plane();
+    deferredSize_ = zero.size();
+    deferredChannels_ = zero.presentChannels(ChannelSet(0x7ffffffe)).bits();
+    deferredType_ = zero.commonType();
+    sourceCache_.clear();
+    sourceDeferred_ = true;
+}
+
+void cBaseNodeSG::copyIntoSourceCache(PixelPlane& zero, const PixelPlane& layerPlane, const IPoint& offset,
+                                      const ChannelRegions& dirty) const
 {
     // A plane without a profile is taken to be in the content's, when that
     // profile is one of its colour model (else in its model's working one).
@@ -768,17 +939,20 @@ void cBaseNodeSG::copyIntoSourceCache(PixelPlane& zero, const PixelPlane& layerP
         source.setProfile(zero.profile());
     const ProcessingPtr conversion = makeColorConversion(source, zero);
     if (!conversion) {
-        copyChannels(zero, dirty_, source, offset);
+        ChannelRegions regions = dirty;
+        if (!onTileGrid(offset))
+            fillUniformColourTiles(zero, regions, source, offset, sourceRect_);
+        copyChannels(zero, regions, source, offset);
     } else {
         // The colour region through the conversion, rectangle by rectangle;
         // the other channels as they are over the union of their regions.
-        for (const IRect& r : dirty_.region(1).rects())
+        for (const IRect& r : dirty.region(1).rects())
             processRect(zero, source, conversion.get(), r.translated(-offset.x, -offset.y), IPoint(r.left, r.top));
         Region others;
         uint32_t ids = 0;
         for (int id = ChannelRegions::kFirstSingle; id <= ChannelRegions::kLastSingle; ++id)
-            if (dirty_.flags().contains(id)) {
-                others.unite(dirty_.region(id));
+            if (dirty.flags().contains(id)) {
+                others.unite(dirty.region(id));
                 ids |= 1u << id;
             }
         if (ids)
@@ -786,7 +960,7 @@ void cBaseNodeSG::copyIntoSourceCache(PixelPlane& zero, const PixelPlane& layerP
     }
     // Without an alpha of its own the layer is opaque where its plane lies.
     if (!source.hasChannel(kAlphaId) && zero.hasChannel(kAlphaId)) {
-        Region opaque = allAreasOf(dirty_);
+        Region opaque = allAreasOf(dirty);
         opaque.intersect(IRect(offset, source.size()));
         for (const IRect& r : opaque.rects())
             zero.channelForWrite(kAlphaId)->fillRectMax(r);
@@ -798,8 +972,7 @@ int cBaseNodeSG::CollectChanges(ChannelRegions& out, ChannelRegions& changes, bo
 {
     const IRect whole(cacheSize_);
     const uint32_t contentChannels =
-        sourceCache_.isEmpty() ? (kColorIds | 0x2000u)
-                               : sourceCache_.level(0).plane().presentChannels(ChannelSet(kColorIds | 0x2000u)).bits();
+        SourceCacheHeld() ? SourceCacheChannels().bits() & (kColorIds | 0x2000u) : (kColorIds | 0x2000u);
     auto maskIntoAlpha = [](ChannelRegions& record) {
         Region masks = record.region(14);
         masks.unite(record.region(17));
@@ -977,6 +1150,18 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
 {
     if (!visible() || context.cancelled())
         return;
+    // Pixels on demand: drawn at level 0, the cache lets them go again.
+    struct LetGo {
+        cBaseRasterLayerSG& node;
+        bool levelZero;
+        ~LetGo()
+        {
+            if (levelZero)
+                node.DropSourcePixels();
+        }
+    } letGo{*this, context.level == 0};
+    if (context.level == 0)
+        FlushSourceCache();
     // The layer's pixels as the source cache holds them (document
     // coordinates, level 0).
     const LayerCombiner* combiner = combinerOf(shown_, lent);

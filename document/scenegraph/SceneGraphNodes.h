@@ -171,6 +171,13 @@ public:
     static void SetContentFormatIn(const std::vector<ptr_t>& list, const ISize& size,
                                    const DataStorage::PixelFormat& format,
                                    const DataStorage::PixelPlane::ProfilePtr& profile);
+    // Whether the content nodes of the lists hold their layers' pixels in
+    // their source caches only while they draw (a graph that composites a
+    // document once): an evaluation then notes what the cache lacks, the
+    // first read copies it from the pixels shown, and a level-0 render
+    // empties the cache again, so that the caches of all the layers are
+    // never held at once.
+    static void SetPixelsOnDemandIn(const std::vector<ptr_t>& list, bool onDemand);
 
     // Brings a cache to the format, size and profile: 1 when it was rebuilt
     // (no levels before, or another size or format; every level then out of
@@ -190,7 +197,14 @@ public:
     const IRect& maskRect() const { return maskRect_; }
     const DataStorage::ReducedPlanePyramid& vmaskCache() const { return vmaskCache_; }
     const IRect& vmaskRect() const { return vmaskRect_; }
-    const DataStorage::ReducedPlanePyramid& sourceCache() const { return sourceCache_; }
+    const DataStorage::ReducedPlanePyramid& sourceCache() const
+    {
+        FlushSourceCache();
+        return sourceCache_;
+    }
+    // Whether the source cache is made now (pixels on demand: while the node
+    // draws, and once read until the next render).
+    bool sourceCacheMade() const { return !sourceCache_.isEmpty(); }
     const IRect& sourceRect() const { return sourceRect_; }
     // What the last evaluation of a content node reported changed, per
     // channel group (document coordinates).
@@ -265,10 +279,23 @@ protected:
     void NoteLayerChanges(const sLayerLook& now);
     virtual void UpdateMaskCaches(DataStorage::ChannelRegions& changes);
     void UpdateSourceCache(const DataStorage::PixelPlane& layerPlane, DataStorage::ChannelRegions& changes);
-    // The dirty areas of the layer's plane into the source cache's level 0,
-    // converted to the content's format and profile where they differ.
+    // The areas of the record from the layer's plane into the source cache's
+    // level 0, converted to the content's format and profile where they
+    // differ.
     void copyIntoSourceCache(DataStorage::PixelPlane& zero, const DataStorage::PixelPlane& layerPlane,
-                             const IPoint& offset) const;
+                             const IPoint& offset, const DataStorage::ChannelRegions& regions) const;
+    // What the source cache still lacks, copied from the pixels shown (the
+    // cache made first when it is deferred); and the cache let go after a
+    // render, deferred again (pixels on demand only).
+    void FlushSourceCache() const;
+    void DropSourcePixels();
+    // The source cache's format: the content's channels without Extra.
+    DataStorage::PixelFormat SourceFormat() const;
+    // Whether the node holds a source cache, made or deferred, and that
+    // cache's level-0 size and channels.
+    bool SourceCacheHeld() const { return sourceDeferred_ || !sourceCache_.isEmpty(); }
+    ISize SourceCacheSize() const { return sourceDeferred_ ? deferredSize_ : sourceCache_.size(); }
+    DataStorage::ChannelSet SourceCacheChannels() const;
     int CollectChanges(DataStorage::ChannelRegions& out, DataStorage::ChannelRegions& changes, bool parentVisible,
                        const sLayerLook& now);
     // The evaluation of the content kinds (caches and change collection).
@@ -293,9 +320,24 @@ protected:
     int levelCount_ = 1;
     // The format and profile of the content (what the source cache holds
     // the layer's pixels in, converted there).
-    DataStorage::PixelFormat contentFormat_;
+    DataStorage::ChannelSet contentChannels_;
+    int contentType_ = 0;
     DataStorage::PixelPlane::ProfilePtr contentProfile_;
-    DataStorage::ReducedPlanePyramid maskCache_, vmaskCache_, sourceCache_;
+    DataStorage::ReducedPlanePyramid maskCache_, vmaskCache_;
+    // Written by the first read when the pixels come on demand.
+    mutable DataStorage::ReducedPlanePyramid sourceCache_;
+    // The areas of the source cache's level 0 still to be copied from the
+    // pixels shown, and whether the pixels come on demand.
+    mutable DataStorage::Region pendingCopy_;
+    mutable uint32_t pendingChannels_ = 0;
+    bool pixelsOnDemand_ = false;
+    // While the pixels come on demand the source cache is deferred between
+    // renders: not made, sourceRect_ kept, and made at its next read in the
+    // recorded size and format with the whole source rectangle to copy.
+    mutable bool sourceDeferred_ = false;
+    ISize deferredSize_;
+    uint32_t deferredChannels_ = 0;
+    int deferredType_ = 0;
     IRect maskRect_, vmaskRect_, sourceRect_;
     DataStorage::ChannelRegions lastChanges_;
     // The layer's pixels with the masked alpha, for the coarser levels

@@ -4,6 +4,7 @@
 
 #include "fileformat/core/FileFormatBase.h"
 
+#include "app/MemoryFailure.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
@@ -58,9 +59,21 @@ bool FileFormatBase::RunGuarded(const char* className, const char* operation, co
         m_error = error.m_message;
     } catch (...) {
         qCritical("%s::%s() : exception caught", className, operation);
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
     }
     return false;
+}
+
+QString caughtFailureText()
+{
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        if (isOutOfMemory(failure))
+            return QString::fromStdString(notEnoughMemoryText(failure));
+    } catch (...) {
+    }
+    return formatText("Unknown exception");
 }
 
 QString sideLimitText(const char* format, int64_t limit, const ISize& size)

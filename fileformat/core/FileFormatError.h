@@ -31,6 +31,12 @@ inline QString formatText(const char* text)
     throw FileFormatError(formatText(text));
 }
 
+// Inside a catch (...) of an entry point: the error text of the exception
+// being handled that is not a FileFormatError: "not enough memory" (with the
+// size asked for when known) for a want of memory (isOutOfMemory), else
+// "Unknown exception".
+QString caughtFailureText();
+
 // The damaged-file error every reader gives for a structure it refuses.
 [[noreturn]] inline void damaged()
 {

@@ -27,8 +27,8 @@ inline bool openForProbe(QIODevice* device, QString& error)
     return false;
 }
 
-// What `body` returns; a format error's text or "Unknown exception" becomes
-// the error text and gives `failed`.
+// What `body` returns; a format error's text, else the text of
+// caughtFailureText, becomes the error text and gives `failed`.
 template <class T, class Body>
 T runQuietly(QString& error, T failed, Body body)
 {
@@ -37,7 +37,7 @@ T runQuietly(QString& error, T failed, Body body)
     } catch (const FileFormatError& e) {
         error = e.m_message;
     } catch (...) {
-        error = formatText("Unknown exception");
+        error = caughtFailureText();
     }
     return failed;
 }

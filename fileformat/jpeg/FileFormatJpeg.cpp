@@ -281,7 +281,7 @@ bool FileFormatJpeg::Probe(QIODevice* device)
         m_error = error.m_message.contains(QLatin1String("Not a JPEG file")) ? formatText("Bad File Format")
                                                                              : error.m_message;
     } catch (...) {
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
     }
     return false;
 }
@@ -308,7 +308,7 @@ bool FileFormatJpeg::RunQuiet(const std::function<bool()>& body)
     } catch (const FileFormatError& error) {
         m_error = error.m_message;
     } catch (...) {
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
     }
     return false;
 }
@@ -416,7 +416,7 @@ QList<ISize> FileFormatJpeg::GetThumbnailSizes(QIODevice* device)
                                                                              : error.m_message;
         sizes.clear();
     } catch (...) {
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
         sizes.clear();
     }
     return sizes;

@@ -208,7 +208,7 @@ bool FileFormatPelor::guarded(const char* operation, bool logged, const std::fun
         if (logged)
             qCritical("FileFormatPelor::%s() : exception caught %s", operation, error.toUtf8().constData());
     } catch (...) {
-        error = formatText("Unknown exception");
+        error = caughtFailureText();
         if (logged)
             qCritical("FileFormatPelor::%s() : exception caught", operation);
     }

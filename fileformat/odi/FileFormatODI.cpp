@@ -28,7 +28,7 @@ bool runQuietly(QString& error, const std::function<bool()>& body)
     } catch (const FileFormatError& e) {
         error = e.m_message;
     } catch (...) {
-        error = formatText("Unknown exception");
+        error = caughtFailureText();
     }
     return false;
 }

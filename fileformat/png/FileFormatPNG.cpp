@@ -53,7 +53,7 @@ bool FileFormatPNG::RunQuiet(const std::function<bool()>& body)
     } catch (const FileFormatError& error) {
         m_error = error.m_message;
     } catch (...) {
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
     }
     return false;
 }

@@ -606,7 +606,7 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
         m_error = error.m_message;
     } catch (...) {
         qCritical("FileFormat:LoadPlane() : exception caught");
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
     }
     return false;
 }

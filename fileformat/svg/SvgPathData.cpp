@@ -168,11 +168,25 @@ public:
             return true;
         return ToFiniteDouble(QByteArray::fromRawData(m_token, int(m_length)), value);
     }
-    bool Integer(int& value) const
+    // An arc flag: the single character "0" or "1" at the front of the
+    // token, which is taken off it ("1025" gives the flag 1 and leaves
+    // "025"), as the path grammar reads flags that optimisers write without
+    // separators; false for anything else.
+    bool TakeFlag(bool& flag)
     {
-        bool ok = false;
-        value = QByteArray::fromRawData(m_token, int(m_length)).toInt(&ok, 10);
-        return ok;
+        if (m_length == 0 || (m_token[0] != '0' && m_token[0] != '1'))
+            return false;
+        flag = m_token[0] == '1';
+        if (m_length == 1) {
+            NextToken();
+        } else {
+            ++m_token;
+            --m_length;
+            // The rest is converted in full: the scan's value was the whole
+            // token's.
+            m_numberRead = false;
+        }
+        return true;
     }
 
 private:
@@ -210,22 +224,23 @@ private:
     bool m_numberRead = false;
 };
 
-// The numbers of one command; false when the data ends first. A token that
-// is not a finite number ends parsing with "Read error!".
+// The numbers of one command, arc flags (at the flag positions) as 1 or 0;
+// false when the data ends first. A token that is not a finite number, or a
+// flag that is not "0" or "1", ends parsing with "Read error!".
 bool readNumbers(PathTokenizer& tokens, double* values, int count, const int* flagPositions = nullptr)
 {
     for (int i = 0; i < count; ++i) {
         if (tokens.Empty())
             return false;
-        const bool flag = flagPositions && (i == flagPositions[0] || i == flagPositions[1]);
-        if (flag) {
-            int v = 0;
-            if (!tokens.Integer(v))
+        if (flagPositions && (i == flagPositions[0] || i == flagPositions[1])) {
+            bool flag = false;
+            if (!tokens.TakeFlag(flag))
                 throwFormatError("Read error!");
-            values[i] = v != 0 ? 1 : 0;
-        } else if (!tokens.Number(values[i])) {
-            throwFormatError("Read error!");
+            values[i] = flag ? 1 : 0;
+            continue;
         }
+        if (!tokens.Number(values[i]))
+            throwFormatError("Read error!");
         tokens.NextToken();
     }
     return true;

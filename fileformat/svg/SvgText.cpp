@@ -403,43 +403,97 @@ std::list<TextRun> TextReader::Runs(const SvgNodeData::ptr& text)
         }
     if (chars.empty())
         return out;
-    double x = 0, y = 0, runAdvance = 0;
+    // The pen advances by each character's share of its run's bounding
+    // width: after a character that is not white space the run's advance is
+    // the bounding width of its text so far (when that has ink), after white
+    // space it grows by the advance of a space. Within a run the pen is the
+    // run's base plus that advance, measured only where a position needs the
+    // pen (an x, a dx that starts a new run, the last run): a few
+    // measurements of a run's text instead of one per character, so that a
+    // line of n characters takes time linear in n.
+    double x = 0, y = 0;
+    double base = 0, space = 0;
     std::optional<double> startX;
     std::optional<TextRun> run;
+    std::optional<QFontMetricsF> metrics;
+    std::optional<double> measured; // the run's advance, while its text stays
     const TextChar* previous = nullptr;
-    const auto close = [&](bool correct, bool jump) {
-        QString trimmed = run->text.trimmed();
-        const QFontMetricsF m(run->font);
-        double w = m.boundingRect(trimmed).width();
-        if (walk.pathLength > 0)
-            while (w > walk.pathLength && !trimmed.isEmpty()) {
-                trimmed.chop(1);
-                w = m.boundingRect(trimmed).width();
+    const auto runAdvance = [&] {
+        if (measured)
+            return *measured;
+        const QString& text = run->text;
+        int last = int(text.size()) - 1;
+        while (last >= 0 && text[last].isSpace())
+            --last;
+        const int trailing = int(text.size()) - 1 - last;
+        measured = double(text.size()) * space;
+        if (last >= 0) {
+            const QRectF r = metrics->boundingRect(text.left(last + 1));
+            if (r.width() > 0 && r.height() > 0)
+                measured = r.width() + trailing * space;
+        }
+        return *measured;
+    };
+    // Ends the run with the pen where the positions of the character after
+    // it leave it, given as an absolute position or, when `relative`, as an
+    // offset from the run's advance; corrected to the run's advance of whole
+    // text unless the character jumps.
+    const auto close = [&](bool correct, bool jump, bool relative, double pen) {
+        // The width of the trimmed text, cut to the longest leading part
+        // that fits a path's length (the width grows with the part: the cut
+        // is found by halving).
+        const QString trimmed = run->text.trimmed();
+        double w = metrics->boundingRect(trimmed).width();
+        if (walk.pathLength > 0 && w > walk.pathLength) {
+            int fits = 0, over = int(trimmed.size());
+            w = 0;
+            while (over - fits > 1) {
+                const int mid = fits + (over - fits) / 2;
+                const double part = metrics->boundingRect(trimmed.left(mid)).width();
+                if (part > walk.pathLength) {
+                    over = mid;
+                } else {
+                    fits = mid;
+                    w = part;
+                }
             }
+        }
         run->width = w;
         if (correct && !jump)
-            x += m.horizontalAdvance(run->text) - runAdvance;
+            x = relative ? pen + metrics->horizontalAdvance(run->text)
+                         : pen + metrics->horizontalAdvance(run->text) - runAdvance();
+        else
+            x = relative ? pen + runAdvance() : pen;
         out.push_back(*run);
     };
     for (const TextChar& q : chars) {
         const double prevY = y;
         bool jump = false;
+        // Where this character's positions leave the pen: within a run an
+        // offset from the run's advance until an x places it.
+        bool relative = bool(run);
+        double pen = run ? base : x;
         if (q.x) {
-            jump = std::abs(x - *q.x) > 1e-6;
-            x = *q.x;
+            jump = std::abs((relative ? pen + runAdvance() : pen) - *q.x) > 1e-6;
+            pen = *q.x;
+            relative = false;
         }
         if (q.y)
             y = *q.y;
         if (q.dx) {
             jump = std::abs(*q.dx) > 1e-6;
-            x += *q.dx;
+            pen += *q.dx;
         }
         if (q.dy)
             y += *q.dy;
         const bool continues = previous && !jump && q.SameStyle(*previous) && y == prevY;
-        if (!continues) {
+        if (continues) {
+            base = relative ? pen : pen - runAdvance();
+        } else {
             if (run)
-                close(true, jump);
+                close(true, jump, relative, pen);
+            else
+                x = pen;
             if (!startX)
                 startX = x;
             TextRun next;
@@ -471,22 +525,16 @@ std::list<TextRun> TextReader::Runs(const SvgNodeData::ptr& text)
             next.font.setStrikeOut(q.lineThrough);
             next.font.setLetterSpacing(QFont::AbsoluteSpacing, q.letterSpacing);
             run = next;
-            runAdvance = 0;
+            metrics.emplace(run->font);
+            space = metrics->horizontalAdvance(QChar(' '));
+            base = x;
         }
-        const QFontMetricsF m(run->font);
-        double a = m.horizontalAdvance(QChar(' '));
         run->text.append(q.ch);
-        if (!q.ch.isSpace()) {
-            const QRectF r = m.boundingRect(run->text);
-            if (r.width() > 0 && r.height() > 0)
-                a = r.width() - runAdvance;
-        }
-        x += a;
-        runAdvance += a;
+        measured.reset();
         previous = &q;
     }
     if (run)
-        close(false, false);
+        close(false, false, true, base);
     const double total = x - startX.value_or(0);
     for (TextRun& r : out) {
         if (!r.onPath)

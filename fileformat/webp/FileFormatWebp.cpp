@@ -522,7 +522,7 @@ bool FileFormatWebp::LoadThumbnail(QIODevice* device, QImage& image, int largest
         webpStep(progress);
         return made;
     } catch (...) {
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
         return false;
     }
 }
@@ -695,7 +695,7 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     } catch (const FileFormatError& error) {
         m_error = error.m_message;
     } catch (...) {
-        m_error = formatText("Unknown exception");
+        m_error = caughtFailureText();
     }
     return false;
 }

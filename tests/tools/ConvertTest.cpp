@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -666,6 +669,108 @@ TEST(Convert, ALayeredSvgGoesOutAsTheSceneGraphsCompositeThatRsvgAgreesWith)
     }
     EXPECT_GT(painted, 120 * 90 / 4);
     EXPECT_LE(differing, 120 * 90 * 3 / 100);
+}
+
+// An SVG of 1000 x 1000 pixels holding `count` rectangles of 5 x 5 pixels
+// spread over it, each of its own colour: a map's worth of small shapes.
+QByteArray smallShapes(int count)
+{
+    QByteArray text = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'>";
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("<rect x='%1' y='%2' width='5' height='5' fill='#%3'/>")
+                    .arg(i * 37 % 995)
+                    .arg(i * 91 % 995)
+                    .arg(i * 2654435761u % 0xffffffu, 6, 16, QLatin1Char('0'))
+                    .toLatin1();
+    return text + "</svg>";
+}
+
+// canvora-convert IN OUT run alone: its exit code and its peak resident
+// memory in kilobytes, as the kernel counts it for that one process.
+std::pair<int, long> convertMeasured(const QString& in, const QString& out)
+{
+    const QByteArray program = QByteArrayLiteral(PELOR_CONVERT), a = QFile::encodeName(in), b = QFile::encodeName(out);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(a.constData()),
+                    const_cast<char*>(b.constData()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        return {-1, 0};
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status))
+        return {-1, 0};
+    return {WEXITSTATUS(status), usage.ru_maxrss};
+}
+
+// What a small shape costs a conversion is what it covers, not a block of
+// its own: 15,000 shapes of 5 x 5 pixels take at most 20 KB each more than
+// 3,000 do (a shape cost 75 KB before, 15,000 of them 1.1 GB; now about 9 KB,
+// its tile of coverage and its layer), and their picture is right.
+TEST(Convert, ASmallShapeCostsAConversionWhatItCoversNotABlockOfItsOwn)
+{
+    QTemporaryDir dir;
+    const int few = Pelor::Test::kSanitized ? 300 : 3000, many = Pelor::Test::kSanitized ? 1500 : 15000;
+    long peak[2] = {};
+    for (const int count : {few, many}) {
+        SCOPED_TRACE(count);
+        const QString svg = dir.filePath(QStringLiteral("shapes%1.svg").arg(count));
+        writeFile(svg, smallShapes(count));
+        const QString png = svg + QStringLiteral(".png");
+        const auto [code, kilobytes] = convertMeasured(svg, png);
+        ASSERT_EQ(code, 0);
+        peak[count == many] = kilobytes;
+        // The last shape is painted in its colour, the document's corner is
+        // left empty.
+        QImage picture(png);
+        ASSERT_EQ(picture.size(), QSize(1000, 1000));
+        const int last = count - 1;
+        const QRgb colour = 0xff000000u | (last * 2654435761u % 0xffffffu);
+        EXPECT_EQ(picture.pixel(last * 37 % 995 + 2, last * 91 % 995 + 2), colour);
+        EXPECT_EQ(qAlpha(picture.pixel(999, 999)), 0);
+    }
+    // The sanitizers' own bookkeeping grows with every allocation.
+    if (!Pelor::Test::kSanitized)
+        EXPECT_LT(double(peak[1] - peak[0]) / (many - few), 20.0) << peak[0] << " KB, then " << peak[1] << " KB";
+}
+
+// An SVG of many shapes converted with less address space than its work
+// needs, from a limit at which the reading fails to one at which the
+// composite does: every run either converts or fails with exit 1 and "not
+// enough memory" (with the size asked for, at least once), leaving no OUT;
+// none ends with a signal.
+TEST(Convert, RunningOutOfMemoryFailsWithTheWordsAndNeverEndsTheProcess)
+{
+#ifdef PELOR_SANITIZED_BUILD
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+    QTemporaryDir dir;
+    const QString svg = dir.filePath(QStringLiteral("shapes.svg"));
+    writeFile(svg, smallShapes(10000));
+    int told = 0, sized = 0;
+    for (const int megabytes : {110, 140, 170, 200}) {
+        SCOPED_TRACE(megabytes);
+        const QString png = dir.filePath(QStringLiteral("out%1.png").arg(megabytes));
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"")
+                                                                            .arg(megabytes * 1024),
+                                                  QStringLiteral(PELOR_CONVERT), svg, png});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const QByteArray errors = process.readAllStandardError();
+        if (process.exitCode() == 0) {
+            EXPECT_TRUE(QFile::exists(png));
+            continue;
+        }
+        ASSERT_EQ(process.exitCode(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("not enough memory")) << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+        ++told;
+        sized += QRegularExpression(QStringLiteral("not enough memory \\([0-9,]+ bytes asked for\\)"))
+                     .match(QString::fromUtf8(errors))
+                     .hasMatch();
+    }
+    EXPECT_GT(told, 0);
+    EXPECT_GT(sized, 0);
 }
 
 // psd-tools' reading of a PSD or PSB: the layer count and depth, each

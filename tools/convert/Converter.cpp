@@ -4,6 +4,7 @@
 
 #include "tools/convert/Converter.h"
 
+#include "app/MemoryFailure.h"
 #include "cmm/profile/Profile.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -211,10 +212,20 @@ bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& mes
 bool documentPicture(NamedDocumentList& documents, PixelPlane& picture, QString& message)
 {
     // Any other document is composited from its layer tree by the scene
-    // graph; a merged picture the file may store is not used.
-    if (singlePicture(*documents.Current(), picture))
-        return true;
-    picture = Document::CompositeDocuments(documents);
+    // graph; a merged picture the file may store is not used. A composite
+    // that needs more memory than there is fails with the words of the
+    // allocation that failed.
+    try {
+        if (singlePicture(*documents.Current(), picture))
+            return true;
+        picture = Document::CompositeDocuments(documents);
+    } catch (const std::exception& failure) {
+        if (!isOutOfMemory(failure))
+            throw;
+        picture = PixelPlane();
+        message = QString::fromStdString(notEnoughMemoryText(failure));
+        return false;
+    }
     if (picture.size().isEmpty()) {
         message = QStringLiteral("the scene graph gave no composite of the document");
         return false;

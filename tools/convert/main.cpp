@@ -2,7 +2,8 @@
 // format its extension names (Converter.h). Exit 0 when both succeed; 3
 // when OUT was written but IN was read with damage (each warning on
 // standard error); 1 with the format's error text when loading or saving
-// fails; 2 for a wrong command line: an OUT no format saves, or an OUT that
+// fails ("not enough memory", with the size asked for, when an allocation
+// fails); 2 for a wrong command line: an OUT no format saves, or an OUT that
 // is IN (which would replace the input). OUT is left absent or untouched on
 // failure.
 //
@@ -11,6 +12,7 @@
 // it shows no window, so it runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM names another (a display it cannot reach would end it).
 
+#include "app/MemoryFailure.h"
 #include "tools/convert/ConvertFormats.h"
 #include "tools/convert/Converter.h"
 
@@ -19,6 +21,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -43,7 +47,17 @@ int main(int argc, char** argv)
         return Pelor::Tools::Convert::Usage;
     }
     QString message;
-    const int code = Pelor::Tools::Convert::convert(args[0], args[1], message);
+    int code = Pelor::Tools::Convert::Failed;
+    try {
+        code = Pelor::Tools::Convert::convert(args[0], args[1], message);
+    } catch (const std::exception& failure) {
+        // A failure of a step the converter does not guard itself: told,
+        // not an abort.
+        message = QString::fromStdString(Pelor::isOutOfMemory(failure) ? Pelor::notEnoughMemoryText(failure)
+                                                                       : std::string(failure.what()));
+    } catch (...) {
+        message = QStringLiteral("Unknown exception");
+    }
     if (code != Pelor::Tools::Convert::Converted)
         for (const QString& line : message.split(QLatin1Char('\n')))
             std::fprintf(stderr, "canvora-convert: %s\n", line.toUtf8().constData());

@@ -15,6 +15,8 @@
 
 #include <QLoggingCategory>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -299,10 +301,101 @@ TEST(DataChannel, ResizeKeepsWholeTilesOrClears)
     EXPECT_EQ(v, 0);
 }
 
+// A channel of a large document that holds something small costs the rows of
+// tiles its writes touch: two hundred channels of 64,000 x 64,000 (a million
+// tiles each) with one small square written, each copied and converted, and
+// as many filled wholly with one value before the square, take some 20 KB
+// each (a row of a thousand tiles and one tile) where a whole table each
+// took 8 MB. Everything reads as it did:
+// zeros (or the value) where nothing else was written, the square where it
+// was, through copies, conversions, resizing, uniformity queries and tile
+// comparison.
+TEST(DataChannel, ALargeChannelCostsTheRowsOfTilesItsWritesTouch)
+{
+    const ISize size(64000, 64000);
+    std::vector<DataChannel> channels;
+    channels.reserve(800);
+#if !defined(PELOR_SANITIZED_BUILD)
+    const size_t before = mallinfo2().uordblks;
+#endif
+    for (int i = 0; i < 200; ++i) {
+        DataChannel ch(size, -1);
+        const IRect square(1000 + 311 * i, 40000 - 97 * i, 1005 + 311 * i, 40005 - 97 * i);
+        ch.fillRect(square, &k7);
+        ch.fillRect(IRect(0, 0, 64000, 640), nullptr); // zeros over unwritten rows
+        channels.push_back(ch);
+        channels.emplace_back(ch, -3);
+        channels.push_back(std::move(ch));
+        DataChannel opaque(size, -1);
+        opaque.fillRectMax(opaque.rect());
+        opaque.fillRect(square, &k7);
+        channels.push_back(std::move(opaque));
+    }
+#if !defined(PELOR_SANITIZED_BUILD)
+    EXPECT_LT(mallinfo2().uordblks - before, size_t(64) << 20);
+#endif
+    Tile* zero = nullptr;
+    getUniformTile(zero, 1, nullptr);
+    for (int i = 0; i < 200; i += 37) {
+        SCOPED_TRACE(i);
+        const IRect square(1000 + 311 * i, 40000 - 97 * i, 1005 + 311 * i, 40005 - 97 * i);
+        const DataChannel& copy = channels[size_t(4 * i)];
+        const DataChannel& asFloat = channels[size_t(4 * i + 1)];
+        const DataChannel& original = channels[size_t(4 * i + 2)];
+        const DataChannel& opaque = channels[size_t(4 * i + 3)];
+        uint8_t held = 0;
+        EXPECT_TRUE(opaque.isUniform(square, &held));
+        EXPECT_EQ(held, 7);
+        EXPECT_TRUE(opaque.isUniform(IRect(0, 0, 64000, 20000), &held));
+        EXPECT_EQ(held, 255);
+        EXPECT_FALSE(opaque.isUniform(IRect(square.left - 1, square.top, square.right, square.bottom), nullptr));
+        DataChannel opaqueCopy(opaque);
+        opaqueCopy.resize(ISize(70000, 70000), true);
+        EXPECT_TRUE(opaqueCopy.isUniform(IRect(0, 0, 64000, 20000), &held));
+        EXPECT_EQ(held, 255);
+        EXPECT_TRUE(opaqueCopy.isUniform(IRect(64000, 0, 70000, 70000), &held)) << "beyond the old size: zeros";
+        EXPECT_EQ(held, 0);
+        uint8_t bytes[7 * 7];
+        getData(copy, IRect(square.left - 1, square.top - 1, square.right + 1, square.bottom + 1), bytes, 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x)
+                EXPECT_EQ(bytes[y * 7 + x], x >= 1 && x <= 5 && y >= 1 && y <= 5 ? 7 : 0) << x << "," << y;
+        float v = 0;
+        EXPECT_TRUE(asFloat.isUniform(square, &v));
+        EXPECT_FLOAT_EQ(v, 7.0f / 255.0f);
+        EXPECT_TRUE(asFloat.isUniform(IRect(0, 0, 64000, 20000), &v));
+        EXPECT_EQ(v, 0.0f);
+        EXPECT_FALSE(original.isUniform(IRect(square.left - 1, square.top, square.right, square.bottom), nullptr));
+        EXPECT_EQ(original.tileAt(0), zero); // the zero fill left the tile shared
+        EXPECT_EQ(copy.tileAt(original.tileNumber(square.left / 64, square.top / 64)),
+                  original.tileAt(original.tileNumber(square.left / 64, square.top / 64)));
+        // A copy differs nowhere; another value in one tile of it makes that
+        // tile alone differ.
+        DataChannel edited(original);
+        Region differing;
+        original.addDifferingTiles(copy, differing);
+        EXPECT_TRUE(differing.isEmpty());
+        const uint8_t k9 = 9;
+        edited.fillRect(IRect(50000, 100, 50001, 101), &k9);
+        edited.addDifferingTiles(original, differing);
+        EXPECT_EQ(differing.rects(), std::vector<IRect>{IRect(49984, 64, 50048, 128)});
+        // Resized to its square's corner: the square is kept.
+        DataChannel smaller(original);
+        smaller.resize(ISize(square.right, square.bottom), true);
+        EXPECT_TRUE(smaller.isUniform(square, &bytes[0]));
+        EXPECT_EQ(bytes[0], 7);
+        EXPECT_TRUE(smaller.isUniform(IRect(0, 0, square.left, square.top), &bytes[0]));
+        EXPECT_EQ(bytes[0], 0);
+    }
+    zero->releaseOwner();
+}
+
 TEST(DataChannel, IsUniformTrustsAMixedTileWhollyInsideTheQuery)
 {
     DataChannel ch(ISize(128, 64), -1);
-    ch.fillRect(IRect(10, 10, 20, 20), nullptr); // its own value: the tile is now mixed
+    const uint8_t v = 9;
+    ch.fillRect(IRect(0, 0, 64, 64), &v);
+    ch.fillRect(IRect(10, 10, 20, 20), &v); // its own value: the tile is now mixed
     EXPECT_FALSE(ch.isUniform(IRect(0, 0, 64, 64), nullptr));
     EXPECT_TRUE(ch.isUniform(IRect(0, 0, 63, 64), nullptr)); // partial: compared element by element
 }

@@ -137,7 +137,10 @@ void expectFreshComposite(cSceneGraph& graph, const DocumentData::ptr_t& doc, co
     }
 }
 
+// A graph with a view (interactive), or one that composites a document once
+// and holds a layer's pixels in its caches only while the layer draws.
 struct CacheTestScene {
+    explicit CacheTestScene(bool interactive = true) : graph(interactive) {}
     DocumentData::ptr_t doc;
     uint32_t id = 0;
     cSceneGraph graph;
@@ -198,11 +201,12 @@ TEST(SceneGraphCaches, ResetCacheRebuildsOrRelabels)
 
 // The mask cache: a deleted mask reports Alpha over the whole document and
 // leaves no cache; a moved mask clears what it no longer covers and reports
-// it; a mask without coverage keeps the one-pixel rectangle.
-TEST(SceneGraphCaches, MaskCacheFollowsTheMask)
+// it; a mask without coverage keeps the one-pixel rectangle. The same in a
+// graph with a view and in one that composites the document once.
+void maskCacheFollowsTheMask(bool interactive)
 {
     const ISize size{256, 192};
-    CacheTestScene scene;
+    CacheTestScene scene(interactive);
     buildCacheScene(scene, size, cacheTestLayer(160, 120, IPoint(10, 20), kCacheRGBA | 0x4000));
     scene.layer().SetMask(cacheTestMask(ISize{80, 60}, IRect(10, 10, 50, 40)));
     scene.layer().SetMaskOffset(IPoint(20, 30));
@@ -253,25 +257,36 @@ TEST(SceneGraphCaches, MaskCacheFollowsTheMask)
     expectFreshComposite(scene.graph, scene.doc, "mask deleted");
 
     // A fresh node whose mask has no coverage: (0, 0, 1, 1).
-    CacheTestScene empty;
+    CacheTestScene empty(interactive);
     Layer::ptr_t l = cacheTestLayer(64, 64, IPoint(), kCacheRGBA | 0x4000);
     l->SetMask(cacheTestMask(ISize{32, 32}, IRect()));
     buildCacheScene(empty, size, l);
     EXPECT_EQ(empty.node().maskRect(), IRect(0, 0, 1, 1));
 }
 
+TEST(SceneGraphCaches, MaskCacheFollowsTheMask)
+{
+    for (const bool interactive : {true, false}) {
+        SCOPED_TRACE(interactive ? "with a view" : "composited once");
+        maskCacheFollowsTheMask(interactive);
+    }
+}
+
 // The source cache holds the layer's pixels at its offset; at an offset on
-// the 64-pixel grid it shares the layer's tiles, one pixel off it copies.
+// the 64-pixel grid it shares the layer's tiles, one pixel off it copies;
+// in a graph with a view and (once read) in one that composites once.
 TEST(SceneGraphCaches, SourceCacheSharesTilesOnTheGrid)
 {
     const ISize size{320, 256};
     struct Case {
         IPoint at;
         bool shared;
+        bool interactive;
     };
-    for (const Case& c : {Case{IPoint(128, 64), true}, Case{IPoint(128, 65), false}}) {
-        SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
-        CacheTestScene scene;
+    for (const Case& c : {Case{IPoint(128, 64), true, true}, Case{IPoint(128, 65), false, true},
+                          Case{IPoint(128, 64), true, false}, Case{IPoint(128, 65), false, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y << (c.interactive ? "" : ", composited once"));
+        CacheTestScene scene(c.interactive);
         buildCacheScene(scene, size, cacheTestLayer(128, 128, c.at));
         const cBaseNodeSG& node = scene.node();
         ASSERT_FALSE(node.sourceCache().isEmpty());
@@ -300,7 +315,8 @@ TEST(SceneGraphCaches, SourceCacheSharesTilesOnTheGrid)
 
 // What hiding, blending and effect toggles report: the source rectangle,
 // the same with what the shown effects paint from it, and where effects
-// change what the layer and its effects paint before and after.
+// change what the layer and its effects paint before and after; the same in
+// a graph that composites once.
 TEST(SceneGraphCaches, ChangeCollectionRules)
 {
     const ISize size{256, 192};
@@ -336,9 +352,10 @@ TEST(SceneGraphCaches, ChangeCollectionRules)
          Region(painted)},
         {"effects switched off", true, [](Layer& l) { l.SetEffectsDisabled(true); }, Region(painted)},
     };
+    for (const bool interactive : {true, false})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CacheTestScene scene;
+        SCOPED_TRACE(::testing::Message() << c.what << (interactive ? "" : ", composited once"));
+        CacheTestScene scene(interactive);
         Layer::ptr_t l = cacheTestLayer(source.width(), source.height(), IPoint(source.left, source.top));
         if (c.effect)
             l->InsertEffect(LayerEffect::ptr_t(new CacheTestShadow(50)), -1);
@@ -363,7 +380,9 @@ TEST(SceneGraphCaches, ChangeCollectionRules)
 // drawn.
 TEST(SceneGraphCaches, ADocumentResizedRebuildsTheCaches)
 {
-    CacheTestScene scene;
+    for (const bool interactive : {true, false}) {
+    SCOPED_TRACE(interactive ? "with a view" : "composited once");
+    CacheTestScene scene(interactive);
     buildCacheScene(scene, ISize{200, 150}, cacheTestLayer(120, 90, IPoint(30, 20), kCacheRGBA | 0x4000));
     scene.layer().SetMask(cacheTestMask(ISize{60, 50}, IRect(0, 0, 60, 50)));
     scene.layer().SetMaskOffset(IPoint(50, 40));
@@ -373,6 +392,77 @@ TEST(SceneGraphCaches, ADocumentResizedRebuildsTheCaches)
     EXPECT_EQ(scene.node().sourceCache().size(), (ISize{260, 170}));
     EXPECT_EQ(scene.node().maskCache().size(), (ISize{260, 170}));
     expectFreshComposite(scene.graph, scene.doc, "resized");
+    }
+}
+
+// A graph that composites a document once holds no layer's pixels in its
+// caches between renders: after every validation no content node's source
+// cache is made, whatever the layers are (on the tile grid and off it,
+// masked, with a shadow, hidden, of one colour); its composites, the first
+// and those after edits, equal a fresh graph's with a view; and what a
+// one-tile edit reports stays that tile.
+TEST(SceneGraphCaches, AGraphThatCompositesOnceHoldsNoLayersPixelsBetweenRenders)
+{
+    const ISize size{320, 256};
+    CacheTestScene scene(false);
+    scene.doc = cacheTestDocument(size);
+    auto add = [&](Layer::ptr_t layer) { return scene.doc->AddLayer(layer, 0, 0, 0); };
+    add(cacheTestLayer(size.w, size.h, IPoint()));
+    const uint32_t onGrid = add(cacheTestLayer(128, 128, IPoint(64, 64)));
+    const uint32_t offGrid = add(cacheTestLayer(100, 90, IPoint(131, 77)));
+    Layer::ptr_t masked = cacheTestLayer(90, 70, IPoint(20, 150), kCacheRGBA | 0x4000);
+    masked->SetMask(cacheTestMask(ISize{60, 50}, IRect(10, 5, 50, 45)));
+    masked->SetMaskOffset(IPoint(30, 160));
+    add(masked);
+    Layer::ptr_t shadowed = cacheTestLayer(60, 40, IPoint(200, 30));
+    shadowed->InsertEffect(LayerEffect::ptr_t(new CacheTestShadow(30)), -1);
+    add(shadowed);
+    Layer::ptr_t hidden = cacheTestLayer(50, 50, IPoint(250, 190));
+    hidden->SetVisible(false);
+    const uint32_t hiddenId = add(hidden);
+    Layer::ptr_t plain = cacheTestLayer(33, 21, IPoint(5, 3));
+    const uint8_t grey = 90;
+    for (int id : {2, 3, 4})
+        plain->GetPlane()->channelForWrite(id)->fillRect(IRect(0, 0, 33, 21), &grey);
+    add(plain);
+    scene.graph.SetDocument(scene.doc);
+    auto expectNoneMade = [&](const char* what) {
+        for (const cBaseNodeSG::ptr_t& n : scene.graph.Nodes())
+            if (n->HasSourceCache())
+                EXPECT_FALSE(n->sourceCacheMade()) << what << ": layer " << n->layerId();
+    };
+    scene.validate();
+    expectNoneMade("first composite");
+    expectFreshComposite(scene.graph, scene.doc, "first composite");
+
+    // Read, the cache holds the layer's pixels (on the grid its very tiles).
+    scene.id = onGrid;
+    const PixelPlane& cached = scene.node().sourceCache().level(0).plane();
+    EXPECT_TRUE(scene.node().sourceCacheMade());
+    const PixelPlane& own = *scene.layer().GetPlane();
+    EXPECT_EQ(cached.channel(13)->tileAt(cached.channel(13)->tileNumber(1, 1)), own.channel(13)->tileAt(0));
+
+    // One tile of the layer off the grid edited, the one on it moved, the
+    // hidden one shown.
+    scene.id = offGrid;
+    const uint8_t v = 7;
+    scene.layer().GetPlane()->channelForWrite(2)->fillRect(IRect(70, 10, 80, 20), &v);
+    scene.validate();
+    const Region changed = scene.node().lastChanges().region(2);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(changed.subtracted(IRect(131 + 64, 77, 131 + 128, 77 + 64)).isEmpty());
+    expectNoneMade("after the edit");
+    expectFreshComposite(scene.graph, scene.doc, "after the edit");
+    scene.doc->FindLayer(onGrid)->SetOffset(IPoint(70, 40));
+    scene.doc->FindLayer(hiddenId)->SetVisible(true);
+    scene.validate();
+    expectNoneMade("moved and shown");
+    expectFreshComposite(scene.graph, scene.doc, "moved and shown");
+    // Nothing changed: nothing reported.
+    scene.validate();
+    for (const cBaseNodeSG::ptr_t& n : scene.graph.Nodes())
+        EXPECT_TRUE(n->lastChanges().flags().isEmpty()) << n->layerId();
+    expectFreshComposite(scene.graph, scene.doc, "validated again");
 }
 
 } // namespace SceneGraphCachesTestFile

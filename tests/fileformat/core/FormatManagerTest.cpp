@@ -3,6 +3,7 @@
 // swap to the front and its save candidates, the load loop's try order,
 // rewinding and stopping rules, and the errors and messages of each path.
 
+#include "app/MemoryFailure.h"
 #include "fileformat/FileFormatManager.h"
 
 #include "fileformat/core/FileFormatError.h"
@@ -17,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +45,9 @@ struct Attempt {
 // A format that recognises its data by a signature at the start of the
 // device, loads a 1x1 plane and records every attempt.
 struct TestFormat : FileFormatBase {
-    enum class Mode { Load, Damaged, Throws };
+    // Throws lets `thrown` (a std::runtime_error by default) out of the entry
+    // point; ThrowsGuarded throws it inside the format's guard.
+    enum class Mode { Load, Damaged, Throws, ThrowsGuarded };
 
     TestFormat(std::string name, const char* filter, int caps, unsigned maxSide, QByteArray signature,
                std::vector<Attempt>* log)
@@ -71,8 +76,10 @@ struct TestFormat : FileFormatBase {
     {
         log->push_back({name, device->pos()});
         if (mode == Mode::Throws)
-            throw std::runtime_error("escaped");
+            std::rethrow_exception(thrown);
         return RunGuarded("TestFormat", "LoadPlane", [&] {
+            if (mode == Mode::ThrowsGuarded)
+                std::rethrow_exception(thrown);
             if (!Probe(device))
                 return false;
             device->read(3); // a load moves the device
@@ -114,6 +121,7 @@ struct TestFormat : FileFormatBase {
     QByteArray signature;
     std::vector<Attempt>* log;
     Mode mode = Mode::Load;
+    std::exception_ptr thrown = std::make_exception_ptr(std::runtime_error("escaped"));
     Pelor::CMM::cProfile::ptr_t loadedProfile;
 };
 
@@ -372,6 +380,46 @@ TEST_F(Registry, AFormatThatLetsAnExceptionOutFailsWithoutEndingTheCaller)
     EXPECT_FALSE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(tried(), (Names{"PNG"}));
     EXPECT_EQ(manager->LastError(), "Unknown exception");
+}
+
+// A failed allocation, in the format's guard or let out of it, is told as
+// "not enough memory", with the size when the allocation was the system's
+// own; the registry goes on to no other format. Other failures stay
+// "Unknown exception".
+TEST_F(Registry, AFailedAllocationIsToldAsNotEnoughMemoryWhereverItIsCaught)
+{
+    struct Case {
+        TestFormat::Mode mode;
+        std::exception_ptr thrown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TestFormat::Mode::ThrowsGuarded, std::make_exception_ptr(Pelor::OutOfMemory(123456)),
+         "not enough memory (123,456 bytes asked for)"},
+        {TestFormat::Mode::ThrowsGuarded, std::make_exception_ptr(std::bad_alloc()), "not enough memory"},
+        {TestFormat::Mode::Throws, std::make_exception_ptr(Pelor::OutOfMemory(4159)),
+         "not enough memory (4,159 bytes asked for)"},
+        {TestFormat::Mode::Throws, std::make_exception_ptr(std::bad_array_new_length()), "not enough memory"},
+        // A worker thread that could not be started: its stack could not be had.
+        {TestFormat::Mode::ThrowsGuarded,
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+         "not enough memory"},
+        {TestFormat::Mode::ThrowsGuarded,
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::permission_denied))),
+         "Unknown exception"},
+    };
+    const QString file = writeFile("x.png", QByteArray("\x89PNG"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        attempts.clear();
+        byName["PNG"]->mode = c.mode;
+        byName["PNG"]->thrown = c.thrown;
+        Pelor::DataStorage::PixelPlane plane;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
+        EXPECT_EQ(tried(), (Names{"PNG"}));
+        EXPECT_EQ(manager->LastError(), c.text);
+    }
 }
 
 TEST_F(Registry, DeviceLoadsNeedAnExtensionOfALoadableFormat)

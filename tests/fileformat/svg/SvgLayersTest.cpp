@@ -534,7 +534,8 @@ TEST(SvgRender, HandWrittenShapesCompositeAsRsvgRendersThem)
 // Elliptical arcs as SVG draws them: a turned ellipse (a positive angle turns
 // its x axis towards y), every large-arc and sweep pair, negative radii
 // (their absolute values count), radii too small for the chord (enlarged),
-// and large radii.
+// large radii, and flags written as optimisers write them, without
+// separators ("1025" is the flags 1 and 0, then 25).
 constexpr const char* kArcs = R"svg(<?xml version="1.0" encoding="UTF-8"?>
 <svg xmlns="http://www.w3.org/2000/svg" width="480" height="360">
   <path d="M 40 120 A 90 36 30 0 1 170 150 Z" fill="navy"/>
@@ -544,6 +545,7 @@ constexpr const char* kArcs = R"svg(<?xml version="1.0" encoding="UTF-8"?>
   <path d="M 200 230 A -70 -30 40 1 0 290 300 Z" fill="purple"/>
   <path d="M 330 300 A 10 5 60 0 1 440 260 Z" fill="olive"/>
   <path d="M 10 350 A 2000 900 15 0 1 470 340 Z" fill="black"/>
+  <path d="M390 170a35 35 0 1025 25l20-40a20 10 0 0110-5z" fill="maroon"/>
 </svg>
 )svg";
 

@@ -15,6 +15,8 @@
 #include "document/layers/TextOnPathLayer.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -163,6 +165,37 @@ TEST(SvgText, TextOnAPathTakesItsRangeFromTheAnchorAndTheStartOffset)
     const auto plain = textRecords("<text x='5' y='20'><textPath xlink:href='#none'>Flat</textPath></text>");
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0]->kind, SVGLayerStruct::Text);
+}
+
+// A line of 40,000 characters is laid out in time linear in its length (one
+// measurement of the line, where one per character took minutes), and so
+// is the same text on a path far shorter than it (its width cut to the
+// path by halving, not a character at a time). The line ends where Qt's
+// advance of its text puts the pen: the next run starts there.
+TEST(SvgText, ALongLineIsLaidOutInTimeLinearInItsLength)
+{
+    QString words;
+    for (int i = 0; words.size() < 40000; ++i)
+        words += (i % 7 == 3 ? QStringLiteral("WAVE ") : QStringLiteral("text ")) + QString::number(i) + QChar(' ');
+    words = words.left(40000).trimmed();
+    const QByteArray line = words.toUtf8();
+    QElapsedTimer clock;
+    clock.start();
+    const auto records = textRecords("<text x='10' y='50' font-family='Liberation Sans' font-size='12'>" + line +
+                                     "<tspan fill='red'>end</tspan></text>"
+                                     "<defs><path id='p' d='M 10 150 L 60 150'/></defs>"
+                                     "<text font-size='12'><textPath xlink:href='#p'>" +
+                                     line + "</textPath></text>");
+    const qint64 elapsed = clock.elapsed();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_LT(elapsed, 5000) << "milliseconds for 80,000 characters";
+    const auto f = fragments(*records[0]);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].first, words);
+    const QFont font = records[0]->text->document->begin().begin().fragment().charFormat().font();
+    EXPECT_NEAR(records[1]->x, 10 + QFontMetricsF(font).horizontalAdvance(words), 1.0);
+    ASSERT_EQ(records[2]->kind, SVGLayerStruct::TextOnPath);
+    EXPECT_EQ(records[2]->textOnPath->text, words) << "the text on the path is kept whole";
 }
 
 TEST(SvgText, ALoadedDocumentDrawsItsTextLayers)
