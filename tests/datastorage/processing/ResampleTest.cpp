@@ -1146,7 +1146,10 @@ TYPED_TEST(BandedRescale, BandsHandedOnGiveTheWholeLanczosRescaleBitForBit)
     // pre-reduction of the width while the height grows.
     const std::pair<const PixelPlane*, ISize> cases[] = {
         {&src, ISize(500, 333)}, {&src, ISize(45, 35)}, {&src, ISize(40, 31)}, {&wide, ISize(60, 80)}};
-    for (const auto& [from, d] : cases) {
+    for (const auto& c : cases) {
+        // Plain names, not a structured binding: the lambda below captures them.
+        const PixelPlane* const from = c.first;
+        const ISize d = c.second;
         PixelPlane whole = blankLike<T>(*from, d);
         const DataPyramid pyramid(*from);
         rescaleLanczos<T, DataPyramid, PixelPlane>(&pyramid, &whole, nullptr, true);
