@@ -1,7 +1,8 @@
 // The scene graph's work thread: with a viewport, validations render there,
 // the part in view first, while edits keep arriving and cancel and restart
 // the jobs, and the background anchor moves to other layers; a synchronous
-// validation in the middle cancels a running job.
+// validation in the middle cancels a running job; a drop shadow drawn in
+// view first keeps only what it drew there.
 // Every finished state equals a fresh synchronous render bit for bit; a
 // pan into what is still to render restarts the job. The fast viewport
 // adapter. Also run under ThreadSanitizer.
@@ -177,6 +178,58 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
     // The shown pyramid holds the composite too.
     PixelPlane shown(graph.ResultPyramid()->level(0));
     expectSame(shown, graph.Composite(), "shown");
+    graph.StopWork();
+}
+
+// The part in view renders first, and a drop shadow keeps its pixels
+// between renders, drawn anew only where the layer's coverage changed. The
+// shadow paints around what it is asked for (moved by its offset, 11 x 11,
+// and grown by its blur), from the coverage as the pass reads it for the
+// view alone: what it paints beyond the view is not kept, and the rest of
+// the job blends the shadow there as it was drawn from the whole coverage.
+// Each case changes the coverage in one block of one of the layer's tile
+// columns, from inside the view (tiles [64, 320) x [0, 256)) to past its
+// right edge, and the layer's opacity, so that all of the layer is
+// composited again; the graph then settles on the fresh render.
+TEST(SceneGraphThreads, AShadowDrawnInViewFirstEndsInTheFreshRender)
+{
+    Pelor::Test::coreApplication();
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(ISize{700, 500});
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    auto* layer = new RasterLayer;
+    layer->SetChannels(ChannelSet(kRGBA));
+    layer->SetPlane(planeOf(400, 300, 2));
+    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    layer->SetOffset(IPoint(130, 100));
+    layer->InsertEffect(LayerEffect::ptr_t(new DropShadow), -1);
+    Layer::ptr_t slot(layer);
+    doc->AddLayer(slot, 0, 0, 0);
+    TestViewport viewport;
+    cSceneGraph graph;
+    graph.SetViewport(&viewport);
+    graph.SetDocument(doc);
+    DocumentData::ptr_t docRef = doc;
+    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
+    settle(graph);
+    expectSame(graph.Composite(), fresh(doc), "first render");
+
+    // The block's left edge in layer pixels: tile columns 0 to 3 of the
+    // layer (document x 130, 194, 258 and 322 on).
+    for (const int left : {20, 84, 148, 212}) {
+        SCOPED_TRACE(left);
+        PixelPlane::ptr_t p(new PixelPlane(*layer->GetPlane()));
+        const uint8_t v = uint8_t(left);
+        p->channelForWrite(13)->fillRect(IRect{left, 20, left + 20, 60}, &v);
+        layer->SetPlane(p);
+        LayerCombiner::ptr_t c(new LayerCombiner(*layer->Combiner()));
+        c->SetOpacity(c->Opacity() > 0.9f ? 0.8f : 1.0f);
+        layer->SetCombiner(c);
+        graph.InvalidateComposite(layer->Id(), ChannelSet(kRGBA), -2);
+        settle(graph);
+        expectSame(graph.Composite(), fresh(doc), "settled");
+    }
     graph.StopWork();
 }
 
