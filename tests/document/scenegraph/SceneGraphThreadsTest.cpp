@@ -60,6 +60,31 @@ PixelPlane::ptr_t planeOf(int w, int h, int seed)
     return plane;
 }
 
+// An RGBA document of the size without layers.
+DocumentData::ptr_t documentOf(const ISize& size)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(size);
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    return doc;
+}
+
+// A raster layer of planeOf's pixels at the offset, in Normal at full
+// opacity unless a combiner is given, placed above the document's layers.
+RasterLayer* addLayer(DocumentData& doc, const ISize& size, int seed, const IPoint& offset,
+                      LayerCombiner::ptr_t combiner = LayerCombiner::ptr_t(new LayerCombiner))
+{
+    auto* layer = new RasterLayer;
+    layer->SetChannels(ChannelSet(kRGBA));
+    layer->SetPlane(planeOf(size.w, size.h, seed));
+    layer->SetCombiner(combiner);
+    layer->SetOffset(offset);
+    Layer::ptr_t slot(layer);
+    doc.AddLayer(slot, 0, 0, 0);
+    return layer;
+}
+
 std::vector<uint8_t> samples(const PixelPlane& plane, int id)
 {
     std::vector<uint8_t> out(size_t(plane.width()) * plane.height());
@@ -101,37 +126,34 @@ void settle(cSceneGraph& graph)
     ADD_FAILURE() << "the graph did not settle";
 }
 
+// The graph shows the document in the viewport (its validations render on
+// the work thread) and has rendered it.
+void showInView(cSceneGraph& graph, ISGViewport& viewport, DocumentData::ptr_t doc)
+{
+    graph.SetViewport(&viewport);
+    graph.SetDocument(doc);
+    graph.SyncWithDocument(doc, 0, ActiveState(), 1);
+    settle(graph);
+}
+
 } // namespace
 
 TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{700, 500});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
+    DocumentData::ptr_t doc = documentOf(ISize{700, 500});
     std::vector<RasterLayer*> layers;
     for (int i = 0; i < 5; ++i) {
-        auto* l = new RasterLayer;
-        l->SetChannels(ChannelSet(kRGBA));
-        l->SetPlane(planeOf(300 + 40 * i, 250 + 30 * i, i));
-        l->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
-        l->SetOffset(IPoint(60 * i, 40 * i));
+        RasterLayer* l = addLayer(*doc, ISize{300 + 40 * i, 250 + 30 * i}, i, IPoint(60 * i, 40 * i));
         // One layer casts a shadow: its pixels are kept per level and read
         // by the work thread.
         if (i == 2)
             l->InsertEffect(LayerEffect::ptr_t(new DropShadow), -1);
-        Layer::ptr_t slot(l);
-        doc->AddLayer(slot, 0, 0, 0);
         layers.push_back(l);
     }
     TestViewport viewport;
     cSceneGraph graph;
-    graph.SetViewport(&viewport);
-    graph.SetDocument(doc);
-    DocumentData::ptr_t docRef = doc;
-    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
-    settle(graph);
+    showInView(graph, viewport, doc);
     expectSame(graph.Composite(), fresh(doc), "first render");
 
     std::mt19937 rng(36);
@@ -190,29 +212,18 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
 // Each case changes the coverage in one block of one of the layer's tile
 // columns, from inside the view (tiles [64, 320) x [0, 256)) to past its
 // right edge, and the layer's opacity, so that all of the layer is
-// composited again; the graph then settles on the fresh render.
+// composited again; the graph then settles on the fresh render. (A block in
+// the second column leaves the shadow out of date up to x 296, inside the
+// view, and the first pass paints it on to x 332.)
 TEST(SceneGraphThreads, AShadowDrawnInViewFirstEndsInTheFreshRender)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{700, 500});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
-    auto* layer = new RasterLayer;
-    layer->SetChannels(ChannelSet(kRGBA));
-    layer->SetPlane(planeOf(400, 300, 2));
-    layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
-    layer->SetOffset(IPoint(130, 100));
+    DocumentData::ptr_t doc = documentOf(ISize{700, 500});
+    RasterLayer* layer = addLayer(*doc, ISize{400, 300}, 2, IPoint(130, 100));
     layer->InsertEffect(LayerEffect::ptr_t(new DropShadow), -1);
-    Layer::ptr_t slot(layer);
-    doc->AddLayer(slot, 0, 0, 0);
     TestViewport viewport;
     cSceneGraph graph;
-    graph.SetViewport(&viewport);
-    graph.SetDocument(doc);
-    DocumentData::ptr_t docRef = doc;
-    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
-    settle(graph);
+    showInView(graph, viewport, doc);
     expectSame(graph.Composite(), fresh(doc), "first render");
 
     // The block's left edge in layer pixels: tile columns 0 to 3 of the
@@ -243,17 +254,8 @@ TEST(SceneGraphThreads, AShadowDrawnInViewFirstEndsInTheFreshRender)
 TEST(SceneGraphThreads, FastViewportAdapter)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{1000, 600});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
-    auto* raster = new RasterLayer;
-    raster->SetChannels(ChannelSet(kRGBA));
-    raster->SetPlane(planeOf(700, 500, 3));
-    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
-    raster->SetOffset(IPoint(150, 50));
-    Layer::ptr_t slot(raster);
-    doc->AddLayer(slot, 0, 0, 0);
+    DocumentData::ptr_t doc = documentOf(ISize{1000, 600});
+    RasterLayer* raster = addLayer(*doc, ISize{700, 500}, 3, IPoint(150, 50));
 
     cSceneGraph graph;
     graph.SetDocument(doc);
@@ -319,23 +321,13 @@ TEST(SceneGraphThreads, FastViewportAdapter)
 TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{3000, 2200});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
+    DocumentData::ptr_t doc = documentOf(ISize{3000, 2200});
     std::vector<RasterLayer*> layers;
     for (int i = 0; i < 4; ++i) {
-        auto* l = new RasterLayer;
-        l->SetChannels(ChannelSet(kRGBA));
-        l->SetPlane(planeOf(2600, 1900, i));
         LayerCombiner::ptr_t c(new LayerCombiner);
         c->SetMode(i % 2 ? BlendMode::Multiply : BlendMode::Screen);
         c->SetOpacity(0.8f);
-        l->SetCombiner(c);
-        l->SetOffset(IPoint(100 * i, 80 * i));
-        Layer::ptr_t slot(l);
-        doc->AddLayer(slot, 0, 0, 0);
-        layers.push_back(l);
+        layers.push_back(addLayer(*doc, ISize{2600, 1900}, i, IPoint(100 * i, 80 * i), c));
     }
     class MovingViewport final : public ISGViewport {
     public:
@@ -344,11 +336,7 @@ TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
         double ImageZoom() const override { return 1.0; }
     } viewport;
     cSceneGraph graph;
-    graph.SetViewport(&viewport);
-    graph.SetDocument(doc);
-    DocumentData::ptr_t docRef = doc;
-    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
-    settle(graph);
+    showInView(graph, viewport, doc);
 
     // Every layer moves: everything is to be rendered again.
     for (RasterLayer* l : layers)
@@ -381,21 +369,12 @@ TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
 TEST(SceneGraphThreads, ZoomRequestsFoldIntoOneValidation)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{2600, 1800});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
+    DocumentData::ptr_t doc = documentOf(ISize{2600, 1800});
     for (int i = 0; i < 3; ++i) {
-        auto* l = new RasterLayer;
-        l->SetChannels(ChannelSet(kRGBA));
-        l->SetPlane(planeOf(2000, 1500, i));
         LayerCombiner::ptr_t c(new LayerCombiner);
         c->SetMode(i % 2 ? BlendMode::Multiply : BlendMode::Normal);
         c->SetOpacity(0.8f);
-        l->SetCombiner(c);
-        l->SetOffset(IPoint(250 * i, 120 * i));
-        Layer::ptr_t slot(l);
-        doc->AddLayer(slot, 0, 0, 0);
+        addLayer(*doc, ISize{2000, 1500}, i, IPoint(250 * i, 120 * i), c);
     }
     class ZoomingViewport final : public ISGViewport {
     public:
@@ -404,11 +383,7 @@ TEST(SceneGraphThreads, ZoomRequestsFoldIntoOneValidation)
         double ImageZoom() const override { return zoom; }
     } viewport;
     cSceneGraph graph;
-    graph.SetViewport(&viewport);
-    graph.SetDocument(doc);
-    DocumentData::ptr_t docRef = doc;
-    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
-    settle(graph);
+    showInView(graph, viewport, doc);
     ASSERT_GE(graph.LevelCount(), 3);
     ASSERT_EQ(graph.ShownLevel(), 2);
     int validated = 0;
