@@ -98,6 +98,17 @@ Region reachAtLevel(const EffectList& effects, const Region& region, int level)
     return out;
 }
 
+// The part of what an effect painted onto a clear plane that its cache
+// keeps: every channel over the region, the channels the effect added (the
+// emboss family's shadow) made in the cache first.
+void keepPainted(PixelPlane& cache, const PixelPlane& painted, const Region& region)
+{
+    for (int id = 1; id <= 30; ++id)
+        if (painted.hasChannel(id) && !cache.hasChannel(id))
+            cache.addChannel(id, painted.channelType(id));
+    copyRegion(cache, region, painted, ChannelSet(0x7ffffffe), IPoint());
+}
+
 // What one composite of a layer with its effects shares.
 struct sEffectInputs {
     const EffectList& effects;
@@ -136,19 +147,26 @@ void renderEffects(const sEffectInputs& in, int placement, int pass, PixelPlane&
         PixelPlane& plane = cache ? cache->level(context.level, dst, in.contentBounds) : (fresh = blankLike(dst));
         const Region draw = cache ? Region::intersected(area, cache->stale[size_t(context.level)]) : area;
         if (!draw.isEmpty()) {
-            if (cache)
-                fillRegion(plane, draw, nullptr, plane.pixelFormat(ChannelSet(0x7ffffffe)));
             const ChannelSet drawn = cache ? dst.presentChannels(ChannelSet(kEffectColours | 0x2000u))
                                            : ChannelSet(set.bits() | 0x2000u);
             ChannelRegions request(drawn, draw);
             IRect bounds = in.contentBounds;
             int cancel = 0;
-            effect->Render(request, in.coverage, plane, bounds, &cancel, std::ldexp(1.0f, -context.level),
-                           context.buffers);
+            // An effect paints around what it is asked for (a shadow its
+            // request moved and grown by its blur), from a coverage that
+            // holds the layer only where this render reads it. Into a cache
+            // it paints onto a clear plane of which only the part out of
+            // date is kept: the cached pixels around that part were drawn
+            // from the whole coverage and stay as they are.
+            PixelPlane painted;
+            effect->Render(request, in.coverage, cache ? (painted = blankLike(plane)) : plane, bounds, &cancel,
+                           std::ldexp(1.0f, -context.level), context.buffers);
             if (context.cancelled())
                 return;
-            if (cache)
+            if (cache) {
+                keepPainted(plane, painted, draw);
                 cache->stale[size_t(context.level)].subtract(draw);
+            }
         }
         // Inside effects (but the stroke) and an emboss on the inner edge keep
         // the destination's alpha.

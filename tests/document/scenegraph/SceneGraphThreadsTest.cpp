@@ -1,7 +1,8 @@
 // The scene graph's work thread: with a viewport, validations render there,
 // the part in view first, while edits keep arriving and cancel and restart
 // the jobs, and the background anchor moves to other layers; a synchronous
-// validation in the middle cancels a running job.
+// validation in the middle cancels a running job; a drop shadow drawn in
+// view first keeps only what it drew there.
 // Every finished state equals a fresh synchronous render bit for bit; a
 // pan into what is still to render restarts the job. The fast viewport
 // adapter. Also run under ThreadSanitizer.
@@ -59,6 +60,31 @@ PixelPlane::ptr_t planeOf(int w, int h, int seed)
     return plane;
 }
 
+// An RGBA document of the size without layers.
+DocumentData::ptr_t documentOf(const ISize& size)
+{
+    DocumentData::ptr_t doc(new DocumentData);
+    doc->SetSize(size);
+    doc->SetChannels(ChannelSet(kRGBA));
+    doc->SetMetaData(MetaData::ptr(new MetaData));
+    return doc;
+}
+
+// A raster layer of planeOf's pixels at the offset, in Normal at full
+// opacity unless a combiner is given, placed above the document's layers.
+RasterLayer* addLayer(DocumentData& doc, const ISize& size, int seed, const IPoint& offset,
+                      LayerCombiner::ptr_t combiner = LayerCombiner::ptr_t(new LayerCombiner))
+{
+    auto* layer = new RasterLayer;
+    layer->SetChannels(ChannelSet(kRGBA));
+    layer->SetPlane(planeOf(size.w, size.h, seed));
+    layer->SetCombiner(combiner);
+    layer->SetOffset(offset);
+    Layer::ptr_t slot(layer);
+    doc.AddLayer(slot, 0, 0, 0);
+    return layer;
+}
+
 std::vector<uint8_t> samples(const PixelPlane& plane, int id)
 {
     std::vector<uint8_t> out(size_t(plane.width()) * plane.height());
@@ -100,37 +126,34 @@ void settle(cSceneGraph& graph)
     ADD_FAILURE() << "the graph did not settle";
 }
 
+// The graph shows the document in the viewport (its validations render on
+// the work thread) and has rendered it.
+void showInView(cSceneGraph& graph, ISGViewport& viewport, DocumentData::ptr_t doc)
+{
+    graph.SetViewport(&viewport);
+    graph.SetDocument(doc);
+    graph.SyncWithDocument(doc, 0, ActiveState(), 1);
+    settle(graph);
+}
+
 } // namespace
 
 TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{700, 500});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
+    DocumentData::ptr_t doc = documentOf(ISize{700, 500});
     std::vector<RasterLayer*> layers;
     for (int i = 0; i < 5; ++i) {
-        auto* l = new RasterLayer;
-        l->SetChannels(ChannelSet(kRGBA));
-        l->SetPlane(planeOf(300 + 40 * i, 250 + 30 * i, i));
-        l->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
-        l->SetOffset(IPoint(60 * i, 40 * i));
+        RasterLayer* l = addLayer(*doc, ISize{300 + 40 * i, 250 + 30 * i}, i, IPoint(60 * i, 40 * i));
         // One layer casts a shadow: its pixels are kept per level and read
         // by the work thread.
         if (i == 2)
             l->InsertEffect(LayerEffect::ptr_t(new DropShadow), -1);
-        Layer::ptr_t slot(l);
-        doc->AddLayer(slot, 0, 0, 0);
         layers.push_back(l);
     }
     TestViewport viewport;
     cSceneGraph graph;
-    graph.SetViewport(&viewport);
-    graph.SetDocument(doc);
-    DocumentData::ptr_t docRef = doc;
-    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
-    settle(graph);
+    showInView(graph, viewport, doc);
     expectSame(graph.Composite(), fresh(doc), "first render");
 
     std::mt19937 rng(36);
@@ -180,6 +203,47 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
     graph.StopWork();
 }
 
+// The part in view renders first, and a drop shadow keeps its pixels
+// between renders, drawn anew only where the layer's coverage changed. The
+// shadow paints around what it is asked for (moved by its offset, 11 x 11,
+// and grown by its blur), from the coverage as the pass reads it for the
+// view alone: what it paints beyond the view is not kept, and the rest of
+// the job blends the shadow there as it was drawn from the whole coverage.
+// Each case changes the coverage in one block of one of the layer's tile
+// columns, from inside the view (tiles [64, 320) x [0, 256)) to past its
+// right edge, and the layer's opacity, so that all of the layer is
+// composited again; the graph then settles on the fresh render. (A block in
+// the second column leaves the shadow out of date up to x 296, inside the
+// view, and the first pass paints it on to x 332.)
+TEST(SceneGraphThreads, AShadowDrawnInViewFirstEndsInTheFreshRender)
+{
+    Pelor::Test::coreApplication();
+    DocumentData::ptr_t doc = documentOf(ISize{700, 500});
+    RasterLayer* layer = addLayer(*doc, ISize{400, 300}, 2, IPoint(130, 100));
+    layer->InsertEffect(LayerEffect::ptr_t(new DropShadow), -1);
+    TestViewport viewport;
+    cSceneGraph graph;
+    showInView(graph, viewport, doc);
+    expectSame(graph.Composite(), fresh(doc), "first render");
+
+    // The block's left edge in layer pixels: tile columns 0 to 3 of the
+    // layer (document x 130, 194, 258 and 322 on).
+    for (const int left : {20, 84, 148, 212}) {
+        SCOPED_TRACE(left);
+        PixelPlane::ptr_t p(new PixelPlane(*layer->GetPlane()));
+        const uint8_t v = uint8_t(left);
+        p->channelForWrite(13)->fillRect(IRect{left, 20, left + 20, 60}, &v);
+        layer->SetPlane(p);
+        LayerCombiner::ptr_t c(new LayerCombiner(*layer->Combiner()));
+        c->SetOpacity(c->Opacity() > 0.9f ? 0.8f : 1.0f);
+        layer->SetCombiner(c);
+        graph.InvalidateComposite(layer->Id(), ChannelSet(kRGBA), -2);
+        settle(graph);
+        expectSame(graph.Composite(), fresh(doc), "settled");
+    }
+    graph.StopWork();
+}
+
 // The fast viewport as the graph's view: the visible part in whole pixels
 // (outward) from the closed form of the view transform (the image larger
 // than the view: offset = pivot x zoom - view / 2, clamped to the image),
@@ -190,17 +254,8 @@ TEST(SceneGraphThreads, EditsWhileJobsRunEndInTheFreshRender)
 TEST(SceneGraphThreads, FastViewportAdapter)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{1000, 600});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
-    auto* raster = new RasterLayer;
-    raster->SetChannels(ChannelSet(kRGBA));
-    raster->SetPlane(planeOf(700, 500, 3));
-    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
-    raster->SetOffset(IPoint(150, 50));
-    Layer::ptr_t slot(raster);
-    doc->AddLayer(slot, 0, 0, 0);
+    DocumentData::ptr_t doc = documentOf(ISize{1000, 600});
+    RasterLayer* raster = addLayer(*doc, ISize{700, 500}, 3, IPoint(150, 50));
 
     cSceneGraph graph;
     graph.SetDocument(doc);
@@ -266,23 +321,13 @@ TEST(SceneGraphThreads, FastViewportAdapter)
 TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{3000, 2200});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
+    DocumentData::ptr_t doc = documentOf(ISize{3000, 2200});
     std::vector<RasterLayer*> layers;
     for (int i = 0; i < 4; ++i) {
-        auto* l = new RasterLayer;
-        l->SetChannels(ChannelSet(kRGBA));
-        l->SetPlane(planeOf(2600, 1900, i));
         LayerCombiner::ptr_t c(new LayerCombiner);
         c->SetMode(i % 2 ? BlendMode::Multiply : BlendMode::Screen);
         c->SetOpacity(0.8f);
-        l->SetCombiner(c);
-        l->SetOffset(IPoint(100 * i, 80 * i));
-        Layer::ptr_t slot(l);
-        doc->AddLayer(slot, 0, 0, 0);
-        layers.push_back(l);
+        layers.push_back(addLayer(*doc, ISize{2600, 1900}, i, IPoint(100 * i, 80 * i), c));
     }
     class MovingViewport final : public ISGViewport {
     public:
@@ -291,11 +336,7 @@ TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
         double ImageZoom() const override { return 1.0; }
     } viewport;
     cSceneGraph graph;
-    graph.SetViewport(&viewport);
-    graph.SetDocument(doc);
-    DocumentData::ptr_t docRef = doc;
-    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
-    settle(graph);
+    showInView(graph, viewport, doc);
 
     // Every layer moves: everything is to be rendered again.
     for (RasterLayer* l : layers)
@@ -328,21 +369,12 @@ TEST(SceneGraphThreads, APanIntoTheRestRestartsTheJob)
 TEST(SceneGraphThreads, ZoomRequestsFoldIntoOneValidation)
 {
     Pelor::Test::coreApplication();
-    DocumentData::ptr_t doc(new DocumentData);
-    doc->SetSize(ISize{2600, 1800});
-    doc->SetChannels(ChannelSet(kRGBA));
-    doc->SetMetaData(MetaData::ptr(new MetaData));
+    DocumentData::ptr_t doc = documentOf(ISize{2600, 1800});
     for (int i = 0; i < 3; ++i) {
-        auto* l = new RasterLayer;
-        l->SetChannels(ChannelSet(kRGBA));
-        l->SetPlane(planeOf(2000, 1500, i));
         LayerCombiner::ptr_t c(new LayerCombiner);
         c->SetMode(i % 2 ? BlendMode::Multiply : BlendMode::Normal);
         c->SetOpacity(0.8f);
-        l->SetCombiner(c);
-        l->SetOffset(IPoint(250 * i, 120 * i));
-        Layer::ptr_t slot(l);
-        doc->AddLayer(slot, 0, 0, 0);
+        addLayer(*doc, ISize{2000, 1500}, i, IPoint(250 * i, 120 * i), c);
     }
     class ZoomingViewport final : public ISGViewport {
     public:
@@ -351,11 +383,7 @@ TEST(SceneGraphThreads, ZoomRequestsFoldIntoOneValidation)
         double ImageZoom() const override { return zoom; }
     } viewport;
     cSceneGraph graph;
-    graph.SetViewport(&viewport);
-    graph.SetDocument(doc);
-    DocumentData::ptr_t docRef = doc;
-    graph.SyncWithDocument(docRef, 0, ActiveState(), 1);
-    settle(graph);
+    showInView(graph, viewport, doc);
     ASSERT_GE(graph.LevelCount(), 3);
     ASSERT_EQ(graph.ShownLevel(), 2);
     int validated = 0;
