@@ -187,6 +187,11 @@ public:
     // function.
     using StrokesQuestion = std::function<int(QWidget* parent)>;
     void setStrokesQuestion(StrokesQuestion question) { strokesQuestion_ = std::move(question); }
+    // Preferences changed the processing size limit (in megapixels): where
+    // the host picture is to be read again at the new size, asks first
+    // (through the window's question) when paintings hold brush strokes or
+    // direction lines. True when the picture is being read again.
+    bool sizeLimitChanged(int beforeMegaPixels, int afterMegaPixels);
 
 public slots:
     void setLang(const QString& language);
@@ -291,6 +296,8 @@ private:
     // A new host loader (it takes the processing size limit when it is made)
     // that loads the host image again.
     void reloadHostImage();
+    // Asks the window's question (Yes or No), or the tests' function.
+    int ask(const QString& text, const QString& title);
     // The combo's editable state through the line edit's text.
     void setPresetComboEditable(bool editable, const QString& text = QString());
     // Shows `text` (of the window's context) in a critical message box

@@ -590,17 +590,44 @@ void PluginUI::showOption()
             previewDue = true;
         }
     }
-    if (after.megaPixels != before.megaPixels && host_) {
-        const double hostMegaPixels = double(imageSize_.w) * double(imageSize_.h) / 1048576.0;
-        if (hostMegaPixels > before.megaPixels || after.megaPixels < hostMegaPixels) {
-            reloadHostImage();
-            return;
-        }
-    }
+    if (after.megaPixels != before.megaPixels && sizeLimitChanged(before.megaPixels, after.megaPixels))
+        return;
     if (previewDue && imageLoaded() && ui_.mainView->Tool() == previewTool_.get()) {
         const IRect& r = previewTool_->Rect();
         my_effectRectChanged(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
     }
+}
+
+bool PluginUI::sizeLimitChanged(int beforeMegaPixels, int afterMegaPixels)
+{
+    if (!host_)
+        return false;
+    const double hostMegaPixels = double(imageSize_.w) * double(imageSize_.h) / 1048576.0;
+    if (!(hostMegaPixels > beforeMegaPixels || afterMegaPixels < hostMegaPixels))
+        return false;
+    // The picture read again at the new size drops every painting with its
+    // brush strokes and direction lines: work of the user's, so ask first.
+    // Kept, the new limit holds from the next picture read on.
+    bool userWork = !data_->outlines.empty();
+    for (int mode = 0; mode < kStyleCount; ++mode)
+        userWork = userWork || hasStrokes(mode);
+    if (userWork) {
+        const QString text = QCoreApplication::translate(
+            "PluginUI", "The picture is read again at the new size limit: the brush strokes and direction lines "
+                        "are lost.\nRead it again now? (If not, the limit holds from the next picture on.)");
+        const QString title = QCoreApplication::translate("PluginUIClass", "Warning");
+        if (ask(text, title) != QDialogButtonBox::Yes) {
+            qWarning("PUI.O: the picture is not read again; the strokes are kept\n");
+            return false;
+        }
+    }
+    reloadHostImage();
+    return true;
+}
+
+int PluginUI::ask(const QString& text, const QString& title)
+{
+    return question_ ? question_(this, text, title) : WarningDlg::question(this, text, title);
 }
 
 void PluginUI::reloadHostImage()

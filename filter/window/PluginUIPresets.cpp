@@ -311,7 +311,7 @@ void PluginUI::my_savePreset_clicked()
     } else if (target >= factory) {
         const QString text = QCoreApplication::translate("PluginUIClass", "Overwrite this preset?");
         const QString title = QCoreApplication::translate("PluginUIClass", "Warning");
-        const int answer = question_ ? question_(this, text, title) : WarningDlg::question(this, text, title);
+        const int answer = ask(text, title);
         if (answer != QDialogButtonBox::Yes) {
             combo->lineEdit()->selectAll();
             combo->setFocus();
@@ -356,7 +356,7 @@ void PluginUI::my_deletePreset_clicked()
         return;
     const QString text = QCoreApplication::translate("PluginUIClass", "Delete this preset?");
     const QString title = QCoreApplication::translate("PluginUIClass", "Warning");
-    if ((question_ ? question_(this, text, title) : WarningDlg::question(this, text, title)) == QDialogButtonBox::No)
+    if (ask(text, title) == QDialogButtonBox::No)
         return;
     presets_[m].removeAt(index);
     int now;

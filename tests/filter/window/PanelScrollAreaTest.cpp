@@ -172,8 +172,9 @@ TEST(PanelScrollArea, AWrappedLabelKeepsItsLinesWhereThePanelGivesWay)
         EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << what;
         EXPECT_EQ(p.panel->height(), std::max(least, page)) << what;
         EXPECT_EQ(p.area->verticalScrollBar()->maximum(), std::max(0, least - page)) << what;
-        if (below > 0)
+        if (below > 0) {
             EXPECT_GT(p.area->verticalScrollBar()->maximum(), 0) << what;
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // colour; the brushes under a passe-partout of the Decoration tab that
 // scales the picture (refused) and one that does not (post-processed where
 // the stroke lies), and an undo under the scaling board; runs that keep the
-// strokes, and the question before a painting that would replace them; holding
+// strokes, and the question before a painting that would replace them, and
+// before a new size limit reads the picture again; holding
 // the button on the photo after a stroke; direction lines drawn in the
 // Before view of oil and pastel, one undo state per line.
 
@@ -31,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
@@ -344,6 +346,50 @@ TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
     EXPECT_EQ(strokes.size(), 0u);
     EXPECT_NE(rgbaBytes(w.data().workingResult), painting);
     EXPECT_NE(rgbaBytes(w.data().workingResult), stroked);
+}
+
+// A size limit changed in Preferences reads the picture again where it was
+// scaled under the old limit (a limit of 0 stands for one below the picture):
+// with a stroke on a painting, only once the user says so.
+TEST_F(WindowTest, ANewSizeLimitReadsThePictureAgainOnlyOnceTheUserLetsTheStrokesGo)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    int asked = 0;
+    int answer = QDialogButtonBox::No;
+    w.setQuestion([&](QWidget*, const QString& text, const QString&) {
+        ++asked;
+        EXPECT_TRUE(text.contains(QStringLiteral("brush strokes"))) << text.toStdString();
+        return answer;
+    });
+    EXPECT_FALSE(w.sizeLimitChanged(6, 9)) << "the picture lies within both limits";
+    EXPECT_EQ(asked, 0);
+
+    w.runFilter();
+    ASSERT_TRUE(w.resultReady(StyleComics));
+    WindowBrushes& b = w.brushes();
+    BrushUndoRedo& strokes = b.strokes[StyleComics];
+    w.form().btnHistory->click();
+    b.history.setBrushSize(30);
+    drag(w, b.history, {{30, 30}, {90, 50}});
+    ASSERT_TRUE(waitFor([&] { return !b.history.IsWorking() && !b.history.strokeActive(); }));
+    ASSERT_EQ(strokes.size(), 1u);
+    const std::vector<uint8_t> stroked = rgbaBytes(w.data().workingResult);
+
+    EXPECT_FALSE(w.sizeLimitChanged(0, 6));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w.imageLoaded());
+    EXPECT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.form().btnUndo->isEnabled());
+
+    answer = QDialogButtonBox::Yes;
+    EXPECT_TRUE(w.sizeLimitChanged(0, 6));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(waitFor([&] { return w.imageLoaded() && w.isEnabled(); }));
+    EXPECT_EQ(strokes.size(), 0u);
 }
 
 TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAndPastelAreOneUndoStepEach)
