@@ -26,7 +26,12 @@ inline uint32_t alphaOf(ElementType_t<T1> s, ElementType_t<T1> opacity)
 }
 
 // The threshold of column i in a row whose counter is n, all in wrapping
-// 32-bit arithmetic; rem truncates toward zero.
+// 32-bit arithmetic; rem truncates toward zero. Where the two remainders
+// cancel (1.8 % of the samples) their sum as the factor would make the
+// threshold 0, which draws the sample at any coverage: over a tile at
+// opacity 1/255 a dissolve drew 2.2 % of the samples instead of 0.4 %. The
+// threshold is then the unmultiplied sum, and the share drawn follows the
+// coverage within a few tenths of a point at every level.
 inline uint32_t threshold(uint32_t n, uint32_t i, uint32_t m)
 {
     const uint32_t k = (n + i) % 67u + 1u;
@@ -34,7 +39,8 @@ inline uint32_t threshold(uint32_t n, uint32_t i, uint32_t m)
     const uint32_t b = (69069u * (i + 1u) + 5u + m) * (16807u * k);
     const int32_t ra = int32_t(a) % 31;
     const int32_t rb = int32_t(b) % 13;
-    return ((a + b) * uint32_t(rb + ra)) & 0xFFFFu;
+    const int32_t factor = rb + ra;
+    return (factor == 0 ? a + b : (a + b) * uint32_t(factor)) & 0xFFFFu;
 }
 
 } // namespace

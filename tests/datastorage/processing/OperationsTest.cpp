@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -151,7 +152,10 @@ uint32_t thresholdRef(int n, int i, int32_t m)
     const int32_t a = wrap(int64_t(wrap(int64_t(214013) * k + 2531011 + int64_t(m))) * wrap(int64_t(16807) * (i + 1)));
     const int32_t b = wrap(int64_t(wrap(int64_t(69069) * (i + 1) + 5 + int64_t(m))) * wrap(int64_t(16807) * k));
     const int32_t remA = a % 31, remB = b % 13; // C++ remainders truncate toward zero
-    return uint32_t(wrap(int64_t(wrap(int64_t(a) + b)) * (remB + remA))) & 0xFFFFu;
+    // A factor of 0 leaves the sum unmultiplied (a threshold of 0 would draw
+    // every covered sample).
+    const int32_t factor = remB + remA == 0 ? 1 : remB + remA;
+    return uint32_t(wrap(int64_t(wrap(int64_t(a) + b)) * factor)) & 0xFFFFu;
 }
 
 // The source sample and opacity on the 16-bit scale.
@@ -506,6 +510,24 @@ TEST(AlphaDissolve, ThresholdsFollowTheSeedTileAndBlock)
 
 TEST(AlphaDissolve, CoverageBecomesTheShareOfSetSamplesAndRepeats)
 {
+    // At every coverage the share of set samples is the coverage within half
+    // a point: none is set whatever its coverage (a threshold of 0 once set
+    // 1.8 % more at every level, 2.2 % at a coverage of 1/255).
+    for (const int level : {1, 16, 64, 128, 192, 250}) {
+        DataChannel src(ISize(512, 512), -1);
+        const uint8_t v = uint8_t(level);
+        src.fillRect(IRect(0, 0, 512, 512), &v);
+        src.fillRect(IRect(1, 0, 2, 1), &v); // keep tile 0 written, not uniform-shared
+        DataChannel dst(ISize(512, 512), -1);
+        BaseDataProcessing::ptr_t op = createDataProcessing_alpha_dissolve(-1, -1, 3);
+        op->setOpacity(1.0f);
+        ProcessingTarget target{&dst, Region(dst.rect()), false, 0};
+        runDataProcessing1(op.get(), target, {&src, IPoint()}, nullptr);
+        const Image out = readAll(dst);
+        const auto set = std::count(out.bytes.begin(), out.bytes.end(), uint8_t(255));
+        EXPECT_NEAR(double(set) / double(out.bytes.size()), level / 255.0, 0.005) << "coverage " << level;
+    }
+
     DataChannel src(ISize(512, 512), -1);
     const uint8_t s = 64;
     src.fillRect(IRect(0, 0, 512, 512), &s);

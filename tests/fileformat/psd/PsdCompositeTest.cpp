@@ -175,15 +175,13 @@ TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
 
 // Three ellipses in Dissolve at opacity 128, each alone: every pixel is
 // drawn in the layer's colour at full strength or not at all, and of the
-// pixels the layer covers wholly, the share drawn is its opacity within 3
-// points. (The dissolve's pattern keeps the 1.7 % of samples whose threshold
-// comes out 0 whatever their coverage: over one tile it keeps 51.9 % at this
-// opacity, over these ellipses 50.9 to 52.5 %.) Together they share one
+// pixels the layer covers wholly, the share drawn is its opacity within 2
+// points. Together they share one
 // noise, as the editor draws them: where the upper layer is not drawn, the
 // pixels below it are not either.
 TEST(PsdEditorFiles, DissolveDrawsEachPixelWhollyOrNotInTheShareOfTheOpacity)
 {
-    constexpr double kShareTolerance = 0.03;
+    constexpr double kShareTolerance = 0.02;
     Load loaded = loadEditorFile("dissolve");
     ASSERT_TRUE(loaded.document());
     DocumentData& document = *loaded.document();
@@ -218,9 +216,10 @@ TEST(PsdEditorFiles, DissolveDrawsEachPixelWhollyOrNotInTheShareOfTheOpacity)
                 if (sx < 0 || sy < 0 || sx >= own.width() || sy >= own.height())
                     continue;
                 const size_t s = (size_t(sy) * own.width() + sx) * 4;
-                if (a == 1.0f)
+                if (a == 1.0f) {
                     for (size_t c = 0; c < 3; ++c)
                         EXPECT_EQ(drawn[d + c], source[s + c]) << x << ", " << y;
+                }
                 if (source[s + 3] == 1.0f) {
                     ++whole;
                     kept += a == 1.0f;
