@@ -224,9 +224,13 @@ search_windows() {
 }
 window_of() { search_windows --onlyvisible --name "$1" | head -n 1; }
 has_window() { [ -n "$(window_of "$1")" ]; }
-# The program's visible windows (popups included) and the wait for one more.
-windows_shown() { search_windows --onlyvisible --class canvora | grep -c . || true; }
-more_windows_than() { [ "$(windows_shown)" -gt "$1" ]; }
+# The program's visible windows (popups included) and the wait for one more:
+# one that was not shown before. A tooltip of the widget under the pointer
+# that the click hides would leave the number as it was while the popup
+# shows (the list was then clicked again and closed: a minute and a half
+# lost, now and then).
+windows_shown() { search_windows --onlyvisible --class canvora | sort -u; }
+more_windows_than() { [ -n "$(comm -13 <(printf '%s\n' "$1") <(windows_shown))" ]; }
 
 # The emulator's environment beyond the test's (variables for env(1)).
 emulator_env=()
