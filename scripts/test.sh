@@ -164,15 +164,23 @@ run_fuzzer() { # run_fuzzer <harness>: one bounded run from the committed seeds
     echo "-- $name FAILED:"; tail -n 40 "$work.log"; return 1
   fi
 }
+# A harness starts as soon as any running one ends (one whose seeds take
+# longer than its share would otherwise hold a slot idle); only the
+# harnesses are waited for, not the X server.
 fuzz_failed=0
 pids=()
+wait_harness() {
+  local ended
+  wait -n -p ended "${pids[@]}" || fuzz_failed=1
+  local left=()
+  for pid in "${pids[@]}"; do [ "$pid" = "$ended" ] || left+=("$pid"); done
+  pids=(${left[@]+"${left[@]}"})
+}
 for fuzzer in "${fuzzers[@]}"; do
   run_fuzzer "$fuzzer" & pids+=($!)
-  if [ "${#pids[@]}" -ge "$jobs" ]; then
-    wait "${pids[0]}" || fuzz_failed=1; pids=("${pids[@]:1}")
-  fi
+  [ "${#pids[@]}" -lt "$jobs" ] || wait_harness
 done
-for pid in "${pids[@]}"; do wait "$pid" || fuzz_failed=1; done
+while [ "${#pids[@]}" -gt 0 ]; do wait_harness; done
 stage_end
 [ "$fuzz_failed" -eq 0 ]
 
