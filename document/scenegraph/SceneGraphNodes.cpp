@@ -7,6 +7,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/ContentBounds.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/processing/AlphaDissolve.h"
 #include "datastorage/interpolation/Interpolate3.h"
 #include "datastorage/interpolation/Interpolate5.h"
@@ -188,6 +189,49 @@ const DataChannel* combinedMask(const Region& region, const DataChannel* mask, c
     product = *mask;
     multiplyBy(product, region, *vmask, IPoint());
     return &product;
+}
+
+// The colours of a pass-through clipping base as one layer of coverage A
+// (the alpha content holds): those that, laid over the backdrop at A, give
+// what the base's layers drew onto the backdrop. In premultiplied terms
+// drawn = colour x A + backdrop x (1 - A), so colour = (drawn - backdrop x
+// (1 - A)) / A, clamped; where A is 0 the base shows nothing and the colour
+// is left.
+void throughBaseColours(PixelPlane& content, const PixelPlane& drawn, const PixelPlane& backdrop,
+                        const Region& region)
+{
+    const ChannelSet colours = content.presentChannels(ChannelSet(kColorIds));
+    const PixelFormat format(ChannelSet(colours.bits() | 0x2000u), ElementType::Float);
+    const int n = format.count();
+    const int alphaAt = format.indexOf(kAlphaId);
+    if (n < 2 || alphaAt < 0)
+        return;
+    constexpr int kBandRows = 64;
+    std::vector<float> own, onto, under;
+    for (const IRect& rect : region.rects())
+        for (int top = rect.top; top < rect.bottom; top += kBandRows) {
+            const IRect band(rect.left, top, rect.right, std::min(rect.bottom, top + kBandRows));
+            const size_t samples = size_t(band.width()) * size_t(band.height()) * size_t(n);
+            own.resize(samples);
+            onto.resize(samples);
+            under.resize(samples);
+            const unsigned stride = unsigned(band.width()) * unsigned(format.pixelSize());
+            getData(content, band, own.data(), stride, format);
+            getData(drawn, band, onto.data(), stride, format);
+            getData(backdrop, band, under.data(), stride, format);
+            for (size_t p = 0; p < samples; p += size_t(n)) {
+                const float a = own[p + size_t(alphaAt)];
+                if (!(a > 0.0f))
+                    continue;
+                const float drawnAlpha = onto[p + size_t(alphaAt)];
+                const float underWeight = under[p + size_t(alphaAt)] * (1.0f - a);
+                for (int k = 0; k < n; ++k)
+                    if (k != alphaAt)
+                        own[p + size_t(k)] = std::clamp(
+                            (onto[p + size_t(k)] * drawnAlpha - under[p + size_t(k)] * underWeight) / a, 0.0f, 1.0f);
+            }
+            setData(content, band, own.data(), stride, format);
+        }
 }
 
 // The level-0 area a reduction to the level reads for a region of that
@@ -1480,10 +1524,25 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
     const Region r = Region::intersected(region, context.documentRect);
     if (!combiner || r.isEmpty() || !target.hasChannel(kAlphaId))
         return;
+    // The base as one layer: drawn plainly, its alpha the coverage the
+    // clipped layers keep.
     PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                        target.profile());
     const LayerCombiner normal; // the stack draws plainly; the base's look applies to it as a whole
     baseNode->Render(content, r, context, &normal);
+    // A group that passes through is such a layer too, but its layers blend
+    // onto what lies below it: the base's colours are those of that
+    // composite, taken as a layer of the group's coverage.
+    const bool throughBase = !lent && baseNode->kind() == kGroupNode && combiner->Mode() == BlendMode::PassThrough;
+    if (throughBase) {
+        LayerCombiner passing;
+        passing.SetMode(BlendMode::PassThrough);
+        PixelPlane drawn(target);
+        baseNode->Render(drawn, r, context, &passing);
+        if (context.cancelled())
+            return;
+        throughBaseColours(content, drawn, target, r);
+    }
     const DataChannel baseAlpha(*content.channel(kAlphaId));
     for (const ptr_t& node : clippedNodes) {
         if (context.cancelled())
@@ -1498,11 +1557,11 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
     }
     // A base that passes through gives the stack its own composite: the
     // stack draws Normal at the base's opacity.
-    std::optional<LayerCombiner> throughBase;
+    std::optional<LayerCombiner> throughCombiner;
     if (combiner->Mode() == BlendMode::PassThrough) {
-        throughBase.emplace();
-        throughBase->SetOpacity(combiner->Opacity());
-        combiner = &*throughBase;
+        throughCombiner.emplace();
+        throughCombiner->SetOpacity(combiner->Opacity());
+        combiner = &*throughCombiner;
     }
     const bool dissolve = combiner->Mode() == BlendMode::Dissolve;
     if (dissolve)

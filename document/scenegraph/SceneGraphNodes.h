@@ -409,7 +409,9 @@ protected:
 
 // A run of clipped layers over their base: the base draws in Normal onto a
 // transparent plane, the clipped layers above it, the result takes the
-// base's alpha and is blended with the base's mode at its opacity.
+// base's alpha and is blended with the base's mode at its opacity. A
+// pass-through group as the base is its layers' composite onto the backdrop,
+// taken as a layer of the group's coverage.
 class cClippingMaskSG final : public cBaseNodeSG {
 public:
     cClippingMaskSG(uint32_t parentId, Layer* baseLayer);

@@ -12,7 +12,10 @@
 
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
+#include "document/combiner/BlendModeCatalogue.h"
+#include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "tests/common/TestSupport.h"
@@ -40,6 +43,11 @@ using namespace Pelor::Test::Psd;
 QString editorFile(const std::string& name)
 {
     return QString::fromStdString(Pelor::Test::dataFile("psd-editor/" + name).string());
+}
+
+QString faultFile(const std::string& name)
+{
+    return QString::fromStdString(Pelor::Test::dataFile("faults/" + name).string());
 }
 
 // A plane's RGBA samples as floats 0..1.
@@ -116,6 +124,10 @@ const EditorFile kFiles[] = {
     {"opacity-fill", "one colour fill at opacity and fill opacity 171", 0.02, nullptr},
     {"huesaturation_colorize_rgb", "colorized hue/saturation layers with negative hues, masked", 0.02, nullptr},
     {"clipping-mask3", "layers clipped to a pass-through group", 0.02, nullptr},
+    {"passthrough_clipping_mask_blendmode", "pass-through groups as clipping bases, a Linear Dodge layer in each",
+     0.02, nullptr},
+    {"clipping-mask4", "a pass-through clipping base whose Exclusion layer blends onto the layer below the group", 0.02,
+     nullptr},
     {"passthrough_blendmodes1", "Darken layers in pass-through groups, masks of default colour 255", 0.02, nullptr},
     {"masks3", "a group mask of default colour 255 over a gradient shape", 0.02, nullptr},
     {"300dpi", "32-bit: shapes stored without pixels over a background", 0.02, nullptr},
@@ -245,6 +257,98 @@ TEST(PsdEditorFiles, DissolveDrawsEachPixelWhollyOrNotInTheShareOfTheOpacity)
     }
     EXPECT_EQ(partial, 0);
     EXPECT_NEAR(double(drawn) / union_, 128.0 / 255.0, kShareTolerance) << drawn << " of " << union_;
+}
+
+// --- Clipping to groups ---------------------------------------------------
+
+// A composite's RGBA sample at (x, y), 0..255.
+std::vector<int> pixelAt(const PixelPlane& plane, int x, int y)
+{
+    const std::vector<float> samples = rgbaFloats(plane);
+    const size_t at = (size_t(y) * size_t(plane.width()) + size_t(x)) * 4;
+    std::vector<int> out;
+    for (size_t c = 0; c < 4; ++c)
+        out.push_back(int(std::lround(samples[at + c] * 255)));
+    return out;
+}
+
+// The layer of the loaded document with the name (top level or in a group).
+Layer* layerNamed(DocumentData& document, const QString& name)
+{
+    std::vector<const LayerGroup*> open{document.Root()};
+    while (!open.empty()) {
+        const LayerGroup* group = open.back();
+        open.pop_back();
+        for (const Layer::ptr_t& child : group->Children()) {
+            if (child->Name() == name)
+                return document.FindLayerRW(child->Id()).get();
+            if (const auto* inner = dynamic_cast<const LayerGroup*>(child.get()))
+                open.push_back(inner);
+        }
+    }
+    return nullptr;
+}
+
+// A pass-through group used as a clipping base is the composite of its
+// layers onto what lies below it: its Difference child blends with the
+// backdrop as it does without the clipped layer (the faults README: pixel
+// (8, 24), below the clipped layer, is (0, 255, 255) in both, as psd-tools
+// draws it), and where the clipped layer lies it shows inside the group.
+TEST(PsdClipping, APassThroughBaseBlendsItsLayersOntoTheBackdrop)
+{
+    Load plain = load(readAll(faultFile("group_pass_child_diff.psd")));
+    Load clipped = load(readAll(faultFile("group_pass_child_diff_clipped_normal.psd")));
+    ASSERT_TRUE(plain.document() && clipped.document());
+    const PixelPlane without = CompositeDocuments(plain.list);
+    const PixelPlane with = CompositeDocuments(clipped.list);
+    ASSERT_EQ(with.size(), without.size());
+    EXPECT_EQ(pixelAt(without, 8, 24), (std::vector<int>{0, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(with, 8, 24), (std::vector<int>{0, 255, 255, 255}));
+    // Below the clipped layer (rows 16 to 27) the two pictures are the same.
+    for (int y = 16; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            ASSERT_EQ(pixelAt(with, x, y), pixelAt(without, x, y)) << x << ", " << y;
+    // The clipped layer is drawn inside the group and nowhere else.
+    Layer* clip = layerNamed(*clipped.document(), "clip");
+    ASSERT_TRUE(clip);
+    clip->SetVisible(false);
+    const PixelPlane hidden = CompositeDocuments(clipped.list);
+    EXPECT_EQ(pixelAt(hidden, 8, 8), pixelAt(without, 8, 8));
+    EXPECT_NE(pixelAt(with, 8, 8), pixelAt(without, 8, 8));
+    EXPECT_EQ(pixelAt(with, 2, 8), pixelAt(without, 2, 8)) << "outside the group";
+}
+
+// A layer clipped to a group that covers nothing draws nothing: the group
+// empty (passing through or Normal) or holding one empty layer; the picture
+// is the background alone, as psd-tools draws it.
+TEST(PsdClipping, ALayerClippedToAGroupThatCoversNothingDrawsNothing)
+{
+    Load loaded = load(readAll(faultFile("clipbase_pass_group_empty.psd")));
+    ASSERT_TRUE(loaded.document());
+    DocumentData& document = *loaded.document();
+    Layer* clipped = layerNamed(document, "clipped");
+    Layer* group = layerNamed(document, "grp");
+    ASSERT_TRUE(clipped && group && group->Combiner());
+    ASSERT_TRUE(clipped->Flags() & Layer::ClippedToBelow);
+    clipped->SetVisible(false);
+    const PixelPlane background = CompositeDocuments(loaded.list);
+    clipped->SetVisible(true);
+    const auto expectBackground = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const PixelPlane ours = CompositeDocuments(loaded.list);
+        ASSERT_EQ(ours.size(), background.size());
+        EXPECT_EQ(rmseOverWhite(ours, background), 0.0);
+    };
+    expectBackground("an empty pass-through group");
+    LayerCombiner::ptr_t normal(new LayerCombiner(*group->Combiner()));
+    normal->SetMode(BlendMode::Normal);
+    group->SetCombiner(normal);
+    expectBackground("an empty Normal group");
+    Layer::ptr_t empty(new RasterLayer);
+    empty->SetChannels(document.Channels());
+    empty->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    document.AddLayer(empty, group->Id(), 0, 0);
+    expectBackground("a group of one empty layer");
 }
 
 // --- Hand-made masks -----------------------------------------------------
