@@ -16,6 +16,7 @@
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "tests/common/TestSupport.h"
@@ -183,6 +184,77 @@ TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
         else
             EXPECT_NEAR(r, 255.0f, 1.5f) << "between red and yellow";
     }
+}
+
+// The bytes of a PSD file without one of its image resources.
+QByteArray withoutResource(const QByteArray& file, uint16_t id)
+{
+    const auto byte = [&](int at) { return at >= 0 && at < file.size() ? uint32_t(uint8_t(file[at])) : 0u; };
+    const auto u32 = [&](int at) { return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3); };
+    const int section = 26 + 4 + int(u32(26));
+    const int start = section + 4, end = start + int(u32(section));
+    QByteArray kept;
+    for (int at = start; at + 12 <= end;) {
+        const int name = int(byte(at + 6) + 2) & ~1;
+        const int size = int(u32(at + 6 + name));
+        const int whole = 6 + name + 4 + size + (size & 1);
+        if ((byte(at + 4) << 8 | byte(at + 5)) != id)
+            kept += file.mid(at, whole);
+        at += whole;
+    }
+    return file.left(section) + Bytes().u32(uint32_t(kept.size())).data + kept + file.mid(end);
+}
+
+// A plane's gray samples as floats 0..1.
+std::vector<float> grayFloats(const PixelPlane& plane)
+{
+    std::vector<float> out(size_t(plane.width()) * size_t(plane.height()), 0.0f);
+    Pelor::DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.width() * 4), PixelFormat({1}, -3));
+    return out;
+}
+
+// The 16-bit grey file's reflected gradient fill is stored without pixels,
+// its stops grey ink ("Gry " 90.6, 62.9 and 5.3, as psd-tools reads them:
+// lightness 0.094, 0.371 and 0.947) in the document's own grey space, a
+// Dot Gain profile: they are drawn there unconverted, as the same file
+// without its profile draws them. The editor's merged image shows another
+// angle (45 degrees for the stored 30), so its tones are compared, not its
+// pixels: our darkest pixel is the first stop, as the editor's is, and every
+// tone lies between the first and the last stop.
+TEST(PsdEditorFiles, GreyGradientStopsAreInkInTheDocumentsGrey)
+{
+    const QByteArray bytes = readAll(editorFile("4x4_16bit_grayscale.psd"));
+    Load loaded = load(bytes);
+    ASSERT_TRUE(loaded.document());
+    const DocumentData& document = *loaded.document();
+    ASSERT_TRUE(document.Profile());
+    const auto& layers = document.Root()->Children();
+    ASSERT_FALSE(layers.empty());
+    const auto* fill = dynamic_cast<const ShapesLayer*>(layers[0].get());
+    ASSERT_TRUE(fill && fill->Data());
+    const std::vector<double> stops{1 - 0.9064667969942093, 1 - 0.6292646825313568, 1 - 0.05325329303741455};
+    std::vector<double> colours;
+    for (const auto& point : fill->Data()->fill.gradient.points)
+        if (point.colorEnabled) {
+            EXPECT_EQ(point.color.colorSpace, 1);
+            EXPECT_EQ(point.color.profile.get(), document.Profile().get()) << "in the document's grey";
+            colours.push_back(point.color.values[0]);
+        }
+    ASSERT_EQ(colours.size(), stops.size());
+    for (size_t k = 0; k < stops.size(); ++k)
+        EXPECT_NEAR(colours[k], stops[k], 1e-6) << "stop " << k;
+
+    const std::vector<float> ours = grayFloats(CompositeDocuments(loaded.list));
+    Load unprofiled = load(withoutResource(bytes, 1039));
+    ASSERT_TRUE(unprofiled.document());
+    EXPECT_FALSE(unprofiled.document()->Profile() && unprofiled.document()->Profile() == document.Profile());
+    EXPECT_EQ(ours, grayFloats(CompositeDocuments(unprofiled.list))) << "as without the profile";
+    const std::vector<float> theirs = grayFloats(mergedImage("4x4_16bit_grayscale"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    const float darkest = *std::min_element(ours.begin(), ours.end());
+    EXPECT_NEAR(darkest, stops[0], 1.0 / 255);
+    EXPECT_NEAR(darkest, *std::min_element(theirs.begin(), theirs.end()), 1.0 / 255) << "the editor's darkest tone";
+    EXPECT_LE(*std::max_element(ours.begin(), ours.end()), stops[2] + 1.0 / 255);
 }
 
 // Three ellipses in Dissolve at opacity 128, each alone: every pixel is
