@@ -146,7 +146,8 @@ public:
     virtual void Evaluate(DataStorage::Region& out);
     // Draws the node onto target over the region (document coordinates).
     // combiner, when given, replaces the layer's own blending (a clipping
-    // base draws in Normal at full opacity).
+    // base draws in Normal at full opacity; a pass-through group as the
+    // base also passes through at full opacity).
     virtual void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region,
                         const sRenderContext& context, const LayerCombiner* combiner) = 0;
 
