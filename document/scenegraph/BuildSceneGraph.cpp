@@ -10,6 +10,8 @@
 #include "document/layers/TextLayer.h"
 #include "document/layers/TextOnPathLayer.h"
 
+#include <algorithm>
+
 namespace Pelor::Document::Detail {
 
 namespace {
@@ -18,6 +20,16 @@ bool isClipped(const cBaseNodeSG& node)
 {
     const Layer* layer = node.boundLayer();
     return layer && (layer->Flags() & Layer::ClippedToBelow);
+}
+
+// A group node without children whose layer has no masks: it draws nothing
+// (a group with a mask keeps its node).
+bool isEmptyGroup(const cBaseNodeSG& node)
+{
+    if (node.kind() != kGroupNode || !static_cast<const cGroupLayerSG&>(node).children.empty())
+        return false;
+    const Layer* layer = node.boundLayer();
+    return !layer || (!layer->Mask() && !layer->VectorMask());
 }
 
 } // namespace
@@ -80,9 +92,21 @@ void BuildSceneGraph::mergeClippingRuns()
     }
 }
 
+void BuildSceneGraph::dropEmptyGroups()
+{
+    std::vector<cBaseNodeSG::ptr_t>& list = *output_;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const cBaseNodeSG::ptr_t& node) { return isEmptyGroup(*node); }),
+               list.end());
+}
+
 void BuildSceneGraph::LeaveGroup(LayerGroup& group)
 {
+    // An empty group draws nothing, but the layers clipped to it are clipped
+    // to that nothing: it goes only after the runs are merged, where it is
+    // no base.
     mergeClippingRuns();
+    dropEmptyGroups();
     if (group.Id() == 0 || !currentGroup_ || currentGroup_->layerId() != group.Id())
         return;
     SharedPtr<cGroupLayerSG> node = currentGroup_;
@@ -90,13 +114,6 @@ void BuildSceneGraph::LeaveGroup(LayerGroup& group)
     currentGroup_ = groupStack_.back().first;
     clipCount_ = groupStack_.back().second;
     groupStack_.pop_back();
-    if (node->children.empty() && !group.Mask() && !group.VectorMask()) {
-        if (!output_->empty() && output_->back().get() == node.get()) {
-            output_->pop_back();
-            if (group.Flags() & Layer::ClippedToBelow)
-                --clipCount_;
-        }
-    }
 }
 
 void BuildSceneGraph::VisitAdjustLayer(AdjustLayer& layer)

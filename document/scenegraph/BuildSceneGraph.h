@@ -32,6 +32,9 @@ public:
 private:
     void append(cBaseNodeSG* node, const Layer& layer);
     void mergeClippingRuns();
+    // Takes the empty groups without masks out of the list just closed
+    // (those left after its clipping runs were merged).
+    void dropEmptyGroups();
     uint32_t groupId() const;
 
     int colorModel_;

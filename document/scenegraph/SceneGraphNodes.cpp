@@ -7,6 +7,7 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/ContentBounds.h"
 #include "datastorage/planes/PlaneCopy.h"
+#include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/processing/AlphaDissolve.h"
 #include "datastorage/interpolation/Interpolate3.h"
 #include "datastorage/interpolation/Interpolate5.h"
@@ -190,6 +191,49 @@ const DataChannel* combinedMask(const Region& region, const DataChannel* mask, c
     return &product;
 }
 
+// The colours of a pass-through clipping base as one layer of coverage A
+// (the alpha content holds): those that, laid over the backdrop at A, give
+// what the base's layers drew onto the backdrop. In premultiplied terms
+// drawn = colour x A + backdrop x (1 - A), so colour = (drawn - backdrop x
+// (1 - A)) / A, clamped; where A is 0 the base shows nothing and the colour
+// is left.
+void throughBaseColours(PixelPlane& content, const PixelPlane& drawn, const PixelPlane& backdrop,
+                        const Region& region)
+{
+    const ChannelSet colours = content.presentChannels(ChannelSet(kColorIds));
+    const PixelFormat format(ChannelSet(colours.bits() | 0x2000u), ElementType::Float);
+    const int n = format.count();
+    const int alphaAt = format.indexOf(kAlphaId);
+    if (n < 2 || alphaAt < 0)
+        return;
+    constexpr int kBandRows = 64;
+    std::vector<float> own, onto, under;
+    for (const IRect& rect : region.rects())
+        for (int top = rect.top; top < rect.bottom; top += kBandRows) {
+            const IRect band(rect.left, top, rect.right, std::min(rect.bottom, top + kBandRows));
+            const size_t samples = size_t(band.width()) * size_t(band.height()) * size_t(n);
+            own.resize(samples);
+            onto.resize(samples);
+            under.resize(samples);
+            const unsigned stride = unsigned(band.width()) * unsigned(format.pixelSize());
+            getData(content, band, own.data(), stride, format);
+            getData(drawn, band, onto.data(), stride, format);
+            getData(backdrop, band, under.data(), stride, format);
+            for (size_t p = 0; p < samples; p += size_t(n)) {
+                const float a = own[p + size_t(alphaAt)];
+                if (!(a > 0.0f))
+                    continue;
+                const float drawnAlpha = onto[p + size_t(alphaAt)];
+                const float underWeight = under[p + size_t(alphaAt)] * (1.0f - a);
+                for (int k = 0; k < n; ++k)
+                    if (k != alphaAt)
+                        own[p + size_t(k)] = std::clamp(
+                            (onto[p + size_t(k)] * drawnAlpha - under[p + size_t(k)] * underWeight) / a, 0.0f, 1.0f);
+            }
+            setData(content, band, own.data(), stride, format);
+        }
+}
+
 // The level-0 area a reduction to the level reads for a region of that
 // level: its 64-pixel tiles there, scaled up, clipped to the document.
 Region levelZeroArea(const Region& region, int level, const IRect& fullRect)
@@ -302,12 +346,7 @@ bool cBaseNodeSG::Prepare(cBaseNodeSG* old)
         maskCache_.swap(old->maskCache_);
         vmaskCache_.swap(old->vmaskCache_);
         sourceCache_.swap(old->sourceCache_);
-        pendingCopy_.swap(old->pendingCopy_);
-        std::swap(pendingChannels_, old->pendingChannels_);
-        std::swap(sourceDeferred_, old->sourceDeferred_);
-        deferredSize_ = old->deferredSize_;
-        deferredChannels_ = old->deferredChannels_;
-        deferredType_ = old->deferredType_;
+        demand_.swap(old->demand_);
         maskRect_ = old->maskRect_;
         vmaskRect_ = old->vmaskRect_;
         sourceRect_ = old->sourceRect_;
@@ -798,11 +837,10 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
         if (SourceCacheHeld()) {
             changes.add(SourceCacheChannels(), Region(sourceRect_));
             sourceCache_.clear();
-            sourceDeferred_ = false;
+            demand_.deferred = false;
         }
         dirty_ = ChannelRegions();
-        pendingCopy_.clear();
-        pendingChannels_ = 0;
+        demand_.forgetPending();
         sourceRect_ = IRect();
         return;
     }
@@ -813,21 +851,15 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
     if (pixelsOnDemand_ && sourceCache_.isEmpty()) {
         // Deferred, as a made cache would have been reset: in another size
         // or format it starts again.
-        const uint32_t channels = format.channelSet().bits();
-        if (!sourceDeferred_ || deferredSize_ != cacheSize_ || deferredChannels_ != channels ||
-            deferredType_ != format.commonType())
+        if (!demand_.deferred || demand_.size != cacheSize_ || !(demand_.format == format))
             reset = 1;
-        sourceDeferred_ = true;
-        deferredSize_ = cacheSize_;
-        deferredChannels_ = channels;
-        deferredType_ = format.commonType();
+        demand_.defer(cacheSize_, format);
     } else {
         reset = ResetCache(sourceCache_, format, cacheSize_, contentProfile_);
     }
     if (reset == 1) {
         sourceRect_ = IRect();
-        pendingCopy_.clear();
-        pendingChannels_ = 0;
+        demand_.forgetPending();
     }
     Layer* layer = boundLayer_.data();
     const IPoint offset = layer ? wholePixels(layer->Offset()) : IPoint();
@@ -860,8 +892,7 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
         if (const Region fresh = Region(sourceRect_).subtracted(was); !fresh.isEmpty())
             dirty_.add(ChannelSet(format.channelSet().bits() & ChannelRegions::kRegionMask), fresh);
         if (pixelsOnDemand_) {
-            pendingCopy_.unite(allAreasOf(dirty_));
-            pendingChannels_ |= dirty_.flags().bits();
+            demand_.note(allAreasOf(dirty_), dirty_.flags().bits());
         } else {
             dirty_.intersect(sourceRect_);
             if (onTileGrid(offset))
@@ -879,8 +910,8 @@ void cBaseNodeSG::UpdateSourceCache(const PixelPlane& layerPlane, ChannelRegions
 
 ChannelSet cBaseNodeSG::SourceCacheChannels() const
 {
-    if (sourceDeferred_)
-        return ChannelSet(deferredChannels_ & 0x3fffeu);
+    if (demand_.deferred)
+        return ChannelSet(demand_.format.channelSet().bits() & 0x3fffeu);
     return sourceCache_.isEmpty() ? ChannelSet() : sourceCache_.level(0).plane().presentChannels(ChannelSet(0x3fffe));
 }
 
@@ -891,20 +922,26 @@ PixelFormat cBaseNodeSG::SourceFormat() const
 
 void cBaseNodeSG::FlushSourceCache() const
 {
-    if (sourceDeferred_) {
-        sourceDeferred_ = false;
-        const PixelFormat format(ChannelSet(deferredChannels_), deferredType_);
-        ResetCache(sourceCache_, format, deferredSize_, contentProfile_);
-        pendingCopy_.unite(Region(sourceRect_));
-        pendingChannels_ |= deferredChannels_ & ChannelRegions::kRegionMask;
-    }
-    if (pendingCopy_.isEmpty())
+    if (demand_.deferred)
+        MakeDeferredSourceCache();
+    CopyPendingPixels();
+}
+
+void cBaseNodeSG::MakeDeferredSourceCache() const
+{
+    demand_.deferred = false;
+    ResetCache(sourceCache_, demand_.format, demand_.size, contentProfile_);
+    demand_.note(Region(sourceRect_), demand_.format.channelSet().bits() & ChannelRegions::kRegionMask);
+}
+
+void cBaseNodeSG::CopyPendingPixels() const
+{
+    if (demand_.pending.isEmpty())
         return;
     // Every channel noted over the whole area: what is copied is the layer's
     // pixels as shown, whatever changed where.
-    ChannelRegions regions(ChannelSet(pendingChannels_), pendingCopy_);
-    pendingCopy_.clear();
-    pendingChannels_ = 0;
+    ChannelRegions regions(ChannelSet(demand_.pendingChannels), demand_.pending);
+    demand_.forgetPending();
     if (sourceCache_.isEmpty() || sourceRect_.isEmpty() || !shown_.shownPixels)
         return;
     regions.intersect(sourceRect_);
@@ -916,17 +953,14 @@ void cBaseNodeSG::FlushSourceCache() const
 
 void cBaseNodeSG::DropSourcePixels()
 {
-    if (!pixelsOnDemand_ || sourceCache_.isEmpty() || sourceRect_.isEmpty() || !pendingCopy_.isEmpty() ||
+    if (!pixelsOnDemand_ || sourceCache_.isEmpty() || sourceRect_.isEmpty() || !demand_.pending.isEmpty() ||
         sourceCache_.level(0).plane().palette())
         return;
     // All of it, the levels' planes and records too: a small layer of a
     // document composited once then costs no cache while the others draw.
     const PixelPlane& zero = sourceCache_.level(0).plane();
-    deferredSize_ = zero.size();
-    deferredChannels_ = zero.presentChannels(ChannelSet(0x7ffffffe)).bits();
-    deferredType_ = zero.commonType();
+    demand_.defer(zero.size(), PixelFormat(zero.presentChannels(ChannelSet(0x7ffffffe)), zero.commonType()));
     sourceCache_.clear();
-    sourceDeferred_ = true;
 }
 
 void cBaseNodeSG::copyIntoSourceCache(PixelPlane& zero, const PixelPlane& layerPlane, const IPoint& offset,
@@ -1145,6 +1179,65 @@ DataChannel::shared_ptr_t cBaseNodeSG::MaskedAlpha(const Region& region, const P
 
 // --- Content nodes ----------------------------------------------------------
 
+cBaseRasterLayerSG::sRenderArea cBaseRasterLayerSG::RenderArea(const Region& region,
+                                                               const sRenderContext& context) const
+{
+    sRenderArea area;
+    area.effects = SummarizeEffects(shown_.effects, shown_.layerFlags).any();
+    const int level = context.level;
+    area.bounds = (level > 0 ? scaleToLevel(sourceRect_.intersected(context.fullRect), level) : sourceRect_)
+                      .intersected(context.documentRect);
+    const IRect reach =
+        area.effects
+            ? (level > 0 ? scaleToLevel(shown_.footprint.intersected(context.fullRect), level) : shown_.footprint)
+                  .intersected(context.documentRect)
+            : area.bounds;
+    area.drawn = Region::intersected(region, reach);
+    if (area.drawn.isEmpty())
+        return area;
+    area.needed = (area.effects ? EffectInput(shown_.effects, area.drawn.boundingRect(), std::ldexp(1.0f, -level))
+                                : area.drawn.boundingRect())
+                      .intersected(area.bounds);
+    // A coarser level reads the request alone (its level pixels are masked
+    // and reduced there); level 0 and the effects read all they need.
+    area.read = level > 0 && !area.effects ? area.drawn : Region(area.needed);
+    return area;
+}
+
+bool cBaseRasterLayerSG::ReadPixels(const sRenderArea& area, const sRenderContext& context, const PixelPlane*& plane,
+                                    DataChannel::shared_ptr_t& alpha)
+{
+    plane = nullptr;
+    alpha.reset();
+    if (context.level == 0) {
+        plane = &sourceCache_.level(0).plane();
+        alpha = MaskedAlpha(Region(area.needed), *plane, IPoint());
+    } else if (!area.needed.isEmpty()) {
+        // The level pixels' alpha was masked before the reduction.
+        plane = LevelPixels(area.read, context);
+        if (plane && plane->hasChannel(kAlphaId))
+            alpha = DataChannel::shared_ptr_t(new DataChannel(*plane->channel(kAlphaId)));
+    }
+    return plane && alpha;
+}
+
+void cBaseRasterLayerSG::BlendWithEffects(PixelPlane& target, const sRenderArea& area, const PixelPlane& plane,
+                                          const DataChannel& alpha, const LayerCombiner& combiner, ChannelSet set,
+                                          float fill, float opacity, const sRenderContext& context)
+{
+    PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
+                       target.profile());
+    if (!area.needed.isEmpty()) {
+        copyRect(content, plane, ChannelSet(kColorIds), area.needed, IPoint(area.needed.left, area.needed.top));
+        copyRegion(content, Region(area.needed), alpha, kAlphaId, IPoint());
+    }
+    const PixelPlane kept(target);
+    ComposeWithEffects(shown_.effects, shown_.layerFlags, combiner, content, target, area.drawn, set, fill,
+                       area.bounds, context, EffectCachesForRender());
+    if (opacity < 1.0f && !context.cancelled())
+        BlendThroughAlpha(target, kept, nullptr, IPoint(), area.drawn, set, context, 1.0f - opacity);
+}
+
 void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const sRenderContext& context,
                                 const LayerCombiner* lent)
 {
@@ -1167,75 +1260,40 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
     const LayerCombiner* combiner = combinerOf(shown_, lent);
     if (sourceCache_.isEmpty() || sourceRect_.isEmpty() || !combiner)
         return;
-    const bool effects = SummarizeEffects(shown_.effects, shown_.layerFlags).any();
-    const int level = context.level;
-    // The layer's rectangle, and where it and its effects draw, at the level.
-    const IRect bounds =
-        (level > 0 ? scaleToLevel(sourceRect_.intersected(context.fullRect), level) : sourceRect_)
-            .intersected(context.documentRect);
-    const IRect reach =
-        effects ? (level > 0 ? scaleToLevel(shown_.footprint.intersected(context.fullRect), level) : shown_.footprint)
-                      .intersected(context.documentRect)
-                : bounds;
-    const Region r = Region::intersected(region, reach);
-    if (r.isEmpty())
+    const sRenderArea area = RenderArea(region, context);
+    if (area.drawn.isEmpty())
         return;
-    // The layer pixels needed: the request, or what the effects read for it.
-    const IRect needed =
-        (effects ? EffectInput(shown_.effects, r.boundingRect(), std::ldexp(1.0f, -level)) : r.boundingRect())
-            .intersected(bounds);
-    // The pixels (document-aligned) and their alpha times the masks: the
-    // source cache at level 0, the reduced pixels at a coarser level (their
-    // alpha masked before the reduction), over what is read.
-    const Region read = level > 0 && !effects ? r : Region(needed);
     const PixelPlane* plane = nullptr;
     DataChannel::shared_ptr_t alpha;
-    if (level == 0) {
-        plane = &sourceCache_.level(0).plane();
-        alpha = MaskedAlpha(Region(needed), *plane, IPoint());
-    } else if (!needed.isEmpty()) {
-        plane = LevelPixels(read, context);
-        if (plane && plane->hasChannel(kAlphaId))
-            alpha = DataChannel::shared_ptr_t(new DataChannel(*plane->channel(kAlphaId)));
-    }
-    if (!plane || !alpha || context.cancelled())
+    if (!ReadPixels(area, context, plane, alpha) || context.cancelled())
         return;
     // Dissolve draws the layer at full strength where its noise keeps it, in
     // the proportion of its opacity and fill (with effects, of its fill: the
     // opacity fades the layer and its effects together).
     const bool dissolve = !lent && combiner->Mode() == BlendMode::Dissolve;
     if (dissolve) {
-        dissolveAlpha(*alpha, read, effects ? shown_.fill : shown_.opacity * shown_.fill);
+        dissolveAlpha(*alpha, area.read, area.effects ? shown_.fill : shown_.opacity * shown_.fill);
         if (context.cancelled())
             return;
     }
+    // Blend If shapes the coverage from this layer and the backdrop.
     if (shown_.filter) {
         const IPoint under;
-        shown_.filter->Apply(*alpha, read, *plane, nullptr, target, level == 0 ? &under : nullptr);
+        shown_.filter->Apply(*alpha, area.read, *plane, nullptr, target, context.level == 0 ? &under : nullptr);
         if (context.cancelled())
             return;
     }
+    // A lent combiner, or Dissolve, has the strength applied already.
+    const bool applied = lent || dissolve;
     const ChannelSet set = blendChannels(target, shown_.channels);
-    if (!effects) {
-        const float weight = lent || dissolve ? 1.0f : shown_.opacity * shown_.fill;
-        if (weight > 0.0f)
-            combiner->Blend(target, r, &set, *plane, alpha.get(), weight, nullptr, false, context.buffers, false);
+    if (area.effects) {
+        BlendWithEffects(target, area, *plane, *alpha, *combiner, set, applied ? 1.0f : shown_.fill,
+                         lent ? 1.0f : shown_.opacity, context);
         return;
     }
-    // With effects: the layer's pixels in document coordinates, composited
-    // with its effects, then moved back towards the backdrop by the opacity.
-    PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
-                       target.profile());
-    if (!needed.isEmpty()) {
-        copyRect(content, *plane, ChannelSet(kColorIds), needed, IPoint(needed.left, needed.top));
-        copyRegion(content, Region(needed), *alpha, kAlphaId, IPoint());
-    }
-    const PixelPlane kept(target);
-    ComposeWithEffects(shown_.effects, shown_.layerFlags, *combiner, content, target, r, set,
-                       lent || dissolve ? 1.0f : shown_.fill, bounds, context, EffectCachesForRender());
-    const float opacity = lent ? 1.0f : shown_.opacity;
-    if (opacity < 1.0f && !context.cancelled())
-        BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - opacity);
+    const float weight = applied ? 1.0f : shown_.opacity * shown_.fill;
+    if (weight > 0.0f)
+        combiner->Blend(target, area.drawn, &set, *plane, alpha.get(), weight, nullptr, false, context.buffers, false);
 }
 
 // --- Groups ---------------------------------------------------------------
@@ -1480,10 +1538,25 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
     const Region r = Region::intersected(region, context.documentRect);
     if (!combiner || r.isEmpty() || !target.hasChannel(kAlphaId))
         return;
+    // The base as one layer: drawn plainly, its alpha the coverage the
+    // clipped layers keep.
     PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                        target.profile());
     const LayerCombiner normal; // the stack draws plainly; the base's look applies to it as a whole
     baseNode->Render(content, r, context, &normal);
+    // A group that passes through is such a layer too, but its layers blend
+    // onto what lies below it: the base's colours are those of that
+    // composite, taken as a layer of the group's coverage.
+    const bool throughBase = !lent && baseNode->kind() == kGroupNode && combiner->Mode() == BlendMode::PassThrough;
+    if (throughBase) {
+        LayerCombiner passing;
+        passing.SetMode(BlendMode::PassThrough);
+        PixelPlane drawn(target);
+        baseNode->Render(drawn, r, context, &passing);
+        if (context.cancelled())
+            return;
+        throughBaseColours(content, drawn, target, r);
+    }
     const DataChannel baseAlpha(*content.channel(kAlphaId));
     for (const ptr_t& node : clippedNodes) {
         if (context.cancelled())
@@ -1498,11 +1571,11 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
     }
     // A base that passes through gives the stack its own composite: the
     // stack draws Normal at the base's opacity.
-    std::optional<LayerCombiner> throughBase;
+    std::optional<LayerCombiner> throughCombiner;
     if (combiner->Mode() == BlendMode::PassThrough) {
-        throughBase.emplace();
-        throughBase->SetOpacity(combiner->Opacity());
-        combiner = &*throughBase;
+        throughCombiner.emplace();
+        throughCombiner->SetOpacity(combiner->Opacity());
+        combiner = &*throughCombiner;
     }
     const bool dissolve = combiner->Mode() == BlendMode::Dissolve;
     if (dissolve)

@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Pelor::Document {
@@ -145,7 +146,8 @@ public:
     virtual void Evaluate(DataStorage::Region& out);
     // Draws the node onto target over the region (document coordinates).
     // combiner, when given, replaces the layer's own blending (a clipping
-    // base draws in Normal at full opacity).
+    // base draws in Normal at full opacity; a pass-through group as the
+    // base also passes through at full opacity).
     virtual void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region,
                         const sRenderContext& context, const LayerCombiner* combiner) = 0;
 
@@ -289,12 +291,16 @@ protected:
     // render, deferred again (pixels on demand only).
     void FlushSourceCache() const;
     void DropSourcePixels();
+    // The two steps of the flush: the deferred cache made, empty, with its
+    // whole source rectangle noted to copy; the noted areas copied.
+    void MakeDeferredSourceCache() const;
+    void CopyPendingPixels() const;
     // The source cache's format: the content's channels without Extra.
     DataStorage::PixelFormat SourceFormat() const;
     // Whether the node holds a source cache, made or deferred, and that
     // cache's level-0 size and channels.
-    bool SourceCacheHeld() const { return sourceDeferred_ || !sourceCache_.isEmpty(); }
-    ISize SourceCacheSize() const { return sourceDeferred_ ? deferredSize_ : sourceCache_.size(); }
+    bool SourceCacheHeld() const { return demand_.deferred || !sourceCache_.isEmpty(); }
+    ISize SourceCacheSize() const { return demand_.deferred ? demand_.size : sourceCache_.size(); }
     DataStorage::ChannelSet SourceCacheChannels() const;
     int CollectChanges(DataStorage::ChannelRegions& out, DataStorage::ChannelRegions& changes, bool parentVisible,
                        const sLayerLook& now);
@@ -326,18 +332,46 @@ protected:
     DataStorage::ReducedPlanePyramid maskCache_, vmaskCache_;
     // Written by the first read when the pixels come on demand.
     mutable DataStorage::ReducedPlanePyramid sourceCache_;
-    // The areas of the source cache's level 0 still to be copied from the
-    // pixels shown, and whether the pixels come on demand.
-    mutable DataStorage::Region pendingCopy_;
-    mutable uint32_t pendingChannels_ = 0;
+    // Whether the pixels come on demand.
     bool pixelsOnDemand_ = false;
-    // While the pixels come on demand the source cache is deferred between
-    // renders: not made, sourceRect_ kept, and made at its next read in the
-    // recorded size and format with the whole source rectangle to copy.
-    mutable bool sourceDeferred_ = false;
-    ISize deferredSize_;
-    uint32_t deferredChannels_ = 0;
-    int deferredType_ = 0;
+    // The source cache's pixels on demand: the areas of its level 0 still to
+    // be copied from the pixels shown, with the channels noted there; and,
+    // while the cache is deferred between renders (not made, sourceRect_
+    // kept), the size and format it is made in at its next read, with the
+    // whole source rectangle to copy.
+    struct sSourceDemand {
+        DataStorage::Region pending;
+        uint32_t pendingChannels = 0;
+        bool deferred = false;
+        ISize size;
+        DataStorage::PixelFormat format;
+
+        void note(const DataStorage::Region& area, uint32_t channels)
+        {
+            pending.unite(area);
+            pendingChannels |= channels;
+        }
+        void forgetPending()
+        {
+            pending.clear();
+            pendingChannels = 0;
+        }
+        void defer(const ISize& cacheSize, const DataStorage::PixelFormat& cacheFormat)
+        {
+            deferred = true;
+            size = cacheSize;
+            format = cacheFormat;
+        }
+        void swap(sSourceDemand& other)
+        {
+            pending.swap(other.pending);
+            std::swap(pendingChannels, other.pendingChannels);
+            std::swap(deferred, other.deferred);
+            std::swap(size, other.size);
+            std::swap(format, other.format);
+        }
+    };
+    mutable sSourceDemand demand_;
     IRect maskRect_, vmaskRect_, sourceRect_;
     DataStorage::ChannelRegions lastChanges_;
     // The layer's pixels with the masked alpha, for the coarser levels
@@ -363,6 +397,31 @@ public:
     using cBaseNodeSG::cBaseNodeSG;
     void Render(DataStorage::PixelPlane& target, const DataStorage::Region& region, const sRenderContext& context,
                 const LayerCombiner* combiner) override;
+
+private:
+    // Where a render at the context's level draws (document coordinates at
+    // that level): the layer's rectangle, the part of the request the layer
+    // and its effects reach, the layer pixels needed for it (what the
+    // effects read too) and the part of them read.
+    struct sRenderArea {
+        bool effects = false;
+        IRect bounds;
+        DataStorage::Region drawn;
+        IRect needed;
+        DataStorage::Region read;
+    };
+    sRenderArea RenderArea(const DataStorage::Region& region, const sRenderContext& context) const;
+    // The layer's pixels over the area (document-aligned: the source cache
+    // at level 0, the level pixels at a coarser level) and a copy of their
+    // alpha times the masks; false when there are none.
+    bool ReadPixels(const sRenderArea& area, const sRenderContext& context, const DataStorage::PixelPlane*& plane,
+                    DataStorage::DataChannel::shared_ptr_t& alpha);
+    // The layer and its effects composited in document coordinates, then
+    // moved back towards the backdrop by 1 - opacity.
+    void BlendWithEffects(DataStorage::PixelPlane& target, const sRenderArea& area,
+                          const DataStorage::PixelPlane& plane, const DataStorage::DataChannel& alpha,
+                          const LayerCombiner& combiner, DataStorage::ChannelSet set, float fill, float opacity,
+                          const sRenderContext& context);
 };
 
 class cRasterLayerSG final : public cBaseRasterLayerSG {
@@ -409,7 +468,9 @@ protected:
 
 // A run of clipped layers over their base: the base draws in Normal onto a
 // transparent plane, the clipped layers above it, the result takes the
-// base's alpha and is blended with the base's mode at its opacity.
+// base's alpha and is blended with the base's mode at its opacity. A
+// pass-through group as the base is its layers' composite onto the backdrop,
+// taken as a layer of the group's coverage.
 class cClippingMaskSG final : public cBaseNodeSG {
 public:
     cClippingMaskSG(uint32_t parentId, Layer* baseLayer);

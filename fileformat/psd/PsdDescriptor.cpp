@@ -240,8 +240,10 @@ void PsdFileStruct::ReadColorComponents(const ContainerNode::ptr& parent)
     ContainerNode::ptr color;
     switch (colorMode) {
     case 1: {
+        // The structure's gray as the colour object's ink, so that it reads
+        // back as the value it holds.
         color = ContainerNode::Create("Grsc");
-        add(color, "Gry ", ReadU16() / 100.0);
+        add(color, "Gry ", 100.0 - ReadU16() / 100.0);
         Skip(6);
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "fileformat/psd/PsdDescriptorValues.h"
 
+#include "cmm/manager/ManagerProfile.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/psd/PsdKeys.h"
 #include "fileformat/psd/PsdLayerRecord.h"
@@ -77,10 +78,13 @@ constexpr ColorClass kColorClasses[] = {
     {"Grsc", 1, 1, {"Gry "}},
 };
 
-// Descriptor value to channel value and back, per kind and channel.
+// Descriptor value to channel value and back, per kind and channel. A gray
+// is given as ink in percent (100 is black), as the editor writes it and
+// draws it; the gray channel is a lightness.
 double toChannel(int kind, int k, double v)
 {
     switch (kind) {
+    case 1: return 1.0 - v / 100.0;
     case 2: return v / 255.0;
     case 4: return k == 0 ? v / 100.0 : (v + 128.0) / 255.0;
     default: return v / 100.0;
@@ -90,6 +94,7 @@ double toChannel(int kind, int k, double v)
 double fromChannel(int kind, int k, double v)
 {
     switch (kind) {
+    case 1: return (1.0 - v) * 100.0;
     case 2: return v * 255.0;
     case 4: return k == 0 ? v * 100.0 : v * 255.0 - 128.0;
     default: return v * 100.0;
@@ -138,6 +143,22 @@ ContainerNode::ptr WriteDescriptorColor(const QByteArray& key, const ColorExchan
         keyNode->AddContainer(object);
     }
     return keyNode;
+}
+
+void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cProfile::ptr_t& profile)
+{
+    if (!profile)
+        return;
+    const int model = DataStorage::colorModelOf(profile->colorSpace);
+    const auto take = [&](ColorExchange& colour) {
+        if (!colour.profile && colour.colorSpace == model && model >= DataStorage::ColorSpace_Gray &&
+            model <= DataStorage::ColorSpace_LAB)
+            colour.profile = profile;
+    };
+    take(fill.color);
+    take(stroke.color);
+    for (GradientData::Point& point : fill.gradient.points)
+        take(point.color);
 }
 
 void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root)

@@ -30,6 +30,13 @@ ContainerNode::ptr WriteDescriptorColor(const QByteArray& key, const DataStorage
 // present; the fill mode is left as it is.
 void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root);
 
+// Descriptor colours are in the document's colour space: the colours of a
+// fill and a stroke (the gradient's stops too) that are of the profile's
+// colour model and have no profile of their own take the document's
+// profile (without one they would count as in the working profile of
+// their kind). Nothing for a null profile.
+void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cProfile::ptr_t& profile);
+
 // The points of the gradient object under "Grad/Grdn" of the node; two
 // points (white, black) when it holds fewer colours, and opacity 100 at both
 // ends where it holds fewer opacities.

@@ -55,6 +55,7 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     Layer::ptr_t layer(shapes);
     // A private copy: the record's data may be shared.
     ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder(*record.shapesData));
+    TakeDocumentProfile(data->fill, data->stroke, document.Profile());
     DPoint origin;
     if (record.vectorMask && record.vectorMask->Data()) {
         const DocPath::sDataHolder& mask = *record.vectorMask->Data();

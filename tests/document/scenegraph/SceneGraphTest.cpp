@@ -452,6 +452,41 @@ TEST(BuildSceneGraph, MergesClippingRunsAndDropsEmptyGroups)
     EXPECT_TRUE(BuildNodes(*emptyDocument(ISize{0, 10})).empty());
 }
 
+// An empty group under a clipped layer stays as the clipping base (the
+// clipped layer is clipped to nothing), also inside a group; the picture is
+// what lies below, passing through or not.
+TEST(BuildSceneGraph, AnEmptyGroupUnderAClippedLayerIsItsBase)
+{
+    for (const int mode : {BlendMode::PassThrough, BlendMode::Normal}) {
+        SCOPED_TRACE(mode);
+        DocumentData::ptr_t doc = emptyDocument(ISize{64, 48});
+        Layer::ptr_t bottom = rasterLayer(64, 48, IPoint(), 31);
+        doc->AddLayer(bottom, 0, 0, 0);
+        Layer::ptr_t outer(new LayerGroup);
+        outer->SetChannels(ChannelSet(kRGBA));
+        const uint32_t outerId = doc->AddLayer(outer, 0, 0, 0);
+        Layer::ptr_t empty(new LayerGroup);
+        empty->SetChannels(ChannelSet(kRGBA));
+        setLook(*empty, mode, 1.0f, 1.0f);
+        const uint32_t emptyId = doc->AddLayer(empty, outerId, 0, 0);
+        Layer::ptr_t clipped = rasterLayer(64, 48, IPoint(), 32);
+        clipped->SetFlags(clipped->Flags() | Layer::ClippedToBelow);
+        doc->AddLayer(clipped, outerId, 0, 0);
+
+        const std::vector<cBaseNodeSG::ptr_t> nodes = BuildNodes(*doc);
+        ASSERT_EQ(nodes.size(), 2u);
+        ASSERT_EQ(nodes[1]->kind(), kGroupNode);
+        const auto& inner = static_cast<const cGroupLayerSG&>(*nodes[1]).children;
+        ASSERT_EQ(inner.size(), 1u);
+        ASSERT_EQ(inner[0]->kind(), kClippingMaskNode);
+        EXPECT_EQ(static_cast<const cClippingMaskSG&>(*inner[0]).baseNode->layerId(), emptyId);
+
+        const PixelPlane got = composite(doc);
+        clipped->SetVisible(false);
+        expectSamePlanes(got, composite(doc), 0, "clipped to an empty group");
+    }
+}
+
 // Flat stacks in every kind of mode: the graph equals the layers blended
 // directly through their combiners, bit for bit.
 TEST(SceneGraph, FlatStackEqualsTheDirectComposite)
@@ -792,6 +827,73 @@ TEST(SceneGraph, ClippingStackKeepsTheBaseAlpha)
                   only->AddLayer(copy, 0, 0, 0);
                   return only;
               }()), 2)[5]);
+}
+
+// A pass-through group as a clipping base: its layers blend onto what lies
+// below the group, and the clipped layers show inside the group's coverage.
+// Against a double-precision model of that stack over an opaque backdrop B:
+// the group's child (colour c, coverage a, Difference) draws
+// P = (1 - a) B + a |B - c|, which is the group as one layer of coverage a
+// and colour |B - c|; the clipped layer (c2, a2, Normal) lies over that
+// colour, Y = (a2 c2 + a (1 - a2) |B - c|) / (a2 + a (1 - a2)), and the
+// stack is laid over B at the group's opacity o: B + o a (Y - B).
+TEST(SceneGraph, APassThroughClippingBaseBlendsOntoTheBackdrop)
+{
+    const ISize size{96, 64};
+    DocumentData::ptr_t doc = emptyDocument(size);
+    Layer::ptr_t bottom = rasterLayer(size.w, size.h, IPoint(), 21);
+    {
+        PixelPlane::ptr_t opaque(new PixelPlane(*bottom->GetPlane()));
+        opaque->channelForWrite(13)->fillRectMax(opaque->rect());
+        static_cast<RasterLayer&>(*bottom).SetPlane(opaque);
+    }
+    doc->AddLayer(bottom, 0, 0, 0);
+    Layer::ptr_t group(new LayerGroup);
+    group->SetChannels(ChannelSet(kRGBA));
+    setLook(*group, BlendMode::PassThrough, 0.6f, 1.0f);
+    const uint32_t gid = doc->AddLayer(group, 0, 0, 0);
+    Layer::ptr_t child = rasterLayer(size.w, size.h, IPoint(), 22);
+    setLook(*child, BlendMode::Difference, 1.0f, 1.0f);
+    doc->AddLayer(child, gid, 0, 0);
+    Layer::ptr_t clipped = rasterLayer(size.w, size.h, IPoint(), 23);
+    clipped->SetFlags(clipped->Flags() | Layer::ClippedToBelow);
+    setLook(*clipped, BlendMode::Normal, 0.8f, 1.0f);
+    doc->AddLayer(clipped, 0, 0, 0);
+
+    const PixelPlane got = composite(doc);
+    writePicture(got, "pass-through-clipping-base");
+    const double o = 0.6, clipOpacity = 0.8;
+    const std::vector<uint8_t> a = samples(*child->GetPlane(), 13), a2 = samples(*clipped->GetPlane(), 13);
+    int inside = 0;
+    for (int id : {2, 3, 4}) {
+        const std::vector<uint8_t> b = samples(*bottom->GetPlane(), id), c = samples(*child->GetPlane(), id),
+                                   c2 = samples(*clipped->GetPlane(), id), have = samples(got, id);
+        for (size_t i = 0; i < have.size(); ++i) {
+            const double B = b[i] / 255.0, A = a[i] / 255.0, A2 = a2[i] / 255.0 * clipOpacity;
+            const double X = std::abs(B - c[i] / 255.0);
+            const double union_ = A2 + A * (1 - A2);
+            const double Y = union_ > 0 ? (A2 * c2[i] / 255.0 + A * (1 - A2) * X) / union_ : X;
+            const double want = B + o * A * (Y - B);
+            ASSERT_NEAR(have[i], want * 255, 2.0) << id << " at " << i % size.w << "," << i / size.w;
+            inside += A > 0.5;
+        }
+    }
+    EXPECT_GT(inside, size.w * size.h / 4) << "the group covers much of the page";
+    EXPECT_EQ(samples(got, 13), std::vector<uint8_t>(size_t(size.w) * size.h, 255));
+
+    // With the clipped layer transparent the stack is the group alone,
+    // passing through: the same picture as without a clipped layer (one
+    // hidden and not clipped leaves the group a plain node).
+    clipped->SetFlags(clipped->Flags() & ~Layer::ClippedToBelow);
+    clipped->SetVisible(false);
+    const PixelPlane without = composite(doc);
+    clipped->SetFlags(clipped->Flags() | Layer::ClippedToBelow);
+    clipped->SetVisible(true);
+    PixelPlane::ptr_t clear(new PixelPlane(*clipped->GetPlane()));
+    const uint8_t zero[16] = {};
+    clear->channelForWrite(13)->fillRect(clear->rect(), zero);
+    static_cast<RasterLayer&>(*clipped).SetPlane(clear);
+    expectSamePlanes(composite(doc), without, 1, "a transparent clipped layer");
 }
 
 // A Normal group at full opacity gives the same picture isolated and passing

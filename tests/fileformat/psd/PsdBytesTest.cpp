@@ -574,6 +574,17 @@ const ByteCase kCases[] = {
          return dump(*WriteDescriptorColor("Clr ", c));
      },
      "Clr {RGBC{Rd  =double:127.5;Grn =double:255;Bl  =double:0;}}"},
+    // A gray is ink (100 is black), as the editor draws it and psd-tools
+    // reads it: 90.625 is the lightness 0.09375.
+    {"gray colour read as ink", [] { return colorText(ReadDescriptorColor(*colorObject("Grsc", {{"Gry ", 90.625}}))); },
+     "1:0.09375,1,0,0,0"},
+    {"gray colour written as ink",
+     [] {
+         Pelor::DataStorage::ColorExchange c(1);
+         c.values[0] = 0.25f;
+         return dump(*WriteDescriptorColor("Clr ", c));
+     },
+     "Clr {Grsc{Gry =double:75;}}"},
     {"Lab colour written",
      [] {
          Pelor::DataStorage::ColorExchange c(4);

@@ -12,7 +12,11 @@
 
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
+#include "document/combiner/BlendModeCatalogue.h"
+#include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "tests/common/TestSupport.h"
@@ -40,6 +44,11 @@ using namespace Pelor::Test::Psd;
 QString editorFile(const std::string& name)
 {
     return QString::fromStdString(Pelor::Test::dataFile("psd-editor/" + name).string());
+}
+
+QString faultFile(const std::string& name)
+{
+    return QString::fromStdString(Pelor::Test::dataFile("faults/" + name).string());
 }
 
 // A plane's RGBA samples as floats 0..1.
@@ -116,6 +125,10 @@ const EditorFile kFiles[] = {
     {"opacity-fill", "one colour fill at opacity and fill opacity 171", 0.02, nullptr},
     {"huesaturation_colorize_rgb", "colorized hue/saturation layers with negative hues, masked", 0.02, nullptr},
     {"clipping-mask3", "layers clipped to a pass-through group", 0.02, nullptr},
+    {"passthrough_clipping_mask_blendmode", "pass-through groups as clipping bases, a Linear Dodge layer in each",
+     0.02, nullptr},
+    {"clipping-mask4", "a pass-through clipping base whose Exclusion layer blends onto the layer below the group", 0.02,
+     nullptr},
     {"passthrough_blendmodes1", "Darken layers in pass-through groups, masks of default colour 255", 0.02, nullptr},
     {"masks3", "a group mask of default colour 255 over a gradient shape", 0.02, nullptr},
     {"300dpi", "32-bit: shapes stored without pixels over a background", 0.02, nullptr},
@@ -171,6 +184,77 @@ TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
         else
             EXPECT_NEAR(r, 255.0f, 1.5f) << "between red and yellow";
     }
+}
+
+// The bytes of a PSD file without one of its image resources.
+QByteArray withoutResource(const QByteArray& file, uint16_t id)
+{
+    const auto byte = [&](int at) { return at >= 0 && at < file.size() ? uint32_t(uint8_t(file[at])) : 0u; };
+    const auto u32 = [&](int at) { return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3); };
+    const int section = 26 + 4 + int(u32(26));
+    const int start = section + 4, end = start + int(u32(section));
+    QByteArray kept;
+    for (int at = start; at + 12 <= end;) {
+        const int name = int(byte(at + 6) + 2) & ~1;
+        const int size = int(u32(at + 6 + name));
+        const int whole = 6 + name + 4 + size + (size & 1);
+        if ((byte(at + 4) << 8 | byte(at + 5)) != id)
+            kept += file.mid(at, whole);
+        at += whole;
+    }
+    return file.left(section) + Bytes().u32(uint32_t(kept.size())).data + kept + file.mid(end);
+}
+
+// A plane's gray samples as floats 0..1.
+std::vector<float> grayFloats(const PixelPlane& plane)
+{
+    std::vector<float> out(size_t(plane.width()) * size_t(plane.height()), 0.0f);
+    Pelor::DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.width() * 4), PixelFormat({1}, -3));
+    return out;
+}
+
+// The 16-bit grey file's reflected gradient fill is stored without pixels,
+// its stops grey ink ("Gry " 90.6, 62.9 and 5.3, as psd-tools reads them:
+// lightness 0.094, 0.371 and 0.947) in the document's own grey space, a
+// Dot Gain profile: they are drawn there unconverted, as the same file
+// without its profile draws them. The editor's merged image shows another
+// angle (45 degrees for the stored 30), so its tones are compared, not its
+// pixels: our darkest pixel is the first stop, as the editor's is, and every
+// tone lies between the first and the last stop.
+TEST(PsdEditorFiles, GreyGradientStopsAreInkInTheDocumentsGrey)
+{
+    const QByteArray bytes = readAll(editorFile("4x4_16bit_grayscale.psd"));
+    Load loaded = load(bytes);
+    ASSERT_TRUE(loaded.document());
+    const DocumentData& document = *loaded.document();
+    ASSERT_TRUE(document.Profile());
+    const auto& layers = document.Root()->Children();
+    ASSERT_FALSE(layers.empty());
+    const auto* fill = dynamic_cast<const ShapesLayer*>(layers[0].get());
+    ASSERT_TRUE(fill && fill->Data());
+    const std::vector<double> stops{1 - 0.9064667969942093, 1 - 0.6292646825313568, 1 - 0.05325329303741455};
+    std::vector<double> colours;
+    for (const auto& point : fill->Data()->fill.gradient.points)
+        if (point.colorEnabled) {
+            EXPECT_EQ(point.color.colorSpace, 1);
+            EXPECT_EQ(point.color.profile.get(), document.Profile().get()) << "in the document's grey";
+            colours.push_back(point.color.values[0]);
+        }
+    ASSERT_EQ(colours.size(), stops.size());
+    for (size_t k = 0; k < stops.size(); ++k)
+        EXPECT_NEAR(colours[k], stops[k], 1e-6) << "stop " << k;
+
+    const std::vector<float> ours = grayFloats(CompositeDocuments(loaded.list));
+    Load unprofiled = load(withoutResource(bytes, 1039));
+    ASSERT_TRUE(unprofiled.document());
+    EXPECT_FALSE(unprofiled.document()->Profile() && unprofiled.document()->Profile() == document.Profile());
+    EXPECT_EQ(ours, grayFloats(CompositeDocuments(unprofiled.list))) << "as without the profile";
+    const std::vector<float> theirs = grayFloats(mergedImage("4x4_16bit_grayscale"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    const float darkest = *std::min_element(ours.begin(), ours.end());
+    EXPECT_NEAR(darkest, stops[0], 1.0 / 255);
+    EXPECT_NEAR(darkest, *std::min_element(theirs.begin(), theirs.end()), 1.0 / 255) << "the editor's darkest tone";
+    EXPECT_LE(*std::max_element(ours.begin(), ours.end()), stops[2] + 1.0 / 255);
 }
 
 // Three ellipses in Dissolve at opacity 128, each alone: every pixel is
@@ -245,6 +329,98 @@ TEST(PsdEditorFiles, DissolveDrawsEachPixelWhollyOrNotInTheShareOfTheOpacity)
     }
     EXPECT_EQ(partial, 0);
     EXPECT_NEAR(double(drawn) / union_, 128.0 / 255.0, kShareTolerance) << drawn << " of " << union_;
+}
+
+// --- Clipping to groups ---------------------------------------------------
+
+// A composite's RGBA sample at (x, y), 0..255.
+std::vector<int> pixelAt(const PixelPlane& plane, int x, int y)
+{
+    const std::vector<float> samples = rgbaFloats(plane);
+    const size_t at = (size_t(y) * size_t(plane.width()) + size_t(x)) * 4;
+    std::vector<int> out;
+    for (size_t c = 0; c < 4; ++c)
+        out.push_back(int(std::lround(samples[at + c] * 255)));
+    return out;
+}
+
+// The layer of the loaded document with the name (top level or in a group).
+Layer* layerNamed(DocumentData& document, const QString& name)
+{
+    std::vector<const LayerGroup*> open{document.Root()};
+    while (!open.empty()) {
+        const LayerGroup* group = open.back();
+        open.pop_back();
+        for (const Layer::ptr_t& child : group->Children()) {
+            if (child->Name() == name)
+                return document.FindLayerRW(child->Id()).get();
+            if (const auto* inner = dynamic_cast<const LayerGroup*>(child.get()))
+                open.push_back(inner);
+        }
+    }
+    return nullptr;
+}
+
+// A pass-through group used as a clipping base is the composite of its
+// layers onto what lies below it: its Difference child blends with the
+// backdrop as it does without the clipped layer (the faults README: pixel
+// (8, 24), below the clipped layer, is (0, 255, 255) in both, as psd-tools
+// draws it), and where the clipped layer lies it shows inside the group.
+TEST(PsdClipping, APassThroughBaseBlendsItsLayersOntoTheBackdrop)
+{
+    Load plain = load(readAll(faultFile("group_pass_child_diff.psd")));
+    Load clipped = load(readAll(faultFile("group_pass_child_diff_clipped_normal.psd")));
+    ASSERT_TRUE(plain.document() && clipped.document());
+    const PixelPlane without = CompositeDocuments(plain.list);
+    const PixelPlane with = CompositeDocuments(clipped.list);
+    ASSERT_EQ(with.size(), without.size());
+    EXPECT_EQ(pixelAt(without, 8, 24), (std::vector<int>{0, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(with, 8, 24), (std::vector<int>{0, 255, 255, 255}));
+    // Below the clipped layer (rows 16 to 27) the two pictures are the same.
+    for (int y = 16; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            ASSERT_EQ(pixelAt(with, x, y), pixelAt(without, x, y)) << x << ", " << y;
+    // The clipped layer is drawn inside the group and nowhere else.
+    Layer* clip = layerNamed(*clipped.document(), "clip");
+    ASSERT_TRUE(clip);
+    clip->SetVisible(false);
+    const PixelPlane hidden = CompositeDocuments(clipped.list);
+    EXPECT_EQ(pixelAt(hidden, 8, 8), pixelAt(without, 8, 8));
+    EXPECT_NE(pixelAt(with, 8, 8), pixelAt(without, 8, 8));
+    EXPECT_EQ(pixelAt(with, 2, 8), pixelAt(without, 2, 8)) << "outside the group";
+}
+
+// A layer clipped to a group that covers nothing draws nothing: the group
+// empty (passing through or Normal) or holding one empty layer; the picture
+// is the background alone, as psd-tools draws it.
+TEST(PsdClipping, ALayerClippedToAGroupThatCoversNothingDrawsNothing)
+{
+    Load loaded = load(readAll(faultFile("clipbase_pass_group_empty.psd")));
+    ASSERT_TRUE(loaded.document());
+    DocumentData& document = *loaded.document();
+    Layer* clipped = layerNamed(document, "clipped");
+    Layer* group = layerNamed(document, "grp");
+    ASSERT_TRUE(clipped && group && group->Combiner());
+    ASSERT_TRUE(clipped->Flags() & Layer::ClippedToBelow);
+    clipped->SetVisible(false);
+    const PixelPlane background = CompositeDocuments(loaded.list);
+    clipped->SetVisible(true);
+    const auto expectBackground = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const PixelPlane ours = CompositeDocuments(loaded.list);
+        ASSERT_EQ(ours.size(), background.size());
+        EXPECT_EQ(rmseOverWhite(ours, background), 0.0);
+    };
+    expectBackground("an empty pass-through group");
+    LayerCombiner::ptr_t normal(new LayerCombiner(*group->Combiner()));
+    normal->SetMode(BlendMode::Normal);
+    group->SetCombiner(normal);
+    expectBackground("an empty Normal group");
+    Layer::ptr_t empty(new RasterLayer);
+    empty->SetChannels(document.Channels());
+    empty->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+    document.AddLayer(empty, group->Id(), 0, 0);
+    expectBackground("a group of one empty layer");
 }
 
 // --- Hand-made masks -----------------------------------------------------
