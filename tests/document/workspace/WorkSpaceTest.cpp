@@ -59,14 +59,15 @@ uint8_t redAt(const DataStorage::PixelPlane& plane, int x, int y)
     return v;
 }
 
-// Runs events until the condition holds or ten seconds pass.
+// Runs events until the condition holds or the longest wait for an event
+// passes.
 template <class F>
 bool waitFor(F condition)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 10000)
+        if (timer.elapsed() > Pelor::Test::kEventWaitMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
