@@ -5,6 +5,7 @@
 
 #include "tests/RPC/InProcessHost.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/TestSupport.h"
 
 #include "RPC/GlueMain.h"
 #include "RPC/HostCalls.h"
@@ -445,7 +446,7 @@ TEST_F(HostImageIO, LoaderThreadLoadsOffTheCallingThread)
     {
         HostLoadThread loader;
         loader.start();
-        ASSERT_TRUE(loader.wait(20000));
+        ASSERT_TRUE(loader.wait(Pelor::Test::kEventWaitMs));
         EXPECT_TRUE(loader.result());
         EXPECT_EQ(loader.plane().size(), ISize(100, 70));
         EXPECT_GT(loader.progress().value(), 0.6);
@@ -456,7 +457,7 @@ TEST_F(HostImageIO, LoaderThreadLoadsOffTheCallingThread)
         filterRecord->advanceState = []() -> OSErr { throw std::runtime_error("disk full"); };
         HostLoadThread loader;
         loader.start();
-        ASSERT_TRUE(loader.wait(20000));
+        ASSERT_TRUE(loader.wait(Pelor::Test::kEventWaitMs));
         EXPECT_FALSE(loader.result());
         QCoreApplication::processEvents();
     }

@@ -18,6 +18,12 @@ inline constexpr bool kSanitized = false;
 // sanitizedStride-th case in the sanitizer builds.
 constexpr int sweepStride(int sanitizedStride) { return kSanitized ? sanitizedStride : 1; }
 
+// The longest a test waits for an event that must come (a signal, a
+// window's exposure, another thread's result): a guard against a hang only,
+// as a loaded machine can hold an event back for seconds. A test never
+// depends on an event coming sooner.
+inline constexpr int kEventWaitMs = 120000;
+
 // The private folder that HOME and the XDG folders point into for this test
 // program; removed when the program ends.
 const std::filesystem::path& tempRoot();

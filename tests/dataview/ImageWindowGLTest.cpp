@@ -34,7 +34,7 @@ protected:
         window = std::make_unique<ImageWindow>();
         window->resize(300, 200);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), Pelor::Test::kEventWaitMs));
         QCoreApplication::processEvents();
         ASSERT_TRUE(gpu()->IsGPUReady()) << "no usable OpenGL context";
         // Read back after the viewport, which was bound when the window was made.

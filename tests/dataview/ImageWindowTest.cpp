@@ -15,6 +15,7 @@
 #include "dataview/gpu/FastViewport.h"
 #include "dataview/gpu/GPUWidget.h"
 #include "gui/widgets/SpinBoxBuster.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dataview/ImageWindowTestAccess.h"
 #include "tests/dataview/RecordingTool.h"
 #include "tests/dataview/ViewTestSupport.h"
@@ -153,7 +154,7 @@ TEST_F(ImageWindowBasics, DeferredUpdateArrivesOnceOnTheRealTimer)
     window->SetImageZoom(0.25);
     window->SetImageZoom(0.3);
     EXPECT_EQ(spy.count(), 0);
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(Pelor::Test::kEventWaitMs));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_FALSE(window->DeferredUpdatePending());
     QTest::qWait(2 * ImageWindow::kViewChangeMs);

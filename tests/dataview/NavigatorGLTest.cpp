@@ -42,8 +42,8 @@ protected:
         navigator = std::make_unique<Navigator>();
         navigator->resize(240, 260);
         navigator->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), Pelor::Test::kEventWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.get(), Pelor::Test::kEventWaitMs));
         QCoreApplication::processEvents();
         ASSERT_TRUE(gpu()->IsGPUReady()) << "no usable OpenGL context";
         QObject::connect(gpu(), &GPUWidget::PaintGPU, navigator.get(), [this] {

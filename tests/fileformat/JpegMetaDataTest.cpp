@@ -12,11 +12,11 @@
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -174,24 +174,27 @@ TEST(JpegMetaData, SegmentsBecomeSections)
 TEST(JpegMetaData, AHundredThousandCommentsLoadInLinearTime)
 {
     Pelor::Test::coreApplication();
-    const int count = Pelor::Test::kSanitized ? 30000 : 100000;
-    QByteArray comments;
-    comments.reserve(count * 12);
-    for (int k = 0; k < count; ++k)
-        comments += segment(0xFE, "c" + QByteArray::number(k));
-    const QByteArray bytes = jpegWith(comments);
-    QElapsedTimer timer;
-    timer.start();
-    const MetaData::ptr md = loadPlaneMetadata(bytes);
-    const qint64 ms = timer.elapsed();
-    const auto& text = md->GetSection("/TMP/TEXT");
-    ASSERT_TRUE(text);
-    ASSERT_EQ(text->Values().size(), size_t(count));
-    for (int k : {0, 1, count / 2, count - 1}) {
-        EXPECT_EQ(text->Values()[size_t(k)].name, QByteArray::number(k));
-        EXPECT_EQ(value(md, "/TMP/TEXT", QByteArray::number(k).constData()).toString(), QStringLiteral("c%1").arg(k));
-    }
-    EXPECT_LT(ms, 10000) << count << " comments in " << ms << " ms";
+    auto measure = [](int count) {
+        QByteArray comments;
+        comments.reserve(count * 12);
+        for (int k = 0; k < count; ++k)
+            comments += segment(0xFE, "c" + QByteArray::number(k));
+        const QByteArray bytes = jpegWith(comments);
+        MetaData::ptr md;
+        const double seconds = Pelor::Test::processorSeconds([&] { md = loadPlaneMetadata(bytes); });
+        const auto& text = md ? md->GetSection("/TMP/TEXT") : nullptr;
+        EXPECT_TRUE(text);
+        if (!text || text->Values().size() != size_t(count)) {
+            ADD_FAILURE() << "the comments of " << count << " segments";
+            return seconds;
+        }
+        for (int k : {0, 1, count / 2, count - 1}) {
+            EXPECT_EQ(text->Values()[size_t(k)].name, QByteArray::number(k));
+            EXPECT_EQ(value(md, "/TMP/TEXT", QByteArray::number(k).constData()).toString(), QStringLiteral("c%1").arg(k));
+        }
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 30000 : 100000));
 }
 
 TEST(JpegMetaData, ResolutionSources)

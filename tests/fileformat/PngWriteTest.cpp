@@ -13,15 +13,17 @@
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/fileformat/PngTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -446,23 +448,47 @@ protected:
 // entropies over every byte took seconds.
 TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasCostWhatStoringThemCosts)
 {
-    const int width = 16384, rows = Pelor::Test::kSanitized ? 1024 : 4096;
+    const int width = 16384, rows = Pelor::Test::kSanitized ? 256 : 1024;
     std::vector<uint8_t> row(size_t(width) * 4);
     for (size_t i = 0; i < row.size(); ++i)
         row[i] = uint8_t(i % 4 == 3 ? 0 : 255);
-    DiscardingDevice sink;
-    sink.open(QIODevice::WriteOnly);
-    PngFileStruct png(&sink);
-    PngZipCodec codec(&png, 4, 0, 0);
-    QElapsedTimer timer;
-    timer.start();
+    // The rows through the codec (filter choice, filter, deflate).
     int64_t written = 0;
-    for (int y = 0; y < rows; ++y)
-        written += codec.EncodeBytes(row.data(), int32_t(row.size()));
-    written += codec.Finish();
-    const qint64 ms = timer.elapsed();
+    const double encoding = Pelor::Test::processorSeconds([&] {
+        DiscardingDevice sink;
+        sink.open(QIODevice::WriteOnly);
+        PngFileStruct png(&sink);
+        PngZipCodec codec(&png, 4, 0, 0);
+        for (int y = 0; y < rows; ++y)
+            written += codec.EncodeBytes(row.data(), int32_t(row.size()));
+        written += codec.Finish();
+    });
     EXPECT_GT(written, int64_t(rows) * int64_t(row.size())) << "stored rows and their filter bytes";
-    EXPECT_LT(ms, 1500) << rows << " rows of " << width << " RGBA pixels in " << ms << " ms";
+    // What storing them costs: the same rows and a filter byte each through
+    // zlib at level 0 alone.
+    std::vector<uint8_t> stored(row.size() + 1, 0);
+    std::copy(row.begin(), row.end(), stored.begin() + 1);
+    std::vector<uint8_t> out(1 << 16);
+    const double storing = Pelor::Test::processorSeconds([&] {
+        z_stream z{};
+        ASSERT_EQ(deflateInit(&z, 0), Z_OK);
+        for (int y = 0; y <= rows; ++y) {
+            z.next_in = stored.data();
+            z.avail_in = y < rows ? uInt(stored.size()) : 0;
+            do {
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+                deflate(&z, y < rows ? Z_NO_FLUSH : Z_FINISH);
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+    });
+    // Five filters and their entropies over every byte cost about twenty
+    // times the storing, choosing from one pixel under three times. The
+    // sanitizer build slows the codec's own code, not zlib's.
+    const double bound = Pelor::Test::kSanitized ? 24 : 8;
+    EXPECT_LT(encoding, bound * storing) << rows << " rows of " << width << " RGBA pixels: " << encoding
+                                     << " s, storing them " << storing << " s";
 }
 
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)

@@ -75,6 +75,10 @@ protected:
     void SetUp() override
     {
         Pelor::Test::widgetApplication();
+        // The upload budget follows the time an upload pass takes; with the
+        // clock stopped no pass is ever slow, so every pass uploads every
+        // cell it lays out, however busy the machine is.
+        Pelor::GPU::cTextureGrid::setClock([] { return int64_t(0); });
         widget = std::make_unique<GPUWidget>();
         widget->resize(400, 400);
         widget->show();
@@ -90,6 +94,7 @@ protected:
             viewport->DisconnectAll();
         viewport.reset();
         widget.reset();
+        Pelor::GPU::cTextureGrid::setClock({});
     }
 
     std::unique_ptr<GPUWidget> widget;

@@ -276,7 +276,7 @@ TEST_F(GLDrawing, AWidgetWithoutDepthBufferDrawsUnmasked)
     format.depthBits = 0;
     w().SetPixelFormat(format);
     w().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w(), Pelor::Test::kEventWaitMs));
     ASSERT_TRUE(w().IsGPUReady());
     ASSERT_EQ(w().Context()->format.depthBits, 0);
     for (const float depth : {1.0f, 0.0f}) {

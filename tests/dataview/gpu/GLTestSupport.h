@@ -7,6 +7,7 @@
 #include "dataview/gpu/GPUCaps.h"
 #include "dataview/gpu/GPUWidget.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <QImage>
 #include <QOpenGLContext>
@@ -54,7 +55,7 @@ public:
         const int slot = int(QCoreApplication::applicationPid() % 64);
         widget->move(100 + (slot % 8) * 130, 40 + (slot / 8) * 110);
         widget->show();
-        exposed = QTest::qWaitForWindowExposed(widget.get(), 5000);
+        exposed = QTest::qWaitForWindowExposed(widget.get(), Pelor::Test::kEventWaitMs);
     }
 
     // Runs one frame: paints/present are what the viewport answers to

@@ -4,6 +4,7 @@
 
 #include "dataview/gpu/GPUWidget.h"
 #include "dataview/gpu/Texture.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dataview/gpu/GLTestSupport.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
 
@@ -143,7 +144,7 @@ TEST(GPUWidgetGL, HideReleasesTheContextAndShowMakesANewOne)
     EXPECT_EQ(OGL::Current(), nullptr);
 
     shown.widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.widget.get(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.widget.get(), Pelor::Test::kEventWaitMs));
     ASSERT_TRUE(shown.widget->IsGPUReady());
     ASSERT_GE(visible.count(), 2);
     EXPECT_TRUE(visible.last().at(0).toBool());
@@ -216,10 +217,10 @@ TEST(GPUWidgetGL, UpdateRequestsAndExposuresRenderFrames)
     int tests = 0;
     QObject::connect(shown.widget.get(), &GPUWidget::TestPaintGPU, [&](bool, int*, int*) { ++tests; });
     shown.widget->RequestUpdate();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, Pelor::Test::kEventWaitMs));
     tests = 0;
     shown.widget->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, Pelor::Test::kEventWaitMs));
 }
 
 } // namespace GPUWidgetGLTestFile
@@ -343,8 +344,8 @@ TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
     child->setGeometry(10, 10, 40, 40);
     first.show();
     second.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first, 5000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first, Pelor::Test::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, Pelor::Test::kEventWaitMs));
     ASSERT_TRUE(child->IsGPUReady());
     QSignalSpy visible(child, &GPUWidget::VisibleChanged);
 
@@ -352,7 +353,7 @@ TEST(GPUWidgetGL, AChildMovedToAnotherWindowDrawsThere)
     EXPECT_EQ(child->Context(), nullptr);  // hidden by the move
     child->setGeometry(5, 5, 40, 40);
     child->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child->windowHandle() && child->windowHandle()->isExposed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child->windowHandle() && child->windowHandle()->isExposed(); }, Pelor::Test::kEventWaitMs));
     ASSERT_TRUE(child->IsGPUReady());
     ASSERT_GE(visible.count(), 2);
     EXPECT_TRUE(visible.last().at(0).toBool());

@@ -467,7 +467,7 @@ protected:
         window = std::make_unique<ImageWindow>();
         window->resize(420, 330);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), Pelor::Test::kEventWaitMs));
         gpu = window->GPUWidget();
         viewport = window->MainViewport();
         ASSERT_TRUE(gpu);

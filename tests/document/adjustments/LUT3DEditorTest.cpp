@@ -15,6 +15,7 @@
 #include "dataview/gpu/FastViewport.h"
 #include "gui/widgets/ColorButton.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/adjustments/AdjustmentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -213,12 +214,12 @@ TEST_F(LUT3DEditor, GridEditsPublishOnceAndMoveTheTable)
     EXPECT_EQ(updates.count(), 0);
     EXPECT_EQ(child<QComboBox>(&editor, "cboxFormat")->currentText(), QStringLiteral(".cube (Re)"));
     child<QSpinBox>(&editor, "sboxCubeSize")->setValue(3);
-    ASSERT_TRUE(updates.wait(2000));
+    ASSERT_TRUE(updates.wait(Pelor::Test::kEventWaitMs));
     EXPECT_EQ(params.Revision, 1);
     // A burst of edits of the centre's lightness: one publication.
     for (int i = 1; i <= 20; ++i)
         editor.Polar()->setCurrZOff(0.025f * float(i));
-    ASSERT_TRUE(updates.wait(2000));
+    ASSERT_TRUE(updates.wait(Pelor::Test::kEventWaitMs));
     QTest::qWait(150);
     EXPECT_EQ(updates.count(), 2);
     EXPECT_EQ(params.Revision, 2);
@@ -517,7 +518,7 @@ protected:
                editor->Preview().isRunning()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(2);
-            if (clock.elapsed() > 10000)
+            if (clock.elapsed() > Pelor::Test::kEventWaitMs)
                 break;
         }
         ASSERT_FALSE(editor->Preview().Busy);
@@ -617,7 +618,7 @@ TEST_F(LUT3DEditorView, PreviewFollowsTheTableAndOriginalShowsTheSource)
     // publication after the 50 ms gathering, the preview as the new table.
     QSignalSpy published(editor.get(), &Adj_LUTedit_UI::DefferedUpdate);
     editor->Polar()->setCurrZOff(0.6f);
-    ASSERT_TRUE(published.wait(2000));
+    ASSERT_TRUE(published.wait(Pelor::Test::kEventWaitMs));
     waitForPreview();
     EXPECT_EQ(params.Revision, revision + 2);
     ASSERT_TRUE(params.Table->Valid3D);

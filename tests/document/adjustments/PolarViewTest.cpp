@@ -7,6 +7,7 @@
 
 #include "datastorage/planes/PixelPlane.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -362,7 +363,7 @@ TEST(PolarViewWidget, NodesSelectionAndLightness)
     QTest::qWait(80);
     EXPECT_EQ(values.count(), 0);
     view.setCurrZOff(-0.5f);
-    EXPECT_TRUE(values.wait(1000));
+    EXPECT_TRUE(values.wait(Pelor::Test::kEventWaitMs));
     EXPECT_FLOAT_EQ(view.currNodeZOff(), -0.5f);
     // The centre's lightness spreads along every spoke to the rim.
     EXPECT_NEAR(view.gridData().data[4 * 8 + 3].z, -0.5f * 3.0f / 7.0f, 1e-5);

@@ -4,9 +4,9 @@
 #include "document/core/MetaData.h"
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/filter/ParameterTreeSupport.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -225,20 +225,21 @@ TEST(MetaData, ValuesOfManyNamesAgreeWithAListSearchedIgnoringCase)
 // comments gives): each new name used to be compared with every earlier one.
 TEST(MetaData, AHundredThousandValuesAreSetAndFoundWithoutScanning)
 {
-    const int count = Pelor::Test::kSanitized ? 50000 : 100000;
-    MetaData data;
-    MetaDataSection::ptr& text = data.GetSectionRW("/TMP/TEXT");
-    QElapsedTimer timer;
-    timer.start();
-    for (int k = 0; k < count; ++k)
-        text->SetValue(QByteArray::number(k).constData(), k);
-    int found = 0;
-    for (int k = 0; k < count; k += 7)
-        found += text->GetValue(QByteArray::number(k).constData()).toInt() == k ? 1 : 0;
-    const qint64 ms = timer.elapsed();
-    ASSERT_EQ(text->Values().size(), size_t(count));
-    EXPECT_EQ(found, (count + 6) / 7);
-    EXPECT_LT(ms, 5000) << count << " values in " << ms << " ms";
+    auto measure = [](int count) {
+        MetaData data;
+        MetaDataSection::ptr& text = data.GetSectionRW("/TMP/TEXT");
+        int found = 0;
+        const double seconds = Pelor::Test::processorSeconds([&] {
+            for (int k = 0; k < count; ++k)
+                text->SetValue(QByteArray::number(k).constData(), k);
+            for (int k = 0; k < count; k += 7)
+                found += text->GetValue(QByteArray::number(k).constData()).toInt() == k ? 1 : 0;
+        });
+        EXPECT_EQ(text->Values().size(), size_t(count));
+        EXPECT_EQ(found, (count + 6) / 7);
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 50000 : 100000));
 }
 
 // Random creations, look-ups and removals of subsections whose names
@@ -308,20 +309,21 @@ TEST(MetaData, SubsectionsOfManyNamesAgreeWithAListSearchedIgnoringCase)
 // name, tens of seconds in all.
 TEST(MetaData, AHundredThousandSubsectionsAreMadeAndFoundWithoutScanning)
 {
-    const int count = Pelor::Test::kSanitized ? 50000 : 100000;
-    MetaData data;
-    QElapsedTimer timer;
-    timer.start();
-    MetaDataSection::ptr& tmp = data.GetSectionRW("/TMP");
-    for (int k = 0; k < count; ++k)
-        tmp->GetSubsectionRW(("IFD" + QByteArray::number(k)).constData())->SetValue("Page", k);
-    int found = 0;
-    for (int k = 0; k < count; k += 7)
-        found += data.GetSection(("/tmp/ifd" + QByteArray::number(k)).constData())->GetValue("page").toInt() == k;
-    const qint64 ms = timer.elapsed();
-    ASSERT_EQ(data.GetSection("/TMP")->Subsections().size(), size_t(count));
-    EXPECT_EQ(found, (count + 6) / 7);
-    EXPECT_LT(ms, 5000) << count << " subsections in " << ms << " ms";
+    auto measure = [](int count) {
+        MetaData data;
+        int found = 0;
+        const double seconds = Pelor::Test::processorSeconds([&] {
+            MetaDataSection::ptr& tmp = data.GetSectionRW("/TMP");
+            for (int k = 0; k < count; ++k)
+                tmp->GetSubsectionRW(("IFD" + QByteArray::number(k)).constData())->SetValue("Page", k);
+            for (int k = 0; k < count; k += 7)
+                found += data.GetSection(("/tmp/ifd" + QByteArray::number(k)).constData())->GetValue("page").toInt() == k;
+        });
+        EXPECT_EQ(data.GetSection("/TMP")->Subsections().size(), size_t(count));
+        EXPECT_EQ(found, (count + 6) / 7);
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 50000 : 100000));
 }
 
 TEST(MetaData, CopiesShareSectionsUntilAWriterDetachesItsPath)

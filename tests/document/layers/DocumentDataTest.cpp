@@ -9,9 +9,8 @@
 
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/document/workspace/WorkSpaceTestSupport.h"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -194,24 +193,26 @@ TEST(DocumentData, NewLayerIdsStayTheSmallestFreeOnesThroughCopiesAndDirectChang
 // into).
 TEST(DocumentData, FiftyThousandNewLayersTakeTheirIdsWithoutWalkingTheTree)
 {
-    const int groups = Pelor::Test::kSanitized ? 50 : 250, perGroup = 200;
-    DocumentData doc;
-    QElapsedTimer timer;
-    timer.start();
-    uint32_t last = 0;
-    for (int g = 0; g < groups; ++g) {
-        Layer::ptr_t group = newGroup();
-        const uint32_t gid = doc.AddLayer(group, 0, 0, 1);
-        for (int k = 0; k < perGroup; ++k) {
-            Layer::ptr_t layer = newRaster();
-            last = doc.AddLayer(layer, gid, 0, 1);
-        }
-    }
-    const qint64 ms = timer.elapsed();
-    EXPECT_EQ(last, uint32_t(groups * (perGroup + 1)));
-    EXPECT_EQ(doc.MakeLayerId(), last + 1);
-    EXPECT_EQ(Pelor::Test::firstFreeLayerId(doc), last + 1);
-    EXPECT_LT(ms, 5000) << "the ids of " << groups * (perGroup + 1) << " layers took " << ms << " ms";
+    const int perGroup = 200;
+    auto measure = [&](int groups) {
+        DocumentData doc;
+        uint32_t last = 0;
+        const double seconds = Pelor::Test::processorSeconds([&] {
+            for (int g = 0; g < groups; ++g) {
+                Layer::ptr_t group = newGroup();
+                const uint32_t gid = doc.AddLayer(group, 0, 0, 1);
+                for (int k = 0; k < perGroup; ++k) {
+                    Layer::ptr_t layer = newRaster();
+                    last = doc.AddLayer(layer, gid, 0, 1);
+                }
+            }
+        });
+        EXPECT_EQ(last, uint32_t(groups * (perGroup + 1)));
+        EXPECT_EQ(doc.MakeLayerId(), last + 1);
+        EXPECT_EQ(Pelor::Test::firstFreeLayerId(doc), last + 1);
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 50 : 250));
 }
 
 // The normalisation's rule spelt out with a search per id: the anchor's
@@ -298,28 +299,31 @@ TEST(DocumentData, NormalizedActiveLayersAgreeWithASearchPerId)
 // and checking them walked the tree once per id (tens of seconds), now once.
 TEST(DocumentData, TwentyThousandActiveLayersAreNormalisedInOneWalk)
 {
-    const int groups = Pelor::Test::kSanitized ? 20 : 100, perGroup = 200;
-    DocumentData doc;
-    ActiveLayers all;
-    for (int g = 0; g < groups; ++g) {
-        Layer::ptr_t group = newGroup();
-        const uint32_t gid = doc.AddLayer(group, 0, 0, 1);
-        for (int k = 0; k < perGroup; ++k) {
-            Layer::ptr_t layer = newRaster();
-            all.ids.push_back(doc.AddLayer(layer, gid, 0, 1));
+    const int perGroup = 200;
+    auto measure = [&](int groups) {
+        DocumentData doc;
+        ActiveLayers all;
+        for (int g = 0; g < groups; ++g) {
+            Layer::ptr_t group = newGroup();
+            const uint32_t gid = doc.AddLayer(group, 0, 0, 1);
+            for (int k = 0; k < perGroup; ++k) {
+                Layer::ptr_t layer = newRaster();
+                all.ids.push_back(doc.AddLayer(layer, gid, 0, 1));
+            }
+            if (g % 2 == 0)
+                all.ids.push_back(gid);
         }
-        if (g % 2 == 0)
-            all.ids.push_back(gid);
-    }
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(DocumentData::AreActiveLayersValid(all, doc));
-    ActiveLayers normal = all;
-    doc.NormalizeActiveLayers(normal, 0, false);
-    const qint64 ms = timer.elapsed();
-    // Half the groups are active and stand for their layers.
-    EXPECT_EQ(normal.ids.size(), size_t(groups / 2 + groups / 2 * perGroup));
-    EXPECT_LT(ms, 3000) << all.ids.size() << " active layers in " << ms << " ms";
+        ActiveLayers normal = all;
+        const double seconds = Pelor::Test::processorSeconds([&] {
+            EXPECT_TRUE(DocumentData::AreActiveLayersValid(all, doc));
+            doc.NormalizeActiveLayers(normal, 0, false);
+        });
+        // Every other group is active and stands for its layers.
+        const int active = (groups + 1) / 2;
+        EXPECT_EQ(normal.ids.size(), size_t(active + (groups - active) * perGroup));
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 24 : 96));
 }
 
 // Tree: root { g1 { r2, g3 { r4 } }, r5 }
@@ -618,35 +622,36 @@ TEST(DocumentData, PathsKeepTheirRulesThroughCopiesAndDirectChanges)
 // an index beside each list they take milliseconds.
 TEST(DocumentData, FiftyThousandChannelsAndPathsInFileOrderTakeTheirIdsWithoutASortEach)
 {
-    const int count = Pelor::Test::kSanitized ? 10000 : 50000;
-    std::vector<DocumentData::SelectionPtr> channels;
-    std::vector<DocumentData::DocPathPtr> paths;
-    for (int k = 0; k < count; ++k) {
-        channels.emplace_back(new Selection());
-        paths.emplace_back(new DocPath());
-    }
-    DocumentData doc;
-    QElapsedTimer timer;
-    timer.start();
-    uint32_t previous = 0;
-    for (DocumentData::SelectionPtr& channel : channels)
-        previous = doc.AddChannel(channel, previous, 2);
-    previous = 0;
-    // The work path in the middle.
-    for (int k = 0; k < count; ++k)
-        previous = doc.AddPath(paths[size_t(k)], k != count / 2, previous, 2);
-    const qint64 ms = timer.elapsed();
-    ASSERT_EQ(doc.AlphaChannels().size(), size_t(count));
-    ASSERT_EQ(doc.Paths().size(), size_t(count));
-    int inOrder = 0;
-    for (int k = 0; k < count; ++k) {
-        inOrder += doc.AlphaChannels()[size_t(k)] == channels[size_t(k)] && channels[size_t(k)]->Id() == uint32_t(k + 1);
-        // Saved paths count from 2 and close up around the work path's 1.
-        const uint32_t path = k < count / 2 ? uint32_t(k + 2) : k == count / 2 ? 1u : uint32_t(k + 1);
-        inOrder += doc.Paths()[size_t(k)] == paths[size_t(k)] && paths[size_t(k)]->Id() == path;
-    }
-    EXPECT_EQ(inOrder, 2 * count);
-    EXPECT_LT(ms, 5000) << count << " channels and paths in " << ms << " ms";
+    auto measure = [](int count) {
+        std::vector<DocumentData::SelectionPtr> channels;
+        std::vector<DocumentData::DocPathPtr> paths;
+        for (int k = 0; k < count; ++k) {
+            channels.emplace_back(new Selection());
+            paths.emplace_back(new DocPath());
+        }
+        DocumentData doc;
+        const double seconds = Pelor::Test::processorSeconds([&] {
+            uint32_t previous = 0;
+            for (DocumentData::SelectionPtr& channel : channels)
+                previous = doc.AddChannel(channel, previous, 2);
+            previous = 0;
+            // The work path in the middle.
+            for (int k = 0; k < count; ++k)
+                previous = doc.AddPath(paths[size_t(k)], k != count / 2, previous, 2);
+        });
+        EXPECT_EQ(doc.AlphaChannels().size(), size_t(count));
+        EXPECT_EQ(doc.Paths().size(), size_t(count));
+        int inOrder = 0;
+        for (int k = 0; k < count && size_t(k) < doc.AlphaChannels().size() && size_t(k) < doc.Paths().size(); ++k) {
+            inOrder += doc.AlphaChannels()[size_t(k)] == channels[size_t(k)] && channels[size_t(k)]->Id() == uint32_t(k + 1);
+            // Saved paths count from 2 and close up around the work path's 1.
+            const uint32_t path = k < count / 2 ? uint32_t(k + 2) : k == count / 2 ? 1u : uint32_t(k + 1);
+            inOrder += doc.Paths()[size_t(k)] == paths[size_t(k)] && paths[size_t(k)]->Id() == path;
+        }
+        EXPECT_EQ(inOrder, 2 * count);
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 10000 : 50000));
 }
 
 // A layer added 250 groups deep: FindLayerRW asked each child on the way
@@ -655,29 +660,33 @@ TEST(DocumentData, FiftyThousandChannelsAndPathsInFileOrderTakeTheirIdsWithoutAS
 // way makes that milliseconds.
 TEST(DocumentData, LayersAddedDeepInTheTreeAreFoundByOneSearchOfTheWay)
 {
-    const int depth = 250, count = Pelor::Test::kSanitized ? 10000 : 80000;
-    DocumentData doc;
-    uint32_t deepest = 0;
-    for (int d = 0; d < depth; ++d) {
-        Layer::ptr_t group = newGroup();
-        deepest = doc.AddLayer(group, deepest, 0, 1);
-    }
-    std::vector<Layer::ptr_t> layers;
-    for (int k = 0; k < count; ++k)
-        layers.push_back(newGroup());
-    QElapsedTimer timer;
-    timer.start();
-    for (Layer::ptr_t& layer : layers)
-        doc.AddLayer(layer, deepest, 0, 1);
-    const qint64 ms = timer.elapsed();
-    const auto& inside = static_cast<const LayerGroup&>(*doc.FindLayer(deepest)).Children();
-    ASSERT_EQ(inside.size(), size_t(count));
-    EXPECT_EQ(inside.front()->Id(), uint32_t(depth + count)) << "each at the top";
-    EXPECT_EQ(inside.back()->Id(), uint32_t(depth + 1));
-    std::vector<LayerGroup*> parents;
-    doc.GetParentsToLayer(depth + 1, parents, true);
-    EXPECT_EQ(parents.size(), size_t(depth + 1));
-    EXPECT_LT(ms, 5000) << count << " layers " << depth << " groups deep in " << ms << " ms";
+    const int depth = 250;
+    auto measure = [&](int count) {
+        DocumentData doc;
+        uint32_t deepest = 0;
+        for (int d = 0; d < depth; ++d) {
+            Layer::ptr_t group = newGroup();
+            deepest = doc.AddLayer(group, deepest, 0, 1);
+        }
+        std::vector<Layer::ptr_t> layers;
+        for (int k = 0; k < count; ++k)
+            layers.push_back(newGroup());
+        const double seconds = Pelor::Test::processorSeconds([&] {
+            for (Layer::ptr_t& layer : layers)
+                doc.AddLayer(layer, deepest, 0, 1);
+        });
+        const auto& inside = static_cast<const LayerGroup&>(*doc.FindLayer(deepest)).Children();
+        EXPECT_EQ(inside.size(), size_t(count));
+        if (!inside.empty()) {
+            EXPECT_EQ(inside.front()->Id(), uint32_t(depth + count)) << "each at the top";
+            EXPECT_EQ(inside.back()->Id(), uint32_t(depth + 1));
+        }
+        std::vector<LayerGroup*> parents;
+        doc.GetParentsToLayer(depth + 1, parents, true);
+        EXPECT_EQ(parents.size(), size_t(depth + 1));
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 10000 : 80000));
 }
 
 TEST(DocumentData, ResolutionFromStandardMetadata)

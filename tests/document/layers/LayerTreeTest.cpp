@@ -10,9 +10,8 @@
 #include "document/core/ThumbnailList.h"
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/document/workspace/WorkSpaceTestSupport.h"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -546,30 +545,31 @@ TEST(LayerGroup, FindLayerRWUnsharesExactlyTheWayToTheFirstLayerOfTheId)
 // before the children it takes milliseconds.
 TEST(LayerGroup, TwoHundredThousandChildrenInsertedAtTheTopMoveNoOthers)
 {
-    const int count = Pelor::Test::kSanitized ? 40000 : 200000;
-    std::vector<Layer::ptr_t> layers;
-    for (int k = 0; k < count; ++k) {
-        layers.emplace_back(new LayerGroup());
-        layers.back()->SetId(uint32_t(k + 1));
-    }
-    LayerGroup g;
-    QElapsedTimer timer;
-    timer.start();
-    for (const Layer::ptr_t& layer : layers)
-        g.InsertChild(layer, 0, 1);
-    const qint64 ms = timer.elapsed();
-    ASSERT_EQ(g.Children().size(), size_t(count));
-    int reversed = 0;
-    for (int k = 0; k < count; ++k)
-        reversed += g.Children()[size_t(k)] == layers[size_t(count - 1 - k)];
-    EXPECT_EQ(reversed, count);
-    // A copy holds the children alone, and goes on on its own.
-    LayerGroup copy(g);
-    copy.InsertChild(layers.front(), 0, 1);
-    EXPECT_EQ(copy.Children().size(), size_t(count + 1));
-    EXPECT_EQ(g.Children().size(), size_t(count));
-    EXPECT_EQ(copy.Children()[1], g.Children()[0]);
-    EXPECT_LT(ms, 3000) << count << " children in " << ms << " ms";
+    auto measure = [](int count) {
+        std::vector<Layer::ptr_t> layers;
+        for (int k = 0; k < count; ++k) {
+            layers.emplace_back(new LayerGroup());
+            layers.back()->SetId(uint32_t(k + 1));
+        }
+        LayerGroup g;
+        const double seconds = Pelor::Test::processorSeconds([&] {
+            for (const Layer::ptr_t& layer : layers)
+                g.InsertChild(layer, 0, 1);
+        });
+        EXPECT_EQ(g.Children().size(), size_t(count));
+        int reversed = 0;
+        for (int k = 0; k < count && size_t(k) < g.Children().size(); ++k)
+            reversed += g.Children()[size_t(k)] == layers[size_t(count - 1 - k)];
+        EXPECT_EQ(reversed, count);
+        // A copy holds the children alone, and goes on on its own.
+        LayerGroup copy(g);
+        copy.InsertChild(layers.front(), 0, 1);
+        EXPECT_EQ(copy.Children().size(), size_t(count + 1));
+        EXPECT_EQ(g.Children().size(), size_t(count));
+        EXPECT_EQ(copy.Children()[1], g.Children()[0]);
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 40000 : 200000));
 }
 
 TEST(LayerGroup, WalksInBothOrdersAndDirections)

@@ -5,6 +5,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "document/ui/EvalProgressBar.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,7 +47,7 @@ TEST(EvalProgressBar, ShowsTheFractionOnItsRange)
     } cases[] = {{5, 10000, 1}, {4, 10000, 0}, {1, 2, 500}, {1, 3, 333}, {2, 3, 667}, {1, 1, 1000}};
     for (const auto& c : cases) {
         setFraction(progress, c.done, c.total);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progressBar()->value() == c.shown; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progressBar()->value() == c.shown; }, Pelor::Test::kEventWaitMs))
             << c.done << "/" << c.total << " shows " << bar.progressBar()->value();
     }
 }
@@ -65,7 +66,7 @@ TEST(EvalProgressBar, PollsOnlyWhileShownWithARecordAndKeepsItsRecord)
     bar.show();
     EXPECT_TRUE(bar.isPolling());
     setFraction(progress, 1, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.progressBar()->value() == 500; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.progressBar()->value() == 500; }, Pelor::Test::kEventWaitMs));
     bar.SetProgress(&progress);
     EXPECT_EQ(bar.progressBar()->value(), 500) << "the same record again does not reset the bar";
     ProgressData other;
@@ -83,9 +84,9 @@ TEST(EvalProgressBar, BusyIndicatorComesAndGoes)
     EvalProgressBar bar(&progress);
     bar.show();
     progress.setBusy(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progressBar()->maximum() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progressBar()->maximum() == 0; }, Pelor::Test::kEventWaitMs));
     progress.setBusy(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progressBar()->maximum() == 1000; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progressBar()->maximum() == 1000; }, Pelor::Test::kEventWaitMs));
     EXPECT_EQ(bar.progressBar()->minimum(), 0);
 }
 

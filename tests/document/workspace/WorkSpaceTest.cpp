@@ -59,14 +59,15 @@ uint8_t redAt(const DataStorage::PixelPlane& plane, int x, int y)
     return v;
 }
 
-// Runs events until the condition holds or ten seconds pass.
+// Runs events until the condition holds or the longest wait for an event
+// passes.
 template <class F>
 bool waitFor(F condition)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 10000)
+        if (timer.elapsed() > Pelor::Test::kEventWaitMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
@@ -351,29 +352,30 @@ TEST_F(WorkSpaceTest, SetDocumentsNamesManyUnnamedLayersAsOneByOneInOneWalkPerKi
     EXPECT_EQ(ws->GetDocument()->FindLayer(10)->Name(), "Group 42");
 
     // Many: groups of raster layers without pixels, all unnamed.
-    const int groups = Pelor::Test::kSanitized ? 20 : 100, perGroup = 200;
-    DocumentData::ptr_t many(new DocumentData);
-    for (int g = 0; g < groups; ++g) {
-        Layer::ptr_t group(new LayerGroup);
-        const uint32_t gid = many->AddLayer(group, 0, 0, 1);
-        for (int k = 0; k < perGroup; ++k) {
-            Layer::ptr_t layer(new RasterLayer);
-            many->AddLayer(layer, gid, 0, 1);
+    const int perGroup = 200;
+    auto measure = [&](int groups) {
+        DocumentData::ptr_t many(new DocumentData);
+        for (int g = 0; g < groups; ++g) {
+            Layer::ptr_t group(new LayerGroup);
+            const uint32_t gid = many->AddLayer(group, 0, 0, 1);
+            for (int k = 0; k < perGroup; ++k) {
+                Layer::ptr_t layer(new RasterLayer);
+                many->AddLayer(layer, gid, 0, 1);
+            }
         }
-    }
-    QElapsedTimer timer;
-    timer.start();
-    WorkSpace::ptr_t big = loaded(many);
-    const qint64 ms = timer.elapsed();
-    // Groups are walked before their children, the top one (the last made)
-    // first: group ids g * 201 + 1 count down from the top.
-    DocumentData& doc = *big->GetDocument();
-    const uint32_t top = uint32_t((groups - 1) * (perGroup + 1) + 1);
-    EXPECT_EQ(doc.FindLayer(top)->Name(), "Group 1");
-    EXPECT_EQ(doc.FindLayer(1)->Name(), QStringLiteral("Group %1").arg(groups));
-    EXPECT_EQ(doc.FindLayer(top + perGroup)->Name(), "Layer 1") << "the group's top child";
-    EXPECT_EQ(doc.FindLayer(2)->Name(), QStringLiteral("Layer %1").arg(groups * perGroup));
-    EXPECT_LT(ms, 5000) << groups * (perGroup + 1) << " unnamed layers named in " << ms << " ms";
+        WorkSpace::ptr_t big;
+        const double seconds = Pelor::Test::processorSeconds([&] { big = loaded(many); });
+        // Groups are walked before their children, the top one (the last made)
+        // first: group ids g * 201 + 1 count down from the top.
+        DocumentData& doc = *big->GetDocument();
+        const uint32_t top = uint32_t((groups - 1) * (perGroup + 1) + 1);
+        EXPECT_EQ(doc.FindLayer(top)->Name(), "Group 1");
+        EXPECT_EQ(doc.FindLayer(1)->Name(), QStringLiteral("Group %1").arg(groups));
+        EXPECT_EQ(doc.FindLayer(top + perGroup)->Name(), "Layer 1") << "the group's top child";
+        EXPECT_EQ(doc.FindLayer(2)->Name(), QStringLiteral("Layer %1").arg(groups * perGroup));
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 24 : 96));
 }
 
 // Layers added in transactions, rolled back, and added again after moving
@@ -787,11 +789,8 @@ TEST_F(SmartFilterCacheTest, ACancelledWaitEnds)
     ASSERT_TRUE(ws->SOFsCache());
     WorkSpace::sSOFsCache& cache = *ws->SOFsCache();
     cache.Invalidate(0, 3);
-    QElapsedTimer timer;
-    timer.start();
     QTimer::singleShot(50, [&cache] { cache.CancelRendering(); });
     EXPECT_FALSE(cache.Render(2));
-    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(g_runs[QStringLiteral("Stuck")], 1);
     EXPECT_NE(cache.items[2].stale & 1u, 0u);
 }
@@ -938,10 +937,8 @@ TEST_F(WorkSpaceTest, GuidesRoundTripRefuseHostileEntriesAndClearInOneStep)
     EXPECT_FALSE(ws->GuideTool().CanStartDrag()) << "no drag while a transaction is open";
     ws->CommitTransaction();
     read.clear();
-    QElapsedTimer timer;
-    timer.start();
+    // An angle of 1e300 brought into range by steps of 360 would never end.
     ws->ReadGuides(read);
-    EXPECT_LT(timer.elapsed(), 1000);
     for (const auto& g : read) {
         EXPECT_TRUE(std::isfinite(g.angle));
         EXPECT_LE(std::fabs(g.angle), 180.0f);

@@ -5,6 +5,7 @@
 #include "document/layers/RasterLayer.h"
 #include "document/workspace/WorkSpace.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/workspace/RecordingSceneGraph.h"
 #include "tests/document/workspace/WorkSpaceTestSupport.h"
 
@@ -50,7 +51,7 @@ TEST(WorkSpaceThreads, EditsQueueThumbnailsWhileEarlierOnesRender)
     }
     QElapsedTimer timer;
     timer.start();
-    while (ready == 0 && timer.elapsed() < 10000) {
+    while (ready == 0 && timer.elapsed() < Pelor::Test::kEventWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }

@@ -5,8 +5,8 @@
 #include "fileformat/metadata/MetadataNodes.h"
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -181,20 +181,21 @@ TEST(ContainerNode, AddingAndLookingUpByNameAgreeWithThePlainRuleOnLongLists)
 // every child before it.
 TEST(ContainerNode, AHundredThousandNamesAreAddedAndFoundWithoutScanning)
 {
-    const int count = Pelor::Test::kSanitized ? 50000 : 100000;
-    auto node = ContainerNode::Create("TEXT");
-    QElapsedTimer timer;
-    timer.start();
-    for (int k = 0; k < count; ++k)
-        node->AddData(DataNode::Create(QByteArray::number(k), k));
-    int found = 0;
-    for (int k = 0; k < count; k += 7)
-        found += node->Data(QByteArray::number(k))->IntValue(0) == k ? 1 : 0;
-    const qint64 ms = timer.elapsed();
-    ASSERT_EQ(node->m_data.size(), size_t(count));
-    EXPECT_EQ(node->m_data.back()->m_name, QByteArray::number(count - 1));
-    EXPECT_EQ(found, (count + 6) / 7);
-    EXPECT_LT(ms, 5000) << count << " children in " << ms << " ms";
+    auto measure = [](int count) {
+        auto node = ContainerNode::Create("TEXT");
+        int found = 0;
+        const double seconds = Pelor::Test::processorSeconds([&] {
+            for (int k = 0; k < count; ++k)
+                node->AddData(DataNode::Create(QByteArray::number(k), k));
+            for (int k = 0; k < count; k += 7)
+                found += node->Data(QByteArray::number(k))->IntValue(0) == k ? 1 : 0;
+        });
+        EXPECT_EQ(node->m_data.size(), size_t(count));
+        EXPECT_EQ(node->m_data.back()->m_name, QByteArray::number(count - 1));
+        EXPECT_EQ(found, (count + 6) / 7);
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 50000 : 100000));
 }
 
 TEST(ContainerNode, MissingChildrenAreEmptyUnattachedNodes)

@@ -12,6 +12,7 @@
 #include "NativeFixtureWriter.h"
 #include "NativeTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 
 #include "datastorage/paths/VPath.h"
 #include "document/combiner/LayerCombiner.h"
@@ -1091,7 +1092,6 @@ TEST(NativeOlderLayerRecords, TextOnPathLinkedToAShapesLayer)
 TEST(NativeOlderLayerRecords, TwentyThousandTextOnPathLinksResolveWithoutASearchEach)
 {
     app();
-    const uint32_t count = Pelor::Test::kSanitized ? 4000 : 20000;
     // Without text or geometry, so that the links' own cost shows.
     const auto text = [](uint32_t id, uint32_t linked) { return textOnPathRecord(id, linked, QString()); };
     const auto shapes = [](uint32_t id) {
@@ -1100,49 +1100,54 @@ TEST(NativeOlderLayerRecords, TwentyThousandTextOnPathLinksResolveWithoutASearch
         header.name = QStringLiteral("S%1").arg(id);
         return block(Bytes().raw(header.bytes()).raw(solidFill()).raw(noStroke()), {});
     };
-    SubBlocks top, inner;
-    for (uint32_t k = 0; k < count; ++k) {
-        SubBlocks& into = k % 2 ? inner : top;
-        // Texts 1, 3, 5... on shapes 2, 4, 6..., read before or after them.
-        if (k % 3) {
-            into.emplace_back(0x800015, text(2 * k + 1, 2 * k + 2));
-            into.emplace_back(0x80000b, shapes(2 * k + 2));
-        } else {
-            into.emplace_back(0x80000b, shapes(2 * k + 2));
-            into.emplace_back(0x800015, text(2 * k + 1, 2 * k + 2));
+    auto measure = [&](int n) {
+        const uint32_t count = uint32_t(n);
+        SubBlocks top, inner;
+        for (uint32_t k = 0; k < count; ++k) {
+            SubBlocks& into = k % 2 ? inner : top;
+            // Texts 1, 3, 5... on shapes 2, 4, 6..., read before or after them.
+            if (k % 3) {
+                into.emplace_back(0x800015, text(2 * k + 1, 2 * k + 2));
+                into.emplace_back(0x80000b, shapes(2 * k + 2));
+            } else {
+                into.emplace_back(0x80000b, shapes(2 * k + 2));
+                into.emplace_back(0x800015, text(2 * k + 1, 2 * k + 2));
+            }
         }
-    }
-    LayerHeader group;
-    group.id = 3 * count;
-    top.emplace_back(0x800006, block(group.bytes(), inner));
-    const QByteArray file = documentFile(top, {}, {}, 16, 16);
-    QElapsedTimer timer;
-    timer.start();
-    QString error;
-    const DocumentData::ptr_t back = loadOne(file, &error);
-    const qint64 ms = timer.elapsed();
-    ASSERT_TRUE(back) << error.toStdString();
-    // The layers by id, from one walk of the tree.
-    std::map<uint32_t, const Layer*> byId;
-    const std::function<void(const Layer&)> collect = [&](const Layer& layer) {
-        byId.emplace(layer.Id(), &layer);
-        if (layer.Kind() == Layer::GroupKind)
-            for (const Layer::ptr_t& child : static_cast<const LayerGroup&>(layer).Children())
-                collect(*child);
+        LayerHeader group;
+        group.id = 3 * count;
+        top.emplace_back(0x800006, block(group.bytes(), inner));
+        const QByteArray file = documentFile(top, {}, {}, 16, 16);
+        QString error;
+        DocumentData::ptr_t back;
+        const double seconds = Pelor::Test::processorSeconds([&] { back = loadOne(file, &error); });
+        if (!back) {
+            ADD_FAILURE() << error.toStdString();
+            return seconds;
+        }
+        // The layers by id, from one walk of the tree.
+        std::map<uint32_t, const Layer*> byId;
+        const std::function<void(const Layer&)> collect = [&](const Layer& layer) {
+            byId.emplace(layer.Id(), &layer);
+            if (layer.Kind() == Layer::GroupKind)
+                for (const Layer::ptr_t& child : static_cast<const LayerGroup&>(layer).Children())
+                    collect(*child);
+        };
+        collect(*back->Root());
+        EXPECT_EQ(byId.size(), size_t(2 * count + 2));
+        uint32_t followed = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            const auto* along = qobject_cast<const TextOnPathLayer*>(byId[2 * k + 1]);
+            const Layer* path = byId[2 * k + 2];
+            followed += along && path && along->Data()->path && along->Data()->path->Name() == path->Name() &&
+                        !(path->Flags() & Layer::Visible);
+        }
+        EXPECT_EQ(followed, count);
+        const auto& temporary = back->GetMetaSection("/TMP");
+        EXPECT_FALSE(temporary && temporary->HasValue("PathLayerIds"));
+        return seconds;
     };
-    collect(*back->Root());
-    ASSERT_EQ(byId.size(), size_t(2 * count + 2));
-    uint32_t followed = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-        const auto* along = qobject_cast<const TextOnPathLayer*>(byId[2 * k + 1]);
-        const Layer* path = byId[2 * k + 2];
-        followed += along && path && along->Data()->path && along->Data()->path->Name() == path->Name() &&
-                    !(path->Flags() & Layer::Visible);
-    }
-    EXPECT_EQ(followed, count);
-    const auto& temporary = back->GetMetaSection("/TMP");
-    EXPECT_FALSE(temporary && temporary->HasValue("PathLayerIds"));
-    EXPECT_LT(ms, 10000) << count << " links in " << ms << " ms";
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 4000 : 20000));
 }
 
 TEST(NativeOlderLayerRecords, APathNotAtTheOriginIsPlacedThroughItsTransform)

@@ -6,6 +6,7 @@
 #include "NativeFixtureWriter.h"
 #include "NativeTestSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
@@ -19,7 +20,6 @@
 #include "fileformat/native/PelorPaths.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <functional>
@@ -689,27 +689,33 @@ TEST(NativeLayerIds, RepeatedIdsAreGivenAnewAndChildrenStayInTheirGroup)
 // the first 20,000 for each of the others (ten seconds); now milliseconds.
 TEST(NativeLayerIds, ManyChildrenOfARepeatedIdReadWithoutAWalkEach)
 {
-    const uint32_t half = Pelor::Test::kSanitized ? 4000 : 20000;
-    StoredGroup inner{5, false, {}};
-    StoredGroup middle{7, false, {}};
-    for (uint32_t k = 0; k < half; ++k)
-        inner.children.push_back({1000 + k, false, {}});
-    middle.children.push_back(inner);
-    for (uint32_t k = 0; k < half; ++k)
-        middle.children.push_back({1000 + half + k, false, {}});
-    const StoredGroup outer{5, false, {middle}};
-    const QByteArray file = documentFile({{0x800006, groupRecord(outer)}});
-    QElapsedTimer timer;
-    timer.start();
-    const NamedDocumentList list = loadDocuments(file);
-    const qint64 ms = timer.elapsed();
-    ASSERT_EQ(list.documents.size(), 1u);
-    DocumentData& doc = *list.documents[0].document;
-    const Layer::ptr_t& renamed = doc.FindLayer(1);
-    ASSERT_TRUE(renamed) << "the inner group's repeated 5 became 1";
-    EXPECT_EQ(static_cast<const LayerGroup&>(*renamed).Children().size(), size_t(half));
-    EXPECT_EQ(static_cast<const LayerGroup&>(*doc.FindLayer(7)).Children().size(), size_t(half + 1));
-    EXPECT_LT(ms, 5000) << 2 * half << " groups in " << ms << " ms";
+    auto measure = [](int n) {
+        const uint32_t half = uint32_t(n);
+        StoredGroup inner{5, false, {}};
+        StoredGroup middle{7, false, {}};
+        for (uint32_t k = 0; k < half; ++k)
+            inner.children.push_back({1000 + k, false, {}});
+        middle.children.push_back(inner);
+        for (uint32_t k = 0; k < half; ++k)
+            middle.children.push_back({1000 + half + k, false, {}});
+        const StoredGroup outer{5, false, {middle}};
+        const QByteArray file = documentFile({{0x800006, groupRecord(outer)}});
+        NamedDocumentList list;
+        const double seconds = Pelor::Test::processorSeconds([&] { list = loadDocuments(file); });
+        if (list.documents.size() != 1u) {
+            ADD_FAILURE() << list.documents.size() << " documents";
+            return seconds;
+        }
+        DocumentData& doc = *list.documents[0].document;
+        const Layer::ptr_t& renamed = doc.FindLayer(1);
+        EXPECT_TRUE(renamed) << "the inner group's repeated 5 became 1";
+        if (renamed) {
+            EXPECT_EQ(static_cast<const LayerGroup&>(*renamed).Children().size(), size_t(half));
+        }
+        EXPECT_EQ(static_cast<const LayerGroup&>(*doc.FindLayer(7)).Children().size(), size_t(half + 1));
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 4000 : 20000));
 }
 
 // 50,000 alpha channels and 50,000 paths, the work path among them: each
@@ -718,32 +724,38 @@ TEST(NativeLayerIds, ManyChildrenOfARepeatedIdReadWithoutAWalkEach)
 // channels 1 to 50,000, saved paths from 2 around the work path's 1.
 TEST(NativeDocumentPaths, FiftyThousandChannelsAndPathsReadInFileOrderWithoutASortEach)
 {
-    const int count = Pelor::Test::kSanitized ? 10000 : 50000;
     Pelor::Document::DocPath empty;
     const QByteArray pathRecord = written([&](PelorFileStruct& f) { return FF::WritePathRecord(f, &empty); });
     const QByteArray channelRecord = block(Bytes().utf16(QString()).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0), {});
-    SubBlocks extra;
-    for (int k = 0; k < count; ++k)
-        extra.emplace_back(0x80000e, channelRecord);
-    for (int k = 0; k < count; ++k)
-        extra.emplace_back(k == count / 3 ? 40 : 39, pathRecord);
-    const QByteArray file = documentFile({}, extra);
-    QElapsedTimer timer;
-    timer.start();
-    const NamedDocumentList list = loadDocuments(file);
-    const qint64 ms = timer.elapsed();
-    ASSERT_EQ(list.documents.size(), 1u);
-    const DocumentData& doc = *list.documents[0].document;
-    ASSERT_EQ(doc.AlphaChannels().size(), size_t(count));
-    ASSERT_EQ(doc.Paths().size(), size_t(count));
-    int right = 0;
-    for (int k = 0; k < count; ++k) {
-        right += doc.AlphaChannels()[size_t(k)]->Id() == uint32_t(k + 1);
-        const uint32_t path = k < count / 3 ? uint32_t(k + 2) : k == count / 3 ? 1u : uint32_t(k + 1);
-        right += doc.Paths()[size_t(k)]->Id() == path;
-    }
-    EXPECT_EQ(right, 2 * count);
-    EXPECT_LT(ms, 10000) << count << " channels and paths in " << ms << " ms";
+    auto measure = [&](int count) {
+        SubBlocks extra;
+        for (int k = 0; k < count; ++k)
+            extra.emplace_back(0x80000e, channelRecord);
+        for (int k = 0; k < count; ++k)
+            extra.emplace_back(k == count / 3 ? 40 : 39, pathRecord);
+        const QByteArray file = documentFile({}, extra);
+        NamedDocumentList list;
+        const double seconds = Pelor::Test::processorSeconds([&] { list = loadDocuments(file); });
+        if (list.documents.size() != 1u) {
+            ADD_FAILURE() << list.documents.size() << " documents";
+            return seconds;
+        }
+        const DocumentData& doc = *list.documents[0].document;
+        if (doc.AlphaChannels().size() != size_t(count) || doc.Paths().size() != size_t(count)) {
+            ADD_FAILURE() << doc.AlphaChannels().size() << " channels and " << doc.Paths().size() << " paths of "
+                          << count;
+            return seconds;
+        }
+        int right = 0;
+        for (int k = 0; k < count; ++k) {
+            right += doc.AlphaChannels()[size_t(k)]->Id() == uint32_t(k + 1);
+            const uint32_t path = k < count / 3 ? uint32_t(k + 2) : k == count / 3 ? 1u : uint32_t(k + 1);
+            right += doc.Paths()[size_t(k)]->Id() == path;
+        }
+        EXPECT_EQ(right, 2 * count);
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 10000 : 50000));
 }
 
 } // namespace

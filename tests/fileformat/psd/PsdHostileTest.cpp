@@ -12,8 +12,8 @@
 #include "document/layers/LayerGroup.h"
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 
-#include <QElapsedTimer>
 
 #include <QBuffer>
 
@@ -443,34 +443,39 @@ TEST(PsdHostileMerged, RowsTheFileDoesNotHoldAreRefusedBeforeThePlaneIsMade)
 }
 
 // 30,000 one-pixel layers (the most a PSD's layer count allows is 32,767):
-// each used to take its id from a walk of every layer before it (a minute
-// and a half); now the file loads in about a second, with the ids 1 to
-// 30,000 from the bottom layer up.
+// each used to take its id from a walk of every layer before it; now the
+// load is linear in the layers, with the ids 1 to 30,000 from the bottom
+// layer up.
 TEST(PsdHostileMerged, ThirtyThousandLayersTakeTheirIdsWithoutWalkingTheTree)
 {
-    const int count = Pelor::Test::kSanitized ? 6000 : 30000;
-    std::vector<Record> records(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        Record& r = records[size_t(i)];
-        r.top = i % 4;
-        r.left = (i / 4) % 4;
-        r.bottom = r.top + 1;
-        r.right = r.left + 1;
-        r.name = "L" + QByteArray::number(i);
-    }
-    const QByteArray bytes = layeredFile(records);
-    QElapsedTimer timer;
-    timer.start();
-    const LoadedDocument loaded = loadDocument(bytes);
-    const qint64 ms = timer.elapsed();
-    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-    const auto& top = loaded.document->Root()->Children();
-    ASSERT_EQ(top.size(), size_t(count));
-    EXPECT_EQ(top.front()->Id(), uint32_t(count));
-    EXPECT_EQ(top.front()->Name(), "L" + QString::number(count - 1));
-    EXPECT_EQ(top.back()->Id(), 1u);
-    EXPECT_EQ(loaded.document->MakeLayerId(), uint32_t(count + 1));
-    EXPECT_LT(ms, 15000) << count << " layers in " << ms << " ms";
+    auto measure = [](int count) {
+        std::vector<Record> records(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            Record& r = records[size_t(i)];
+            r.top = i % 4;
+            r.left = (i / 4) % 4;
+            r.bottom = r.top + 1;
+            r.right = r.left + 1;
+            r.name = "L" + QByteArray::number(i);
+        }
+        const QByteArray bytes = layeredFile(records);
+        LoadedDocument loaded;
+        const double seconds = Pelor::Test::processorSeconds([&] { loaded = loadDocument(bytes); });
+        if (!loaded.ok) {
+            ADD_FAILURE() << loaded.error.toStdString();
+            return seconds;
+        }
+        const auto& top = loaded.document->Root()->Children();
+        EXPECT_EQ(top.size(), size_t(count));
+        if (top.empty())
+            return seconds;
+        EXPECT_EQ(top.front()->Id(), uint32_t(count));
+        EXPECT_EQ(top.front()->Name(), "L" + QString::number(count - 1));
+        EXPECT_EQ(top.back()->Id(), 1u);
+        EXPECT_EQ(loaded.document->MakeLayerId(), uint32_t(count + 1));
+        return seconds;
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 6000 : 30000));
 }
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }

@@ -8,6 +8,7 @@
 #include "fileformat/svg/FileFormatSVG.h"
 #include "fileformat/svg/SvgRecords.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
 #include "tests/fileformat/svg/SvgTestSupport.h"
 
@@ -15,7 +16,6 @@
 #include "document/layers/TextOnPathLayer.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -175,20 +175,24 @@ TEST(SvgText, TextOnAPathTakesItsRangeFromTheAnchorAndTheStartOffset)
 TEST(SvgText, ALongLineIsLaidOutInTimeLinearInItsLength)
 {
     QString words;
-    for (int i = 0; words.size() < 40000; ++i)
-        words += (i % 7 == 3 ? QStringLiteral("WAVE ") : QStringLiteral("text ")) + QString::number(i) + QChar(' ');
-    words = words.left(40000).trimmed();
-    const QByteArray line = words.toUtf8();
-    QElapsedTimer clock;
-    clock.start();
-    const auto records = textRecords("<text x='10' y='50' font-family='Liberation Sans' font-size='12'>" + line +
-                                     "<tspan fill='red'>end</tspan></text>"
-                                     "<defs><path id='p' d='M 10 150 L 60 150'/></defs>"
-                                     "<text font-size='12'><textPath xlink:href='#p'>" +
-                                     line + "</textPath></text>");
-    const qint64 elapsed = clock.elapsed();
+    std::vector<SVGLayerStruct::ptr> records;
+    // The last measurement is the one of the full length.
+    auto measure = [&](int length) {
+        words.clear();
+        for (int i = 0; words.size() < length; ++i)
+            words += (i % 7 == 3 ? QStringLiteral("WAVE ") : QStringLiteral("text ")) + QString::number(i) + QChar(' ');
+        words = words.left(length).trimmed();
+        const QByteArray line = words.toUtf8();
+        return Pelor::Test::processorSeconds([&] {
+            records = textRecords("<text x='10' y='50' font-family='Liberation Sans' font-size='12'>" + line +
+                                  "<tspan fill='red'>end</tspan></text>"
+                                  "<defs><path id='p' d='M 10 150 L 60 150'/></defs>"
+                                  "<text font-size='12'><textPath xlink:href='#p'>" +
+                                  line + "</textPath></text>");
+        });
+    };
+    EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, 40000));
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_LT(elapsed, 5000) << "milliseconds for 80,000 characters";
     const auto f = fragments(*records[0]);
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].first, words);

@@ -5,6 +5,7 @@
 // image information, thumbnails from the best stored image, the
 // transparency mask, and damaged, truncated and hostile files.
 
+#include "tests/common/WorkMeasures.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
 
@@ -21,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -403,13 +403,14 @@ TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailCleanly)
     EXPECT_FALSE(loadBytes(nearTheEnd, plane, &error));
     EXPECT_EQ(error, QStringLiteral("Read error!"));
     // A description asking for 300000 x 3000 pixels of a tiny file is
-    // refused at once (nothing is allocated for it).
-    const auto start = std::chrono::steady_clock::now();
+    // refused before anything is allocated for it: the 2.7 GB of its plane
+    // would raise the peak of resident memory.
+    const long peakBefore = Pelor::Test::peakResidentKilobytes();
     const QByteArray huge =
         TinyTiff().build({page(1, 1, 3, {TinyTag{256, 4, {300000}}, TinyTag{257, 4, {3000}}, TinyTag{278, 4, {1}}})});
     EXPECT_FALSE(loadBytes(huge, plane, &error));
     EXPECT_EQ(error, QStringLiteral("Damaged file!"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(Pelor::Test::peakResidentKilobytes() - peakBefore, 256 * 1024);
     // A directory chain that points back at its first directory ends.
     QByteArray loop = good;
     loop.replace(loop.size() - 4, 4, good.mid(4, 4));

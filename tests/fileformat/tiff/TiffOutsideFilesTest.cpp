@@ -15,17 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
-// Whether this is a sanitizer build (its libraries instrumented; the test's
-// own code is compiled plainly there, so the compiler's own sanitizer macros
-// do not say it).
-#ifdef PELOR_SANITIZED_BUILD
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
-
 // Names of this file, apart from those of the files it is compiled with.
 namespace TiffOutsideFilesTestFile {
 
@@ -174,12 +163,8 @@ TEST(TiffOutsideFiles, CheckitTiffMinimalFiles)
     }
     EXPECT_EQ(conforming.size(), 9);
 
-    // Broken structures: every entry point returns, quickly; those without
-    // a page fail. The bound catches a hang, not a slow read: the sanitizer
-    // build reads files through instrumented code (the file with one
-    // directory of 65,535 zeroed tags took 14 s there on two busy cores,
-    // under a second in the optimised build).
-    constexpr auto kHostileFileBound = std::chrono::seconds(kSanitizedBuild ? 30 : 10);
+    // Broken structures: every entry point returns (a hang ends the test at
+    // its time-out); those without a page fail.
     const QStringList noPage{QStringLiteral("minimal_IFD_points_outside_filesize.tif"),
                              QStringLiteral("minimal_without_IFD.tif"), QStringLiteral("minimal_empty_IFD.tif"),
                              QStringLiteral("minimal_IFD_count_is_zero.tiff")};
@@ -188,7 +173,6 @@ TEST(TiffOutsideFiles, CheckitTiffMinimalFiles)
     for (const QString& name : broken) {
         SCOPED_TRACE(name.toStdString());
         const QString path = fail + QLatin1Char('/') + name;
-        const auto start = std::chrono::steady_clock::now();
         PixelPlane plane;
         QImage preview;
         QString error;
@@ -199,7 +183,6 @@ TEST(TiffOutsideFiles, CheckitTiffMinimalFiles)
         format.GetImageInfo(&file, info);
         QImage thumbnail;
         format.LoadThumbnail(&file, thumbnail, 64, nullptr);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kHostileFileBound);
         if (noPage.contains(name)) {
             EXPECT_FALSE(loaded);
         }

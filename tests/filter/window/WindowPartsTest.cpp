@@ -136,7 +136,7 @@ TEST(ActionSet, TheFirstMenuHoldsPreferencesAndQuitWithCtrlQ)
 
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, Pelor::Test::kEventWaitMs));
     QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window.isVisible()) << "Ctrl+Q closes the window";
 }
@@ -292,7 +292,7 @@ TEST(Hotkeys, RegisteredKeysWorkAnywhereInTheWindowAndDeadEntriesGo)
     EXPECT_EQ(button->toolTip(), QStringLiteral("Hand (H)"));
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, Pelor::Test::kEventWaitMs));
     field->setFocus();
     QTest::keyClick(field, Qt::Key_H);
     EXPECT_EQ(clicked.count(), 1);

@@ -40,14 +40,14 @@ inline DataStorage::PixelPlane samplePhoto(int width = 120)
     return planeOfImage(image.scaledToWidth(width, Qt::SmoothTransformation));
 }
 
-// Processes events until the condition holds; false after a minute (a hang,
-// not a timing assumption).
+// Processes events until the condition holds; false after the longest wait
+// for an event (a hang, not a timing assumption).
 inline bool waitFor(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 60000)
+        if (timer.elapsed() > Pelor::Test::kEventWaitMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(1);

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST(PelorAngleParam, BoxChangeSettlesIntoOneReport)
     param.spinBox()->setValue(11);
     EXPECT_EQ(param.dial()->value(), 11);
     EXPECT_EQ(value.count(), 0);
-    ASSERT_TRUE(value.wait(2000));
+    ASSERT_TRUE(value.wait(Pelor::Test::kEventWaitMs));
     EXPECT_EQ(value.at(0).at(0).toInt(), 11);
     emit param.spinBox()->editingFinished(); // unchanged since: nothing
     EXPECT_EQ(value.count(), 1);

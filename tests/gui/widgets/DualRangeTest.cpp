@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(PelorDualParam, DraggedLeftHandleStopsGapBeforeTheRight)
     param.setValues(1, 100);
     param.resize(300, 60);
     param.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&param));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&param, Pelor::Test::kEventWaitMs));
     PelorDualSlider* slider = param.slider();
     QSignalSpy final(&param, &PelorDualParam::valueChanged);
     pressAt(slider, slider->leftCentre());
@@ -127,7 +128,7 @@ TEST(PelorDualParam, DraggedRangeKeepsItsWidthAndSnapsOnRelease)
     param.setValues(40, 60);
     param.resize(300, 60);
     param.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&param));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&param, Pelor::Test::kEventWaitMs));
     PelorDualSlider* slider = param.slider();
     QSignalSpy finished(slider, &PelorDualSlider::editingFinished);
     QSignalSpy final(&param, &PelorDualParam::valueChanged);

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ void showActive(QWidget& w)
 {
     w.show();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, Pelor::Test::kEventWaitMs));
 }
 
 TEST(PowerParam, KneeSpreadsLowerValuesOverFinerPositions)
@@ -226,7 +227,7 @@ TEST(PelorParam, WheelEndsEditingHalfASecondLater)
         QApplication::sendEvent(param.slider(), &wheel);
     }
     EXPECT_EQ(finalInt.count(), 0);
-    ASSERT_TRUE(finalInt.wait(2000));
+    ASSERT_TRUE(finalInt.wait(Pelor::Test::kEventWaitMs));
     QTest::qWait(100);
     EXPECT_EQ(finalInt.count(), 1);
     EXPECT_EQ(finalInt.at(0).at(0).toInt(), param.value());

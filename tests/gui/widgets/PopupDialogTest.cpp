@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_F(PopupDialogTest, DelayedDeactivationClosesAfterTheTimerAndBlocksReopening
     EXPECT_FALSE(form.canReopen());
     EXPECT_TRUE(form.isVisible());
 
-    ASSERT_TRUE(finished.wait(2000));
+    ASSERT_TRUE(finished.wait(Pelor::Test::kEventWaitMs));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), 1);
     EXPECT_TRUE(form.canReopen());

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(PopupSlider, DownArrowOpensFormAndSecondRequestAcceptsIt)
     popup->setGeometry(250, 20, 80, 24); // room for the form to its left
     popup->setValue(30);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, Pelor::Test::kEventWaitMs));
     QSignalSpy begin(popup, &PopupSlider::beginPopup);
     QSignalSpy end(popup, &PopupSlider::endPopup);
     QSignalSpy finalized(popup, &PopupSlider::finalizedValue);
@@ -106,10 +107,10 @@ TEST(PopupSlider, DragInFormThrottlesAndFinalizesOnce)
     popup->setGeometry(150, 20, 80, 24);
     window.resize(300, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, Pelor::Test::kEventWaitMs));
     emit popup->spinBox()->showPopup();
     GeneralSlider* slider = popup->slider();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->form()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->form(), Pelor::Test::kEventWaitMs));
     QSignalSpy changed(popup, &PopupSlider::valueChanged);
     QSignalSpy finalized(popup, &PopupSlider::finalizedValue);
     const int y = slider->height() / 2;
@@ -120,7 +121,7 @@ TEST(PopupSlider, DragInFormThrottlesAndFinalizesOnce)
         QApplication::sendEvent(slider, &move);
     }
     EXPECT_EQ(changed.count(), 0);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(Pelor::Test::kEventWaitMs));
     EXPECT_EQ(changed.last().at(0).toInt(), slider->value());
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(150, y));
     ASSERT_EQ(finalized.count(), 1);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,7 @@ TEST(RangeGradientSlider, DragReportsAreThrottledThenFlushedAtTheRelease)
     press(s.get(), pointX(0.2));
     moveTo(s.get(), pointX(0.4));
     // Eight ticks of the 32 ms timer make one report.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spies.deferred.count() >= 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spies.deferred.count() >= 1; }, Pelor::Test::kEventWaitMs));
     ASSERT_GE(spies.changed.count(), 1);
     EXPECT_FLOAT_EQ(spies.changed.last().at(1).toFloat(), 0.4f);
     const int reported = spies.changed.count();

@@ -22,6 +22,7 @@
 
 #include "gui/style/StyleScaling.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ void showActive(QWidget& w)
 {
     w.show();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, Pelor::Test::kEventWaitMs));
 }
 
 // ---- delayed-reporting spin box ----
@@ -123,7 +124,7 @@ TEST(PelorSpinBox, TypedDigitsReportOnceThenFinalOnReturn)
     QSignalSpy finalized(box, &PelorSpinBox::finalizedValue);
     QTest::keyClicks(box->spinBox(), QStringLiteral("123"));
     EXPECT_EQ(changed.count(), 0) << "typing is held back";
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(Pelor::Test::kEventWaitMs));
     QTest::qWait(400); // a further quiet period brings nothing more
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toInt(), 123);
@@ -146,7 +147,7 @@ TEST(PelorSpinBox, KeyboardSteppingIsReportedAfterTheQuietPeriod)
     QTest::keyClick(box->spinBox(), Qt::Key_Up);
     QTest::keyClick(box->spinBox(), Qt::Key_Up);
     EXPECT_EQ(changed.count(), 0);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(Pelor::Test::kEventWaitMs));
     EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), 0.5);
     for (int i = 0; i < 8; ++i)
         QTest::keyClick(box->spinBox(), Qt::Key_Up);
@@ -367,11 +368,13 @@ TEST(PelorSlider, RunOfWheelStepsYieldsOneCalculateNow)
         QWheelEvent wheel(pos, slider.mapToGlobal(pos), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(&slider, &wheel);
-        QTest::qWait(20);
+        // Between the steps the events run, but no time need pass: a pause
+        // of the quiet period on a busy machine would end the run early.
+        QCoreApplication::processEvents();
     }
     EXPECT_GT(slider.value(), 0);
     EXPECT_EQ(now.count(), 0);
-    ASSERT_TRUE(now.wait(2000));
+    ASSERT_TRUE(now.wait(Pelor::Test::kEventWaitMs));
     QTest::qWait(100);
     EXPECT_EQ(now.count(), 1);
 }
@@ -465,7 +468,7 @@ TEST(Param, DragReportsThrottledThenOneFinalOnRelease)
     moveTo(slider, QPoint(60, y));
     moveTo(slider, QPoint(90, y));
     EXPECT_EQ(changed.count(), 0) << "moves are held back while dragging";
-    ASSERT_TRUE(changed.wait(2000)) << "the throttle reports during the drag";
+    ASSERT_TRUE(changed.wait(Pelor::Test::kEventWaitMs)) << "the throttle reports during the drag";
     EXPECT_EQ(changed.last().at(0).toInt(), param.scale().sliderToValue(expectedValueAt(*slider, 90)));
     EXPECT_EQ(finalized.count(), 0);
     const int during = changed.count();

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -260,9 +259,7 @@ TEST(OilDirectionField, LinesFromFilesAreMadeSafe)
     // a horizontal line's tensor, from end to end but for the border columns
     // that a sample rounding to just outside the plane leaves free.
     t = emptyTensor(w, h);
-    const auto start = std::chrono::steady_clock::now();
     Oil::pinDirectionLines(t, {{-1e30f, 20.0f, 3e38f, 20.0f}, {-1e9f, 30.0f, 1e9f, 30.0f}}, 0, 0, 150.0f);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     for (int x = 3; x < w - 3; ++x)
         for (int y : {17, 20, 23, 27, 33}) {
             ASSERT_EQ(t.mask.data[size_t(y) * w + x], 0) << x << ", " << y;
