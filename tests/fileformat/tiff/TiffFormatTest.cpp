@@ -72,10 +72,20 @@ TEST(TiffProbe, NamesSignaturesAndDevices)
     QByteArray big = QByteArray("MM\0*", 4) + tiff.mid(4);
     QBuffer bigEndian(&big);
     EXPECT_TRUE(format.Probe(&bigEndian));
-    QByteArray bigTiff = QByteArray("II+\0", 4) + tiff.mid(4);
-    QBuffer bt(&bigTiff);
-    EXPECT_FALSE(format.Probe(&bt));
-    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
+    // A BigTIFF is named, in either byte order, and the registry stops
+    // there instead of trying the other formats (whose "Bad File Format"
+    // would be the last word).
+    for (const QByteArray& signature : {QByteArray("II+\0", 4), QByteArray("MM\0+", 4)}) {
+        QByteArray bigTiff = signature + tiff.mid(4);
+        QBuffer bt(&bigTiff);
+        EXPECT_FALSE(format.Probe(&bt));
+        EXPECT_EQ(format.m_error, QStringLiteral("BigTIFF is not read"));
+        FileFormatManager manager;
+        Pelor::Document::NamedDocumentList documents;
+        EXPECT_FALSE(manager.LoadDocumentFromFile(writeFile(dir, QStringLiteral("big.tif"), bigTiff), documents,
+                                                  nullptr));
+        EXPECT_EQ(manager.LastError(), QStringLiteral("BigTIFF is not read"));
+    }
     // A pipe is sequential.
     QProcess cat;
     cat.start(QStringLiteral("cat"), {writeFile(dir, QStringLiteral("piped.tif"), tiff)});
