@@ -375,6 +375,10 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
             return false;
         }
     }
+    // RGB in four samples without ExtraSamples: the fourth is alpha, as the
+    // writers of such files mean it (it holds no colour).
+    if (photometric == 2 && samplesPerPixel == 4 && extraSamples.empty())
+        extraSamples.push_back(0);
     if (photometric == 3 && present(d, "ColorMap"))
         checkColorMap(*d.Data("ColorMap"), bitsPerSample);
     if (present(d, "FillOrder") && firstValue(d, "FillOrder") == 2)

@@ -21,7 +21,9 @@
 // without a colour map, a picture beyond the library's size limits, or a
 // strip row or tile larger than the file could decode to. A palette page
 // whose ColorMap is not 3 x 2^bits SHORT values (3 x 65536 past 16 bits)
-// is refused with "Invalid color map: ..." saying what the map holds.
+// is refused with "Invalid color map: ..." saying what the map holds. An
+// RGB page of four samples without ExtraSamples has its fourth sample as
+// an extra sample (alpha).
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a

@@ -190,6 +190,15 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     EXPECT_EQ(tiff.orientation, 1u);
     EXPECT_EQ(tiff.fillOrder, 1u);
     EXPECT_TRUE(tiff.extraSamples.empty()) << "a second description starts afresh";
+    // RGB in four samples without ExtraSamples: the fourth is an extra
+    // sample (alpha); the four samples of a page without a photometric tag
+    // stay CMYK.
+    ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("PhotometricInterpretation", {2})
+                                   .set("StripByteCounts", {240u})));
+    EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{0}));
+    ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("StripByteCounts", {240u})));
+    EXPECT_EQ(tiff.photometric, 5u);
+    EXPECT_TRUE(tiff.extraSamples.empty());
     ASSERT_TRUE(describe(tiff, plainPage()
                                    .set("PhotometricInterpretation", {3})
                                    .set("BitsPerSample", {2})
@@ -339,6 +348,47 @@ TEST(TiffPalette, EveryColorMapButThreeTimesTwoToTheBitsShortValuesIsRefusedWith
                 const uint32_t got = wide ? uint32_t(samples[2 * at] | samples[2 * at + 1] << 8) : samples[at];
                 EXPECT_EQ(got, wide ? expected : expected >> 8) << "pixel " << k << " channel " << ch;
             }
+    }
+}
+
+// RGB in four samples without ExtraSamples: the fourth sample is alpha, as
+// libtiff's tiff2rgba takes it (the file of the fault: red opaque, then a
+// black pixel of alpha 0); four samples without a photometric tag stay an
+// opaque CMYK page.
+TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAlpha)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray samples("\xFF\x00\x00\xFF\x00\x00\x00\x00", 8);
+    const TinyTag four{277, 3, {4}};
+    const TinyTag bits{258, 3, {8, 8, 8, 8}};
+    const struct {
+        const char* what;
+        std::vector<TinyTag> tags;
+        uint32_t colourChannels;
+        std::vector<uint8_t> alpha;
+    } cases[] = {
+        {"RGB, no ExtraSamples", {four, bits, {262, 3, {2}}}, 3, {255, 0}},
+        {"RGB, unassociated alpha", {four, bits, {262, 3, {2}}, {338, 3, {2}}}, 3, {255, 0}},
+        {"no photometric, no ExtraSamples: CMYK", {four, bits, {262, 3, {}}}, 4, {255, 255}},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = TinyTiff().build({TinyIfd{2, 1, samples, c.tags, {}}});
+        PixelPlane plane;
+        QString error;
+        ASSERT_TRUE(loadBytes(file, plane, &error)) << error.toStdString();
+        const std::vector<uint8_t> got = planeSamples(plane);
+        const size_t n = c.colourChannels + 1;
+        ASSERT_EQ(got.size(), 2 * n);
+        EXPECT_EQ((std::vector<uint8_t>{got[n - 1], got[2 * n - 1]}), c.alpha);
+        if (withLibtiff && c.colourChannels == 3) {
+            const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("rgba.tif"), file), dir);
+            ASSERT_FALSE(reference.isNull());
+            EXPECT_EQ(qAlpha(reference.pixel(1, 0)), 0);
+            EXPECT_EQ(rgbaOf(plane), reference);
+        }
     }
 }
 
