@@ -231,6 +231,7 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     jpegQTables.clear();
     jpegDCTables.clear();
     jpegACTables.clear();
+    jpegInterchange.clear();
     extraSamples.clear();
 
     if (present(d, "Orientation")) {
@@ -330,6 +331,8 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         jpegDCTables = allValues(d, "JPEGDCTables");
     if (present(d, "JPEGACTables"))
         jpegACTables = allValues(d, "JPEGACTables");
+    if (present(d, "JPEGInterchangeFormatArray"))
+        jpegInterchange = d.Data("JPEGInterchangeFormatArray")->ByteArrayValue(0);
     if (present(d, "PhotometricInterpretation")) {
         const uint32_t v = firstValue(d, "PhotometricInterpretation");
         switch (v) {
@@ -465,10 +468,11 @@ void TiffFileStruct::CreateCodec()
     case 7:
         if (!jpegTables.isEmpty())
             codec = std::make_shared<TiffJpegCodec>(this, jpegTables);
-        else if (jpegQTables.empty() || jpegDCTables.empty() || jpegACTables.empty())
-            codec = std::make_shared<TiffJpegCodec>(this);
+        else if (compression == 6 || (!jpegQTables.empty() && !jpegDCTables.empty() && !jpegACTables.empty()))
+            codec = std::make_shared<TiffJpegCodec>(this, compression == 6 ? jpegInterchange : QByteArray(),
+                                                    jpegQTables, jpegDCTables, jpegACTables);
         else
-            codec = std::make_shared<TiffJpegCodec>(this, jpegQTables, jpegDCTables, jpegACTables);
+            codec = std::make_shared<TiffJpegCodec>(this);
         break;
     case 8:
     case 32946:

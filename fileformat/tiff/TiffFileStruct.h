@@ -153,6 +153,9 @@ public:
     int32_t colorKind = 0;
     std::vector<TiffColor> colorMap;
     QByteArray jpegTables;
+    // Old-style JPEG: the bytes at JPEGInterchangeFormat (empty without
+    // them), the stream's header that the strips go on from.
+    QByteArray jpegInterchange;
     std::vector<uint32_t> jpegQTables;
     std::vector<uint32_t> jpegDCTables;
     std::vector<uint32_t> jpegACTables;

@@ -677,6 +677,10 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         // A ColorMap of 6 values (2 entries) under 4-bit indexes up to 15.
         {"tif_pal_colormap_count_6.tif", "Invalid color map: 6 values where 4-bit indexes need 48 (3 x 16)", false,
          {}},
+        // libtiff's old-style JPEG test picture, its first strip beginning
+        // with a scan header (its picture against libtiff's: TiffJpegCodec's
+        // test).
+        {"ojpeg_chewey_subsamp21_multi_strip.tiff", "", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
