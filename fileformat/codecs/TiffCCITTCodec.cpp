@@ -271,7 +271,7 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode1DRow()
         whiteRun = run;
         black = !black;
     }
-    return RowEnd::Complete;
+    return a0 > int64_t(blockWidth) ? RowEnd::Overshoot : RowEnd::Complete;
 }
 
 TiffCCITTCodec::RowEnd TiffCCITTCodec::decode2DRow()
@@ -373,12 +373,22 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode2DRow()
             return RowEnd::Invalid;
         }
     }
-    return RowEnd::Complete;
+    return a0 > width ? RowEnd::Overshoot : RowEnd::Complete;
 }
 
-void TiffCCITTCodec::noteShortRow(RowEnd end)
+void TiffCCITTCodec::noteDamagedRow(RowEnd end)
 {
-    if (end == RowEnd::Complete || m_damageNoted)
+    if (end == RowEnd::Complete)
+        return;
+    if (end == RowEnd::Overshoot) {
+        if (m_overshootNoted)
+            return;
+        m_overshootNoted = true;
+        file->NoteDamage(QStringLiteral("fax data: the runs of a row go past its width (the codes do not add up "
+                                        "to the row); the row is cut at its width"));
+        return;
+    }
+    if (m_damageNoted)
         return;
     m_damageNoted = true;
     file->NoteDamage(QStringLiteral("fax data: a row ends early on a code the decoder does not take (an invalid or "
@@ -418,7 +428,7 @@ int64_t TiffCCITTRLECodec::DecodeBytes(void* buffer, int32_t count)
 {
     return decodeRows(buffer, count, [this] {
         alignTo(8);
-        noteShortRow(decode1DRow());
+        noteDamagedRow(decode1DRow());
         return true;
     });
 }
@@ -427,7 +437,7 @@ int64_t TiffCCITTRLEWCodec::DecodeBytes(void* buffer, int32_t count)
 {
     return decodeRows(buffer, count, [this] {
         alignTo(16);
-        noteShortRow(decode1DRow());
+        noteDamagedRow(decode1DRow());
         return true;
     });
 }
@@ -454,12 +464,12 @@ int64_t TiffCCITT_T4Codec::DecodeBytes(void* buffer, int32_t count)
     return decodeRows(buffer, count, [this] {
         synchronise();
         if (!(t4Options & 1)) {
-            noteShortRow(decode1DRow());
+            noteDamagedRow(decode1DRow());
             return true;
         }
         const bool oneDimensional = peekBits(1) == 1;
         skipBits(1);
-        noteShortRow(oneDimensional ? decode1DRow() : decode2DRow());
+        noteDamagedRow(oneDimensional ? decode1DRow() : decode2DRow());
         keepAsReference();
         return true;
     });
@@ -471,7 +481,7 @@ int64_t TiffCCITT_T6Codec::DecodeBytes(void* buffer, int32_t count)
         const RowEnd end = decode2DRow();
         if (end == RowEnd::Eol)
             return false;
-        noteShortRow(end);
+        noteDamagedRow(end);
         keepAsReference();
         return true;
     });

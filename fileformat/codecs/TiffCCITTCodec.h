@@ -26,9 +26,11 @@
 // change, or more changes than a row can hold end the row there (the rest
 // keeps the current colour) and decoding goes on with the next row (at the
 // next EOL for T.4); the first such row of a read is noted as damage on the
-// structure (BaseReadWrite::NoteDamage). T.6 stops at its end-of-block
-// code. Data that end before the requested rows give the rows completed (a
-// short count).
+// structure (BaseReadWrite::NoteDamage). A row whose runs add up to more
+// than its width (flipped bits make such codes) is cut at the width, and
+// the first such row of a read is noted as damage too. T.6 stops at its
+// end-of-block code. Data that end before the requested rows give the rows
+// completed (a short count).
 
 #include "fileformat/codecs/TiffCodec.h"
 
@@ -44,7 +46,9 @@ public:
     void Reset() override;
 
 protected:
-    enum class RowEnd { Complete, Eol, Invalid };
+    // How a row ended: at its width, on an EOL, on a code not taken, or
+    // past its width (its runs add up to more than the row).
+    enum class RowEnd { Complete, Eol, Invalid, Overshoot };
 
     // The rows of a request: `decodeRow` decodes one into m_current and
     // returns false when the request stops before that row.
@@ -53,8 +57,9 @@ protected:
 
     RowEnd decode1DRow();
     RowEnd decode2DRow();
-    // Notes the first row of the read that ended before its width.
-    void noteShortRow(RowEnd end);
+    // Notes the first row of the read that ended before its width, and the
+    // first whose runs went past it.
+    void noteDamagedRow(RowEnd end);
     void writeRow(uint8_t* row) const;
     // The finished row becomes the reference of the next.
     void keepAsReference();
@@ -81,6 +86,7 @@ private:
     int m_padBits = 0;
     uint64_t m_consumed = 0;
     bool m_damageNoted = false;
+    bool m_overshootNoted = false;
 };
 
 class TiffCCITTRLECodec : public TiffCCITTCodec {

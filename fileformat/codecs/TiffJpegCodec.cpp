@@ -87,27 +87,52 @@ TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const QByteArray& tables) : T
     }
 }
 
-TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const std::vector<uint32_t>& qTables,
-                             const std::vector<uint32_t>& dcTables, const std::vector<uint32_t>& acTables)
+TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const QByteArray& interchange,
+                             const std::vector<uint32_t>& qTables, const std::vector<uint32_t>& dcTables,
+                             const std::vector<uint32_t>& acTables)
     : TiffCodec(file)
 {
     initialiseReading();
+    m_oldStyle = true;
+    readInterchangeHeader(interchange);
+    // The frame in the data comes with its tables; only without one do the
+    // tags give them.
+    if (!m_frameSeen)
+        readOldStyleTables(qTables, dcTables, acTables);
+    m_oldStyleState = streamState();
+}
+
+void TiffJpegCodec::readOldStyleTables(const std::vector<uint32_t>& qTables, const std::vector<uint32_t>& dcTables,
+                                       const std::vector<uint32_t>& acTables)
+{
     if (qTables.size() > 4 || dcTables.size() > 4 || acTables.size() > 4)
         damaged();
+    // An offset of 0 points at no table: the first component has none, a
+    // later one takes the table of the component before.
+    const auto missing = [](const char* tag) {
+        throw FileFormatError(formatText("Missing JPEG tables: %1 points to offset 0").arg(QLatin1String(tag)));
+    };
     for (size_t i = 0; i < qTables.size(); ++i) {
+        if (qTables[i] == 0) {
+            if (i == 0)
+                missing("JPEGQTables");
+            quantSelector[i] = quantSelector[i - 1];
+            continue;
+        }
         uint8_t bytes[64];
         int64_t at = qTables[i];
-        if (file->ReadBytesAt(bytes, 64, at) != 64)
+        if (tiff->ReadBytesAt(bytes, 64, at) != 64)
             damaged();
         std::array<uint16_t, 64> table{};
         for (int k = 0; k < 64; ++k)
             table[size_t(k)] = bytes[k];
         quantTables[uint8_t(i)] = table;
+        quantSelector[i] = uint8_t(i);
     }
-    const auto readCode = [file](uint32_t offset) {
+    const auto readCode = [this](uint32_t offset) {
         uint8_t counts[16];
         int64_t at = offset;
-        if (file->ReadBytesAt(counts, 16, at) != 16)
+        if (tiff->ReadBytesAt(counts, 16, at) != 16)
             damaged();
         int total = 0;
         for (uint8_t c : counts)
@@ -115,14 +140,80 @@ TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const std::vector<uint32_t>& 
         if (total > 256)
             throw FileFormatError("Bad huff table");
         uint8_t values[256] = {};
-        if (total > 0 && file->ReadBytesAt(values, total, at) != total)
+        if (total > 0 && tiff->ReadBytesAt(values, total, at) != total)
             damaged();
         return MakeHuffmanTable(counts, values);
     };
-    for (size_t i = 0; i < dcTables.size(); ++i)
-        this->dcTables[uint8_t(i)] = readCode(dcTables[i]);
-    for (size_t i = 0; i < acTables.size(); ++i)
-        this->acTables[uint8_t(i)] = readCode(acTables[i]);
+    const auto readCodes = [&](const std::vector<uint32_t>& offsets, const char* tag,
+                               std::map<uint8_t, std::shared_ptr<HuffmanTreeData>>& tables,
+                               std::array<uint8_t, 4>& selectors) {
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            if (offsets[i] == 0) {
+                if (i == 0)
+                    missing(tag);
+                selectors[i] = selectors[i - 1];
+                continue;
+            }
+            tables[uint8_t(i)] = readCode(offsets[i]);
+            selectors[i] = uint8_t(i);
+        }
+    };
+    readCodes(dcTables, "JPEGDCTables", this->dcTables, dcSelector);
+    readCodes(acTables, "JPEGACTables", this->acTables, acSelector);
+}
+
+void TiffJpegCodec::readInterchangeHeader(const QByteArray& bytes)
+{
+    // Segments as far as the bytes hold them whole; a scan header, or
+    // anything that is not a marker, ends the header (it may go on in the
+    // first strip).
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    size_t at = 0;
+    while (at + 2 <= size && data[at] == 0xFF) {
+        uint32_t marker = 0xFF00u | data[at + 1];
+        at += 2;
+        while (marker == 0xFFFF && at < size)
+            marker = 0xFF00u | data[at++];
+        if (marker == kEOI)
+            return;
+        if (marker == kSOI || (marker >= 0xFFD0 && marker <= 0xFFD7) || marker == 0xFF01)
+            continue;
+        if (at + 2 > size)
+            return;
+        const size_t length = size_t(data[at]) << 8 | data[at + 1];
+        if (length < 2)
+            damaged();
+        if (at + length > size)
+            return;
+        if (takeSegment(marker, data + at + 2, length - 2))
+            return;
+        at += length;
+    }
+}
+
+TiffJpegCodec::StreamState TiffJpegCodec::streamState() const
+{
+    return StreamState{components, maxH, maxV, restartInterval, hFactors, vFactors, quantSelector,
+                       dcSelector, acSelector, adobeTransform, hasJfif, hasAdobe, rgbIds, cmyk};
+}
+
+void TiffJpegCodec::setStreamState(const StreamState& state)
+{
+    components = state.components;
+    maxH = state.maxH;
+    maxV = state.maxV;
+    restartInterval = state.restartInterval;
+    hFactors = state.hFactors;
+    vFactors = state.vFactors;
+    quantSelector = state.quantSelector;
+    dcSelector = state.dcSelector;
+    acSelector = state.acSelector;
+    adobeTransform = state.adobeTransform;
+    hasJfif = state.hasJfif;
+    hasAdobe = state.hasAdobe;
+    rgbIds = state.rgbIds;
+    cmyk = state.cmyk;
 }
 
 void TiffJpegCodec::initialiseReading()
@@ -238,6 +329,45 @@ void TiffJpegCodec::readScan(const uint8_t* data, size_t size)
     }
 }
 
+bool TiffJpegCodec::takeSegment(uint32_t marker, const uint8_t* payload, size_t size)
+{
+    if (const char* kind = unsupportedFrame(marker))
+        unsupported(kind);
+    switch (marker) {
+    case 0xFFC0:
+    case 0xFFC1:
+        readFrame(payload, size);
+        m_frameSeen = true;
+        break;
+    case kDHT:
+        ReadHuffmanTables(payload, size);
+        break;
+    case kDQT:
+        ReadQuantTables(payload, size);
+        break;
+    case kDRI:
+        if (size >= 2)
+            restartInterval = uint32_t(payload[0]) << 8 | payload[1];
+        break;
+    case kAPP0:
+        if (size >= 14 && std::memcmp(payload, "JFIF", 4) == 0)
+            hasJfif = true;
+        break;
+    case kAPP14:
+        if (size >= 12) {
+            hasAdobe = true;
+            adobeTransform = payload[11];
+        }
+        break;
+    case kSOS:
+        readScan(payload, size);
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
 void TiffJpegCodec::readHeader()
 {
     const auto u16 = [this] {
@@ -262,39 +392,8 @@ void TiffJpegCodec::readHeader()
         payload.resize(length - 2);
         for (uint8_t& b : payload)
             b = NextByte();
-        if (const char* kind = unsupportedFrame(marker))
-            unsupported(kind);
-        switch (marker) {
-        case 0xFFC0:
-        case 0xFFC1:
-            readFrame(payload.data(), payload.size());
-            break;
-        case kDHT:
-            ReadHuffmanTables(payload.data(), payload.size());
-            break;
-        case kDQT:
-            ReadQuantTables(payload.data(), payload.size());
-            break;
-        case kDRI:
-            if (payload.size() >= 2)
-                restartInterval = uint32_t(payload[0]) << 8 | payload[1];
-            break;
-        case kAPP0:
-            if (payload.size() >= 14 && std::memcmp(payload.data(), "JFIF", 4) == 0)
-                hasJfif = true;
-            break;
-        case kAPP14:
-            if (payload.size() >= 12) {
-                hasAdobe = true;
-                adobeTransform = payload[11];
-            }
-            break;
-        case kSOS:
-            readScan(payload.data(), payload.size());
+        if (takeSegment(marker, payload.data(), payload.size()))
             return;
-        default:
-            break;
-        }
     }
 }
 
@@ -320,16 +419,32 @@ void TiffJpegCodec::prepareRows()
 void TiffJpegCodec::Reset()
 {
     DropInput();
-    restartInterval = 0;
-    adobeTransform = -1;
-    hasJfif = hasAdobe = rgbIds = cmyk = false;
     m_dataEnded = false;
     if (InputLeft() < 2)
         MoreInput();
-    const bool header = InputLeft() >= 2 && InputNext()[0] == 0xFF && InputNext()[1] == 0xD8;
-    if (header) {
+    const uint8_t* head = InputLeft() >= 2 ? InputNext() : nullptr;
+    // A stream of its own (an image start), or a header that goes on from
+    // the stream's (a marker other than a restart or the end).
+    const bool start = head && head[0] == 0xFF && head[1] == 0xD8;
+    const bool marker = head && head[0] == 0xFF && head[1] >= 0xC0 && (head[1] < 0xD0 || head[1] > 0xD9);
+    if (m_oldStyle && marker) {
+        setStreamState(m_oldStyleState);
         readHeader();
+        m_oldStyleState = streamState();
+    } else if (start || marker) {
+        restartInterval = 0;
+        adobeTransform = -1;
+        hasJfif = hasAdobe = rgbIds = cmyk = false;
+        readHeader();
+    } else if (m_oldStyle) {
+        // Bare entropy-coded data of the old-style stream.
+        setStreamState(m_oldStyleState);
+        if ((uint64_t(components) * bitsPerSample * blockWidth + 7) / 8 != rowBytes)
+            damaged();
     } else {
+        restartInterval = 0;
+        adobeTransform = -1;
+        hasJfif = hasAdobe = rgbIds = cmyk = false;
         // Bare entropy-coded data: component i with table i.
         initialiseReading();
         for (int c = 0; c < 4; ++c)

@@ -2,10 +2,23 @@
 
 // The program's own baseline JPEG codec (T.81 sequential DCT with Huffman
 // coding) for JPEG-compressed TIFF: compression 7 (each strip or tile a
-// JPEG datastream, shared tables in JPEGTables) and 6 (old style: tables at
-// the offsets of JPEGQTables, JPEGDCTables and JPEGACTables, strips that may
-// be bare entropy-coded data). Tables live for the codec's life; a table
-// read again in a strip's header replaces the earlier one.
+// JPEG datastream, shared tables in JPEGTables) and 6 (old style, below).
+// Tables live for the codec's life; a table read again in a strip's header
+// replaces the earlier one.
+//
+// Old style: the stream is the JPEGInterchangeFormat bytes, when the page
+// has them, followed by the strips. Their header (up to the scan header,
+// which may stand at the start of the first strip instead) gives the frame,
+// the tables and the scan; with no frame there, the tables come from the
+// offsets of JPEGQTables, JPEGDCTables and JPEGACTables (component i with
+// table i; an offset of 0 after the first names the table of the component
+// before, a first offset of 0 is "Missing JPEG tables: ..." naming the tag)
+// and the sampling factors from YCbCrSubSampling. The frame in the data
+// wins over the tag: its sampling factors are those the data were coded
+// with. A strip that begins with its own image start is a complete stream;
+// one that begins with another marker (a scan header) goes on with the
+// stream's header; any other is bare entropy-coded data, decoded with the
+// stream's frame, tables and scan, its DC predictors starting at 0.
 //
 // Reading (Reset reads the strip's header; DecodeBytes hands out rows):
 //  - Frames SOF0 and SOF1 of 8 or 12 bits with 1, 3 or 4 components are
@@ -13,8 +26,9 @@
 //    chroma components of a 3- or 4-component frame are 1 x 1 and a fourth
 //    component samples like the first; one component is one block per MCU.
 //    The frame must give the rows the page expects (its width times its
-//    components and precision is the page's row size, its height at most
-//    the strip's or tile's rows). Every other frame throws "Damaged file!";
+//    components and precision is the page's row size; its height may pass
+//    the strip's rows, as an old-style frame covers the whole picture).
+//    Every other frame throws "Damaged file!";
 //    progressive, lossless, hierarchical and arithmetic-coded frames throw
 //    "Unsupported compression: ..." naming them; a scan whose quantisation
 //    or Huffman table was never defined throws "Damaged file!"; a DHT whose
@@ -57,9 +71,10 @@ public:
     explicit TiffJpegCodec(TiffFileStruct* file);
     // Reading abbreviated streams with the JPEGTables bytes.
     TiffJpegCodec(TiffFileStruct* file, const QByteArray& tables);
-    // Reading old-style streams with the tables at the three offset lists.
-    TiffJpegCodec(TiffFileStruct* file, const std::vector<uint32_t>& qTables, const std::vector<uint32_t>& dcTables,
-                  const std::vector<uint32_t>& acTables);
+    // Reading old-style streams: the JPEGInterchangeFormat bytes (may be
+    // empty) and the three offset lists of the tables.
+    TiffJpegCodec(TiffFileStruct* file, const QByteArray& interchange, const std::vector<uint32_t>& qTables,
+                  const std::vector<uint32_t>& dcTables, const std::vector<uint32_t>& acTables);
     // Writing at a quality of 1 to 100 (0 counts as 1).
     TiffJpegCodec(TiffFileStruct* file, int quality);
 
@@ -107,8 +122,25 @@ public:
     std::map<uint8_t, std::array<uint16_t, 64>> quantTables;
 
 private:
+    // What a stream's header sets and its entropy-coded data decode with.
+    struct StreamState {
+        int components;
+        uint32_t maxH, maxV, restartInterval;
+        std::array<uint8_t, 4> hFactors, vFactors, quantSelector, dcSelector, acSelector;
+        int adobeTransform;
+        bool hasJfif, hasAdobe, rgbIds, cmyk;
+    };
+    StreamState streamState() const;
+    void setStreamState(const StreamState& state);
+
     void initialiseReading();
     void readHeader();
+    // Takes one header segment; true for the scan header, which ends it.
+    bool takeSegment(uint32_t marker, const uint8_t* payload, size_t size);
+    // The header in the JPEGInterchangeFormat bytes, as far as they go.
+    void readInterchangeHeader(const QByteArray& bytes);
+    void readOldStyleTables(const std::vector<uint32_t>& qTables, const std::vector<uint32_t>& dcTables,
+                            const std::vector<uint32_t>& acTables);
     void readFrame(const uint8_t* data, size_t size);
     void readScan(const uint8_t* data, size_t size);
     void checkTables() const;
@@ -151,6 +183,11 @@ private:
     int m_padBits = 0;
     bool m_rowsPending = false;
     bool m_dataEnded = false;
+    // Old style: the frame, tables and scan of the stream's header (or of
+    // the tags), which the strips that do not begin a stream decode with.
+    bool m_oldStyle = false;
+    bool m_frameSeen = false;
+    StreamState m_oldStyleState{};
     int m_quality = 100;
     std::array<HuffmanCodeTable, 2> m_dcCodes{};
     std::array<HuffmanCodeTable, 2> m_acCodes{};

@@ -56,7 +56,12 @@ bool FileFormatTiff::Probe(QIODevice* device)
     const QByteArray head = device->peek(4);
     if (head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4))
         return true;
-    m_error = formatText("Bad File Format");
+    // A BigTIFF is a TIFF file this reader does not take: said so, and no
+    // other format is tried.
+    if (head == QByteArray("II+\0", 4) || head == QByteArray("MM\0+", 4))
+        m_error = formatText("BigTIFF is not read");
+    else
+        m_error = formatText("Bad File Format");
     return false;
 }
 

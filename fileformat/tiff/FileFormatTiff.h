@@ -9,8 +9,10 @@
 // Format (*.tif *.tiff)", capabilities 31, format id 4.
 //
 // Probe: a QFile must be named ...tif or ...tiff (any letter case); other
-// devices are taken by their signature alone, "II*\0" or "MM\0*" (BigTIFF
-// is refused). A sequential device gives "File is sequential!"; anything
+// devices are taken by their signature alone, "II*\0" or "MM\0*". A
+// BigTIFF ("II+\0" or "MM\0+") is refused as "BigTIFF is not read", a text
+// that ends the registry's search (the file is a TIFF, just not one this
+// reader takes). A sequential device gives "File is sequential!"; anything
 // else that is not TIFF "Bad File Format".
 //
 // Every entry point builds its own TiffFileStruct and tag tree and drops

@@ -78,6 +78,30 @@ QString refusedCompression(uint32_t code)
     }
 }
 
+// A palette's ColorMap must give every index its colour: 3 x 2^bits SHORT
+// values (the readers index by the low 16 bits of deeper samples, so 3 x
+// 65536 there). Any other map is refused with what it holds.
+void checkColorMap(const DataNode& node, uint32_t bitsPerSample)
+{
+    static const char* const kTypeNames[] = {"",      "BYTE",   "ASCII",     "SHORT", "LONG",   "RATIONAL", "SBYTE",
+                                             "UNDEFINED", "SSHORT", "SLONG", "SRATIONAL", "FLOAT", "DOUBLE", "IFD"};
+    const int type = node.Attribute("Type").toInt();
+    if (type != 3) {
+        const QString name = type >= 1 && type <= 13 ? QString::fromLatin1(kTypeNames[type]) : QString::number(type);
+        throw FileFormatError(formatText("Invalid color map: its values are of type %1, a ColorMap holds SHORT values")
+                                  .arg(name));
+    }
+    const uint32_t indexBits = std::min<uint32_t>(bitsPerSample, 16);
+    const uint64_t needed = uint64_t(3) << indexBits;
+    const uint64_t count = node.m_values.size();
+    if (count != needed)
+        throw FileFormatError(formatText("Invalid color map: %1 values where %2-bit indexes need %3 (3 x %4)")
+                                  .arg(count)
+                                  .arg(bitsPerSample)
+                                  .arg(needed)
+                                  .arg(uint64_t(1) << indexBits));
+}
+
 // The largest strip row or tile the readers decode: never more than 1 GiB,
 // and no more than a generous expansion of the bytes the file holds (no
 // compression of TIFF packs more than about 1000:1 in practice).
@@ -207,6 +231,7 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     jpegQTables.clear();
     jpegDCTables.clear();
     jpegACTables.clear();
+    jpegInterchange.clear();
     extraSamples.clear();
 
     if (present(d, "Orientation")) {
@@ -306,6 +331,8 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         jpegDCTables = allValues(d, "JPEGDCTables");
     if (present(d, "JPEGACTables"))
         jpegACTables = allValues(d, "JPEGACTables");
+    if (present(d, "JPEGInterchangeFormatArray"))
+        jpegInterchange = d.Data("JPEGInterchangeFormatArray")->ByteArrayValue(0);
     if (present(d, "PhotometricInterpretation")) {
         const uint32_t v = firstValue(d, "PhotometricInterpretation");
         switch (v) {
@@ -351,6 +378,12 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
             return false;
         }
     }
+    // RGB in four samples without ExtraSamples: the fourth is alpha, as the
+    // writers of such files mean it (it holds no colour).
+    if (photometric == 2 && samplesPerPixel == 4 && extraSamples.empty())
+        extraSamples.push_back(0);
+    if (photometric == 3 && present(d, "ColorMap"))
+        checkColorMap(*d.Data("ColorMap"), bitsPerSample);
     if (present(d, "FillOrder") && firstValue(d, "FillOrder") == 2)
         fillOrder = 2;
     if (present(d, "T4Options"))
@@ -435,10 +468,11 @@ void TiffFileStruct::CreateCodec()
     case 7:
         if (!jpegTables.isEmpty())
             codec = std::make_shared<TiffJpegCodec>(this, jpegTables);
-        else if (jpegQTables.empty() || jpegDCTables.empty() || jpegACTables.empty())
-            codec = std::make_shared<TiffJpegCodec>(this);
+        else if (compression == 6 || (!jpegQTables.empty() && !jpegDCTables.empty() && !jpegACTables.empty()))
+            codec = std::make_shared<TiffJpegCodec>(this, compression == 6 ? jpegInterchange : QByteArray(),
+                                                    jpegQTables, jpegDCTables, jpegACTables);
         else
-            codec = std::make_shared<TiffJpegCodec>(this, jpegQTables, jpegDCTables, jpegACTables);
+            codec = std::make_shared<TiffJpegCodec>(this);
         break;
     case 8:
     case 32946:

@@ -19,7 +19,11 @@
 // samples per pixel than the colour model (and its alpha) needs, a zero
 // RowsPerStrip, tiles of zero size or not multiples of 16, a palette page
 // without a colour map, a picture beyond the library's size limits, or a
-// strip row or tile larger than the file could decode to.
+// strip row or tile larger than the file could decode to. A palette page
+// whose ColorMap is not 3 x 2^bits SHORT values (3 x 65536 past 16 bits)
+// is refused with "Invalid color map: ..." saying what the map holds. An
+// RGB page of four samples without ExtraSamples has its fourth sample as
+// an extra sample (alpha).
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
@@ -149,6 +153,9 @@ public:
     int32_t colorKind = 0;
     std::vector<TiffColor> colorMap;
     QByteArray jpegTables;
+    // Old-style JPEG: the bytes at JPEGInterchangeFormat (empty without
+    // them), the stream's header that the strips go on from.
+    QByteArray jpegInterchange;
     std::vector<uint32_t> jpegQTables;
     std::vector<uint32_t> jpegDCTables;
     std::vector<uint32_t> jpegACTables;

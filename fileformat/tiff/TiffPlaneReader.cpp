@@ -12,9 +12,9 @@
 // words per row (integer sums, also for floating-point samples), Predictor 3
 // undone on the row's byte planes, then the kept pixels converted: the first
 // samples fill the colour channels, the first extra sample Alpha; palette
-// pages look their index up in the colour map (an index past its entries,
-// which a map shorter than the depth's 2^bits allows, is "Invalid palette
-// index!", as for PNG). With
+// pages look their index up in the colour map (the description takes only
+// maps with an entry for every index; an index past the entries would be
+// "Invalid palette index!", as for PNG). With
 // planar data each sample plane is one pass that merges its channel into
 // what the earlier passes wrote. Alpha is filled with the top of the range
 // when the page has no extra samples.

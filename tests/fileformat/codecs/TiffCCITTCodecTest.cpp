@@ -2,14 +2,17 @@
 // terminating codes, rows that start black, fill order, the word alignment
 // of compression 32771, two-dimensional rows against an all-white first
 // row, a strip cut inside a row, and bad codes that end only their row
-// (the rest of it white, never what the buffer held). The files libtiff
-// codes are read in the TIFF read test.
+// (the rest of it white, never what the buffer held), and rows whose runs
+// pass the width against libtiff's warning. The files libtiff codes are
+// read in the TIFF read test.
 
 #include "tests/fileformat/codecs/TiffCodecTestSupport.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
 
 #include "fileformat/codecs/TiffCCITTCodec.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +343,99 @@ TEST(TiffCCITT, ExtensionAndInvalidCodesEndTheirRowAndTheNextRowsDecode)
     EXPECT_EQ(decodeRows<TiffCCITT_T4Codec>(t4.finish(), 8, 2, &got, 0xAA, 1, 1, &damage), (Bytes{0x00, 0x18}));
     EXPECT_EQ(got, 2);
     EXPECT_EQ(damage.size(), 1);
+}
+
+// A row whose runs add up to more than its width (flipped bits make such
+// codes: libtiff's "Line length mismatch") is cut at the width, the next
+// row decodes, and the load is one read with damage, in every fax coding;
+// the same rows with runs that end at the width are no damage. libtiff
+// warns on the same bytes exactly when we note the damage (it drops the
+// run that passes the width where the decoder cuts it, so its pixels are
+// not compared).
+TEST(TiffCCITT, RowsWhoseRunsPassTheWidthAreCutThereAndReadWithDamage)
+{
+    using namespace Pelor::Test::Tiff;
+    Pelor::Test::coreApplication();
+    // 8 pixels: row 1 white 4 and a black run of 4 or 10; row 2 white 2,
+    // black 2, white 4.
+    const auto stream = [](int compression, uint32_t t4Options, const char* black) {
+        BitWriter bits;
+        const auto secondRow = [&bits] {
+            bits.putBits(kWhite2);
+            bits.putBits(kBlack2);
+            bits.putBits(kWhite4);
+        };
+        if (compression == 2) {
+            bits.putBits(kWhite4);
+            bits.putBits(black);
+            bits.finish();
+            secondRow();
+        } else if (compression == 3) {
+            bits.putBits(kEol);
+            if (t4Options & 1)
+                bits.put(0, 1);
+            if (t4Options & 1)
+                bits.putBits(kHorizontal);
+            bits.putBits(kWhite4);
+            bits.putBits(black);
+            bits.putBits(kEol);
+            if (t4Options & 1)
+                bits.put(1, 1);
+            secondRow();
+        } else {
+            bits.putBits(kHorizontal);
+            bits.putBits(kWhite4);
+            bits.putBits(black);
+            bits.putBits(kHorizontal);
+            bits.putBits(kWhite2);
+            bits.putBits(kBlack2);
+            bits.putBits(kV0);
+        }
+        return bits.finish();
+    };
+    using Decode = Bytes (*)(const QByteArray&, uint32_t, size_t, int64_t*, uint8_t, uint32_t, uint32_t, QStringList*);
+    const struct {
+        const char* what;
+        int compression;
+        uint32_t t4Options;
+        Decode decode;
+    } codings[] = {
+        {"modified Huffman rows", 2, 0, &decodeRows<TiffCCITTRLECodec>},
+        {"T.4 one-dimensional", 3, 0, &decodeRows<TiffCCITT_T4Codec>},
+        {"T.4 two-dimensional", 3, 1, &decodeRows<TiffCCITT_T4Codec>},
+        {"T.6", 4, 0, &decodeRows<TiffCCITT_T6Codec>},
+    };
+    const bool withLibtiff = haveTool("tiffcp");
+    QTemporaryDir dir;
+    for (const auto& c : codings)
+        for (const bool passes : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (passes ? ", a run past the width" : ", runs to the width"));
+            const QByteArray data = stream(c.compression, c.t4Options, passes ? kBlack10 : kBlack4);
+            int64_t got = 0;
+            QStringList damage;
+            EXPECT_EQ(c.decode(data, 8, 2, &got, 0xAA, 1, c.t4Options, &damage), (Bytes{0x0F, 0x30}));
+            EXPECT_EQ(got, 2);
+            ASSERT_EQ(damage.size(), passes ? 1 : 0);
+            if (passes) {
+                EXPECT_TRUE(damage[0].contains(QLatin1String("go past its width"))) << damage[0].toStdString();
+            }
+            if (!withLibtiff)
+                continue;
+            std::vector<TinyTag> tags{{258, 3, {1}},
+                                      {259, 3, {uint32_t(c.compression)}},
+                                      {262, 3, {0}},
+                                      {278, 4, {2}}};
+            if (c.compression == 3)
+                tags.push_back({292, 4, {c.t4Options}});
+            const QString in = writeFile(dir, QStringLiteral("fax.tif"), TinyTiff().build({TinyIfd{8, 2, data, tags, {}}}));
+            QByteArray errors;
+            runTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("none"), in,
+                                               dir.filePath(QStringLiteral("plain.tif"))},
+                    nullptr, &errors);
+            EXPECT_EQ(errors.contains("Line length mismatch"), passes) << errors.toStdString();
+        }
+    if (!withLibtiff)
+        GTEST_SKIP() << "tiffcp (libtiff-tools) is needed to compare with libtiff's warnings";
 }
 
 } // namespace

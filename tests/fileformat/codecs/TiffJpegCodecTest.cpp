@@ -2,7 +2,8 @@
 // and the TIFF JPEG codec: quality tables, streams of libjpeg's cjpeg
 // decoded like djpeg (chroma replicated), our encoder's streams decoded by
 // djpeg and by our decoder, the refusals of frames the decoder does not
-// take, and edge pixels repeated into the padding.
+// take, edge pixels repeated into the padding, and old-style streams
+// against djpeg and libtiff.
 
 #include "tests/fileformat/codecs/TiffCodecTestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
@@ -23,7 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <string>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace TiffJpegCodecTestFile {
@@ -539,6 +542,118 @@ TEST(TiffJpegCodec, AnOldStyleStripThatEndsWithItsByteCountDecodesLikeDjpeg)
     }
     EXPECT_GT(compared, 96 * 64 * 9 / 10);
     EXPECT_LE(worst, 2);
+}
+
+// Value `index` of a tag of the first directory of a little-endian TIFF
+// file set to `value` (SHORT or LONG values, in the entry or apart).
+void setTagValue(QByteArray& file, uint16_t tag, uint32_t index, uint32_t value)
+{
+    const auto u16 = [&](int at) { return uint32_t(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8); };
+    const auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    const int ifd = int(u32(4));
+    for (uint32_t i = 0, n = u16(ifd); i < n; ++i) {
+        const int entry = ifd + 2 + 12 * int(i);
+        if (u16(entry) != tag)
+            continue;
+        const uint32_t size = u16(entry + 2) == 3 ? 2 : 4;
+        ASSERT_LT(index, u32(entry + 4));
+        const int values = size * u32(entry + 4) <= 4 ? entry + 8 : int(u32(entry + 8));
+        for (uint32_t b = 0; b < size; ++b)
+            file[values + int(size * index + b)] = char((value >> (8 * b)) & 0xFF);
+        return;
+    }
+    FAIL() << "no tag " << tag;
+}
+
+// Old-style JPEG decoded as libtiff's tiff2rgba decodes it, or refused as
+// libtiff refuses it: libtiff's test picture, whose JPEGInterchangeFormat
+// bytes hold the tables and the frame and whose first strip begins with
+// the scan header (before, that strip was decoded as entropy-coded data and
+// came out black), also with a YCbCrSubSampling of 4, 1 against the frame's
+// 2, 1 (libtiff warns and takes the frame's; before, striped garbage); and
+// the raw strip of ojpeg_raw_strip_q75.tif with JPEGQTables or
+// JPEGDCTables offsets of 0 (a later one takes the table of the component
+// before, as in libtiff; a first one has no table: refused, where before
+// the bytes at offset 0 were taken for a table and gave garbage). The
+// pictures agree within a band of 8 rows to a mean of 1 and everywhere to
+// 12 (libjpeg clamps Y, Cb and Cr before the colour conversion, this codec
+// the colours after it).
+TEST(TiffJpegCodec, OldStyleStreamsDecodeAsLibtiffDecodesThem)
+{
+    using namespace Pelor::Test::Tiff;
+    Pelor::Test::coreApplication();
+    const auto source = [](const char* name) {
+        return readAll(QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string()));
+    };
+    const QByteArray chewey = source("ojpeg_chewey_subsamp21_multi_strip.tiff");
+    const QByteArray q75 = source("ojpeg_raw_strip_q75.tif");
+    ASSERT_FALSE(chewey.isEmpty());
+    ASSERT_FALSE(q75.isEmpty());
+    struct Change {
+        uint16_t tag;
+        uint32_t index;
+        uint32_t value;
+    };
+    const struct {
+        const char* what;
+        const QByteArray& file;
+        std::vector<Change> changes;
+        const char* error; // empty: decodes as libtiff does
+    } cases[] = {
+        {"chewey as stored", chewey, {}, ""},
+        {"chewey with YCbCrSubSampling 4, 1", chewey, {{530, 0, 4}}, ""},
+        {"q75 as stored", q75, {}, ""},
+        {"q75, the second quantisation table at offset 0", q75, {{519, 1, 0}}, ""},
+        {"q75, the third DC table at offset 0", q75, {{520, 2, 0}}, ""},
+        {"q75, every quantisation table at offset 0", q75, {{519, 0, 0}, {519, 1, 0}, {519, 2, 0}},
+         "Missing JPEG tables: JPEGQTables points to offset 0"},
+        {"q75, the first DC table at offset 0", q75, {{520, 0, 0}}, "Missing JPEG tables: JPEGDCTables points to offset 0"},
+        {"q75, the first AC table at offset 0", q75, {{521, 0, 0}}, "Missing JPEG tables: JPEGACTables points to offset 0"},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    std::map<std::string, QImage> decoded;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = c.file;
+        for (const Change& change : c.changes)
+            setTagValue(file, change.tag, change.index, change.value);
+        const QString path = writeFile(dir, QStringLiteral("ojpeg.tif"), file);
+        Pelor::DataStorage::PixelPlane plane;
+        QString error;
+        const bool loaded = loadFile(path, plane, &error);
+        EXPECT_EQ(loaded ? std::string() : error.toStdString(), c.error);
+        if (loaded)
+            decoded[c.what] = rgbaOf(plane);
+        if (!withLibtiff)
+            continue;
+        const QImage reference = libtiffDecode(path, dir);
+        EXPECT_EQ(reference.isNull(), !loaded);
+        if (!loaded || reference.isNull())
+            continue;
+        const QImage ours = decoded[c.what];
+        ASSERT_EQ(ours.size(), reference.size());
+        int worst = 0;
+        for (int band = 0; band < ours.height(); band += 8) {
+            int64_t sum = 0, samples = 0;
+            for (int y = band; y < std::min(band + 8, ours.height()); ++y)
+                for (int x = 0; x < ours.width(); ++x) {
+                    const QRgb p = ours.pixel(x, y), q = reference.pixel(x, y);
+                    for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                        sum += std::abs(d);
+                        worst = std::max(worst, std::abs(d));
+                        ++samples;
+                    }
+                }
+            EXPECT_LE(double(sum) / double(samples), 1.0) << "rows " << band << " to " << band + 7;
+        }
+        EXPECT_LE(worst, 12);
+    }
+    // The tag's subsampling does not change what the data decode to.
+    ASSERT_TRUE(decoded.count("chewey as stored") && decoded.count("chewey with YCbCrSubSampling 4, 1"));
+    EXPECT_EQ(decoded["chewey as stored"], decoded["chewey with YCbCrSubSampling 4, 1"]);
+    if (!withLibtiff)
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
 }
 
 } // namespace

@@ -72,10 +72,20 @@ TEST(TiffProbe, NamesSignaturesAndDevices)
     QByteArray big = QByteArray("MM\0*", 4) + tiff.mid(4);
     QBuffer bigEndian(&big);
     EXPECT_TRUE(format.Probe(&bigEndian));
-    QByteArray bigTiff = QByteArray("II+\0", 4) + tiff.mid(4);
-    QBuffer bt(&bigTiff);
-    EXPECT_FALSE(format.Probe(&bt));
-    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
+    // A BigTIFF is named, in either byte order, and the registry stops
+    // there instead of trying the other formats (whose "Bad File Format"
+    // would be the last word).
+    for (const QByteArray& signature : {QByteArray("II+\0", 4), QByteArray("MM\0+", 4)}) {
+        QByteArray bigTiff = signature + tiff.mid(4);
+        QBuffer bt(&bigTiff);
+        EXPECT_FALSE(format.Probe(&bt));
+        EXPECT_EQ(format.m_error, QStringLiteral("BigTIFF is not read"));
+        FileFormatManager manager;
+        Pelor::Document::NamedDocumentList documents;
+        EXPECT_FALSE(manager.LoadDocumentFromFile(writeFile(dir, QStringLiteral("big.tif"), bigTiff), documents,
+                                                  nullptr));
+        EXPECT_EQ(manager.LastError(), QStringLiteral("BigTIFF is not read"));
+    }
     // A pipe is sequential.
     QProcess cat;
     cat.start(QStringLiteral("cat"), {writeFile(dir, QStringLiteral("piped.tif"), tiff)});
@@ -131,6 +141,12 @@ struct Directory {
         node->AddData(n);
         return *this;
     }
+    // The field type the tag reader notes on a node.
+    Directory& type(const char* name, int type)
+    {
+        node->Data(name)->SetAttribute("Type", type);
+        return *this;
+    }
 };
 
 Directory plainPage()
@@ -174,10 +190,20 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     EXPECT_EQ(tiff.orientation, 1u);
     EXPECT_EQ(tiff.fillOrder, 1u);
     EXPECT_TRUE(tiff.extraSamples.empty()) << "a second description starts afresh";
-    QVariantList map;
+    // RGB in four samples without ExtraSamples: the fourth is an extra
+    // sample (alpha); the four samples of a page without a photometric tag
+    // stay CMYK.
+    ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("PhotometricInterpretation", {2})
+                                   .set("StripByteCounts", {240u})));
+    EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{0}));
+    ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("StripByteCounts", {240u})));
+    EXPECT_EQ(tiff.photometric, 5u);
+    EXPECT_TRUE(tiff.extraSamples.empty());
     ASSERT_TRUE(describe(tiff, plainPage()
                                    .set("PhotometricInterpretation", {3})
+                                   .set("BitsPerSample", {2})
                                    .set("ColorMap", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
+                                   .type("ColorMap", 3)
                                    .set("TileWidth", {16u})));
     ASSERT_EQ(tiff.colorMap.size(), 4u);
     EXPECT_EQ(tiff.colorMap[1].red, 2);
@@ -226,6 +252,144 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusalOf(c.directory).toStdString(), c.text) << c.what;
+}
+
+// A palette page gives every index its colour only through a ColorMap of 3
+// x 2^bits SHORT values (the readers index deeper samples by their low 16
+// bits: 3 x 65536 there); every other map is refused with what it holds,
+// where before the values were split in thirds whatever their count or
+// type and the page read in other colours. libtiff drops the same maps
+// ("Incorrect count for ColorMap", "Incorrect value for ColorMap") and
+// refuses the page, except that it converts BYTE values and shows the
+// indexes of 8 bits and more as gray without a map. A ColorMap beside a
+// page that is no palette is not looked at.
+TEST(TiffPalette, EveryColorMapButThreeTimesTwoToTheBitsShortValuesIsRefusedWithItsCause)
+{
+    Pelor::Test::coreApplication();
+    // Component c (red, green, blue) of entry i.
+    const auto entry = [](uint32_t i, uint32_t c) {
+        return (i * (c == 0 ? 7919u : c == 1 ? 104729u : 31u) + c * 1000u) & 0xFFFF;
+    };
+    // A map of `values` values laid out as a ColorMap (all reds, greens,
+    // blues), each raised by `offset`.
+    const auto map = [&](uint32_t values, uint32_t offset = 0) {
+        const uint32_t n = std::max(values / 3, 1u);
+        std::vector<uint32_t> v(values);
+        for (uint32_t k = 0; k < values; ++k)
+            v[k] = entry(k % n, std::min(k / n, 2u)) + offset;
+        return v;
+    };
+    // Four pixels of the indexes 0 to 3 at the depth (1 bit: 0, 1, 0, 1).
+    const auto indexes = [](uint32_t bits) {
+        switch (bits) {
+        case 1: return QByteArray("\x50", 1);
+        case 2: return QByteArray("\x1B", 1);
+        case 4: return QByteArray("\x01\x23", 2);
+        case 8: return QByteArray("\x00\x01\x02\x03", 4);
+        default: return QByteArray("\x00\x00\x01\x00\x02\x00\x03\x00", 8);
+        }
+    };
+    const struct {
+        const char* what;
+        uint32_t bits;
+        uint16_t photometric;
+        uint16_t type;
+        std::vector<uint32_t> values;
+        const char* error; // empty: loads with the map's colours
+        bool libtiffRefuses;
+    } cases[] = {
+        {"1 bit, 6 values", 1, 3, 3, map(6), "", false},
+        {"2 bits, 12 values", 2, 3, 3, map(12), "", false},
+        {"2 bits, 3 values more", 2, 3, 3, map(15), "Invalid color map: 15 values where 2-bit indexes need 12 (3 x 4)",
+         true},
+        {"2 bits, 3 values fewer", 2, 3, 3, map(9), "Invalid color map: 9 values where 2-bit indexes need 12 (3 x 4)",
+         true},
+        {"2 bits, LONG values", 2, 3, 4, map(12, 65536),
+         "Invalid color map: its values are of type LONG, a ColorMap holds SHORT values", true},
+        {"2 bits, BYTE values", 2, 3, 1, std::vector<uint32_t>(12, 7),
+         "Invalid color map: its values are of type BYTE, a ColorMap holds SHORT values", false},
+        {"4 bits, 2 entries", 4, 3, 3, map(6), "Invalid color map: 6 values where 4-bit indexes need 48 (3 x 16)", true},
+        {"8 bits, 768 values", 8, 3, 3, map(768), "", false},
+        {"8 bits, 770 values", 8, 3, 3, map(770),
+         "Invalid color map: 770 values where 8-bit indexes need 768 (3 x 256)", false},
+        {"16 bits, 3 x 65536 values", 16, 3, 3, map(3 * 65536), "", false},
+        {"a gray page beside a LONG map of 5 values", 8, 1, 4, map(5, 65536), "", false},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = TinyTiff().build({TinyIfd{
+            4, 1, indexes(c.bits), {{258, 3, {c.bits}}, {262, 3, {c.photometric}}, {320, c.type, c.values}}, {}}});
+        PixelPlane plane;
+        QString error;
+        const bool loaded = loadBytes(file, plane, &error);
+        EXPECT_EQ(loaded ? std::string() : error.toStdString(), c.error);
+        if (withLibtiff && c.photometric == 3 && c.bits <= 8) {
+            // tiff2rgba says so on its standard error and writes no page.
+            const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("palette.tif"), file), dir);
+            EXPECT_EQ(reference.isNull(), c.libtiffRefuses);
+            if (loaded) {
+                EXPECT_EQ(rgbaOf(plane), reference);
+            }
+        }
+        if (!loaded || c.photometric != 3)
+            continue;
+        // Pixel k shows entry k (1 bit: k mod 2), its 16-bit components at
+        // the plane's depth.
+        const std::vector<uint8_t> samples = planeSamples(plane);
+        const bool wide = c.bits > 8;
+        ASSERT_EQ(samples.size(), size_t(4 * 4 * (wide ? 2 : 1)));
+        for (uint32_t k = 0; k < 4; ++k)
+            for (uint32_t ch = 0; ch < 3; ++ch) {
+                const uint32_t index = c.bits == 1 ? k % 2 : k;
+                const uint32_t expected = entry(index, ch);
+                const size_t at = size_t(k * 4 + ch);
+                const uint32_t got = wide ? uint32_t(samples[2 * at] | samples[2 * at + 1] << 8) : samples[at];
+                EXPECT_EQ(got, wide ? expected : expected >> 8) << "pixel " << k << " channel " << ch;
+            }
+    }
+}
+
+// RGB in four samples without ExtraSamples: the fourth sample is alpha, as
+// libtiff's tiff2rgba takes it (the file of the fault: red opaque, then a
+// black pixel of alpha 0); four samples without a photometric tag stay an
+// opaque CMYK page.
+TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAlpha)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray samples("\xFF\x00\x00\xFF\x00\x00\x00\x00", 8);
+    const TinyTag four{277, 3, {4}};
+    const TinyTag bits{258, 3, {8, 8, 8, 8}};
+    const struct {
+        const char* what;
+        std::vector<TinyTag> tags;
+        uint32_t colourChannels;
+        std::vector<uint8_t> alpha;
+    } cases[] = {
+        {"RGB, no ExtraSamples", {four, bits, {262, 3, {2}}}, 3, {255, 0}},
+        {"RGB, unassociated alpha", {four, bits, {262, 3, {2}}, {338, 3, {2}}}, 3, {255, 0}},
+        {"no photometric, no ExtraSamples: CMYK", {four, bits, {262, 3, {}}}, 4, {255, 255}},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = TinyTiff().build({TinyIfd{2, 1, samples, c.tags, {}}});
+        PixelPlane plane;
+        QString error;
+        ASSERT_TRUE(loadBytes(file, plane, &error)) << error.toStdString();
+        const std::vector<uint8_t> got = planeSamples(plane);
+        const size_t n = c.colourChannels + 1;
+        ASSERT_EQ(got.size(), 2 * n);
+        EXPECT_EQ((std::vector<uint8_t>{got[n - 1], got[2 * n - 1]}), c.alpha);
+        if (withLibtiff && c.colourChannels == 3) {
+            const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("rgba.tif"), file), dir);
+            ASSERT_FALSE(reference.isNull());
+            EXPECT_EQ(qAlpha(reference.pixel(1, 0)), 0);
+            EXPECT_EQ(rgbaOf(plane), reference);
+        }
+    }
 }
 
 TEST(TiffLoad, ProfileMetadataAndThumbnail)
@@ -512,7 +676,12 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         // count (its picture against djpeg: TiffJpegCodec's test).
         {"ojpeg_raw_strip_q75.tif", "", false, {}},
         // A ColorMap of 6 values (2 entries) under 4-bit indexes up to 15.
-        {"tif_pal_colormap_count_6.tif", "Invalid palette index!", false, {}},
+        {"tif_pal_colormap_count_6.tif", "Invalid color map: 6 values where 4-bit indexes need 48 (3 x 16)", false,
+         {}},
+        // libtiff's old-style JPEG test picture, its first strip beginning
+        // with a scan header (its picture against libtiff's: TiffJpegCodec's
+        // test).
+        {"ojpeg_chewey_subsamp21_multi_strip.tiff", "", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

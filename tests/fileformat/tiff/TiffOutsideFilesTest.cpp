@@ -26,59 +26,6 @@ using namespace Pelor::Test::Tiff;
 const QString kGoTestdata = QStringLiteral("/usr/share/gocode/src/golang.org/x/image/testdata");
 const QString kCheckit = QStringLiteral("/usr/share/checkit_tiff");
 
-// The plane as 8-bit RGBA (16-bit samples by their high byte, gray in all
-// three colours).
-QImage rgbaOf(const PixelPlane& plane)
-{
-    namespace Id = Pelor::DataStorage::ChannelId;
-    const bool grayPlane = plane.hasChannel(Id::Gray);
-    const Pelor::DataStorage::PixelFormat format =
-        grayPlane ? Pelor::DataStorage::PixelFormat({Id::Gray, Id::Alpha}, -1)
-                  : Pelor::DataStorage::PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, -1);
-    const int n = format.count();
-    std::vector<uint8_t> samples(size_t(plane.width()) * size_t(plane.height()) * size_t(n));
-    Pelor::DataStorage::getData(plane, plane.rect(), samples.data(), unsigned(plane.width() * n), format);
-    QImage image(plane.width(), plane.height(), QImage::Format_RGBA8888);
-    for (int y = 0; y < plane.height(); ++y)
-        for (int x = 0; x < plane.width(); ++x) {
-            const uint8_t* p = samples.data() + (size_t(y) * plane.width() + x) * size_t(n);
-            image.setPixel(x, y, grayPlane ? qRgba(p[0], p[0], p[0], p[1]) : qRgba(p[0], p[1], p[2], p[3]));
-        }
-    return image;
-}
-
-// libtiff's RGBA decode; a null image when it cannot make one. libtiff
-// multiplies the colours of unassociated alpha by it: `premultiplied` says
-// so.
-QImage libtiffDecode(const QString& path, const QTemporaryDir& dir, bool* premultiplied = nullptr)
-{
-    const QString raw = dir.filePath(QStringLiteral("rgba.raw"));
-    if (!runPython(QStringLiteral("import sys, subprocess, tifffile\n"
-                                  "r = subprocess.run(['tiff2rgba', '-c', 'none', sys.argv[1], sys.argv[2] + '.tif'],"
-                                  " capture_output=True)\n"
-                                  "if r.returncode != 0: sys.exit(0)\n"
-                                  "a = tifffile.imread(sys.argv[2] + '.tif')\n"
-                                  "extra = tifffile.TiffFile(sys.argv[1]).pages[0].extrasamples\n"
-                                  "unassociated = 1 if len(extra) and extra[0] == 2 else 0\n"
-                                  "open(sys.argv[2], 'wb').write(bytes([a.shape[1] >> 8, a.shape[1] & 255,"
-                                  " a.shape[0] >> 8, a.shape[0] & 255, unassociated]) + a.tobytes())\n"),
-                   {path, raw}))
-        return QImage();
-    const QByteArray bytes = readAll(raw);
-    if (bytes.size() < 5)
-        return QImage();
-    const int w = (uint8_t(bytes[0]) << 8) | uint8_t(bytes[1]);
-    const int h = (uint8_t(bytes[2]) << 8) | uint8_t(bytes[3]);
-    if (premultiplied)
-        *premultiplied = bytes[4] != 0;
-    if (bytes.size() != 5 + w * h * 4)
-        return QImage();
-    QImage image(w, h, QImage::Format_RGBA8888);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image.scanLine(y), bytes.constData() + 5 + y * w * 4, size_t(w) * 4);
-    return image;
-}
-
 // Colours multiplied by alpha as libtiff does for unassociated alpha.
 QImage premultiply(QImage image)
 {

@@ -2,8 +2,9 @@
 
 // Shared pieces of the TIFF tests: the outside tools (a python3 that has
 // tifffile and numpy, libtiff's tools), the case generator of
-// data/tiff/make_tiff_cases.py, planes read back as raw samples, and loads
-// through the format from a file or from bytes.
+// data/tiff/make_tiff_cases.py, planes read back as raw samples, loads
+// through the format from a file or from bytes, and planes and libtiff's
+// decode as 8-bit RGBA pictures.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -14,6 +15,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -129,6 +131,62 @@ inline bool loadBytes(const QByteArray& bytes, DataStorage::PixelPlane& plane, Q
 
 // Float samples equal, NaN equal to NaN.
 inline bool sameFloat(float a, float b) { return a == b || (a != a && b != b); }
+
+// The plane as 8-bit RGBA (16-bit samples by their high byte, gray in all
+// three colours).
+inline QImage rgbaOf(const DataStorage::PixelPlane& plane)
+{
+    namespace Id = DataStorage::ChannelId;
+    const bool grayPlane = plane.hasChannel(Id::Gray);
+    const DataStorage::PixelFormat format =
+        grayPlane ? DataStorage::PixelFormat({Id::Gray, Id::Alpha}, -1)
+                  : DataStorage::PixelFormat({Id::Red, Id::Green, Id::Blue, Id::Alpha}, -1);
+    const int n = format.count();
+    std::vector<uint8_t> samples(size_t(plane.width()) * size_t(plane.height()) * size_t(n));
+    DataStorage::getData(plane, plane.rect(), samples.data(), unsigned(plane.width() * n), format);
+    QImage image(plane.width(), plane.height(), QImage::Format_RGBA8888);
+    for (int y = 0; y < plane.height(); ++y)
+        for (int x = 0; x < plane.width(); ++x) {
+            const uint8_t* p = samples.data() + (size_t(y) * plane.width() + x) * size_t(n);
+            image.setPixel(x, y, grayPlane ? qRgba(p[0], p[0], p[0], p[1]) : qRgba(p[0], p[1], p[2], p[3]));
+        }
+    return image;
+}
+
+// libtiff's RGBA decode; a null image when it cannot make one. libtiff
+// multiplies the colours of unassociated alpha by it: `premultiplied` says
+// so.
+inline QImage libtiffDecode(const QString& path, const QTemporaryDir& dir, bool* premultiplied = nullptr)
+{
+    const QString raw = dir.filePath(QStringLiteral("rgba.raw"));
+    // Nothing of an earlier decode in the same folder stands for this one.
+    QFile::remove(raw);
+    QFile::remove(raw + QStringLiteral(".tif"));
+    if (!runPython(QStringLiteral("import sys, subprocess, tifffile\n"
+                                  "r = subprocess.run(['tiff2rgba', '-c', 'none', sys.argv[1], sys.argv[2] + '.tif'],"
+                                  " capture_output=True)\n"
+                                  "if r.returncode != 0: sys.exit(0)\n"
+                                  "a = tifffile.imread(sys.argv[2] + '.tif')\n"
+                                  "extra = tifffile.TiffFile(sys.argv[1]).pages[0].extrasamples\n"
+                                  "unassociated = 1 if len(extra) and extra[0] == 2 else 0\n"
+                                  "open(sys.argv[2], 'wb').write(bytes([a.shape[1] >> 8, a.shape[1] & 255,"
+                                  " a.shape[0] >> 8, a.shape[0] & 255, unassociated]) + a.tobytes())\n"),
+                   {path, raw}))
+        return QImage();
+    const QByteArray bytes = readAll(raw);
+    if (bytes.size() < 5)
+        return QImage();
+    const int w = (uint8_t(bytes[0]) << 8) | uint8_t(bytes[1]);
+    const int h = (uint8_t(bytes[2]) << 8) | uint8_t(bytes[3]);
+    if (premultiplied)
+        *premultiplied = bytes[4] != 0;
+    if (bytes.size() != 5 + w * h * 4)
+        return QImage();
+    QImage image(w, h, QImage::Format_RGBA8888);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(y), bytes.constData() + 5 + y * w * 4, size_t(w) * 4);
+    return image;
+}
 
 } // namespace Pelor::Test::Tiff
 

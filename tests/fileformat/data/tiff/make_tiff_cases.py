@@ -361,12 +361,15 @@ def make(out):
     v[:, :, 1:] = clamp(raw[:, :, 1:] + 0.5)
     c.add("labf32", c.path("labf32"), opaque(v))
 
-    # Palettes at 1, 4, 8 and 16 bits, one with alpha; maps shorter than
-    # the depth's 2^bits entries whose indexes stay inside them (an index
-    # past the map is refused: the TIFF format test's faults).
+    # Palettes at 1, 4, 8 and 16 bits, one with alpha, whose indexes use
+    # only the first entries of the map; the map holds the depth's 2^bits
+    # entries all the same (any other count is refused: the TIFF format
+    # test's faults), the unused ones black.
     for bps, entries, alpha in ((1, 2, False), (4, 12, False), (8, 256, True), (16, 300, False)):
         words = random_words((H, W, 1), bps) % np.uint64(entries)
-        cmap = RNG.integers(0, 65536, size=(entries, 3), dtype=np.uint64)
+        used = RNG.integers(0, 65536, size=(entries, 3), dtype=np.uint64)
+        cmap = np.zeros((1 << bps, 3), dtype=np.uint64)
+        cmap[:entries] = used
         name = "palette%d%s" % (bps, "a" if alpha else "")
         samples = words
         if alpha:
