@@ -114,6 +114,18 @@ public:
     // negative end (the default) lifts the limit.
     void SetReadEnd(int64_t end) { m_readEnd = end < 0 ? -1 : end; }
     int64_t ReadEnd() const { return m_readEnd; }
+    // Sets the read end for its lifetime and lifts it again however the
+    // scope is left.
+    class ScopedReadEnd {
+    public:
+        explicit ScopedReadEnd(BaseReadWrite& file, int64_t end = -1) : m_file(file) { file.SetReadEnd(end); }
+        ~ScopedReadEnd() { m_file.SetReadEnd(-1); }
+        ScopedReadEnd(const ScopedReadEnd&) = delete;
+        ScopedReadEnd& operator=(const ScopedReadEnd&) = delete;
+
+    private:
+        BaseReadWrite& m_file;
+    };
 
     // Seek to Pos() + n through the virtual operations.
     bool Skip(int64_t n);

@@ -263,7 +263,10 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
     if (imageDataOffset == 0 || !Seek(imageDataOffset))
         throwFormatError("Read error!");
     const int code = ReadU16();
-    SetCompression(code);
+    // A code the format does not define leaves the bytes after it without a
+    // meaning: read as raw samples they would be a picture of noise.
+    if (!SetCompression(code))
+        throw FileFormatError(formatText("Unsupported compression: %1").arg(code));
     // The rows read come from the colour channels (one for indexed) and the
     // alpha when the file has one. Raw rows and the packed rows the count
     // table lists must all be in the file before the plane is made: a header

@@ -168,13 +168,35 @@ void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root)
         fill.color = ReadDescriptorColor(*colour);
 }
 
-void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node)
+void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node, QStringList* damage)
 {
     gradient.points.clear();
     const ContainerNode::ptr object = node.ContainerByPath("Grad/Grdn");
     if (!present(*object))
         return;
-    int max = std::max(0, int(object->Data("Intr")->Value(0).toDouble()));
+    const auto note = [damage](const QString& text) {
+        if (damage)
+            *damage << text;
+    };
+    // Locations and the scale maximum are whole numbers from 0 up: others
+    // (negative, not finite, past 32 bits) are held to those bounds.
+    const auto inRange = [&](double d, const char* what, int& held) {
+        if (d >= 0.0 && d <= 2147483647.0)
+            return true;
+        held = d > 0.0 ? 2147483647 : 0;
+        note(QStringLiteral("its %1 %2 is read as %3").arg(QLatin1String(what), QString::number(d, 'g', 12)).arg(held));
+        return false;
+    };
+    const auto location = [&](const DataNode& value, const char* what) {
+        int at = 0;
+        return inRange(value.Value(0).toDouble(), what, at) ? value.Value(0).toInt() : at;
+    };
+    int max = 0;
+    if (const DataNode::ptr scale = object->Data("Intr"); present(*scale)) {
+        const double d = scale->Value(0).toDouble();
+        if (inRange(d, "scale maximum", max))
+            max = int(d);
+    }
     std::map<int, ColorExchange> colours;
     std::map<int, double> opacities;
     // The lists are held while their items are walked (a lookup's result is
@@ -182,10 +204,10 @@ void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node)
     const ContainerNode::ptr colourList = object->Container("Clrs");
     for (const ContainerNode::ptr& entry : colourList->m_containers) {
         const ContainerNode::ptr stop = entry->Container("Clrt");
-        const DataNode::ptr location = stop->Data("Lctn");
-        if (!present(*location))
+        const DataNode::ptr stored = stop->Data("Lctn");
+        if (!present(*stored))
             continue;
-        const int at = location->Value(0).toInt();
+        const int at = location(*stored, "colour stop location");
         max = std::max(max, at);
         const ContainerNode::ptr colour = stop->Container("Clr ");
         if (present(*colour))
@@ -194,15 +216,30 @@ void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node)
     const ContainerNode::ptr opacityList = object->Container("Trns");
     for (const ContainerNode::ptr& entry : opacityList->m_containers) {
         const ContainerNode::ptr stop = entry->Container("TrnS");
-        const DataNode::ptr location = stop->Data("Lctn");
-        if (!present(*location))
+        const DataNode::ptr stored = stop->Data("Lctn");
+        if (!present(*stored))
             continue;
-        const int at = location->Value(0).toInt();
+        const int at = location(*stored, "opacity stop location");
         max = std::max(max, at);
         double opacity = 0;
-        if (unitValue(*stop, "Opct", "#Prc", opacity))
+        if (unitValue(*stop, "Opct", "#Prc", opacity)) {
+            // A percentage: one that is not a number takes the default
+            // (opaque), others are held to 0..100.
+            if (!(opacity >= 0.0 && opacity <= 100.0)) {
+                const double held = opacity != opacity ? 100.0 : std::clamp(opacity, 0.0, 100.0);
+                note(QStringLiteral("its opacity stop at %1 is %2 % (read as %3 %)")
+                         .arg(at)
+                         .arg(QString::number(opacity))
+                         .arg(QString::number(held)));
+                opacity = held;
+            }
             opacities[at] = opacity;
+        }
     }
+    if (colours.size() < 2 && !colourList->m_containers.empty())
+        note(QStringLiteral("it holds %1 colour stops at %2 locations (drawn white to black)")
+                 .arg(colourList->m_containers.size())
+                 .arg(colours.size()));
     if (colours.size() < 2) {
         colours.clear();
         colours[0] = ColorExchange::fromQColor(Qt::white);
@@ -437,7 +474,7 @@ ContainerNode::ptr WriteGradientFillObject(const ShapesFill& fill)
     return object;
 }
 
-void ReadGradientFill(ShapesFill& fill, const ContainerNode& object)
+void ReadGradientFill(ShapesFill& fill, const ContainerNode& object, QStringList* damage)
 {
     fill.mode = 2;
     fill.alignWithLayer = true;
@@ -467,7 +504,7 @@ void ReadGradientFill(ShapesFill& fill, const ContainerNode& object)
         fill.offsetX = value / 100.0;
     if (unitValue(*point, "Vrtc", "#Prc", value))
         fill.offsetY = value / 100.0;
-    ReadDescriptorGradient(fill.gradient, object);
+    ReadDescriptorGradient(fill.gradient, object, damage);
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -15,6 +15,8 @@
 #include "document/layers/ShapesFillStroke.h"
 #include "fileformat/metadata/MetadataNodes.h"
 
+#include <QStringList>
+
 namespace Pelor::Document::FileFormat {
 
 struct PsdLayerRecord;
@@ -39,8 +41,11 @@ void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cPro
 
 // The points of the gradient object under "Grad/Grdn" of the node; two
 // points (white, black) when it holds fewer colours, and opacity 100 at both
-// ends where it holds fewer opacities.
-void ReadDescriptorGradient(DataStorage::GradientData& gradient, const ContainerNode& node);
+// ends where it holds fewer opacities. Locations are held to 0 and up,
+// opacities to 0..100 (100 for one that is not a number); what was held or
+// replaced that way is added to `damage` when given.
+void ReadDescriptorGradient(DataStorage::GradientData& gradient, const ContainerNode& node,
+                            QStringList* damage = nullptr);
 // The key node "Grad" holding the gradient object of the points.
 ContainerNode::ptr WriteDescriptorGradient(const DataStorage::GradientData& gradient);
 
@@ -54,6 +59,6 @@ ContainerNode::ptr WriteStrokeStyle(const ShapesStroke& stroke, int fillMode, do
 // The gradient fill block's "null" object of a gradient fill, and the fill
 // from it (mode 2 and the geometry's defaults first).
 ContainerNode::ptr WriteGradientFillObject(const ShapesFill& fill);
-void ReadGradientFill(ShapesFill& fill, const ContainerNode& object);
+void ReadGradientFill(ShapesFill& fill, const ContainerNode& object, QStringList* damage = nullptr);
 
 } // namespace Pelor::Document::FileFormat

@@ -147,8 +147,10 @@ void PsdFileStruct::FinishGroup(DocumentData& document, PsdLayerRecord& record, 
 void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active,
                                    uint32_t parentId, int depth)
 {
+    // Deeper nesting is refused as the limit it is: the tree is built (and
+    // later drawn) by recursion.
     if (depth > kMaxGroupDepth)
-        throwFormatError("Damaged file!");
+        throw FileFormatError(formatText("Unsupported nesting: layer groups more than %1 deep").arg(kMaxGroupDepth));
     while (index < layerRecords.size()) {
         PsdLayerRecord& record = layerRecords[index];
         if (record.clipping)

@@ -137,8 +137,10 @@ public:
     // The thumbnail resource's JPEG and header values from the plane.
     void MakeJpegThumbnail(const DataStorage::PixelPlane& plane);
 
-    // Path records.
-    void ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes);
+    // Path records. Returns what was found damaged (a subpath claiming
+    // knots that do not follow it, a last record cut short), empty for
+    // sound records.
+    QString ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes);
     uint64_t WritePathResources();
     uint64_t WritePathRecords(const DataStorage::VPaths& paths, const DAffineTransform& transform);
     uint64_t WriteSubpath(const DataStorage::VPath& path);
@@ -216,7 +218,7 @@ public:
     // until the list ends or the folder record closing the group `parentId`
     // (0 for the root group) was applied; every layer goes to the front of its
     // parent, so the bottom-first records give a topmost-first tree. Groups
-    // nested deeper than kMaxGroupDepth are a damaged file.
+    // nested deeper than kMaxGroupDepth are refused with that limit.
     void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
                         int depth = 0);
     // Adjustment layers come from records with an adjustment ("hue2",
@@ -320,8 +322,12 @@ private:
     // False when the record's blend signature is wrong (the record is
     // dropped), with the signature read.
     bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature);
-    void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, QString& unicodeName);
-    void readVectorMask(PsdLayerRecord& record, uint32_t length);
+    // The block of the key in record `index` (counted from 0).
+    void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
+                                  QString& unicodeName);
+    // A vector mask block ("vmsk" or "vsms"); damaged path records are
+    // noted as damage, and without a path the record has no vector mask.
+    void readVectorMask(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length);
     void readEffectsBlock(const ContainerNode::ptr& tree);
     void readTypeToolInfo(const ContainerNode::ptr& tree);
     void readPlacedLayer(const ContainerNode::ptr& tree);

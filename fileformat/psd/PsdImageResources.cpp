@@ -240,7 +240,9 @@ void PsdFileStruct::readPathResource(uint16_t id, const QByteArray& name, uint64
     const int zero = name.indexOf('\0');
     entry.name = QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
     entry.paths = SharedPtr<DataStorage::VPaths>(new DataStorage::VPaths);
-    ReadPathRecords(entry.paths, entry.offset, size);
+    const QString trouble = ReadPathRecords(entry.paths, entry.offset, size);
+    if (!trouble.isEmpty())
+        warnDamaged("path", QStringLiteral("the path resource %1: %2 (the paths read are kept)").arg(id).arg(trouble));
     pathResources.push_back(std::move(entry));
 }
 

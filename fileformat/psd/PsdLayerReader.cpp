@@ -247,6 +247,13 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         const int32_t mBottom = int32_t(ReadU32()), mRight = int32_t(ReadU32());
         return storedRect(mLeft, mTop, mRight, mBottom);
     };
+    // Mask data is empty or holds at least the rectangle, the default colour
+    // and the flags: a record with fewer bytes has lost its mask.
+    if (maskLength > 0 && maskLength < 18)
+        warnDamaged("layer mask", QStringLiteral("the mask data of record %1 holds %2 bytes, too few for its rectangle, "
+                                                 "colour and flags (they are not read)")
+                                      .arg(index + 1)
+                                      .arg(maskLength));
     if (maskLength >= 18) {
         record.maskFields = true;
         record.maskRect = readMaskRect();
@@ -295,10 +302,25 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         (*tree)->m_name = QByteArray::number(index);
 
     QString unicodeName;
+    uint32_t previousKey = 0;
     while (extraEnd - Pos() >= 12) {
-        if (ReadU32() != fourCC("8BIM"))
+        // A block that does not begin where the one before it ended (a
+        // length that miscounts its body) leaves no way to the blocks after
+        // it: they are dropped, and the load says so.
+        const uint32_t blockSignature = ReadU32();
+        if (blockSignature != fourCC("8BIM") && blockSignature != fourCC("8B64")) {
+            const QString after = previousKey ? QStringLiteral("its block \"%1\"").arg(QString::fromLatin1(
+                                                    fourCCBytes(previousKey)))
+                                              : QStringLiteral("its name");
+            warnDamaged("layer records", QStringLiteral("record %1: no block begins after %2 (the %3 bytes left of the "
+                                                        "record are dropped)")
+                                             .arg(index + 1)
+                                             .arg(after)
+                                             .arg(extraEnd - Pos() + 4));
             break;
+        }
         const uint32_t key = ReadU32();
+        previousKey = key;
         const uint32_t length = ReadU32();
         const int64_t bodyStart = Pos();
         if (length > uint64_t(extraEnd - bodyStart)) {
@@ -309,12 +331,21 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
                                              .arg(length));
             break;
         }
-        readAdditionalLayerBlock(record, key, length, unicodeName);
+        readAdditionalLayerBlock(record, index, key, length, unicodeName);
         if (!Seek(bodyStart + length))
             throwFormatError("Read error!");
     }
     if (!Seek(extraEnd))
         throwFormatError("Read error!");
+
+    // A mask rectangle with area whose mask channel the record does not list.
+    if (record.maskFields && !record.maskRect.isEmpty() && !record.HasChannel(kPsdMaskId) &&
+        !record.HasChannel(kPsdRealMaskId))
+        warnDamaged("layer mask", QStringLiteral("record %1 has the mask data of a %2 x %3 mask but no mask channel "
+                                                 "(the layer shows unmasked)")
+                                      .arg(index + 1)
+                                      .arg(record.maskRect.width())
+                                      .arg(record.maskRect.height()));
 
     if (!unicodeName.isEmpty())
         record.name = unicodeName;
@@ -326,7 +357,7 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     return true;
 }
 
-void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t key, uint32_t length,
+void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
                                              QString& unicodeName)
 {
     const int64_t bodyStart = Pos();
@@ -379,7 +410,7 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t ke
         return;
     case fourCC("vmsk"):
     case fourCC("vsms"):
-        readVectorMask(record, length);
+        readVectorMask(record, index, key, length);
         return;
     case fourCC("nvrt"):
         record.adjustment = Adjustment::ptr_t(new Adjustment_Invert());
@@ -538,17 +569,30 @@ void PsdFileStruct::readPlacedLayer(const ContainerNode::ptr& tree)
     ReadDescriptor(tree);
 }
 
-void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t length)
+void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length)
 {
-    if (length < 8)
+    const QString block =
+        QStringLiteral("the \"%1\" block of record %2").arg(QString::fromLatin1(fourCCBytes(key))).arg(index + 1);
+    if (length < 8) {
+        warnDamaged("vector mask", QStringLiteral("%1 holds %2 bytes, fewer than its version and flags (the layer has "
+                                                  "no vector mask)")
+                                       .arg(block)
+                                       .arg(length));
         return;
+    }
     DocPath::ptr_t path(new DocPath);
     DocPath::sDataHolder& data = *path->SetModified();
     ReadU32();
     record.vectorMaskFlags = ReadU32();
     DPoint origin;
-    ReadPathRecords(data.paths, origin, length - 8);
-    if (!data.paths || data.paths->empty()) {
+    const QString trouble = ReadPathRecords(data.paths, origin, length - 8);
+    const bool drawn = data.paths && !data.paths->empty();
+    if (!trouble.isEmpty())
+        warnDamaged("vector mask", QStringLiteral("%1: %2 (%3)")
+                                       .arg(block, trouble,
+                                            drawn ? QStringLiteral("the paths read are the mask")
+                                                  : QStringLiteral("the layer has no vector mask")));
+    if (!drawn) {
         record.vectorMask = DocPath::ptr_t();
         return;
     }
@@ -665,7 +709,8 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
         placeDataAfterCut(end);
     const int64_t start = Pos();
     uint64_t sum = 0;
-    for (size_t index = m_channelsReadUpTo; index < layerRecords.size(); ++index) {
+    const size_t first = m_channelsReadUpTo;
+    for (size_t index = first; index < layerRecords.size(); ++index) {
         PsdLayerRecord& record = layerRecords[index];
         // With flag 0x8 the user mask channel holds the vector mask as the
         // editor rendered it, and the real user mask channel the user mask.
@@ -673,6 +718,21 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
         const bool ownRect = rendered && record.realMask.present;
         DataStorage::DataChannel::shared_ptr_t userMask;
         bool pixelsDropped = false;
+        // A layer's pixels come from its colour channels: a rectangle with
+        // area whose record lists none of them has nothing to draw there
+        // (a transparency channel alone gives no colour). An adjustment
+        // layer draws no pixels of its own.
+        if (record.sectionType == PsdLayer && !record.adjustment && !record.bounds.isEmpty() &&
+            std::none_of(record.channels.begin(), record.channels.end(), [](const PsdChannelEntry& e) {
+                return e.sourceChannel > 0 && e.sourceChannel < kPsdAlphaId;
+            })) {
+            warnDamaged("layer records", QStringLiteral("record %1 of %2 x %3 pixels lists no colour channel (it draws "
+                                                        "nothing)")
+                                             .arg(index - first + 1)
+                                             .arg(record.bounds.width())
+                                             .arg(record.bounds.height()));
+            record.bounds = IRect(record.bounds.left, record.bounds.top, record.bounds.left, record.bounds.top);
+        }
         for (PsdChannelEntry& entry : record.channels) {
             const uint64_t length = entry.dataLength;
             // Data the section (or the file) ends before leaves the channel
@@ -710,6 +770,12 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
                 continue;
             }
             userMask = newLayerChannel(rect, length);
+            if (!userMask)
+                warnDamaged("layer mask", QStringLiteral("the user mask of record %1, %2 x %3 pixels, holds more than its "
+                                                         "data or the file can (the layer shows unmasked)")
+                                              .arg(index - first + 1)
+                                              .arg(rect.width())
+                                              .arg(rect.height()));
             if (userMask && hasData && Seek(at))
                 ReadLayerChannel(entry, *userMask, channelEnd);
         }
@@ -817,10 +883,15 @@ void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChann
 
 void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, int64_t end)
 {
+    // The codec reads no further than the channel's data: rows its row
+    // counts or its stream claim past that end are a read error, never the
+    // bytes of the next channel.
+    const ScopedReadEnd readEnd(*this, end);
     try {
         ScopedBlockEnd bound(*this, end);
         const int code = ReadU16();
-        SetCompression(code);
+        if (!SetCompression(code))
+            throw FileFormatError(formatText("Unsupported compression: %1").arg(code));
         if (code == 1) {
             const int64_t table = int64_t(channel.height()) * (IsPsb() ? 4 : 2);
             if (table > end - Pos() || !Skip(table))

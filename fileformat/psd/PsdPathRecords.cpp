@@ -10,6 +10,8 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdKeys.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <limits>
 
@@ -33,6 +35,8 @@ struct Subpath {
     // A negative combine value: the subpath is one more figure of the
     // subpath before it (compound shapes, filled together by the fill rule).
     bool continues = false;
+    // The knot count its length record gives.
+    uint16_t claimed = 0;
     std::vector<Knot> knots;
 };
 
@@ -76,11 +80,21 @@ int32_t fixedPoint(double fraction)
 
 } // namespace
 
-void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes)
+QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes)
 {
     std::vector<Subpath> subpaths;
     int fill = 0;
     uint64_t left = bytes;
+    QStringList damage;
+    // A subpath whose length record claims more knots than follow it has
+    // lost them (more are taken: the count is only a capacity hint).
+    const auto checkKnots = [&] {
+        if (!subpaths.empty() && subpaths.back().knots.size() < subpaths.back().claimed)
+            damage << QStringLiteral("subpath %1 claims %2 knots and %3 follow it")
+                          .arg(subpaths.size())
+                          .arg(subpaths.back().claimed)
+                          .arg(subpaths.back().knots.size());
+    };
     const auto readPoint = [this] {
         const double v = int32_t(ReadU32()) / 16777216.0;
         const double h = int32_t(ReadU32()) / 16777216.0;
@@ -91,8 +105,9 @@ void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, ui
         switch (selector) {
         case 0:
         case 3: {
-            ReadU16();
+            checkKnots();
             Subpath subpath;
+            subpath.claimed = ReadU16();
             const int16_t combine = int16_t(ReadU16());
             subpath.kind = kindOfCombine(combine & 3);
             subpath.continues = combine < 0;
@@ -130,9 +145,15 @@ void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, ui
             break;
         }
     }
-    Skip(int64_t(left));
+    checkKnots();
+    // What is left of a last record is padding, zero bytes to a multiple of
+    // 4; anything else is a record cut short.
+    const QByteArray rest = Read(int64_t(left));
+    if (left >= 4 || rest.count('\0') != rest.size())
+        damage << QStringLiteral("the records end %1 bytes into a record").arg(left);
+    const QString trouble = damage.join(QStringLiteral("; "));
     if (subpaths.empty())
-        return;
+        return trouble;
     if (!paths)
         paths = SharedPtr<VPaths>(new VPaths);
     paths.Detach();
@@ -163,6 +184,7 @@ void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, ui
     // Without a kept path there is nothing to place.
     offset = kept ? corner : DPoint();
     paths->translate(DPoint(-offset.x, -offset.y));
+    return trouble;
 }
 
 uint64_t PsdFileStruct::WriteSubpath(const VPath& path)

@@ -20,8 +20,12 @@ void PsdFileStruct::ApplyShapesRules(PsdLayerRecord& record)
     ShapesLayer::sDataHolder& data = *record.shapesData;
     ReadSolidColorFill(data.fill, *record.solidColorTree);
     const ContainerNode::ptr gradient = record.gradientFillTree->Container("null");
-    if (!gradient->IsEmpty())
-        ReadGradientFill(data.fill, *gradient);
+    if (!gradient->IsEmpty()) {
+        QStringList damage;
+        ReadGradientFill(data.fill, *gradient, &damage);
+        for (const QString& text : damage)
+            warnDamaged("gradient fill", QStringLiteral("the gradient of the layer \"%1\": %2").arg(record.name, text));
+    }
     ReadStrokeStyle(data.stroke, record);
     if (record.nameSource != fourCC("cont") && record.vectorMask &&
         (record.bounds.right <= record.bounds.left || record.bounds.bottom <= record.bounds.top))

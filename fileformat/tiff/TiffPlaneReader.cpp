@@ -144,10 +144,7 @@ public:
         f.chunkIndex = 0;
         makePasses();
         // The units' read ends are lifted again however the read ends.
-        struct ReadEndGuard {
-            TiffFileStruct& file;
-            ~ReadEndGuard() { file.SetReadEnd(-1); }
-        } readEndGuard{f};
+        const BaseReadWrite::ScopedReadEnd readEndGuard(f);
 
         DataStorage::ProgressStage stage(progress);
         const uint64_t planes = f.planarConfiguration == 1 ? 1 : f.samplesPerPixel;

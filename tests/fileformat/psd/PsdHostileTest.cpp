@@ -10,15 +10,18 @@
 
 #include "document/DocumentData.h"
 #include "document/layers/LayerGroup.h"
+#include "document/workspace/DocumentComposite.h"
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WorkMeasures.h"
 
 
 #include <QBuffer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -28,6 +31,7 @@ namespace {
 
 using Pelor::IRect;
 using Pelor::ISize;
+using Pelor::DataStorage::PixelPlane;
 using namespace Pelor::Document;
 using namespace Pelor::Document::FileFormat;
 using namespace Pelor::Test::Psd;
@@ -48,6 +52,12 @@ struct Record {
     int channelCount = -1;
     // Overrides the bytes of raw data per channel (-1: the rectangle's).
     int64_t dataBytes = -1;
+    // The value of every sample of each channel in turn (empty: 10, 70,
+    // 130, ...).
+    std::vector<uint8_t> values;
+    // Overrides every channel's whole data block, its compression code
+    // included (empty: raw rows).
+    QByteArray block;
 };
 
 QByteArray pascalName(const QByteArray& name)
@@ -78,7 +88,7 @@ QByteArray recordBytes(const Record& r)
     b.u32(uint32_t(r.top)).u32(uint32_t(r.left)).u32(uint32_t(r.bottom)).u32(uint32_t(r.right));
     b.u16(uint32_t(r.channelCount < 0 ? int(r.channels.size()) : r.channelCount));
     for (int16_t id : r.channels)
-        b.u16(uint16_t(id)).u32(uint32_t(2 + pixelsOf(r)));
+        b.u16(uint16_t(id)).u32(uint32_t(r.block.isEmpty() ? 2 + pixelsOf(r) : uint64_t(r.block.size())));
     b.raw(r.signature).text("norm").u8(255).u8(0).u8(8).u8(0);
     const QByteArray extra = r.maskBlock + r.rangesBlock + pascalName(r.name) + r.tagged;
     b.u32(r.extraLength < 0 ? uint32_t(extra.size()) : uint32_t(r.extraLength)).raw(extra);
@@ -90,8 +100,12 @@ QByteArray channelData(const Record& r)
     QByteArray out;
     uint8_t value = 10;
     for (size_t k = 0; k < r.channels.size(); ++k) {
+        if (!r.block.isEmpty()) {
+            out += r.block;
+            continue;
+        }
         out += Bytes().u16(0).data;
-        out += QByteArray(int(pixelsOf(r)), char(value));
+        out += QByteArray(int(pixelsOf(r)), char(k < r.values.size() ? r.values[k] : value));
         value += 60;
     }
     return out;
@@ -184,23 +198,80 @@ QByteArray solidColorBody(double red, double green, double blue)
     return b.data;
 }
 
+// The body of a "GdFl" block: a gradient from red at location `first` to
+// blue at `second` over the scale maximum `interval`, with two opacity stops
+// at the same locations.
+QByteArray gradientFillBody(double interval, int32_t first, int32_t second, double opacityFirst,
+                            double opacitySecond)
+{
+    Bytes b;
+    const auto key = [&](const char* k) { b.u32(0).text(k); };
+    const auto number = [&](double v) {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        b.text("doub").u64(bits);
+    };
+    const auto object = [&](const char* classId, uint32_t items) { b.text("Objc").u32(0).u32(0).text(classId).u32(items); };
+    b.u32(16).u32(0).u32(0).text("null").u32(1);
+    key("Grad");
+    object("Grdn", 3);
+    key("Intr");
+    number(interval);
+    key("Clrs");
+    b.text("VlLs").u32(2);
+    for (const auto& [at, red] : {std::pair{first, 255.0}, std::pair{second, 0.0}}) {
+        object("Clrt", 2);
+        key("Lctn");
+        b.text("long").u32(uint32_t(at));
+        key("Clr ");
+        object("RGBC", 3);
+        key("Rd  ");
+        number(red);
+        key("Grn ");
+        number(0);
+        key("Bl  ");
+        number(255 - red);
+    }
+    key("Trns");
+    b.text("VlLs").u32(2);
+    for (const auto& [at, opacity] : {std::pair{first, opacityFirst}, std::pair{second, opacitySecond}}) {
+        object("TrnS", 2);
+        key("Lctn");
+        b.text("long").u32(uint32_t(at));
+        key("Opct");
+        b.text("UntF").text("#Prc");
+        quint64 bits;
+        std::memcpy(&bits, &opacity, 8);
+        b.u64(bits);
+    }
+    return b.data;
+}
+
+// A vector mask block's body: version, flags, the fill rule record and one
+// closed subpath of the knots (fractions of the document), `claimed` the
+// knot count its length record gives (-1: the real one).
+QByteArray vectorMaskBody(const std::vector<std::pair<double, double>>& knots, int claimed = -1)
+{
+    Bytes mask;
+    mask.u32(3).u32(0);
+    mask.u16(6).zeros(24).u16(0).u16(uint32_t(claimed < 0 ? int(knots.size()) : claimed)).u16(1).zeros(20);
+    for (const auto& [x, y] : knots) {
+        mask.u16(2);
+        for (int k = 0; k < 3; ++k)
+            mask.u32(uint32_t(int32_t(y * 16777216))).u32(uint32_t(int32_t(x * 16777216)));
+    }
+    return mask.data;
+}
+
 // A shape record (no pixels, a fill block, by default red, a vector mask) of
 // a closed triangle whose knots lie at the fractions of the document given.
 Record shapeRecord(double x0, double y0, double x1, double y1, double x2, double y2,
                    const QByteArray& fill = taggedBlock("SoCo", solidColorBody(255, 0, 0)))
 {
-    Bytes mask;
-    mask.u32(3).u32(0);
-    mask.u16(6).zeros(24).u16(0).u16(3).u16(1).zeros(20);
-    for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y1}, std::pair{x2, y2}}) {
-        mask.u16(2);
-        for (int k = 0; k < 3; ++k)
-            mask.u32(uint32_t(int32_t(y * 16777216))).u32(uint32_t(int32_t(x * 16777216)));
-    }
     Record r;
     r.bottom = r.right = 0;
     r.name = "Shape";
-    r.tagged = fill + taggedBlock("vmsk", mask.data);
+    r.tagged = fill + taggedBlock("vmsk", vectorMaskBody({{x0, y0}, {x1, y1}, {x2, y2}}));
     return r;
 }
 
@@ -318,6 +389,15 @@ const HostileCase kCases[] = {
          return layeredFile({a, b});
      },
      nullptr, "Fill,A"},
+    // Blocks signed "8B64" are read as those signed "8BIM" (some writers
+    // sign layer blocks so).
+    {"block signed 8B64",
+     [] {
+         Record r;
+         r.tagged = Bytes().text("8B64").text("luni").u32(12).u32(4).u16('N').u16('a').u16('m').u16('e').data;
+         return layeredFile({r});
+     },
+     nullptr, "Name"},
     {"small block shorter than its handler reads is left at its end",
      [] {
          Record r;
@@ -369,13 +449,6 @@ const HostileCase kCases[] = {
          return layeredFile({Record()}, taggedBlock("Txt2", engine));
      },
      nullptr, "Layer"},
-    {"groups nested 300 deep",
-     [] {
-         std::vector<Record> records(300, divider());
-         records.push_back(Record());
-         return layeredFile(records);
-     },
-     "Damaged file!", ""},
     // Shapes: one within the document is drawn; one whose knots reach 100
     // document sizes away keeps the file's pixels instead of being drawn.
     {"shape within the document", [] { return layeredFile({shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9)}); }, nullptr,
@@ -542,21 +615,74 @@ TEST(PsdDamage, ChannelDataCutShortLoadsWhatWasReadAndIsReported)
     }
 }
 
-// Damaged layer records never pass as sound ones: each crafted file is
-// either refused with the format's text, or loads with damage reported (a
-// warning naming what was dropped; the converter then exits with 3).
+// Damaged records never pass as sound ones: each crafted file (most of them
+// an intact record with one part changed) is refused with the format's
+// words, or loads with damage reported (a warning naming what was dropped or
+// repaired; the converter then exits with 3), or is drawn as a sound reader
+// draws it. Every file that loads is composited.
 struct DamagedCase {
     const char* name;
     std::function<QByteArray()> make;
     // The error text of a refused file, or null.
     const char* error;
-    // A text the warnings of a load with damage hold, or null.
+    // A text the warnings of a load with damage hold; null: the load warns
+    // of nothing.
     const char* warning;
+    // The intact file whose composite the file's composite equals, or null.
+    std::function<QByteArray()> drawnAs = nullptr;
+    // psd-tools (its composite, forced from the layers) draws the file as
+    // the composite does.
+    bool psdToolsDraws = false;
 };
 
 QByteArray blockClaiming(const char* key, uint32_t length)
 {
     return Bytes().text("8BIM").text(key).u32(length).zeros(16).data;
+}
+
+QByteArray unicodeName(const char* name)
+{
+    Bytes units;
+    units.u32(uint32_t(std::strlen(name)));
+    for (const char* p = name; *p; ++p)
+        units.u16(uint8_t(*p));
+    return taggedBlock("luni", units.data);
+}
+
+// An opaque 4 x 4 layer of one colour (60, 81, 128).
+Record opaqueLayer()
+{
+    Record r;
+    r.bottom = r.right = 4;
+    r.values = {255, 60, 81, 128};
+    r.name = "bg";
+    return r;
+}
+
+// A 4 x 4 layer of alpha 255 and colour 200, 60, 60 with a user mask whose
+// record is `maskBlock` and whose channel entries are `channels`.
+Record maskedLayer(const QByteArray& maskBlock, std::vector<int16_t> channels)
+{
+    Record r;
+    r.bottom = r.right = 4;
+    r.values = {255, 200, 60, 60, 0};
+    r.channels = std::move(channels);
+    r.maskBlock = maskBlock;
+    r.name = "m";
+    return r;
+}
+
+QByteArray maskRecord(int32_t top, int32_t left, int32_t bottom, int32_t right)
+{
+    return Bytes().u32(20).u32(uint32_t(top)).u32(uint32_t(left)).u32(uint32_t(bottom)).u32(uint32_t(right)).u8(0)
+        .u8(0).u16(0).data;
+}
+
+// A gradient fill over a triangle covering the page's upper left half,
+// above an opaque layer.
+QByteArray gradientFile(const QByteArray& body)
+{
+    return layeredFile({opaqueLayer(), shapeRecord(0, 0, 1, 0, 0, 1, taggedBlock("GdFl", body))});
 }
 
 const DamagedCase kDamagedCases[] = {
@@ -626,28 +752,166 @@ const DamagedCase kDamagedCases[] = {
          return layeredFile({r});
      },
      nullptr, "a layer of 30000 x 30000 pixels holds more than its data"},
+    // Vector masks. A block 9 bytes shorter than its body ends inside a
+    // knot: the next block's signature is not where the length says, so
+    // the blocks after it (here the name) cannot be found.
+    {"vector mask block 9 bytes short",
+     [] {
+         Record r = shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9);
+         const QByteArray body = vectorMaskBody({{0.1, 0.1}, {0.9, 0.2}, {0.5, 0.9}});
+         r.tagged = taggedBlock("SoCo", solidColorBody(255, 0, 0)) +
+                    Bytes().text("8BIMvmsk").u32(uint32_t(body.size() - 9)).raw(body).data + unicodeName("Shape");
+         return layeredFile({opaqueLayer(), r});
+     },
+     nullptr, "layer records: record 2: no block begins after its block \"vmsk\""},
+    {"vector mask claiming 65535 knots with none after it",
+     [] {
+         Record r = shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9);
+         r.tagged = taggedBlock("SoCo", solidColorBody(255, 0, 0)) + taggedBlock("vmsk", vectorMaskBody({}, 65535));
+         return layeredFile({opaqueLayer(), r});
+     },
+     nullptr, "vector mask: the \"vmsk\" block of record 2: subpath 1 claims 65535 knots and 0 follow it (the layer "
+              "has no vector mask)"},
+    {"empty vector mask block",
+     [] {
+         Record r = shapeRecord(0.1, 0.1, 0.9, 0.2, 0.5, 0.9);
+         r.tagged = taggedBlock("SoCo", solidColorBody(255, 0, 0)) + taggedBlock("vsms", {});
+         return layeredFile({opaqueLayer(), r});
+     },
+     nullptr, "vector mask: the \"vsms\" block of record 2 holds 0 bytes, fewer than its version and flags"},
+    // A path resource whose subpath lost its knots keeps what was read.
+    {"path resource claiming 9 knots with 3 after it",
+     [] {
+         return layeredFile({Record()}, {}, resourceBlock(2000, vectorMaskBody({{0.1, 0.1}, {0.9, 0.2}, {0.5, 0.9}}, 9).mid(8)));
+     },
+     nullptr, "path: the path resource 2000: subpath 1 claims 9 knots and 3 follow it"},
+    // Gradient fills: stops that are not numbers take the opacity a stop
+    // has by default (opaque), so the fill draws as the intact one; with its
+    // numbers set to -1 (locations read as 4294967295, past every location)
+    // the stops fall on one place and the gradient is white to black.
+    {"gradient opacity stops not a number and infinite",
+     [] { return gradientFile(gradientFillBody(4096, 0, 4096, std::nan(""), HUGE_VAL)); }, nullptr,
+     "gradient fill: the gradient of the layer \"Shape\": its opacity stop at 0 is nan % (read as 100 %)",
+     [] { return gradientFile(gradientFillBody(4096, 0, 4096, 100, 100)); }},
+    {"gradient numbers set to -1", [] { return gradientFile(gradientFillBody(-1, -1, -1, -1, -1)); }, nullptr,
+     "gradient fill: the gradient of the layer \"Shape\": it holds 2 colour stops at 1 locations (drawn white to "
+     "black)"},
+    // User masks: larger than their data, mask data too short for its
+    // fields, mask data whose channel the record does not list.
+    {"user mask of 30000 x 30000 over 16 bytes",
+     [] { return layeredFile({opaqueLayer(), maskedLayer(maskRecord(0, 0, 30000, 30000), {-1, 0, 1, 2, -2})}); },
+     nullptr, "layer mask: the user mask of record 2, 30000 x 30000 pixels, holds more than its data"},
+    {"mask data of 7 bytes",
+     [] {
+         return layeredFile({opaqueLayer(), maskedLayer(Bytes().u32(7).raw(QByteArray(7, '\1')).data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, "layer mask: the mask data of record 2 holds 7 bytes, too few for its rectangle, colour and flags"},
+    {"mask data without its mask channel",
+     [] { return layeredFile({opaqueLayer(), maskedLayer(maskRecord(1, 1, 3, 3), {-1, 0, 1, 2})}); }, nullptr,
+     "layer mask: record 2 has the mask data of a 2 x 2 mask but no mask channel"},
+    // A record whose rectangle has area but which lists no channel holds no
+    // pixels: the layer below shows through it, as psd-tools draws it.
+    {"record of 4 x 4 pixels without channels",
+     [] {
+         Record empty;
+         empty.bottom = empty.right = 4;
+         empty.channels.clear();
+         return layeredFile({opaqueLayer(), empty});
+     },
+     nullptr, "layer records: record 2 of 4 x 4 pixels lists no colour channel (it draws nothing)",
+     [] { return layeredFile({opaqueLayer()}); }, true},
+    // Channel data: row counts whose rows are not in the channel's data are
+    // not read from the next channel's; a compression code the format does
+    // not define is not read as raw samples.
+    {"channels holding row counts but no rows",
+     [] {
+         Record r;
+         r.block = Bytes().u16(1).u16(3).u16(3).data;
+         return layeredFile({r, Record()});
+     },
+     nullptr, "layer channel data: Read error! (the rows not read stay empty)"},
+    {"layer channel of compression code 7",
+     [] {
+         Record r;
+         r.block = Bytes().u16(7).raw(QByteArray(6, '\x40')).data;
+         return layeredFile({r});
+     },
+     nullptr, "layer channel data: Unsupported compression: 7"},
+    {"merged image of compression code 7",
+     [] {
+         Bytes b = header(1, 1, 4, 8, 1);
+         b.u32(0).u32(0).u32(0).u16(7).raw(QByteArray("\x01\x02\x03\x04", 4));
+         return b.data;
+     },
+     "Unsupported compression: 7", nullptr},
+    // Group nesting is limited (the tree is built by recursion); deeper
+    // nesting is refused in the words of that limit.
+    {"groups nested 300 deep",
+     [] {
+         std::vector<Record> records(300, divider());
+         records.push_back(Record());
+         return layeredFile(records);
+     },
+     "Unsupported nesting: layer groups more than 256 deep", nullptr},
 };
 
 void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 class PsdDamaged : public ::testing::TestWithParam<DamagedCase> {};
 
-TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReported)
+// A file loaded as the converter loads it (the option word clear).
+struct ConverterLoad {
+    bool ok = false;
+    QString error;
+    QStringList warnings;
+    NamedDocumentList list;
+};
+
+ConverterLoad converterLoad(const QByteArray& bytes)
 {
-    const DamagedCase& c = GetParam();
-    QByteArray data = c.make();
+    QByteArray data = bytes;
     QBuffer in(&data);
     FileFormatPSD format;
-    NamedDocumentList list;
-    const bool loaded = format.LoadData(&in, list, nullptr);
+    ConverterLoad loaded;
+    loaded.ok = format.LoadData(&in, loaded.list, nullptr);
+    loaded.error = format.m_error;
+    loaded.warnings = format.m_warnings;
+    return loaded;
+}
+
+TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReportedOrDrawnAsASoundReaderDraws)
+{
+    const DamagedCase& c = GetParam();
+    const QByteArray bytes = c.make();
+    ConverterLoad loaded = converterLoad(bytes);
     if (c.error) {
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(format.m_error.toStdString(), c.error);
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_EQ(loaded.error.toStdString(), c.error);
         return;
     }
-    ASSERT_TRUE(loaded) << format.m_error.toStdString();
-    const std::string warnings = format.m_warnings.join(QLatin1Char('\n')).toStdString();
-    EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const std::string warnings = loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    if (c.warning)
+        EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    else
+        EXPECT_TRUE(warnings.empty()) << warnings;
+    const PixelPlane ours = CompositeDocuments(loaded.list);
+    ASSERT_FALSE(ours.size().isEmpty());
+    if (c.drawnAs) {
+        ConverterLoad intact = converterLoad(c.drawnAs());
+        ASSERT_TRUE(intact.ok) << intact.error.toStdString();
+        EXPECT_TRUE(intact.warnings.isEmpty()) << intact.warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Pelor::Test::Native::planesIdentical(ours, CompositeDocuments(intact.list)));
+    }
+    if (c.psdToolsDraws && havePsdTools()) {
+        QTemporaryDir dir;
+        QByteArray hex;
+        ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                                "image = PSDImage.open(sys.argv[1]).composite(force=True)\n"
+                                                "sys.stdout.write(image.convert('RGBA').tobytes().hex())\n"),
+                                 {writeTemp(dir, "damaged.psd", bytes)}, &hex));
+        EXPECT_EQ(planeBytes(ours, 0x201C).toHex().toStdString(), hex.trimmed().toStdString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, PsdDamaged, ::testing::ValuesIn(kDamagedCases), CaseName());

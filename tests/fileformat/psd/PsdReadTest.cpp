@@ -340,15 +340,6 @@ TEST(PsdRead, AReducedReadTakesEveryStepthRowOfEveryChannel)
     EXPECT_EQ(PsdFileStruct::PreviewStep(100000, 10, 512), 32);
 }
 
-TEST(PsdRead, AnUnknownCompressionIsReadAsRaw)
-{
-    Bytes b = header(1, 1, 4, 8, 1);
-    b.u32(0).u32(0).u32(0).u16(7).raw(QByteArray("\x01\x02\x03\x04", 4));
-    const Loaded loaded = loadBytes(b.data);
-    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-    EXPECT_EQ(planeBytes(loaded.plane, 0x2), QByteArray("\x01\x02\x03\x04", 4));
-}
-
 TEST(PsdRead, ThumbnailsComeFromTheEmbeddedJpegWhenLargeEnoughElseFromAReducedRead)
 {
     const auto thumbnailResource = [](int w, int h) {
