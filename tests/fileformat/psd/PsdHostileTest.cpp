@@ -15,7 +15,6 @@
 #include "tests/common/TestSupport.h"
 #include "tests/common/WorkMeasures.h"
 
-
 #include <QBuffer>
 #include <QTemporaryDir>
 
