@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"tga-mapped-rle.tga", 0x201C}, LoadCase{"tga16-rtl-top.tga", 0x201C},
                       LoadCase{"tga-gray16-rle.tga", 0x2002}, LoadCase{"tga-map16.tga", 0x201C},
                       LoadCase{"tga-map32.tga", 0x201C}, LoadCase{"tga24-with-map.tga", 0x201C},
-                      LoadCase{"tga32-zero-alpha.tga", 0x201C}),
+                      LoadCase{"tga32-zero-alpha.tga", 0x201C},
+                      // Run-length packets that cross the ends of rows.
+                      LoadCase{"tga-gray-rle-crossing.tga", 0x2002}, LoadCase{"tga24-rle-crossing.tga", 0x201C}),
     [](const auto& info) {
         std::string name = info.param.file;
         for (char& ch : name)
