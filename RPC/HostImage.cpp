@@ -15,7 +15,6 @@
 #include "filter/window/DataUtils.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -171,12 +170,8 @@ QString hostImageRefusal(const ISize& size)
 {
     if (size.w < 1 || size.h < 1 || imageSizeAccepted(size.w, size.h))
         return QString();
-    const QLocale english(QLocale::English);
-    return QCoreApplication::translate("QObject", "The image of %1 \u00d7 %2 pixels is larger than the filter paints: "
-                                                  "at most %3 pixels a side and %4 pixels (%5 megapixels) in all. "
-                                                  "The image is left as it was.")
-        .arg(english.toString(size.w), english.toString(size.h), english.toString(kMaxImageSide),
-             english.toString(qlonglong(kMaxImagePixels)), english.toString(qlonglong(kMaxImagePixels >> 20)));
+    return imageLimitText(size.w, size.h, QCoreApplication::translate("QObject", "the filter paints")) +
+           QLatin1Char(' ') + QCoreApplication::translate("QObject", "The image is left as it was.");
 }
 
 double hostMaxMegaPixels()

@@ -16,9 +16,9 @@
 
 #include "RPC/RpcProtocol.h"
 #include "app/MemoryFailure.h"
+#include "fileformat/core/ToolkitImageReader.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -191,11 +191,15 @@ int main(int argc, char** argv)
             if (read) {
                 document = HostDocument::fromPicture(picture.plane, mode, alpha && picture.transparent);
             } else {
-                QImageReader reader(path);
-                const QImage image = reader.read();
-                if (image.isNull()) {
-                    std::fprintf(stderr, "cannot read %s: %s (the library's formats: %s)\n", input.c_str(),
-                                 reader.errorString().toUtf8().constData(), registryError.toUtf8().constData());
+                // Qt's readers are held to the image limits too: a picture
+                // past them is refused in words before it is decoded.
+                QImage image;
+                QString qtError;
+                if (!Pelor::Document::FileFormat::readQtImage(path, image, &qtError)) {
+                    std::fprintf(stderr, "cannot read %s: %s", input.c_str(), qtError.toUtf8().constData());
+                    if (registryError != qtError)
+                        std::fprintf(stderr, " (the library's formats: %s)", registryError.toUtf8().constData());
+                    std::fprintf(stderr, "\n");
                     return 2;
                 }
                 document = HostDocument::fromImage(image, mode, alpha);
