@@ -497,8 +497,8 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         m_error = formatText("Bad image size!");
         return false;
     }
-    if (unsigned(plane.width()) > MaxDimension() || unsigned(plane.height()) > MaxDimension()) {
-        m_error = sideLimitText("JPEG", MaxDimension(), plane.size());
+    if (const QString refusal = SideLimitRefusal(plane.width(), plane.height()); !refusal.isEmpty()) {
+        m_error = refusal;
         return false;
     }
     // The colour channels of the plane must be those the colour space

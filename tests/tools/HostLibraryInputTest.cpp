@@ -375,7 +375,7 @@ TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
     QString error;
     const QString jpeg = dir.filePath(QStringLiteral("out.jpg"));
     EXPECT_FALSE(Pelor::HostEmu::writeResultImage(jpeg, wide, error));
-    EXPECT_EQ(error.toStdString(), "Joint Photographic Experts Group stores pictures of at most 65500 pixels a side; "
+    EXPECT_EQ(error.toStdString(), "JPEG stores pictures of at most 65500 pixels a side; "
                                    "this one is 65535 x 1 pixels");
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
     QFile keep(jpeg);
