@@ -347,11 +347,11 @@ void HostLoadThread::run()
     } catch (const RPC::channel_error&) {
         // Only the slave loop's way out may follow: reported on the GUI thread.
         channelFailure_ = std::current_exception();
-    } catch (const std::bad_alloc& e) {
-        setFailure(QString::fromStdString(notEnoughMemoryText(e)));
-        qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", qUtf8Printable(failure()));
     } catch (const std::exception& e) {
-        qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", e.what());
+        // The window tells why ("Error loading image data from host
+        // application" and these words).
+        setFailure(QString::fromStdString(describeFailure(e).text));
+        qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", qUtf8Printable(failure()));
     } catch (...) {
         qCCritical(hostPluginLogCategory(), "Loading the host image failed: unknown exception\n");
     }
@@ -395,10 +395,8 @@ bool ChannelHost::saveResult(DataUtils& data)
         return saveToHost(data);
     } catch (const RPC::channel_error&) {
         throw;
-    } catch (const std::bad_alloc& e) {
-        saveFailure_ = QString::fromStdString(notEnoughMemoryText(e));
     } catch (const std::exception& e) {
-        saveFailure_ = QString::fromUtf8(e.what());
+        saveFailure_ = QString::fromStdString(describeFailure(e).text);
     } catch (...) {
         saveFailure_ = QStringLiteral("unknown exception");
     }

@@ -66,14 +66,8 @@ bool FileFormatBase::RunGuarded(const char* className, const char* operation, co
 
 QString caughtFailureText()
 {
-    try {
-        throw;
-    } catch (const std::exception& failure) {
-        if (isOutOfMemory(failure))
-            return QString::fromStdString(notEnoughMemoryText(failure));
-    } catch (...) {
-    }
-    return formatText("Unknown exception");
+    const FailureWords failure = describeCurrentFailure();
+    return failure.outOfMemory ? QString::fromStdString(failure.text) : formatText("Unknown exception");
 }
 
 const char* FileFormatBase::FormatName()

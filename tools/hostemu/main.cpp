@@ -204,8 +204,8 @@ int main(int argc, char** argv)
                 }
                 document = HostDocument::fromImage(image, mode, alpha);
             }
-        } catch (const std::bad_alloc& e) {
-            std::fprintf(stderr, "host emulator: %s: %s\n", input.c_str(), Pelor::notEnoughMemoryText(e).c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "host emulator: %s: %s\n", input.c_str(), Pelor::describeFailure(e).text.c_str());
             return 1;
         }
     }
@@ -278,11 +278,8 @@ int main(int argc, char** argv)
                              params.c_str(), out.errorString().toUtf8().constData());
         }
         return result == 0 && exitCode == 0 ? 0 : 1;
-    } catch (const std::bad_alloc& e) {
-        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", Pelor::notEnoughMemoryText(e).c_str(), workDir.c_str());
-        return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", e.what(), workDir.c_str());
+        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", Pelor::describeFailure(e).text.c_str(), workDir.c_str());
         return 1;
     }
 }
