@@ -5,6 +5,7 @@
 
 #include "fileformat/codecs/TgaRleCodec.h"
 #include "fileformat/core/FileFormatError.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,13 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                      6,
                      {{1, 2, 3, 1, 2, 3}, {1, 2, 3, 4, 5, 6}},
                      {4, 8}}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
 
 TEST(TgaCrossing, SixteenBitPacketsGoOnInTheNextRow)
 {

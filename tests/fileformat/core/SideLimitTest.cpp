@@ -23,6 +23,7 @@
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <QBuffer>
 
@@ -112,13 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"PDF", make<FF::FileFormatPDF>, kNoLimit},
                       LimitCase{"camera RAW", make<FF::FileFormatLibRaw>, kNoLimit},
                       LimitCase{"PELOR", make<FF::FileFormatPelor>, kNoLimit}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
 
 } // namespace
 

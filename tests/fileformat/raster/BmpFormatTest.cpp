@@ -13,6 +13,7 @@
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/core/FileSaveOptionsBMP.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <QBuffer>
@@ -106,13 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"bmp8-offset-in-table.bmp", 0, 0x201C,
                                "the pixel data offset 54 points into the colour table; the pixels are read from "
                                "1078, after it"}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.file); });
 
 struct DamagedCase {
     const char* file;

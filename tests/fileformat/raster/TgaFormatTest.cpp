@@ -11,6 +11,7 @@
 #include "fileformat/core/FileSaveOptionsTGA.h"
 #include "fileformat/tga/TgaFileStruct.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <QBuffer>
@@ -84,13 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"tga32-zero-alpha.tga", 0x201C},
                       // Run-length packets that cross the ends of rows.
                       LoadCase{"tga-gray-rle-crossing.tga", 0x2002}, LoadCase{"tga24-rle-crossing.tga", 0x201C}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.file); });
 
 TEST(TgaLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
 {
