@@ -322,14 +322,17 @@ void runStart(FilterRecord& f, int16_t* result)
     } catch (const RPC::channel_error&) {
         // The channel is in an unknown state: only the slave loop may end this.
         throw;
-    } catch (const std::bad_alloc& e) {
-        // The host keeps its image; the user learns why.
-        const QString words = QString::fromStdString(notEnoughMemoryText(e));
-        qCCritical(hostPluginLogCategory(), "UI11, %s\n", qUtf8Printable(words));
-        criticalBox(title, "Error processing image", words);
-        *result = userCanceledErr;
     } catch (const std::exception& e) {
-        qWarning("UI11, std::exception: %s\n", e.what());
+        // A want of memory (a thread that could not be started among them):
+        // the host keeps its image, and the user learns why.
+        const FailureWords failure = describeFailure(e);
+        if (failure.outOfMemory) {
+            const QString words = QString::fromStdString(failure.text);
+            qCCritical(hostPluginLogCategory(), "UI11, %s\n", qUtf8Printable(words));
+            criticalBox(title, "Error processing image", words);
+        } else {
+            qWarning("UI11, std::exception: %s\n", e.what());
+        }
         *result = userCanceledErr;
     } catch (const char* text) {
         qWarning("Exception: %s\n", text);

@@ -15,7 +15,6 @@
 #include "filter/window/DataUtils.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -171,12 +170,8 @@ QString hostImageRefusal(const ISize& size)
 {
     if (size.w < 1 || size.h < 1 || imageSizeAccepted(size.w, size.h))
         return QString();
-    const QLocale english(QLocale::English);
-    return QCoreApplication::translate("QObject", "The image of %1 \u00d7 %2 pixels is larger than the filter paints: "
-                                                  "at most %3 pixels a side and %4 pixels (%5 megapixels) in all. "
-                                                  "The image is left as it was.")
-        .arg(english.toString(size.w), english.toString(size.h), english.toString(kMaxImageSide),
-             english.toString(qlonglong(kMaxImagePixels)), english.toString(qlonglong(kMaxImagePixels >> 20)));
+    return imageLimitText(size.w, size.h, QCoreApplication::translate("QObject", "the filter paints")) +
+           QLatin1Char(' ') + QCoreApplication::translate("QObject", "The image is left as it was.");
 }
 
 double hostMaxMegaPixels()
@@ -352,11 +347,11 @@ void HostLoadThread::run()
     } catch (const RPC::channel_error&) {
         // Only the slave loop's way out may follow: reported on the GUI thread.
         channelFailure_ = std::current_exception();
-    } catch (const std::bad_alloc& e) {
-        setFailure(QString::fromStdString(notEnoughMemoryText(e)));
-        qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", qUtf8Printable(failure()));
     } catch (const std::exception& e) {
-        qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", e.what());
+        // The window tells why ("Error loading image data from host
+        // application" and these words).
+        setFailure(QString::fromStdString(describeFailure(e).text));
+        qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", qUtf8Printable(failure()));
     } catch (...) {
         qCCritical(hostPluginLogCategory(), "Loading the host image failed: unknown exception\n");
     }
@@ -400,10 +395,8 @@ bool ChannelHost::saveResult(DataUtils& data)
         return saveToHost(data);
     } catch (const RPC::channel_error&) {
         throw;
-    } catch (const std::bad_alloc& e) {
-        saveFailure_ = QString::fromStdString(notEnoughMemoryText(e));
     } catch (const std::exception& e) {
-        saveFailure_ = QString::fromUtf8(e.what());
+        saveFailure_ = QString::fromStdString(describeFailure(e).text);
     } catch (...) {
         saveFailure_ = QStringLiteral("unknown exception");
     }

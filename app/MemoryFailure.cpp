@@ -21,19 +21,26 @@ OutOfMemory::OutOfMemory(std::size_t bytes) noexcept : bytes_(bytes)
     std::snprintf(text_, sizeof text_, "not enough memory (%s bytes asked for)", grouped);
 }
 
-bool isOutOfMemory(const std::exception& failure)
-{
-    if (dynamic_cast<const std::bad_alloc*>(&failure))
-        return true;
-    const auto* system = dynamic_cast<const std::system_error*>(&failure);
-    return system && system->code() == std::errc::resource_unavailable_try_again;
-}
-
-std::string notEnoughMemoryText(const std::exception& failure)
+FailureWords describeFailure(const std::exception& failure)
 {
     if (const auto* known = dynamic_cast<const OutOfMemory*>(&failure))
-        return known->what();
-    return "not enough memory";
+        return {true, known->what()};
+    const auto* system = dynamic_cast<const std::system_error*>(&failure);
+    if (dynamic_cast<const std::bad_alloc*>(&failure) ||
+        (system && system->code() == std::errc::resource_unavailable_try_again))
+        return {true, "not enough memory"};
+    return {false, failure.what()};
+}
+
+FailureWords describeCurrentFailure(const char* other)
+{
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        return describeFailure(failure);
+    } catch (...) {
+    }
+    return {false, other};
 }
 
 } // namespace Pelor

@@ -1,10 +1,11 @@
 #pragma once
 
-// Allocation failures told in words. The product's programs replace the
-// global operator new (AllocationHook.cpp) so that a failed allocation throws
-// OutOfMemory, a std::bad_alloc that knows the size asked for; wherever work
-// is guarded, a caught std::bad_alloc is told as "not enough memory" with
-// that size, never as "std::bad_alloc" or an unknown error.
+// Failures told in words. The product's programs replace the global
+// operator new (AllocationHook.cpp) so that a failed allocation throws
+// OutOfMemory, a std::bad_alloc that knows the size asked for. Wherever work
+// is guarded, the guard has describeFailure classify and word what it
+// caught: a want of memory is told as "not enough memory" with that size,
+// never as "std::bad_alloc" or an unknown error.
 
 #include <cstddef>
 #include <exception>
@@ -25,14 +26,20 @@ private:
     char text_[96];
 };
 
-// Whether a failure is a want of memory: a std::bad_alloc, or a thread that
-// could not be started for want of resources (its stack could not be had,
-// std::system_error with resource_unavailable_try_again).
-bool isOutOfMemory(const std::exception& failure);
-
-// The words of a want of memory: OutOfMemory's own, "not enough memory" for
-// any other (an allocation outside the replaced operator new, or in a
-// program without it; a thread that could not be started).
-std::string notEnoughMemoryText(const std::exception& failure);
+// What a guard tells of a failure it caught: whether it is a want of memory
+// (a std::bad_alloc, or a thread that could not be started for want of
+// resources: std::system_error with resource_unavailable_try_again), and
+// its words: OutOfMemory's own, "not enough memory" for any other want of
+// memory (an allocation outside the replaced operator new, or in a program
+// without it; a thread that could not be started), else the exception's
+// what().
+struct FailureWords {
+    bool outOfMemory = false;
+    std::string text;
+};
+FailureWords describeFailure(const std::exception& failure);
+// The same for the exception being handled, inside a catch: one that is no
+// std::exception is no want of memory and has the words `other`.
+FailureWords describeCurrentFailure(const char* other = "unknown exception");
 
 } // namespace Pelor

@@ -6,9 +6,11 @@
 // points per grid axis, in 64-bit arithmetic and against the bytes the file
 // holds before anything is allocated; a domain whose maximum is not above
 // its minimum and a number that is not finite are parse errors, and so are a
-// file without a table (comments only), a negative ".3dl" value and a
-// ".3dl" shaper line that falls. Every refusal's text names the line where
-// reading stopped (when there is one) and its cause.
+// file without a table (comments only), a ".cube" data line of more than
+// three values or past the rows its sizes give, a negative ".3dl" value, a
+// ".3dl" shaper line that falls and one without table lines. Every
+// refusal's text names the line where reading stopped (when there is one)
+// and its cause.
 
 #include "document/adjustments/LUT3DLibrary.h"
 
@@ -432,6 +434,12 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, ReadFailure& failur
         float v[3];
         if (!toReal(first, v[0]) || !readReals(tokens, v + 1, 2))
             return fail(QStringLiteral("a data line holds three finite numbers"));
+        // A fourth value, or a row past the table, is no part of any row
+        // the sizes give: the file does not hold the table it says.
+        if (!tokens.next().isEmpty())
+            return fail(QStringLiteral("a data line holds three numbers, this one more"));
+        if (read1 == size1 && read3 == count3)
+            return fail(QStringLiteral("a data line past the table's %1 lines").arg(size1 + count3));
         if (read1 < size1) {
             for (int k = 0; k < 3; ++k)
                 t.Lut1D[k][size_t(read1)] = v[k];
@@ -603,6 +611,10 @@ bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, ReadFailure& failure
         return failAfter(0, QStringLiteral("the file is empty"));
     if (shaper.empty() && values.empty())
         return failAfter(0, QStringLiteral("the file holds no table"));
+    // The shaper line gives the grid's input positions; without a grid the
+    // file holds no table to apply them to.
+    if (values.empty())
+        return failAfter(shaperLine, QStringLiteral("a shaper line without table lines"));
     if (!shaper.empty()) {
         const int top = *std::max_element(shaper.begin(), shaper.end());
         const float d = depthDivisor(top);

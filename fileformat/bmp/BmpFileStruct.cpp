@@ -45,6 +45,7 @@ void BmpFileStruct::ReadStructure()
     m_dataOffset = ReadU32();
     ReadHeader();
     ReadPalette();
+    placePixelData();
     m_colorModel = 2;
     if (m_palette.size() >= 256 * 4) {
         bool gray = true;
@@ -61,6 +62,10 @@ void BmpFileStruct::ReadHeader()
     if (!Seek(14))
         throwFormatError("Read error!");
     m_headerSize = ReadU32();
+    // The OS/2 header of 12 bytes holds 16-bit sizes and 3-byte table
+    // entries: a layout of its own, which this reader does not take.
+    if (m_headerSize == 12)
+        throwFormatError("OS/2 bitmaps (12-byte header) are not read");
     m_width = int32_t(ReadU32());
     m_height = int32_t(ReadU32());
     m_planes = ReadU16();
@@ -98,16 +103,43 @@ void BmpFileStruct::ReadPalette()
     m_palette.clear();
     if (m_bitsPerPixel > 8)
         return;
-    const int64_t entries = m_colorsUsed != 0 ? int64_t(m_colorsUsed) : (int64_t(1) << m_bitsPerPixel);
+    int64_t entries = m_colorsUsed != 0 ? int64_t(m_colorsUsed) : (int64_t(1) << m_bitsPerPixel);
     // The table follows the whole info header (the same place as after the
     // fields read, for the 40, 108 and 124-byte headers).
     const int64_t start = 14 + int64_t(m_headerSize);
+    // A table whose length is only implied (no colours-used count) ends
+    // where the pixel data begin: writers store fewer entries than the bit
+    // count allows and point past them.
+    const int64_t offset = m_dataOffset;
+    if (m_colorsUsed == 0 && offset >= start + 4 && offset < start + entries * 4)
+        entries = (offset - start) / 4;
     if (entries * 4 > Size() - start || !Seek(start))
         throwFormatError("Read error!");
     const QByteArray bytes = Read(entries * 4);
     if (bytes.size() < entries * 4)
         throwFormatError("Read error!");
     m_palette.assign(bytes.begin(), bytes.end());
+}
+
+void BmpFileStruct::placePixelData()
+{
+    // The headers, the bit-field masks that follow a 40-byte header and the
+    // colour table come before the pixels. An offset that points among
+    // them would read their bytes as pixels: the pixels are taken from
+    // after them, and the load is one read with damage.
+    int64_t end = 14 + int64_t(m_headerSize) + int64_t(m_palette.size());
+    if (m_compression == 3 && m_headerSize < 52)
+        end = std::max<int64_t>(end, 14 + 40 + 12);
+    m_pixelsAt = std::max<int64_t>(m_dataOffset, end);
+    if (m_pixelsAt == int64_t(m_dataOffset))
+        return;
+    const char* what = m_palette.empty() ? "the header" : "the colour table";
+    qCWarning(logCategory(), "BmpFileStruct: the pixel data offset %u points into %s; the pixels are read from %lld",
+              unsigned(m_dataOffset), what, static_cast<long long>(m_pixelsAt));
+    NoteDamage(QStringLiteral("the pixel data offset %1 points into %2; the pixels are read from %3, after it")
+                   .arg(m_dataOffset)
+                   .arg(QLatin1String(what))
+                   .arg(m_pixelsAt));
 }
 
 bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
@@ -150,12 +182,20 @@ bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
 void BmpFileStruct::SelectCodec()
 {
     switch (m_compression) {
-    case 1:
-        SetCodec(std::make_shared<Codecs::RLE8>(this));
+    case 1: {
+        // The rows are decoded padded; a pixel past the width is the file's
+        // fault.
+        auto rle = std::make_shared<Codecs::RLE8>(this);
+        rle->rowPixels = m_width;
+        SetCodec(rle);
         return;
-    case 2:
-        SetCodec(std::make_shared<Codecs::RLE4>(this));
+    }
+    case 2: {
+        auto rle = std::make_shared<Codecs::RLE4>(this);
+        rle->rowPixels = m_width;
+        SetCodec(rle);
         return;
+    }
     case 3: {
         // The masks follow the first 40 bytes of the info header. A 40-byte
         // header carries only the three colour masks there; its alpha mask
@@ -224,7 +264,7 @@ void BmpFileStruct::checkImage()
     if (!fits)
         throwFormatError("Bad File Format");
     const int64_t rowBytes = ((int64_t(m_bitsPerPixel) * width + 7) / 8 + 3) & ~int64_t(3);
-    const int64_t present = Size() - int64_t(m_dataOffset);
+    const int64_t present = Size() - m_pixelsAt;
     if (present <= 0)
         throwFormatError("Read error!");
     if (m_compression == 1 || m_compression == 2) {
@@ -284,10 +324,11 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
 
     const int64_t fileRowBytes = ((int64_t(m_bitsPerPixel) * width + 7) / 8 + 3) & ~int64_t(3);
     const int64_t decodeBytes = m_bitsPerPixel == 16 ? 2 * fileRowBytes : fileRowBytes;
+    const int64_t pixelBytes = (int64_t(m_bitsPerPixel) * width + 7) / 8;
     const bool compressed = m_compression == 1 || m_compression == 2;
 
-    // Colour-table entries by index as the plane takes them; indexes past the
-    // table's end give black.
+    // Colour-table entries by index as the plane takes them; an index past
+    // the table's end has no colour: the file is refused.
     const int64_t tableEntries = std::min<int64_t>(int64_t(m_palette.size() / 4), 256);
     uint8_t table[256][4] = {};
     for (int64_t i = 0; i < tableEntries; ++i) {
@@ -310,6 +351,8 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
             const unsigned index = bits == 8 ? src[x]
                                    : bits == 4 ? ((x & 1) ? src[x >> 1] & 0xF : src[x >> 1] >> 4)
                                                : (src[x >> 3] >> (7 - (x & 7))) & 1;
+            if (index >= tableEntries)
+                throwFormatError("Invalid palette index!");
             if (gray)
                 out[k] = table[index][0];
             else
@@ -321,7 +364,7 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
     if (progress)
         progress->setTotal(int(full ? height : outHeight));
 
-    if (!Seek(m_dataOffset))
+    if (!Seek(m_pixelsAt))
         throwFormatError("Read error!");
     // Each row goes into the plane's tiles when the next one is read. The
     // plane that takes every row whole (the full plane, or a plane read at
@@ -347,14 +390,19 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
             std::fill(row, row + decodeBytes, uint8_t(0));
         const int64_t got = DecodeBytes(row, int32_t(decodeBytes));
         if (got < decodeBytes) {
-            if (r + 1 < height)
+            // Of the file's last uncompressed row only the pixels count: one
+            // that lacks only its padding is whole.
+            const bool paddingOnly = m_compression == 0 && m_bitsPerPixel != 16 && r + 1 == height && got >= pixelBytes;
+            if (!paddingOnly && r + 1 < height)
                 throwFormatError("Read error!");
             std::fill(row + std::max<int64_t>(got, 0), row + decodeBytes, uint8_t(0));
-            qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",
-                      static_cast<long long>(std::max<int64_t>(got, 0)), static_cast<long long>(decodeBytes));
-            NoteDamage(QStringLiteral("the last row is short (%1 of %2 bytes), the rest is zero")
-                           .arg(std::max<int64_t>(got, 0))
-                           .arg(decodeBytes));
+            if (!paddingOnly) {
+                qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",
+                          static_cast<long long>(std::max<int64_t>(got, 0)), static_cast<long long>(decodeBytes));
+                NoteDamage(QStringLiteral("the last row is short (%1 of %2 bytes), the rest is zero")
+                               .arg(std::max<int64_t>(got, 0))
+                               .arg(decodeBytes));
+            }
         }
         const bool keep = r % factor == 0;
         if (whole && !direct)

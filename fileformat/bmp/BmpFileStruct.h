@@ -16,9 +16,16 @@
 // are checked against the bytes present before any plane is made (a
 // run-length file may claim at most 1024 pixels per byte of data); the
 // compression must suit the bit count (RLE8 with 8, RLE4 with 4, bit fields
-// with 16 or 32 bits). Indices past the colour table give opaque black. A
-// short row throws "Read error!" unless it is the last one read, whose
-// missing part is zero and logged. A plane whose alpha is all 0 loads opaque.
+// with 16 or 32 bits). The OS/2 header of 12 bytes is refused by name. A
+// table without a colours-used count ends where the pixel data begin when
+// they begin inside it; a pixel data offset that points among the headers
+// or into a counted table is taken as the end of the table (read with
+// damage). An index past the colour table is refused ("Invalid palette
+// index!"). A run-length row given more pixels than its width is noted as
+// damage (the codecs). A short row throws "Read error!" unless it is the
+// last one read, whose missing part is zero and logged; a last row that
+// lacks only its padding is whole. A plane whose alpha is all 0 loads
+// opaque.
 //
 // Reduced reads keep the pixels at columns 0, f, 2f, ... of the file rows
 // 0, f, 2f, ... (file order), so every row and column of the reduced plane
@@ -108,9 +115,13 @@ public:
 
     // Entries blue, green, red, reserved.
     std::vector<uint8_t> m_palette;
+    // Where the pixels are read: the data offset, or the end of the headers
+    // and the table when the offset points among them.
+    int64_t m_pixelsAt = 0;
 
 private:
     struct RowTarget;
+    void placePixelData();
     void checkImage();
     void readRows(DataStorage::PixelPlane* full, DataStorage::PixelPlane* reduced, int factor,
                   DataStorage::ProgressData* progress);

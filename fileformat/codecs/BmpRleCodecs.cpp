@@ -9,11 +9,36 @@
 
 namespace Pelor::Document::FileFormat::Codecs {
 
+namespace {
+
+// Notes, once per image, a row for which the file gives more pixels than
+// the row holds.
+void noteOverrun(BaseReadWrite* file, bool& noted, int64_t width)
+{
+    if (noted)
+        return;
+    noted = true;
+    file->NoteDamage(QStringLiteral("a run passes the end of its row of %1 pixels; the pixels past the row are "
+                                    "dropped")
+                         .arg(width));
+}
+
+} // namespace
+
 int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
 {
     if (count <= 0)
         return 0;
     auto* row = static_cast<uint8_t*>(buffer);
+    const int64_t width = rowPixels > 0 && rowPixels < count ? rowPixels : count;
+    // Whether a run or literal of this row passed its end or put a pixel
+    // into its padding.
+    bool over = false;
+    const auto done = [&] {
+        if (over)
+            noteOverrun(file, overrunNoted, width);
+        return int64_t(count);
+    };
     int64_t pos = 0;
     if (pendingSkip != 0) {
         const int64_t n = std::min<int64_t>(count, pendingSkip);
@@ -32,6 +57,7 @@ int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
         if (code != 0) {
             const int64_t n = std::min<int64_t>(code, remaining);
             std::memset(row + pos, value, size_t(n));
+            over = over || code > remaining || (value != 0 && pos + n > width);
             pos += n;
             continue;
         }
@@ -40,10 +66,10 @@ int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
             if (pos == 0)
                 continue;
             std::memset(row + pos, 0, size_t(remaining));
-            return count;
+            return done();
         case 1: // end of bitmap
             ended = true;
-            return count;
+            return done();
         case 2: { // delta
             const int64_t dx = file->ReadU8();
             const int64_t dy = file->ReadU8();
@@ -56,8 +82,11 @@ int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
         }
         default: { // absolute run, padded to an even length
             const int64_t n = std::min<int64_t>(value, remaining);
-            for (int64_t i = 0; i < n; ++i)
+            for (int64_t i = 0; i < n; ++i) {
                 row[pos + i] = file->ReadU8();
+                over = over || (pos + i >= width && row[pos + i] != 0);
+            }
+            over = over || value > remaining;
             pos += n;
             const int64_t padded = (int64_t(value) + 1) & ~int64_t(1);
             for (int64_t i = n; i < padded; ++i)
@@ -66,7 +95,7 @@ int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
         }
         }
     }
-    return count;
+    return done();
 }
 
 int64_t RLE8::EncodeBytes(const void* buffer, int32_t count)
@@ -119,15 +148,19 @@ int64_t RLE8::EncodeBytes(const void* buffer, int32_t count)
 namespace {
 
 // Places 4-bit pixels into a row two per byte: the first of a pair goes
-// into the low half, the second shifts it up and joins below it.
+// into the low half, the second shifts it up and joins below it. Notes
+// whether a pixel other than 0 went past the row's width.
 struct NibbleWriter {
     uint8_t* row;
+    int64_t width;
     int64_t pos = 0;
+    bool over = false;
 
     void put(uint8_t nibble)
     {
         uint8_t& byte = row[pos >> 1];
         byte = (pos & 1) ? uint8_t((byte << 4) + (nibble & 0xF)) : uint8_t(nibble & 0xF);
+        over = over || (pos >= width && (nibble & 0xF) != 0);
         ++pos;
     }
     void zeros(int64_t n)
@@ -144,7 +177,12 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
     if (count <= 0)
         return 0;
     const int64_t nibbles = 2 * int64_t(count);
-    NibbleWriter out{static_cast<uint8_t*>(buffer)};
+    NibbleWriter out{static_cast<uint8_t*>(buffer), rowPixels > 0 && rowPixels < nibbles ? rowPixels : nibbles};
+    const auto done = [&] {
+        if (out.over)
+            noteOverrun(file, overrunNoted, out.width);
+        return int64_t(count);
+    };
     if (pendingSkip != 0) {
         const int64_t n = std::min<int64_t>(nibbles, pendingSkip);
         out.zeros(n);
@@ -162,6 +200,7 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
             const int64_t n = std::min<int64_t>(code, remaining);
             for (int64_t i = 0; i < n; ++i)
                 out.put((i & 1) ? (value & 0xF) : (value >> 4));
+            out.over = out.over || code > remaining;
             continue;
         }
         switch (value) {
@@ -169,10 +208,14 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
             if (out.pos == 0)
                 continue;
             out.zeros(remaining);
-            return count;
+            return done();
         case 1:
+            // A pixel at an odd position still sits in the low half of its
+            // byte: the byte is completed, so that it holds the pixel high.
             ended = true;
-            return count;
+            if (out.pos & 1)
+                out.put(0);
+            return done();
         case 2: {
             const int64_t dx = file->ReadU8();
             const int64_t dy = file->ReadU8();
@@ -190,6 +233,7 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
                     byte = file->ReadU8();
                 out.put((i & 1) ? (byte & 0xF) : (byte >> 4));
             }
+            out.over = out.over || value > remaining;
             const int64_t runBytes = (int64_t(value) + 3) / 4 * 2;
             for (int64_t i = (taken + 1) / 2; i < runBytes; ++i)
                 file->ReadU8();
@@ -197,7 +241,7 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
         }
         }
     }
-    return count;
+    return done();
 }
 
 } // namespace Pelor::Document::FileFormat::Codecs

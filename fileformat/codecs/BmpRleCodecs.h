@@ -11,11 +11,16 @@
 //
 // Edge rules: nothing is ever written past the row: runs, literals and
 // skips are clamped to the room left and the rest of a run is dropped
-// (the rest of a literal is read and discarded). A skip that passes the
-// row's end carries its zeros into the following rows. An end of line at
-// the start of a row is the previous row's and is skipped. After the end
-// of the bitmap every row decodes as zeros; the bytes of the row in which
-// it was met that follow it are left as the caller's buffer held them. A
+// (the rest of a literal is read and discarded). A run or literal that
+// passes the row's end, or puts a pixel other than 0 past the row's width
+// into its padding (`rowPixels`: writers pad with zeros), says more pixels
+// than the row holds: the first one is noted as damage on the structure
+// (the load is one read with damage). A skip that passes the row's end carries its
+// zeros into the following rows. An end of line at the start of a row is
+// the previous row's and is skipped. After the end of the bitmap every row
+// decodes as zeros; the bytes of the row in which it was met that follow it
+// are left as the caller's buffer held them, except that RLE4 completes the
+// byte a pixel at an odd position began (its pixel in the high nibble). A
 // file that ends early throws the structure's "Read error!".
 
 #include "fileformat/codecs/BaseCodec.h"
@@ -35,6 +40,11 @@ public:
     int32_t pendingSkip = 0;
     // Set once the end-of-bitmap code has been read.
     bool ended = false;
+    // The row's width in pixels, when it is less than count (the rest is
+    // padding); 0: count.
+    int32_t rowPixels = 0;
+    // Set once a run past a row's width has been noted.
+    bool overrunNoted = false;
 };
 
 class RLE4 : public BaseCodec {
@@ -47,6 +57,9 @@ public:
     // Zero pixels (nibbles) a skip still owes to the following rows.
     int32_t pendingSkip = 0;
     bool ended = false;
+    // The row's width in pixels, when it is less than 2 x count; 0: 2 x count.
+    int32_t rowPixels = 0;
+    bool overrunNoted = false;
 };
 
 } // namespace Pelor::Document::FileFormat::Codecs

@@ -56,19 +56,26 @@ int64_t TgaRleCodec::DecodeBytes(void* buffer, int32_t count)
     const int64_t room = count / bpp * bpp;
     int64_t pos = 0;
     while (pos < room) {
+        if (runLeft_ > 0) {
+            for (; runLeft_ > 0 && pos < room; --runLeft_, pos += bpp)
+                std::memcpy(row + pos, runPixel_, size_t(bpp));
+            continue;
+        }
+        if (rawLeft_ > 0) {
+            for (; rawLeft_ > 0 && pos < room; --rawLeft_, pos += bpp)
+                if (file->ReadBytes(row + pos, bpp) != bpp) {
+                    rawLeft_ = 0;
+                    return pos;
+                }
+            continue;
+        }
         const uint8_t header = file->ReadU8();
         if (header >= 128) {
-            uint8_t pixel[4];
-            if (file->ReadBytes(pixel, bpp) != bpp)
+            if (file->ReadBytes(runPixel_, bpp) != bpp)
                 return pos;
-            for (int i = 0; i < header - 127 && pos < room; ++i, pos += bpp)
-                std::memcpy(row + pos, pixel, size_t(bpp));
+            runLeft_ = header - 127;
         } else {
-            for (int i = 0; i <= header && pos < room; ++i) {
-                if (file->ReadBytes(row + pos, bpp) != bpp)
-                    return pos;
-                pos += bpp;
-            }
+            rawLeft_ = header + 1;
         }
     }
     return pos == room ? count : pos;
@@ -78,14 +85,22 @@ int64_t TgaRleCodec::DecodeU16(uint16_t* buffer, int32_t count)
 {
     int32_t pos = 0;
     while (pos < count) {
+        if (runLeft_ > 0) {
+            for (; runLeft_ > 0 && pos < count; --runLeft_)
+                buffer[pos++] = runValue_;
+            continue;
+        }
+        if (rawLeft_ > 0) {
+            for (; rawLeft_ > 0 && pos < count; --rawLeft_)
+                buffer[pos++] = file->ReadU16();
+            continue;
+        }
         const uint8_t header = file->ReadU8();
         if (header >= 128) {
-            const uint16_t value = file->ReadU16();
-            for (int i = 0; i < header - 127 && pos < count; ++i)
-                buffer[pos++] = value;
+            runValue_ = file->ReadU16();
+            runLeft_ = header - 127;
         } else {
-            for (int i = 0; i <= header && pos < count; ++i)
-                buffer[pos++] = file->ReadU16();
+            rawLeft_ = header + 1;
         }
     }
     return count < 0 ? 0 : count;

@@ -66,24 +66,42 @@ bool FileFormatBase::RunGuarded(const char* className, const char* operation, co
 
 QString caughtFailureText()
 {
-    try {
-        throw;
-    } catch (const std::exception& failure) {
-        if (isOutOfMemory(failure))
-            return QString::fromStdString(notEnoughMemoryText(failure));
-    } catch (...) {
-    }
-    return formatText("Unknown exception");
+    const FailureWords failure = describeCurrentFailure();
+    return failure.outOfMemory ? QString::fromStdString(failure.text) : formatText("Unknown exception");
 }
 
-QString sideLimitText(const char* format, int64_t limit, const ISize& size)
+const char* FileFormatBase::FormatName()
 {
+    switch (FormatId()) {
+    case 0: return "PELOR";
+    case 1: return "BMP";
+    case 2: return "PNG";
+    case 3: return "JPEG";
+    case 4: return "TIFF";
+    case 5: return "PSD";
+    case 6: return "Radiance HDR";
+    case 7: return "PSB";
+    case 8: return "ODI";
+    case 9: return "SVG";
+    case 10: return "PDF";
+    case 11: return "WebP";
+    case 12: return "camera RAW";
+    case 15: return "TGA";
+    default: return Extension();
+    }
+}
+
+QString FileFormatBase::SideLimitRefusal(int64_t width, int64_t height)
+{
+    const int64_t limit = MaxDimension();
+    if (width <= limit && height <= limit)
+        return QString();
     return QCoreApplication::translate("FileFormat", "%1 stores pictures of at most %2 pixels a side; this one is "
                                                      "%3 x %4 pixels")
-        .arg(QLatin1String(format))
+        .arg(QLatin1String(FormatName()))
         .arg(limit)
-        .arg(size.width())
-        .arg(size.height());
+        .arg(width)
+        .arg(height);
 }
 
 const QLoggingCategory& logCategory()

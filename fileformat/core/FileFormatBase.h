@@ -115,6 +115,15 @@ public:
     // The largest side the format can save; 4294967295 means no limit.
     virtual unsigned MaxDimension() { return 4294967295u; }
     virtual int FormatId() = 0;
+    // The format's name in its texts, by its id: "JPEG", "WebP", "Radiance
+    // HDR", "TGA", "PSD", "PSB" ...; the extension for an id of no format.
+    const char* FormatName();
+    // The refusal of a save of a width x height picture with a side above
+    // MaxDimension, given before anything is written: empty when it fits,
+    // else "JPEG stores pictures of at most 65500 pixels a side; this one
+    // is 65501 x 1 pixels" (context "FileFormat"). Every format and its
+    // callers refuse by it.
+    QString SideLimitRefusal(int64_t width, int64_t height);
     virtual int ChooseColorModel(int model) { return model; }
     virtual int ChooseDepth(int depth) { return depth; }
     virtual DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) { return channels; }
@@ -218,12 +227,6 @@ public:
 
 // The library's logging category "lib.ff".
 const QLoggingCategory& logCategory();
-
-// The error text of a save refused for the picture's size, before anything
-// is written: the format's name, the largest side it stores and the
-// picture's size, e.g. "JPEG stores pictures of at most 65500 pixels a side;
-// this one is 65535 x 1 pixels" (context "FileFormat").
-QString sideLimitText(const char* format, int64_t limit, const ISize& size);
 
 // Throws FileFormatError "Canceled by user" when the record is cancelled.
 void CheckCanceled(DataStorage::ProgressData*& progress);

@@ -33,7 +33,7 @@ inline QString formatText(const char* text)
 
 // Inside a catch (...) of an entry point: the error text of the exception
 // being handled that is not a FileFormatError: "not enough memory" (with the
-// size asked for when known) for a want of memory (isOutOfMemory), else
+// size asked for when known) for a want of memory (describeFailure), else
 // "Unknown exception".
 QString caughtFailureText();
 

@@ -10,27 +10,34 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-// Reads what the reader holds once its size is known to be within bounds.
-bool readChecked(QImageReader& reader, const QString& what, QImage& image)
+// Reads what the reader holds once its size is known to be within bounds;
+// says why not in `error` when given.
+bool readChecked(QImageReader& reader, const QString& what, QImage& image, QString* error = nullptr)
 {
     image = QImage();
     const QSize size = reader.size();
+    const auto refuse = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     if (!size.isValid()) {
         // Without a size before decoding nothing bounds the allocation.
-        if (reader.canRead())
-            qCritical("readQtImage: %s does not tell its size, refused", qUtf8Printable(what));
-        return false;
+        if (!reader.canRead())
+            return refuse(reader.errorString());
+        qCritical("readQtImage: %s does not tell its size, refused", qUtf8Printable(what));
+        return refuse(QStringLiteral("the picture does not tell its size before it is decoded"));
     }
     if (!imageSizeAccepted(size.width(), size.height())) {
         qCritical("readQtImage: %s is %d x %d pixels, refused", qUtf8Printable(what), size.width(),
                   size.height());
-        return false;
+        return refuse(imageLimitRefusal(size.width(), size.height()));
     }
     if (!reader.read(&image)) {
         image = QImage();
-        return false;
+        return refuse(reader.errorString());
     }
-    return !image.isNull();
+    return !image.isNull() || refuse(reader.errorString());
 }
 
 } // namespace
@@ -42,10 +49,10 @@ bool readQtImage(QIODevice& device, const QByteArray& formatHint, QImage& image)
                        image);
 }
 
-bool readQtImage(const QString& fileName, QImage& image)
+bool readQtImage(const QString& fileName, QImage& image, QString* error)
 {
     QImageReader reader(fileName);
-    return readChecked(reader, fileName, image);
+    return readChecked(reader, fileName, image, error);
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -21,7 +21,8 @@ namespace Pelor::Document::FileFormat {
 // Decodes the device with Qt (format hint may be empty). False, with a null
 // image, when it cannot be decoded or is too large.
 bool readQtImage(QIODevice& device, const QByteArray& formatHint, QImage& image);
-// The same for a file (or a ":/" resource).
-bool readQtImage(const QString& fileName, QImage& image);
+// The same for a file (or a ":/" resource); `error`, when given, says why
+// it failed (a picture past the limits in imageLimitRefusal's words).
+bool readQtImage(const QString& fileName, QImage& image, QString* error = nullptr);
 
 } // namespace Pelor::Document::FileFormat

@@ -196,8 +196,8 @@ bool FileFormatHDR::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const int height = plane.size().height();
         if (width < 1 || height < 1)
             throwFormatError("Unsupported image size!");
-        if (width > 32767 || height > 32767)
-            throw FileFormatError(sideLimitText("Radiance HDR", MaxDimension(), plane.size()));
+        if (const QString refusal = SideLimitRefusal(width, height); !refusal.isEmpty())
+            throw FileFormatError(refusal);
         HdrFileStruct file(options->m_device);
         QByteArray head("#?RADIANCE\n");
         head += "SOFTWARE=" + pngSoftwareText() + "\n";

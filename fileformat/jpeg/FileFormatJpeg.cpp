@@ -468,25 +468,227 @@ FileSaveOptionsPtr FileFormatJpeg::CreateSaveOptionsWithPanel(int model, int dep
 
 static_assert(JPEG_MAX_DIMENSION == 65500, "MaxDimension is the library's side limit");
 
+namespace {
+
+// The colour space a save writes: the library's code and samples per
+// pixel, and the plane's colour channels that give them; none (0
+// components) for a colour space the format does not write.
+struct JpegSaveSpace {
+    int components = 0;
+    J_COLOR_SPACE space = JCS_UNKNOWN;
+    uint32_t channels = 0;
+};
+
+JpegSaveSpace jpegSaveSpace(int colorSpace)
+{
+    switch (colorSpace) {
+    case 1:
+        return {1, JCS_GRAYSCALE, kGrayChannels};
+    case 2:
+        return {3, JCS_RGB, 0x1Cu};
+    case 4:
+        return {4, JCS_CMYK, 0x1E0u};
+    default:
+        return {};
+    }
+}
+
+// What the save takes from the metadata's "/STD" section: the resolution
+// (the screen setting per inch unless the section holds the complete
+// triple) and, with the Exif feature on, the texts and the creation date
+// the Exif segment carries.
+struct JpegSaveTexts {
+    bool exifOn = false;
+    double xResolution = 72;
+    double yResolution = 72;
+    unsigned unit = 2;
+    QDateTime creation;
+    QByteArray make, model, author, copyright;
+};
+
+JpegSaveTexts jpegSaveTexts(const FileSaveOptionsJpeg& job)
+{
+    JpegSaveTexts texts;
+    texts.exifOn = (job.m_capabilities & eFeature::ExifIptc) && (job.m_usedFeatures & eFeature::ExifIptc);
+    texts.xResolution = screenResolution();
+    texts.yResolution = texts.xResolution;
+    const MetaData::ptr& metadata = job.m_metadata;
+    const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
+    if (!std)
+        return texts;
+    if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
+        texts.xResolution = std->GetValue("XResolution").toDouble();
+        texts.yResolution = std->GetValue("YResolution").toDouble();
+        texts.unit = std->GetValue("ResolutionUnit").toUInt();
+    }
+    if (texts.exifOn) {
+        texts.creation = std->GetValue("CreationDate").toDateTime();
+        texts.make = std->GetValue("Make").toString().toLocal8Bit();
+        texts.model = std->GetValue("Model").toString().toLocal8Bit();
+        texts.author = std->GetValue("Author").toString().toLocal8Bit();
+        texts.copyright = std->GetValue("Copyright").toString().toLocal8Bit();
+    }
+    return texts;
+}
+
+// The compressor's parameters (size, colour space, quality with optimised
+// Huffman tables, the Adobe marker, the JFIF densities) and the start of the
+// stream. The JFIF densities are 16-bit: values outside 1..65535 (and NaN)
+// would wrap, so they fall back on 72.
+void jpegStartCompression(JpegFileStruct& jpeg, const DataStorage::PixelPlane& plane, const JpegSaveSpace& layout,
+                          unsigned quality, const JpegSaveTexts& texts)
+{
+    jpeg.m_compress->image_width = JDIMENSION(plane.width());
+    jpeg.m_compress->image_height = JDIMENSION(plane.height());
+    jpeg.m_compress->in_color_space = layout.space;
+    jpeg.m_compress->input_components = layout.components;
+    jpeg.SetDefaults();
+    jpeg.m_compress->optimize_coding = TRUE;
+    jpeg.SetQuality(int(std::min(quality, 100u)));
+    jpeg.m_compress->write_Adobe_marker = TRUE;
+    const auto density = [](double value) {
+        const double whole = std::trunc(value);
+        return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
+    };
+    jpeg.m_compress->density_unit = texts.unit == 2 ? 1 : 2;
+    jpeg.m_compress->X_density = density(texts.xResolution);
+    jpeg.m_compress->Y_density = density(texts.yResolution);
+    jpeg.StartCompress(true);
+}
+
+// A data node of one value added to the container.
+void jpegAddValue(const ContainerNode::ptr& container, const char* name, const QVariant& value)
+{
+    auto node = std::make_shared<DataNode>(QByteArray(name));
+    node->m_values.push_back(value);
+    container->AddData(node);
+}
+
+// The Exif segment's first directory: orientation and resolution, and with
+// the Exif feature the software, the date, the maker texts and the "EXIF"
+// (with the picture's size and colour space) and "GPS" directories of the
+// metadata.
+ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataStorage::PixelPlane& plane,
+                                     const JpegSaveTexts& texts)
+{
+    const MetaData::ptr& metadata = job.m_metadata;
+    ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
+    jpegAddValue(ifd0, "Orientation", 1u);
+    jpegAddValue(ifd0, "XResolution", texts.xResolution);
+    jpegAddValue(ifd0, "YResolution", texts.yResolution);
+    jpegAddValue(ifd0, "ResolutionUnit", texts.unit);
+    if (!texts.exifOn)
+        return ifd0;
+    jpegAddValue(ifd0, "Software", pngSoftwareText());
+    jpegAddValue(ifd0, "DateTime", QDateTime::currentDateTime());
+    const std::pair<const char*, const QByteArray*> named[] = {
+        {"Make", &texts.make}, {"Model", &texts.model}, {"Artist", &texts.author}, {"Copyright", &texts.copyright}};
+    for (const auto& [name, text] : named)
+        if (!text->isEmpty())
+            jpegAddValue(ifd0, name, *text);
+    ContainerNode::ptr exif = ContainerNode::Create("EXIF");
+    SectionToNode(exif, metadata->GetSection("/EXIF"));
+    exif->m_name = "EXIF";
+    jpegAddValue(exif, "ExifVersion", QByteArray("0230"));
+    jpegAddValue(exif, "PixelXDimension", unsigned(plane.width()));
+    jpegAddValue(exif, "PixelYDimension", unsigned(plane.height()));
+    bool srgb = false;
+    if (const CMM::cProfile::ptr_t own = CMM::profileOf(plane.profile())) {
+        const QString* desc = own->Tag<QString>(0x64657363u);
+        srgb = desc && desc->startsWith(QLatin1String("sRGB"));
+    } else {
+        srgb = job.m_colorSpace == 2;
+    }
+    jpegAddValue(exif, "ColorSpace", srgb ? 1u : 65535u);
+    if (texts.creation.isValid())
+        jpegAddValue(exif, "DateTimeOriginal", texts.creation);
+    ifd0->AddContainer(exif);
+    ContainerNode::ptr gps = ContainerNode::Create("GPS");
+    SectionToNode(gps, metadata->GetSection("GPS"));
+    gps->m_name = "GPS";
+    ifd0->AddContainer(gps);
+    return ifd0;
+}
+
+// With metadata: the Exif segment (its first directory and the thumbnail's
+// directory of 256 pixels at quality 90) and, with the Exif feature, the XMP
+// and Photoshop (IPTC) segments.
+void jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job,
+                              const DataStorage::PixelPlane& plane, const JpegSaveTexts& texts)
+{
+    const MetaData::ptr& metadata = job.m_metadata;
+    if (!metadata)
+        return;
+    ContainerNode::ptr ifd0 = jpegExifDirectory(job, plane, texts);
+    ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
+    jpegAddValue(ifd1, "Orientation", 1u);
+    jpegAddValue(ifd1, "XResolution", 72.0);
+    jpegAddValue(ifd1, "YResolution", 72.0);
+    jpegAddValue(ifd1, "ResolutionUnit", 2u);
+    jpegAddValue(ifd1, "Compression", 6u);
+    jpegAddValue(ifd1, "JPEGInterchangeFormatArray", MakeJpegThumbnail(plane, 256, 90));
+    jpeg.WriteExifMarker(ifd0, ifd1);
+    if (texts.exifOn) {
+        jpeg.WriteXmpMarker(metadata);
+        jpeg.WritePhotoshopMarker(metadata);
+    }
+}
+
+// The ICC profile, always: the plane's own when kept, else the working
+// profile of the plane's colour kind.
+void jpegWriteProfile(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job, const DataStorage::PixelPlane& plane)
+{
+    CMM::cProfile::ptr_t profile;
+    const bool keepProfile = (job.m_capabilities & eFeature::Profile) && (job.m_usedFeatures & eFeature::Profile);
+    if (plane.profile() && keepProfile) {
+        profile = CMM::profileOf(plane.profile());
+    } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
+        const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
+        profile = manager->GetProfile(manager->WorkingProfileName(kind));
+    }
+    if (!profile)
+        return;
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    if (profile->SaveToDevice(&bytes))
+        jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(bytes.data().constData()), uint32_t(bytes.data().size()));
+}
+
+// The plane's rows, one progress step each: 8-bit samples of the colour
+// space's channels, CMYK inverted as Adobe writes it.
+void jpegWriteRows(JpegFileStruct& jpeg, const DataStorage::PixelPlane& plane, const JpegSaveSpace& layout,
+                   DataStorage::ProgressData*& progress)
+{
+    DataStorage::ProgressStage stage(progress);
+    if (progress)
+        progress->setTotal(plane.height());
+    const size_t rowBytes = size_t(plane.width()) * size_t(layout.components);
+    std::vector<unsigned char> row(rowBytes, 0);
+    unsigned char* rows[1] = {row.data()};
+    RowStripReader strips(plane, DataStorage::PixelFormat(DataStorage::ChannelSet(layout.channels), -1),
+                          plane.width());
+    for (int y = 0; y < plane.height(); ++y) {
+        const uint8_t* source = strips.Row(y);
+        if (layout.components == 4)
+            for (size_t k = 0; k < rowBytes; ++k)
+                row[k] = static_cast<unsigned char>(255 - source[k]);
+        else
+            std::memcpy(row.data(), source, rowBytes);
+        jpeg.WriteScanlines(rows, 1);
+        StepProgress(progress);
+    }
+}
+
+} // namespace
+
 bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
 {
     auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
     if (!job || !job->m_device)
         return false;
     const DataStorage::PixelPlane& plane = job->m_plane;
-    int components = 0;
-    J_COLOR_SPACE space = JCS_UNKNOWN;
-    if (job->m_colorSpace == 1) {
-        components = 1;
-        space = JCS_GRAYSCALE;
-    } else if (job->m_colorSpace == 2) {
-        components = 3;
-        space = JCS_RGB;
-    } else if (job->m_colorSpace == 4) {
-        components = 4;
-        space = JCS_CMYK;
-    }
-    if (components == 0) {
+    const JpegSaveSpace layout = jpegSaveSpace(job->m_colorSpace);
+    if (layout.components == 0) {
         qCCritical(logCategory(), "FileFormatJpeg::Save() : Unsupported color space");
         m_error = formatText("Unsupported color space!");
         return false;
@@ -497,17 +699,14 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         m_error = formatText("Bad image size!");
         return false;
     }
-    if (unsigned(plane.width()) > MaxDimension() || unsigned(plane.height()) > MaxDimension()) {
-        m_error = sideLimitText("JPEG", MaxDimension(), plane.size());
+    if (const QString refusal = SideLimitRefusal(plane.width(), plane.height()); !refusal.isEmpty()) {
+        m_error = refusal;
         return false;
     }
     // The colour channels of the plane must be those the colour space
     // writes, or the rows would not fit the row buffer; samples of other
     // element types are converted to 8 bits as the rows are read.
-    const uint32_t color = plane.presentChannels(DataStorage::kColorChannels).bits();
-    const uint32_t expected = components == 1 ? kGrayChannels : components == 3 ? 0x1Cu : 0x1E0u;
-    const DataStorage::PixelFormat format(DataStorage::ChannelSet(expected), -1);
-    if (color != expected) {
+    if (plane.presentChannels(DataStorage::kColorChannels).bits() != layout.channels) {
         m_error = formatText("Unsupported color space!");
         return false;
     }
@@ -516,138 +715,11 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     // here with their text (the device then holds a partial stream).
     return RunGuarded("FileFormatJpeg", "Save", [&] {
         JpegFileStruct jpeg(job->m_device, JpegFileStruct::ForWriting{});
-        jpeg.m_compress->image_width = JDIMENSION(plane.width());
-        jpeg.m_compress->image_height = JDIMENSION(plane.height());
-        jpeg.m_compress->in_color_space = space;
-        jpeg.m_compress->input_components = components;
-        jpeg.SetDefaults();
-        jpeg.m_compress->optimize_coding = TRUE;
-        jpeg.SetQuality(int(std::min(job->m_quality, 100u)));
-        jpeg.m_compress->write_Adobe_marker = TRUE;
-
-        // Resolution: the screen setting per inch, or the metadata's complete
-        // "/STD" triple. The JFIF densities are 16-bit: values outside 1..65535
-        // (and NaN) would wrap, so they fall back on 72.
-        const MetaData::ptr& metadata = job->m_metadata;
-        const bool exifOn = (job->m_capabilities & eFeature::ExifIptc) && (job->m_usedFeatures & eFeature::ExifIptc);
-        double xResolution = screenResolution();
-        double yResolution = xResolution;
-        unsigned unit = 2;
-        QDateTime creation;
-        QByteArray make, model, author, copyright;
-        if (const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle()) {
-            if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
-                xResolution = std->GetValue("XResolution").toDouble();
-                yResolution = std->GetValue("YResolution").toDouble();
-                unit = std->GetValue("ResolutionUnit").toUInt();
-            }
-            if (exifOn) {
-                creation = std->GetValue("CreationDate").toDateTime();
-                make = std->GetValue("Make").toString().toLocal8Bit();
-                model = std->GetValue("Model").toString().toLocal8Bit();
-                author = std->GetValue("Author").toString().toLocal8Bit();
-                copyright = std->GetValue("Copyright").toString().toLocal8Bit();
-            }
-        }
-        const auto density = [](double value) {
-            const double whole = std::trunc(value);
-            return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
-        };
-        jpeg.m_compress->density_unit = unit == 2 ? 1 : 2;
-        jpeg.m_compress->X_density = density(xResolution);
-        jpeg.m_compress->Y_density = density(yResolution);
-        jpeg.StartCompress(true);
-
-        if (metadata) {
-            const auto set = [](const ContainerNode::ptr& container, const char* name, const QVariant& value) {
-                auto node = std::make_shared<DataNode>(QByteArray(name));
-                node->m_values.push_back(value);
-                container->AddData(node);
-            };
-            ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
-            set(ifd0, "Orientation", 1u);
-            set(ifd0, "XResolution", xResolution);
-            set(ifd0, "YResolution", yResolution);
-            set(ifd0, "ResolutionUnit", unit);
-            if (exifOn) {
-                set(ifd0, "Software", pngSoftwareText());
-                set(ifd0, "DateTime", QDateTime::currentDateTime());
-                const std::pair<const char*, const QByteArray*> texts[] = {
-                    {"Make", &make}, {"Model", &model}, {"Artist", &author}, {"Copyright", &copyright}};
-                for (const auto& [name, text] : texts)
-                    if (!text->isEmpty())
-                        set(ifd0, name, *text);
-                ContainerNode::ptr exif = ContainerNode::Create("EXIF");
-                SectionToNode(exif, metadata->GetSection("/EXIF"));
-                exif->m_name = "EXIF";
-                set(exif, "ExifVersion", QByteArray("0230"));
-                set(exif, "PixelXDimension", unsigned(plane.width()));
-                set(exif, "PixelYDimension", unsigned(plane.height()));
-                bool srgb = false;
-                if (const CMM::cProfile::ptr_t own = CMM::profileOf(plane.profile())) {
-                    const QString* desc = own->Tag<QString>(0x64657363u);
-                    srgb = desc && desc->startsWith(QLatin1String("sRGB"));
-                } else {
-                    srgb = job->m_colorSpace == 2;
-                }
-                set(exif, "ColorSpace", srgb ? 1u : 65535u);
-                if (creation.isValid())
-                    set(exif, "DateTimeOriginal", creation);
-                ifd0->AddContainer(exif);
-                ContainerNode::ptr gps = ContainerNode::Create("GPS");
-                SectionToNode(gps, metadata->GetSection("GPS"));
-                gps->m_name = "GPS";
-                ifd0->AddContainer(gps);
-            }
-            ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
-            set(ifd1, "Orientation", 1u);
-            set(ifd1, "XResolution", 72.0);
-            set(ifd1, "YResolution", 72.0);
-            set(ifd1, "ResolutionUnit", 2u);
-            set(ifd1, "Compression", 6u);
-            set(ifd1, "JPEGInterchangeFormatArray", MakeJpegThumbnail(plane, 256, 90));
-            jpeg.WriteExifMarker(ifd0, ifd1);
-            if (exifOn) {
-                jpeg.WriteXmpMarker(metadata);
-                jpeg.WritePhotoshopMarker(metadata);
-            }
-        }
-
-        // The ICC profile, always: the plane's own when kept, else the working
-        // profile of the plane's colour kind.
-        CMM::cProfile::ptr_t profile;
-        const bool keepProfile = (job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile);
-        if (plane.profile() && keepProfile) {
-            profile = CMM::profileOf(plane.profile());
-        } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
-            const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
-            profile = manager->GetProfile(manager->WorkingProfileName(kind));
-        }
-        if (profile) {
-            QBuffer bytes;
-            bytes.open(QIODevice::WriteOnly);
-            if (profile->SaveToDevice(&bytes))
-                jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(bytes.data().constData()),
-                                     uint32_t(bytes.data().size()));
-        }
-
-        DataStorage::ProgressStage stage(progress);
-        if (progress)
-            progress->setTotal(plane.height());
-        const size_t rowBytes = size_t(plane.width()) * size_t(components);
-        std::vector<unsigned char> row(rowBytes, 0);
-        unsigned char* rows[1] = {row.data()};
-        RowStripReader strips(plane, format, plane.width());
-        for (int y = 0; y < plane.height(); ++y) {
-            const uint8_t* source = strips.Row(y);
-            if (components == 4)
-                for (size_t k = 0; k < rowBytes; ++k)
-                    row[k] = static_cast<unsigned char>(255 - source[k]);
-            else
-                std::memcpy(row.data(), source, rowBytes);
-            jpeg.WriteScanlines(rows, 1);
-            StepProgress(progress);
-        }
+        const JpegSaveTexts texts = jpegSaveTexts(*job);
+        jpegStartCompression(jpeg, plane, layout, job->m_quality, texts);
+        jpegWriteMetadataMarkers(jpeg, *job, plane, texts);
+        jpegWriteProfile(jpeg, *job, plane);
+        jpegWriteRows(jpeg, plane, layout, progress);
         jpeg.FinishCompress();
         return true;
     });

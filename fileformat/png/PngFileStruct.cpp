@@ -268,11 +268,10 @@ void PngFileStruct::ReadHeader()
         throwFormatError("Unknown interlace method!");
     if (!storedCrcMatches())
         throwFormatError("CRC error!");
-    // Sizes a few header bytes could make enormous are refused before any
+    // Pictures past the library's limits are refused in words before any
     // row or plane is allocated.
-    if (m_width > uint32_t(kMaxImageSide) || m_height > uint32_t(kMaxImageSide) ||
-        int64_t(m_width) * int64_t(m_height) > kMaxImagePixels)
-        throwFormatError("Damaged file!");
+    if (!imageSizeAccepted(m_width, m_height))
+        throw FileFormatError(imageLimitRefusal(m_width, m_height));
 }
 
 void PngFileStruct::ReadPalette()

@@ -409,12 +409,14 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const uint16_t bits = job->m_bitsPerChannel;
         if (bits != 8 && bits != 16 && bits != 32)
             throwFormatError("Unsupported bit depth!");
-        const bool psb = job->m_version == 2;
-        const int64_t side = psb ? 300000 : 30000;
         if (plane.width() < 1 || plane.height() < 1)
             throwFormatError("Write error!");
-        if (plane.width() > side || plane.height() > side)
-            throw FileFormatError(sideLimitText(psb ? "PSB" : "PSD", side, plane.size()));
+        // The limit of the kind of file the job writes.
+        FileFormatPSD psd;
+        FileFormatPSB psb;
+        FileFormatBase& written = job->m_version == 2 ? static_cast<FileFormatBase&>(psb) : psd;
+        if (const QString refusal = written.SideLimitRefusal(plane.width(), plane.height()); !refusal.isEmpty())
+            throw FileFormatError(refusal);
 
         PsdFileStruct file(job->m_device, job->m_version);
         file.channelCount = uint16_t(set.count());

@@ -135,9 +135,10 @@ bool FileFormatTGA::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const int height = plane.size().height();
         if (width < 1 || height < 1)
             throwFormatError("Unsupported image size!");
-        // The header's sizes are 16-bit fields.
-        if (width > 65535 || height > 65535)
-            throw FileFormatError(sideLimitText("TGA", 65535, plane.size()));
+        // The header's sizes are 16-bit fields; the format stores sides up
+        // to its MaxDimension.
+        if (const QString refusal = SideLimitRefusal(width, height); !refusal.isEmpty())
+            throw FileFormatError(refusal);
         if (!job->m_device)
             throwFormatError("Write error!");
         const bool alpha = (job->m_capabilities & job->m_usedFeatures & eFeature::Alpha) != 0;

@@ -187,7 +187,8 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
     // The data must hold every row but the last before any plane is made.
     const int64_t present = Size() - int64_t(m_imageDataPos);
     const int64_t rowBytes = width * pixelBytes;
-    const int64_t minimum = m_runLength ? (height - 1) * ((width + 127) / 128) * (1 + pixelBytes)
+    // Packets run on across row ends: one of 128 pixels per 128 pixels.
+    const int64_t minimum = m_runLength ? ((height - 1) * width + 127) / 128 * (1 + pixelBytes)
                                         : (height - 1) * rowBytes;
     if (present < minimum + 1)
         throwFormatError("Read error!");

@@ -15,7 +15,7 @@
 // map type, depth, map entry size, size, and a file too short for header,
 // ID and map). Before the plane is made the pixel data must be able to
 // hold all rows but the last (raw: their bytes; run-length: one packet per
-// 128 pixels of each row). A short row throws "Read error!" unless it is
+// 128 of their pixels, as packets may cross row ends). A short row throws "Read error!" unless it is
 // the last one, whose missing pixels are zero and logged with the file's
 // name. Indices past the colour map give transparent black.
 

@@ -549,12 +549,12 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     // An empty plane has nothing to encode; the encoder's own side limit is
     // told in words.
     static_assert(WEBP_MAX_DIMENSION == 16383, "MaxDimension is the encoder's side limit");
-    if (plane.width() <= 0 || plane.height() <= 0 || unsigned(plane.width()) > MaxDimension() ||
-        unsigned(plane.height()) > MaxDimension()) {
+    const QString refusal = SideLimitRefusal(plane.width(), plane.height());
+    if (plane.width() <= 0 || plane.height() <= 0 || !refusal.isEmpty()) {
         qCDebug(logCategory(), "bad webp Encode");
         qCDebug(logCategory(), "writtenBytes <=0");
         if (!plane.size().isEmpty())
-            m_error = sideLimitText("WebP", MaxDimension(), plane.size());
+            m_error = refusal;
         return false;
     }
     try {

@@ -3,6 +3,7 @@
 
 #include "filter/postart/PostArtPipeline.h"
 
+#include "app/MemoryFailure.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneCopy.h"
@@ -108,12 +109,9 @@ bool runSlot(const Slot& slot, const Call& call, const Reports& reports, Progres
             ok = call();
             if (!ok && slot.step->cause)
                 cause = slot.step->cause();
-        } catch (const std::bad_alloc&) {
-            qCCritical(postArtLogCategory, "%s: out of memory", slot.stage);
-            cause = QCoreApplication::translate("PostArt", "not enough memory");
         } catch (const std::exception& e) {
-            qCCritical(postArtLogCategory, "%s: %s", slot.stage, e.what());
-            cause = QString::fromLocal8Bit(e.what());
+            cause = QString::fromStdString(Pelor::describeFailure(e).text);
+            qCCritical(postArtLogCategory, "%s: %s", slot.stage, qUtf8Printable(cause));
         }
     }
     if (!ok && !cancelled(progress))

@@ -167,15 +167,11 @@ void CalcThread::run()
     failure_.clear();
     try {
         paintRun();
-    } catch (const std::bad_alloc& e) {
-        // Nothing may leave a thread's run: the run counts as failed, and
-        // the window tells why.
-        failure_ = QString::fromStdString(notEnoughMemoryText(e));
-        qCritical("thread::run(): %s\n", qUtf8Printable(failure_));
-        succeeded_.store(false, std::memory_order_release);
     } catch (const std::exception& e) {
-        failure_ = QString::fromUtf8(e.what());
-        qCritical("thread::run(): %s\n", e.what());
+        // Nothing may leave a thread's run: the run counts as failed, and
+        // the window tells why (a want of memory as "not enough memory").
+        failure_ = QString::fromStdString(describeFailure(e).text);
+        qCritical("thread::run(): %s\n", qUtf8Printable(failure_));
         succeeded_.store(false, std::memory_order_release);
     } catch (...) {
         qCritical("thread::run(): unknown exception\n");

@@ -1,7 +1,9 @@
 #include "tests/common/TestSupport.h"
+
 #include "tests/common/SourceTree.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -53,6 +55,14 @@ std::string readText(const std::filesystem::path& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::string caseNameOf(std::string description)
+{
+    for (char& ch : description)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return description;
 }
 
 } // namespace Pelor::Test

@@ -37,4 +37,8 @@ std::filesystem::path dataFile(const std::string& name);
 // The bytes of a file; empty when it cannot be read.
 std::string readText(const std::filesystem::path& path);
 
+// A test name made of a case's description: letters and digits kept, the
+// rest turned into underscores (GoogleTest takes no other characters).
+std::string caseNameOf(std::string description);
+
 } // namespace Pelor::Test

@@ -159,6 +159,11 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PngFixture, testing::ValuesIn(Png::manifest(t
                              return name;
                          });
 
+// The rest of the refusal of a picture past the image limits, after its size.
+#define PAST_THE_LIMITS                                                                                            \
+    " pixels is larger than the program opens: at most 300,000 pixels a side and 1,073,741,824 pixels (1,024 "  \
+    "megapixels) in all."
+
 struct BrokenCase {
     const char* name;
     const char* message;
@@ -184,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PngBroken,
                                          BrokenCase{"short-data", "Read error!"},
                                          BrokenCase{"crc-idat", "CRC error!"}, BrokenCase{"crc-ihdr", "CRC error!"},
                                          // Refused before a plane or row is allocated.
-                                         BrokenCase{"huge-header", "Damaged file!"}));
+                                         BrokenCase{"huge-header", "The image of 100,000 \u00d7 100,000" PAST_THE_LIMITS}));
 
 TEST(PngRead, CgbiFileLoadsAsRedGreenBlueAlpha)
 {
@@ -348,6 +353,7 @@ struct HeaderCase {
 
 class PngHeader : public testing::TestWithParam<HeaderCase> {};
 
+
 TEST_P(PngHeader, ChecksFieldsInOrder)
 {
     Pelor::Test::coreApplication();
@@ -372,8 +378,15 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{2, 2, 8, 2, 0, 0, 2, "Unknown interlace method!"},
                     // The first failing field decides.
                     HeaderCase{0, 0, 3, 9, 1, 1, 2, "Image width is zero!"},
-                    HeaderCase{300001, 1, 8, 2, 0, 0, 0, "Damaged file!"},
-                    HeaderCase{40000, 40000, 8, 2, 0, 0, 0, "Damaged file!"},
+                    // Past the image limits: refused in words.
+                    HeaderCase{300001, 1, 8, 2, 0, 0, 0, "The image of 300,001 \u00d7 1" PAST_THE_LIMITS},
+                    HeaderCase{1, 300001, 8, 0, 0, 0, 0, "The image of 1 \u00d7 300,001" PAST_THE_LIMITS},
+                    HeaderCase{32768, 32769, 1, 0, 0, 0, 0, "The image of 32,768 \u00d7 32,769" PAST_THE_LIMITS},
+                    HeaderCase{40000, 40000, 8, 2, 0, 0, 0, "The image of 40,000 \u00d7 40,000" PAST_THE_LIMITS},
+                    // At the limits the size passes; the data of 2 x 2
+                    // pixels cannot hold the rows: the damaged file's error.
+                    HeaderCase{300000, 1, 8, 0, 0, 0, 0, "Damaged file!"},
+                    HeaderCase{32768, 32768, 1, 0, 0, 0, 0, "Damaged file!"},
                     // Below the area cap, but a few bytes cannot hold 1.6 GB
                     // of pixels: refused before the planes are made.
                     HeaderCase{20000, 20000, 8, 6, 0, 0, 0, "Damaged file!"},

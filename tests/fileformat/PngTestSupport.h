@@ -131,19 +131,20 @@ inline QByteArray file(uint32_t w, uint32_t h, int depth, int colorType, const Q
            chunk("IEND", QByteArray());
 }
 
-// A file of 8-bit samples written a row at a time, never whole in memory:
+// A file of 8-bit samples (or of `depth` 1, 2 or 4 bits, packed as PNG
+// packs them) written a row at a time, never whole in memory:
 // `row(y, samples)` fills row y's samples; a row equal to the one above goes
 // as filter Up, any other as filter Sub, so that pictures of uniform runs
 // compress to a few kilobytes; the image data is one zlib stream in IDAT
 // chunks of up to 1 MiB, run-length coded (zlib's fastest way for such
 // rows). False when the file cannot be written.
 inline bool writeRowByRow(const QString& path, uint32_t w, uint32_t h, int colorType,
-                          const std::function<void(uint32_t y, unsigned char* samples)>& row)
+                          const std::function<void(uint32_t y, unsigned char* samples)>& row, int depth = 8)
 {
     const int channels = colorType == 0 ? 1 : colorType == 2 ? 3 : colorType == 4 ? 2 : 4;
-    const size_t bytes = size_t(w) * size_t(channels);
+    const size_t bytes = (size_t(w) * size_t(channels) * size_t(depth) + 7) / 8;
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(signature() + ihdr(w, h, 8, colorType)) < 0)
+    if (!out.open(QIODevice::WriteOnly) || out.write(signature() + ihdr(w, h, depth, colorType)) < 0)
         return false;
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)

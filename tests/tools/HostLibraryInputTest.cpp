@@ -6,9 +6,11 @@
 // from its description, an SVG is drawn, a GIF (which the library
 // does not open) is left to Qt's reader; and the emulator program paints
 // the TIFF, the layered PSD and a camera raw file in the oil style end to
-// end.
+// end; pictures past the image limits are refused in words by the converter
+// and the emulator alike.
 
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/PngTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/hostemu/HostDocument.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -294,6 +297,65 @@ TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
     EXPECT_GT(qGreen(rgb.pixel(160, 225)), qGreen(rgb.pixel(160, 15)) + 20);
 }
 
+// Valid pictures one row or one column past the image limits (2^30 pixels,
+// 300,000 a side) are refused with their size and the limits in words by
+// the converter and by the painting path: the emulator, which reads its
+// input through the library and then through Qt's readers, refuses them
+// there before any pixel is decoded and starts no program (Qt's reader
+// took the 32768 x 32769 picture, and the emulator 13 GB for it). At the
+// limit the converter reads the picture.
+TEST(HostLibraryInput, PicturesPastTheImageLimitsAreRefusedInWordsByTheConverterAndThePaintingPath)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const auto words = [](const char* size) {
+        return QStringLiteral("The image of %1 pixels is larger than the program opens: at most 300,000 pixels a "
+                              "side and 1,073,741,824 pixels (1,024 megapixels) in all.")
+            .arg(QString::fromUtf8(size))
+            .toUtf8();
+    };
+    const struct {
+        uint32_t w, h;
+        int depth;
+        const char* size; // null: within the limits
+    } cases[] = {
+        {32768, 32769, 1, "32,768 \u00d7 32,769"},
+        {300001, 1, 8, "300,001 \u00d7 1"},
+        {1, 300001, 8, "1 \u00d7 300,001"},
+        {300000, 1, 8, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString in = dir.filePath(QStringLiteral("%1x%2.png").arg(c.w).arg(c.h));
+        SCOPED_TRACE(in.toStdString());
+        ASSERT_TRUE(Pelor::Test::Png::writeRowByRow(in, c.w, c.h, 0, [](uint32_t, unsigned char*) {}, c.depth));
+        const QString out = dir.filePath(QStringLiteral("out.png"));
+        QProcess convert;
+        convert.start(QStringLiteral(PELOR_CONVERT), {in, out});
+        ASSERT_TRUE(convert.waitForFinished(120000));
+        const QByteArray convertErrors = convert.readAllStandardError();
+        if (!c.size) {
+            EXPECT_EQ(convert.exitCode(), 0) << convertErrors.toStdString();
+            EXPECT_EQ(QImage(out).size(), QSize(int(c.w), int(c.h)));
+            continue;
+        }
+        EXPECT_EQ(convert.exitCode(), 1);
+        EXPECT_TRUE(convertErrors.contains("canvora-convert: " + in.toUtf8() + ": " + words(c.size) + "\n"))
+            << convertErrors.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+        QProcess emulator;
+        emulator.start(QStringLiteral(PELOR_HOSTEMU),
+                       {QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), in,
+                        QStringLiteral("--output"), out, QStringLiteral("--work-dir"), dir.filePath(QStringLiteral("logs")),
+                        QStringLiteral("--no-trace")});
+        ASSERT_TRUE(emulator.waitForFinished(120000));
+        const QByteArray errors = emulator.readAllStandardError();
+        EXPECT_EQ(emulator.exitCode(), 2) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("cannot read " + in.toUtf8() + ": " + words(c.size) + "\n")) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("program:")) << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
 // The emulator's result goes out through a save file: a picture above the
 // side limit of the format its name gives (JPEG 65500, WebP 16383) is
 // refused in words, and a refused or failed write leaves no file behind, no
@@ -313,7 +375,7 @@ TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
     QString error;
     const QString jpeg = dir.filePath(QStringLiteral("out.jpg"));
     EXPECT_FALSE(Pelor::HostEmu::writeResultImage(jpeg, wide, error));
-    EXPECT_EQ(error.toStdString(), "Joint Photographic Experts Group stores pictures of at most 65500 pixels a side; "
+    EXPECT_EQ(error.toStdString(), "JPEG stores pictures of at most 65500 pixels a side; "
                                    "this one is 65535 x 1 pixels");
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
     QFile keep(jpeg);

@@ -160,7 +160,7 @@ bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, con
     } catch (const Document::FileFormat::FileFormatError& error) {
         message = error.m_message;
     } catch (const std::exception& error) {
-        message = QString::fromLocal8Bit(error.what());
+        message = QString::fromStdString(describeFailure(error).text);
     } catch (...) {
         message = Document::FileFormat::formatText("Unknown exception");
     }
@@ -220,10 +220,11 @@ bool documentPicture(NamedDocumentList& documents, PixelPlane& picture, QString&
             return true;
         picture = Document::CompositeDocuments(documents);
     } catch (const std::exception& failure) {
-        if (!isOutOfMemory(failure))
+        const FailureWords words = describeFailure(failure);
+        if (!words.outOfMemory)
             throw;
         picture = PixelPlane();
-        message = QString::fromStdString(notEnoughMemoryText(failure));
+        message = QString::fromStdString(words.text);
         return false;
     }
     if (picture.size().isEmpty()) {

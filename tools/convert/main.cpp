@@ -53,8 +53,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& failure) {
         // A failure of a step the converter does not guard itself: told,
         // not an abort.
-        message = QString::fromStdString(Pelor::isOutOfMemory(failure) ? Pelor::notEnoughMemoryText(failure)
-                                                                       : std::string(failure.what()));
+        message = QString::fromStdString(Pelor::describeFailure(failure).text);
     } catch (...) {
         message = QStringLiteral("Unknown exception");
     }

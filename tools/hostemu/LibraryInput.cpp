@@ -21,10 +21,8 @@ bool readThroughLibrary(const QString& path, LibraryPicture& picture, QString* e
             picture.plane = std::move(plane);
             return true;
         }
-    } catch (const std::bad_alloc& e) {
-        message = QString::fromStdString(notEnoughMemoryText(e));
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        message = QString::fromStdString(describeFailure(e).text);
     }
     if (error)
         *error = message;

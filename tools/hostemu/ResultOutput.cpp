@@ -18,13 +18,9 @@ bool writeResultImage(const QString& path, const DataStorage::PixelPlane& pictur
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (std::unique_ptr<Document::FileFormat::FileFormatBase> format = Tools::Convert::formatForExtension(suffix)) {
-        const unsigned limit = format->MaxDimension();
-        if (unsigned(picture.width()) > limit || unsigned(picture.height()) > limit) {
-            // The format's name is its filter text before the patterns.
-            const QByteArray name = QByteArray(format->FilterText()).split('(').front().trimmed();
-            error = Document::FileFormat::sideLimitText(name.constData(), limit, picture.size());
+        error = format->SideLimitRefusal(picture.width(), picture.height());
+        if (!error.isEmpty())
             return false;
-        }
     }
     return Tools::Convert::savePlane(picture, path, error);
 }

@@ -16,9 +16,9 @@
 
 #include "RPC/RpcProtocol.h"
 #include "app/MemoryFailure.h"
+#include "fileformat/core/ToolkitImageReader.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -191,17 +191,21 @@ int main(int argc, char** argv)
             if (read) {
                 document = HostDocument::fromPicture(picture.plane, mode, alpha && picture.transparent);
             } else {
-                QImageReader reader(path);
-                const QImage image = reader.read();
-                if (image.isNull()) {
-                    std::fprintf(stderr, "cannot read %s: %s (the library's formats: %s)\n", input.c_str(),
-                                 reader.errorString().toUtf8().constData(), registryError.toUtf8().constData());
+                // Qt's readers are held to the image limits too: a picture
+                // past them is refused in words before it is decoded.
+                QImage image;
+                QString qtError;
+                if (!Pelor::Document::FileFormat::readQtImage(path, image, &qtError)) {
+                    std::fprintf(stderr, "cannot read %s: %s", input.c_str(), qtError.toUtf8().constData());
+                    if (registryError != qtError)
+                        std::fprintf(stderr, " (the library's formats: %s)", registryError.toUtf8().constData());
+                    std::fprintf(stderr, "\n");
                     return 2;
                 }
                 document = HostDocument::fromImage(image, mode, alpha);
             }
-        } catch (const std::bad_alloc& e) {
-            std::fprintf(stderr, "host emulator: %s: %s\n", input.c_str(), Pelor::notEnoughMemoryText(e).c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "host emulator: %s: %s\n", input.c_str(), Pelor::describeFailure(e).text.c_str());
             return 1;
         }
     }
@@ -274,11 +278,8 @@ int main(int argc, char** argv)
                              params.c_str(), out.errorString().toUtf8().constData());
         }
         return result == 0 && exitCode == 0 ? 0 : 1;
-    } catch (const std::bad_alloc& e) {
-        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", Pelor::notEnoughMemoryText(e).c_str(), workDir.c_str());
-        return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", e.what(), workDir.c_str());
+        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", Pelor::describeFailure(e).text.c_str(), workDir.c_str());
         return 1;
     }
 }

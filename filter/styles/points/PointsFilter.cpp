@@ -185,8 +185,10 @@ bool FilterCore(Cache& cache, Pelor::DataUtils* owner, const Params& params, con
         return false;
     try {
         return paint(cache, params, source, destination, rect, fullSize, format, progress, showReceiver, callback);
-    } catch (const std::bad_alloc&) {
-        // A half-built cache is no cache; the run's guard tells the failure.
+    } catch (...) {
+        // A half-built cache is no cache (whatever stopped it, a want of
+        // memory or a thread that could not start); the run's guard tells
+        // the failure.
         cache.reset();
         throw;
     }

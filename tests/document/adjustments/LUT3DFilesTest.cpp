@@ -172,8 +172,18 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
          "LUT_1D_SIZE 4\nLUT_3D_SIZE 2\n0 0 0\n0.3 0.3 0.3\n0.6 0.6 0.6\n1 1 1\n"
          "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n",
          true, ""},
-        {"extra-lines.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n5 5 5\n", true,
-         ""},
+        // A data line past the rows the sizes give, or with a fourth value,
+        // is no part of the table: the file does not hold what it says.
+        {"extra-lines.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n5 5 5\n", false,
+         "Error parsing file, line: 10: a data line past the table's 8 lines"},
+        {"trailing-blank-lines.cube", "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n\n  \n",
+         true, ""},
+        {"four-values.cube", "LUT_3D_SIZE 2\n0 0 0 0\n", false,
+         "Error parsing file, line: 2: a data line holds three numbers, this one more"},
+        {"four-values-1d.cube", "LUT_1D_SIZE 2\n0 0 0\n1 1 1 1\n", false,
+         "Error parsing file, line: 3: a data line holds three numbers, this one more"},
+        {"word-after-values.cube", "LUT_1D_SIZE 2\n0 0 0 x\n1 1 1\n", false,
+         "Error parsing file, line: 2: a data line holds three numbers, this one more"},
         {"size-after-data.cube", "LUT_3D_SIZE 2\n0 0 0\nLUT_3D_SIZE 2\n", false,
          "Error parsing file, line: 3: LUT_3D_SIZE after the table's data"},
         {"title-after-data.cube", "LUT_3D_SIZE 2\n0 0 0\nTITLE \"x\"\n", false,
@@ -227,6 +237,9 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         {"falling-shaper.3dl", "#t\n0 512 1023 900 1023\n", false,
          "Error parsing file, line: 2: the shaper line falls from 1023 to 900 at its value 4"},
         {"comments-only.3dl", "#a\n#b\n", false, "Error parsing file: the file holds no table"},
+        // A shaper line gives the grid's input positions: alone it is no table.
+        {"shaper-only.3dl", "#t\n0 512 1023 2047 4095\n", false,
+         "Error parsing file, line: 2: a shaper line without table lines"},
         {"name.txt", "LUT_3D_SIZE 2\n", false, "Error parsing file: not a .cube or .3dl file"},
     };
     QTemporaryDir dir;
@@ -258,11 +271,23 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
             EXPECT_FALSE(p.Table->HasData());
     }
     // The faults' files: "LUT_3D_SIZE 0" alone, a thousand comment lines,
-    // and a ".3dl" whose shaper line falls from 1023 to 7 over a 9-point
-    // identity grid of 12 bits.
+    // a ".3dl" whose shaper line falls from 1023 to 7 over a 9-point
+    // identity grid of 12 bits, "LUT_3D_SIZE 2" and one line of 3,000,000
+    // values 0.5 (read in pieces of 2,047 bytes, each of hundreds of
+    // values; it read as a table of 0.5), a ".3dl" of its shaper line alone
+    // (it read as the identity), and a table of size 2 with 100,000 rows
+    // after its 8.
     QByteArray comments, falling = "1023 896 769 642 515 388 261 134 7\n";
     for (int i = 0; i < 1000; ++i)
         comments += "# x\n";
+    QByteArray numbers = "LUT_3D_SIZE 2\n";
+    numbers.reserve(12000014);
+    for (int i = 0; i < 3000000; ++i)
+        numbers += i ? " 0.5" : "0.5";
+    numbers += '\n';
+    QByteArray rowsPast = "LUT_3D_SIZE 2\n";
+    for (int i = 0; i < 8 + 100000; ++i)
+        rowsPast += "0.5 0.5 0.5\n";
     for (int r = 0; r < 9; ++r)
         for (int g = 0; g < 9; ++g)
             for (int b = 0; b < 9; ++b)
@@ -272,11 +297,17 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         {QStringLiteral("size_0.cube"), "LUT_3D_SIZE 0\n"},
         {QStringLiteral("only_comments.cube"), comments},
         {QStringLiteral("3dl_b_header_desc.3dl"), falling},
+        {QStringLiteral("cube_line_10M_numbers.cube"), numbers},
+        {QStringLiteral("3dl_shaper_only.3dl"), "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 960 1024\n"},
+        {QStringLiteral("rows_past.cube"), rowsPast},
     };
     const char* const refusals[] = {
         "Error parsing file, line: 1: LUT_3D_SIZE 0 is outside 2 to 256",
         "Error parsing file, line: 1000: the file holds no table (no LUT_1D_SIZE or LUT_3D_SIZE)",
         "Error parsing file, line: 1: the shaper line falls from 1023 to 896 at its value 2",
+        "Error parsing file, line: 2: a data line holds three numbers, this one more",
+        "Error parsing file, line: 1: a shaper line without table lines",
+        "Error parsing file, line: 10: a data line past the table's 8 lines",
     };
     for (size_t i = 0; i < std::size(faults); ++i) {
         sParams p;

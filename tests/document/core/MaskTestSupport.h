@@ -6,11 +6,11 @@
 
 #include "app/Geometry.h"
 #include "datastorage/channels/DataChannel.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -52,11 +52,7 @@ IRect nonZeroRect(const DataStorage::DataChannel& channel)
 template <class Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& info)
 {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
+    return caseNameOf(info.param.name);
 }
 
 } // namespace Pelor::Test

@@ -1,6 +1,7 @@
 // The BMP codecs: RLE8 encoding of the documented rows, RLE8 and RLE4
-// decoding of every code (runs cut at the row's end, end of line, end of
-// bitmap, skips carried into later rows, padded absolute runs, short data),
+// decoding of every code (runs cut at the row's end or past its width into
+// its padding, noted as damage; end of line, end of bitmap after an odd
+// run, skips carried into later rows, padded absolute runs, short data),
 // round trips of random rows, and the bit-field expansion of every 16-bit
 // value against bit strings repeated to fill a byte.
 
@@ -99,6 +100,11 @@ struct DecodeCase {
     int width;
     std::vector<Bytes> rows; // expected rows (buffer starts as 0xEE)
     int64_t consumed;        // bytes the rows read, -1 to skip the check
+    // Whether a run gave a row more pixels than it holds (noted as damage
+    // on the structure), and the row's width in pixels when the rest of
+    // `width` is padding (0: none).
+    bool overrun = false;
+    int rowPixels = 0;
 };
 
 class Rle8Decode : public ::testing::TestWithParam<DecodeCase> {};
@@ -108,6 +114,7 @@ TEST_P(Rle8Decode, FillsRowsByTheCodes)
     const DecodeCase& c = GetParam();
     MemoryFile mem(qbytes(c.codes));
     RLE8 codec(mem.file.get());
+    codec.rowPixels = c.rowPixels;
     for (const Bytes& expected : c.rows) {
         Bytes row(size_t(c.width), 0xEE);
         EXPECT_EQ(codec.DecodeBytes(row.data(), c.width), c.width);
@@ -116,12 +123,18 @@ TEST_P(Rle8Decode, FillsRowsByTheCodes)
     if (c.consumed >= 0) {
         EXPECT_EQ(mem.file->Pos(), c.consumed) << c.name;
     }
+    // Noted once, however many rows overran.
+    EXPECT_EQ(mem.file->m_damage.size(), c.overrun ? 1 : 0) << c.name << ": " << mem.file->m_damage.join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, Rle8Decode,
     ::testing::Values(
-        DecodeCase{"run cut at the row's end", {20, 5, 2, 6, 0, 0}, 4, {{5, 5, 5, 5}, {6, 6, 0, 0}}, -1},
+        DecodeCase{"run cut at the row's end", {20, 5, 2, 6, 0, 0}, 4, {{5, 5, 5, 5}, {6, 6, 0, 0}}, -1, true},
+        DecodeCase{"runs cut in two rows are noted once", {20, 5, 9, 6}, 4, {{5, 5, 5, 5}, {6, 6, 6, 6}}, 4, true},
+        DecodeCase{"run past the width into the padding", {4, 1, 0, 1}, 4, {{1, 1, 1, 1}}, 2, true, 2},
+        DecodeCase{"zero padding is no overrun", {3, 5, 1, 0, 0, 1}, 4, {{5, 5, 5, 0}}, 4, false, 3},
+        DecodeCase{"literal past the width", {0, 3, 7, 8, 9, 0, 0, 1}, 4, {{7, 8, 9, 0xEE}}, 8, true, 2},
         DecodeCase{"end of line at a row's start is skipped", {4, 1, 0, 0, 4, 2}, 4, {{1, 1, 1, 1}, {2, 2, 2, 2}}, 6},
         DecodeCase{"end of line zero-fills", {1, 3, 0, 0}, 4, {{3, 0, 0, 0}}, 4},
         DecodeCase{"delta carries zeros into later rows",
@@ -134,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 5, 1, 2, 3, 4, 5, 0, 1, 9, 0, 1},
                    3,
                    {{1, 2, 3}, {9, 0xEE, 0xEE}},
-                   -1},
+                   -1,
+                   true},
         DecodeCase{"end of bitmap leaves zeros",
                    {2, 8, 0, 1},
                    4,
@@ -166,6 +180,7 @@ TEST_P(Rle4Decode, FillsNibblesByTheCodes)
     const DecodeCase& c = GetParam();
     MemoryFile mem(qbytes(c.codes));
     RLE4 codec(mem.file.get());
+    codec.rowPixels = c.rowPixels;
     for (const Bytes& expected : c.rows) {
         Bytes row(size_t(c.width), 0xEE);
         EXPECT_EQ(codec.DecodeBytes(row.data(), c.width), c.width);
@@ -174,6 +189,8 @@ TEST_P(Rle4Decode, FillsNibblesByTheCodes)
     if (c.consumed >= 0) {
         EXPECT_EQ(mem.file->Pos(), c.consumed) << c.name;
     }
+    // Noted once, however many rows overran.
+    EXPECT_EQ(mem.file->m_damage.size(), c.overrun ? 1 : 0) << c.name << ": " << mem.file->m_damage.join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,9 +200,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"absolute run of 5 consumes 4 bytes", {0, 5, 0x56, 0x78, 0x90, 0, 3, 0xAA}, 4,
                    {{0x56, 0x78, 0x9A, 0xAA}}, 8},
         DecodeCase{"end of line at an odd nibble completes the byte", {3, 0x77, 0, 0}, 3, {{0x77, 0x70, 0x00}}, 4},
-        DecodeCase{"run cut at the row's end", {9, 0x12, 2, 0x34, 0, 0}, 2, {{0x12, 0x12}, {0x34, 0x00}}, -1},
+        DecodeCase{"run cut at the row's end", {9, 0x12, 2, 0x34, 0, 0}, 2, {{0x12, 0x12}, {0x34, 0x00}}, -1, true},
+        DecodeCase{"run into the padding pixel past the width", {4, 0x12, 0, 1}, 2, {{0x12, 0x12}}, 2, true, 3},
+        // The last pixel of an odd run sits in the high nibble of its byte
+        // when the end of the bitmap follows (bmpsuite's pal4rle.bmp).
+        DecodeCase{"odd absolute run ended by the end of bitmap", {0, 3, 0x12, 0x30, 0, 1}, 2, {{0x12, 0x30}}, 6,
+                   false, 3},
+        DecodeCase{"odd encoded run ended by the end of bitmap", {1, 0x70, 0, 1}, 2, {{0x70, 0xEE}, {0, 0}}, 4},
         DecodeCase{"delta counts nibbles of the whole row", {2, 0x11, 0, 2, 1, 1, 2, 0x22}, 2,
-                   {{0x11, 0x00}, {0x00, 0x02}}, 8}));
+                   {{0x11, 0x00}, {0x00, 0x02}}, 8, true}));
 
 // The w-bit value repeated from the top of a byte until 8 bits are filled.
 uint8_t repeatedBits(uint32_t value, int width)

@@ -1,9 +1,11 @@
 // The TGA run-length codec: the documented packet bytes for 1, 3-byte and
-// 16-bit pixels, round trips of random rows of every pixel size, runs cut
-// at the row's end, and data that ends inside a pixel or a header.
+// 16-bit pixels, round trips of random rows of every pixel size, packets
+// that cross a row's end and go on in the next row, and data that ends
+// inside a pixel or a header.
 
 #include "fileformat/codecs/TgaRleCodec.h"
 #include "fileformat/core/FileFormatError.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,25 +115,63 @@ TEST(TgaRoundTrip, RandomRowsOfEveryPixelSize)
     }
 }
 
-TEST(TgaDecode, RunLongerThanTheRowIsDroppedAtItsEnd)
+// Packets that cross the end of a row go on in the next one: the rest of a
+// run repeats its pixel there, the rest of a raw packet is read there (and
+// not before), as the first TGA specification and ImageMagick have it.
+struct CrossingCase {
+    const char* name;
+    int bits;
+    Bytes codes;
+    int rowBytes;
+    std::vector<Bytes> rows;
+    std::vector<int64_t> positions; // the stream's position after each row
+};
+
+class TgaCrossing : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(TgaCrossing, PacketsGoOnInTheNextRow)
 {
-    MemoryFile mem(qbytes({0x85, 7, 0x01, 1, 2}));
-    TgaRleCodec codec(mem.file.get(), 8);
-    Bytes row(2);
-    codec.DecodeBytes(row.data(), 2);
-    EXPECT_EQ(row, Bytes({7, 7}));
-    codec.DecodeBytes(row.data(), 2);
-    EXPECT_EQ(row, Bytes({1, 2}));
+    const CrossingCase& c = GetParam();
+    MemoryFile mem(qbytes(c.codes));
+    TgaRleCodec codec(mem.file.get(), c.bits);
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+        Bytes row(size_t(c.rowBytes), 0xEE);
+        EXPECT_EQ(codec.DecodeBytes(row.data(), c.rowBytes), c.rowBytes) << c.name << " row " << r;
+        EXPECT_EQ(row, c.rows[r]) << c.name << " row " << r;
+        EXPECT_EQ(mem.file->Pos(), c.positions[r]) << c.name << " row " << r;
+    }
 }
 
-TEST(TgaDecode, RawPacketPixelsBeyondTheRowStayInTheStream)
+INSTANTIATE_TEST_SUITE_P(
+    Packets, TgaCrossing,
+    ::testing::Values(
+        CrossingCase{"run of 6 over rows of 2", 8, {0x85, 7, 0x01, 1, 2}, 2, {{7, 7}, {7, 7}, {7, 7}, {1, 2}},
+                     {2, 2, 2, 5}},
+        CrossingCase{"raw packet of 4 over rows of 2", 8, {0x03, 1, 2, 3, 4}, 2, {{1, 2}, {3, 4}}, {3, 5}},
+        // Pillow's cross_scan_line.tga: a checkerboard.
+        CrossingCase{"raw packet of 3, then 1", 8, {0x02, 0, 255, 255, 0x00, 0}, 2, {{0, 255}, {255, 0}}, {3, 6}},
+        CrossingCase{"24-bit run of 3 over rows of 2",
+                     24,
+                     {0x82, 1, 2, 3, 0x00, 4, 5, 6},
+                     6,
+                     {{1, 2, 3, 1, 2, 3}, {1, 2, 3, 4, 5, 6}},
+                     {4, 8}}),
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
+
+TEST(TgaCrossing, SixteenBitPacketsGoOnInTheNextRow)
 {
-    MemoryFile mem(qbytes({0x03, 1, 2, 3, 4}));
-    TgaRleCodec codec(mem.file.get(), 8);
-    Bytes row(2);
-    codec.DecodeBytes(row.data(), 2);
-    EXPECT_EQ(row, Bytes({1, 2}));
-    EXPECT_EQ(mem.file->Pos(), 3);
+    MemoryFile mem(qbytes({0x82, 0x34, 0x12, 0x01, 0x78, 0x56, 0xBC, 0x9A}));
+    TgaRleCodec codec(mem.file.get(), 16);
+    uint16_t row[2] = {};
+    EXPECT_EQ(codec.DecodeU16(row, 2), 2);
+    EXPECT_EQ(row[0], 0x1234);
+    EXPECT_EQ(row[1], 0x1234);
+    EXPECT_EQ(codec.DecodeU16(row, 2), 2);
+    EXPECT_EQ(row[0], 0x1234);
+    EXPECT_EQ(row[1], 0x5678);
+    EXPECT_EQ(codec.DecodeU16(row, 1), 1);
+    EXPECT_EQ(row[0], 0x9ABC);
+    EXPECT_EQ(mem.file->Pos(), 8);
 }
 
 TEST(TgaDecode, APixelCutByTheEndGivesAShortRow)

@@ -5,11 +5,14 @@ files built here with struct (top-down rows, 4-bit run-length data, 16-bit
 pixels, gray tables, damaged and truncated copies). Beside every picture the
 decode the tests compare with goes into <name>.rgba: 8-bit red, green, blue,
 alpha, top row first, as ImageMagick decodes the file (convert x rgba:-), or
-as the struct layout defines it where ImageMagick cannot write the file.
-ImageMagick decodes a few of the hand-built cases its own way (runs that
-pass the row's end wrap on, TGA's right-to-left bit and 16-bit gray with
-alpha are ignored, indices past the table are errors); their references
-follow the rules of our readers, which the tests name.
+as the struct layout defines it where ImageMagick cannot write the file,
+or as convert decodes a repaired copy where it refuses a file our reader
+repairs (a pixel data offset inside the colour table, a table shorter than
+its bit count without a count of its own). ImageMagick decodes a few of
+the hand-built cases its own way (BMP runs that pass the row's width wrap
+on into the next row, TGA's right-to-left bit and 16-bit gray with alpha
+are ignored); their references follow the rules of our readers, which the
+tests name.
 
 Run from this folder: python3 make_rasters.py (needs ImageMagick 6)."""
 
@@ -62,6 +65,19 @@ def bmp(width, height, bpp, rows, palette=b"", compression=0, header=40, extra=b
     info += b"\0" * (header - len(info))
     offset = 14 + len(info) + len(palette)
     return struct.pack("<HIHHI", 0x4D42, offset + len(rows), 0, 0, offset) + info + palette + rows
+
+
+def reference_bmp(name, data, decoded=None):
+    """A hand-built file and convert's decode of it, or of `decoded`: the same
+    picture in a file convert takes."""
+    write(name, data)
+    if decoded is None:
+        reference(name)
+        return
+    write("decoded.tmp.bmp", decoded)
+    path = os.path.join(OUT, "decoded.tmp.bmp")
+    write(name + ".rgba", run(["convert", path, "-depth", "8", "rgba:-"]))
+    os.remove(path)
 
 
 def rgba(pixels):
@@ -149,10 +165,54 @@ def bmp_fixtures():
     write("rle8-edges.bmp.rgba", rgba([entry8(i) for r in reversed(stored8) for i in r]))
 
     # A 1-bit file whose colours-used field gives a single entry: index 1
-    # lies past the table and loads opaque black.
+    # lies past the table and has no colour (refused, as convert refuses it).
     bits = bytes([0b10100000, 0, 0, 0])
     write("bmp1-short-table.bmp", bmp(3, 1, 1, bits, bytes([10, 20, 30, 0]), colors_used=1))
-    write("bmp1-short-table.bmp.rgba", rgba([(0, 0, 0, 255), (30, 20, 10, 255), (0, 0, 0, 255)]))
+
+    # The same for 8-bit indexes: a table of 2 entries, an index of 3.
+    write("bmp8-index-past-table.bmp", bmp(2, 1, 8, bytes([1, 3, 0, 0]), bytes([0, 0, 255, 0, 0, 255, 1, 0]),
+                                           colors_used=2))
+
+    # An absolute RLE4 run of 3 pixels (1, 2, 3) ended by the end of the
+    # bitmap, as bmpsuite's pal4rle.bmp ends: convert reads red, green, blue.
+    table = bytes([0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0])
+    reference_bmp("rle4-odd-run-eob.bmp", bmp(3, 1, 4, bytes([0, 3, 0x12, 0x30, 0, 1]), table, compression=2,
+                                              colors_used=4))
+
+    # An RLE4 row whose absolute run of 9 pixels passes the width of 7 (and
+    # its padding pixel): the row keeps its 7, and the load is one with
+    # damage. convert carries the rest into the next row.
+    codes = bytes([0, 9, 0x12, 0x31, 0x23, 0x12, 0x30, 0, 0, 0, 0, 1])
+    write("rle4-past-width.bmp", bmp(7, 2, 4, codes, table, compression=2, colors_used=4))
+    entry4 = lambda i: (table[4 * i + 2], table[4 * i + 1], table[4 * i], 255)
+    write("rle4-past-width.bmp.rgba", rgba([entry4(0)] * 7 + [entry4(i) for i in (1, 2, 3, 1, 2, 3, 1)]))
+
+    # An RLE8 run of 4 pixels in a row of 2 (the rest of the row's padded 4
+    # bytes is no room for pixels): the row keeps 2, read with damage.
+    write("rle8-past-width.bmp", bmp(2, 2, 8, bytes([4, 1, 0, 1]), table, compression=1, colors_used=4))
+    write("rle8-past-width.bmp.rgba", rgba([(0, 0, 0, 255)] * 2 + [entry4(1)] * 2))
+
+    # A pixel data offset that points into the colour table (54, the table's
+    # start): the pixels follow the table, read with damage; convert reads
+    # the copy whose offset says so.
+    data8 = open(os.path.join(OUT, "bmp8.bmp"), "rb").read()
+    moved = bytearray(data8)
+    struct.pack_into("<I", moved, 10, 54)
+    reference_bmp("bmp8-offset-in-table.bmp", bytes(moved), data8)
+    # An 8-bit table of 20 entries without a colours-used count, the pixels
+    # right after it: the table ends where the pixels begin (convert takes
+    # 256 entries; it reads the copy that counts 20).
+    short = b"".join(bytes([10 * i, 200 - 5 * i, 7 * i, 0]) for i in range(20))
+    pixels = b"".join(bytes([(x + 3 * y) % 20 for x in range(5)]) + b"\0" * 3 for y in range(3))
+    reference_bmp("bmp8-implied-short-table.bmp", bmp(5, 3, 8, pixels, short),
+                  bmp(5, 3, 8, pixels, short, colors_used=20))
+
+    # The 24-bit file without the last padding byte of its last row: whole.
+    write("rgb24-no-last-pad.bmp", open(os.path.join(OUT, "rgb24.bmp"), "rb").read()[:-1])
+
+    # An OS/2 bitmap (12-byte header), as convert writes it.
+    run(["convert", "-size", f"{W}x{H}", "-depth", "8", "rgba:-", "-alpha", "off",
+         "BMP2:" + os.path.join(OUT, "os2-header.bmp")], source())
 
     # 32-bit without masks: alpha all zero loads opaque; one non-zero keeps it.
     px = [(10, 20, 30, 0), (40, 50, 60, 0)]
@@ -237,6 +297,15 @@ def tga_fixtures():
     write("damaged-last-row.tga", body[:-6])
     write("damaged-rows.tga", body[:-2 * W * 3 - 1])
     write("damaged-rle.tga", tga(4, 2, 10, 24, 0x20, bytes([0x03]) + bytes(12) + bytes([0x03, 1, 2, 3, 4, 5])))
+
+    # Packets that cross the end of a row: a gray raw packet of 3 pixels in
+    # rows of 2 (as Pillow's cross_scan_line.tga), and 24-bit runs and raw
+    # packets spanning rows of 3. convert carries them on.
+    write("tga-gray-rle-crossing.tga", tga(2, 2, 11, 8, 0, bytes([0x02, 0, 255, 255, 0x00, 0])))
+    reference("tga-gray-rle-crossing.tga")
+    packets = bytes([0x84, 1, 2, 3, 0x02, 9, 9, 9, 4, 5, 6, 7, 8, 9, 0x80, 10, 20, 30])
+    write("tga24-rle-crossing.tga", tga(3, 3, 10, 24, 0x20, packets))
+    reference("tga24-rle-crossing.tga")
     write("not-a-tga.tga", b"GIF89a" + bytes(40))
 
 

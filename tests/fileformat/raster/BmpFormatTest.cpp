@@ -2,7 +2,8 @@
 // bit-field file convert writes decodes to convert's own decode (16-bit
 // channels within the one step by which bit repetition and convert's
 // rounding differ), hand-built files (top-down rows, gray tables, RLE4 and
-// RLE8 edge codes, short tables, zero alpha) decode as their layout says,
+// RLE8 edge codes, short tables, zero alpha) decode as their layout says or
+// as convert decodes them, faults are read with damage or refused,
 // reduced reads keep every f-th pixel, damaged files fail before any
 // allocation, and files our writer makes read back in convert unchanged.
 
@@ -12,6 +13,7 @@
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/core/FileSaveOptionsBMP.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <QBuffer>
@@ -42,6 +44,10 @@ struct LoadCase {
     const char* file;
     int tolerance;
     uint32_t channels;
+    // What the load notes as damage (it was read with damage); none when null.
+    const char* damage = nullptr;
+    // The reference decode, when it is not the file's own (<file>.rgba).
+    const char* reference = nullptr;
 };
 
 void expectNear(const Bytes& actual, const Bytes& expected, int tolerance, const std::string& what)
@@ -64,9 +70,10 @@ TEST_P(BmpLoad, MatchesTheReferenceDecode)
     Pelor::CMM::cProfile::ptr_t profile;
     Pelor::Document::MetaData::ptr noMetadata;
     ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
-    EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(' ').toStdString();
+    EXPECT_EQ(format.m_warnings, c.damage ? QStringList{QString::fromUtf8(c.damage)} : QStringList());
     EXPECT_EQ(plane.presentChannels(0x7FFFFFFE).bits(), c.channels) << c.file;
-    expectNear(planeRgba(plane), bytesOf(fixture(std::string(c.file) + ".rgba")), c.tolerance, c.file);
+    const std::string reference = c.reference ? c.reference : std::string(c.file) + ".rgba";
+    expectNear(planeRgba(plane), bytesOf(fixture(reference)), c.tolerance, c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,16 +85,29 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"rgb555.bmp", 1, 0x201C}, LoadCase{"argb1555.bmp", 1, 0x201C},
                       LoadCase{"rgb24-topdown.bmp", 0, 0x201C}, LoadCase{"bmp8-topdown.bmp", 0, 0x201C},
                       LoadCase{"gray8.bmp", 0, 0x2002}, LoadCase{"gray8-offgray.bmp", 0, 0x201C},
-                      LoadCase{"rle4.bmp", 0, 0x201C}, LoadCase{"rle8-edges.bmp", 0, 0x201C},
-                      LoadCase{"bmp1-short-table.bmp", 0, 0x201C}, LoadCase{"bgra-zero-alpha.bmp", 0, 0x201C},
-                      LoadCase{"bgra-alpha.bmp", 0, 0x201C}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+                      LoadCase{"rle4.bmp", 0, 0x201C}, LoadCase{"bgra-zero-alpha.bmp", 0, 0x201C},
+                      LoadCase{"bgra-alpha.bmp", 0, 0x201C},
+                      // An absolute RLE4 run of odd length ended by the end
+                      // of the bitmap keeps its last pixel (convert's decode).
+                      LoadCase{"rle4-odd-run-eob.bmp", 0, 0x201C},
+                      // A table without a count ends where the pixels begin.
+                      LoadCase{"bmp8-implied-short-table.bmp", 0, 0x201C},
+                      // Only padding missing from the last row: whole.
+                      LoadCase{"rgb24-no-last-pad.bmp", 0, 0x201C, nullptr, "rgb24.bmp.rgba"},
+                      // Read with damage: runs that give a row more pixels
+                      // than its width, and a pixel data offset inside the
+                      // colour table (the pixels after the table, as convert
+                      // reads the file that says so).
+                      LoadCase{"rle8-edges.bmp", 0, 0x201C,
+                               "a run passes the end of its row of 8 pixels; the pixels past the row are dropped"},
+                      LoadCase{"rle8-past-width.bmp", 0, 0x201C,
+                               "a run passes the end of its row of 2 pixels; the pixels past the row are dropped"},
+                      LoadCase{"rle4-past-width.bmp", 0, 0x201C,
+                               "a run passes the end of its row of 7 pixels; the pixels past the row are dropped"},
+                      LoadCase{"bmp8-offset-in-table.bmp", 0, 0x201C,
+                               "the pixel data offset 54 points into the colour table; the pixels are read from "
+                               "1078, after it"}),
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.file); });
 
 struct DamagedCase {
     const char* file;
@@ -117,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpDamaged,
                                            DamagedCase{"damaged-table.bmp", "Read error!"},
                                            DamagedCase{"damaged-rle24.bmp", "Bad File Format"},
                                            DamagedCase{"damaged-minheight.bmp", "Bad File Format"},
+                                           // Indexes past the colour table have no colour.
+                                           DamagedCase{"bmp1-short-table.bmp", "Invalid palette index!"},
+                                           DamagedCase{"bmp8-index-past-table.bmp", "Invalid palette index!"},
+                                           DamagedCase{"os2-header.bmp", "OS/2 bitmaps (12-byte header) are not read"},
                                            DamagedCase{"not-a-tga.tga", "Bad File Format"}));
 
 TEST(BmpLoad, ShortLastRowLoadsWithTheMissingPixelsZero)

@@ -11,6 +11,7 @@
 #include "fileformat/core/FileSaveOptionsTGA.h"
 #include "fileformat/tga/TgaFileStruct.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <QBuffer>
@@ -81,14 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"tga-mapped-rle.tga", 0x201C}, LoadCase{"tga16-rtl-top.tga", 0x201C},
                       LoadCase{"tga-gray16-rle.tga", 0x2002}, LoadCase{"tga-map16.tga", 0x201C},
                       LoadCase{"tga-map32.tga", 0x201C}, LoadCase{"tga24-with-map.tga", 0x201C},
-                      LoadCase{"tga32-zero-alpha.tga", 0x201C}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+                      LoadCase{"tga32-zero-alpha.tga", 0x201C},
+                      // Run-length packets that cross the ends of rows.
+                      LoadCase{"tga-gray-rle-crossing.tga", 0x2002}, LoadCase{"tga24-rle-crossing.tga", 0x201C}),
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.file); });
 
 TEST(TgaLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
 {

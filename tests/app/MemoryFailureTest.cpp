@@ -1,0 +1,69 @@
+// The one classifier of caught failures: a std::bad_alloc of any kind and a
+// thread that could not be started for want of resources are a want of
+// memory, told as "not enough memory" (with the size asked for when the
+// allocation was the programs' operator new's); anything else is no want of
+// memory and keeps its own words; an exception that is no std::exception
+// has the words its guard gives.
+
+#include "app/MemoryFailure.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace {
+
+struct FailureCase {
+    const char* name;
+    std::exception_ptr failure;
+    bool outOfMemory;
+    const char* words;
+};
+
+TEST(MemoryFailure, EveryKindOfFailureIsClassifiedAndWorded)
+{
+    const FailureCase cases[] = {
+        {"sized allocation", std::make_exception_ptr(Pelor::OutOfMemory(1677721600)), true,
+         "not enough memory (1,677,721,600 bytes asked for)"},
+        {"small sized allocation", std::make_exception_ptr(Pelor::OutOfMemory(999)), true,
+         "not enough memory (999 bytes asked for)"},
+        {"bad_alloc", std::make_exception_ptr(std::bad_alloc()), true, "not enough memory"},
+        {"bad_array_new_length", std::make_exception_ptr(std::bad_array_new_length()), true, "not enough memory"},
+        // What std::thread throws when the system has no resources for one.
+        {"thread that cannot start",
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                                   "thread")),
+         true, "not enough memory"},
+        {"other system error",
+         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::invalid_argument), "thread")),
+         false, nullptr},
+        {"runtime error", std::make_exception_ptr(std::runtime_error("disk full")), false, "disk full"},
+        {"logic error", std::make_exception_ptr(std::logic_error("bad state")), false, "bad state"},
+        {"no std::exception", std::make_exception_ptr(42), false, "unknown exception"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            std::rethrow_exception(c.failure);
+        } catch (const std::exception& e) {
+            const Pelor::FailureWords words = Pelor::describeFailure(e);
+            EXPECT_EQ(words.outOfMemory, c.outOfMemory);
+            EXPECT_EQ(words.text, c.words ? std::string(c.words) : std::string(e.what()));
+            // Inside the catch, the exception being handled says the same.
+            const Pelor::FailureWords current = Pelor::describeCurrentFailure();
+            EXPECT_EQ(current.outOfMemory, words.outOfMemory);
+            EXPECT_EQ(current.text, words.text);
+        } catch (...) {
+            const Pelor::FailureWords words = Pelor::describeCurrentFailure();
+            EXPECT_EQ(words.outOfMemory, c.outOfMemory);
+            EXPECT_EQ(words.text, c.words);
+            EXPECT_EQ(Pelor::describeCurrentFailure("Unknown exception").text, "Unknown exception");
+        }
+    }
+}
+
+} // namespace
