@@ -188,12 +188,19 @@ QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePl
         if (!name.isEmpty())
             profile = manager->GetProfile(name);
     }
+    return SerializedProfile(profile);
+}
+
+QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile)
+{
     if (!profile)
         return QByteArray();
-    QBuffer buffer;
-    if (!profile->SaveToDevice(&buffer))
-        return QByteArray();
-    return buffer.data();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!profile->SaveToDevice(&buffer) || bytes.isEmpty())
+        throwFormatError("Cannot write the color profile!");
+    return bytes;
 }
 
 } // namespace Pelor::Document::FileFormat

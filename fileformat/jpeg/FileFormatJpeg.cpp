@@ -623,13 +623,9 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
             const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
             profile = manager->GetProfile(manager->WorkingProfileName(kind));
         }
-        if (profile) {
-            QBuffer bytes;
-            bytes.open(QIODevice::WriteOnly);
-            if (profile->SaveToDevice(&bytes))
-                jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(bytes.data().constData()),
-                                     uint32_t(bytes.data().size()));
-        }
+        const QByteArray icc = SerializedProfile(profile);
+        if (!icc.isEmpty())
+            jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(icc.constData()), uint32_t(icc.size()));
 
         DataStorage::ProgressStage stage(progress);
         if (progress)
