@@ -6,6 +6,7 @@
 #include "app/PelorApplication.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatError.h"
@@ -586,7 +587,7 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
                 bool srgb = false;
                 if (const CMM::cProfile::ptr_t own = CMM::profileOf(plane.profile())) {
                     const QString* desc = own->Tag<QString>(0x64657363u);
-                    srgb = desc && desc->startsWith(QLatin1String("sRGB"));
+                    srgb = desc && desc->startsWith(QLatin1String("sRGB")) && CMM::MatchesSRGB(*own);
                 } else {
                     srgb = job->m_colorSpace == 2;
                 }

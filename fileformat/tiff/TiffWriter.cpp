@@ -18,6 +18,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/QImageConversion.h"
 #include "cmm/planes/Thumbnail.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/codecs/TiffCodec.h"
@@ -319,7 +320,8 @@ void TiffFileStruct::WriteTiles(const ContainerNode::ptr& container, const DataS
 namespace TiffWriterDetail {
 
 // EXIF ColorSpace: sRGB (1) only for an RGB plane whose RGB profile
-// describes itself as sRGB, or whose profile is of another space.
+// describes itself as sRGB and holds sRGB's colours, or whose profile is of
+// another space.
 uint32_t exifColorSpace(const PixelPlane& plane, int colorKind)
 {
     const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
@@ -328,7 +330,7 @@ uint32_t exifColorSpace(const PixelPlane& plane, int colorKind)
     if (DataStorage::colorModelOf(profile->colorSpace) != 2)
         return 1;
     const QString* description = profile->Tag<QString>(0x64657363u);
-    return description && description->left(4) == QLatin1String("sRGB") ? 1 : 65535;
+    return description && description->left(4) == QLatin1String("sRGB") && CMM::MatchesSRGB(*profile) ? 1 : 65535;
 }
 
 } // namespace TiffWriterDetail
