@@ -6,9 +6,10 @@
 //
 // Samples: the plane's colour channels (ids 1 to 12) and, with the alpha
 // feature, its channels 13 to 17, in ascending id order. CIELab a and b are
-// written signed (8 and 16-bit: top bit flipped; float: minus 0.5, the
-// reader's +0.5 undone); float samples are limited to 0..1 (-0 becomes +0,
-// NaN passes). Offsets are 32-bit: a file that would grow past 4 GiB is
+// written signed (8-bit: top bit flipped; 16-bit: the plane's (a + 128) x 257
+// as a x 256, rounded, so that the plane's neutral 32896 becomes 0; float:
+// minus 0.5, the reader's +0.5 undone); float samples are limited to 0..1
+// (-0 becomes +0, NaN passes). Offsets are 32-bit: a file that would grow past 4 GiB is
 // refused before the offsets could wrap, by an estimate before anything is
 // written and by a check of every segment.
 
@@ -105,8 +106,12 @@ struct SampleEncoding {
                 v -= 0.5f;
             return v;
         } else if constexpr (Lab) {
-            if (position == 1 || position == 2)
-                return T(v ^ (std::is_same_v<T, uint8_t> ? 0x80 : 0x8000));
+            if (position == 1 || position == 2) {
+                if constexpr (std::is_same_v<T, uint8_t>)
+                    return T(v ^ 0x80);
+                else
+                    return T(((uint32_t(v) * 256u + 128u) / 257u) ^ 0x8000u);
+            }
             return v;
         } else {
             return v;
