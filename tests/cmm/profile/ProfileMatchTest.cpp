@@ -7,6 +7,7 @@
 #include "cmm/profile/Profile.h"
 #include "cmm/profile/ProfileMatch.h"
 #include "tests/cmm/common/Lcms.h"
+#include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,9 @@ namespace ProfileMatchTestFile {
 
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
+using Pelor::Test::profileOfBytes;
 
 namespace {
-
-cProfile::ptr_t load(const QByteArray& bytes)
-{
-    cProfile::ptr_t p(new cProfile);
-    if (bytes.isEmpty() || !p->LoadFromMemory(bytes.constData(), bytes.size()))
-        return {};
-    return p;
-}
 
 QByteArray lcmsBytes(cmsHPROFILE profile, double version)
 {
@@ -56,17 +50,18 @@ TEST(ProfileMatch, SRGBProfilesOfOtherMakersMatchTheBuiltInOne)
     EXPECT_TRUE(MatchesSRGB(*CreateSRGBProfile()));
     for (const double version : {2.1, 4.3}) {
         LcmsProfile srgb(cmsCreate_sRGBProfile());
-        const cProfile::ptr_t p = load(lcmsBytes(srgb.get(), version));
+        const cProfile::ptr_t p = profileOfBytes(lcmsBytes(srgb.get(), version));
         ASSERT_TRUE(p) << version;
         EXPECT_TRUE(MatchesSRGB(*p)) << "Little CMS's sRGB, version " << version;
     }
     const double srgbParams[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    const cProfile::ptr_t parametric = load(lcmsRgb(cmsBuildParametricToneCurve(nullptr, 4, srgbParams), 4.3));
+    const cProfile::ptr_t parametric =
+        profileOfBytes(lcmsRgb(cmsBuildParametricToneCurve(nullptr, 4, srgbParams), 4.3));
     ASSERT_TRUE(parametric);
     EXPECT_TRUE(MatchesSRGB(*parametric));
     int system = 0;
     for (const char* name : {"sRGB.icc", "colord/sRGB.icc"}) {
-        const cProfile::ptr_t p = load(readAll(systemProfile(name)));
+        const cProfile::ptr_t p = profileOfBytes(readAll(systemProfile(name)));
         if (!p)
             continue;
         ++system;
@@ -79,8 +74,8 @@ TEST(ProfileMatch, SRGBProfilesOfOtherMakersMatchTheBuiltInOne)
 TEST(ProfileMatch, OtherCurvesPrimariesOrTablesAreNotSRGBWhateverTheDescription)
 {
     // sRGB's primaries with other curves.
-    const cProfile::ptr_t gamma22 = load(lcmsRgb(cmsBuildGamma(nullptr, 2.2), 2.1));
-    const cProfile::ptr_t linear = load(lcmsRgb(cmsBuildGamma(nullptr, 1.0), 4.3));
+    const cProfile::ptr_t gamma22 = profileOfBytes(lcmsRgb(cmsBuildGamma(nullptr, 2.2), 2.1));
+    const cProfile::ptr_t linear = profileOfBytes(lcmsRgb(cmsBuildGamma(nullptr, 1.0), 4.3));
     ASSERT_TRUE(gamma22 && linear);
     EXPECT_FALSE(MatchesSRGB(*gamma22)) << "gamma 2.2 departs from sRGB's curve by up to 0.009";
     EXPECT_FALSE(MatchesSRGB(*linear));
@@ -89,7 +84,7 @@ TEST(ProfileMatch, OtherCurvesPrimariesOrTablesAreNotSRGBWhateverTheDescription)
     // same bytes under another description.
     for (const char* name : {"colour/srgb_linear_v2.icc", "colour/rec709_linear_v2.icc",
                              "colour/compatibleWithAdobeRGB1998.icc", "colour/ProPhotoRGB.icc"}) {
-        const cProfile::ptr_t p = load(readAll(QString::fromStdString(Pelor::Test::dataFile(name).string())));
+        const cProfile::ptr_t p = profileOfBytes(readAll(QString::fromStdString(Pelor::Test::dataFile(name).string())));
         ASSERT_TRUE(p) << name;
         EXPECT_FALSE(MatchesSRGB(*p)) << name;
     }
@@ -102,7 +97,7 @@ TEST(ProfileMatch, OtherCurvesPrimariesOrTablesAreNotSRGBWhateverTheDescription)
 
     // A grey profile is no RGB profile.
     const QString grayFile = QString::fromStdString(Pelor::Test::dataFile("colour/Gray.icc").string());
-    const cProfile::ptr_t gray = load(readAll(grayFile));
+    const cProfile::ptr_t gray = profileOfBytes(readAll(grayFile));
     ASSERT_TRUE(gray);
     EXPECT_FALSE(MatchesSRGB(*gray));
 }
@@ -120,9 +115,9 @@ TEST(ProfileMatch, SameColorsComparesGrayCurvesAndTheWhiteBehindTheAdaptation)
     LcmsProfile steeper(cmsCreateGrayProfile(&d65, other));
     cmsFreeToneCurve(curve);
     cmsFreeToneCurve(other);
-    const cProfile::ptr_t a = load(lcmsBytes(v4.get(), 4.3));
-    const cProfile::ptr_t b = load(lcmsBytes(v2.get(), 2.1));
-    const cProfile::ptr_t c = load(lcmsBytes(steeper.get(), 2.1));
+    const cProfile::ptr_t a = profileOfBytes(lcmsBytes(v4.get(), 4.3));
+    const cProfile::ptr_t b = profileOfBytes(lcmsBytes(v2.get(), 2.1));
+    const cProfile::ptr_t c = profileOfBytes(lcmsBytes(steeper.get(), 2.1));
     ASSERT_TRUE(a && b && c);
     EXPECT_TRUE(SameColors(*a, *b));
     EXPECT_FALSE(SameColors(*a, *c));
@@ -130,7 +125,7 @@ TEST(ProfileMatch, SameColorsComparesGrayCurvesAndTheWhiteBehindTheAdaptation)
     cmsToneCurve* same = cmsBuildGamma(nullptr, 2.2);
     LcmsProfile underD50(cmsCreateGrayProfile(&d50, same));
     cmsFreeToneCurve(same);
-    const cProfile::ptr_t d = load(lcmsBytes(underD50.get(), 2.1));
+    const cProfile::ptr_t d = profileOfBytes(lcmsBytes(underD50.get(), 2.1));
     ASSERT_TRUE(d);
     EXPECT_FALSE(SameColors(*b, *d)) << "another white";
 }

@@ -14,17 +14,16 @@
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <zlib.h>
 
 #include <functional>
 #include <memory>
@@ -44,60 +43,6 @@ QByteArray prophotoBytes()
 {
     QFile file(QString::fromStdString(Pelor::Test::dataFile("colour/ProPhotoRGB.icc").string()));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-cProfile::ptr_t profileFrom(const QByteArray& icc)
-{
-    cProfile::ptr_t p(new cProfile);
-    return p->LoadFromMemory(icc.constData(), icc.size()) ? p : cProfile::ptr_t();
-}
-
-// The inflated data of a PNG's iCCP chunk (name, zero, method 0, zlib data).
-QByteArray pngProfile(const QByteArray& png)
-{
-    for (int at = 8; at + 12 <= png.size();) {
-        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
-        if (png.mid(at + 4, 4) == "iCCP") {
-            const QByteArray data = png.mid(at + 8, length);
-            const int name = data.indexOf('\0');
-            if (name < 0 || name + 2 > data.size() || data[name + 1] != '\0')
-                return {};
-            const QByteArray compressed = data.mid(name + 2);
-            QByteArray out(1 << 20, '\0');
-            uLongf size = uLongf(out.size());
-            if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                           reinterpret_cast<const Bytef*>(compressed.constData()), uLong(compressed.size())) != Z_OK)
-                return {};
-            out.truncate(int(size));
-            return out;
-        }
-        at += 12 + length;
-    }
-    return {};
-}
-
-// The joined chunks of a JPEG's "ICC_PROFILE" APP2 segments, in their order.
-QByteArray jpegProfile(const QByteArray& jpeg)
-{
-    std::vector<QByteArray> chunks;
-    for (int at = 2; at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF;) {
-        const int marker = uint8_t(jpeg[at + 1]);
-        if (marker == 0xDA)
-            break;
-        const int length = qFromBigEndian<quint16>(jpeg.constData() + at + 2);
-        const QByteArray body = jpeg.mid(at + 4, length - 2);
-        if (marker == 0xE2 && body.startsWith(QByteArray("ICC_PROFILE\0", 12)) && body.size() >= 14) {
-            const int index = uint8_t(body[12]), count = uint8_t(body[13]);
-            chunks.resize(size_t(count));
-            if (index >= 1 && index <= count)
-                chunks[size_t(index - 1)] = body.mid(14);
-        }
-        at += 2 + length;
-    }
-    QByteArray joined;
-    for (const QByteArray& chunk : chunks)
-        joined += chunk;
-    return joined;
 }
 
 PixelPlane rgbPlane(const cProfile::ptr_t& profile)
@@ -133,7 +78,7 @@ TEST(EmbeddedProfile, AVersion4ProfileGoesIntoPngAndJpegAndComesBackBitForBit)
 {
     Pelor::Test::coreApplication();
     const QByteArray original = prophotoBytes();
-    const cProfile::ptr_t profile = profileFrom(original);
+    const cProfile::ptr_t profile = Pelor::Test::profileOfBytes(original);
     ASSERT_TRUE(profile);
     ASSERT_TRUE(profile->IsVersion4());
     const QByteArray written = FF::SerializedProfile(profile);
@@ -143,8 +88,8 @@ TEST(EmbeddedProfile, AVersion4ProfileGoesIntoPngAndJpegAndComesBackBitForBit)
         std::function<std::unique_ptr<FF::FileFormatBase>()> make;
         std::function<QByteArray(const QByteArray&)> profileOf;
     } formats[] = {
-        {"PNG", [] { return std::make_unique<FF::FileFormatPNG>(); }, pngProfile},
-        {"JPEG", [] { return std::make_unique<FF::FileFormatJpeg>(); }, jpegProfile},
+        {"PNG", [] { return std::make_unique<FF::FileFormatPNG>(); }, Pelor::Test::pngEmbeddedProfile},
+        {"JPEG", [] { return std::make_unique<FF::FileFormatJpeg>(); }, Pelor::Test::jpegEmbeddedProfile},
     };
     for (const auto& f : formats) {
         SCOPED_TRACE(f.name);
@@ -154,7 +99,7 @@ TEST(EmbeddedProfile, AVersion4ProfileGoesIntoPngAndJpegAndComesBackBitForBit)
         const QByteArray embedded = f.profileOf(file);
         EXPECT_EQ(embedded, written) << "the bytes the engine writes for the profile read";
         // Read from the file and written again: the same bytes, the same ID.
-        const cProfile::ptr_t back = profileFrom(embedded);
+        const cProfile::ptr_t back = Pelor::Test::profileOfBytes(embedded);
         ASSERT_TRUE(back);
         EXPECT_EQ(FF::SerializedProfile(back), embedded);
         QByteArray zeroed = embedded;
@@ -188,7 +133,7 @@ TEST(EmbeddedProfile, AProfileThatCannotBeWrittenFailsTheSaveWithWords)
 {
     Pelor::Test::coreApplication();
     // A colorant tag that holds text: no writer takes it.
-    cProfile::ptr_t broken(new cProfile(*profileFrom(prophotoBytes())));
+    cProfile::ptr_t broken(new cProfile(*Pelor::Test::profileOfBytes(prophotoBytes())));
     broken->SetText(Pelor::CMM::Sig("rXYZ"), QStringLiteral("not a colorant"));
     EXPECT_THROW(FF::SerializedProfile(broken), FF::FileFormatError);
     const std::function<std::unique_ptr<FF::FileFormatBase>()> makers[] = {

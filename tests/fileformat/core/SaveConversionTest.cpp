@@ -12,6 +12,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 
@@ -351,12 +352,6 @@ QByteArray colourFile(const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-cProfile::ptr_t profileFrom(const QByteArray& icc)
-{
-    cProfile::ptr_t p(new cProfile);
-    return p->LoadFromMemory(icc.constData(), icc.size()) ? p : cProfile::ptr_t();
-}
-
 std::vector<uint8_t> lcmsToSRGB8(const QByteArray& icc, bool gray, const std::vector<uint8_t>& samples)
 {
     cmsHPROFILE in = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
@@ -432,7 +427,7 @@ TEST(ConvertForSave, APictureWhoseProfileTheFormatCannotKeepGoesToTheWorkingSRGB
     for (const Case& c : cases) {
         SCOPED_TRACE(c.icc);
         const QByteArray icc = colourFile(c.icc);
-        const cProfile::ptr_t profile = profileFrom(icc);
+        const cProfile::ptr_t profile = Pelor::Test::profileOfBytes(icc);
         ASSERT_TRUE(profile);
         const std::vector<uint8_t> want = lcmsToSRGB8(icc, c.gray, c.samples);
         ASSERT_FALSE(want.empty());
@@ -460,7 +455,7 @@ TEST(ConvertForSave, APictureInTheWorkingProfileOrKeptWithItsProfileIsNotConvert
     // with its own rendering intent).
     const cProfile::ptr_t copy(new cProfile(*working));
     copy->SetIntent(1);
-    const cProfile::ptr_t adobe = profileFrom(colourFile("compatibleWithAdobeRGB1998.icc"));
+    const cProfile::ptr_t adobe = Pelor::Test::profileOfBytes(colourFile("compatibleWithAdobeRGB1998.icc"));
     ASSERT_TRUE(adobe);
     const std::vector<uint8_t> gray = {0, 2, 5, 13, 26, 64, 128, 200, 255};
     const struct Case {
