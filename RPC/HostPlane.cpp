@@ -5,6 +5,7 @@
 #include "cmm/core/Signature.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/PlaneConversion.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/core/ElementTypes.h"
@@ -186,7 +187,9 @@ CMM::cProfile::ptr_t embeddedProfile(const FilterRecord& f)
 }
 
 // Profiles that stand for "no particular profile" in the host: replaced by
-// the working profile of the kind.
+// the working profile of the kind. An RGB profile described "sRGB..." is
+// one only when it holds sRGB's colours (a linear "sRGB linear" space is a
+// profile of its own).
 bool isPlaceholder(const CMM::cProfile& p, int kind)
 {
     const QString* text = p.Tag<QString>(CMM::Sig("desc"));
@@ -195,7 +198,8 @@ bool isPlaceholder(const CMM::cProfile& p, int kind)
     case ColorSpace_Gray:
         return description == QLatin1String("Gray D50 virtual profile") || p.colorSpace != CMM::Sig("GRAY");
     case ColorSpace_RGB:
-        return description.left(4) == QLatin1String("sRGB") || p.colorSpace != CMM::Sig("RGB ");
+        return (description.left(4) == QLatin1String("sRGB") && CMM::MatchesSRGB(p)) ||
+               p.colorSpace != CMM::Sig("RGB ");
     case ColorSpace_CMYK:
         return description == QLatin1String("CMYK virtual profile") || p.colorSpace != CMM::Sig("CMYK");
     case ColorSpace_LAB:

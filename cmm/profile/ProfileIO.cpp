@@ -198,12 +198,22 @@ bool cProfile::SaveToDevice(QIODevice* device)
     return false;
 }
 
-bool cProfile::SaveToStream(QDataStream& stream)
+bool cProfile::SaveToStream(QDataStream& out)
 {
-    QIODevice* device = stream.device();
-    if (!device || device->isSequential())
+    if (!out.device())
         return false;
-    const qint64 base = device->pos();
+    // The profile is built in memory, where the directory is filled in behind
+    // its tags and the version 4 identifier is digested from the bytes, and
+    // goes to the stream's device in one write: that device need neither
+    // seek nor read back (a buffer opened write-only, a file being saved).
+    QByteArray bytes;
+    QBuffer memory(&bytes);
+    memory.open(QIODevice::ReadWrite);
+    QDataStream stream(&memory);
+    stream.setVersion(out.version());
+    stream.setByteOrder(out.byteOrder());
+    stream.setFloatingPointPrecision(out.floatingPointPrecision());
+    QIODevice* device = &memory;
 
     // --- Header, size filled in at the end.
     const QDate date = creationDate.date();
@@ -236,8 +246,8 @@ bool cProfile::SaveToStream(QDataStream& stream)
         io.profile = this;
         io.stream = &stream;
         io.signature = signature;
-        io.profileBase = base;
-        io.tagOffset = start - base;
+        io.profileBase = 0;
+        io.tagOffset = start;
         io.record = record.get();
         if (!TagHandlerFor(signature).write(io) || stream.status() != QDataStream::Ok)
             return false;
@@ -247,7 +257,7 @@ bool cProfile::SaveToStream(QDataStream& stream)
         const qint64 padded = device->pos();
         if (!device->seek(directory + 12 * qint64(index)))
             return false;
-        stream << quint32(signature) << quint32(start - base) << quint32(end - start);
+        stream << quint32(signature) << quint32(start) << quint32(end - start);
         if (!device->seek(padded))
             return false;
         ++index;
@@ -255,15 +265,15 @@ bool cProfile::SaveToStream(QDataStream& stream)
     if (stream.status() != QDataStream::Ok)
         return false;
 
-    const qint64 total = device->pos() - base;
-    if (total > 0xFFFFFFFFLL || !device->seek(base))
+    const qint64 total = device->pos();
+    if (total > 0xFFFFFFFFLL || !device->seek(0))
         return false;
     stream << quint32(total);
 
     if (IsVersion4()) {
         // The identifier: MD5 of the whole profile with flags, rendering
         // intent and the identifier itself zeroed.
-        if (!device->seek(base))
+        if (!device->seek(0))
             return false;
         sMD5Context md5;
         md5.Init();
@@ -283,13 +293,17 @@ bool cProfile::SaveToStream(QDataStream& stream)
             done += got;
         }
         md5.Final(profileID);
-        if (!device->seek(base + 84))
+        if (!device->seek(84))
             return false;
         stream.writeRawData(reinterpret_cast<const char*>(profileID), 16);
     }
-    if (!device->seek(base + total))
+    if (stream.status() != QDataStream::Ok)
         return false;
-    return stream.status() == QDataStream::Ok;
+    if (out.writeRawData(bytes.constData(), int(total)) != int(total)) {
+        out.setStatus(QDataStream::WriteFailed);
+        return false;
+    }
+    return out.status() == QDataStream::Ok;
 }
 
 } // namespace Pelor::CMM

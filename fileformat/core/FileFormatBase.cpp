@@ -6,6 +6,7 @@
 
 #include "app/MemoryFailure.h"
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
 
@@ -177,8 +178,17 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
         }
         break;
     case 2:
-        if (text.left(4) == QLatin1String("sRGB"))
-            profile = named(cManagerCMM_Profile::DefaultProfileName(2));
+        // The description alone does not make a profile sRGB: linear working
+        // spaces are named "sRGB linear ...". Only one with sRGB's colorants,
+        // white and curves is taken for the built-in profile.
+        if (text.left(4) == QLatin1String("sRGB")) {
+            if (CMM::MatchesSRGB(*profile))
+                profile = named(cManagerCMM_Profile::DefaultProfileName(2));
+            else
+                qCDebug(logCategory(),
+                        "The profile \"%s\" is not sRGB (its colorants, white point or tone curves differ): it is kept",
+                        qUtf8Printable(text));
+        }
         break;
     case 3:
         if (text == QLatin1String("CMYK virtual profile"))
@@ -206,12 +216,19 @@ QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePl
         if (!name.isEmpty())
             profile = manager->GetProfile(name);
     }
+    return SerializedProfile(profile);
+}
+
+QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile)
+{
     if (!profile)
         return QByteArray();
-    QBuffer buffer;
-    if (!profile->SaveToDevice(&buffer))
-        return QByteArray();
-    return buffer.data();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!profile->SaveToDevice(&buffer) || bytes.isEmpty())
+        throwFormatError("Cannot write the color profile!");
+    return bytes;
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -260,9 +260,15 @@ bool HasTransparentAlpha(const DataStorage::PixelPlane& plane);
 // the alpha channel is removed in every case.
 void FlattenAlpha(DataStorage::PixelPlane& plane);
 
+// The ICC bytes of a profile a writer embeds; empty for no profile. A
+// profile that does not serialise throws FileFormatError "Cannot write the
+// color profile!": a file is never written without the profile it was to
+// carry.
+QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile);
+
 // The ICC bytes a writer embeds: the plane's profile when usePlaneProfile,
 // else the working profile of the colour model (1 gray, 2 RGB, 3 CMYK, 4
-// Lab); empty when there is none to write.
+// Lab); empty when there is none to write. Throws as SerializedProfile.
 QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePlaneProfile, int model);
 
 // Replaces a missing, mismatched or virtual embedded profile by the built-in

@@ -7,11 +7,16 @@
 // four standard element types, is not converted (there is nothing a format
 // could write differently); a plane whose colour model changes is always
 // transformed (kept as it is when no transform exists), never copied
-// channel by channel; FlattenAlpha on a plane without alpha does nothing.
+// channel by channel; a plane whose profile the format cannot keep is
+// converted to the working profile (a grey one to RGB where the format
+// takes RGB), unless its colours are in that profile already;
+// FlattenAlpha on a plane without alpha does nothing.
 
 #include "fileformat/core/FileFormatBase.h"
 
+#include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/PlaneConversion.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "cmm/processing/CMMProcessing.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -86,6 +91,16 @@ void saveFlattenTiles(DataStorage::PixelPlane& plane, const std::vector<int>& id
             }
             DataStorage::setData(plane, rect, pixels.data(), rowBytes, format);
         }
+}
+
+// Whether the colours of a plane in this profile are those of the working
+// profile of its kind, so that dropping the profile changes nothing.
+bool inWorkingProfile(const CMM::cProfile& profile, int model)
+{
+    auto* manager = DataStorage::cManagerCMM_Profile::Instance();
+    const CMM::cProfile::ptr_t working =
+        manager ? manager->GetProfile(manager->WorkingProfileName(model)) : CMM::cProfile::ptr_t();
+    return working && (working.get() == &profile || CMM::SameColors(profile, *working));
 }
 
 } // namespace
@@ -222,16 +237,30 @@ void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, Dat
     const uint32_t caps = options.m_capabilities;
     const uint32_t used = options.m_usedFeatures;
     const uint32_t lost = options.m_lostFeatures;
-    const bool due = (lost & (LostProfile | LostColorModel | LostDepth)) || ((caps & Profile) && !(used & Profile));
+    const DataStorage::ChannelSet present = source.presentChannels(kDocumentChannels);
+    const int model = colorModelOfChannels(present);
+    CMM::cProfile::ptr_t sourceProfile = CMM::profileOf(source.profile());
+    // A format that keeps no profile gets the colours as a reader takes a
+    // file without one: in the working profile. The lost word does not tell
+    // (LostFeatures clears what the format cannot keep in any case).
+    const bool profileGoes = !(caps & Profile) && sourceProfile && !inWorkingProfile(*sourceProfile, model);
+    const bool due = (lost & (LostProfile | LostColorModel | LostDepth)) || ((caps & Profile) && !(used & Profile)) ||
+                     profileGoes;
     const ISize size = source.size();
     if (due && size.w > 0 && size.h > 0) {
-        const DataStorage::ChannelSet present = source.presentChannels(kDocumentChannels);
-        const DataStorage::ChannelSet chosen = ChooseChannels(present);
+        DataStorage::ChannelSet chosen = ChooseChannels(present);
+        if (profileGoes && model == 1) {
+            // Grey in a profile of its own is shown as RGB in the working
+            // RGB profile, which every reader assumes for such a file.
+            const DataStorage::ChannelSet rgb = ChooseChannels(
+                DataStorage::ChannelSet(DataStorage::kRgbChannels.bits() | (present.bits() & kAlphaChannel)));
+            if ((rgb.bits() & DataStorage::kColorChannels.bits()) == DataStorage::kRgbChannels.bits())
+                chosen = rgb;
+        }
         const int depth = ChooseDepth(source.colorType());
         if (DataStorage::isStandardElementType(depth)) {
             const DataStorage::ChannelSet targetSet = (chosen.bits() & ~kAlphaChannel) | (present.bits() & kAlphaChannel);
             DataStorage::PixelPlane target(targetSet, depth, size);
-            CMM::cProfile::ptr_t sourceProfile = CMM::profileOf(source.profile());
             CMM::cProfile::ptr_t noProfile;
             DataStorage::ProcessingPtr processing = DataStorage::createCMMProcessing(
                 source.pixelFormat(DataStorage::kColorChannels), sourceProfile,

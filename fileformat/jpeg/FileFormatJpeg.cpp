@@ -6,6 +6,7 @@
 #include "app/PelorApplication.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatError.h"
@@ -595,7 +596,7 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
     bool srgb = false;
     if (const CMM::cProfile::ptr_t own = CMM::profileOf(plane.profile())) {
         const QString* desc = own->Tag<QString>(0x64657363u);
-        srgb = desc && desc->startsWith(QLatin1String("sRGB"));
+        srgb = desc && desc->startsWith(QLatin1String("sRGB")) && CMM::MatchesSRGB(*own);
     } else {
         srgb = job.m_colorSpace == 2;
     }
@@ -646,12 +647,9 @@ void jpegWriteProfile(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job, cons
         const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
         profile = manager->GetProfile(manager->WorkingProfileName(kind));
     }
-    if (!profile)
-        return;
-    QBuffer bytes;
-    bytes.open(QIODevice::WriteOnly);
-    if (profile->SaveToDevice(&bytes))
-        jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(bytes.data().constData()), uint32_t(bytes.data().size()));
+    const QByteArray icc = SerializedProfile(profile);
+    if (!icc.isEmpty())
+        jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(icc.constData()), uint32_t(icc.size()));
 }
 
 // The plane's rows, one progress step each: 8-bit samples of the colour

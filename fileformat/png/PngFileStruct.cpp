@@ -8,11 +8,11 @@
 #include "cmm/core/ColorMath.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/BuiltinProfiles.h"
+#include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/png/PngSoftware.h"
 
-#include <QBuffer>
 
 #include <zlib.h>
 
@@ -522,16 +522,10 @@ void PngFileStruct::WriteProfile(const CMM::cProfile::ptr_t& profile)
     name = name.left(name.indexOf('\0') < 0 ? name.size() : name.indexOf('\0'));
     if (name.isEmpty())
         name = "P";
-    QByteArray serialised;
-    {
-        QBuffer buffer(&serialised);
-        buffer.open(QIODevice::WriteOnly);
-        if (!profile->SaveToDevice(&buffer))
-            return;
-    }
+    const QByteArray serialised = SerializedProfile(profile);
     QByteArray compressed;
     if (!deflateProfile(serialised, compressed))
-        return;
+        throwFormatError("Cannot write the color profile!");
     QByteArray data = name;
     data.append('\0').append('\0');
     data.append(compressed);

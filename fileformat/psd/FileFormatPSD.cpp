@@ -3,6 +3,7 @@
 #include "fileformat/psd/FileFormatPSD.h"
 
 #include "cmm/planes/Thumbnail.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/RasterLayer.h"
@@ -517,7 +518,8 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             addData(exifIfd, "PixelYDimension", file.height);
             const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
             const QString* description = profile ? profile->Tag<QString>(0x64657363u) : nullptr;
-            const bool srgb = profile ? description && description->left(4) == QLatin1String("sRGB")
+            const bool srgb = profile ? description && description->left(4) == QLatin1String("sRGB") &&
+                                            CMM::MatchesSRGB(*profile)
                                       : file.colorMode == 3;
             addData(exifIfd, "ColorSpace", srgb ? 1u : 0xFFFFu);
             if (creation.isValid())

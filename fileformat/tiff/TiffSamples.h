@@ -20,8 +20,11 @@
 // exponent of bias 63, 16-bit fraction) with their offset 2^-63 removed.
 // Signed integer samples have their sign bit flipped first (the most
 // negative value becomes 0). CIELab a and b: integer planes flip the top bit
-// of the plane value, integers read into float planes flip the stored sign
-// bit, floating-point samples are shifted by +0.5 and then clamped.
+// of the plane value (8-bit: 0 becomes 128, the plane's neutral), and
+// 16-bit planes then scale it by 257/256, rounded and held to 65535: the
+// file's a = s / 256 becomes the plane's (a + 128) x 257 (0 becomes 32896,
+// the plane's neutral); integers read into float planes flip the stored
+// sign bit, floating-point samples are shifted by +0.5 and then clamped.
 
 #include <algorithm>
 #include <bit>
@@ -163,7 +166,7 @@ struct Traits {
         if constexpr (std::is_same_v<Plane, uint8_t>)
             return Plane(Convert(w) ^ 0x80);
         else if constexpr (std::is_same_v<Plane, uint16_t>)
-            return Plane(Convert(w) ^ 0x8000);
+            return Plane(std::min<uint32_t>(65535u, (uint32_t(Convert(w) ^ 0x8000) * 257u + 128u) >> 8));
         else if constexpr (!IsFloat)
             return Convert(Word(w ^ kSignBit));
         else if constexpr (Bits == 64)

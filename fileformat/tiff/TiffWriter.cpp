@@ -6,9 +6,10 @@
 //
 // Samples: the plane's colour channels (ids 1 to 12) and, with the alpha
 // feature, its channels 13 to 17, in ascending id order. CIELab a and b are
-// written signed (8 and 16-bit: top bit flipped; float: minus 0.5, the
-// reader's +0.5 undone); float samples are limited to 0..1 (-0 becomes +0,
-// NaN passes). Offsets are 32-bit: a file that would grow past 4 GiB is
+// written signed (8-bit: top bit flipped; 16-bit: the plane's (a + 128) x 257
+// as a x 256, rounded, so that the plane's neutral 32896 becomes 0; float:
+// minus 0.5, the reader's +0.5 undone); float samples are limited to 0..1
+// (-0 becomes +0, NaN passes). Offsets are 32-bit: a file that would grow past 4 GiB is
 // refused before the offsets could wrap, by an estimate before anything is
 // written and by a check of every segment.
 
@@ -18,6 +19,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/QImageConversion.h"
 #include "cmm/planes/Thumbnail.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/codecs/TiffCodec.h"
@@ -104,8 +106,12 @@ struct SampleEncoding {
                 v -= 0.5f;
             return v;
         } else if constexpr (Lab) {
-            if (position == 1 || position == 2)
-                return T(v ^ (std::is_same_v<T, uint8_t> ? 0x80 : 0x8000));
+            if (position == 1 || position == 2) {
+                if constexpr (std::is_same_v<T, uint8_t>)
+                    return T(v ^ 0x80);
+                else
+                    return T(((uint32_t(v) * 256u + 128u) / 257u) ^ 0x8000u);
+            }
             return v;
         } else {
             return v;
@@ -319,7 +325,8 @@ void TiffFileStruct::WriteTiles(const ContainerNode::ptr& container, const DataS
 namespace TiffWriterDetail {
 
 // EXIF ColorSpace: sRGB (1) only for an RGB plane whose RGB profile
-// describes itself as sRGB, or whose profile is of another space.
+// describes itself as sRGB and holds sRGB's colours, or whose profile is of
+// another space.
 uint32_t exifColorSpace(const PixelPlane& plane, int colorKind)
 {
     const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
@@ -328,7 +335,7 @@ uint32_t exifColorSpace(const PixelPlane& plane, int colorKind)
     if (DataStorage::colorModelOf(profile->colorSpace) != 2)
         return 1;
     const QString* description = profile->Tag<QString>(0x64657363u);
-    return description && description->left(4) == QLatin1String("sRGB") ? 1 : 65535;
+    return description && description->left(4) == QLatin1String("sRGB") && CMM::MatchesSRGB(*profile) ? 1 : 65535;
 }
 
 } // namespace TiffWriterDetail

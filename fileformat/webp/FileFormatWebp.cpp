@@ -14,7 +14,6 @@
 #include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
 
-#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QIODevice>
 
@@ -667,10 +666,7 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
 
         QByteArray iccBytes;
         if (withProfile) {
-            QBuffer buffer;
-            buffer.open(QIODevice::WriteOnly);
-            if (CMM::profileOf(plane.profile())->SaveToDevice(&buffer))
-                iccBytes = buffer.data();
+            iccBytes = SerializedProfile(CMM::profileOf(plane.profile()));
             webpStep(progress);
         }
         if (!iccBytes.isEmpty()) {

@@ -147,6 +147,19 @@ TEST_F(HostImageIO, DocumentProfileByModeAndEmbeddedProfile)
         TearDown();
     }
 
+    // A profile described "sRGB linear ..." whose curves are linear is a
+    // profile of its own, not the placeholder of the working RGB.
+    const std::vector<unsigned char> linear =
+        fileBytes(Pelor::Test::dataFile("colour/srgb_linear_v2.icc").string().c_str());
+    ASSERT_FALSE(linear.empty());
+    open(HostDocument::blank("rgb16", 8, 8, false), [&](HostEmu::SessionOptions& o) { o.iccProfile = linear; });
+    const CMM::cProfile::ptr_t kept = hostDocumentProfile();
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept, working(ColorSpace_RGB));
+    EXPECT_TRUE(description(kept).startsWith(QStringLiteral("sRGB linear"))) << description(kept).toStdString();
+    finish();
+    TearDown();
+
     // An embedded profile that fits, even when the record claims more bytes
     // than the handle holds (the handle's bytes are parsed).
     for (int32_t claimed : {int32_t(adobe.size()), int32_t(adobe.size()) + 100000}) {

@@ -10,6 +10,8 @@
 #include "fileformat/jpeg/FileFormatJpeg.h"
 
 #include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/profile/Profile.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WorkMeasures.h"
@@ -17,6 +19,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -294,10 +297,12 @@ std::vector<Segment> segmentsOf(const QByteArray& file)
 
 // The saved bytes; a save that fails with an error text sets `failed` when
 // given (and is a test failure otherwise).
-QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* failed = nullptr, Pelor::ISize size = {40, 30})
+QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* failed = nullptr, Pelor::ISize size = {40, 30},
+                    const Pelor::CMM::cProfile::ptr_t& profile = {})
 {
     FileFormatJpeg format;
     PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, size);
+    plane.setProfile(profile);
     FileSaveOptionsPtr options =
         format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
     auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
@@ -369,6 +374,32 @@ TEST(JpegMetaDataSave, SegmentsInOrderAndRoundTrip)
     EXPECT_TRUE(thumb.startsWith(QByteArray("\xFF\xD8", 2)));
     QImage decoded = QImage::fromData(thumb, "JPG");
     EXPECT_EQ(decoded.size(), QSize(40, 30));
+}
+
+// The Exif colour space says sRGB (1) for a profile that holds sRGB's
+// colours, not for one that only calls itself sRGB (a linear "sRGB linear"
+// profile is "uncalibrated", 65535, and its ICC segment tells the colours).
+TEST(JpegMetaDataSave, ExifColorSpaceIsSRGBOnlyForSRGBsColours)
+{
+    Pelor::Test::coreApplication();
+    QFile file(QString::fromStdString(Pelor::Test::dataFile("colour/srgb_linear_v2.icc").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray icc = file.readAll();
+    Pelor::CMM::cProfile::ptr_t linear(new Pelor::CMM::cProfile);
+    ASSERT_TRUE(linear->LoadFromMemory(icc.constData(), icc.size()));
+    const struct {
+        const char* name;
+        Pelor::CMM::cProfile::ptr_t profile;
+        unsigned colorSpace;
+    } cases[] = {
+        {"built-in sRGB", Pelor::CMM::CreateSRGBProfile(), 1u},
+        {"sRGB linear", linear, 65535u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MetaData::ptr back = loadPlaneMetadata(saveJpeg(sampleMetadata(), true, nullptr, {40, 30}, c.profile));
+        EXPECT_EQ(value(back, "/EXIF", "ColorSpace").toUInt(), c.colorSpace);
+    }
 }
 
 TEST(JpegMetaDataSave, ExifOffKeepsOnlyOrientationResolutionAndThumbnail)

@@ -16,6 +16,7 @@
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tests/tools/ConvertTestSupport.h"
 #include "fileformat/core/FileFormatError.h"
 #include "tools/convert/ConvertFormats.h"
 #include "tools/convert/Converter.h"
@@ -45,40 +46,14 @@ namespace ConvertTestFile {
 namespace {
 
 using namespace Pelor::Test::Tiff;
+using namespace Pelor::Test::Convert;
 using Pelor::DataStorage::PixelPlane;
-
-struct ConvertRun {
-    int code = -1;
-    QByteArray errors;
-};
-
-ConvertRun convert(const QString& in, const QString& out)
-{
-    QProcess process;
-    process.start(QStringLiteral(PELOR_CONVERT), {in, out});
-    ConvertRun run;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000))
-        return run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.errors = process.readAllStandardError();
-    return run;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// ImageMagick's reading of a file as raw samples (16-bit ones big-endian).
-QByteArray magickSamples(const QString& path, const char* layout, int depth)
-{
-    QByteArray out;
-    runTool(QStringLiteral("convert"), {path, QStringLiteral("-endian"), QStringLiteral("MSB"), QStringLiteral("-depth"),
-                                        QString::number(depth), QStringLiteral("%1:-").arg(QLatin1String(layout))},
-            &out);
-    return out;
 }
 
 // The width and height a PNG's header gives.
@@ -901,17 +876,6 @@ Agreement agreement(const QByteArray& got, const std::vector<double>& want)
         }
     }
     return a;
-}
-
-// ImageMagick's reading of a file as 8-bit samples, turned upright (a TGA
-// stored bottom row first is read as stored).
-QByteArray uprightSamples(const QString& path, const char* layout)
-{
-    QByteArray out;
-    runTool(QStringLiteral("convert"), {path, QStringLiteral("-auto-orient"), QStringLiteral("-depth"),
-                                        QStringLiteral("8"), QStringLiteral("%1:-").arg(QLatin1String(layout))},
-            &out);
-    return out;
 }
 
 // A format without CMYK or Lab gets the picture converted to RGB through

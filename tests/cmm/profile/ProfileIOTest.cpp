@@ -3,10 +3,12 @@
 #include "cmm/profile/Profile.h"
 #include "tests/cmm/common/IccBuilder.h"
 #include "tests/cmm/common/Lcms.h"
+#include "tests/common/TestSupport.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSaveFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -176,6 +178,43 @@ TEST(ProfileIO, Version4IdentifierIsTheMD5OfTheZeroedProfile)
         p->renderingIntent = 2;
         p->flags = 3;
         EXPECT_EQ(save(*p).mid(84, 16), md5);
+    }
+}
+
+// The writers of the formats serialise into a buffer opened write-only, and
+// tools into a file being saved (QSaveFile, write-only): a version 4 profile,
+// whose identifier is digested from the written bytes, saves there with the
+// bytes it gives a readable device, on the spot where the device stands.
+TEST(ProfileIO, Version4ProfilesSaveToWriteOnlyDevices)
+{
+    cProfile::ptr_t built = CreateSRGBProfile();
+    built->version = 0x04300000;
+    const cProfile::ptr_t prophoto =
+        load(readAll(QString::fromStdString(Pelor::Test::dataFile("colour/ProPhotoRGB.icc").string())));
+    ASSERT_TRUE(prophoto);
+    ASSERT_TRUE(prophoto->IsVersion4());
+    for (const cProfile::ptr_t& p : {built, prophoto}) {
+        const QByteArray reference = save(*p);
+        ASSERT_GT(reference.size(), 128);
+        QByteArray zeroed = reference;
+        std::fill(zeroed.begin() + 44, zeroed.begin() + 48, '\0');
+        std::fill(zeroed.begin() + 64, zeroed.begin() + 68, '\0');
+        std::fill(zeroed.begin() + 84, zeroed.begin() + 100, '\0');
+        EXPECT_EQ(reference.mid(84, 16), QCryptographicHash::hash(zeroed, QCryptographicHash::Md5));
+
+        QByteArray written;
+        QBuffer writeOnly(&written);
+        ASSERT_TRUE(writeOnly.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writeOnly.write("lead", 4) == 4);
+        EXPECT_TRUE(p->SaveToDevice(&writeOnly));
+        EXPECT_EQ(written, "lead" + reference) << "after what the device held";
+
+        const QString path = QString::fromStdString((Pelor::Test::makeTempDir() / "profile.icc").string());
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(p->SaveToDevice(&file));
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(readAll(path), reference);
     }
 }
 

@@ -165,9 +165,26 @@ TEST(ResolveVirtualProfile, MissingMismatchedAndVirtualProfilesBecomeBuiltIns)
     EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
     EXPECT_EQ(p.get(), srgb.get()) << "a profile of another model is replaced";
 
-    p = profileOf(Sig("RGB "), "sRGB built by a camera");
+    // A description beginning with sRGB replaces only a profile that holds
+    // sRGB's colours: a copy of the built-in one does; a profile without
+    // colorants and curves, or a linear one named "sRGB linear", is kept.
+    cProfile::ptr_t camera(new cProfile(*srgb));
+    camera->SetText(Sig("desc"), QStringLiteral("sRGB built by a camera"));
+    p = camera;
     EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
     EXPECT_EQ(p.get(), srgb.get());
+    const cProfile::ptr_t bare = profileOf(Sig("RGB "), "sRGB built by a camera");
+    p = bare;
+    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
+    EXPECT_EQ(p.get(), bare.get()) << "no colorants, no curves: not sRGB";
+    cProfile::ptr_t linear(new cProfile(*srgb));
+    linear->SetText(Sig("desc"), QStringLiteral("sRGB linear (gamma 1.0)"));
+    Pelor::CMM::cToneCurve identity;
+    for (const uint32_t curve : {Sig("rTRC"), Sig("gTRC"), Sig("bTRC")})
+        linear->SetCurve(curve, identity);
+    p = linear;
+    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
+    EXPECT_EQ(p.get(), linear.get()) << "linear curves are not sRGB's";
 
     const cProfile::ptr_t mine = profileOf(Sig("RGB "), "My sRGB");
     p = mine;

@@ -1,17 +1,25 @@
 // The save side of the format interface: compositing over white against the
 // formula evaluated in double precision (every 8-bit pair, 16-bit and float
 // samples, per-pixel and uniform alpha tiles), the alpha test, the plane
-// loss analysis and the conversion steps that the lost word asks for.
+// loss analysis and the conversion steps that the lost word asks for, and
+// the conversion of a picture whose profile the format cannot keep against
+// Little CMS.
 
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptions.h"
 
 #include "cmm/core/Signature.h"
+#include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cmath>
 #include <cstring>
@@ -319,3 +327,157 @@ TEST(ConvertForSave, AChangedModelIsTransformedAlsoWhenTheProfileIsKept)
 }
 
 } // namespace
+
+// A format that keeps every colour model and depth, with or without the
+// profile capability; without it, what saving does to a profile it cannot
+// keep shows alone. Little CMS converts the same samples through the same
+// ICC files to its sRGB (perceptual, black-point compensation: the
+// program's defaults), unoptimised: its optimised 8-bit path samples a
+// linear grey too coarsely in the shadows (12 for 2/255, where the curves
+// give 22).
+namespace SaveConversionProfileTest {
+
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::cManagerCMM_Profile;
+
+struct AnyModelFormat : GrayFormat {
+    explicit AnyModelFormat(int caps) : GrayFormat(caps) {}
+    int ChooseColorModel(int model) override { return model; }
+    int ChooseDepth(int depth) override { return depth; }
+};
+
+QByteArray colourFile(const char* name)
+{
+    QFile file(QString::fromStdString(Pelor::Test::dataFile(std::string("colour/") + name).string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<uint8_t> lcmsToSRGB8(const QByteArray& icc, bool gray, const std::vector<uint8_t>& samples)
+{
+    cmsHPROFILE in = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(in, gray ? TYPE_GRAY_8 : TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+    const size_t pixels = samples.size() / (gray ? 1 : 3);
+    std::vector<uint8_t> result(pixels * 3);
+    if (t)
+        cmsDoTransform(t, samples.data(), result.data(), cmsUInt32Number(pixels));
+    else
+        result.clear();
+    if (t)
+        cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return result;
+}
+
+std::vector<uint8_t> samplesOf(const PixelPlane& plane, uint32_t channels)
+{
+    const PixelFormat format(Pelor::DataStorage::ChannelSet(channels), -1);
+    std::vector<uint8_t> out(size_t(plane.width()) * size_t(plane.height()) * size_t(format.count()));
+    Pelor::DataStorage::getData(plane, plane.rect(), out.data(), 0, format);
+    return out;
+}
+
+PixelPlane planeOf(uint32_t channels, const std::vector<uint8_t>& samples, const cProfile::ptr_t& profile)
+{
+    const PixelFormat format(Pelor::DataStorage::ChannelSet(channels), -1);
+    PixelPlane plane(channels, -1, ISize(int(samples.size()) / format.count(), 1));
+    Pelor::DataStorage::setData(plane, plane.rect(), samples.data(), 0, format);
+    plane.setProfile(profile);
+    return plane;
+}
+
+FF::FileSaveOptionsPtr convertWithDefaults(FF::FileFormatBase& format, const PixelPlane& plane)
+{
+    // What the converter's defaults give: the lost word of the analysis,
+    // the used word limited to the capabilities, LostFeatures.
+    uint32_t used = 0, lost = 0;
+    format.LostPlaneFeatures(plane, Pelor::CMM::profileOf(plane.profile()), {}, used, lost);
+    const uint32_t caps = uint32_t(format.Capabilities());
+    FF::FileSaveOptionsPtr options(new FF::FileSaveOptionsBase(&format, caps, lost, QString()));
+    options->m_usedFeatures = used & caps;
+    options->LostFeatures();
+    format.SetPlaneForSave(options, plane, {}, {});
+    format.ConvertForSave(options);
+    return options;
+}
+
+// The picture of the committed colour files: primaries, mid green, grey,
+// three colours, white and black.
+const std::vector<uint8_t> kPicture = {0,   255, 0,   255, 0,   0,  0,   0,   255, 0,   128, 0,   128, 128,
+                                       128, 200, 60,  30,  30,  200, 160, 255, 255, 255, 0,   0,   0};
+
+TEST(ConvertForSave, APictureWhoseProfileTheFormatCannotKeepGoesToTheWorkingSRGB)
+{
+    Pelor::Test::coreApplication();
+    const struct Case {
+        const char* icc;
+        bool gray;
+        std::vector<uint8_t> samples;
+    } cases[] = {
+        {"compatibleWithAdobeRGB1998.icc", false, kPicture},
+        {"ProPhotoRGB.icc", false, kPicture},
+        {"srgb_linear_v2.icc", false, kPicture},
+        // Grey in a profile of its own goes to RGB, which a reader of a file
+        // without profile takes for sRGB.
+        {"Gray.icc", true, {0, 2, 5, 13, 26, 64, 128, 200, 255}},
+    };
+    AnyModelFormat format(0x7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icc);
+        const QByteArray icc = colourFile(c.icc);
+        const cProfile::ptr_t profile = Pelor::Test::profileOfBytes(icc);
+        ASSERT_TRUE(profile);
+        const std::vector<uint8_t> want = lcmsToSRGB8(icc, c.gray, c.samples);
+        ASSERT_FALSE(want.empty());
+        const FF::FileSaveOptionsPtr options =
+            convertWithDefaults(format, planeOf(c.gray ? 0x2 : 0x1C, c.samples, profile));
+        const PixelPlane& saved = options->m_plane;
+        EXPECT_EQ(saved.presentChannels(0x3FFFE).bits(), 0x1Cu);
+        EXPECT_FALSE(saved.profile()) << "the colours are in the working profile";
+        const std::vector<uint8_t> got = samplesOf(saved, 0x1C);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1) << "sample " << i;
+    }
+}
+
+TEST(ConvertForSave, APictureInTheWorkingProfileOrKeptWithItsProfileIsNotConverted)
+{
+    Pelor::Test::coreApplication();
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+    const cProfile::ptr_t workingGray = manager->GetProfile(manager->WorkingProfileName(1));
+    ASSERT_TRUE(working && workingGray);
+    // The same colours in another object (a PNG's sRGB chunk gives a copy
+    // with its own rendering intent).
+    const cProfile::ptr_t copy(new cProfile(*working));
+    copy->SetIntent(1);
+    const cProfile::ptr_t adobe = Pelor::Test::profileOfBytes(colourFile("compatibleWithAdobeRGB1998.icc"));
+    ASSERT_TRUE(adobe);
+    const std::vector<uint8_t> gray = {0, 2, 5, 13, 26, 64, 128, 200, 255};
+    const struct Case {
+        const char* name;
+        int caps;
+        uint32_t channels;
+        cProfile::ptr_t profile;
+    } cases[] = {
+        {"working sRGB", 0x7, 0x1C, working},
+        {"a copy of the working sRGB", 0x7, 0x1C, copy},
+        {"the working grey", 0x7, 0x2, workingGray},
+        {"Adobe RGB to a format that keeps it", 0xF, 0x1C, adobe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnyModelFormat format(c.caps);
+        const std::vector<uint8_t>& samples = c.channels == 0x2 ? gray : kPicture;
+        const FF::FileSaveOptionsPtr options = convertWithDefaults(format, planeOf(c.channels, samples, c.profile));
+        EXPECT_EQ(options->m_plane.presentChannels(0x3FFFE).bits(), c.channels);
+        EXPECT_EQ(samplesOf(options->m_plane, c.channels), samples);
+        EXPECT_EQ(options->m_plane.profile().get(), c.profile.get());
+    }
+}
+
+} // namespace SaveConversionProfileTest

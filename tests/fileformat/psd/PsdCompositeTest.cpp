@@ -10,6 +10,7 @@
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
+#include "cmm/planes/PlaneConversion.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
 #include "document/combiner/BlendModeCatalogue.h"
@@ -62,7 +63,8 @@ std::vector<float> rgbaFloats(const PixelPlane& plane)
     return out;
 }
 
-// The merged image the editor stored, as the test data holds it.
+// The merged image the editor stored, as the test data holds it (8-bit
+// sRGB, with the profile its reader gives it).
 PixelPlane mergedImage(const std::string& name)
 {
     QFile file(editorFile(name + ".merged.png"));
@@ -72,6 +74,7 @@ PixelPlane mergedImage(const std::string& name)
     FileFormat::FileFormatPNG png;
     if (file.open(QIODevice::ReadOnly))
         png.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
+    plane.setProfile(profile);
     return plane;
 }
 
@@ -146,10 +149,15 @@ TEST_P(PsdEditorFile, CompositeMatchesTheMergedImageTheEditorStored)
     Load loaded = loadEditorFile(file.name);
     ASSERT_TRUE(loaded.document());
     EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
-    const PixelPlane ours = CompositeDocuments(loaded.list);
+    const PixelPlane composite = CompositeDocuments(loaded.list);
     const PixelPlane theirs = mergedImage(file.name);
     ASSERT_FALSE(theirs.size().isEmpty());
-    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_EQ(composite.size(), theirs.size());
+    // The composite is in the document's profile (the 32-bit file's is
+    // linear, "sRGB IEC61966-2.1 (Linear RGB Profile)"), the merged image
+    // in sRGB: compared in sRGB.
+    PixelPlane ours(Pelor::DataStorage::ChannelSet(0x201C), -3, composite.size(), theirs.profile());
+    Pelor::DataStorage::copyConverted(ours, composite, composite.rect(), IPoint(0, 0));
     EXPECT_LE(rmseOverWhite(ours, theirs), file.bound) << (file.leftOut ? file.leftOut : "");
 }
 

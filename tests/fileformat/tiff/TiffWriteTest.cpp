@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -102,6 +105,19 @@ bool save(const PixelPlane& plane, const SaveSettings& s, QByteArray& out, QStri
     return ok;
 }
 
+// The file's signed 16-bit CIELab a or b (a x 256) of a plane value, whose
+// a is value / 257 - 128.
+int16_t fileLab16(uint16_t plane)
+{
+    return int16_t(std::lround((plane / 257.0 - 128.0) * 256.0));
+}
+
+// The plane value the reader gives a file's signed 16-bit a or b.
+uint16_t planeLab16(int16_t stored)
+{
+    return uint16_t(std::min(65535L, std::lround((stored / 256.0 + 128.0) * 257.0)));
+}
+
 // The samples as the file stores them: Lab a and b signed, float Lab a
 // and b shifted by -0.5, floats limited to 0..1.
 std::vector<uint8_t> storedSamples(const PixelPlane& plane, bool alpha)
@@ -121,7 +137,10 @@ std::vector<uint8_t> storedSamples(const PixelPlane& plane, bool alpha)
         if (plane.colorType() == -1) {
             out[i] ^= 0x80;
         } else if (plane.colorType() == -2) {
-            out[2 * i + 1] ^= 0x80;
+            uint16_t v;
+            std::memcpy(&v, out.data() + 2 * i, 2);
+            const int16_t stored = fileLab16(v);
+            std::memcpy(out.data() + 2 * i, &stored, 2);
         } else {
             float v;
             std::memcpy(&v, out.data() + 4 * i, 4);
@@ -147,6 +166,26 @@ void expectFloatLabBack(const std::vector<uint8_t>& got, const std::vector<uint8
             ASSERT_LE(std::fabs(g - w), std::ldexp(1.0f, -26)) << name << " sample " << i;
         else
             ASSERT_EQ(g, w) << name << " sample " << i;
+    }
+}
+
+// 16-bit Lab a and b go to the file's steps of 1/256 and back to the
+// plane's of 1/257: what the reader gives for what the writer stored,
+// within one step of the plane's value; L and alpha come back exactly.
+void expectLab16Back(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, int n, const char* name)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size() / 2; ++i) {
+        uint16_t g, w;
+        std::memcpy(&g, got.data() + 2 * i, 2);
+        std::memcpy(&w, want.data() + 2 * i, 2);
+        const size_t slot = i % size_t(n);
+        if (slot == 1 || slot == 2) {
+            ASSERT_EQ(g, planeLab16(fileLab16(w))) << name << " sample " << i;
+            ASSERT_LE(std::abs(int(g) - int(w)), 1) << name << " sample " << i;
+        } else {
+            ASSERT_EQ(g, w) << name << " sample " << i;
+        }
     }
 }
 
@@ -290,6 +329,8 @@ TEST(TiffWrite, LibtiffAndOurReaderReadBackEveryLayout)
         Pelor::DataStorage::getData(back, back.rect(), got.data(), unsigned(61 * format.pixelSize()), format);
         if (c.type == -3 && (c.channels & kLab) == kLab)
             expectFloatLabBack(got, want, format.count(), c.name);
+        else if (c.type == -2 && (c.channels & kLab) == kLab)
+            expectLab16Back(got, want, format.count(), c.name);
         else
             EXPECT_EQ(got, want) << c.name;
         EXPECT_EQ(back.hasChannel(Pelor::DataStorage::ChannelId::Alpha), true);
@@ -668,6 +709,70 @@ TEST(TiffWrite, FailuresAreReportedAndNothingWrapsPast4GiB)
     EXPECT_FALSE(save(huge, SaveSettings{}, bytes, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("4 GiB"))) << error.toStdString();
     EXPECT_TRUE(bytes.isEmpty());
+}
+
+// 16-bit CIELab: the file stores a and b as signed a x 256, the plane as
+// (a + 128) x 257, neutral at 32896. Every plane value is written as the
+// nearest file value and read back as the nearest plane value (within one
+// step, exact for what the writer itself stored); a neutral file (tifffile's
+// CIELab, committed under tests/data/colour) reads as neutral.
+TEST(TiffWrite, SixteenBitLabKeepsItsNeutralAndEverySignedStep)
+{
+    Pelor::Test::coreApplication();
+    PixelPlane plane(kLab, -2, ISize(256, 256));
+    std::vector<uint16_t> samples(size_t(256) * 256 * 3);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            uint16_t* px = &samples[(size_t(y) * 256 + size_t(x)) * 3];
+            px[0] = uint16_t(x * 257);
+            px[1] = uint16_t(y * 256 + x);
+            px[2] = uint16_t(65535 - px[1]);
+        }
+    const PixelFormat format(Pelor::DataStorage::ChannelSet(kLab), -2);
+    Pelor::DataStorage::setData(plane, plane.rect(), samples.data(), 0, format);
+    QByteArray bytes;
+    ASSERT_TRUE(save(plane, SaveSettings{}, bytes));
+    // The one uncompressed strip of IFD0, little-endian.
+    const int ifd0 = int(readU32(bytes, 4, true));
+    const int entries = uint8_t(bytes[ifd0]) | uint8_t(bytes[ifd0 + 1]) << 8;
+    int strip = -1;
+    for (int e = 0; e < entries; ++e) {
+        const int at = ifd0 + 2 + 12 * e;
+        if ((uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) == 273)
+            strip = int(readU32(bytes, at + 8, true));
+    }
+    ASSERT_GT(strip, 0);
+    ASSERT_LE(strip + 256 * 256 * 6, bytes.size());
+    PixelPlane back;
+    ASSERT_TRUE(loadBytes(bytes, back));
+    std::vector<uint16_t> read(samples.size());
+    Pelor::DataStorage::getData(back, back.rect(), read.data(), 0, format);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        int16_t stored;
+        std::memcpy(&stored, bytes.constData() + strip + 2 * i, 2);
+        if (i % 3 == 0) {
+            ASSERT_EQ(uint16_t(stored), samples[i]) << "L " << i;
+            ASSERT_EQ(read[i], samples[i]) << "L " << i;
+            continue;
+        }
+        ASSERT_EQ(stored, fileLab16(samples[i])) << "sample " << i;
+        ASSERT_EQ(read[i], planeLab16(stored)) << "sample " << i;
+        ASSERT_LE(std::abs(int(read[i]) - int(samples[i])), 1) << "sample " << i;
+    }
+    EXPECT_EQ(fileLab16(32896), 0);
+    EXPECT_EQ(planeLab16(0), 32896);
+
+    PixelPlane neutral;
+    ASSERT_TRUE(loadFile(QString::fromStdString(Pelor::Test::dataFile("colour/lab16-neutral-noprofile.tif").string()),
+                         neutral));
+    ASSERT_EQ(neutral.size(), ISize(4, 4));
+    std::vector<uint16_t> lab(4 * 4 * 3);
+    Pelor::DataStorage::getData(neutral, neutral.rect(), lab.data(), 0, format);
+    for (size_t p = 0; p < 16; ++p) {
+        EXPECT_EQ(lab[3 * p], uint16_t(p * 4369)) << "L of pixel " << p;
+        EXPECT_EQ(lab[3 * p + 1], 32896) << "a of pixel " << p;
+        EXPECT_EQ(lab[3 * p + 2], 32896) << "b of pixel " << p;
+    }
 }
 
 } // namespace

@@ -16,7 +16,8 @@ expected planes are computed here with numpy from the stored samples: 1 to
 8 bits widened to floor(v*255/(2^b-1)), 9 to 16 bits to
 floor(v*65535/(2^b-1)), wider integers and floats to 0..1 floats, IEEE half
 floats exact, signed samples with the sign bit flipped, min-is-white
-inverted, palettes through the colour map. JPEG cases take the decode of
+inverted, palettes through the colour map, CIELab a and b from signed to
+offset form (16-bit: onto the plane's steps of 1/257). JPEG cases take the decode of
 libjpeg (djpeg, chroma replicated) as the expected plane, SGILog cases
 libtiff's decode to floating-point XYZ (or Y) turned into display samples
 (linear RGB through the readers' matrix, square root times 65535,
@@ -353,6 +354,12 @@ def make(out):
         write_tiff(c.path(name), lab, bps, 8)
         v = convert(lab, bps, "int")
         v[:, :, 1:] ^= np.array(1 << (bps - 1), dtype=v.dtype)
+        if bps == 16:
+            # The plane holds (a + 128) x 257 where the file holds a x 256
+            # signed: the offset word times 257/256, nearest, at most 65535
+            # (a stored 0 becomes 32896, the plane's neutral).
+            ab = np.floor(v[:, :, 1:].astype(np.float64) * 257.0 / 256.0 + 0.5)
+            v[:, :, 1:] = np.minimum(ab, 65535).astype(np.uint16)
         c.add(name, c.path(name), opaque(v))
     labf = float_words((H, W, 3), 32)
     write_tiff(c.path("labf32"), labf, 32, 8, sample_format=3)

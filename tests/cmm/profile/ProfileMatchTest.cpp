@@ -1,0 +1,133 @@
+// Which profiles hold sRGB's colours: profiles Little CMS makes (sRGB as
+// versions 2 and 4, gamma 2.2 and linear curves over sRGB's primaries), the
+// system's sRGB profiles, and the committed linear profiles whose
+// descriptions begin with "sRGB" and "Linear".
+
+#include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/profile/Profile.h"
+#include "cmm/profile/ProfileMatch.h"
+#include "tests/cmm/common/Lcms.h"
+#include "tests/common/EmbeddedProfiles.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace ProfileMatchTestFile {
+
+using namespace Pelor::CMM;
+using namespace Pelor::CMM::Test;
+using Pelor::Test::profileOfBytes;
+
+namespace {
+
+QByteArray lcmsBytes(cmsHPROFILE profile, double version)
+{
+    cmsSetProfileVersion(profile, version);
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(profile, nullptr, &n);
+    QByteArray bytes(int(n), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &n);
+    return bytes;
+}
+
+// sRGB's primaries and D65 white with one curve for the three channels.
+QByteArray lcmsRgb(cmsToneCurve* curve, double version)
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    LcmsProfile p(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return lcmsBytes(p.get(), version);
+}
+
+} // namespace
+
+TEST(ProfileMatch, SRGBProfilesOfOtherMakersMatchTheBuiltInOne)
+{
+    EXPECT_TRUE(MatchesSRGB(*CreateSRGBProfile()));
+    for (const double version : {2.1, 4.3}) {
+        LcmsProfile srgb(cmsCreate_sRGBProfile());
+        const cProfile::ptr_t p = profileOfBytes(lcmsBytes(srgb.get(), version));
+        ASSERT_TRUE(p) << version;
+        EXPECT_TRUE(MatchesSRGB(*p)) << "Little CMS's sRGB, version " << version;
+    }
+    const double srgbParams[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    const cProfile::ptr_t parametric =
+        profileOfBytes(lcmsRgb(cmsBuildParametricToneCurve(nullptr, 4, srgbParams), 4.3));
+    ASSERT_TRUE(parametric);
+    EXPECT_TRUE(MatchesSRGB(*parametric));
+    int system = 0;
+    for (const char* name : {"sRGB.icc", "colord/sRGB.icc"}) {
+        const cProfile::ptr_t p = profileOfBytes(readAll(systemProfile(name)));
+        if (!p)
+            continue;
+        ++system;
+        EXPECT_TRUE(MatchesSRGB(*p)) << name;
+    }
+    if (system == 0)
+        std::printf("no system sRGB profile in /usr/share/color/icc: only Little CMS's were compared\n");
+}
+
+TEST(ProfileMatch, OtherCurvesPrimariesOrTablesAreNotSRGBWhateverTheDescription)
+{
+    // sRGB's primaries with other curves.
+    const cProfile::ptr_t gamma22 = profileOfBytes(lcmsRgb(cmsBuildGamma(nullptr, 2.2), 2.1));
+    const cProfile::ptr_t linear = profileOfBytes(lcmsRgb(cmsBuildGamma(nullptr, 1.0), 4.3));
+    ASSERT_TRUE(gamma22 && linear);
+    EXPECT_FALSE(MatchesSRGB(*gamma22)) << "gamma 2.2 departs from sRGB's curve by up to 0.009";
+    EXPECT_FALSE(MatchesSRGB(*linear));
+
+    // The committed linear profiles: one described "sRGB linear ...", the
+    // same bytes under another description.
+    for (const char* name : {"colour/srgb_linear_v2.icc", "colour/rec709_linear_v2.icc",
+                             "colour/compatibleWithAdobeRGB1998.icc", "colour/ProPhotoRGB.icc"}) {
+        const cProfile::ptr_t p = profileOfBytes(readAll(QString::fromStdString(Pelor::Test::dataFile(name).string())));
+        ASSERT_TRUE(p) << name;
+        EXPECT_FALSE(MatchesSRGB(*p)) << name;
+    }
+
+    // sRGB's colorants and curves beside tables, which the engine would use.
+    cProfile::ptr_t tables(new cProfile(*CreateSRGBProfile()));
+    EXPECT_TRUE(MatchesSRGB(*tables));
+    tables->SetLUT(Sig("A2B0"), cLUT(0, 3, 3, false));
+    EXPECT_FALSE(MatchesSRGB(*tables));
+
+    // A grey profile is no RGB profile.
+    const QString grayFile = QString::fromStdString(Pelor::Test::dataFile("colour/Gray.icc").string());
+    const cProfile::ptr_t gray = profileOfBytes(readAll(grayFile));
+    ASSERT_TRUE(gray);
+    EXPECT_FALSE(MatchesSRGB(*gray));
+}
+
+TEST(ProfileMatch, SameColorsComparesGrayCurvesAndTheWhiteBehindTheAdaptation)
+{
+    // Little CMS's version 4 gray profile stores its white adapted to D50;
+    // its D65 white comes back through 'chad' and meets a version 2 copy of
+    // the same curve under a D65 white.
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    LcmsProfile v4(cmsCreateGrayProfile(&d65, curve));
+    LcmsProfile v2(cmsCreateGrayProfile(&d65, curve));
+    cmsToneCurve* other = cmsBuildGamma(nullptr, 1.8);
+    LcmsProfile steeper(cmsCreateGrayProfile(&d65, other));
+    cmsFreeToneCurve(curve);
+    cmsFreeToneCurve(other);
+    const cProfile::ptr_t a = profileOfBytes(lcmsBytes(v4.get(), 4.3));
+    const cProfile::ptr_t b = profileOfBytes(lcmsBytes(v2.get(), 2.1));
+    const cProfile::ptr_t c = profileOfBytes(lcmsBytes(steeper.get(), 2.1));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(SameColors(*a, *b));
+    EXPECT_FALSE(SameColors(*a, *c));
+    const cmsCIExyY d50{0.3457, 0.3585, 1.0};
+    cmsToneCurve* same = cmsBuildGamma(nullptr, 2.2);
+    LcmsProfile underD50(cmsCreateGrayProfile(&d50, same));
+    cmsFreeToneCurve(same);
+    const cProfile::ptr_t d = profileOfBytes(lcmsBytes(underD50.get(), 2.1));
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(SameColors(*b, *d)) << "another white";
+}
+
+} // namespace ProfileMatchTestFile
