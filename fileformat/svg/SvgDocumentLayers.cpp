@@ -24,6 +24,8 @@ using Buffers = DataStorage::tBufferMgr<DataStorage::PixelPlane>;
 struct LayerContext {
     DocumentData& document;
     DataStorage::ProgressData* progress;
+    // What the layers could not draw, for the load's damage.
+    QStringList& damage;
     // Visible layers without the channel bit 0x4000.
     DataStorage::ChannelSet channels() const { return DataStorage::ChannelSet(document.Channels().bits() & ~0x4000u); }
 };
@@ -77,7 +79,10 @@ void addShapes(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     data.plane = emptyPlane(context.document);
     data.UpdateBounds(*shapes, data.GetXForm(false));
     Buffers buffers;
-    data.Render(context.document.Size(), buffers, nullptr);
+    if (!data.Render(context.document.Size(), buffers, nullptr))
+        context.damage.append(
+            QStringLiteral("the shape %1 is too large to draw within the picture limits; it is left out")
+                .arg(d.name.isEmpty() ? QStringLiteral("without an id") : QStringLiteral("\"%1\"").arg(d.name)));
     d.id = int(insert(context, layer, parent));
 }
 
@@ -183,7 +188,7 @@ void SvgFileStruct::CreateDocumentLayers(DocumentData& document, ActiveLayers& a
 {
     if (layerRoot->children.empty())
         throwFormatError("Read error!");
-    LayerContext context{document, progress};
+    LayerContext context{document, progress, m_damage};
     addLayers(context, layerRoot->children, 0);
     active.ids.push_back(1);
 }

@@ -643,6 +643,113 @@ TEST(SvgRender, ArcFlagsOtherThanZeroAreSetAndFaultyPathsDrawUpToTheFault)
     EXPECT_TRUE(svg.m_warnings[1].contains(QLatin1String("\"afterclose\""))) << svg.m_warnings[1].toStdString();
 }
 
+// The flat load of an SVG text, and the load's damage lines.
+struct FlatLoad {
+    QImage picture;
+    QStringList damage;
+};
+
+FlatLoad flatLoad(const QByteArray& text)
+{
+    QByteArray bytes = text;
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    FileFormatSVG svg;
+    DataStorage::PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    MetaData::ptr noMetadata;
+    FlatLoad r;
+    if (svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr))
+        r.picture = Pelor::Test::Svg::planeOnWhite(plane);
+    r.damage = svg.m_warnings;
+    return r;
+}
+
+// A path of n small full turns, each a step down and right of the last.
+QByteArray turningPath(int n)
+{
+    QByteArray d = "M10 10";
+    d.reserve(16 * n);
+    for (int i = 0; i < n; ++i)
+        d += " a5 5 0 1 0 1 1";
+    return d;
+}
+
+// Shapes whose drawn area passes the picture limits (more than 2^30 pixels
+// from the layer's origin) are drawn where they meet the page, as
+// rsvg-convert draws them; they came out blank. A wide stroke reaches four
+// times its width around its line.
+TEST(SvgRender, ShapesPastThePictureLimitsDrawTheirPartOnThePage)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='150'>";
+    const struct {
+        const char* name;
+        QByteArray shape;
+    } cases[] = {
+        {"a line of stroke width 10000", "<line x1='0' y1='75' x2='200' y2='75' stroke='black' stroke-width='10000'/>"},
+        {"a square of 60000 a side", "<polygon points='-30000,-30000 30000,-30000 30000,30000 -30000,30000' "
+                                     "fill='teal'/>"},
+        {"a stroked circle of radius 20000 through the page",
+         "<circle cx='100' cy='20075' r='20000' fill='none' stroke='navy' stroke-width='8'/>"},
+        {"a path of 40000 turns", "<path fill='red' d='" + turningPath(40000) + "'/>"},
+    };
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-limits-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = head + c.shape + "</svg>";
+        const FlatLoad ours = flatLoad(text);
+        ASSERT_FALSE(ours.picture.isNull());
+        EXPECT_TRUE(ours.damage.isEmpty()) << ours.damage.join(QLatin1Char('\n')).toStdString();
+        const QString path = dir.path() + QStringLiteral("/limits-%1.svg").arg(index++);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        const QString png = path + QStringLiteral(".rsvg.png");
+        const Pelor::Test::Vector::ToolResult t =
+            Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, path});
+        ASSERT_TRUE(t.ran && t.exitCode == 0) << t.err.toStdString();
+        const QImage theirs = QImage(png).convertToFormat(QImage::Format_RGB32);
+        if (qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"))
+            ours.picture.save(path + QStringLiteral(".plane.png"));
+        // The overlapping turns' edges are antialiased otherwise (about 1 %
+        // of the pixels); a blank picture differs in 3 % (the circle) or more.
+        int worst = 0;
+        const int differing = Pelor::Test::Svg::differingPixels(ours.picture, theirs, 24, &worst);
+        EXPECT_LE(differing, 200 * 150 / 100) << differing << " pixels differ by more than 24 (worst " << worst << ")";
+        EXPECT_GT(Pelor::Test::Svg::paintedPixels(theirs), 200 * 150 / 40);
+    }
+}
+
+// Where even the part on the page would pass the limits (a stroke whose
+// reach puts the layer's origin 40,000 pixels before the page), or a
+// gradient laid over the shape's box would span all of it, the shape is left
+// out and the load says so, naming it, instead of a blank success.
+TEST(SvgRender, ShapesThatCannotBeDrawnWithinThePictureLimitsAreReadWithDamage)
+{
+    const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='150'>"
+                            "<rect width='10' height='10' fill='red'/>";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"wide", "<line id='wide' x1='0' y1='75' x2='200' y2='75' stroke='black' stroke-width='20000'/>"},
+        {"shaded", "<linearGradient id='g' x1='0' y1='0' x2='200' y2='0' gradientUnits='userSpaceOnUse'>"
+                   "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>"
+                   "<polygon id='shaded' points='-30000,-30000 30000,-30000 30000,30000 -30000,30000' "
+                   "fill='url(#g)'/>"},
+    };
+    for (const auto& [id, shape] : cases) {
+        const FlatLoad r = flatLoad(head + shape + "</svg>");
+        ASSERT_FALSE(r.picture.isNull()) << id;
+        ASSERT_EQ(r.damage.size(), 1) << id;
+        EXPECT_TRUE(r.damage[0].contains(QStringLiteral("\"%1\"").arg(QLatin1String(id))))
+            << r.damage[0].toStdString();
+        // The rest of the page is drawn.
+        EXPECT_EQ(r.picture.pixel(5, 5), qRgb(255, 0, 0)) << id;
+    }
+}
+
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)
 {
     PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
