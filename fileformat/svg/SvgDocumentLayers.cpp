@@ -2,6 +2,7 @@
 // shapes, raster, text and text-on-path layers inserted in document order,
 // the last element on top.
 
+#include "datastorage/core/ImageLimits.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
@@ -130,6 +131,24 @@ void addRaster(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     d.id = int(insert(context, layer, parent));
 }
 
+// The page in the text's layout coordinates, a pixel wider each way, for a
+// render of what the page shows: a line of text may run on far past it. An
+// empty region (the whole text) where the placement has no inverse.
+DataStorage::Region pageInLayout(const TextLayer::sDataHolder& data, const ISize& page)
+{
+    const LayerXForm x = data.GetXForm(data.origin);
+    if (!x.Invertible())
+        return {};
+    DRect r;
+    DAffineTransform::MapRect(x.inverse, DRect(-1, -1, page.w + 1, page.h + 1), r);
+    const double limit = DataStorage::kMaxImageSide;
+    const double left = std::floor(r.left), top = std::floor(r.top), right = std::ceil(r.right),
+                 bottom = std::ceil(r.bottom);
+    if (!(left >= -limit && top >= -limit && right <= limit && bottom <= limit && left < right && top < bottom))
+        return {};
+    return DataStorage::Region(IRect(int(left), int(top), int(right), int(bottom)));
+}
+
 void addText(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
 {
     DataStorage::ProgressStage stage(context.progress);
@@ -144,7 +163,7 @@ void addText(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     data.origin = DPoint(d.x, d.y);
     text->SetPosition(d.x, d.y);
     data.plane = emptyPlane(context.document);
-    data.Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    data.Render(pageInLayout(data, context.document.Size()), QAbstractTextDocumentLayout::PaintContext(), nullptr);
     d.id = int(insert(context, layer, parent));
 }
 
