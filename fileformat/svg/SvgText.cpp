@@ -29,9 +29,8 @@ using namespace SvgNumbers;
 namespace {
 
 
-struct TextChar {
-    std::optional<double> x, y, dx, dy;
-    QChar ch;
+// The style and paint that the characters of one text node share.
+struct TextStyle {
     QVariant fill;
     QColor stroke = Qt::transparent;
     QByteArray fontFamily;
@@ -46,19 +45,48 @@ struct TextChar {
     QByteArray pathId;
     QString id;
     int anchor = 1;
+};
 
-    bool SameStyle(const TextChar& o) const
+// One character with the positions its elements give it; its style and the
+// style whose paint (fill, stroke, path and id) it takes are indexes into
+// the walk's styles, which the characters of a node share: a long text
+// costs a few bytes a character, not a style each.
+struct TextChar {
+    QChar ch;
+    int style = 0;
+    int paint = 0;
+    // Which of x, y, dx and dy (bits 0 to 3) are given, and their values.
+    uint8_t given = 0;
+    double values[4] = {};
+
+    std::optional<double> position(int i) const
     {
-        const auto colour = [](const QVariant& v) {
-            return v.userType() == QMetaType::QColor ? v.value<QColor>() : QColor();
-        };
-        return colour(fill) == colour(o.fill) && stroke == o.stroke && fontFamily == o.fontFamily &&
-               std::abs(fontSize - o.fontSize) <= 1e-6 && std::abs(weight - o.weight) <= 1e-6 &&
-               std::abs(letterSpacing - o.letterSpacing) <= 1e-6 && strokeWidth == o.strokeWidth &&
-               style == o.style && stretch == o.stretch && underline == o.underline && overline == o.overline &&
-               lineThrough == o.lineThrough && onPath == o.onPath && (!onPath || pathId == o.pathId);
+        return given & (1 << i) ? std::optional<double>(values[i]) : std::nullopt;
+    }
+    std::optional<double> x() const { return position(0); }
+    std::optional<double> y() const { return position(1); }
+    std::optional<double> dx() const { return position(2); }
+    std::optional<double> dy() const { return position(3); }
+    void setPosition(int i, double v)
+    {
+        given |= uint8_t(1 << i);
+        values[i] = v;
     }
 };
+
+// Whether two characters belong to one run: the same style (font, size,
+// decoration, stroke width, path or not) and the same paint.
+bool sameRunStyle(const std::vector<TextStyle>& styles, const TextChar& a, const TextChar& b)
+{
+    const TextStyle &s = styles[size_t(a.style)], &o = styles[size_t(b.style)];
+    const TextStyle &p = styles[size_t(a.paint)], &q = styles[size_t(b.paint)];
+    const auto colour = [](const QVariant& v) { return v.userType() == QMetaType::QColor ? v.value<QColor>() : QColor(); };
+    return colour(p.fill) == colour(q.fill) && p.stroke == q.stroke && s.fontFamily == o.fontFamily &&
+           std::abs(s.fontSize - o.fontSize) <= 1e-6 && std::abs(s.weight - o.weight) <= 1e-6 &&
+           std::abs(s.letterSpacing - o.letterSpacing) <= 1e-6 && s.strokeWidth == o.strokeWidth &&
+           s.style == o.style && s.stretch == o.stretch && s.underline == o.underline && s.overline == o.overline &&
+           s.lineThrough == o.lineThrough && s.onPath == o.onPath && (!s.onPath || p.pathId == q.pathId);
+}
 
 struct TextPositions {
     std::vector<double> x, y, dx, dy;
@@ -66,6 +94,7 @@ struct TextPositions {
 };
 
 struct TextWalk {
+    std::vector<TextStyle> styles;
     std::vector<TextChar> chars;
     std::vector<TextPositions> stack;
     int counter = 0;
@@ -103,8 +132,8 @@ public:
 private:
     QString NodeContent(const SvgNodeData::ptr& node);
     TextPositions Positions(const SvgNodeData::ptr& element);
-    void Style(const SvgNodeData::ptr& element, TextChar& c);
-    void Emit(TextWalk& walk, const TextChar& model, const QString& text);
+    void Style(const SvgNodeData::ptr& element, TextStyle& c);
+    void Emit(TextWalk& walk, TextStyle model, const QString& text);
     QFont MatchFont(const QByteArray& family);
     QByteArray ReferenceOf(const SvgNodeData::ptr& element);
 
@@ -172,7 +201,7 @@ TextPositions TextReader::Positions(const SvgNodeData::ptr& element)
     return p;
 }
 
-void TextReader::Style(const SvgNodeData::ptr& element, TextChar& c)
+void TextReader::Style(const SvgNodeData::ptr& element, TextStyle& c)
 {
     c.fontSize = finiteEmOf(m_file, element);
     switch (ComputedFontWeight(element.get())) {
@@ -221,11 +250,14 @@ void TextReader::Style(const SvgNodeData::ptr& element, TextChar& c)
     }
 }
 
-void TextReader::Emit(TextWalk& walk, const TextChar& model, const QString& text)
+void TextReader::Emit(TextWalk& walk, TextStyle model, const QString& text)
 {
+    const int style = int(walk.styles.size());
+    walk.styles.push_back(std::move(model));
     for (const QChar ch : text) {
-        TextChar c = model;
+        TextChar c;
         c.ch = ch;
+        c.style = c.paint = style;
         const int n = walk.counter;
         double sum = 0;
         bool shifted = false;
@@ -236,12 +268,12 @@ void TextReader::Emit(TextWalk& walk, const TextChar& model, const QString& text
                 shifted = true;
             }
             if (k < it->x.size()) {
-                c.x = it->x[k];
+                c.setPosition(0, it->x[k]);
                 break;
             }
         }
         if (shifted)
-            c.dx = sum;
+            c.setPosition(2, sum);
         sum = 0;
         shifted = false;
         for (auto it = walk.stack.rbegin(); it != walk.stack.rend(); ++it) {
@@ -251,12 +283,12 @@ void TextReader::Emit(TextWalk& walk, const TextChar& model, const QString& text
                 shifted = true;
             }
             if (k < it->y.size()) {
-                c.y = it->y[k];
+                c.setPosition(1, it->y[k]);
                 break;
             }
         }
         if (shifted)
-            c.dy = sum;
+            c.setPosition(3, sum);
         ++walk.counter;
         walk.chars.push_back(std::move(c));
     }
@@ -308,11 +340,11 @@ void TextReader::Collect(const SvgNodeData::ptr& element, TextWalk& walk)
         if (child->name.isEmpty() || child->name == "tref") {
             if (strings[i].isEmpty())
                 continue;
-            TextChar model;
+            TextStyle model;
             model.onPath = walk.onPath;
             model.pathId = walk.pathId;
             Style(child->name.isEmpty() ? element : child, model);
-            Emit(walk, model, strings[i]);
+            Emit(walk, std::move(model), strings[i]);
             continue;
         }
         if (child->name == "textPath") {
@@ -395,12 +427,8 @@ QFont TextReader::MatchFont(const QByteArray& value)
 void sharePaintWithSpaces(std::vector<TextChar>& chars)
 {
     for (size_t i = 1; i < chars.size(); ++i)
-        if (chars[i].ch == QChar(' ')) {
-            chars[i].fill = chars[i - 1].fill;
-            chars[i].stroke = chars[i - 1].stroke;
-            chars[i].pathId = chars[i - 1].pathId;
-            chars[i].id = chars[i - 1].id;
-        }
+        if (chars[i].ch == QChar(' '))
+            chars[i].paint = chars[i - 1].paint;
 }
 
 // Where a character's positions leave the pen.
@@ -427,8 +455,8 @@ struct PenPlace {
 class RunLayout {
 public:
     RunLayout(TextReader& reader, const SvgNodeData::ptr& text, const TextWalk& walk)
-        : m_reader(reader), m_text(text), m_placement(CombinedTransform(text.get())), m_pathLength(walk.pathLength),
-          m_startOffset(walk.startOffset)
+        : m_reader(reader), m_text(text), m_styles(walk.styles), m_placement(CombinedTransform(text.get())),
+          m_pathLength(walk.pathLength), m_startOffset(walk.startOffset)
     {
     }
 
@@ -441,13 +469,16 @@ private:
     double Advance();
     void StartRun(const TextChar& c, const PenPlace& pen, double lineY);
     TextRun NewRun(const TextChar& c, bool jump, double lineY) const;
-    QFont RunFont(const TextChar& c) const;
+    QFont RunFont(const TextStyle& c) const;
+    const TextStyle& StyleOf(const TextChar& c) const { return m_styles[size_t(c.style)]; }
+    const TextStyle& PaintOf(const TextChar& c) const { return m_styles[size_t(c.paint)]; }
     void Close(bool correct, bool jump, bool relative, double pen);
     double FittedWidth() const;
     void AlignOnPath();
 
     TextReader& m_reader;
     const SvgNodeData::ptr& m_text;
+    const std::vector<TextStyle>& m_styles;
     const DAffineTransform m_placement;
     const double m_pathLength;
     const double m_startOffset;
@@ -469,7 +500,7 @@ void RunLayout::Add(const TextChar& c)
 {
     const double lineY = m_y;
     const PenPlace pen = Place(c);
-    if (m_previous && !pen.jump && c.SameStyle(*m_previous) && m_y == lineY)
+    if (m_previous && !pen.jump && sameRunStyle(m_styles, c, *m_previous) && m_y == lineY)
         m_base = pen.relative ? pen.at : pen.at - Advance();
     else
         StartRun(c, pen, lineY);
@@ -483,19 +514,19 @@ PenPlace RunLayout::Place(const TextChar& c)
     PenPlace pen;
     pen.relative = bool(m_run);
     pen.at = m_run ? m_base : m_x;
-    if (c.x) {
-        pen.jump = std::abs((pen.relative ? pen.at + Advance() : pen.at) - *c.x) > 1e-6;
-        pen.at = *c.x;
+    if (const std::optional<double> x = c.x()) {
+        pen.jump = std::abs((pen.relative ? pen.at + Advance() : pen.at) - *x) > 1e-6;
+        pen.at = *x;
         pen.relative = false;
     }
-    if (c.y)
-        m_y = *c.y;
-    if (c.dx) {
-        pen.jump = std::abs(*c.dx) > 1e-6;
-        pen.at += *c.dx;
+    if (const std::optional<double> y = c.y())
+        m_y = *y;
+    if (const std::optional<double> dx = c.dx()) {
+        pen.jump = std::abs(*dx) > 1e-6;
+        pen.at += *dx;
     }
-    if (c.dy)
-        m_y += *c.dy;
+    if (const std::optional<double> dy = c.dy())
+        m_y += *dy;
     return pen;
 }
 
@@ -536,29 +567,31 @@ void RunLayout::StartRun(const TextChar& c, const PenPlace& pen, double lineY)
 TextRun RunLayout::NewRun(const TextChar& c, bool jump, double lineY) const
 {
     SvgFileStruct& file = m_reader.m_file;
+    const TextStyle& s = StyleOf(c);
+    const TextStyle& paint = PaintOf(c);
     TextRun next;
-    const TextChar* p = m_previous;
-    if (!p || jump || m_y != lineY || c.anchor != p->anchor || c.onPath != p->onPath || c.fill != p->fill) {
+    if (!m_previous || jump || m_y != lineY || s.anchor != StyleOf(*m_previous).anchor ||
+        s.onPath != StyleOf(*m_previous).onPath || paint.fill != PaintOf(*m_previous).fill) {
         next.startsLayer = true;
-        next.name = !c.id.isEmpty() ? c.id : QString::fromUtf8(m_text->id);
-        next.anchor = c.anchor;
+        next.name = !paint.id.isEmpty() ? paint.id : QString::fromUtf8(m_text->id);
+        next.anchor = s.anchor;
         next.transform =
-            c.onPath ? m_placement
-                     : SvgMatrixProduct(DAffineTransform(1, 0, 0, 0, 1, 0, m_x, m_y - c.fontSize, 1), m_placement);
-        next.onPath = c.onPath;
-        next.pathId = c.pathId;
+            s.onPath ? m_placement
+                     : SvgMatrixProduct(DAffineTransform(1, 0, 0, 0, 1, 0, m_x, m_y - s.fontSize, 1), m_placement);
+        next.onPath = s.onPath;
+        next.pathId = paint.pathId;
         next.pathX = Saturated(std::trunc(file.scale * m_x));
         next.pathY = Saturated(std::trunc(-file.scale * m_y));
     }
     next.startOffset = m_startOffset;
-    next.fill = c.fill;
-    next.stroke = c.stroke;
-    next.strokeWidth = c.strokeWidth;
-    next.font = RunFont(c);
+    next.fill = paint.fill;
+    next.stroke = paint.stroke;
+    next.strokeWidth = s.strokeWidth;
+    next.font = RunFont(s);
     return next;
 }
 
-QFont RunLayout::RunFont(const TextChar& c) const
+QFont RunLayout::RunFont(const TextStyle& c) const
 {
     QFont font;
     if (!c.fontFamily.isEmpty())
