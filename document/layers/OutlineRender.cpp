@@ -172,22 +172,34 @@ bool ConformPlaneFormat(DataStorage::PixelPlane::ptr_t& plane, DataStorage::Chan
     return true;
 }
 
-IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender& job, const ISize& documentSize,
-                     Buffers& buffers, DataStorage::Region* changed)
+namespace OutlineRenderDetail {
+namespace {
+
+bool withinLimits(double right, double bottom)
+{
+    return right <= DataStorage::kMaxImageSide && bottom <= DataStorage::kMaxImageSide &&
+           DataStorage::imageSizeAccepted(int64_t(right), int64_t(bottom));
+}
+
+} // namespace
+} // namespace OutlineRenderDetail
+
+OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender& job, const ISize& documentSize,
+                           Buffers& buffers, DataStorage::Region* changed)
 {
     const ShapesFill& fill = *job.fill;
     const ShapesStroke& stroke = *job.stroke;
     const bool hasStroke = stroke.Visible();
     const double a = hasStroke ? double(stroke.Extent()) : 0.0;
     const IPoint origin(floorToInt(job.position.x - a), floorToInt(job.position.y - a));
-    auto clearAll = [&] {
+    auto clearAll = [&](OutlineDrawn drawn = OutlineDrawn::Whole) {
         if (plane && plane->width() > 0 && plane->height() > 0) {
             plane.Detach();
             ClearAlpha(*plane, DataStorage::Region(plane->rect()));
             if (changed)
                 *changed = DataStorage::Region(plane->rect());
         }
-        return origin;
+        return drawn;
     };
     if (!job.outline || job.bounds.isEmpty() || !finite(job.bounds) || (!fill.Visible() && !hasStroke) ||
         !std::isfinite(job.position.x) || !std::isfinite(job.position.y))
@@ -210,13 +222,37 @@ IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender&
     if (!finite(area))
         return clearAll();
     const double right = std::ceil(area.right + a), bottom = std::ceil(area.bottom + a);
-    if (right > DataStorage::kMaxImageSide || bottom > DataStorage::kMaxImageSide || right < 1 || bottom < 1 ||
-        !DataStorage::imageSizeAccepted(int64_t(right), int64_t(bottom))) {
-        qCWarning(logCategory()) << "Vector layer: the drawn area exceeds the picture limits";
+    if (right < 1 || bottom < 1)
         return clearAll();
+    // The content, from the plane's origin; a content past the picture
+    // limits only where it meets the canvas, in a plane that reaches the
+    // canvas's far edges (its tiles elsewhere stay the shared clear tile).
+    IRect content;
+    OutlineDrawn result = OutlineDrawn::Whole;
+    if (withinLimits(right, bottom)) {
+        content = IRect(0, 0, int(right), int(bottom));
+    } else {
+        // A gradient that spans the layer's covered area would be laid over
+        // the drawn part alone.
+        if (fill.mode == 2 && fill.alignWithLayer) {
+            qCWarning(logCategory()) << "Vector layer: the drawn area exceeds the picture limits, and its gradient "
+                                        "spans all of it; nothing is drawn";
+            return clearAll(OutlineDrawn::Nothing);
+        }
+        const double left = std::max(0.0, -double(origin.x)), top = std::max(0.0, -double(origin.y));
+        const double canvasRight = std::min(right, double(documentSize.w) - origin.x);
+        const double canvasBottom = std::min(bottom, double(documentSize.h) - origin.y);
+        if (!(canvasRight > left) || !(canvasBottom > top))
+            return clearAll(OutlineDrawn::OnCanvas);
+        if (!withinLimits(canvasRight, canvasBottom)) {
+            qCWarning(logCategory()) << "Vector layer: the drawn area exceeds the picture limits, even up to the "
+                                        "canvas's edges; nothing is drawn";
+            return clearAll(OutlineDrawn::Nothing);
+        }
+        content = IRect(int(left), int(top), int(canvasRight), int(canvasBottom));
+        result = OutlineDrawn::OnCanvas;
     }
-    const int w = int(right), h = int(bottom);
-    const IRect content(0, 0, w, h);
+    const int w = content.right, h = content.bottom;
 
     if (!plane || plane->channelCount() == 0)
         plane = new DataStorage::PixelPlane(DataStorage::ChannelSet(0x201cu), DataStorage::ElementType::UInt8, ISize());
@@ -287,11 +323,11 @@ IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender&
         }
         toClear.subtract(content);
         ClearAlpha(*plane, toClear);
-        return origin;
+        return result;
     }
 
-    QImage& scratch = GetScratchImage(QSize(w, h), false);
-    const int tileW = std::min(w, scratch.width()), tileH = std::min(h, scratch.height());
+    QImage& scratch = GetScratchImage(QSize(content.width(), content.height()), false);
+    const int tileW = std::min(content.width(), scratch.width()), tileH = std::min(content.height(), scratch.height());
     QPainter painter(&scratch);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing, job.antialias);
@@ -318,8 +354,8 @@ IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender&
     const DAffineTransform& m = x.matrix;
     const QTransform base(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33);
     DataStorage::Region drawn;
-    for (int ty = 0; ty < h; ty += tileH) {
-        for (int tx = 0; tx < w; tx += tileW) {
+    for (int ty = content.top; ty < h; ty += tileH) {
+        for (int tx = content.left; tx < w; tx += tileW) {
             const IRect tile(tx, ty, std::min(tx + tileW, w), std::min(ty + tileH, h));
             if (outline.isEmpty()) {
                 toClear.addRect(tile);
@@ -369,7 +405,7 @@ IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender&
     }
     toClear.subtract(drawn);
     ClearAlpha(*plane, toClear);
-    return origin;
+    return result;
 }
 
 } // namespace Pelor::Document::Private

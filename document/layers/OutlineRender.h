@@ -9,9 +9,12 @@
 // image tile by tile, colour-managed from sRGB into the plane's format.
 //
 // The content reaches ceil(frame origin + size + stroke reach) on each axis,
-// so a stroke whose reach has a fraction is not cut. Geometry whose placed
-// area is not finite, exceeds the library's picture limits or comes through
-// a transform without inverse draws nothing (the plane's alpha cleared).
+// so a stroke whose reach has a fraction is not cut. A content past the
+// library's picture limits is drawn only where it meets the canvas, into a
+// plane that reaches the canvas's far edges; when even that plane would pass
+// them or the fill is a gradient laid over the layer's covered area, and
+// when the placed area is not finite or the transform has no inverse,
+// nothing is drawn (the plane's alpha cleared).
 
 #include "app/DGeometry.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -39,11 +42,21 @@ struct OutlineRender {
     bool antialias = true;
 };
 
+// What a render drew of the content.
+enum class OutlineDrawn {
+    Whole,
+    // Only the part on the canvas: the whole passes the picture limits.
+    OnCanvas,
+    // Nothing: the plane up to the canvas's far edges would pass them too,
+    // or a gradient would span the whole of them.
+    Nothing,
+};
+
 // Draws the outline into the plane (detached first when shared; a plane
 // without channels becomes 8-bit BGRA without profile); the changed plane
-// area goes into changed when given. Returns the plane's document origin.
-IPoint RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender& job, const ISize& documentSize,
-                     Buffers& buffers, DataStorage::Region* changed);
+// area goes into changed when given.
+OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender& job, const ISize& documentSize,
+                           Buffers& buffers, DataStorage::Region* changed);
 
 // The outline of a path list for filling and stroking: the combined shape,
 // with every subpath of a closed path (the closed flag, or an end on its

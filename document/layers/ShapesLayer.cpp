@@ -58,7 +58,7 @@ void ShapesLayer::sDataHolder::UpdateBounds(Layer& layer, const LayerXForm& xfor
     layer.SetPosition(position.x - e, position.y - e);
 }
 
-void ShapesLayer::sDataHolder::Render(const ISize& documentSize, Buffers& buffers, DataStorage::Region* changed)
+bool ShapesLayer::sDataHolder::Render(const ISize& documentSize, Buffers& buffers, DataStorage::Region* changed)
 {
     Private::OutlineRender job;
     const QPainterPath outline = paths ? Private::StrokableOutline(*paths) : QPainterPath();
@@ -68,7 +68,7 @@ void ShapesLayer::sDataHolder::Render(const ISize& documentSize, Buffers& buffer
     job.position = position;
     job.fill = &fill;
     job.stroke = &stroke;
-    Private::RenderOutline(plane, job, documentSize, buffers, changed);
+    return Private::RenderOutline(plane, job, documentSize, buffers, changed) != Private::OutlineDrawn::Nothing;
 }
 
 ShapesLayer::ShapesLayer()

@@ -55,8 +55,11 @@ public:
         // stroke's reach.
         void UpdateBounds(Layer& layer, const LayerXForm& xform);
         // Draws the shapes into the plane; the changed plane area goes into
-        // changed when given.
-        void Render(const ISize& documentSize, Buffers& buffers, DataStorage::Region* changed);
+        // changed when given. Shapes past the picture limits are drawn only
+        // where they meet the document; false when even that part cannot
+        // be drawn within the limits, or a gradient laid over the layer
+        // would span all of them (nothing is drawn).
+        bool Render(const ISize& documentSize, Buffers& buffers, DataStorage::Region* changed);
     };
 
     ShapesLayer();

@@ -400,14 +400,25 @@ void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
                                      x.matrix.m23, x.matrix.m31, x.matrix.m32, x.matrix.m33);
             // Each distinct glyph is cut into lines once; the glyphs are its
             // lines moved to their places (mapped point by point when the
-            // text is transformed).
+            // text is transformed). Glyphs that fall wholly outside the
+            // update area are left out (under an affine placing, whose
+            // mapped box holds the mapped glyph), so that the work and the
+            // memory follow the area drawn, not the length of the text.
             std::vector<QList<QPolygonF>> cut;
+            std::vector<QRectF> boxes;
             cut.reserve(glyphs.shapes.size());
-            for (const QPainterPath& shape : glyphs.shapes)
+            boxes.reserve(glyphs.shapes.size());
+            for (const QPainterPath& shape : glyphs.shapes) {
                 cut.push_back(Private::FlattenPath(shape, QTransform()));
+                boxes.push_back(shape.boundingRect());
+            }
             const bool moveOnly = placing.type() <= QTransform::TxTranslate;
+            const bool affine = placing.type() <= QTransform::TxShear;
+            const QRectF area(update.left - 1, update.top - 1, update.width() + 2, update.height() + 2);
             QList<QPolygonF> polygons = Private::FlattenPath(glyphs.decorations, placing);
             for (const auto& [index, at] : glyphs.placed) {
+                if (affine && !placing.mapRect(boxes[size_t(index)].translated(at)).intersects(area))
+                    continue;
                 for (const QPolygonF& piece : cut[size_t(index)]) {
                     QPolygonF p(piece.size());
                     if (moveOnly) {

@@ -71,11 +71,13 @@ DocumentData::ptr_t FileFormatSVG::ReadDocument(QIODevice* device, DataStorage::
     ActiveLayers active;
     file.CreateDocumentLayers(*document, active, progress);
     document->SetActiveLayers(active);
+    m_warnings = file.m_damage;
     return document;
 }
 
 bool FileFormatSVG::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!device)
         return false;
     return RunGuarded("FileFormatSVG", "LoadData", [&] {

@@ -2,6 +2,7 @@
 // shapes, raster, text and text-on-path layers inserted in document order,
 // the last element on top.
 
+#include "datastorage/core/ImageLimits.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
@@ -24,6 +25,8 @@ using Buffers = DataStorage::tBufferMgr<DataStorage::PixelPlane>;
 struct LayerContext {
     DocumentData& document;
     DataStorage::ProgressData* progress;
+    // What the layers could not draw, for the load's damage.
+    QStringList& damage;
     // Visible layers without the channel bit 0x4000.
     DataStorage::ChannelSet channels() const { return DataStorage::ChannelSet(document.Channels().bits() & ~0x4000u); }
 };
@@ -77,7 +80,10 @@ void addShapes(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     data.plane = emptyPlane(context.document);
     data.UpdateBounds(*shapes, data.GetXForm(false));
     Buffers buffers;
-    data.Render(context.document.Size(), buffers, nullptr);
+    if (!data.Render(context.document.Size(), buffers, nullptr))
+        context.damage.append(
+            QStringLiteral("the shape %1 is too large to draw within the picture limits; it is left out")
+                .arg(d.name.isEmpty() ? QStringLiteral("without an id") : QStringLiteral("\"%1\"").arg(d.name)));
     d.id = int(insert(context, layer, parent));
 }
 
@@ -125,6 +131,24 @@ void addRaster(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     d.id = int(insert(context, layer, parent));
 }
 
+// The page in the text's layout coordinates, a pixel wider each way, for a
+// render of what the page shows: a line of text may run on far past it. An
+// empty region (the whole text) where the placement has no inverse.
+DataStorage::Region pageInLayout(const TextLayer::sDataHolder& data, const ISize& page)
+{
+    const LayerXForm x = data.GetXForm(data.origin);
+    if (!x.Invertible())
+        return {};
+    DRect r;
+    DAffineTransform::MapRect(x.inverse, DRect(-1, -1, page.w + 1, page.h + 1), r);
+    const double limit = DataStorage::kMaxImageSide;
+    const double left = std::floor(r.left), top = std::floor(r.top), right = std::ceil(r.right),
+                 bottom = std::ceil(r.bottom);
+    if (!(left >= -limit && top >= -limit && right <= limit && bottom <= limit && left < right && top < bottom))
+        return {};
+    return DataStorage::Region(IRect(int(left), int(top), int(right), int(bottom)));
+}
+
 void addText(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
 {
     DataStorage::ProgressStage stage(context.progress);
@@ -139,7 +163,7 @@ void addText(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     data.origin = DPoint(d.x, d.y);
     text->SetPosition(d.x, d.y);
     data.plane = emptyPlane(context.document);
-    data.Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    data.Render(pageInLayout(data, context.document.Size()), QAbstractTextDocumentLayout::PaintContext(), nullptr);
     d.id = int(insert(context, layer, parent));
 }
 
@@ -183,7 +207,7 @@ void SvgFileStruct::CreateDocumentLayers(DocumentData& document, ActiveLayers& a
 {
     if (layerRoot->children.empty())
         throwFormatError("Read error!");
-    LayerContext context{document, progress};
+    LayerContext context{document, progress, m_damage};
     addLayers(context, layerRoot->children, 0);
     active.ids.push_back(1);
 }

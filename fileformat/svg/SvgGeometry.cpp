@@ -61,7 +61,13 @@ void SvgFileStruct::CollectBounds(const SvgNodeData* node, DRect& box)
         bool has = false;
         if (node->name == "path") {
             present = true;
+            // The commands that the layer draws: those before a fault, and
+            // none of data that draws before it moves.
+            bool moved = false;
             ForEachPathCommand(GetAttribute(node, QByteArrayLiteral("d")), [&](const PathStep& c) {
+                moved = moved || c.type == 'M';
+                if (!moved)
+                    return;
                 const int end = c.type == 'C' ? 2 : c.type == 'Q' ? 1 : 0;
                 if (c.type == 'M' || c.type == 'L' || c.type == 'Z' || c.type == 'C' || c.type == 'Q') {
                     h.join(c.points[end].x());

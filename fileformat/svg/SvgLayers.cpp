@@ -557,7 +557,9 @@ SVGLayerStruct::ptr SvgFileStruct::BuildPolygonLayer(const SvgNodeData::ptr& nod
 
 // All subpaths of a path go into one outline: its fill rule then applies
 // across them, as SVG draws them (separate outlines would be united, and an
-// even-odd hole filled).
+// even-odd hole filled). Data that cannot be read to its end is drawn up to
+// its first fault, and data that draws before it moves draws nothing, as
+// SVG has it; either is noted as damage.
 SVGLayerStruct::ptr SvgFileStruct::BuildPathLayer(const SvgNodeData::ptr& node, bool definitionOnly)
 {
     const bool oddEven = oddEvenOf(*this, node);
@@ -566,8 +568,11 @@ SVGLayerStruct::ptr SvgFileStruct::BuildPathLayer(const SvgNodeData::ptr& node, 
     if (NodeHasAttribute(node, QByteArrayLiteral("d"))) {
         VPath::shared_ptr_t outline;
         bool open = false;
-        ForEachPathCommand(GetAttribute(node.get(), QByteArrayLiteral("d")), [&](const PathStep& c) {
+        bool drawsBeforeMoving = false;
+        const bool readable = ForEachPathCommand(GetAttribute(node.get(), QByteArrayLiteral("d")), [&](const PathStep& c) {
             const auto at = [&](int i) { return DPoint(c.points[i].x(), c.points[i].y()); };
+            if (drawsBeforeMoving)
+                return;
             if (c.type == 'M') {
                 if (!outline)
                     outline = newPath(oddEven);
@@ -577,8 +582,10 @@ SVGLayerStruct::ptr SvgFileStruct::BuildPathLayer(const SvgNodeData::ptr& node, 
             }
             if (c.type != 'L' && c.type != 'C' && c.type != 'Q' && c.type != 'Z')
                 return;
-            if (!open)
-                throwFormatError("Read error!");
+            if (!open) {
+                drawsBeforeMoving = true;
+                return;
+            }
             switch (c.type) {
             case 'L': outline->lineTo(c.points[0].x(), c.points[0].y()); break;
             case 'C': outline->cubicTo(at(0), at(1), at(2)); break;
@@ -590,6 +597,8 @@ SVGLayerStruct::ptr SvgFileStruct::BuildPathLayer(const SvgNodeData::ptr& node, 
             default: break;
             }
         });
+        if (!readable || drawsBeforeMoving)
+            NotePathDamage(*node);
         if (outline)
             paths.push_back(outline);
     }

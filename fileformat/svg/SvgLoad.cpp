@@ -119,6 +119,10 @@ void SvgFileStruct::Parse()
     for (const auto& [id, definition] : defsById)
         BuildElementLayer(definition, true);
     BuildLayers(*layerRoot, root);
+    if (m_damagedPaths.size() > size_t(kMaxNamedPaths))
+        NoteDamage(QStringLiteral("the data of %1 more paths cannot be read to its end; each is drawn up to its "
+                                  "first fault")
+                       .arg(m_damagedPaths.size() - size_t(kMaxNamedPaths)));
 
     const double pixelsWide = std::trunc(w * scale);
     const double pixelsHigh = std::trunc(h * scale);

@@ -168,24 +168,35 @@ public:
             return true;
         return ToFiniteDouble(QByteArray::fromRawData(m_token, int(m_length)), value);
     }
-    // An arc flag: the single character "0" or "1" at the front of the
-    // token, which is taken off it ("1025" gives the flag 1 and leaves
-    // "025"), as the path grammar reads flags that optimisers write without
-    // separators; false for anything else.
+    // An arc flag, set unless its value is 0. A token that starts with a
+    // digit gives the flag by that digit alone and keeps the rest as the
+    // next number ("1025" is the flag 1, then 025; "10" the flag 1, then 0;
+    // "7" a set flag), so that flags written without separators read as the
+    // path grammar has them. A token that starts with a sign or a point is
+    // one number read whole ("-1" is set, "-0" is not). False for a token
+    // that is no number.
     bool TakeFlag(bool& flag)
     {
-        if (m_length == 0 || (m_token[0] != '0' && m_token[0] != '1'))
+        if (m_length == 0)
             return false;
-        flag = m_token[0] == '1';
-        if (m_length == 1) {
-            NextToken();
-        } else {
-            ++m_token;
-            --m_length;
-            // The rest is converted in full: the scan's value was the whole
-            // token's.
-            m_numberRead = false;
+        if (isDigit(m_token[0])) {
+            flag = m_token[0] != '0';
+            if (m_length == 1) {
+                NextToken();
+            } else {
+                ++m_token;
+                --m_length;
+                // The rest is converted in full: the scan's value was the
+                // whole token's.
+                m_numberRead = false;
+            }
+            return true;
         }
+        double value = 0;
+        if (!Number(value))
+            return false;
+        flag = value != 0;
+        NextToken();
         return true;
     }
 
@@ -225,8 +236,8 @@ private:
 };
 
 // The numbers of one command, arc flags (at the flag positions) as 1 or 0;
-// false when the data ends first. A token that is not a finite number, or a
-// flag that is not "0" or "1", ends parsing with "Read error!".
+// false when the data ends first. A token that is not a finite number ends
+// parsing with "Read error!".
 bool readNumbers(PathTokenizer& tokens, double* values, int count, const int* flagPositions = nullptr)
 {
     for (int i = 0; i < count; ++i) {
@@ -468,10 +479,25 @@ QVariant SvgFileStruct::ParsePathData(const QVariant& value)
     return ParsePathCommands(*source);
 }
 
-void SvgFileStruct::ForEachPathCommand(const QVariant& value, const PathSink& sink)
+bool SvgFileStruct::ForEachPathCommand(const QVariant& value, const PathSink& sink)
 {
-    std::unique_ptr<DataSource> source = OpenValue(value);
-    Pelor::Document::FileFormat::ParsePathData(*source, sink);
+    try {
+        std::unique_ptr<DataSource> source = OpenValue(value);
+        Pelor::Document::FileFormat::ParsePathData(*source, sink);
+    } catch (const FileFormatError&) {
+        return false;
+    }
+    return true;
+}
+
+void SvgFileStruct::NotePathDamage(const SvgNodeData& path)
+{
+    if (!m_damagedPaths.insert(&path).second || int(m_damagedPaths.size()) > kMaxNamedPaths)
+        return;
+    const QString name = path.id.isEmpty() ? QStringLiteral("a path without an id")
+                                           : QStringLiteral("path \"%1\"").arg(ValueText(path.id));
+    NoteDamage(QStringLiteral("the data of %1 cannot be read to its end; the path is drawn up to its first fault")
+                   .arg(name));
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -15,6 +15,12 @@
 // one throw "Read error!"; data that ends inside a command keeps the
 // commands before it.
 //
+// Arc flags are set unless they are 0. A flag token that starts with a
+// digit is that digit alone, the rest of the token the next number, as
+// optimisers write flags without separators ("a25 25 0 1025 25" is the
+// flags 1 and 0, then 25 25; "10" is 1, then 0; "7" is set); one that
+// starts with a sign or a point is a number read whole ("-1" is set).
+//
 // Arcs follow SVG's rules for the cases the conversion cannot draw: a zero
 // radius gives a straight line to the end point, an end point equal to the
 // start gives nothing; radii too small for the chord are enlarged (the arc

@@ -145,11 +145,19 @@ public:
     // error!" for anything else.
     std::unique_ptr<DataSource> OpenValue(const QVariant& value);
 
-    // Path data (the "d" of a "path", kept as read) as a command list, or
-    // command by command (see SvgPathData.h); "Read error!" for malformed
-    // data.
+    // Path data (the "d" of a "path", kept as read) as a command list (see
+    // SvgPathData.h); "Read error!" for malformed data.
     QVariant ParsePathData(const QVariant& value);
-    void ForEachPathCommand(const QVariant& value, const std::function<void(const PathStep&)>& sink);
+    // The same command by command. Data that cannot be read to its end gives
+    // the commands before its fault and the answer false: a path is drawn up
+    // to its first fault, as SVG draws it, and the data of one path never
+    // refuses the document.
+    bool ForEachPathCommand(const QVariant& value, const std::function<void(const PathStep&)>& sink);
+    // Notes, once per path record, that its data could not be read to its
+    // end, so that the load reports damage: the first kMaxNamedPaths paths
+    // by name, the others counted in one line at the end of Parse.
+    void NotePathDamage(const SvgNodeData& path);
+    static constexpr int kMaxNamedPaths = 8;
 
     // A deep copy of defsById[id] with the attributes and (two or more)
     // children of the definitions it references merged in; null when the
@@ -249,6 +257,8 @@ private:
     void CountCopies(int64_t records);
 
     std::set<QByteArray> m_resolving;
+    // The path records whose data NotePathDamage noted.
+    std::set<const SvgNodeData*> m_damagedPaths;
     // The XML elements being built, innermost last.
     std::vector<const XmlData*> m_building;
     int64_t m_copiedRecords = 0;

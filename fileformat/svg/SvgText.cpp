@@ -29,9 +29,8 @@ using namespace SvgNumbers;
 namespace {
 
 
-struct TextChar {
-    std::optional<double> x, y, dx, dy;
-    QChar ch;
+// The style and paint that the characters of one text node share.
+struct TextStyle {
     QVariant fill;
     QColor stroke = Qt::transparent;
     QByteArray fontFamily;
@@ -46,19 +45,48 @@ struct TextChar {
     QByteArray pathId;
     QString id;
     int anchor = 1;
+};
 
-    bool SameStyle(const TextChar& o) const
+// One character with the positions its elements give it; its style and the
+// style whose paint (fill, stroke, path and id) it takes are indexes into
+// the walk's styles, which the characters of a node share: a long text
+// costs a few bytes a character, not a style each.
+struct TextChar {
+    QChar ch;
+    int style = 0;
+    int paint = 0;
+    // Which of x, y, dx and dy (bits 0 to 3) are given, and their values.
+    uint8_t given = 0;
+    double values[4] = {};
+
+    std::optional<double> position(int i) const
     {
-        const auto colour = [](const QVariant& v) {
-            return v.userType() == QMetaType::QColor ? v.value<QColor>() : QColor();
-        };
-        return colour(fill) == colour(o.fill) && stroke == o.stroke && fontFamily == o.fontFamily &&
-               std::abs(fontSize - o.fontSize) <= 1e-6 && std::abs(weight - o.weight) <= 1e-6 &&
-               std::abs(letterSpacing - o.letterSpacing) <= 1e-6 && strokeWidth == o.strokeWidth &&
-               style == o.style && stretch == o.stretch && underline == o.underline && overline == o.overline &&
-               lineThrough == o.lineThrough && onPath == o.onPath && (!onPath || pathId == o.pathId);
+        return given & (1 << i) ? std::optional<double>(values[i]) : std::nullopt;
+    }
+    std::optional<double> x() const { return position(0); }
+    std::optional<double> y() const { return position(1); }
+    std::optional<double> dx() const { return position(2); }
+    std::optional<double> dy() const { return position(3); }
+    void setPosition(int i, double v)
+    {
+        given |= uint8_t(1 << i);
+        values[i] = v;
     }
 };
+
+// Whether two characters belong to one run: the same style (font, size,
+// decoration, stroke width, path or not) and the same paint.
+bool sameRunStyle(const std::vector<TextStyle>& styles, const TextChar& a, const TextChar& b)
+{
+    const TextStyle &s = styles[size_t(a.style)], &o = styles[size_t(b.style)];
+    const TextStyle &p = styles[size_t(a.paint)], &q = styles[size_t(b.paint)];
+    const auto colour = [](const QVariant& v) { return v.userType() == QMetaType::QColor ? v.value<QColor>() : QColor(); };
+    return colour(p.fill) == colour(q.fill) && p.stroke == q.stroke && s.fontFamily == o.fontFamily &&
+           std::abs(s.fontSize - o.fontSize) <= 1e-6 && std::abs(s.weight - o.weight) <= 1e-6 &&
+           std::abs(s.letterSpacing - o.letterSpacing) <= 1e-6 && s.strokeWidth == o.strokeWidth &&
+           s.style == o.style && s.stretch == o.stretch && s.underline == o.underline && s.overline == o.overline &&
+           s.lineThrough == o.lineThrough && s.onPath == o.onPath && (!s.onPath || p.pathId == q.pathId);
+}
 
 struct TextPositions {
     std::vector<double> x, y, dx, dy;
@@ -66,6 +94,7 @@ struct TextPositions {
 };
 
 struct TextWalk {
+    std::vector<TextStyle> styles;
     std::vector<TextChar> chars;
     std::vector<TextPositions> stack;
     int counter = 0;
@@ -103,12 +132,14 @@ public:
 private:
     QString NodeContent(const SvgNodeData::ptr& node);
     TextPositions Positions(const SvgNodeData::ptr& element);
-    void Style(const SvgNodeData::ptr& element, TextChar& c);
-    void Emit(TextWalk& walk, const TextChar& model, const QString& text);
+    void Style(const SvgNodeData::ptr& element, TextStyle& c);
+    void Emit(TextWalk& walk, TextStyle model, const QString& text);
     QFont MatchFont(const QByteArray& family);
     QByteArray ReferenceOf(const SvgNodeData::ptr& element);
 
     SvgFileStruct& m_file;
+
+    friend class RunLayout;
 };
 
 // The em size, 0 when not finite.
@@ -170,7 +201,7 @@ TextPositions TextReader::Positions(const SvgNodeData::ptr& element)
     return p;
 }
 
-void TextReader::Style(const SvgNodeData::ptr& element, TextChar& c)
+void TextReader::Style(const SvgNodeData::ptr& element, TextStyle& c)
 {
     c.fontSize = finiteEmOf(m_file, element);
     switch (ComputedFontWeight(element.get())) {
@@ -219,11 +250,14 @@ void TextReader::Style(const SvgNodeData::ptr& element, TextChar& c)
     }
 }
 
-void TextReader::Emit(TextWalk& walk, const TextChar& model, const QString& text)
+void TextReader::Emit(TextWalk& walk, TextStyle model, const QString& text)
 {
+    const int style = int(walk.styles.size());
+    walk.styles.push_back(std::move(model));
     for (const QChar ch : text) {
-        TextChar c = model;
+        TextChar c;
         c.ch = ch;
+        c.style = c.paint = style;
         const int n = walk.counter;
         double sum = 0;
         bool shifted = false;
@@ -234,12 +268,12 @@ void TextReader::Emit(TextWalk& walk, const TextChar& model, const QString& text
                 shifted = true;
             }
             if (k < it->x.size()) {
-                c.x = it->x[k];
+                c.setPosition(0, it->x[k]);
                 break;
             }
         }
         if (shifted)
-            c.dx = sum;
+            c.setPosition(2, sum);
         sum = 0;
         shifted = false;
         for (auto it = walk.stack.rbegin(); it != walk.stack.rend(); ++it) {
@@ -249,12 +283,12 @@ void TextReader::Emit(TextWalk& walk, const TextChar& model, const QString& text
                 shifted = true;
             }
             if (k < it->y.size()) {
-                c.y = it->y[k];
+                c.setPosition(1, it->y[k]);
                 break;
             }
         }
         if (shifted)
-            c.dy = sum;
+            c.setPosition(3, sum);
         ++walk.counter;
         walk.chars.push_back(std::move(c));
     }
@@ -306,11 +340,11 @@ void TextReader::Collect(const SvgNodeData::ptr& element, TextWalk& walk)
         if (child->name.isEmpty() || child->name == "tref") {
             if (strings[i].isEmpty())
                 continue;
-            TextChar model;
+            TextStyle model;
             model.onPath = walk.onPath;
             model.pathId = walk.pathId;
             Style(child->name.isEmpty() ? element : child, model);
-            Emit(walk, model, strings[i]);
+            Emit(walk, std::move(model), strings[i]);
             continue;
         }
         if (child->name == "textPath") {
@@ -387,156 +421,238 @@ QFont TextReader::MatchFont(const QByteArray& value)
     return font;
 }
 
-std::list<TextRun> TextReader::Runs(const SvgNodeData::ptr& text)
+// Spaces take the paint, path and id of the character before them, so
+// that white space between two differently painted words does not end a
+// run of its own.
+void sharePaintWithSpaces(std::vector<TextChar>& chars)
 {
-    TextWalk walk;
-    Collect(text, walk);
-    std::list<TextRun> out;
-    std::vector<TextChar>& chars = walk.chars;
-    const DAffineTransform t0 = CombinedTransform(text.get());
     for (size_t i = 1; i < chars.size(); ++i)
-        if (chars[i].ch == QChar(' ')) {
-            chars[i].fill = chars[i - 1].fill;
-            chars[i].stroke = chars[i - 1].stroke;
-            chars[i].pathId = chars[i - 1].pathId;
-            chars[i].id = chars[i - 1].id;
-        }
-    if (chars.empty())
-        return out;
-    // The pen advances by each character's share of its run's bounding
-    // width: after a character that is not white space the run's advance is
-    // the bounding width of its text so far (when that has ink), after white
-    // space it grows by the advance of a space. Within a run the pen is the
-    // run's base plus that advance, measured only where a position needs the
-    // pen (an x, a dx that starts a new run, the last run): a few
-    // measurements of a run's text instead of one per character, so that a
-    // line of n characters takes time linear in n.
-    double x = 0, y = 0;
-    double base = 0, space = 0;
-    std::optional<double> startX;
-    std::optional<TextRun> run;
-    std::optional<QFontMetricsF> metrics;
-    std::optional<double> measured; // the run's advance, while its text stays
-    const TextChar* previous = nullptr;
-    const auto runAdvance = [&] {
-        if (measured)
-            return *measured;
-        const QString& text = run->text;
-        int last = int(text.size()) - 1;
-        while (last >= 0 && text[last].isSpace())
-            --last;
-        const int trailing = int(text.size()) - 1 - last;
-        measured = double(text.size()) * space;
-        if (last >= 0) {
-            const QRectF r = metrics->boundingRect(text.left(last + 1));
-            if (r.width() > 0 && r.height() > 0)
-                measured = r.width() + trailing * space;
-        }
-        return *measured;
-    };
-    // Ends the run with the pen where the positions of the character after
-    // it leave it, given as an absolute position or, when `relative`, as an
-    // offset from the run's advance; corrected to the run's advance of whole
-    // text unless the character jumps.
-    const auto close = [&](bool correct, bool jump, bool relative, double pen) {
-        // The width of the trimmed text, cut to the longest leading part
-        // that fits a path's length (the width grows with the part: the cut
-        // is found by halving).
-        const QString trimmed = run->text.trimmed();
-        double w = metrics->boundingRect(trimmed).width();
-        if (walk.pathLength > 0 && w > walk.pathLength) {
-            int fits = 0, over = int(trimmed.size());
-            w = 0;
-            while (over - fits > 1) {
-                const int mid = fits + (over - fits) / 2;
-                const double part = metrics->boundingRect(trimmed.left(mid)).width();
-                if (part > walk.pathLength) {
-                    over = mid;
-                } else {
-                    fits = mid;
-                    w = part;
-                }
-            }
-        }
-        run->width = w;
-        if (correct && !jump)
-            x = relative ? pen + metrics->horizontalAdvance(run->text)
-                         : pen + metrics->horizontalAdvance(run->text) - runAdvance();
-        else
-            x = relative ? pen + runAdvance() : pen;
-        out.push_back(*run);
-    };
-    for (const TextChar& q : chars) {
-        const double prevY = y;
-        bool jump = false;
-        // Where this character's positions leave the pen: within a run an
-        // offset from the run's advance until an x places it.
-        bool relative = bool(run);
-        double pen = run ? base : x;
-        if (q.x) {
-            jump = std::abs((relative ? pen + runAdvance() : pen) - *q.x) > 1e-6;
-            pen = *q.x;
-            relative = false;
-        }
-        if (q.y)
-            y = *q.y;
-        if (q.dx) {
-            jump = std::abs(*q.dx) > 1e-6;
-            pen += *q.dx;
-        }
-        if (q.dy)
-            y += *q.dy;
-        const bool continues = previous && !jump && q.SameStyle(*previous) && y == prevY;
-        if (continues) {
-            base = relative ? pen : pen - runAdvance();
-        } else {
-            if (run)
-                close(true, jump, relative, pen);
-            else
-                x = pen;
-            if (!startX)
-                startX = x;
-            TextRun next;
-            if (!previous || jump || y != prevY || q.anchor != previous->anchor || q.onPath != previous->onPath ||
-                q.fill != previous->fill) {
-                next.startsLayer = true;
-                next.name = !q.id.isEmpty() ? q.id : QString::fromUtf8(text->id);
-                next.anchor = q.anchor;
-                next.transform = q.onPath ? t0
-                                          : SvgMatrixProduct(DAffineTransform(1, 0, 0, 0, 1, 0, x, y - q.fontSize, 1), t0);
-                next.onPath = q.onPath;
-                next.pathId = q.pathId;
-                next.pathX = Saturated(std::trunc(m_file.scale * x));
-                next.pathY = Saturated(std::trunc(-m_file.scale * y));
-            }
-            next.startOffset = walk.startOffset;
-            next.fill = q.fill;
-            next.stroke = q.stroke;
-            next.strokeWidth = q.strokeWidth;
-            if (!q.fontFamily.isEmpty())
-                next.font = MatchFont(q.fontFamily);
-            const double points = q.fontSize * 72 / m_file.yResolution;
-            next.font.setPointSizeF(points > 0 && std::isfinite(points) ? std::min(points, 16000.0) : 1.0);
-            next.font.setWeight(int(q.weight));
-            next.font.setStyle(QFont::Style(q.style));
-            next.font.setStretch(q.stretch);
-            next.font.setUnderline(q.underline);
-            next.font.setOverline(q.overline);
-            next.font.setStrikeOut(q.lineThrough);
-            next.font.setLetterSpacing(QFont::AbsoluteSpacing, q.letterSpacing);
-            run = next;
-            metrics.emplace(run->font);
-            space = metrics->horizontalAdvance(QChar(' '));
-            base = x;
-        }
-        run->text.append(q.ch);
-        measured.reset();
-        previous = &q;
+        if (chars[i].ch == QChar(' '))
+            chars[i].paint = chars[i - 1].paint;
+}
+
+// Where a character's positions leave the pen.
+struct PenPlace {
+    // Within a run an offset from the run's advance (relative) until an x
+    // places it absolutely.
+    double at = 0;
+    bool relative = false;
+    // The character does not follow on where the text before it ends.
+    bool jump = false;
+};
+
+// Lays a text element's characters out into runs of one style on one line,
+// one character at a time.
+//
+// The pen advances by each character's share of its run's bounding width:
+// after a character that is not white space the run's advance is the
+// bounding width of its text so far (when that has ink), after white space
+// it grows by the advance of a space. Within a run the pen is the run's base
+// plus that advance, measured only where a position needs the pen (an x, a
+// dx that starts a new run, the end of the run): a few measurements of a
+// run's text instead of one per character, so that the layout takes time
+// linear in the length of the text.
+class RunLayout {
+public:
+    RunLayout(TextReader& reader, const SvgNodeData::ptr& text, const TextWalk& walk)
+        : m_reader(reader), m_text(text), m_styles(walk.styles), m_placement(CombinedTransform(text.get())),
+          m_pathLength(walk.pathLength), m_startOffset(walk.startOffset)
+    {
     }
-    if (run)
-        close(false, false, true, base);
-    const double total = x - startX.value_or(0);
-    for (TextRun& r : out) {
+
+    void Add(const TextChar& c);
+    // Ends the last run and places the runs on a path by their anchor.
+    std::list<TextRun> Finish();
+
+private:
+    PenPlace Place(const TextChar& c);
+    double Advance();
+    void StartRun(const TextChar& c, const PenPlace& pen, double lineY);
+    TextRun NewRun(const TextChar& c, bool jump, double lineY) const;
+    QFont RunFont(const TextStyle& c) const;
+    const TextStyle& StyleOf(const TextChar& c) const { return m_styles[size_t(c.style)]; }
+    const TextStyle& PaintOf(const TextChar& c) const { return m_styles[size_t(c.paint)]; }
+    void Close(bool correct, bool jump, bool relative, double pen);
+    double FittedWidth() const;
+    void AlignOnPath();
+
+    TextReader& m_reader;
+    const SvgNodeData::ptr& m_text;
+    const std::vector<TextStyle>& m_styles;
+    const DAffineTransform m_placement;
+    const double m_pathLength;
+    const double m_startOffset;
+    std::list<TextRun> m_out;
+    // The pen where the last run ended, and the line's y.
+    double m_x = 0, m_y = 0;
+    // The run's start, against which its advance counts, and its font's
+    // advance of a space.
+    double m_base = 0, m_space = 0;
+    std::optional<double> m_startX;
+    std::optional<TextRun> m_run;
+    std::optional<QFontMetricsF> m_metrics;
+    // The run's advance, while its text stays as it was measured.
+    std::optional<double> m_measured;
+    const TextChar* m_previous = nullptr;
+};
+
+void RunLayout::Add(const TextChar& c)
+{
+    const double lineY = m_y;
+    const PenPlace pen = Place(c);
+    if (m_previous && !pen.jump && sameRunStyle(m_styles, c, *m_previous) && m_y == lineY)
+        m_base = pen.relative ? pen.at : pen.at - Advance();
+    else
+        StartRun(c, pen, lineY);
+    m_run->text.append(c.ch);
+    m_measured.reset();
+    m_previous = &c;
+}
+
+PenPlace RunLayout::Place(const TextChar& c)
+{
+    PenPlace pen;
+    pen.relative = bool(m_run);
+    pen.at = m_run ? m_base : m_x;
+    if (const std::optional<double> x = c.x()) {
+        pen.jump = std::abs((pen.relative ? pen.at + Advance() : pen.at) - *x) > 1e-6;
+        pen.at = *x;
+        pen.relative = false;
+    }
+    if (const std::optional<double> y = c.y())
+        m_y = *y;
+    if (const std::optional<double> dx = c.dx()) {
+        pen.jump = std::abs(*dx) > 1e-6;
+        pen.at += *dx;
+    }
+    if (const std::optional<double> dy = c.dy())
+        m_y += *dy;
+    return pen;
+}
+
+double RunLayout::Advance()
+{
+    if (m_measured)
+        return *m_measured;
+    const QString& text = m_run->text;
+    int last = int(text.size()) - 1;
+    while (last >= 0 && text[last].isSpace())
+        --last;
+    const int trailing = int(text.size()) - 1 - last;
+    m_measured = double(text.size()) * m_space;
+    if (last >= 0) {
+        const QRectF r = m_metrics->boundingRect(text.left(last + 1));
+        if (r.width() > 0 && r.height() > 0)
+            m_measured = r.width() + trailing * m_space;
+    }
+    return *m_measured;
+}
+
+void RunLayout::StartRun(const TextChar& c, const PenPlace& pen, double lineY)
+{
+    if (m_run)
+        Close(true, pen.jump, pen.relative, pen.at);
+    else
+        m_x = pen.at;
+    if (!m_startX)
+        m_startX = m_x;
+    m_run = NewRun(c, pen.jump, lineY);
+    m_metrics.emplace(m_run->font);
+    m_space = m_metrics->horizontalAdvance(QChar(' '));
+    m_base = m_x;
+}
+
+// A run of the character's style at the pen. It starts a layer at the
+// first character, after a jump or a change of line, anchor, path or fill.
+TextRun RunLayout::NewRun(const TextChar& c, bool jump, double lineY) const
+{
+    SvgFileStruct& file = m_reader.m_file;
+    const TextStyle& s = StyleOf(c);
+    const TextStyle& paint = PaintOf(c);
+    TextRun next;
+    if (!m_previous || jump || m_y != lineY || s.anchor != StyleOf(*m_previous).anchor ||
+        s.onPath != StyleOf(*m_previous).onPath || paint.fill != PaintOf(*m_previous).fill) {
+        next.startsLayer = true;
+        next.name = !paint.id.isEmpty() ? paint.id : QString::fromUtf8(m_text->id);
+        next.anchor = s.anchor;
+        next.transform =
+            s.onPath ? m_placement
+                     : SvgMatrixProduct(DAffineTransform(1, 0, 0, 0, 1, 0, m_x, m_y - s.fontSize, 1), m_placement);
+        next.onPath = s.onPath;
+        next.pathId = paint.pathId;
+        next.pathX = Saturated(std::trunc(file.scale * m_x));
+        next.pathY = Saturated(std::trunc(-file.scale * m_y));
+    }
+    next.startOffset = m_startOffset;
+    next.fill = paint.fill;
+    next.stroke = paint.stroke;
+    next.strokeWidth = s.strokeWidth;
+    next.font = RunFont(s);
+    return next;
+}
+
+QFont RunLayout::RunFont(const TextStyle& c) const
+{
+    QFont font;
+    if (!c.fontFamily.isEmpty())
+        font = m_reader.MatchFont(c.fontFamily);
+    const double points = c.fontSize * 72 / m_reader.m_file.yResolution;
+    font.setPointSizeF(points > 0 && std::isfinite(points) ? std::min(points, 16000.0) : 1.0);
+    font.setWeight(int(c.weight));
+    font.setStyle(QFont::Style(c.style));
+    font.setStretch(c.stretch);
+    font.setUnderline(c.underline);
+    font.setOverline(c.overline);
+    font.setStrikeOut(c.lineThrough);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, c.letterSpacing);
+    return font;
+}
+
+// Ends the run with the pen where the positions of the character after it
+// leave it, given as an absolute position or, when `relative`, as an offset
+// from the run's advance; corrected to the run's advance of whole text
+// unless the character jumps.
+void RunLayout::Close(bool correct, bool jump, bool relative, double pen)
+{
+    m_run->width = FittedWidth();
+    if (correct && !jump)
+        m_x = relative ? pen + m_metrics->horizontalAdvance(m_run->text)
+                       : pen + m_metrics->horizontalAdvance(m_run->text) - Advance();
+    else
+        m_x = relative ? pen + Advance() : pen;
+    m_out.push_back(*m_run);
+}
+
+// The width of the run's trimmed text, cut to the longest leading part that
+// fits the path's length (the width grows with the part: the cut is found
+// by halving).
+double RunLayout::FittedWidth() const
+{
+    const QString trimmed = m_run->text.trimmed();
+    double w = m_metrics->boundingRect(trimmed).width();
+    if (m_pathLength > 0 && w > m_pathLength) {
+        int fits = 0, over = int(trimmed.size());
+        w = 0;
+        while (over - fits > 1) {
+            const int mid = fits + (over - fits) / 2;
+            const double part = m_metrics->boundingRect(trimmed.left(mid)).width();
+            if (part > m_pathLength) {
+                over = mid;
+            } else {
+                fits = mid;
+                w = part;
+            }
+        }
+    }
+    return w;
+}
+
+// Runs on a path start where their anchor puts them against the whole
+// text's advance.
+void RunLayout::AlignOnPath()
+{
+    const double total = m_x - m_startX.value_or(0);
+    for (TextRun& r : m_out) {
         if (!r.onPath)
             continue;
         if (r.anchor == 2)
@@ -544,7 +660,25 @@ std::list<TextRun> TextReader::Runs(const SvgNodeData::ptr& text)
         else if (r.anchor == 4)
             r.pathX = Saturated(std::trunc(r.pathX + (total - r.width) * -0.5));
     }
-    return out;
+}
+
+std::list<TextRun> RunLayout::Finish()
+{
+    if (m_run)
+        Close(false, false, true, m_base);
+    AlignOnPath();
+    return std::move(m_out);
+}
+
+std::list<TextRun> TextReader::Runs(const SvgNodeData::ptr& text)
+{
+    TextWalk walk;
+    Collect(text, walk);
+    sharePaintWithSpaces(walk.chars);
+    RunLayout layout(*this, text, walk);
+    for (const TextChar& c : walk.chars)
+        layout.Add(c);
+    return layout.Finish();
 }
 
 DPoint mapped(const DAffineTransform& m, double x, double y) { return DAffineTransform::MapPoint(m, {x, y}); }

@@ -74,7 +74,14 @@ TEST(SvgHostile, EveryCraftedFileEndsCleanly)
         {"end of data inside an attribute", "<svg width='10", false, {}},
         {"a malformed number in a path", "<svg><path d='M0 0 L10 x 20'/></svg>", false, {}},
         {"a megabyte of path letters", "<svg><path d='M0 0 L" + QByteArray(1 << 20, 'x') + "'/></svg>", false, {}},
-        {"numbers after a close", "<svg><path d='M0 0 L1 1 Z 5 5 5 5'/></svg>", false, {}},
+        // The data of one path never refuses the document: the path is
+        // drawn up to its fault, and the load notes the damage.
+        {"numbers after a close", "<svg><path d='M0 0 L1 1 Z 5 5 5 5'/></svg>", true,
+         [](SvgFileStruct& f) {
+             EXPECT_EQ(f.width, 1u);
+             EXPECT_EQ(f.layerRoot->children.at(0)->shapes->paths->front()->points().size(), 3u);
+             EXPECT_EQ(f.m_damage.size(), 1);
+         }},
         {"a zero-radius arc", "<svg><path d='M0 0 A0 0 0 0 1 20 10'/></svg>", true,
          [](SvgFileStruct& f) {
              const SvgNodeData* path = findRecord(f.root.get(), "path");
@@ -98,7 +105,11 @@ TEST(SvgHostile, EveryCraftedFileEndsCleanly)
         {"an unterminated style sheet", "<svg width='1' height='1'><style>.a{fill:red</style><g class='a'/></svg>",
          true, {}},
         // Layer descriptions.
-        {"drawing before the first move", "<svg width='9' height='9'><path d='L 5 5'/></svg>", false, {}},
+        {"drawing before the first move", "<svg width='9' height='9'><path d='L 5 5'/></svg>", true,
+         [](SvgFileStruct& f) {
+             EXPECT_TRUE(f.layerRoot->children.at(0)->shapes->paths->empty());
+             EXPECT_EQ(f.m_damage.size(), 1);
+         }},
         // After a close the next subpath starts where the closed one did.
         {"drawing after a close", "<svg width='9' height='9'><path d='M0 0 L 9 0 Z L 5 5'/></svg>", true,
          [](SvgFileStruct& f) { EXPECT_EQ(f.layerRoot->children.at(0)->shapes->paths->front()->points().size(), 5u); }},

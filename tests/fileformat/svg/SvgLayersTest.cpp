@@ -162,14 +162,46 @@ TEST(SvgShapes, TheCircleUsesTheQuarterEllipseConstant)
     EXPECT_DOUBLE_EQ(it->second->front()->points()[0].x, 10);
 }
 
-TEST(SvgShapes, PathDataThatDrawsBeforeMovingIsAReadError)
+// Path data with a fault draws what comes before the fault, as SVG draws
+// it (data that draws before it moves draws nothing), and the load notes
+// the damage naming the path; the document is never refused for it. Each
+// outline equals that of the data cut before its fault, which loads clean.
+TEST(SvgShapes, PathDataWithAFaultDrawsUpToItAndIsNotedAsDamage)
 {
-    InMemory m("<svg width='10' height='10'><path d='L 1 1'/></svg>");
-    try {
+    const std::pair<const char*, const char*> cases[] = {
+        {"M1 1 L8 1 L8 8 Z M2 2 L5 2 x 3", "M1 1 L8 1 L8 8 Z M2 2 L5 2"},
+        {"M1 1 L8 1 L8 8 Z 5 5", "M1 1 L8 1 L8 8 Z"},
+        {"M1 1 L8 1 8 8 1e 3", "M1 1 L8 1 8 8"},
+        {"M1 1 L8 1 L8 8 L - 3", "M1 1 L8 1 L8 8"},
+        {"M1 1 L8 1 L 1E5 3", "M1 1 L8 1"},
+        {"M1 1 L8 1 A3 3 0 1 x 5 5", "M1 1 L8 1"},
+        {"M1 1 L8 1 X 5 5", "M1 1 L8 1"},
+        {"L 5 5 L 8 8", ""},
+        {"10 20 L 8 8", ""},
+    };
+    const auto load = [](const char* d, QStringList& damage) {
+        InMemory m(QByteArray("<svg width='10' height='10'><rect width='1' height='1'/><path id='p' d='") + d +
+                   "'/></svg>");
+        std::vector<std::pair<double, double>> points;
         m.file->Parse();
-        ADD_FAILURE() << "parsed";
-    } catch (const FileFormatError& e) {
-        EXPECT_EQ(e.m_message, QStringLiteral("Read error!"));
+        damage = m.file->m_damage;
+        const SVGLayerStruct& path = *m.file->layerRoot->children.at(1);
+        for (const auto& outline : *shapesOf(path).paths)
+            for (const auto& p : outline->points())
+                points.emplace_back(p.x, p.y);
+        return points;
+    };
+    for (const auto& [faulty, cut] : cases) {
+        QStringList damage, none;
+        try {
+            EXPECT_EQ(load(faulty, damage), load(cut, none)) << faulty;
+        } catch (const FileFormatError& e) {
+            ADD_FAILURE() << faulty << ": " << e.m_message.toStdString();
+            continue;
+        }
+        ASSERT_EQ(damage.size(), 1) << faulty;
+        EXPECT_TRUE(damage[0].contains(QLatin1String("path \"p\""))) << damage[0].toStdString();
+        EXPECT_TRUE(none.isEmpty()) << cut;
     }
 }
 
@@ -453,10 +485,11 @@ TEST(SvgImages, LinkedImagesOpenOnlyInsideTheSvgFilesFolder)
 }
 
 // The composite of a document against rsvg-convert's rendering of the same
-// file, twice: the layer tree composited by the test's own double-precision
-// model, and the flat load (the scene graph's composite). Edges differ by
-// antialiasing: a few pixels may differ by more.
-void expectMatchesRsvg(const QString& svgPath, int tolerance, double edgeShare)
+// file (or of the oracle file, when given), twice: the layer tree composited
+// by the test's own double-precision model, and the flat load (the scene
+// graph's composite). Edges differ by antialiasing: a few pixels may differ
+// by more.
+void expectMatchesRsvg(const QString& svgPath, int tolerance, double edgeShare, const QString& oraclePath = {})
 {
     QFile in(svgPath);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -477,9 +510,10 @@ void expectMatchesRsvg(const QString& svgPath, int tolerance, double edgeShare)
         flat.save(svgPath + QStringLiteral(".plane.png"));
     }
     EXPECT_GT(Pelor::Test::Svg::paintedPixels(ours), ours.width() * ours.height() / 5) << "the composite is mostly empty";
-    const QString png = svgPath + QStringLiteral(".rsvg.png");
+    const QString oracle = oraclePath.isEmpty() ? svgPath : oraclePath;
+    const QString png = oracle + QStringLiteral(".rsvg.png");
     const Pelor::Test::Vector::ToolResult t =
-        Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, svgPath});
+        Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, oracle});
     ASSERT_TRUE(t.ran && t.exitCode == 0) << t.err.toStdString();
     const QImage theirs = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(theirs.size(), ours.size());
@@ -508,18 +542,27 @@ constexpr const char* kHandWritten = R"svg(<?xml version="1.0" encoding="UTF-8"?
 </svg>
 )svg";
 
-// The same for a file of the text, written into a folder of its own (kept
-// with PELOR_SVG_KEEP_COMPOSITE).
-void expectTextMatchesRsvg(const char* name, const char* text, int tolerance, double edgeShare)
+// The same for a file of the text (against rsvg-convert's rendering of the
+// oracle text, when given), written into a folder of its own (kept with
+// PELOR_SVG_KEEP_COMPOSITE).
+void expectTextMatchesRsvg(const char* name, const char* text, int tolerance, double edgeShare,
+                           const char* oracle = nullptr)
 {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-%1-XXXXXX").arg(QLatin1String(name)));
     dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    const auto write = [&](const QString& path, const char* bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
     const QString path = dir.path() + "/" + QLatin1String(name) + ".svg";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    f.close();
-    expectMatchesRsvg(path, tolerance, edgeShare);
+    write(path, text);
+    QString oraclePath;
+    if (oracle) {
+        oraclePath = dir.path() + "/" + QLatin1String(name) + "-oracle.svg";
+        write(oraclePath, oracle);
+    }
+    expectMatchesRsvg(path, tolerance, edgeShare, oraclePath);
 }
 
 TEST(SvgRender, HandWrittenShapesCompositeAsRsvgRendersThem)
@@ -557,6 +600,154 @@ TEST(SvgRender, ArcsCompositeAsRsvgRendersThem)
     // handles, which move the outline by fractions of a pixel here, are
     // checked against the ellipses with the path data.
     expectTextMatchesRsvg("arcs", kArcs, 24, 0.004);
+}
+
+// Arc flags other than 0 and 1 and path data with faults, against
+// rsvg-convert's rendering of the same paths with those flags written 1 and
+// the data cut before its fault. The flags are set, as the reader's rule
+// has them (rsvg-convert itself stops a path at such a flag); a path is
+// drawn up to its fault, as rsvg-convert draws it; the load notes the
+// faults and loads.
+constexpr const char* kFlagsAndFaults = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120">
+  <path id="sweep2" d="M 40 60 h -10 a 30 30 0 1 2 30 -30 z" fill="green"/>
+  <path id="large-1" d="M 90 60 a 30 30 0 -1 1 40 0 z" fill="navy"/>
+  <path id="large7" d="M 150 40 a 25 25 0 7 0 40 10 z" fill="teal"/>
+  <path id="word" d="M 10 100 h 60 v 15 h -60 z m 80 0 h 60 v 15 x 5" fill="crimson"/>
+  <path id="afterclose" d="M 170 90 h 50 v 25 h -50 z 5 5" fill="purple"/>
+</svg>
+)svg";
+constexpr const char* kFlagsAndFaultsOracle = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120">
+  <path d="M 40 60 h -10 a 30 30 0 1 1 30 -30 z" fill="green"/>
+  <path d="M 90 60 a 30 30 0 1 1 40 0 z" fill="navy"/>
+  <path d="M 150 40 a 25 25 0 1 0 40 10 z" fill="teal"/>
+  <path d="M 10 100 h 60 v 15 h -60 z m 80 0 h 60 v 15" fill="crimson"/>
+  <path d="M 170 90 h 50 v 25 h -50 z" fill="purple"/>
+</svg>
+)svg";
+
+TEST(SvgRender, ArcFlagsOtherThanZeroAreSetAndFaultyPathsDrawUpToTheFault)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    // A flag read as clear flips a whole arc (over 10 % of the pixels).
+    expectTextMatchesRsvg("flags-faults", kFlagsAndFaults, 24, 0.005, kFlagsAndFaultsOracle);
+    QByteArray bytes(kFlagsAndFaults);
+    QBuffer in(&bytes);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    FileFormatSVG svg;
+    NamedDocumentList documents;
+    ASSERT_TRUE(svg.LoadData(&in, documents, nullptr)) << svg.m_error.toStdString();
+    ASSERT_EQ(svg.m_warnings.size(), 2) << svg.m_warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(svg.m_warnings[0].contains(QLatin1String("\"word\""))) << svg.m_warnings[0].toStdString();
+    EXPECT_TRUE(svg.m_warnings[1].contains(QLatin1String("\"afterclose\""))) << svg.m_warnings[1].toStdString();
+}
+
+// The flat load of an SVG text, and the load's damage lines.
+struct FlatLoad {
+    QImage picture;
+    QStringList damage;
+};
+
+FlatLoad flatLoad(const QByteArray& text)
+{
+    QByteArray bytes = text;
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    FileFormatSVG svg;
+    DataStorage::PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    MetaData::ptr noMetadata;
+    FlatLoad r;
+    if (svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr))
+        r.picture = Pelor::Test::Svg::planeOnWhite(plane);
+    r.damage = svg.m_warnings;
+    return r;
+}
+
+// A path of n small full turns, each a step down and right of the last.
+QByteArray turningPath(int n)
+{
+    QByteArray d = "M10 10";
+    d.reserve(16 * n);
+    for (int i = 0; i < n; ++i)
+        d += " a5 5 0 1 0 1 1";
+    return d;
+}
+
+// Shapes whose drawn area passes the picture limits (more than 2^30 pixels
+// from the layer's origin) are drawn where they meet the page, as
+// rsvg-convert draws them; they came out blank. A wide stroke reaches four
+// times its width around its line.
+TEST(SvgRender, ShapesPastThePictureLimitsDrawTheirPartOnThePage)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='150'>";
+    const struct {
+        const char* name;
+        QByteArray shape;
+    } cases[] = {
+        {"a line of stroke width 10000", "<line x1='0' y1='75' x2='200' y2='75' stroke='black' stroke-width='10000'/>"},
+        {"a square of 60000 a side", "<polygon points='-30000,-30000 30000,-30000 30000,30000 -30000,30000' "
+                                     "fill='teal'/>"},
+        {"a stroked circle of radius 20000 through the page",
+         "<circle cx='100' cy='20075' r='20000' fill='none' stroke='navy' stroke-width='8'/>"},
+        {"a path of 40000 turns", "<path fill='red' d='" + turningPath(40000) + "'/>"},
+    };
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-limits-XXXXXX"));
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"));
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = head + c.shape + "</svg>";
+        const FlatLoad ours = flatLoad(text);
+        ASSERT_FALSE(ours.picture.isNull());
+        EXPECT_TRUE(ours.damage.isEmpty()) << ours.damage.join(QLatin1Char('\n')).toStdString();
+        const QString path = dir.path() + QStringLiteral("/limits-%1.svg").arg(index++);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        const QString png = path + QStringLiteral(".rsvg.png");
+        const Pelor::Test::Vector::ToolResult t =
+            Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, path});
+        ASSERT_TRUE(t.ran && t.exitCode == 0) << t.err.toStdString();
+        const QImage theirs = QImage(png).convertToFormat(QImage::Format_RGB32);
+        if (qEnvironmentVariableIsSet("PELOR_SVG_KEEP_COMPOSITE"))
+            ours.picture.save(path + QStringLiteral(".plane.png"));
+        // The overlapping turns' edges are antialiased otherwise (about 1 %
+        // of the pixels); a blank picture differs in 3 % (the circle) or more.
+        int worst = 0;
+        const int differing = Pelor::Test::Svg::differingPixels(ours.picture, theirs, 24, &worst);
+        EXPECT_LE(differing, 200 * 150 / 100) << differing << " pixels differ by more than 24 (worst " << worst << ")";
+        EXPECT_GT(Pelor::Test::Svg::paintedPixels(theirs), 200 * 150 / 40);
+    }
+}
+
+// Where even the part on the page would pass the limits (a stroke whose
+// reach puts the layer's origin 40,000 pixels before the page), or a
+// gradient laid over the shape's box would span all of it, the shape is left
+// out and the load says so, naming it, instead of a blank success.
+TEST(SvgRender, ShapesThatCannotBeDrawnWithinThePictureLimitsAreReadWithDamage)
+{
+    const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='150'>"
+                            "<rect width='10' height='10' fill='red'/>";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"wide", "<line id='wide' x1='0' y1='75' x2='200' y2='75' stroke='black' stroke-width='20000'/>"},
+        {"shaded", "<linearGradient id='g' x1='0' y1='0' x2='200' y2='0' gradientUnits='userSpaceOnUse'>"
+                   "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>"
+                   "<polygon id='shaded' points='-30000,-30000 30000,-30000 30000,30000 -30000,30000' "
+                   "fill='url(#g)'/>"},
+    };
+    for (const auto& [id, shape] : cases) {
+        const FlatLoad r = flatLoad(head + shape + "</svg>");
+        ASSERT_FALSE(r.picture.isNull()) << id;
+        ASSERT_EQ(r.damage.size(), 1) << id;
+        EXPECT_TRUE(r.damage[0].contains(QStringLiteral("\"%1\"").arg(QLatin1String(id))))
+            << r.damage[0].toStdString();
+        // The rest of the page is drawn.
+        EXPECT_EQ(r.picture.pixel(5, 5), qRgb(255, 0, 0)) << id;
+    }
 }
 
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)

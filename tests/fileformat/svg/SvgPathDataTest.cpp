@@ -116,11 +116,13 @@ TEST(SvgPathData, NormalFormOfEveryCommand)
     }
 }
 
-// Arc flags are single characters "0" or "1", as the path grammar has them:
-// optimisers write them without separators, run into each other and into
-// the next coordinate ("1025" is the flags 1 and 0 and the number 25). Each
-// compact form reads as the same path written with every separator.
-TEST(SvgPathData, ArcFlagsWithoutSeparatorsReadAsSingleCharacters)
+// Arc flags are set unless they are 0. Optimisers write them without
+// separators, run into each other and into the next coordinate, so a flag
+// that starts with a digit is that digit alone ("1025" is the flags 1 and 0
+// and the number 25, "10" the flag 1 and the number 0); one that starts
+// with a sign or a point is a number read whole. Each form reads as the
+// same path written with flags 0 and 1 and every separator.
+TEST(SvgPathData, ArcFlagsReadAsTheSameFlagsWrittenZeroOrOne)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"M10 10a25 25 0 1025 25", "M10 10 a 25 25 0 1 0 25 25"},
@@ -130,6 +132,16 @@ TEST(SvgPathData, ArcFlagsWithoutSeparatorsReadAsSingleCharacters)
         {"M0 0a5 5 0 0 0.5.5", "M0 0 a 5 5 0 0 0 .5 .5"},
         {"M0 0a5 5 30 011-2 3", "M0 0 a 5 5 30 0 1 1 -2 3"},
         {"M0 0a5 5 0 10-5 5 5 5 0 01 5 5", "M0 0 a 5 5 0 1 0 -5 5 a 5 5 0 0 1 5 5"},
+        // Values other than 0 and 1 are set.
+        {"M0 0A10 10 0 0 2 20 0", "M0 0 A 10 10 0 0 1 20 0"},
+        {"M0 0A10 10 0 7 0 20 0", "M0 0 A 10 10 0 1 0 20 0"},
+        {"M0 0A10 10 0 -1 1 20 0", "M0 0 A 10 10 0 1 1 20 0"},
+        {"M0 0A10 10 0 0 -1 20 0", "M0 0 A 10 10 0 0 1 20 0"},
+        {"M0 0A10 10 0 -0 1 20 0", "M0 0 A 10 10 0 0 1 20 0"},
+        {"M0 0A10 10 0 0 .5 20 0", "M0 0 A 10 10 0 0 1 20 0"},
+        {"M0 0A10 10 0 0.5 20 0", "M0 0 A 10 10 0 0 1 20 0"},
+        {"M0 0A10 10 0 72 20 0", "M0 0 A 10 10 0 1 1 20 0"},
+        {"M0 0A10 10 0 1 10 10", "M0 0 A 10 10 0 1 1 0 10"},
     };
     for (const auto& [compact, spaced] : cases) {
         QVariantList a, b;
@@ -156,10 +168,8 @@ TEST(SvgPathData, DataThatCannotAdvanceIsAReadError)
         "M1 2 L 1e5.5 3",
         "M1 2 Z 3 4",  // numbers after a close
         "M1 2 L1e999 3", // not finite
-        "M1 2 A1 1 0 0.5 1 3 3", // flag 0, then ".5" where the sweep flag is due
-        "M1 2 A1 1 0 2 1 3 3",   // a flag other than 0 or 1
-        "M1 2 A1 1 0 -1 1 3 3",
-        "M1 2 A1 1 0 1 x 3 3",
+        "M1 2 A1 1 0 1 x 3 3", // a flag that is no number
+        "M1 2 A1 1 0 - 1 3 3",
         "M1 2 L .",
         "M0 0 X 1 2",
     };

@@ -12,6 +12,7 @@
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
 #include "tests/fileformat/svg/SvgTestSupport.h"
 
+#include "datastorage/planes/ContentBounds.h"
 #include "document/layers/TextLayer.h"
 #include "document/layers/TextOnPathLayer.h"
 
@@ -200,6 +201,53 @@ TEST(SvgText, ALongLineIsLaidOutInTimeLinearInItsLength)
     EXPECT_NEAR(records[1]->x, 10 + QFontMetricsF(font).horizontalAdvance(words), 1.0);
     ASSERT_EQ(records[2]->kind, SVGLayerStruct::TextOnPath);
     EXPECT_EQ(records[2]->textOnPath->text, words) << "the text on the path is kept whole";
+}
+
+// A line far longer than its page is drawn where the page shows it: the
+// text layer's ink stays on the page (a pixel of antialiasing aside; for a
+// turned line within the box of the page's box, turned back), a line ten
+// times as long draws the same pixels and the same picture, and the layer
+// keeps the whole line as its text. Drawn as far as its layout reached,
+// the layer's work and memory grew with the length of the line.
+TEST(SvgText, ALineFarPastThePageIsDrawnWhereThePageShowsIt)
+{
+    Pelor::Test::widgetApplication();
+    const struct {
+        const char* placement;
+        IRect bound;
+    } cases[] = {{"", IRect(-1, -1, 201, 151)}, {" transform='rotate(20 100 75)'", IRect(-100, -75, 300, 225)}};
+    for (const auto& [placement, bound] : cases) {
+        SCOPED_TRACE(placement);
+        IRect drawn[2];
+        QImage pictures[2];
+        const int lengths[2] = {3000, 30000};
+        for (int k = 0; k < 2; ++k) {
+            QByteArray line;
+            for (int i = 0; line.size() < lengths[k]; ++i)
+                line += "Lorem ipsum dolor sit amet ";
+            line.truncate(lengths[k]);
+            const Pelor::Test::Svg::Loaded r = Pelor::Test::Svg::loadDocument(
+                "<svg width='200' height='150'><text x='0' y='50' font-family='Liberation Sans' font-size='10'" +
+                QByteArray(placement) + ">" + line + "</text></svg>");
+            ASSERT_TRUE(r.document) << r.error.toStdString();
+            const auto& top = r.document->Root()->Children();
+            ASSERT_EQ(top.size(), 1u);
+            ASSERT_EQ(top[0]->Kind(), Layer::TextKind);
+            const auto& layer = static_cast<const TextLayer&>(*top[0]);
+            EXPECT_EQ(layer.Data()->document->toPlainText().size(), lengths[k]);
+            const DataStorage::PixelPlane::ptr_t& plane = layer.GetPlane();
+            ASSERT_TRUE(plane && plane->hasChannel(DataStorage::ChannelId::Alpha));
+            const IRect ink = DataStorage::contentBounds(*plane->channel(DataStorage::ChannelId::Alpha), plane->rect());
+            drawn[k] = ink.translated(floorToInt(layer.Offset().x), floorToInt(layer.Offset().y));
+            EXPECT_FALSE(drawn[k].isEmpty());
+            EXPECT_TRUE(bound.contains(drawn[k]))
+                << drawn[k].left << " " << drawn[k].top << " " << drawn[k].right << " " << drawn[k].bottom;
+            pictures[k] = Pelor::Test::Svg::composite(*r.document);
+        }
+        EXPECT_EQ(drawn[0], drawn[1]);
+        EXPECT_EQ(Pelor::Test::Svg::differingPixels(pictures[0], pictures[1], 0), 0);
+        EXPECT_GT(Pelor::Test::Svg::paintedPixels(pictures[0]), 500);
+    }
 }
 
 TEST(SvgText, ALoadedDocumentDrawsItsTextLayers)
