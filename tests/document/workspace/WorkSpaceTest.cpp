@@ -24,6 +24,7 @@
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/document/workspace/RecordingSceneGraph.h"
 #include "tests/document/workspace/WorkSpaceTestSupport.h"
 
