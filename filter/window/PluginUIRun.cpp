@@ -67,12 +67,15 @@ void PluginUI::runFilter()
         return;
     handStyleToThread(mode_);
     // The brush strokes on the style's painting are work of the user's: a
-    // run that would give back the same painting keeps the retouched one,
-    // and one that paints anew asks first. (The Run button has checked the
+    // run with the options the painting was made with keeps the retouched
+    // one, and one that paints anew asks first. What the painting was made
+    // with is the window's own record of its last finished run: the thread
+    // may keep a painting of the shown options that the window put back (a
+    // run cancelled after it had painted). (The Run button has checked the
     // run action already; no run is under way while nothing is painted.)
     if (hasStrokes(mode_)) {
         actions_->runAction()->setChecked(false);
-        if (!calcThread_->willPaint()) {
+        if (paintingShowsPanel(mode_)) {
             qWarning("PUI.R: the painting is the one retouched, kept with its strokes\n");
             keepRetouchedPainting();
             return;
@@ -137,6 +140,8 @@ void PluginUI::runFilter()
     const bool finished = !canceled && calcThread_->succeeded();
     if (finished) {
         ready_[size_t(mode_)] = true;
+        paintedWith_[size_t(mode_)] = calcThread_->records();
+        paintedLines_[size_t(mode_)] = data_->outlineRevision();
         runFinishedForBrushes(mode_);
         postProcessResult(true);
         ui_.btnMoveTool->setChecked(false);

@@ -44,24 +44,6 @@ using Pelor::WindowSupport::presetToRecord;
 
 namespace {
 
-// The comics painting of a whole plane, made by the style's filter alone.
-std::vector<uint8_t> comicsPainting(const DataStorage::PixelPlane& source, const PosterParams& params)
-{
-    std::vector<uint8_t> in = rgbaBytes(source);
-    std::vector<uint8_t> out(in.size());
-    for (size_t i = 3; i < out.size(); i += 4)
-        out[i] = in[i];
-    EXPECT_TRUE(Poster::Filter(nullptr, params, in.data(), out.data(), source.rect(), nullptr, nullptr));
-    return out;
-}
-
-PosterParams comicsRecordOf(const PluginUI& w)
-{
-    StyleRecords r;
-    w.panelRecord(StyleComics, r);
-    return r.comics;
-}
-
 // One option changed from its default per style, as a preset gives it.
 struct StyleCase {
     int mode;

@@ -74,13 +74,7 @@ TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
     setLivePreview(false);
     w.runFilter();
     ASSERT_TRUE(w.resultReady(StyleComics));
-    StyleRecords r;
-    w.panelRecord(StyleComics, r);
-    std::vector<uint8_t> in = rgbaBytes(host->image), out(in.size());
-    for (size_t i = 3; i < out.size(); i += 4)
-        out[i] = in[i];
-    ASSERT_TRUE(Poster::Filter(nullptr, r.comics, in.data(), out.data(), host->image.rect(), nullptr, nullptr));
-    EXPECT_EQ(rgbaBytes(w.data().workingResult), out);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), comicsPainting(host->image, comicsRecordOf(w)));
 }
 
 // A window opened on comics whose calculation thread was started (by no run
