@@ -296,6 +296,9 @@ private:
     void presetToPanel(int mode, const PresetValues& values);
     void panelToPreset(int mode, PresetValues& values) const;
     void handStyleToThread(int mode);
+    // Switches to the style the style list shows, when a choice of the list
+    // is waiting to be switched to (my_modeCombo_activated).
+    void switchToListedStyle();
     void saveStylePresetGroup(int mode, const QString& group);
     // A new host loader (it takes the processing size limit when it is made)
     // that loads the host image again.
@@ -370,6 +373,8 @@ private:
     // Per window, where the first form of the window kept them process-wide:
     // one process serves one start call after another.
     bool runGuard_ = false;
+    // A choice of the style list waits for its switch.
+    bool styleSwitchPending_ = false;
     bool previewStarting_ = false;
     bool previewRestart_ = false;
     bool shown_ = false;

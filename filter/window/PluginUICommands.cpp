@@ -181,6 +181,8 @@ void PluginUI::zoomInit()
 void PluginUI::saveChanges()
 {
     qWarning("PUI.K1\n");
+    // A style chosen in the list just before is the one applied.
+    switchToListedStyle();
     if (!ready_[size_t(mode_)]) {
         qWarning("PUI.K2\n");
         runFilter();

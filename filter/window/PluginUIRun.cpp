@@ -65,6 +65,8 @@ void PluginUI::runFilter()
     // return, would never end.
     if (runGuard_ || calcThread_->isRunning())
         return;
+    // A style chosen in the list just before is the one run.
+    switchToListedStyle();
     handStyleToThread(mode_);
     // The brush strokes on the style's painting are work of the user's: a
     // run with the options the painting was made with keeps the retouched
@@ -325,8 +327,26 @@ void PluginUI::switchStyle(int mode)
     qWarning("mCa.4\n");
 }
 
-void PluginUI::my_modeCombo_activated(int index)
+void PluginUI::my_modeCombo_activated(int)
 {
+    // The switch is made once the events in hand are served: choices of the
+    // list that come in meanwhile (a key held down, the wheel, keys typed
+    // while a switch was under way) overtake it, and only the last is
+    // switched to.
+    if (styleSwitchPending_)
+        return;
+    styleSwitchPending_ = true;
+    QTimer::singleShot(0, this, &PluginUI::switchToListedStyle);
+}
+
+void PluginUI::switchToListedStyle()
+{
+    if (!styleSwitchPending_)
+        return;
+    styleSwitchPending_ = false;
+    const int index = ui_.modeCombo->currentIndex();
+    if (index < 0)
+        return;
     const int mode = ui_.modeCombo->itemData(index, Qt::UserRole).toInt();
     if (mode != mode_)
         activateStyle(index);

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,22 @@ inline bool waitFor(const std::function<bool()>& condition)
     }
     return true;
 }
+
+// The window's trace lines (warnings of the default category, which the
+// logging rules may switch off) are logged while it lives.
+class WindowTraces {
+public:
+    WindowTraces() : was_(QLoggingCategory::defaultCategory()->isWarningEnabled())
+    {
+        QLoggingCategory::defaultCategory()->setEnabled(QtWarningMsg, true);
+    }
+    ~WindowTraces() { QLoggingCategory::defaultCategory()->setEnabled(QtWarningMsg, was_); }
+    WindowTraces(const WindowTraces&) = delete;
+    WindowTraces& operator=(const WindowTraces&) = delete;
+
+private:
+    const bool was_;
+};
 
 // The comics painting of a whole plane, made by the style's filter alone.
 inline std::vector<uint8_t> comicsPainting(const DataStorage::PixelPlane& source, const PosterParams& params)

@@ -151,15 +151,12 @@ TEST_F(LivePaintingTest, TheDestructorStoresThePresetsBeforeItStopsTheThreadsAnd
     StoreProbe probe;
     probe.thread = &thread;
     StoreProbe::current() = &probe;
-    // The trace lines are warnings of the default category, which the
-    // logging rules may switch off.
-    QLoggingCategory* traces = QLoggingCategory::defaultCategory();
-    const bool tracing = traces->isWarningEnabled();
-    traces->setEnabled(QtWarningMsg, true);
-    probe.previous = qInstallMessageHandler(&StoreProbe::handler);
-    window.reset();
-    qInstallMessageHandler(probe.previous);
-    traces->setEnabled(QtWarningMsg, tracing);
+    {
+        const WindowTraces traces;
+        probe.previous = qInstallMessageHandler(&StoreProbe::handler);
+        window.reset();
+        qInstallMessageHandler(probe.previous);
+    }
     StoreProbe::current() = nullptr;
     ASSERT_TRUE(probe.seen);
     EXPECT_TRUE(probe.threadRunning);
