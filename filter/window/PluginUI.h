@@ -375,6 +375,9 @@ private:
     bool runGuard_ = false;
     // A choice of the style list waits for its switch.
     bool styleSwitchPending_ = false;
+    // The window was closed during a run that it then stopped: the close
+    // goes on when the run has ended.
+    bool closeAfterRun_ = false;
     bool previewStarting_ = false;
     bool previewRestart_ = false;
     bool shown_ = false;

@@ -216,8 +216,8 @@ void PluginUI::exitCancel()
         return;
     }
     if (calcThread_->isRunning() && !calcThread_->progress.isCanceled()) {
-        const int answer = WarningDlg::question(this, QCoreApplication::translate("Canvora", "Interrupt image processing?"),
-                                                QCoreApplication::translate("Canvora", "Warning"));
+        const int answer = ask(QCoreApplication::translate("Canvora", "Interrupt image processing?"),
+                               QCoreApplication::translate("Canvora", "Warning"));
         if (answer == 0x4000)
             calcThread_->progress.setCanceled(true);
     }
@@ -226,8 +226,14 @@ void PluginUI::exitCancel()
 void PluginUI::closeEvent(QCloseEvent* event)
 {
     if (calcThread_->isRunning()) {
+        // The run is asked to stop; stopped, the close goes on where the run
+        // ends (runFilter), so that the user need not close the window again.
         if (!calcThread_->progress.isCanceled())
             exitCancel();
+        if (calcThread_->progress.isCanceled()) {
+            qWarning("PU: the window closes once the run has stopped\n");
+            closeAfterRun_ = true;
+        }
         event->ignore();
         return;
     }

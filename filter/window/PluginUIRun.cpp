@@ -172,6 +172,11 @@ void PluginUI::runFilter()
     writeWidgetRects(this);
     qWarning("PUI.R.12\n");
     runGuard_ = false;
+    if (closeAfterRun_) {
+        // Once what started the run (OK, the After view) is done with it.
+        closeAfterRun_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void PluginUI::postProcessResult(bool tellAlways)
