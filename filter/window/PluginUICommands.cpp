@@ -437,7 +437,9 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if ((type == QEvent::Resize || type == QEvent::Move) && watched == this)
+    // The progress strip's Cancel shows among the widgets while it is up.
+    if (((type == QEvent::Resize || type == QEvent::Move) && watched == this) ||
+        (type == QEvent::Show && watched == progressBar_))
         scheduleWidgetRects();
     auto* widget = qobject_cast<QWidget*>(watched);
     if (presetListEvent(widget, event))
