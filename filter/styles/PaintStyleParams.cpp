@@ -212,7 +212,10 @@ struct GouacheOption {
 };
 // In the order the writer appends them.
 constexpr GouacheOption gouacheOptions[] = {
-    {fourCC("kGNK"), &GouacheParams::strokeDensity, 0, 200, 70},
+    // 40, the record's and the panel's: the Default preset (no options) is
+    // the same painting in its thumbnail, in the panel and in the host's
+    // stored options that the window matches with the presets.
+    {fourCC("kGNK"), &GouacheParams::strokeDensity, 0, 200, 40},
     {fourCC("kGLK"), &GouacheParams::strokeMinLength, 1, 990, 30},
     {fourCC("kGXK"), &GouacheParams::strokeMaxLength, 10, 1000, 500},
     {fourCC("kGWK"), &GouacheParams::strokeThickness, 0, 100, 25},

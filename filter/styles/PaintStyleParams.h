@@ -115,8 +115,8 @@ void writeGouacheParams(const GouacheParams& params, boost::property_tree::ptree
 
 struct PresetValues;
 // The record from a preset's values: the defaults, then the ten codes read
-// with the preset fallbacks (kGNK 70, kGLK 30, kGXK 500, kGWK 25, kGNP 50,
-// kGLP 8, kGXP 100, kGWP 7, kGBZ 10, kGDR 10) and clamped and converted as
-// readGouacheParams does. So a preset without kGNK gives 70 primary strokes
-// per 24,000 pixels, not the record's 40.
+// with the preset fallbacks (kGNK 40, kGLK 30, kGXK 500, kGWK 25, kGNP 50,
+// kGLP 8, kGXP 100, kGWP 7, kGBZ 10, kGDR 10), those of the panel's preset
+// reader, and clamped and converted as readGouacheParams does. So a preset
+// without kGBZ gives a contrast of 36, not the record's 4.
 void gouacheParamsFromPreset(const PresetValues& preset, GouacheParams& params);

@@ -113,11 +113,6 @@ bool CalcThread::outlinesChanged() const
     return false;
 }
 
-bool CalcThread::willPaint() const
-{
-    return changed() || outlinesChanged();
-}
-
 void CalcThread::setCancel()
 {
     progress.setCanceled(true);

@@ -72,10 +72,6 @@ public:
 
     int32_t mode() const { return mode_; }
     bool changed() const { return (changeFlags_ & kChanged) != 0; }
-    // Whether the next run paints (its record or, for the stroke styles,
-    // the direction lines differ from the cached result's) rather than
-    // taking the cached painting back.
-    bool willPaint() const;
     // Whether the last run left a finished painting in the working result
     // (painted to the end, or the cached one): false after a failed,
     // cancelled or impossible run, whatever the live pictures showed.

@@ -94,6 +94,7 @@ void BrushUndoRedo::pushStroke(const PixelPlane& before, const Region& region)
     DataStorage::copyRegion(entry.pixels, before, channels, region, IPoint{-bounds.left, -bounds.top});
     entries_.push_back(std::move(entry));
     position_ = entries_.size();
+    qWarning("BrushUndoRedo::pushStroke() %d\n", int(position_));
     emit UndoRedoChanged();
 }
 

@@ -763,6 +763,15 @@ void PluginUI::applyParameters(int32_t mode, const FilterParameters& stored)
         return;
     }
     const size_t m = size_t(mode);
+    // The stored record as the style's panel shows it: its sliders hold
+    // positions, and a value between two of them (pastel's lightening of
+    // 0.5, the host's default) shows as one. A preset of the options shown
+    // is the one shown, as it is the painting the window makes of them.
+    StyleRecords storedShown;
+    loading_ = true;
+    recordToPanel(mode, stored);
+    recordFromPanel(mode, storedShown);
+    loading_ = false;
     currentPreset_[m] = -1;
     for (int i = 0; i < presets_[m].size(); ++i) {
         const PresetValues& preset = presets_[m][i];
@@ -771,7 +780,9 @@ void PluginUI::applyParameters(int32_t mode, const FilterParameters& stored)
         FilterParameters candidate;
         presetToRecord(mode, preset, candidate);
         PostArtReadPreset(preset, candidate.postArt);
-        if (sameStyleResult(mode, candidate, stored) && candidate.postArt == stored.postArt) {
+        const bool sameStyle =
+            sameStyleResult(mode, candidate, stored) || sameStyleResult(mode, candidate, storedShown);
+        if (sameStyle && candidate.postArt == stored.postArt) {
             currentPreset_[m] = i;
             break;
         }

@@ -263,6 +263,10 @@ private:
     // The retouched painting of the current style, kept as its result: shown
     // in the After view with the post-processing of the options shown.
     void keepRetouchedPainting();
+    // Whether the style's painting in the window was painted with the
+    // options its panel shows (and, in oil and pastel, along the direction
+    // lines there are now): a run would give the same painting.
+    bool paintingShowsPanel(int mode) const;
     // Undoes or redoes the style's last stroke; false while a brush is busy.
     bool undoStroke(bool redo);
     bool strokesCanUndo(bool redo) const;
@@ -292,6 +296,9 @@ private:
     void presetToPanel(int mode, const PresetValues& values);
     void panelToPreset(int mode, PresetValues& values) const;
     void handStyleToThread(int mode);
+    // Switches to the style the style list shows, when a choice of the list
+    // is waiting to be switched to (my_modeCombo_activated).
+    void switchToListedStyle();
     void saveStylePresetGroup(int mode, const QString& group);
     // A new host loader (it takes the processing size limit when it is made)
     // that loads the host image again.
@@ -332,6 +339,13 @@ private:
     Pelor::HostLoader* loader_ = nullptr;
     bool loading_ = false;
     std::array<bool, kStyleCount> ready_{};
+    // What each style's painting in the window was painted with: the
+    // records and the direction lines' revision of its last finished run.
+    // A cancelled or failed run leaves them (its painting is put back), so
+    // the window knows the painting is out of date with options edited
+    // since, whatever the calculation thread kept of such a run.
+    std::array<Pelor::StyleRecords, kStyleCount> paintedWith_{};
+    std::array<uint64_t, kStyleCount> paintedLines_{};
     std::array<QList<PresetValues>, kStyleCount> presets_;
     std::array<int, kStyleCount> currentPreset_{};
     std::array<int, kStyleCount> basePreset_{};
@@ -359,6 +373,11 @@ private:
     // Per window, where the first form of the window kept them process-wide:
     // one process serves one start call after another.
     bool runGuard_ = false;
+    // A choice of the style list waits for its switch.
+    bool styleSwitchPending_ = false;
+    // The window was closed during a run that it then stopped: the close
+    // goes on when the run has ended.
+    bool closeAfterRun_ = false;
     bool previewStarting_ = false;
     bool previewRestart_ = false;
     bool shown_ = false;

@@ -11,6 +11,7 @@
 #include "filter/window/PluginUI.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
+#include "filter/window/StyleCompare.h"
 #include "gui/PelorMessageBox.h"
 
 #include "dataview/ImageWindow.h"
@@ -150,6 +151,17 @@ bool PluginUI::undoStroke(bool redo)
 bool PluginUI::hasStrokes(int mode) const
 {
     return brushes_ && mode >= 0 && mode < kStyleCount && brushes_->strokes[size_t(mode)].size() > 0;
+}
+
+bool PluginUI::paintingShowsPanel(int mode) const
+{
+    if (mode < 0 || mode >= kStyleCount)
+        return false;
+    StyleRecords shown;
+    recordFromPanel(mode, shown);
+    const size_t m = size_t(mode);
+    const bool alongLines = (mode != StyleOil && mode != StylePastel) || paintedLines_[m] == data_->outlineRevision();
+    return alongLines && sameStyleResult(mode, shown, paintedWith_[m]);
 }
 
 void PluginUI::keepRetouchedPainting()

@@ -181,6 +181,8 @@ void PluginUI::zoomInit()
 void PluginUI::saveChanges()
 {
     qWarning("PUI.K1\n");
+    // A style chosen in the list just before is the one applied.
+    switchToListedStyle();
     if (!ready_[size_t(mode_)]) {
         qWarning("PUI.K2\n");
         runFilter();
@@ -214,8 +216,8 @@ void PluginUI::exitCancel()
         return;
     }
     if (calcThread_->isRunning() && !calcThread_->progress.isCanceled()) {
-        const int answer = WarningDlg::question(this, QCoreApplication::translate("Canvora", "Interrupt image processing?"),
-                                                QCoreApplication::translate("Canvora", "Warning"));
+        const int answer = ask(QCoreApplication::translate("Canvora", "Interrupt image processing?"),
+                               QCoreApplication::translate("Canvora", "Warning"));
         if (answer == 0x4000)
             calcThread_->progress.setCanceled(true);
     }
@@ -224,8 +226,14 @@ void PluginUI::exitCancel()
 void PluginUI::closeEvent(QCloseEvent* event)
 {
     if (calcThread_->isRunning()) {
+        // The run is asked to stop; stopped, the close goes on where the run
+        // ends (runFilter), so that the user need not close the window again.
         if (!calcThread_->progress.isCanceled())
             exitCancel();
+        if (calcThread_->progress.isCanceled()) {
+            qWarning("PU: the window closes once the run has stopped\n");
+            closeAfterRun_ = true;
+        }
         event->ignore();
         return;
     }
@@ -429,7 +437,9 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if ((type == QEvent::Resize || type == QEvent::Move) && watched == this)
+    // The progress strip's Cancel shows among the widgets while it is up.
+    if (((type == QEvent::Resize || type == QEvent::Move) && watched == this) ||
+        (type == QEvent::Show && watched == progressBar_))
         scheduleWidgetRects();
     auto* widget = qobject_cast<QWidget*>(watched);
     if (presetListEvent(widget, event))

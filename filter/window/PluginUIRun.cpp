@@ -65,14 +65,19 @@ void PluginUI::runFilter()
     // return, would never end.
     if (runGuard_ || calcThread_->isRunning())
         return;
+    // A style chosen in the list just before is the one run.
+    switchToListedStyle();
     handStyleToThread(mode_);
     // The brush strokes on the style's painting are work of the user's: a
-    // run that would give back the same painting keeps the retouched one,
-    // and one that paints anew asks first. (The Run button has checked the
+    // run with the options the painting was made with keeps the retouched
+    // one, and one that paints anew asks first. What the painting was made
+    // with is the window's own record of its last finished run: the thread
+    // may keep a painting of the shown options that the window put back (a
+    // run cancelled after it had painted). (The Run button has checked the
     // run action already; no run is under way while nothing is painted.)
     if (hasStrokes(mode_)) {
         actions_->runAction()->setChecked(false);
-        if (!calcThread_->willPaint()) {
+        if (paintingShowsPanel(mode_)) {
             qWarning("PUI.R: the painting is the one retouched, kept with its strokes\n");
             keepRetouchedPainting();
             return;
@@ -137,6 +142,8 @@ void PluginUI::runFilter()
     const bool finished = !canceled && calcThread_->succeeded();
     if (finished) {
         ready_[size_t(mode_)] = true;
+        paintedWith_[size_t(mode_)] = calcThread_->records();
+        paintedLines_[size_t(mode_)] = data_->outlineRevision();
         runFinishedForBrushes(mode_);
         postProcessResult(true);
         ui_.btnMoveTool->setChecked(false);
@@ -165,6 +172,11 @@ void PluginUI::runFilter()
     writeWidgetRects(this);
     qWarning("PUI.R.12\n");
     runGuard_ = false;
+    if (closeAfterRun_) {
+        // Once what started the run (OK, the After view) is done with it.
+        closeAfterRun_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void PluginUI::postProcessResult(bool tellAlways)
@@ -320,8 +332,26 @@ void PluginUI::switchStyle(int mode)
     qWarning("mCa.4\n");
 }
 
-void PluginUI::my_modeCombo_activated(int index)
+void PluginUI::my_modeCombo_activated(int)
 {
+    // The switch is made once the events in hand are served: choices of the
+    // list that come in meanwhile (a key held down, the wheel, keys typed
+    // while a switch was under way) overtake it, and only the last is
+    // switched to.
+    if (styleSwitchPending_)
+        return;
+    styleSwitchPending_ = true;
+    QTimer::singleShot(0, this, &PluginUI::switchToListedStyle);
+}
+
+void PluginUI::switchToListedStyle()
+{
+    if (!styleSwitchPending_)
+        return;
+    styleSwitchPending_ = false;
+    const int index = ui_.modeCombo->currentIndex();
+    if (index < 0)
+        return;
     const int mode = ui_.modeCombo->itemData(index, Qt::UserRole).toInt();
     if (mode != mode_)
         activateStyle(index);

@@ -45,6 +45,20 @@
 #  11. A canvas whose picture is missing, on a desktop without a browser: the
 #      first preview tells the step and its cause in a box, with no black
 #      shadow window about it; F1 tells where the help page is; Quit.
+#  12. Twenty choices of the style list in a row, given while the program
+#      stands still (stopped, so that the keys wait for it together, however
+#      fast it is): one switch is made, to the last choice, whose panel and
+#      preview show; Quit.
+#  13. Oil on a photo of 5.8 megapixels: Run, a smudge stroke, Stroke Density
+#      60 -> 75, Run, "Paint anew", Cancel on the progress strip, and Yes
+#      once the thread has ended its painting: each later Run asks again
+#      (the painting is out of date with the options) rather than keep the
+#      retouched painting. Then Density 90, Run, "Paint anew", and the
+#      window closed (Ctrl+Q) during the run: Yes to the interruption, and
+#      the window closes by itself: -128.
+#
+# WINDOW_E2E_STEPS="12 13" runs only those steps (they need no other step,
+# and have settings of their own), for work on them.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
@@ -283,6 +297,140 @@ open_first_menu() {
 }
 
 params="$work/params.info"
+no_box() { ! has_window "^Canvora$"; }
+# The program the emulator started (its slave).
+program_pid() { pgrep -P "$emulator" | head -n 1; }
+# paint_by <rects file> <log> <button>: the button's run, to its end.
+paint_by() {
+  local runs
+  runs="$(count "$2" "PUI.R.12")"
+  click "$1" "$3"
+  wait_for "the painting" more_than "$2" "PUI.R.12" "$runs"
+}
+
+# ---- 12. Twenty quick choices of the style list ------------------------------
+step_12() {
+  local run="$work/twelve" log rects shown slave switches previews keys made
+  # Settings of its own: the window opens on oil, with nothing edited.
+  XDG_CONFIG_HOME="$run/config" start "$run" --input "$photo" --output "$run/result.png"
+  log="$run/logs/PELOR.log"
+  rects="$run/rects.txt"
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  # The list opened and closed again: the keys go to the closed list.
+  shown="$(windows_shown)"
+  open_popup "the list of styles" "$rects" "modeCombo"
+  xdotool key Escape
+  popup_closed() { [ -z "$(comm -13 <(printf '%s\n' "$shown") <(windows_shown))" ]; }
+  wait_for "the list to close" popup_closed
+  switches="$(count "$log" "mCa.1 - ")"
+  previews="$(count "$log" "previewFinishEvent() down")"
+  # From oil, the first style, six down to stencil, then linocut and stencil
+  # in turn: twenty choices, each another style.
+  keys=(Down Down Down Down Down Down)
+  for _ in 1 2 3 4 5 6 7; do keys+=(Up Down); done
+  slave="$(program_pid)"
+  [ -n "$slave" ] || fail "no program runs"
+  kill -STOP "$slave"
+  xdotool key "${keys[@]}"
+  kill -CONT "$slave"
+  stencil_shown() { grep -q "/panelStencil/" "$rects" && ! grep -q "/panelLinotype/" "$rects"; }
+  wait_for "the stencil panel" stencil_shown
+  wait_for "the stencil preview" more_than "$log" "previewFinishEvent() down" "$previews"
+  shot "after-twenty-style-choices"
+  made=$(( $(count "$log" "mCa.1 - ") - switches ))
+  [ "$made" -ge 1 ] && [ "$made" -le 2 ] || fail "twenty quick choices made $made switches"
+  grep -F "mCa.1 - " "$log" | tail -n 1 | grep -q "mCa.1 - 8$" ||
+    fail "the last switch is not to stencil: $(grep -F "mCa.1 - " "$log" | tail -n 1)"
+  open_first_menu
+  xdotool key Up Return
+  finish "$run"
+  [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
+  echo "12: twenty quick choices of the style list made $made switch(es), to the last, whose panel and preview show"
+}
+
+# ---- 13. A Run after a cancelled repaint; closing during a Run ---------------
+step_13() {
+  local run="$work/thirteen" large="$work/large.png" log rects cx cy dx runs previews exits kept strips
+  convert "$photo" -resize 2900x2000 "$large"
+  XDG_CONFIG_HOME="$run/config" start "$run" --style oil --input "$large" --output "$run/result.png"
+  log="$run/logs/PELOR.log"
+  rects="$run/rects.txt"
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  paint_by "$rects" "$log" btnRun
+  click "$rects" "btnSmudge"
+  read -r cx cy <<< "$(centre "$rects" "mainView")"
+  xdotool mousemove --sync $((cx - 100)) "$cy" mousedown 1
+  for dx in $(seq -90 10 100); do xdotool mousemove --sync $((cx + dx)) $((cy + dx / 3)); done
+  xdotool mouseup 1
+  wait_for "the smudge stroke" grep -q "BrushUndoRedo::pushStroke() 1" "$log"
+  # edit_density <value>: typed into Stroke Density; the Before view previews it.
+  edit_density() {
+    previews="$(count "$log" "previewFinishEvent() down")"
+    in_page "$rects" "oilDensityStroke/ParamBox" "panelOilstrScroll"
+    click "$rects" "oilDensityStroke/ParamBox"
+    xdotool key ctrl+a
+    xdotool type "$1"
+    xdotool key Return
+    wait_for "the preview of density $1" more_than "$log" "previewFinishEvent() down" "$previews"
+  }
+  # paint_anew: Run, "Paint anew", and the progress strip of the new run.
+  paint_anew() {
+    strips="$(count "$log" "PUI.R.loop+")"
+    click "$rects" "btnRun"
+    focus "Attention"
+    xdotool key alt+p
+    wait_for "the new run" more_than "$log" "PUI.R.loop+" "$strips"
+    wait_for "the progress strip" grep -q "/buttonCancel " "$rects"
+  }
+  edit_density 75
+  exits="$(count "$log" "thread::run(): exit")"
+  runs="$(count "$log" "PUI.R.12")"
+  paint_anew
+  click "$rects" "buttonCancel"
+  focus "Warning"
+  # Yes once the thread has painted to the end.
+  wait_for "the end of the painting" more_than "$log" "thread::run(): exit" "$exits"
+  xdotool key alt+y
+  wait_for "the end of the run" more_than "$log" "PUI.R.12" "$runs"
+  grep -q "PUI.R: the style did not finish" "$log" && fail "the cancelled run was told as failed"
+  # Run, and again: each asks, the retouched painting being out of date.
+  asked_or_kept() { has_window "Attention" || more_than "$log" "kept with its strokes" "$kept"; }
+  no_question() { ! has_window "Attention"; }
+  for attempt in 1 2; do
+    kept="$(count "$log" "kept with its strokes")"
+    focus "Canvora v"
+    click "$rects" "btnRun"
+    wait_for "the question before a new painting" asked_or_kept
+    more_than "$log" "kept with its strokes" "$kept" &&
+      fail "Run $attempt after the cancelled repaint kept the painting of density 60 without asking"
+    shot "asked-after-cancelled-repaint-$attempt"
+    focus "Attention"
+    xdotool key Escape
+    wait_for "the question to close" no_question
+  done
+  focus "Canvora v"
+  edit_density 90
+  paint_anew
+  # Ctrl+Q, Quit of the first menu, closes the window.
+  focus "Canvora v"
+  xdotool key ctrl+q
+  focus "Warning"
+  xdotool key alt+y
+  program_gone() { ! kill -0 "$emulator" 2>/dev/null; }
+  wait_for "the window to close once the run stopped" program_gone
+  finish "$run"
+  [ "$result" = "-128" ] || fail "closing during the run gave the result '$result'"
+  [ ! -e "$run/result.png" ] || fail "an image came back"
+  echo "13: a Run after a repaint cancelled once it was painted asks again, twice;" \
+    "closed during a run, the window asks, stops the run and closes"
+}
+
+if [ -n "${WINDOW_E2E_STEPS:-}" ]; then
+  for step in $WINDOW_E2E_STEPS; do "step_$step"; done
+  exit 0
+fi
 
 # ---- 1. Pen and ink, thickness 7, OK ---------------------------------------
 run="$work/one"
@@ -424,7 +572,6 @@ xdotool type --delay 20 "$damaged"
 xdotool key Return
 focus "^Canvora$"
 xdotool key Return
-no_box() { ! has_window "^Canvora$"; }
 wait_for "the error box to close" no_box
 focus "Canvora v"
 open_first_menu
@@ -442,9 +589,7 @@ start "$run" --input "$photo" --params "$params" --output "$run/result.png"
 log="$run/logs/PELOR.log"
 wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
 focus "Canvora v"
-runs="$(count "$log" "PUI.R.12")"
-click "$run/rects.txt" "btnAfter"
-wait_for "the painting" more_than "$log" "PUI.R.12" "$runs"
+paint_by "$run/rects.txt" "$log" btnAfter
 click "$run/rects.txt" "btnColorFore"
 wait_for "the rectangle of the view" has_centre "$run/rects.txt" "mainView"
 read -r cx cy <<< "$(centre "$run/rects.txt" "mainView")"
@@ -612,9 +757,7 @@ done
 echo "9: every style's Painting tab shows its hint in a pane of four lines or more, in sight"
 
 pick_preset "$run" "Photocopy"
-runs="$(count "$log" "PUI.R.12")"
-click "$rects" "btnRun"
-wait_for "the painting" more_than "$log" "PUI.R.12" "$runs"
+paint_by "$rects" "$log" btnRun
 click "$rects" "btnColorFore"
 read -r cx cy <<< "$(centre "$rects" "mainView")"
 xdotool mousemove --sync $((cx - 100)) $((cy + 40)) mousedown 1
@@ -675,9 +818,7 @@ for style in oil pastel; do
   focus "Canvora v"
   draw_line "$run"
   shot "$style-line"
-  runs="$(count "$log" "PUI.R.12")"
-  click "$run/rects.txt" "btnRun"
-  wait_for "the painting" more_than "$log" "PUI.R.12" "$runs"
+  paint_by "$run/rects.txt" "$log" btnRun
   shot "$style-painted-along-the-line"
   xdotool key ctrl+s
   finish "$run"
@@ -736,3 +877,6 @@ xdotool key Up Return
 finish "$run"
 [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
 echo "11: a missing canvas picture is told with its step and cause, and Help says where its page is"
+
+step_12
+step_13

@@ -297,9 +297,13 @@ void PelorZipItem::OnComboLibIndexChanged(int index)
     if (ui_.comboLib->count() < 2 || index == ui_.comboLib->count() - 1) {
         ui_.swFrame->setCurrentWidget(ui_.pageCustom);
         qCDebug(zipItemLog(), "PelorZipItem:: custom selected\n");
-        if (customImage_.isNull()) {
+        // No picture of the user's yet, or the one remembered could not be
+        // read (gone since an earlier window): the user chooses one. Nothing
+        // chosen, the library stays.
+        if (customImage_.isNull() || !customRead_) {
+            const qint64 before = customImage_.cacheKey();
             OnFrameBtnClicked(QString());
-            if (customImage_.isNull()) {
+            if (customImage_.isNull() || customImage_.cacheKey() == before) {
                 ui_.swFrame->setCurrentWidget(ui_.pageArchive);
                 setComboSilently(currentLibrary_);
             }
@@ -350,7 +354,8 @@ void PelorZipItem::OnFrameBtnClicked(const QString& fname)
     }
     // The user's file is read by the library's checked picture reader.
     QImage loaded;
-    if (loadImageByUrl(nullptr, QStringLiteral("osfile://") + path, loaded))
+    customRead_ = loadImageByUrl(nullptr, QStringLiteral("osfile://") + path, loaded);
+    if (customRead_)
         customImage_ = loaded;
     else
         customImage_.load(kZipItemNotFound);

@@ -98,6 +98,9 @@ private:
     QVector<int> folderDepths_;
     int currentLibrary_ = 0;
     QImage customImage_;
+    // Whether customImage_ is the user's file as read (not the placeholder
+    // of a file that could not be read).
+    bool customRead_ = false;
     QImage archiveImage_;
     bool shown_ = false;
     QString rootName_;

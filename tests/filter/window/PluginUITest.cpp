@@ -1,8 +1,9 @@
 // The painting window with a host in memory: what it opens on, the
 // parameter exchange with the host bridge per style, loading and the first
 // preview, OK, a refused save, a failed load, a cancelled live run, option
-// edits, style switches and closing without OK. Offscreen; the image view
-// draws nothing without OpenGL, which none of these cases needs.
+// edits, style switches (quick choices of the style list switch once) and
+// closing without OK. Offscreen; the image view draws nothing without
+// OpenGL, which none of these cases needs.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "dataview/PreviewRectTool.h"
@@ -17,6 +18,7 @@
 #include "filter/postart/panels/PelorImage.h"
 #include "filter/postart/panels/PostSignUI.h"
 #include "filter/window/StyleCompare.h"
+#include "gui/widgets/PelorComboBox.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/common/LogCapture.h"
 #include "tests/filter/styles/PanelTestSupport.h"
@@ -27,6 +29,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -43,24 +46,6 @@ using namespace Pelor::Filter;
 using Pelor::WindowSupport::presetToRecord;
 
 namespace {
-
-// The comics painting of a whole plane, made by the style's filter alone.
-std::vector<uint8_t> comicsPainting(const DataStorage::PixelPlane& source, const PosterParams& params)
-{
-    std::vector<uint8_t> in = rgbaBytes(source);
-    std::vector<uint8_t> out(in.size());
-    for (size_t i = 3; i < out.size(); i += 4)
-        out[i] = in[i];
-    EXPECT_TRUE(Poster::Filter(nullptr, params, in.data(), out.data(), source.rect(), nullptr, nullptr));
-    return out;
-}
-
-PosterParams comicsRecordOf(const PluginUI& w)
-{
-    StyleRecords r;
-    w.panelRecord(StyleComics, r);
-    return r.comics;
-}
 
 // One option changed from its default per style, as a preset gives it.
 struct StyleCase {
@@ -371,6 +356,43 @@ TEST_F(WindowTest, StyleSwitchSetsTheTools)
         EXPECT_TRUE(f.btnHistory->isVisible()) << t.mode;
         w.setBefore();
     }
+}
+
+// Twenty choices of the style list in a row, as keys on the closed list
+// give them faster than the window switches styles (a key held down, keys
+// typed during a switch): a choice that a later one overtakes is dropped,
+// and the panel, the presets and the preview follow the last.
+TEST_F(WindowTest, QuickChoicesOfTheStyleListSwitchOnceToTheLast)
+{
+    PluginUI& w = opened();
+    ASSERT_EQ(w.mode(), StyleOil);
+    QComboBox* list = w.form().modeCombo;
+    const WindowTraces traces;
+    LogCapture log;
+    // From oil, the first, six down to stencil, then linocut and stencil in
+    // turn: twenty choices, each another style.
+    for (int k = 0; k < 6; ++k)
+        QTest::keyClick(list, Qt::Key_Down);
+    for (int k = 0; k < 7; ++k) {
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    ASSERT_EQ(list->currentData().toInt(), StyleStencil);
+    EXPECT_EQ(w.mode(), StyleOil) << "switched while the choices were coming in";
+    ASSERT_TRUE(waitFor(
+        [&] { return w.mode() == StyleStencil && w.previewTool().HasPreview() && !w.isPreviewPending(); }));
+    EXPECT_EQ(log.count(QStringLiteral("mCa.1 - ")), 1) << "switches made";
+    EXPECT_EQ(w.form().tabWidget->widget(0), w.form().stylePage(StyleStencil));
+    EXPECT_EQ(w.previewThread().mode, StyleStencil);
+    ASSERT_EQ(w.form().comboPresets->count(), w.presetList(StyleStencil).size());
+    EXPECT_EQ(w.form().comboPresets->itemData(1, Qt::UserRole + 2).toInt(), w.presetList(StyleStencil)[1].serial);
+
+    // A choice and Run before the switch: the style chosen is run.
+    QTest::keyClick(list, Qt::Key_Up);
+    w.runFilter();
+    EXPECT_EQ(w.mode(), StyleLinocut);
+    EXPECT_TRUE(w.resultReady(StyleLinocut));
+    EXPECT_FALSE(w.resultReady(StyleStencil));
 }
 
 TEST_F(WindowTest, ClosingWithoutOkLeavesTheCancellationCode)

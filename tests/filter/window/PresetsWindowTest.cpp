@@ -1,7 +1,9 @@
 // The painting window's presets, offscreen: each style's list (Default, the
 // sorted factory presets, a separator, the user presets) and its combo;
 // saving, overwriting and deleting user presets and finding them in the next
-// window; stored presets that cannot be read; importing preset files (a
+// window; stored presets that cannot be read; the host's default options
+// against each style's Default preset, and every preset read alike for its
+// thumbnail, its panel and stored options; importing preset files (a
 // damaged file changes nothing, Rename and Replace, another style's file)
 // and exporting them, read back by Python's XML parser.
 
@@ -12,7 +14,9 @@
 #include "filter/window/PostArtPage.h"
 #include "filter/window/PresetList.h"
 #include "filter/window/PresetThumbnails.h"
+#include "filter/window/PluginUISupport.h"
 #include "filter/window/PresetsUI.h"
+#include "filter/window/StyleCompare.h"
 #include "gui/widgets/PelorComboBox.h"
 #include "tests/document/support/PythonOracle.h"
 #include "tests/filter/window/WindowTestSupport.h"
@@ -36,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +71,15 @@ PresetValues preset(const QString& name, const std::vector<std::pair<const char*
     for (const auto& [code, value] : values)
         setPresetString(p, optionCode(QString::fromLatin1(code)), QString::fromUtf8(value));
     return p;
+}
+
+// The four letters of an option code.
+std::string codeName(quint64 code)
+{
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        name += char((code >> shift) & 0xFF);
+    return name;
 }
 
 QByteArray presetFile(const QList<PresetValues>& presets, int mode)
@@ -202,6 +216,93 @@ TEST_F(PresetsWindowTest, StoredOptionsOfNoPresetAreAnEditThatSaveKeeps)
     again.applyParameters(StyleOil, stored);
     EXPECT_TRUE(again.styleChanged(StyleOil));
     EXPECT_EQ(again.form().comboPresets->lineEdit()->text(), QStringLiteral("Default (1)"));
+}
+
+// A window given the host's defaults of a style (what the host bridge
+// reads from stored options that name the style only, each option at its
+// record's default) against the style's Default preset (no options: each
+// option at its preset reader's fallback). Where a style's record and its
+// preset reader give an option other values, the window opens on an edit
+// of Default; the positions are worked out from the records' defaults and
+// the readers' fallbacks. Elsewhere it opens on Default, also in pastel,
+// whose lightening of 0.5 lies between two slider positions and shows as
+// the Default's 58.
+TEST_F(PresetsWindowTest, TheHostsDefaultsAreTheDefaultPresetButWhereAStyleReadsAPresetOtherwise)
+{
+    // "code host's value/preset's value". Beside the style's options the
+    // edit shows the host's signature text, the record's "PELOR Sample",
+    // where the Default shows the panel's maker and product; with the
+    // signature off, as in both, the text makes no edit of its own.
+    const std::string text = "kSTB PELOR Sample/PELOR Canvora";
+    const std::map<int, std::vector<std::string>> expected = {
+        // Thickness 5.0 against a preset's 50, (100 - 50) / 10 + 0.1 = 5.1.
+        {StyleComics, {"kPTh 51/50", text}},
+        {StylePenInk, {"kLTh 51/50", text}},
+        // Saturation 0.08, variance 100000 and stroke intensity 0.75 against
+        // the preset positions 55, 78 and 32.
+        {StyleWatercolor, {"kWsr 85/55", "kWds 61/78", "kWbs 69/32", text}},
+        // A texture contrast of 4.0 against a preset's blurring of 10 (36.0).
+        {StyleGouache, {"kGBZ 90/10", text}},
+    };
+    for (int mode = 0; mode < PluginUI::kStyleCount; ++mode) {
+        PluginUI& w = make();
+        w.applyParameters(mode, FilterParameters());
+        ASSERT_EQ(w.mode(), mode);
+        PresetValues shown;
+        w.fillPresetFromPanels(mode, shown);
+        const auto differences = expected.find(mode);
+        const bool edit = differences != expected.end();
+        EXPECT_EQ(w.styleChanged(mode), edit) << mode;
+        if (edit) {
+            ASSERT_TRUE(w.form().comboPresets->isEditable()) << mode;
+            EXPECT_EQ(w.form().comboPresets->lineEdit()->text(), QStringLiteral("Default (1)")) << mode;
+            w.my_resetParam_clicked();
+        } else {
+            EXPECT_EQ(w.currentPreset(mode), 0) << mode;
+        }
+        ASSERT_EQ(w.currentPreset(mode), 0) << mode;
+        PresetValues preset;
+        w.fillPresetFromPanels(mode, preset);
+        std::vector<std::string> found;
+        for (const PresetValues::Entry& e : shown.values) {
+            const QString other = getPresetString(preset, e.code, QString());
+            if (other != e.value)
+                found.push_back(codeName(e.code) + " " + e.value.toStdString() + "/" + other.toStdString());
+        }
+        EXPECT_EQ(found, edit ? differences->second : std::vector<std::string>()) << mode;
+        window.reset();
+    }
+}
+
+// Every preset of every style is one painting in its thumbnail (the style's
+// preset reader), in the panel that shows it and in the match of a host's
+// stored options: the gouache Default read 70 primary strokes for its
+// thumbnail while its panel showed 40, and stored options of 70 strokes
+// opened as Default, showing 40.
+TEST_F(PresetsWindowTest, EveryPresetIsOnePaintingInItsThumbnailItsPanelAndTheStoredOptions)
+{
+    PluginUI& w = make();
+    for (int mode = 0; mode < PluginUI::kStyleCount; ++mode) {
+        w.activateStyle(w.form().modeCombo->findData(mode));
+        const QList<PresetValues>& list = w.presetList(mode);
+        for (int i = 0; i < list.size(); ++i) {
+            if (list[i].name.isEmpty())
+                continue;
+            StyleRecords read, shown;
+            WindowSupport::presetToRecord(mode, list[i], read);
+            w.selectPreset(i, false);
+            w.panelRecord(mode, shown);
+            EXPECT_TRUE(sameStyleResult(mode, read, shown)) << mode << " " << list[i].name.toStdString();
+        }
+    }
+    FilterParameters stored;
+    stored.gouache.strokeDensity = 70;
+    stored.gouache.noiseContrast = 36.0f;
+    w.applyParameters(StyleGouache, stored);
+    StyleRecords shown;
+    w.panelRecord(StyleGouache, shown);
+    EXPECT_EQ(shown.gouache.strokeDensity, 70);
+    EXPECT_TRUE(w.styleChanged(StyleGouache));
 }
 
 // An edit's name in the preset list: a click on it opens the list (a second

@@ -6,7 +6,8 @@
 // the stroke lies), and an undo under the scaling board; runs that keep the
 // strokes, and the question before a painting that would replace them, and
 // before a new size limit reads the picture again; holding
-// the button on the photo after a stroke; direction lines drawn in the
+// the button on the photo after a stroke; a run after a new painting
+// cancelled once it was painted; direction lines drawn in the
 // Before view of oil and pastel, one undo state per line.
 
 #include "dataview/ImageWindow.h"
@@ -255,24 +256,38 @@ TEST_F(WindowTest, HoldingTheButtonOnThePhotoShowsThePaintingUntilItIsLetGo)
 // keeping shows the retouched painting as the result, painting anew clears
 // the strokes; a new painting that is cancelled on its way puts the
 // retouched one back under its strokes.
+// The comics painting of an opened window, and one stroke of the restore
+// brush drawn across it: the painting's bytes before and after the stroke.
+struct RetouchedComics {
+    std::vector<uint8_t> painting, stroked;
+};
+RetouchedComics retouchComics(PluginUI& w)
+{
+    RetouchedComics r;
+    w.runFilter();
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    r.painting = rgbaBytes(w.data().workingResult);
+    WindowBrushes& b = w.brushes();
+    w.form().btnHistory->click();
+    EXPECT_EQ(w.form().mainView->Tool(), &b.history);
+    b.history.setBrushSize(30);
+    drag(w, b.history, {{30, 30}, {90, 50}});
+    EXPECT_TRUE(waitFor([&] { return !b.history.IsWorking() && !b.history.strokeActive(); }));
+    EXPECT_EQ(b.strokes[StyleComics].size(), 1u);
+    r.stroked = rgbaBytes(w.data().workingResult);
+    return r;
+}
+
 TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
 {
     PluginUI& w = make();
     w.activateStyle(w.form().modeCombo->findData(StyleComics));
     opened();
-    w.runFilter();
-    ASSERT_TRUE(w.resultReady(StyleComics));
-    const std::vector<uint8_t> painting = rgbaBytes(w.data().workingResult);
+    const auto [painting, stroked] = retouchComics(w);
+    ASSERT_EQ(w.brushes().strokes[StyleComics].size(), 1u);
+    ASSERT_NE(stroked, painting);
     WindowBrushes& b = w.brushes();
     BrushUndoRedo& strokes = b.strokes[StyleComics];
-    w.form().btnHistory->click();
-    ASSERT_EQ(w.form().mainView->Tool(), &b.history);
-    b.history.setBrushSize(30);
-    drag(w, b.history, {{30, 30}, {90, 50}});
-    ASSERT_TRUE(waitFor([&] { return !b.history.IsWorking() && !b.history.strokeActive(); }));
-    ASSERT_EQ(strokes.size(), 1u);
-    const std::vector<uint8_t> stroked = rgbaBytes(w.data().workingResult);
-    ASSERT_NE(stroked, painting);
     int asked = 0;
     int answer = QMessageBox::Cancel;
     w.setStrokesQuestion([&](QWidget*) {
@@ -346,6 +361,64 @@ TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
     EXPECT_EQ(strokes.size(), 0u);
     EXPECT_NE(rgbaBytes(w.data().workingResult), painting);
     EXPECT_NE(rgbaBytes(w.data().workingResult), stroked);
+}
+
+// A new painting over a retouched one, cancelled after the thread had
+// painted it (the user's Yes to "Interrupt image processing?" comes after
+// the last picture): the retouched painting is put back, and it is still
+// out of date with the options, so that every later Run asks again rather
+// than keep it, as after "Keep strokes"; painted anew, it is the painting
+// of the options the panel shows.
+TEST_F(WindowTest, ARunAfterARepaintCancelledOnceItWasPaintedAsksAgain)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    const std::vector<uint8_t> stroked = retouchComics(w).stroked;
+    BrushUndoRedo& strokes = w.brushes().strokes[StyleComics];
+    ASSERT_EQ(strokes.size(), 1u);
+    int asked = 0;
+    int answer = QMessageBox::Discard;
+    w.setStrokesQuestion([&](QWidget*) {
+        ++asked;
+        return answer;
+    });
+
+    userEdit(w.form().panelPoster->form().posterDistanceDiff, 9);
+    // The cancel lands once the thread has ended its painting.
+    auto late = QObject::connect(&w.calcThread(), &QThread::finished, &w, [&] { w.calcThread().setCancel(); });
+    w.runFilter();
+    QObject::disconnect(late);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(w.calcThread().progress.isCanceled());
+    ASSERT_TRUE(w.calcThread().succeeded()) << "the thread painted to the end";
+    EXPECT_FALSE(w.resultReady(StyleComics));
+    EXPECT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+
+    // Run, once and again: each asks.
+    answer = QMessageBox::Cancel;
+    w.runFilter();
+    w.runFilter();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+    // The retouched painting kept: the next Run asks still.
+    answer = QMessageBox::Save;
+    w.runFilter();
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    answer = QMessageBox::Cancel;
+    w.runFilter();
+    EXPECT_EQ(asked, 5);
+
+    answer = QMessageBox::Discard;
+    w.runFilter();
+    EXPECT_EQ(asked, 6);
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    EXPECT_EQ(strokes.size(), 0u);
+    EXPECT_EQ(comicsRecordOf(w).distanceDiff, 9);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), comicsPainting(host->image, comicsRecordOf(w)));
 }
 
 // A size limit changed in Preferences reads the picture again where it was

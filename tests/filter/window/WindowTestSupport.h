@@ -7,6 +7,8 @@
 
 #include "app/PelorApplication.h"
 #include "dataview/PreviewRectTool.h"
+#include "filter/styles/StyleCodes.h"
+#include "filter/styles/comics/PosterFilter.h"
 #include "filter/window/PluginUI.h"
 #include "tests/common/TestSupport.h"
 #include "tests/filter/window/FakeHost.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,41 @@ inline bool waitFor(const std::function<bool()>& condition)
         QThread::msleep(1);
     }
     return true;
+}
+
+// The window's trace lines (warnings of the default category, which the
+// logging rules may switch off) are logged while it lives.
+class WindowTraces {
+public:
+    WindowTraces() : was_(QLoggingCategory::defaultCategory()->isWarningEnabled())
+    {
+        QLoggingCategory::defaultCategory()->setEnabled(QtWarningMsg, true);
+    }
+    ~WindowTraces() { QLoggingCategory::defaultCategory()->setEnabled(QtWarningMsg, was_); }
+    WindowTraces(const WindowTraces&) = delete;
+    WindowTraces& operator=(const WindowTraces&) = delete;
+
+private:
+    const bool was_;
+};
+
+// The comics painting of a whole plane, made by the style's filter alone.
+inline std::vector<uint8_t> comicsPainting(const DataStorage::PixelPlane& source, const PosterParams& params)
+{
+    std::vector<uint8_t> in = rgbaBytes(source);
+    std::vector<uint8_t> out(in.size());
+    for (size_t i = 3; i < out.size(); i += 4)
+        out[i] = in[i];
+    EXPECT_TRUE(Poster::Filter(nullptr, params, in.data(), out.data(), source.rect(), nullptr, nullptr));
+    return out;
+}
+
+// The comics options the window's panel shows.
+inline PosterParams comicsRecordOf(const PluginUI& w)
+{
+    StyleRecords r;
+    w.panelRecord(Filter::StyleComics, r);
+    return r.comics;
 }
 
 class WindowTest : public ::testing::Test {

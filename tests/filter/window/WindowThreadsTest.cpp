@@ -1,7 +1,8 @@
 // The window's two workers under load: option edits arrive while previews
 // run (each edit cancels the running preview and asks for a new one), runs
-// are cancelled part way and started again, and the window is destroyed
-// while a run is under way. Nothing deadlocks, and what is finally shown is
+// are cancelled part way and started again, the window is closed (it asks
+// to interrupt, and closes once the run has stopped) and destroyed while a
+// run is under way. Nothing deadlocks, and what is finally shown is
 // the painting of the last options; a window destroyed during a run stores
 // its presets before it stops the thread and writes its settings.
 // (ThreadSanitizer cannot judge it: see tests/filter/CMakeLists.txt.)
@@ -16,6 +17,7 @@
 
 #include "app/SettingsGroup.h"
 
+#include <QDialogButtonBox>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -74,13 +76,48 @@ TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
     setLivePreview(false);
     w.runFilter();
     ASSERT_TRUE(w.resultReady(StyleComics));
-    StyleRecords r;
-    w.panelRecord(StyleComics, r);
-    std::vector<uint8_t> in = rgbaBytes(host->image), out(in.size());
-    for (size_t i = 3; i < out.size(); i += 4)
-        out[i] = in[i];
-    ASSERT_TRUE(Poster::Filter(nullptr, r.comics, in.data(), out.data(), host->image.rect(), nullptr, nullptr));
-    EXPECT_EQ(rgbaBytes(w.data().workingResult), out);
+    EXPECT_EQ(rgbaBytes(w.data().workingResult), comicsPainting(host->image, comicsRecordOf(w)));
+}
+
+// The window closed while it paints: it asks whether to interrupt the run.
+// No paints on and keeps the window; Yes stops the run, and the close goes
+// on once it has stopped.
+TEST_F(WindowTest, ClosedDuringARunItAsksAndClosesOnceTheRunHasStopped)
+{
+    setLivePreview(true);
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    int asked = 0;
+    int answer = int(QDialogButtonBox::No);
+    w.setQuestion([&](QWidget*, const QString& text, const QString&) {
+        ++asked;
+        EXPECT_EQ(text, QStringLiteral("Interrupt image processing?"));
+        return answer;
+    });
+    // The close comes with the run's first live picture.
+    int pictures = 0;
+    QObject::connect(&w.calcThread(), &CalcThread::setAfter, &w, [&] {
+        if (++pictures == 1)
+            w.close();
+    });
+    w.runFilter();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+
+    answer = int(QDialogButtonBox::Yes);
+    pictures = 0;
+    userEdit(w.form().panelPoster->form().posterSegSmooth, 7);
+    w.runFilter();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(w.calcThread().progress.isCanceled());
+    EXPECT_FALSE(w.resultReady(StyleComics));
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(result, -128);
+    setLivePreview(false);
 }
 
 // A window opened on comics whose calculation thread was started (by no run
@@ -157,15 +194,12 @@ TEST_F(LivePaintingTest, TheDestructorStoresThePresetsBeforeItStopsTheThreadsAnd
     StoreProbe probe;
     probe.thread = &thread;
     StoreProbe::current() = &probe;
-    // The trace lines are warnings of the default category, which the
-    // logging rules may switch off.
-    QLoggingCategory* traces = QLoggingCategory::defaultCategory();
-    const bool tracing = traces->isWarningEnabled();
-    traces->setEnabled(QtWarningMsg, true);
-    probe.previous = qInstallMessageHandler(&StoreProbe::handler);
-    window.reset();
-    qInstallMessageHandler(probe.previous);
-    traces->setEnabled(QtWarningMsg, tracing);
+    {
+        const WindowTraces traces;
+        probe.previous = qInstallMessageHandler(&StoreProbe::handler);
+        window.reset();
+        qInstallMessageHandler(probe.previous);
+    }
     StoreProbe::current() = nullptr;
     ASSERT_TRUE(probe.seen);
     EXPECT_TRUE(probe.threadRunning);

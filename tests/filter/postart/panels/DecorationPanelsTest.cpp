@@ -38,6 +38,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +51,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -784,16 +786,27 @@ TEST(LibraryChooser, ListsFoldersAndSelectsLocationsSilently)
     EXPECT_EQ(spy.count(), 1);
 }
 
-TEST(LibraryChooser, CustomFilesAndSettings)
-{
-    widgetApplication();
+// The library fixture open, and a picture of the user's on disk: 40 x 30,
+// green.
+class LibraryChooserFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        ASSERT_TRUE(model.OpenArchive(libraryFixture()));
+        QImage own(40, 30, QImage::Format_RGB32);
+        own.fill(Qt::green);
+        path = dir.filePath(QStringLiteral("own.png"));
+        ASSERT_TRUE(own.save(path, "PNG"));
+    }
+
     Pelor::ZipModelTree model;
-    ASSERT_TRUE(model.OpenArchive(libraryFixture()));
     QTemporaryDir dir;
-    QImage own(40, 30, QImage::Format_RGB32);
-    own.fill(Qt::green);
-    const QString path = dir.filePath(QStringLiteral("own.png"));
-    ASSERT_TRUE(own.save(path, "PNG"));
+    QString path;
+};
+
+TEST_F(LibraryChooserFiles, CustomFilesAndSettings)
+{
 
     PelorZipItem item;
     ASSERT_TRUE(item.openZipFile(&model, QStringLiteral("3-Surface")));
@@ -822,6 +835,70 @@ TEST(LibraryChooser, CustomFilesAndSettings)
     restored.loadSettings(group, QStringLiteral("Surface"));
     EXPECT_TRUE(restored.isCustom());
     EXPECT_EQ(restored.image().text(QStringLiteral("Url")), QStringLiteral("osfile://") + path);
+}
+
+// "<Custom>..." chosen in the chooser's list while the file an earlier
+// window remembered is gone: the file dialog opens, as it does with no file
+// at all. A file chosen there is the picture; the dialog cancelled leaves
+// the library's picture chosen, with no report.
+TEST_F(LibraryChooserFiles, ACustomFileThatIsGoneIsChosenAgainInTheFileDialog)
+{
+    QSettings qsettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    Pelor::TSettings<QSettings> store(&qsettings);
+    {
+        Pelor::SettingsGroupRW group(&store, QStringLiteral("Post/Surface"));
+        group.setValue(QStringLiteral("isCustom"), false);
+        group.setValue(QStringLiteral("diskFile"), dir.filePath(QStringLiteral("gone.png")));
+        group.setValue(QStringLiteral("zipFile"), QStringLiteral("3-Surface/001.jpg"));
+    }
+    PelorZipItem item;
+    ASSERT_TRUE(item.openZipFile(&model, QStringLiteral("3-Surface")));
+    item.loadSettings(Pelor::SettingsGroupRO(&store, QStringLiteral("Post")), QStringLiteral("Surface"));
+    ASSERT_FALSE(item.isCustom());
+    QSignalSpy spy(&item, &PelorZipItem::imageChanged);
+
+    // The dialog answered as the user would: the file typed in, or Cancel.
+    int dialogs = 0;
+    QString answer;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(top);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            ++dialogs;
+            if (answer.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(answer);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        }
+    });
+    answering.start(10);
+    QComboBox* list = item.form().comboLib;
+    const int custom = list->count() - 1;
+
+    list->setCurrentIndex(custom);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(item.isCustom());
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(spy.count(), 0);
+
+    answer = path;
+    list->setCurrentIndex(custom);
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_TRUE(item.isCustom());
+    EXPECT_EQ(item.image().text(QStringLiteral("Url")), QStringLiteral("osfile://") + path);
+    EXPECT_EQ(item.image().size(), QSize(40, 30));
+    EXPECT_EQ(spy.count(), 1);
+
+    // A file that was read is taken again without the dialog.
+    list->setCurrentIndex(0);
+    list->setCurrentIndex(custom);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(item.image().size(), QSize(40, 30));
+    EXPECT_EQ(spy.count(), 3);
 }
 
 TEST(CanvasPanel, DefaultsEditsResetAndPresets)

@@ -212,13 +212,13 @@ TEST(GouacheParams, PresetReaderUsesItsOwnFallbacksAndClamps)
     GouacheParams p;
     p.spotTries = 1;
     gouacheParamsFromPreset(PresetValues(), p);
-    // Fallbacks: kGNK 70 (the record's own default is 40) and kGBZ 10, which is
-    // a contrast of 36 (the record's own is 4.0).
+    // Fallbacks: kGNK 40, the record's own default and the panel's, so that
+    // the Default preset is one painting wherever it is read; kGBZ 10, which
+    // is a contrast of 36 (the record's own is 4.0).
     GouacheParams expected;
-    expected.strokeDensity = 70;
     expected.noiseContrast = 36.0f;
     EXPECT_TRUE(equalGouacheParams(p, expected));
-    EXPECT_NE(p.strokeDensity, GouacheParams().strokeDensity);
+    EXPECT_EQ(p.strokeDensity, 40);
     EXPECT_NE(p.noiseContrast, GouacheParams().noiseContrast);
 
     PresetValues values;
