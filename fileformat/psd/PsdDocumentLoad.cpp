@@ -156,8 +156,8 @@ void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::v
         if (record.blendClipped)
             record.flagWord |= 0x800;
         if (record.sectionType == PsdLayer) {
-            // A shape or fill record without pixels is drawn from its fill
-            // and vector data, editable or not: as pixels it would be empty.
+            // A fill record without pixels is drawn from its fill and vector
+            // data, editable or not: as pixels it would be empty.
             if (!BuildAdjustLayer(document, record, active, parentId) &&
                 !((loadEditableShapes || !record.HoldsPixels()) &&
                   BuildShapesLayer(document, record, active, parentId)) &&

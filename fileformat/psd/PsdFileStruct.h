@@ -220,8 +220,11 @@ public:
     void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
                         int depth = 0);
     // Adjustment layers come from records with an adjustment ("hue2",
-    // "nvrt"). Shapes layers come from "shap" records with a vector mask and
-    // "cont" records with a fill, with their shapes data.
+    // "nvrt"). Shapes layers come from records with a colour or gradient
+    // fill, with their shapes data, drawn from it: one that holds no pixels
+    // within its vector mask or over the page; one that does (editable
+    // shapes asked) when it is a "shap" record with a vector mask or a
+    // "cont" record.
     bool BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                           uint32_t parentId);
     bool BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,

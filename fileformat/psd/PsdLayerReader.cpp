@@ -540,6 +540,7 @@ void PsdFileStruct::readPlacedLayer(const ContainerNode::ptr& tree)
 
 void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t length)
 {
+    record.vectorMaskBlock = true;
     if (length < 8)
         return;
     DocPath::ptr_t path(new DocPath);

@@ -38,13 +38,27 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
                                      uint32_t parentId)
 {
     const bool shap = record.nameSource == fourCC("shap");
-    if (!(shap || record.nameSource == fourCC("cont")) || (shap && !record.vectorMask) || !record.shapesData)
+    const bool cont = record.nameSource == fourCC("cont");
+    if (!record.shapesData)
         return false;
     // A record without a colour or gradient fill (a pattern fill, or for a
     // content record an adjustment kind this format does not carry) keeps
     // its pixels.
     if (record.solidColorTree->IsEmpty() && record.gradientFillTree->IsEmpty())
         return false;
+    if (record.HoldsPixels()) {
+        // Editable shapes: shape records with their vector mask and content
+        // records, drawn from their data.
+        if (!(shap || cont) || (shap && !record.vectorMask))
+            return false;
+    } else if (!record.vectorMask && !cont && record.vectorMaskBlock) {
+        // Without pixels a fill of any record is its record's fill, within
+        // its vector mask or over the page when it has none (a content
+        // record's empty vector mask covers the page too). A vector mask
+        // block that gave no path, damaged or empty, leaves the record the
+        // pixels it holds: none.
+        return false;
+    }
     // Knots may lie up to 128 document sizes away, and a shape is drawn
     // whole: one reaching far past the document stays the pixels the file
     // holds, so that a few bytes cannot ask for gigabytes of drawing.
