@@ -1,17 +1,27 @@
 // Fill and shape records (a colour or gradient fill block, with or without
-// a vector mask) that a file stores without pixels, as the converter reads
-// them, with bit 1 of the option word clear: hand-made 8- and 16-bit PSD
-// and PSB files, each fill drawn from its record, within its vector mask or
-// over the page, as psd-tools draws it (or, for a gradient, as the
-// descriptor's ramp).
+// a vector mask and pixels) as the converter reads and writes them, with
+// bit 1 of the option word clear:
+//  - hand-made 8- and 16-bit PSD and PSB files whose fills the file stores
+//    without pixels: drawn from the record's fill, within its vector mask or
+//    over the page, as psd-tools draws them (or, for a gradient, as the
+//    descriptor's ramp);
+//  - a fill whose pixels the file holds: those pixels, not masked again by
+//    its vector mask (drawn from its data once editable shapes are asked);
+//  - round trips of the editor's files and of hand-made ones (load, save as
+//    PSD or PSB, load again): the composite unchanged, and psd-tools reads
+//    every vector mask on or off as it was and every colour or gradient fill
+//    (each loaded as a shapes layer) as it was.
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include "document/DocumentData.h"
+#include "document/layers/LayerGroup.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/workspace/DocumentComposite.h"
+#include "tests/common/TestSupport.h"
 
 #include <QColor>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -241,6 +251,212 @@ TEST_P(PsdFillWithoutPixels, IsDrawnFromItsRecordWithinItsVectorMaskOrOverThePag
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, PsdFillWithoutPixels, ::testing::ValuesIn(kDrawn), CaseName());
+
+// A fill whose pixels the file holds (here another colour than its block
+// says, over a rectangle wider than its vector mask) shows those pixels,
+// not masked again by its vector mask, and stays a fill (a shapes layer);
+// asked for editable shapes, it is drawn from its fill within its mask.
+TEST(PsdFillWithPixels, ShowsItsPixelsUnmaskedAndIsDrawnFromItsDataWhenEditable)
+{
+    const Record fill{"Fill", IRect(2, 2, 14, 10), {10, 20, 30},
+                      kShapeSource + solidFill(255, 0, 0) +
+                          tagged("vmsk", rectangleVectorMask(0, 0, 8, 12, ISize(kWidth, kHeight))),
+                      24};
+    const QByteArray file = recordsFile({background(), fill}, 8, 1);
+    for (const bool editable : {false, true}) {
+        SCOPED_TRACE(editable ? "editable shapes" : "option word clear");
+        const LoadedDocument loaded = loadDocument(file, editable);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(loaded.document->Root()->Children().front()->Kind(), Layer::ShapesKind);
+        const std::vector<float> ours = rgbaFloats(compositeOf(loaded.document));
+        ASSERT_EQ(ours.size(), size_t(kWidth * kHeight * 4));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool stored = x >= 2 && x < 14 && y >= 2 && y < 10, masked = x < 8;
+                const Rgb expected = editable ? (masked ? Rgb{255, 0, 0} : kBackground)
+                                              : (stored ? fill.colour : kBackground);
+                const size_t p = size_t(y * kWidth + x) * 4;
+                for (size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(ours[p + k] * 255.0, expected[k], 0.5) << x << ", " << y << " channel " << k;
+            }
+    }
+}
+
+// --- Round trips -----------------------------------------------------------
+
+// Every layer as psd-tools lists it (groups before their children, bottom
+// first): name, vector mask (none, or on/off, linked or not, inverted or
+// not) and fill: a colour fill's colour, a gradient fill's kind, angle,
+// scale, switches and its colours and opacities at nine places.
+const char* const kListing = R"(from psd_tools import PSDImage
+from psd_tools.constants import Tag
+def numbers(d):
+    out = []
+    for k in sorted(d.keys()):
+        try:
+            out.append('%.2f' % float(d[k]))
+        except Exception:
+            pass
+    return ' '.join(out)
+def sample(stops, key):
+    points = sorted((int(s[b'Lctn']) / 4096.0, key(s)) for s in stops)
+    out = []
+    for i in range(9):
+        t = i / 8.0
+        lo = max([p for p in points if p[0] <= t] or [points[0]])
+        hi = min([p for p in points if p[0] >= t] or [points[-1]])
+        w = 0.0 if hi[0] <= lo[0] else (t - lo[0]) / (hi[0] - lo[0])
+        out.append(' '.join('%.1f' % (a + (b - a) * w) for a, b in zip(lo[1], hi[1])))
+    return ', '.join(out)
+def fill(l):
+    b = l.tagged_blocks
+    for tag in (Tag.SOLID_COLOR_SHEET_SETTING, Tag.VECTOR_STROKE_CONTENT_DATA):
+        if tag in b and b'Clr ' in b.get_data(tag):
+            return 'colour ' + numbers(b.get_data(tag)[b'Clr '])
+    if Tag.GRADIENT_FILL_SETTING in b:
+        g = b.get_data(Tag.GRADIENT_FILL_SETTING)
+        grad = g[b'Grad']
+        return 'gradient %s %.2f %.2f %s %s %s | %s | %s' % (
+            g[b'Type'].enum, float(g.get(b'Angl', 0)), float(g.get(b'Scl ', 100)), bool(g.get(b'Rvrs', False)),
+            bool(g.get(b'Dthr', False)), bool(g.get(b'Algn', True)),
+            sample(grad[b'Clrs'], lambda s: [float(v) for v in numbers(s[b'Clr ']).split()]),
+            sample(grad[b'Trns'], lambda s: [float(s[b'Opct'])]))
+    if Tag.PATTERN_FILL_SETTING in b:
+        return 'pattern'
+    return '-'
+for l in PSDImage.open(sys.argv[1]).descendants(include_clip=False):
+    m = l.vector_mask
+    mask = 'none' if m is None else '%s %s %s' % ('off' if m.disabled else 'on',
+                                                 'unlinked' if m.not_linked else 'linked',
+                                                 'inverted' if m.inverted else 'upright')
+    print('%s\t%s\t%s' % (l.name, mask, fill(l)))
+)";
+
+QStringList psdToolsListing(const QByteArray& file)
+{
+    QTemporaryDir dir;
+    QByteArray out;
+    if (!runPsdPython(QString::fromLatin1(kListing), {writeTemp(dir, "listed.psd", file)}, &out))
+        return {QStringLiteral("psd-tools failed")};
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The kinds of the layers in psd-tools' order: each group before its
+// children, children bottom first.
+void kindsInFileOrder(const Layer& group, std::vector<int>& kinds)
+{
+    const auto* children = qobject_cast<const LayerGroup*>(&group);
+    if (!children)
+        return;
+    for (auto it = children->Children().rbegin(); it != children->Children().rend(); ++it) {
+        kinds.push_back((*it)->Kind());
+        kindsInFileOrder(**it, kinds);
+    }
+}
+
+QByteArray editorBytes(const char* name)
+{
+    return readAll(QString::fromStdString(Pelor::Test::dataFile(std::string("psd-editor/") + name + ".psd").string()));
+}
+
+struct RoundTrip {
+    const char* name;
+    std::function<QByteArray()> file;
+    // The version the round trip saves (1 PSD, 2 PSB).
+    int version;
+    // A part of the page the composite may change in, with why, or empty.
+    IRect mayChange;
+    const char* why;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* out) { *out << c.name; }
+
+const RoundTrip kRoundTrips[] = {
+    {"300dpi", [] { return editorBytes("300dpi"); }, 1, {}, nullptr},
+    {"4x4_16bit_rgb", [] { return editorBytes("4x4_16bit_rgb"); }, 1, {}, nullptr},
+    {"clipping-mask3", [] { return editorBytes("clipping-mask3"); }, 1, {}, nullptr},
+    {"dissolve", [] { return editorBytes("dissolve"); }, 1, {}, nullptr},
+    {"huesaturation_colorize_rgb", [] { return editorBytes("huesaturation_colorize_rgb"); }, 1, {}, nullptr},
+    {"layer_mask_data", [] { return editorBytes("layer_mask_data"); }, 1, {}, nullptr},
+    {"masks3", [] { return editorBytes("masks3"); }, 1, {}, nullptr},
+    {"opacity-fill", [] { return editorBytes("opacity-fill"); }, 1, {}, nullptr},
+    {"passthrough_blendmodes1", [] { return editorBytes("passthrough_blendmodes1"); }, 1, {}, nullptr},
+    // "Shape 2" is a pattern fill, which is written as its pixels and its
+    // vector mask: read back, the mask applies to them once more.
+    {"vector-mask2", [] { return editorBytes("vector-mask2"); }, 1, IRect(2, 21, 10, 31),
+     "pattern fills are written as pixels"},
+    {"a shape record without vector mask or pixels, saved as PSB",
+     [] { return recordsFile({background(), fillRecord(kShapeSource + solidFill(204, 204, 153))}, 8, 1); }, 2, {},
+     nullptr},
+    {"16-bit fills without vector mask or pixels",
+     [] {
+         return recordsFile({background(), fillRecord(solidFill(20, 200, 40)), fillRecord(gradientFill(90))}, 16,
+                            1);
+     },
+     1, {}, nullptr},
+    {"a fill with pixels and an unlinked, disabled vector mask",
+     [] {
+         return recordsFile({background(), Record{"Fill", IRect(2, 2, 14, 10), {10, 20, 30},
+                                                  kShapeSource + solidFill(255, 0, 0) +
+                                                      tagged("vmsk", rectangleVectorMask(0, 0, 8, 12,
+                                                                                         ISize(kWidth, kHeight), 6)),
+                                                  24}},
+                            8, 1);
+     },
+     1, {}, nullptr},
+};
+
+class PsdFillRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheVectorMasksAndTheFills)
+{
+    const RoundTrip& c = GetParam();
+    const QByteArray original = c.file();
+    ASSERT_FALSE(original.isEmpty());
+    const LoadedDocument first = loadDocument(original, false);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    const PixelPlane before = compositeOf(first.document);
+    const QByteArray saved = saveDocument(first.document, before, uint16_t(c.version), false);
+    const LoadedDocument second = loadDocument(saved, false);
+    ASSERT_TRUE(second.ok) << second.error.toStdString();
+    const PixelPlane after = compositeOf(second.document);
+    ASSERT_EQ(after.size(), before.size());
+    const std::vector<float> a = rgbaFloats(before), b = rgbaFloats(after);
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            if (c.mayChange.contains(Pelor::IPoint(x, y)))
+                continue;
+            const size_t p = (size_t(y) * before.width() + x) * 4;
+            for (size_t k = 0; k < 4; ++k)
+                changed += a[p + k] != b[p + k];
+        }
+    EXPECT_EQ(changed, 0) << "samples of the composite changed by the round trip";
+
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saved file";
+    std::vector<int> kinds;
+    kindsInFileOrder(*first.document->Root(), kinds);
+    const QStringList was = psdToolsListing(original), is = psdToolsListing(saved);
+    ASSERT_EQ(int(kinds.size()), was.size()) << was.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(is.size(), was.size()) << is.join(QLatin1Char('\n')).toStdString();
+    for (int k = 0; k < was.size(); ++k) {
+        const QStringList w = was[k].split(QLatin1Char('\t')), i = is[k].split(QLatin1Char('\t'));
+        ASSERT_EQ(w.size(), 3) << was[k].toStdString();
+        ASSERT_EQ(i.size(), 3) << is[k].toStdString();
+        SCOPED_TRACE(w[0].toStdString());
+        EXPECT_EQ(i[0], w[0]);
+        EXPECT_EQ(i[1].toStdString(), w[1].toStdString()) << "the vector mask";
+        // A colour or gradient fill loads as a shapes layer and is saved
+        // with its fill.
+        if (w[2].startsWith(QLatin1String("colour")) || w[2].startsWith(QLatin1String("gradient"))) {
+            EXPECT_EQ(kinds[size_t(k)], Layer::ShapesKind);
+            EXPECT_EQ(i[2].toStdString(), w[2].toStdString()) << "the fill";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PsdFillRoundTrip, ::testing::ValuesIn(kRoundTrips), CaseName());
 
 } // namespace
 
