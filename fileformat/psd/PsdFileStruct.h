@@ -137,8 +137,10 @@ public:
     // The thumbnail resource's JPEG and header values from the plane.
     void MakeJpegThumbnail(const DataStorage::PixelPlane& plane);
 
-    // Path records.
-    void ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes);
+    // Path records. Those of a vector mask (`vectorMask`) honour the
+    // initial-fill record: every pixel puts the whole page under the paths.
+    void ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes,
+                         bool vectorMask = false);
     uint64_t WritePathResources();
     uint64_t WritePathRecords(const DataStorage::VPaths& paths, const DAffineTransform& transform);
     uint64_t WriteSubpath(const DataStorage::VPath& path);

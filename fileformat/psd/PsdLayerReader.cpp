@@ -548,7 +548,7 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t length)
     ReadU32();
     record.vectorMaskFlags = ReadU32();
     DPoint origin;
-    ReadPathRecords(data.paths, origin, length - 8);
+    ReadPathRecords(data.paths, origin, length - 8, true);
     if (!data.paths || data.paths->empty()) {
         record.vectorMask = DocPath::ptr_t();
         return;

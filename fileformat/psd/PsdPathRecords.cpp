@@ -76,10 +76,11 @@ int32_t fixedPoint(double fraction)
 
 } // namespace
 
-void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes)
+void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes, bool vectorMask)
 {
     std::vector<Subpath> subpaths;
     int fill = 0;
+    bool allPixels = false;
     uint64_t left = bytes;
     const auto readPoint = [this] {
         const double v = int32_t(ReadU32()) / 16777216.0;
@@ -123,7 +124,8 @@ void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, ui
             Skip(24);
             break;
         case 8:
-            Skip(24);
+            allPixels = (ReadU16() & 1) != 0;
+            Skip(22);
             break;
         default:
             Skip(24);
@@ -131,6 +133,18 @@ void PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, ui
         }
     }
     Skip(int64_t(left));
+    // A vector mask whose initial fill is every pixel starts from the whole
+    // page, which its subpaths then add to, cut or intersect (a first
+    // subpath that subtracts cuts a hole in the page). Even-odd filled, so
+    // that a cut is a cut whatever the subpath's direction.
+    if (vectorMask && allPixels) {
+        Subpath page;
+        page.kind = VPath::Add;
+        page.closed = true;
+        for (const DPoint corner : {DPoint(0, 0), DPoint(1, 0), DPoint(1, 1), DPoint(0, 1)})
+            page.knots.push_back(Knot{corner, corner, corner});
+        subpaths.insert(subpaths.begin(), page);
+    }
     if (subpaths.empty())
         return;
     if (!paths)

@@ -366,6 +366,34 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
     }
 }
 
+// A vector mask whose initial fill is every pixel starts from the whole
+// page: a subtracted rectangle cuts a hole in it, an added one adds nothing,
+// an intersected one is what is left; starting from no pixel, the same
+// rectangle is what shows.
+TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
+{
+    const MaskCase cases[] = {
+        {"every pixel, a rectangle subtracted",
+         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true, 2)),
+         "########|########|##....##|##....##|########|########|########|########|"},
+        {"every pixel, a rectangle added",
+         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true, 1)),
+         "########|########|########|########|########|########|########|########|"},
+        {"every pixel, a rectangle intersected",
+         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true, 3)),
+         "........|........|..####..|..####..|........|........|........|........|"},
+        {"no pixel, a rectangle added",
+         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, false, 1)),
+         "........|........|..####..|..####..|........|........|........|........|"},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList warnings;
+        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
+    }
+}
+
 // A layer with a vector mask (the left half) and a user mask: the mask
 // data's first fields describe the vector mask as the editor rendered it
 // (flag 0x8, channel -2), the real user mask (channel -3) has its own

@@ -221,16 +221,16 @@ inline Bytes header(uint16_t channels, uint32_t height, uint32_t width, uint16_t
 }
 
 // The body of a "vmsk" block of one rectangle (document pixels) on a page
-// of the size, with the flags (0x2 not linked, 0x4 disabled): after the
-// fill-rule and initial-fill records (outside the paths empty), one closed
-// subpath.
+// of the size, with the flags (0x2 not linked, 0x4 disabled): the fill-rule
+// record, the initial-fill record (every pixel, or none), then one closed
+// subpath of the combine value (1 add, 2 subtract, 3 intersect).
 inline QByteArray rectangleVectorMask(int left, int top, int right, int bottom, ISize page = ISize(8, 8),
-                                      uint32_t flags = 0)
+                                      uint32_t flags = 0, bool everyPixel = false, uint16_t combine = 1)
 {
     Bytes b;
     b.u32(3).u32(flags);
-    b.u16(6).zeros(24).u16(8).zeros(24);
-    b.u16(0).u16(4).u16(1).zeros(20);
+    b.u16(6).zeros(24).u16(8).u16(everyPixel ? 1 : 0).zeros(22);
+    b.u16(0).u16(4).u16(combine).zeros(20);
     const auto fixed = [](int v, int side) { return uint32_t(int32_t(int64_t(v) * 16777216 / side)); };
     for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{right, bottom},
                                std::pair{left, bottom}}) {
