@@ -337,6 +337,18 @@ struct MaskCase {
     const char* alpha;
 };
 
+// Each case's composite has its alpha map and loads without a warning.
+template <size_t N>
+void expectAlphaMaps(const MaskCase (&cases)[N])
+{
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList warnings;
+        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
+    }
+}
+
 // Outside its rectangle a mask has its default colour: 255 shows the layer
 // there, 0 hides it; an empty mask of default colour 0 hides the whole
 // layer, one of 255 none of it (and a mask channel without mask data is no
@@ -358,12 +370,7 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
         {"a mask channel without mask data", maskedLayerFile(Bytes().u32(0).data, {{-2, {}}}),
          "########|########|########|########|########|########|########|########|"},
     };
-    for (const MaskCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList warnings;
-        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
-    }
+    expectAlphaMaps(cases);
 }
 
 // A vector mask whose initial fill is every pixel starts from the whole
@@ -372,26 +379,21 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
 // rectangle is what shows.
 TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
 {
-    const MaskCase cases[] = {
-        {"every pixel, a rectangle subtracted",
-         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true, 2)),
-         "########|########|##....##|##....##|########|########|########|########|"},
-        {"every pixel, a rectangle added",
-         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true, 1)),
-         "########|########|########|########|########|########|########|########|"},
-        {"every pixel, a rectangle intersected",
-         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true, 3)),
-         "........|........|..####..|..####..|........|........|........|........|"},
-        {"no pixel, a rectangle added",
-         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, false, 1)),
-         "........|........|..####..|..####..|........|........|........|........|"},
+    // A layer under the rectangle (2, 2) to (6, 4) of the combine value.
+    const auto masked = [](bool everyPixel, uint16_t combine) {
+        return maskedLayerFile(Bytes().u32(0).data, {},
+                               rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, everyPixel, combine));
     };
-    for (const MaskCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList warnings;
-        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
-    }
+    const char* const hole = "########|########|##....##|##....##|########|########|########|########|";
+    const char* const all = "########|########|########|########|########|########|########|########|";
+    const char* const rectangle = "........|........|..####..|..####..|........|........|........|........|";
+    const MaskCase cases[] = {
+        {"every pixel, a rectangle subtracted", masked(true, 2), hole},
+        {"every pixel, a rectangle added", masked(true, 1), all},
+        {"every pixel, a rectangle intersected", masked(true, 3), rectangle},
+        {"no pixel, a rectangle added", masked(false, 1), rectangle},
+    };
+    expectAlphaMaps(cases);
 }
 
 // A layer with a vector mask (the left half) and a user mask: the mask
@@ -416,12 +418,7 @@ TEST(PsdMasks, TheRealUserMaskKeepsItsOwnRectangleAndDefaultColour)
                                               rectangleVectorMask(0, 0, 4, 8)),
          "####....|####....|####....|####....|####....|####....|####....|####....|"},
     };
-    for (const MaskCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList warnings;
-        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
-    }
+    expectAlphaMaps(cases);
     Load loaded = load(cases[0].file);
     ASSERT_TRUE(loaded.document());
     const Layer& layer = *loaded.document()->Root()->Children().front();
