@@ -14,7 +14,8 @@ ShapesLayer::sDataHolder::sDataHolder() : paths(new DataStorage::VPaths) {}
 
 ShapesLayer::sDataHolder::sDataHolder(const sDataHolder& other)
     : RefCounted(other), Tagged(other), paths(other.paths), xformParams(other.xformParams), fill(other.fill),
-      stroke(other.stroke), position(other.position), plane(other.plane)
+      stroke(other.stroke), position(other.position), plane(other.plane), fromFillRecord(other.fromFillRecord),
+      fillRecordMasked(other.fillRecordMasked), fillRecordMaskFlags(other.fillRecordMaskFlags)
 {
 }
 

@@ -44,6 +44,14 @@ public:
         ShapesStroke stroke;
         DPoint position;
         DataStorage::PixelPlane::ptr_t plane;
+        // Set by a reader that took the shapes from a file's fill or shape
+        // record: saved in that format they are such a record again (the
+        // pixels, the fill block and, where the record had one, the vector
+        // mask with the flags it had: 0x2 not linked, 0x4 disabled), even
+        // where other shapes go out as their pixels alone.
+        bool fromFillRecord = false;
+        bool fillRecordMasked = false;
+        uint32_t fillRecordMaskFlags = 0;
 
         float GetStrokeExtent() const { return stroke.Extent(); }
         // The record framed at the position on the paths' bounds (tight: the

@@ -96,17 +96,11 @@ bool PsdFileStruct::BuildAdjustLayer(DocumentData& document, PsdLayerRecord& rec
     return true;
 }
 
-void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
-                                     uint32_t parentId)
+DataStorage::PixelPlane::ptr_t PsdFileStruct::recordPlane(const PsdLayerRecord& record) const
 {
     const DataStorage::ChannelSet set = PsdChannelSetOfModel(colorModel);
     DataStorage::PixelPlane::ptr_t plane(
         new DataStorage::PixelPlane(set, depthCode, ISize(record.bounds.width(), record.bounds.height())));
-    RasterLayer* raster = new RasterLayer();
-    Layer::ptr_t layer(raster);
-    raster->SetFlags(record.flagWord);
-    raster->SetLocks(record.lockWord);
-    raster->SetName(record.name);
     // A layer without a transparency channel is opaque.
     if (DataStorage::DataChannel* alpha = plane->channelForOverwrite(kPsdAlphaId))
         alpha->fillRectMax(IRect(alpha->size()));
@@ -117,13 +111,29 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
             DataStorage::copyRect(*target, *entry.data, IRect(entry.data->size()), IPoint(0, 0));
     }
     CompactPlane(*plane);
-    raster->SetPlane(plane);
+    return plane;
+}
+
+void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                                     uint32_t parentId)
+{
+    RasterLayer* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    raster->SetFlags(record.flagWord);
+    raster->SetLocks(record.lockWord);
+    raster->SetName(record.name);
+    raster->SetPlane(recordPlane(record));
     raster->SetOffset(record.offset);
     applyCommonSettings(*raster, record, document.Channels(), true, true);
-    // A fill layer's pixels are its fill drawn within its vector mask: the
-    // mask stays with the layer and is not applied to them again.
-    if (record.fillLayer)
-        raster->SetChannels(raster->Channels().bits() & ~Layer::kVectorMaskBit.bits());
+    // A fill layer's pixels are its fill drawn within its vector mask, its
+    // stroke about the mask's outline: the mask stays with the layer, on or
+    // off as the file has it, with its paths undrawn, so that it is not
+    // applied to those pixels again (an undrawn mask covers everything).
+    if (record.fillLayer && record.vectorMask) {
+        DocPath::ptr_t undrawn(new DocPath(*record.vectorMask));
+        undrawn->SetModified()->mask = DataStorage::DataChannel();
+        raster->SetVectorMask(undrawn);
+    }
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
 }
@@ -158,11 +168,10 @@ void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::v
         if (record.blendClipped)
             record.flagWord |= 0x800;
         if (record.sectionType == PsdLayer) {
-            // A shape or fill record without pixels is drawn from its fill
-            // and vector data, editable or not: as pixels it would be empty.
+            // Fill and shape records load as shapes layers, editable or not
+            // (BuildShapesLayer says which).
             if (!BuildAdjustLayer(document, record, active, parentId) &&
-                !((loadEditableShapes || !record.HoldsPixels()) &&
-                  BuildShapesLayer(document, record, active, parentId)) &&
+                !BuildShapesLayer(document, record, active, parentId) &&
                 !(loadEditableText && CreateTextLayer(document, record, active, parentId)))
                 BuildRasterLayer(document, record, active, parentId);
             ++index;

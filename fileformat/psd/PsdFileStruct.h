@@ -139,8 +139,10 @@ public:
 
     // Path records. Returns what was found damaged (a subpath claiming
     // knots that do not follow it, a last record cut short), empty for
-    // sound records.
-    QString ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes);
+    // sound records. Those of a vector mask (`vectorMask`) honour the
+    // initial-fill record: every pixel puts the whole page under the paths.
+    QString ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes,
+                            bool vectorMask = false);
     uint64_t WritePathResources();
     uint64_t WritePathRecords(const DataStorage::VPaths& paths, const DAffineTransform& transform);
     uint64_t WriteSubpath(const DataStorage::VPath& path);
@@ -222,8 +224,12 @@ public:
     void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
                         int depth = 0);
     // Adjustment layers come from records with an adjustment ("hue2",
-    // "nvrt"). Shapes layers come from "shap" records with a vector mask and
-    // "cont" records with a fill, with their shapes data.
+    // "nvrt"). Shapes layers come from records with a colour or gradient
+    // fill, with their shapes data: one that holds no pixels is drawn from
+    // it (within its vector mask, or over the page); one that does shows
+    // them, or, with editable shapes asked, is drawn from it when it is a
+    // "shap" record with a vector mask or a "cont" record (any other stays
+    // a raster layer then).
     bool BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                           uint32_t parentId);
     bool BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
@@ -318,6 +324,9 @@ private:
                              bool vectorMask, bool blendIf);
     // Appends the layer's id when the record was selected or is the target.
     void noteActive(const PsdLayerRecord& record, uint32_t id, std::vector<uint32_t>& active) const;
+    // The record's pixels as a plane of the file's colour model and depth,
+    // opaque where the record has no transparency channel.
+    DataStorage::PixelPlane::ptr_t recordPlane(const PsdLayerRecord& record) const;
     void readMergedImage(DataStorage::PixelPlane& plane, DataStorage::PixelPlane* preview, int step, int maxSide);
     // False when the record's blend signature is wrong (the record is
     // dropped), with the signature read.

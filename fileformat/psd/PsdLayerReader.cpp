@@ -571,6 +571,7 @@ void PsdFileStruct::readPlacedLayer(const ContainerNode::ptr& tree)
 
 void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length)
 {
+    record.vectorMaskBlock = true;
     const QString block =
         QStringLiteral("the \"%1\" block of record %2").arg(QString::fromLatin1(fourCCBytes(key))).arg(index + 1);
     if (length < 8) {
@@ -585,7 +586,7 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t index, uint3
     ReadU32();
     record.vectorMaskFlags = ReadU32();
     DPoint origin;
-    const QString trouble = ReadPathRecords(data.paths, origin, length - 8);
+    const QString trouble = ReadPathRecords(data.paths, origin, length - 8, true);
     const bool drawn = data.paths && !data.paths->empty();
     if (!trouble.isEmpty())
         warnDamaged("vector mask", QStringLiteral("%1: %2 (%3)")

@@ -118,10 +118,13 @@ struct PsdLayerRecord {
     // "vmsk": 0x1 inverted, 0x2 not linked, 0x4 disabled.
     uint32_t vectorMaskFlags = 0;
     DocPath::ptr_t vectorMask;
+    // A "vmsk" or "vsms" block was read, whether or not a path came of it.
+    bool vectorMaskBlock = false;
     uint8_t strokeEnabled = 0;
     uint8_t fillEnabled = 1;
     // A fill block ("SoCo", "GdFl", "PtFl" or "vscg") was read: the pixels
-    // the record holds are that fill drawn within its vector mask.
+    // the record holds are that fill drawn within its vector mask (and its
+    // stroke about the mask's outline).
     bool fillLayer = false;
     // The shapes data: from the fill, gradient and stroke trees when read,
     // the shapes layer's (shared) when written.

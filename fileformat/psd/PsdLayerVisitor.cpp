@@ -223,19 +223,21 @@ void PsdLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
 
 void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer) { addPixelRecord(layer, 8); }
 
-// Shapes go out as the pixels they render unless they are kept editable.
+// Shapes go out as the pixels they render unless they are kept editable or
+// were read from a fill or shape record, which they become again.
 void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
 {
     const ShapesLayer::sDataHolder::ptr_t& data = layer.Data();
     if (!data)
         return;
-    if (!keepShapesEditable) {
+    if (!keepShapesEditable && !data->fromFillRecord) {
         addPixelRecord(layer, 24);
         return;
     }
-    // An editable shape record: its pixels, the shapes data for the fill
-    // and stroke blocks, and the shapes as the vector mask, placed where the
-    // shapes' outline lies (the layer's offset moved by the stroke's reach).
+    // A shape record: its pixels, the shapes data for the fill and stroke
+    // blocks, and the shapes as the vector mask, placed where the shapes'
+    // outline lies (the shapes' position: the layer's offset moved by the
+    // stroke's reach, or the place of the pixels a file held for them).
     PsdLayerRecord record;
     record.psdFlags = 24;
     FillRecord(record, layer);
@@ -245,11 +247,18 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     DocPath::sDataHolder& mask = *path->SetModified();
     mask.paths = data->paths;
     mask.SetParams(data->xformParams);
-    const double extent = double(data->GetStrokeExtent());
-    mask.offsetX = layer.Offset().x + extent;
-    mask.offsetY = layer.Offset().y + extent;
+    mask.offsetX = data->position.x;
+    mask.offsetY = data->position.y;
     record.vectorMask = path;
     record.vectorMaskFlags = 0;
+    // Shapes read from a fill or shape record go out as it was read: with
+    // its vector mask's flags, or without a vector mask (a fill over the
+    // page) when it had none.
+    if (!keepShapesEditable) {
+        record.vectorMaskFlags = data->fillRecordMaskFlags;
+        if (!data->fillRecordMasked)
+            record.vectorMask = DocPath::ptr_t();
+    }
     records.push_back(record);
 }
 

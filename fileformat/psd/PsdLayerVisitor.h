@@ -3,7 +3,8 @@
 // Turns the layers of a document into PSD layer records, in the order the
 // records are written: bottom layer first, every group as a closing divider
 // record ("</Layer group>") before its children and its own record after
-// them. Raster layers and groups are written, shapes (with shapes data)
+// them. Raster layers and groups are written, shapes (with shapes data;
+// as shape records when kept editable or read from a fill or shape record)
 // and text layers (with their type-tool block when kept editable) as the
 // pixels they render, adjustment layers as records
 // without pixels that carry their adjustment; text-on-path and smart-object

@@ -80,10 +80,11 @@ int32_t fixedPoint(double fraction)
 
 } // namespace
 
-QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes)
+QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes, bool vectorMask)
 {
     std::vector<Subpath> subpaths;
     int fill = 0;
+    bool allPixels = false;
     uint64_t left = bytes;
     QStringList damage;
     // A subpath whose length record claims more knots than follow it has
@@ -138,7 +139,8 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
             Skip(24);
             break;
         case 8:
-            Skip(24);
+            allPixels = (ReadU16() & 1) != 0;
+            Skip(22);
             break;
         default:
             Skip(24);
@@ -152,6 +154,18 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
     if (left >= 4 || rest.count('\0') != rest.size())
         damage << QStringLiteral("the records end %1 bytes into a record").arg(left);
     const QString trouble = damage.join(QStringLiteral("; "));
+    // A vector mask whose initial fill is every pixel starts from the whole
+    // page, which its subpaths then add to, cut or intersect (a first
+    // subpath that subtracts cuts a hole in the page). Even-odd filled, so
+    // that a cut is a cut whatever the subpath's direction.
+    if (vectorMask && allPixels) {
+        Subpath page;
+        page.kind = VPath::Add;
+        page.closed = true;
+        for (const DPoint corner : {DPoint(0, 0), DPoint(1, 0), DPoint(1, 1), DPoint(0, 1)})
+            page.knots.push_back(Knot{corner, corner, corner});
+        subpaths.insert(subpaths.begin(), page);
+    }
     if (subpaths.empty())
         return trouble;
     if (!paths)

@@ -42,13 +42,27 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
                                      uint32_t parentId)
 {
     const bool shap = record.nameSource == fourCC("shap");
-    if (!(shap || record.nameSource == fourCC("cont")) || (shap && !record.vectorMask) || !record.shapesData)
+    const bool cont = record.nameSource == fourCC("cont");
+    if (!record.shapesData)
         return false;
     // A record without a colour or gradient fill (a pattern fill, or for a
     // content record an adjustment kind this format does not carry) keeps
     // its pixels.
     if (record.solidColorTree->IsEmpty() && record.gradientFillTree->IsEmpty())
         return false;
+    const bool stored = record.HoldsPixels();
+    if (stored && loadEditableShapes) {
+        // Editable shapes: shape records with their vector mask and content
+        // records, drawn from their data.
+        if (!(shap || cont) || (shap && !record.vectorMask))
+            return false;
+    } else if (!record.vectorMask && !cont && record.vectorMaskBlock) {
+        // Any other fill is its record's fill, within its vector mask or
+        // over the page when it has none (a content record's empty vector
+        // mask covers the page too). A vector mask block that gave no path,
+        // damaged or empty, leaves the record the pixels it holds.
+        return false;
+    }
     // Knots may lie up to 128 document sizes away, and a shape is drawn
     // whole: one reaching far past the document stays the pixels the file
     // holds, so that a few bytes cannot ask for gigabytes of drawing.
@@ -77,23 +91,36 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
         paths->push_back(rectangle);
         data->paths = paths;
     }
+    data->fromFillRecord = true;
+    data->fillRecordMasked = record.vectorMaskBlock;
+    data->fillRecordMaskFlags = record.vectorMaskFlags;
     shapes->SetData(data);
     shapes->SetName(record.name);
     shapes->SetFlags(record.flagWord);
     shapes->SetLocks(record.lockWord);
-    shapes->SetOffset(IPoint(int(std::floor(origin.x)), int(std::floor(origin.y))));
     applyCommonSettings(*shapes, record, document.Channels(), false, true);
 
-    data->plane = DataStorage::PixelPlane::ptr_t(
-        new DataStorage::PixelPlane(document.Channels().bits() & PsdChannelSetOfModel(colorModel).bits(),
-                                    document.ColorType(), ISize(0, 0), document.Profile()));
-    LayerXForm xform;
-    const DRect box = data->paths ? data->paths->boundingRect(true) : DRect();
-    if (box.right > box.left && box.bottom > box.top)
-        xform.SetFrame(origin, DPoint(box.right - box.left, box.bottom - box.top));
-    data->UpdateBounds(*shapes, xform);
-    ShapesLayer::Buffers buffers;
-    data->Render(document.Size(), buffers, nullptr);
+    if (stored && !loadEditableShapes) {
+        // The pixels the file holds are the layer's until its shapes are
+        // changed: its fill drawn by the editor within its vector mask (the
+        // mask has become the shapes and is not applied to them again).
+        data->position = origin;
+        data->plane = recordPlane(record);
+        data->plane->setProfile(document.Profile());
+        shapes->SetOffset(record.offset);
+    } else {
+        shapes->SetOffset(IPoint(int(std::floor(origin.x)), int(std::floor(origin.y))));
+        data->plane = DataStorage::PixelPlane::ptr_t(
+            new DataStorage::PixelPlane(document.Channels().bits() & PsdChannelSetOfModel(colorModel).bits(),
+                                        document.ColorType(), ISize(0, 0), document.Profile()));
+        LayerXForm xform;
+        const DRect box = data->paths ? data->paths->boundingRect(true) : DRect();
+        if (box.right > box.left && box.bottom > box.top)
+            xform.SetFrame(origin, DPoint(box.right - box.left, box.bottom - box.top));
+        data->UpdateBounds(*shapes, xform);
+        ShapesLayer::Buffers buffers;
+        data->Render(document.Size(), buffers, nullptr);
+    }
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
     return true;

@@ -52,17 +52,6 @@ QString faultFile(const std::string& name)
     return QString::fromStdString(Pelor::Test::dataFile("faults/" + name).string());
 }
 
-// A plane's RGBA samples as floats 0..1.
-std::vector<float> rgbaFloats(const PixelPlane& plane)
-{
-    std::vector<float> out(size_t(plane.width()) * size_t(plane.height()) * 4, 1.0f);
-    Pelor::DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.width() * 16),
-                                PixelFormat({2, 3, 4, 13}, -3));
-    for (float& v : out)
-        v = std::clamp(v, 0.0f, 1.0f);
-    return out;
-}
-
 // The merged image the editor stored, as the test data holds it (8-bit
 // sRGB, with the profile its reader gives it).
 PixelPlane mergedImage(const std::string& name)
@@ -164,12 +153,18 @@ TEST_P(PsdEditorFile, CompositeMatchesTheMergedImageTheEditorStored)
 INSTANTIATE_TEST_SUITE_P(Editor, PsdEditorFile, ::testing::ValuesIn(kFiles), CaseName());
 
 // The 16-bit file stores no pixels for its reflected gradient fill (30
-// degrees, blue, red, yellow) over an empty layer: it is drawn as a shapes
-// layer, opaque, every pixel on the gradient's colours. (The merged image the
-// file stores shows the gradient at 45 degrees, which its description does
-// not say; psd-tools reads 30 degrees as well.)
+// degrees; blue, red, yellow) over an empty layer: it is drawn as a shapes
+// layer, opaque, every pixel the ramp that the descriptor describes (as
+// psd-tools reads it). The merged image the file stores shows the gradient
+// at 45 degrees, which its description does not say, so it is no oracle
+// here.
 TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
 {
+    const Ramp ramp{3,
+                    30.0,
+                    {{0.0, {9.605287034064531, 0.006681623253825819, 178.00438195466995}},
+                     {0.5, {254.98849421739578, 0.10269977588905022, 0.03030465784831904}},
+                     {1.0, {255.0, 252.01647609472275, 0.05462347166030668}}}};
     Load loaded = loadEditorFile("4x4_16bit_rgb");
     ASSERT_TRUE(loaded.document());
     EXPECT_TRUE(loaded.warnings.isEmpty());
@@ -180,18 +175,33 @@ TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
     const PixelPlane ours = CompositeDocuments(loaded.list);
     ASSERT_EQ(ours.size(), ISize(4, 4));
     const std::vector<float> samples = rgbaFloats(ours);
-    // Blue (9.6, 0, 178), red (255, 0, 0), yellow (255, 252, 0): from blue to
-    // red green stays 0 and red and blue trade; from red to yellow blue
-    // stays 0.
-    for (size_t p = 0; p < samples.size(); p += 4) {
-        const float r = samples[p] * 255, g = samples[p + 1] * 255, b = samples[p + 2] * 255;
-        SCOPED_TRACE(::testing::Message() << "pixel " << p / 4 << ": " << r << " " << g << " " << b);
-        EXPECT_EQ(samples[p + 3], 1.0f);
-        if (g <= 1.5f)
-            EXPECT_NEAR(b, 178.0f * (255.0f - r) / (255.0f - 9.6f), 3.0f);
-        else
-            EXPECT_NEAR(r, 255.0f, 1.5f) << "between red and yellow";
-    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const size_t p = size_t(y * 4 + x) * 4;
+            const std::array<double, 3> expected = ramp.at(Pelor::IRect(0, 0, 4, 4), x, y);
+            SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
+            EXPECT_EQ(samples[p + 3], 1.0f);
+            for (size_t c = 0; c < 3; ++c)
+                EXPECT_NEAR(samples[p + c] * 255.0, expected[c], 0.5) << "channel " << c;
+        }
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the descriptor independently";
+    QByteArray described;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral("from psd_tools import PSDImage\n"
+                       "from psd_tools.constants import Tag\n"
+                       "g = PSDImage.open(sys.argv[1])[1].tagged_blocks.get_data(Tag.GRADIENT_FILL_SETTING)\n"
+                       "print(g[b'Type'].enum, float(g[b'Angl']))\n"
+                       "for s in g[b'Grad'][b'Clrs']:\n"
+                       "    c = s[b'Clr ']\n"
+                       "    print(int(s[b'Lctn']), *['%.6f' % float(c[k]) for k in (b'Rd  ', b'Grn ', b'Bl  ')])\n"),
+        {editorFile("4x4_16bit_rgb.psd")}, &described));
+    std::string expected = "b'Rflc' 30.0\n";
+    for (const Ramp::Stop& stop : ramp.stops)
+        expected += QString::asprintf("%d %.6f %.6f %.6f\n", int(stop.at * 4096), stop.colour[0], stop.colour[1],
+                                      stop.colour[2])
+                        .toStdString();
+    EXPECT_EQ(described.toStdString(), expected) << "the descriptor psd-tools reads";
 }
 
 // The bytes of a PSD file without one of its image resources.
@@ -439,24 +449,6 @@ struct Channel {
     QByteArray samples;
 };
 
-// The path records of a vector mask of one rectangle (document pixels) on
-// an 8 x 8 page.
-QByteArray rectangleVectorMask(int left, int top, int right, int bottom)
-{
-    Bytes b;
-    b.u32(3).u32(0);
-    b.u16(6).zeros(24);
-    b.u16(0).u16(4).u16(1).zeros(20);
-    const auto fixed = [](int v) { return uint32_t(int32_t(v * 16777216 / 8)); };
-    for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{right, bottom},
-                               std::pair{left, bottom}}) {
-        b.u16(2);
-        for (int k = 0; k < 3; ++k)
-            b.u32(fixed(y)).u32(fixed(x));
-    }
-    return b.data;
-}
-
 // An 8 x 8 RGB file of one opaque 8 x 8 layer (colour 200, 100, 50) with
 // the mask data block and mask channels given, and a vector mask when
 // `vectorMask` is not empty.
@@ -529,6 +521,18 @@ struct MaskCase {
     const char* alpha;
 };
 
+// Each case's composite has its alpha map and loads without a warning.
+template <size_t N>
+void expectAlphaMaps(const MaskCase (&cases)[N])
+{
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList warnings;
+        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
+    }
+}
+
 // Outside its rectangle a mask has its default colour: 255 shows the layer
 // there, 0 hides it; an empty mask of default colour 0 hides the whole
 // layer, one of 255 none of it (and a mask channel without mask data is no
@@ -550,12 +554,30 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
         {"a mask channel without mask data", maskedLayerFile(Bytes().u32(0).data, {{-2, {}}}),
          "########|########|########|########|########|########|########|########|"},
     };
-    for (const MaskCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList warnings;
-        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
-    }
+    expectAlphaMaps(cases);
+}
+
+// A vector mask whose initial fill is every pixel starts from the whole
+// page: a subtracted rectangle cuts a hole in it, an added one adds nothing,
+// an intersected one is what is left; starting from no pixel, the same
+// rectangle is what shows.
+TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
+{
+    // A layer under the rectangle (2, 2) to (6, 4) of the combine value.
+    const auto masked = [](bool everyPixel, uint16_t combine) {
+        return maskedLayerFile(Bytes().u32(0).data, {},
+                               rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, everyPixel, combine));
+    };
+    const char* const hole = "########|########|##....##|##....##|########|########|########|########|";
+    const char* const all = "########|########|########|########|########|########|########|########|";
+    const char* const rectangle = "........|........|..####..|..####..|........|........|........|........|";
+    const MaskCase cases[] = {
+        {"every pixel, a rectangle subtracted", masked(true, 2), hole},
+        {"every pixel, a rectangle added", masked(true, 1), all},
+        {"every pixel, a rectangle intersected", masked(true, 3), rectangle},
+        {"no pixel, a rectangle added", masked(false, 1), rectangle},
+    };
+    expectAlphaMaps(cases);
 }
 
 // A layer with a vector mask (the left half) and a user mask: the mask
@@ -580,12 +602,7 @@ TEST(PsdMasks, TheRealUserMaskKeepsItsOwnRectangleAndDefaultColour)
                                               rectangleVectorMask(0, 0, 4, 8)),
          "####....|####....|####....|####....|####....|####....|####....|####....|"},
     };
-    for (const MaskCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList warnings;
-        EXPECT_EQ(alphaMap(c.file, &warnings), c.alpha);
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(' ').toStdString();
-    }
+    expectAlphaMaps(cases);
     Load loaded = load(cases[0].file);
     ASSERT_TRUE(loaded.document());
     const Layer& layer = *loaded.document()->Root()->Children().front();

@@ -23,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -128,6 +131,56 @@ inline Loaded loadFile(const QString& path, Document::MetaData::ptr metadata = {
     return loadBytes(readAll(path), metadata);
 }
 
+// A plane's RGBA samples as floats 0..1, row after row.
+inline std::vector<float> rgbaFloats(const DataStorage::PixelPlane& plane)
+{
+    std::vector<float> out(size_t(plane.width()) * size_t(plane.height()) * 4, 1.0f);
+    DataStorage::getData(plane, plane.rect(), out.data(), unsigned(plane.width() * 16),
+                         DataStorage::PixelFormat({2, 3, 4, 13}, -3));
+    for (float& v : out)
+        v = std::clamp(v, 0.0f, 1.0f);
+    return out;
+}
+
+// A gradient as a fill descriptor gives it, in double precision: its
+// shape ("Lnr " 0, "Rflc" 3), angle in degrees and colour stops (location
+// 0..1, samples 0..255), evaluated as the gradient renderer evaluates a
+// fill of the rectangle: at whole-pixel positions, from the rectangle's
+// middle to its edge along the angle (both ways for a linear one), on the
+// smooth-step curve between stops whose midpoints lie half-way.
+struct Ramp {
+    struct Stop {
+        double at;
+        std::array<double, 3> colour;
+    };
+    int shape = 0;
+    double angle = 0;
+    std::vector<Stop> stops;
+
+    std::array<double, 3> at(const IRect& rect, int x, int y) const
+    {
+        const double radians = angle * 3.14159265358979323846 / 180.0;
+        const double c = std::cos(radians), s = std::sin(radians);
+        const double w = rect.width() * 0.5, h = rect.height() * 0.5;
+        const double half = std::abs(c) < 1e-6   ? h / std::abs(s)
+                            : std::abs(s) < 1e-6 ? w / std::abs(c)
+                                                 : std::min(w / std::abs(c), h / std::abs(s));
+        const double along = ((x - (rect.left + w)) * c - (y - (rect.top + h)) * s) / half;
+        const double p = std::clamp(shape == 0 ? (along + 1) * 0.5 : std::abs(along), 0.0, 1.0);
+        size_t k = 0;
+        while (k + 2 < stops.size() && stops[k + 1].at < p)
+            ++k;
+        const Stop& lo = stops[k];
+        const Stop& hi = stops[std::min(k + 1, stops.size() - 1)];
+        const double t = hi.at > lo.at ? std::clamp((p - lo.at) / (hi.at - lo.at), 0.0, 1.0) : 0.0;
+        const double smooth = t * t * (3 - 2 * t);
+        std::array<double, 3> out{};
+        for (size_t i = 0; i < 3; ++i)
+            out[i] = lo.colour[i] + (hi.colour[i] - lo.colour[i]) * smooth;
+        return out;
+    }
+};
+
 // Big-endian byte building for hand-made files.
 struct Bytes {
     QByteArray data;
@@ -165,6 +218,27 @@ inline Bytes header(uint16_t channels, uint32_t height, uint32_t width, uint16_t
     Bytes b;
     b.text("8BPS").u16(version).zeros(6).u16(channels).u32(height).u32(width).u16(depth).u16(mode);
     return b;
+}
+
+// The body of a "vmsk" block of one rectangle (document pixels) on a page
+// of the size, with the flags (0x2 not linked, 0x4 disabled): the fill-rule
+// record, the initial-fill record (every pixel, or none), then one closed
+// subpath of the combine value (1 add, 2 subtract, 3 intersect).
+inline QByteArray rectangleVectorMask(int left, int top, int right, int bottom, ISize page = ISize(8, 8),
+                                      uint32_t flags = 0, bool everyPixel = false, uint16_t combine = 1)
+{
+    Bytes b;
+    b.u32(3).u32(flags);
+    b.u16(6).zeros(24).u16(8).u16(everyPixel ? 1 : 0).zeros(22);
+    b.u16(0).u16(4).u16(combine).zeros(20);
+    const auto fixed = [](int v, int side) { return uint32_t(int32_t(int64_t(v) * 16777216 / side)); };
+    for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{right, bottom},
+                               std::pair{left, bottom}}) {
+        b.u16(2);
+        for (int k = 0; k < 3; ++k)
+            b.u32(fixed(y, page.h)).u32(fixed(x, page.w));
+    }
+    return b.data;
 }
 
 // A file structure reading the bytes (kept alive by the holder).

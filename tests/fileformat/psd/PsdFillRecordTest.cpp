@@ -1,0 +1,463 @@
+// Fill and shape records (a colour or gradient fill block, with or without
+// a vector mask and pixels) as the converter reads and writes them, with
+// bit 1 of the option word clear:
+//  - hand-made 8- and 16-bit PSD and PSB files whose fills the file stores
+//    without pixels: drawn from the record's fill, within its vector mask or
+//    over the page, as psd-tools draws them (or, for a gradient, as the
+//    descriptor's ramp);
+//  - a fill whose pixels the file holds: those pixels, not masked again by
+//    its vector mask (drawn from its data once editable shapes are asked);
+//  - round trips of the editor's files and of hand-made ones (load, save as
+//    PSD or PSB, load again): the composite unchanged, and psd-tools reads
+//    every vector mask on or off as it was and every colour or gradient fill
+//    (each loaded as a shapes layer) as it was.
+
+#include "tests/fileformat/psd/PsdTestSupport.h"
+
+#include "document/DocumentData.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/ShapesLayer.h"
+#include "document/workspace/DocumentComposite.h"
+#include "tests/common/TestSupport.h"
+
+#include <QColor>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace PsdFillRecordTestFile {
+
+namespace {
+
+using Pelor::IRect;
+using Pelor::ISize;
+using Pelor::DataStorage::PixelPlane;
+using namespace Pelor::Document;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Psd;
+
+constexpr int kWidth = 16, kHeight = 12;
+using Rgb = std::array<double, 3>;
+const Rgb kBackground{60, 81, 128};
+
+// One layer record of a hand-made 16 x 12 RGB file: its rectangle (empty:
+// stored without pixels) and the opaque colour of its pixels, its flags
+// byte and the tagged blocks after its name.
+struct Record {
+    QByteArray name;
+    IRect rect;
+    Rgb colour{};
+    QByteArray blocks;
+    uint8_t flags = 8;
+};
+
+QByteArray tagged(const char* key, const QByteArray& body)
+{
+    return Bytes().text("8BIM").text(key).u32(uint32_t(body.size())).raw(body).data;
+}
+
+// A file of the records, bottom first, at 8 or 16 bits, PSD (1) or PSB (2):
+// raw channel data, an empty merged image.
+QByteArray recordsFile(const std::vector<Record>& records, int depth, int version)
+{
+    const int bytes = depth / 8;
+    const auto length = [&](Bytes& b, uint64_t n) -> Bytes& { return version == 2 ? b.u64(n) : b.u32(uint32_t(n)); };
+    Bytes info, data;
+    info.u16(uint32_t(records.size()));
+    for (const Record& r : records) {
+        const int64_t pixels = int64_t(std::max(r.rect.width(), 0)) * std::max(r.rect.height(), 0);
+        info.u32(uint32_t(r.rect.top)).u32(uint32_t(r.rect.left)).u32(uint32_t(r.rect.bottom)).u32(uint32_t(r.rect.right));
+        info.u16(4);
+        for (int id = -1; id < 3; ++id) {
+            info.u16(uint16_t(int16_t(id)));
+            length(info, uint64_t(2 + pixels * bytes));
+            const double v = id < 0 ? 255.0 : r.colour[size_t(id)];
+            data.u16(0);
+            for (int64_t k = 0; k < pixels; ++k)
+                bytes == 1 ? data.u8(uint32_t(v)) : data.u16(uint32_t(v * 257));
+        }
+        Bytes extra;
+        extra.u32(0).u32(0).u8(uint32_t(r.name.size())).raw(r.name);
+        while ((extra.size() - 8) % 4)
+            extra.u8(0);
+        extra.raw(r.blocks);
+        info.text("8BIMnorm").u8(255).u8(0).u8(r.flags).u8(0).u32(uint32_t(extra.size())).raw(extra.data);
+    }
+    info.raw(data.data);
+    if (info.size() % 2)
+        info.u8(0);
+    Bytes section;
+    length(section, uint64_t(info.size())).raw(info.data).u32(0);
+    Bytes file = header(3, kHeight, kWidth, uint16_t(depth), 3, uint16_t(version));
+    file.u32(0).u32(0);
+    length(file, uint64_t(section.size())).raw(section.data);
+    file.u16(0).zeros(3 * kWidth * kHeight * bytes);
+    return file.data;
+}
+
+Record background() { return Record{"bg", IRect(0, 0, kWidth, kHeight), kBackground, {}, 8}; }
+
+// A fill stored without pixels: an empty rectangle and the blocks.
+Record fillRecord(const QByteArray& blocks) { return Record{"Fill", IRect(), {}, blocks, 8}; }
+
+QByteArray solidFill(int r, int g, int b)
+{
+    MemoryWriter w;
+    w.file->WriteSolidColorFill(Pelor::DataStorage::ColorExchange::fromQColor(QColor(r, g, b)));
+    return tagged("SoCo", w.data);
+}
+
+// A linear gradient fill of the angle from red to blue, aligned with the
+// layer.
+QByteArray gradientFill(double angle)
+{
+    PsdLayerRecord record;
+    record.shapesData = ShapesLayer::sDataHolder::ptr_t(new ShapesLayer::sDataHolder);
+    ShapesFill& fill = record.shapesData->fill;
+    fill.mode = 2;
+    fill.angle = angle;
+    fill.dither = false;
+    Pelor::DataStorage::GradientData::Point from, to;
+    from.color = Pelor::DataStorage::ColorExchange::fromQColor(QColor(255, 0, 0));
+    to.position = 1.0f;
+    to.color = Pelor::DataStorage::ColorExchange::fromQColor(QColor(0, 0, 255));
+    fill.gradient.points = {from, to};
+    MemoryWriter w;
+    w.file->WriteGradientFill(record);
+    return tagged("GdFl", w.data);
+}
+
+const QByteArray kShapeSource = tagged("lnsr", "shap");
+
+// A document list of one loaded document, for the composite.
+NamedDocumentList listOf(const DocumentData::ptr_t& document)
+{
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    list.current = 0;
+    return list;
+}
+
+PixelPlane compositeOf(const DocumentData::ptr_t& document)
+{
+    NamedDocumentList list = listOf(document);
+    return CompositeDocuments(list);
+}
+
+// psd-tools' composite of the file drawn from its layers (force: fills and
+// shapes from their descriptors), as RGBA floats.
+std::vector<float> psdToolsComposite(const QByteArray& file)
+{
+    QTemporaryDir dir;
+    QByteArray raw;
+    if (!runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                     "image = PSDImage.open(sys.argv[1]).composite(force=True).convert('RGBA')\n"
+                                     "sys.stdout.buffer.write(image.tobytes())\n"),
+                      {writeTemp(dir, "fill.psd", file)}, &raw))
+        return {};
+    std::vector<float> out;
+    for (const char c : raw)
+        out.push_back(uint8_t(c) / 255.0f);
+    return out;
+}
+
+// --- Fills stored without pixels ------------------------------------------
+
+struct DrawnCase {
+    const char* name;
+    int depth;
+    int version;
+    QByteArray blocks;
+    // The colour of the page at a pixel (samples 0..255).
+    std::function<Rgb(int x, int y)> expected;
+    // Whether a shapes layer is drawn (else the record stays its pixels:
+    // none).
+    bool drawn;
+    // Whether psd-tools draws the same (its gradients are its own).
+    bool psdToolsAgrees;
+};
+
+void PrintTo(const DrawnCase& c, std::ostream* out) { *out << c.name; }
+
+Rgb everywhere(const Rgb& colour, int, int) { return colour; }
+
+const Ramp kRedToBlueUp{0, 90.0, {{0.0, {255, 0, 0}}, {1.0, {0, 0, 255}}}};
+
+const DrawnCase kDrawn[] = {
+    {"a shape record without vector mask", 8, 1, kShapeSource + solidFill(204, 204, 153),
+     [](int x, int y) { return everywhere({204, 204, 153}, x, y); }, true, true},
+    {"a shape record without vector mask in a PSB", 8, 2, kShapeSource + solidFill(204, 204, 153),
+     [](int x, int y) { return everywhere({204, 204, 153}, x, y); }, true, true},
+    {"a fill without name source or vector mask, 16-bit", 16, 1, solidFill(20, 200, 40),
+     [](int x, int y) { return everywhere({20, 200, 40}, x, y); }, true, true},
+    {"a gradient fill without vector mask, 16-bit", 16, 1, gradientFill(90),
+     [](int x, int y) { return kRedToBlueUp.at(IRect(0, 0, kWidth, kHeight), x, y); }, true, false},
+    {"a fill within its vector mask", 8, 1,
+     solidFill(20, 200, 40) + tagged("vmsk", rectangleVectorMask(4, 3, 12, 9, ISize(kWidth, kHeight))),
+     [](int x, int y) { return x >= 4 && x < 12 && y >= 3 && y < 9 ? Rgb{20, 200, 40} : kBackground; }, true, true},
+    // A vector mask block that gives no path is no page-wide fill.
+    {"a shape record whose vector mask holds no path", 8, 1,
+     kShapeSource + solidFill(20, 200, 40) + tagged("vmsk", Bytes().u32(3).u32(0).u16(6).zeros(24).u16(8).zeros(24).data),
+     [](int x, int y) { return everywhere(kBackground, x, y); }, false, true},
+};
+
+class PsdFillWithoutPixels : public ::testing::TestWithParam<DrawnCase> {};
+
+TEST_P(PsdFillWithoutPixels, IsDrawnFromItsRecordWithinItsVectorMaskOrOverThePage)
+{
+    const DrawnCase& c = GetParam();
+    const QByteArray file = recordsFile({background(), fillRecord(c.blocks)}, c.depth, c.version);
+    const LoadedDocument loaded = loadDocument(file, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const auto& layers = loaded.document->Root()->Children();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0]->Kind(), c.drawn ? Layer::ShapesKind : Layer::RasterKind);
+    const PixelPlane composite = compositeOf(loaded.document);
+    ASSERT_EQ(composite.size(), ISize(kWidth, kHeight));
+    const std::vector<float> ours = rgbaFloats(composite);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t p = size_t(y * kWidth + x) * 4;
+            const Rgb expected = c.expected(x, y);
+            EXPECT_EQ(ours[p + 3], 1.0f) << x << ", " << y;
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(ours[p + k] * 255.0, expected[k], 0.5) << x << ", " << y << " channel " << k;
+        }
+    if (!c.psdToolsAgrees)
+        return;
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to draw the file independently";
+    const std::vector<float> theirs = psdToolsComposite(file);
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            // psd-tools smooths a vector mask's outline over a pixel: it is
+            // compared away from it.
+            const Rgb expected = c.expected(x, y);
+            bool inside = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    inside = inside && c.expected(x + dx, y + dy) == expected;
+            const size_t p = size_t(y * kWidth + x) * 4;
+            for (size_t k = 0; inside && k < 3; ++k)
+                EXPECT_NEAR(ours[p + k], theirs[p + k], 1.5 / 255) << x << ", " << y << " channel " << k;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, PsdFillWithoutPixels, ::testing::ValuesIn(kDrawn), CaseName());
+
+// A fill whose pixels the file holds (here another colour than its block
+// says, over a rectangle wider than its vector mask) shows those pixels,
+// not masked again by its vector mask, and stays a fill (a shapes layer);
+// asked for editable shapes, it is drawn from its fill within its mask.
+TEST(PsdFillWithPixels, ShowsItsPixelsUnmaskedAndIsDrawnFromItsDataWhenEditable)
+{
+    const Record fill{"Fill", IRect(2, 2, 14, 10), {10, 20, 30},
+                      kShapeSource + solidFill(255, 0, 0) +
+                          tagged("vmsk", rectangleVectorMask(0, 0, 8, 12, ISize(kWidth, kHeight))),
+                      24};
+    const QByteArray file = recordsFile({background(), fill}, 8, 1);
+    for (const bool editable : {false, true}) {
+        SCOPED_TRACE(editable ? "editable shapes" : "option word clear");
+        const LoadedDocument loaded = loadDocument(file, editable);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(loaded.document->Root()->Children().front()->Kind(), Layer::ShapesKind);
+        const std::vector<float> ours = rgbaFloats(compositeOf(loaded.document));
+        ASSERT_EQ(ours.size(), size_t(kWidth * kHeight * 4));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool stored = x >= 2 && x < 14 && y >= 2 && y < 10, masked = x < 8;
+                const Rgb expected = editable ? (masked ? Rgb{255, 0, 0} : kBackground)
+                                              : (stored ? fill.colour : kBackground);
+                const size_t p = size_t(y * kWidth + x) * 4;
+                for (size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(ours[p + k] * 255.0, expected[k], 0.5) << x << ", " << y << " channel " << k;
+            }
+    }
+}
+
+// --- Round trips -----------------------------------------------------------
+
+// Every layer as psd-tools lists it (groups before their children, bottom
+// first): name, vector mask (none, or on/off, linked or not, inverted or
+// not) and fill: a colour fill's colour, a gradient fill's kind, angle,
+// scale, switches and its colours and opacities at nine places.
+const char* const kListing = R"(from psd_tools import PSDImage
+from psd_tools.constants import Tag
+def numbers(d):
+    out = []
+    for k in sorted(d.keys()):
+        try:
+            out.append('%.2f' % float(d[k]))
+        except Exception:
+            pass
+    return ' '.join(out)
+def sample(stops, key):
+    points = sorted((int(s[b'Lctn']) / 4096.0, key(s)) for s in stops)
+    out = []
+    for i in range(9):
+        t = i / 8.0
+        lo = max([p for p in points if p[0] <= t] or [points[0]])
+        hi = min([p for p in points if p[0] >= t] or [points[-1]])
+        w = 0.0 if hi[0] <= lo[0] else (t - lo[0]) / (hi[0] - lo[0])
+        out.append(' '.join('%.1f' % (a + (b - a) * w) for a, b in zip(lo[1], hi[1])))
+    return ', '.join(out)
+def fill(l):
+    b = l.tagged_blocks
+    for tag in (Tag.SOLID_COLOR_SHEET_SETTING, Tag.VECTOR_STROKE_CONTENT_DATA):
+        if tag in b and b'Clr ' in b.get_data(tag):
+            return 'colour ' + numbers(b.get_data(tag)[b'Clr '])
+    if Tag.GRADIENT_FILL_SETTING in b:
+        g = b.get_data(Tag.GRADIENT_FILL_SETTING)
+        grad = g[b'Grad']
+        return 'gradient %s %.2f %.2f %s %s %s | %s | %s' % (
+            g[b'Type'].enum, float(g.get(b'Angl', 0)), float(g.get(b'Scl ', 100)), bool(g.get(b'Rvrs', False)),
+            bool(g.get(b'Dthr', False)), bool(g.get(b'Algn', True)),
+            sample(grad[b'Clrs'], lambda s: [float(v) for v in numbers(s[b'Clr ']).split()]),
+            sample(grad[b'Trns'], lambda s: [float(s[b'Opct'])]))
+    if Tag.PATTERN_FILL_SETTING in b:
+        return 'pattern'
+    return '-'
+for l in PSDImage.open(sys.argv[1]).descendants(include_clip=False):
+    m = l.vector_mask
+    mask = 'none' if m is None else '%s %s %s' % ('off' if m.disabled else 'on',
+                                                 'unlinked' if m.not_linked else 'linked',
+                                                 'inverted' if m.inverted else 'upright')
+    print('%s\t%s\t%s' % (l.name, mask, fill(l)))
+)";
+
+QStringList psdToolsListing(const QByteArray& file)
+{
+    QTemporaryDir dir;
+    QByteArray out;
+    if (!runPsdPython(QString::fromLatin1(kListing), {writeTemp(dir, "listed.psd", file)}, &out))
+        return {QStringLiteral("psd-tools failed")};
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The kinds of the layers in psd-tools' order: each group before its
+// children, children bottom first.
+void kindsInFileOrder(const Layer& group, std::vector<int>& kinds)
+{
+    const auto* children = qobject_cast<const LayerGroup*>(&group);
+    if (!children)
+        return;
+    for (auto it = children->Children().rbegin(); it != children->Children().rend(); ++it) {
+        kinds.push_back((*it)->Kind());
+        kindsInFileOrder(**it, kinds);
+    }
+}
+
+QByteArray editorBytes(const char* name)
+{
+    return readAll(QString::fromStdString(Pelor::Test::dataFile(std::string("psd-editor/") + name + ".psd").string()));
+}
+
+struct RoundTrip {
+    const char* name;
+    std::function<QByteArray()> file;
+    // The version the round trip saves (1 PSD, 2 PSB).
+    int version;
+    // A part of the page the composite may change in, with why, or empty.
+    IRect mayChange;
+    const char* why;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* out) { *out << c.name; }
+
+const RoundTrip kRoundTrips[] = {
+    {"300dpi", [] { return editorBytes("300dpi"); }, 1, {}, nullptr},
+    {"4x4_16bit_rgb", [] { return editorBytes("4x4_16bit_rgb"); }, 1, {}, nullptr},
+    {"clipping-mask3", [] { return editorBytes("clipping-mask3"); }, 1, {}, nullptr},
+    {"dissolve", [] { return editorBytes("dissolve"); }, 1, {}, nullptr},
+    {"huesaturation_colorize_rgb", [] { return editorBytes("huesaturation_colorize_rgb"); }, 1, {}, nullptr},
+    {"layer_mask_data", [] { return editorBytes("layer_mask_data"); }, 1, {}, nullptr},
+    {"masks3", [] { return editorBytes("masks3"); }, 1, {}, nullptr},
+    {"opacity-fill", [] { return editorBytes("opacity-fill"); }, 1, {}, nullptr},
+    {"passthrough_blendmodes1", [] { return editorBytes("passthrough_blendmodes1"); }, 1, {}, nullptr},
+    // "Shape 2" is a pattern fill, which is written as its pixels and its
+    // vector mask: read back, the mask applies to them once more.
+    {"vector-mask2", [] { return editorBytes("vector-mask2"); }, 1, IRect(2, 21, 10, 31),
+     "pattern fills are written as pixels"},
+    {"a shape record without vector mask or pixels, saved as PSB",
+     [] { return recordsFile({background(), fillRecord(kShapeSource + solidFill(204, 204, 153))}, 8, 1); }, 2, {},
+     nullptr},
+    {"16-bit fills without vector mask or pixels",
+     [] {
+         return recordsFile({background(), fillRecord(solidFill(20, 200, 40)), fillRecord(gradientFill(90))}, 16,
+                            1);
+     },
+     1, {}, nullptr},
+    {"a fill with pixels and an unlinked, disabled vector mask",
+     [] {
+         return recordsFile({background(), Record{"Fill", IRect(2, 2, 14, 10), {10, 20, 30},
+                                                  kShapeSource + solidFill(255, 0, 0) +
+                                                      tagged("vmsk", rectangleVectorMask(0, 0, 8, 12,
+                                                                                         ISize(kWidth, kHeight), 6)),
+                                                  24}},
+                            8, 1);
+     },
+     1, {}, nullptr},
+};
+
+class PsdFillRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheVectorMasksAndTheFills)
+{
+    const RoundTrip& c = GetParam();
+    const QByteArray original = c.file();
+    ASSERT_FALSE(original.isEmpty());
+    const LoadedDocument first = loadDocument(original, false);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    const PixelPlane before = compositeOf(first.document);
+    const QByteArray saved = saveDocument(first.document, before, uint16_t(c.version), false);
+    const LoadedDocument second = loadDocument(saved, false);
+    ASSERT_TRUE(second.ok) << second.error.toStdString();
+    const PixelPlane after = compositeOf(second.document);
+    ASSERT_EQ(after.size(), before.size());
+    const std::vector<float> a = rgbaFloats(before), b = rgbaFloats(after);
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            if (c.mayChange.contains(Pelor::IPoint(x, y)))
+                continue;
+            const size_t p = (size_t(y) * before.width() + x) * 4;
+            for (size_t k = 0; k < 4; ++k)
+                changed += a[p + k] != b[p + k];
+        }
+    EXPECT_EQ(changed, 0) << "samples of the composite changed by the round trip";
+
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saved file";
+    std::vector<int> kinds;
+    kindsInFileOrder(*first.document->Root(), kinds);
+    const QStringList was = psdToolsListing(original), is = psdToolsListing(saved);
+    ASSERT_EQ(int(kinds.size()), was.size()) << was.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(is.size(), was.size()) << is.join(QLatin1Char('\n')).toStdString();
+    for (int k = 0; k < was.size(); ++k) {
+        const QStringList w = was[k].split(QLatin1Char('\t')), i = is[k].split(QLatin1Char('\t'));
+        ASSERT_EQ(w.size(), 3) << was[k].toStdString();
+        ASSERT_EQ(i.size(), 3) << is[k].toStdString();
+        SCOPED_TRACE(w[0].toStdString());
+        EXPECT_EQ(i[0], w[0]);
+        EXPECT_EQ(i[1].toStdString(), w[1].toStdString()) << "the vector mask";
+        // A colour or gradient fill loads as a shapes layer and is saved
+        // with its fill.
+        if (w[2].startsWith(QLatin1String("colour")) || w[2].startsWith(QLatin1String("gradient"))) {
+            EXPECT_EQ(kinds[size_t(k)], Layer::ShapesKind);
+            EXPECT_EQ(i[2].toStdString(), w[2].toStdString()) << "the fill";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PsdFillRoundTrip, ::testing::ValuesIn(kRoundTrips), CaseName());
+
+} // namespace
+
+} // namespace PsdFillRecordTestFile
