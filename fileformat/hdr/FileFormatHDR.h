@@ -20,6 +20,11 @@ public:
     const char* Extension() override { return "hdr"; }
     const char* FilterText() override { return "High Dynamic Range Image File (*.hdr)"; }
     bool Probe(QIODevice* device) override;
+    // RGBE pixels: every model but Lab goes out as RGB, always as floats;
+    // a Lab plane keeps L, a, b and alpha.
+    int ChooseColorModel(int model) override { return model == 4 ? 4 : 2; }
+    int ChooseDepth(int) override { return -3; }
+    DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
     int Capabilities() override { return eFeature::Load | eFeature::Save; }
     unsigned MaxDimension() override { return 32767u; }
     int FormatId() override { return 6; }

@@ -997,6 +997,36 @@ TEST(Convert, AFloatTiffBecomesASixteenBitPng)
     EXPECT_TRUE(got == expected);
 }
 
+// Radiance keeps RGB floats: a grey picture goes out as the RGB picture of
+// its greys, a CMYK one as RGB too, never refused for its colour model.
+TEST(Convert, GreyAndCmykPicturesGoToRadianceAsRGB)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed";
+    QTemporaryDir dir;
+    const QString grey = dir.filePath(QStringLiteral("grey.png")), rgb = dir.filePath(QStringLiteral("rgb.png"));
+    const QString cmyk = dir.filePath(QStringLiteral("cmyk.tif"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("16x4"),
+                                                    QStringLiteral("gradient:black-white"), QStringLiteral("-colorspace"),
+                                                    QStringLiteral("Gray"), grey}));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {grey, QStringLiteral("-type"), QStringLiteral("TrueColor"),
+                                                    QStringLiteral("PNG24:") + rgb}));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("16x4"),
+                                                    QStringLiteral("gradient:cyan-yellow"), QStringLiteral("-colorspace"),
+                                                    QStringLiteral("CMYK"), cmyk}));
+    for (const QString& in : {grey, rgb, cmyk}) {
+        const ConvertRun run = convert(in, in + QStringLiteral(".hdr"));
+        EXPECT_EQ(run.code, 0) << in.toStdString() << ": " << run.errors.toStdString();
+    }
+    const QByteArray fromGrey = magickSamples(grey + QStringLiteral(".hdr"), "rgb", 8);
+    const QByteArray fromRgb = magickSamples(rgb + QStringLiteral(".hdr"), "rgb", 8);
+    ASSERT_EQ(fromGrey.size(), 16 * 4 * 3);
+    ASSERT_EQ(fromRgb.size(), fromGrey.size());
+    for (int i = 0; i < fromGrey.size(); ++i)
+        EXPECT_LE(std::abs(int(uint8_t(fromGrey[i])) - int(uint8_t(fromRgb[i]))), 1) << "sample " << i;
+    EXPECT_EQ(magickSamples(cmyk + QStringLiteral(".hdr"), "rgb", 8).size(), 16 * 4 * 3);
+}
+
 TEST(Convert, ProbingOnlyWhenTheExtensionNamesNoFormat)
 {
     if (!haveTool("convert"))
