@@ -253,7 +253,7 @@ int convert(const QString& in, const QString& out, QString& message)
     // one).
     if (sameFile(in, out)) {
         message = QStringLiteral("%1: the output is the input file %2 (the same file, by its name or through a "
-                                 "link): it would be replaced; name another output")
+                                 "link): the save would replace it or part it from its other names; name another output")
                       .arg(out, in);
         return Usage;
     }
