@@ -6,6 +6,7 @@
 // be written fails the save of every format that embeds one, with words.
 
 #include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
