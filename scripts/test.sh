@@ -88,6 +88,11 @@ clang_build_dir() {
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_root/tests/common/tsan.supp"
+# LibRaw's OpenMP threads run on LLVM's OpenMP runtime in the clang builds,
+# which keeps an idle thread spinning after every parallel region, taking
+# processor time from the test beside it on two cores. Idle threads sleep
+# instead; the work is the same.
+export OMP_WAIT_POLICY=passive
 
 # Its libraries are shared: linked statically, each of its forty test
 # programs and harnesses would carry its own 200 MB copy of them.
