@@ -162,8 +162,9 @@ TEST(ContainerNode, AddingAndLookingUpByNameAgreeWithThePlainRuleOnLongLists)
                 const DataNode::ptr d = node->Data(name);
                 const DataNode::ptr m = modelFind(data, name);
                 ASSERT_EQ(m ? d.get() : nullptr, m.get()) << "round " << round << " step " << step;
-                if (!m)
+                if (!m) {
                     EXPECT_TRUE(d->IsEmpty());
+                }
                 const ContainerNode::ptr c = node->Container(name);
                 const ContainerNode::ptr mc = modelFind(containers, name);
                 ASSERT_EQ(mc ? c.get() : nullptr, mc.get()) << "round " << round << " step " << step;

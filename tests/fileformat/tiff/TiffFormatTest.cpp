@@ -695,8 +695,9 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         if (!loaded)
             continue;
         EXPECT_EQ(!format.m_warnings.isEmpty(), c.damaged) << format.m_warnings.join(QLatin1Char('\n')).toStdString();
-        if (c.picture)
+        if (c.picture) {
             EXPECT_TRUE(c.picture(plane));
+        }
     }
     // The LZW file with SamplesPerPixel 65535 (its one directory entry of
     // tag 277, a SHORT, patched) fails the same way.
