@@ -371,8 +371,9 @@ TEST_F(HostImageIO, AnImageAboveTheLimitIsReadAStripAtATimeAsTheWholeImageIsScal
         EXPECT_GT(wholeFetches, 3) << c.method;
         // Each strip is fetched once; a transparency plane is read once
         // more, first, to know whether it holds one value.
-        if (!c.transparency)
+        if (!c.transparency) {
             EXPECT_EQ(streamedFetches, wholeFetches) << c.method;
+        }
         EXPECT_NE(log.find("is painted at " + std::to_string(expected.width()) + " x " +
                            std::to_string(expected.height())),
                   std::string::npos)

@@ -208,8 +208,9 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
         EXPECT_EQ(shown, lcmsSRGB(icc, row.input, bits, samples, 8)) << "the same colours as the input's profile";
         EXPECT_EQ(shown[size_t(row.pixel) * 3 + channel], row.shows);
         // The first picture of the file (a TIFF also holds a thumbnail).
-        if (QByteArray(row.extension) != "jpg")
+        if (QByteArray(row.extension) != "jpg") {
             EXPECT_EQ(wordsOf(magickSamples(out + QStringLiteral("[0]"), "rgb", bits), bits), samples);
+        }
         break;
     }
     case Outcome::Lab16Png:

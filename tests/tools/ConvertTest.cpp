@@ -568,8 +568,9 @@ TEST(Convert, AOneLayerDocumentGoesOutAsItsLayerLooks)
         ASSERT_EQ(samples.size(), size.w * size.h * 4);
         for (int p = 0; p < size.w * size.h; ++p) {
             EXPECT_NEAR(uint8_t(samples[p * 4 + 3]), look.alpha, 1) << p;
-            if (look.alpha > 0)
+            if (look.alpha > 0) {
                 EXPECT_EQ(samples.mid(p * 4, 3), QByteArray("\xc8\x64\x32", 3)) << p;
+            }
         }
     }
     const QString png = dir.filePath(QStringLiteral("fill.png"));
@@ -704,8 +705,9 @@ TEST(Convert, ASmallShapeCostsAConversionWhatItCoversNotABlockOfItsOwn)
         EXPECT_EQ(qAlpha(picture.pixel(999, 999)), 0);
     }
     // The sanitizers' own bookkeeping grows with every allocation.
-    if (!Pelor::Test::kSanitized)
+    if (!Pelor::Test::kSanitized) {
         EXPECT_LT(double(peak[1] - peak[0]) / (many - few), 20.0) << peak[0] << " KB, then " << peak[1] << " KB";
+    }
 }
 
 // An SVG of many shapes converted with less address space than its work

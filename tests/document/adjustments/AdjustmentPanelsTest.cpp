@@ -656,7 +656,7 @@ TEST(SimplePanels, ThresholdShowsTheImageHistogram)
         qobject_cast<Adj_ThresholdUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
     ASSERT_TRUE(panel);
     panel->start(ws.get());
-    ASSERT_TRUE(panel->HistogramLabel()->pixmap());
+    ASSERT_FALSE(panel->HistogramLabel()->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_EQ(panel->HistogramLabel()->pixmap(Qt::ReturnByValue).size(), QSize(256, 128));
 
     DataStorage::PixelPlane image(DataStorage::ChannelSet(0x1cu), -1, ISize{40, 10});
@@ -871,7 +871,6 @@ TEST(SimplePanels, LevelsRangesEyedroppersAndPresets)
     // 10 and 200.
     panel->UpdateHistogram(nullptr);
     EXPECT_TRUE(panel->Histograms().empty());
-    ASSERT_TRUE(panel->HistogramLabel()->pixmap());
     EXPECT_TRUE(panel->HistogramLabel()->pixmap(Qt::ReturnByValue).isNull());
     DataStorage::PixelPlane image(DataStorage::ChannelSet(0x1cu), -1, ISize{40, 10});
     for (int c : {2, 3, 4}) {

@@ -267,8 +267,9 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         if (QByteArray(c.name) == "cube27.3dl") {
             EXPECT_EQ(p.Table->Size3D(), 3);
         }
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(p.Table->HasData());
+        }
     }
     // The faults' files: "LUT_3D_SIZE 0" alone, a thousand comment lines,
     // a ".3dl" whose shaper line falls from 1023 to 7 over a 9-point

@@ -428,8 +428,9 @@ TEST(SceneGraphCaches, AGraphThatCompositesOnceHoldsNoLayersPixelsBetweenRenders
     scene.graph.SetDocument(scene.doc);
     auto expectNoneMade = [&](const char* what) {
         for (const cBaseNodeSG::ptr_t& n : scene.graph.Nodes())
-            if (n->HasSourceCache())
+            if (n->HasSourceCache()) {
                 EXPECT_FALSE(n->sourceCacheMade()) << what << ": layer " << n->layerId();
+            }
     };
     scene.validate();
     expectNoneMade("first composite");

@@ -1007,10 +1007,12 @@ TEST(SceneGraph, AGreyLayerCompositesAsNeutralRgb)
             EXPECT_LE(std::abs(int(b[i]) - int(g[i])), 1) << x;
             // Non-decreasing; the darkest greys of a 2.2 gamma may all
             // round to black in sRGB, from a quarter up each step shows.
-            if (x > 0)
+            if (x > 0) {
                 EXPECT_GE(int(g[i]), int(g[i - 1])) << x;
-            if (x > 16)
+            }
+            if (x > 16) {
                 EXPECT_GT(int(g[i]), int(g[i - 1])) << x;
+            }
         }
         EXPECT_GE(int(g[3 * 64 + 63]), 240);
     }

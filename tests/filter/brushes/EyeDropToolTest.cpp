@@ -29,7 +29,7 @@ constexpr int kW = 120, kH = 80;
 const PixelFormat kRgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
 
 uint8_t red(int x, int y) { return uint8_t((x * 2 + y) % 256); }
-uint8_t green(int x, int y) { return uint8_t((y * 3) % 256); }
+uint8_t green(int /*x*/, int y) { return uint8_t((y * 3) % 256); }
 uint8_t alphaOf(int x, int y) { return x >= 100 ? ((x + y) % 2 ? 255 : 1) : 255; }
 
 class EyeDrop : public ::testing::Test {

@@ -125,8 +125,9 @@ TEST_P(FactoryPresets, ReadAsTheirStyleAndWriteBackTheSameBytes)
         for (const auto& [group, count] : expectedGroups(f.mode, name))
             EXPECT_EQ(groups[group], count) << name << " group " << group;
         for (const auto& [group, count] : groups)
-            if (group >= 10)
+            if (group >= 10) {
                 EXPECT_EQ(expectedGroups(f.mode, name).count(group), 1u) << name << " group " << group;
+            }
         // The factory signatures are off, text and picture alike.
         if (groups.count(12)) {
             EXPECT_EQ(getPresetString(presets[i], optionCode(QStringLiteral("kSap")), "?"), QStringLiteral("0"));
