@@ -98,8 +98,9 @@ bool saveOutRectData(bool force);
 void resetInputRectCaches();
 // The rows of a strip of one plane across the whole image that one fetch of
 // a rectangle brings (the widening of a request: as many whole tile rows as
-// one channel message holds, at least one tile row). Bands of rows that are
-// a multiple of it cost no fetch twice.
-int rowsPerStrip();
+// one channel message holds, at least one tile row), for the image that
+// `record` describes. Bands of rows that are a multiple of it cost no fetch
+// twice.
+int rowsPerStrip(const FilterRecord& record);
 
 } // namespace Pelor::Glue

@@ -121,10 +121,9 @@ LTRB chooseRect(Which which)
     return fromRect(which == RPC_InRect ? f.inRect : which == RPC_OutRect ? f.outRect : f.maskRect);
 }
 
-// The bounds of the image as the filter record describes them.
-LTRB imageBounds()
+// The bounds of the image as a filter record describes them.
+LTRB imageBounds(const FilterRecord& f)
 {
-    const FilterRecord& f = *filterRecord;
     Point32 imageSize{f.imageSize.v, f.imageSize.h};
     Point32 wholeSize{f.wholeSize.v, f.wholeSize.h};
     Point32 floatCoord{f.floatCoord.v, f.floatCoord.h};
@@ -153,7 +152,7 @@ int64_t roundDown64(int64_t v) { return v / 64 * 64; }
 // keeps its left and top edges.
 LTRB checkLoadRectData(const LTRB& q, int32_t lo, int32_t hi)
 {
-    const LTRB b = imageBounds();
+    const LTRB b = imageBounds(*filterRecord);
     const int64_t p = int64_t(bytesPerChannel(filterRecord->imageMode)) * (int64_t(hi) - lo + 1);
     if (!b.contains(q) || p <= 0)
         return q;
@@ -350,12 +349,15 @@ OSErr glueAdvanceState()
     return noErr;
 }
 
-int rowsPerStrip()
+int rowsPerStrip(const FilterRecord& record)
 {
-    const LTRB b = imageBounds();
+    const LTRB b = imageBounds(record);
     const int64_t rowBytes =
-        std::max<int64_t>(1, int64_t(bytesPerChannel(filterRecord->imageMode)) * (int64_t(b.right) - b.left));
-    return int(std::max<int64_t>(64, roundDown64(int64_t(broker().get_max_data_size()) / rowBytes)));
+        std::max<int64_t>(1, int64_t(bytesPerChannel(record.imageMode)) * (int64_t(b.right) - b.left));
+    // A host in the same process (no channel mapped) moves rows without
+    // messages; bands then follow the largest message the channel allows.
+    const int64_t message = broker().initialised() ? broker().get_max_data_size() : RpcMsgPad::MaxDataSize;
+    return int(std::max<int64_t>(64, roundDown64(message / rowBytes)));
 }
 
 void resetInputRectCaches()

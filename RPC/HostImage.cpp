@@ -60,10 +60,12 @@ void countStep(ProgressData* progress)
 // The rows of host image a large load or save moves at a time: whole strips
 // (so that no fetch of the channel brings rows twice), enough for the job
 // pool's workers to share (eight rows of tiles), and no more than about
-// 32 MiB of 8-bit RGBA samples.
+// 32 MiB of 8-bit RGBA samples. The strips are those of the record the
+// host's call published (the caller of a load or save has one).
 int bandRows(int width)
 {
-    const int64_t strip = rowsPerStrip();
+    const FilterRecord* record = currentFilterRecord();
+    const int64_t strip = record ? rowsPerStrip(*record) : 64;
     const int64_t wanted = (8 * 64 + strip - 1) / strip;
     const int64_t fit = (int64_t(32) << 20) / (4 * std::max<int64_t>(1, width) * strip);
     return int(strip * std::max<int64_t>(1, std::min(wanted, fit)));
