@@ -28,16 +28,7 @@ inline ConvertRun convert(const QString& in, const QString& out)
     return run;
 }
 
-// ImageMagick's reading of a file as raw samples (16-bit ones big-endian).
-inline QByteArray magickSamples(const QString& path, const char* layout, int depth)
-{
-    QByteArray out;
-    Tiff::runTool(QStringLiteral("convert"), {path, QStringLiteral("-endian"), QStringLiteral("MSB"),
-                                              QStringLiteral("-depth"), QString::number(depth),
-                                              QStringLiteral("%1:-").arg(QLatin1String(layout))},
-                  &out);
-    return out;
-}
+using Tiff::magickSamples;
 
 // ImageMagick's reading of a file as 8-bit samples, turned upright (a TGA
 // stored bottom row first is read as stored).

@@ -200,12 +200,11 @@ TEST(EmbeddedProfile, PngJpegTiffAndWebpKeepAVersion2AndAVersion4ProfileWithTheP
             const QString path =
                 Pelor::Test::Tiff::writeFile(dir, QStringLiteral("out.%1").arg(QLatin1String(f.extension)), file) +
                 QStringLiteral("[0]");
-            QByteArray embedded, read, errors;
+            QByteArray embedded, errors;
             ASSERT_TRUE(runTool(QStringLiteral("convert"), {path, QStringLiteral("icc:-")}, &embedded, &errors))
                 << errors.toStdString();
             EXPECT_EQ(embedded, written);
-            ASSERT_TRUE(runTool(QStringLiteral("convert"),
-                                {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgb:-")}, &read));
+            const QByteArray read = Pelor::Test::Tiff::magickSamples(path, "rgb", 8);
             ASSERT_EQ(size_t(read.size()), samples.size());
             int worst = 0;
             for (size_t i = 0; i < samples.size(); ++i)

@@ -34,6 +34,7 @@
 namespace Pelor::Test::Psd {
 
 using Tiff::haveTool;
+using Tiff::magickSamples;
 using Tiff::planeSamples;
 using Tiff::readAll;
 using Tiff::runTool;
@@ -79,17 +80,6 @@ struct CaseName {
         return out;
     }
 };
-
-// ImageMagick's decode of a file as raw samples ("rgb", "rgba", "gray",
-// "cmyk", ...), 16-bit ones big-endian.
-inline QByteArray magickSamples(const QString& path, const char* layout, int depth)
-{
-    QByteArray out;
-    runTool(QStringLiteral("convert"), {path, QStringLiteral("-endian"), QStringLiteral("MSB"), QStringLiteral("-depth"),
-                                        QString::number(depth), QStringLiteral("%1:-").arg(QLatin1String(layout))},
-            &out);
-    return out;
-}
 
 // The plane's channels in the set (ascending ids) as raw samples, 16-bit
 // ones big-endian as ImageMagick writes them.

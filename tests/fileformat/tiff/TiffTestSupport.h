@@ -65,6 +65,17 @@ inline const QString& python()
     return found;
 }
 
+// ImageMagick's decode of a file as raw samples ("rgb", "rgba", "gray",
+// "cmyk", ...), 16-bit ones big-endian.
+inline QByteArray magickSamples(const QString& path, const char* layout, int depth)
+{
+    QByteArray out;
+    runTool(QStringLiteral("convert"), {path, QStringLiteral("-endian"), QStringLiteral("MSB"), QStringLiteral("-depth"),
+                                        QString::number(depth), QStringLiteral("%1:-").arg(QLatin1String(layout))},
+            &out);
+    return out;
+}
+
 inline bool haveTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
 // The bytes as the file of the name in the folder; its path.
