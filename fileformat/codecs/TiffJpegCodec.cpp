@@ -192,30 +192,6 @@ void TiffJpegCodec::readInterchangeHeader(const QByteArray& bytes)
     }
 }
 
-TiffJpegCodec::StreamState TiffJpegCodec::streamState() const
-{
-    return StreamState{components, maxH, maxV, restartInterval, hFactors, vFactors, quantSelector,
-                       dcSelector, acSelector, adobeTransform, hasJfif, hasAdobe, rgbIds, cmyk};
-}
-
-void TiffJpegCodec::setStreamState(const StreamState& state)
-{
-    components = state.components;
-    maxH = state.maxH;
-    maxV = state.maxV;
-    restartInterval = state.restartInterval;
-    hFactors = state.hFactors;
-    vFactors = state.vFactors;
-    quantSelector = state.quantSelector;
-    dcSelector = state.dcSelector;
-    acSelector = state.acSelector;
-    adobeTransform = state.adobeTransform;
-    hasJfif = state.hasJfif;
-    hasAdobe = state.hasAdobe;
-    rgbIds = state.rgbIds;
-    cmyk = state.cmyk;
-}
-
 void TiffJpegCodec::initialiseReading()
 {
     // The page's geometry until a frame header says otherwise.
@@ -428,7 +404,7 @@ void TiffJpegCodec::Reset()
     const bool start = head && head[0] == 0xFF && head[1] == 0xD8;
     const bool marker = head && head[0] == 0xFF && head[1] >= 0xC0 && (head[1] < 0xD0 || head[1] > 0xD9);
     if (m_oldStyle && marker) {
-        setStreamState(m_oldStyleState);
+        streamState() = m_oldStyleState;
         readHeader();
         m_oldStyleState = streamState();
     } else if (start || marker) {
@@ -438,7 +414,7 @@ void TiffJpegCodec::Reset()
         readHeader();
     } else if (m_oldStyle) {
         // Bare entropy-coded data of the old-style stream.
-        setStreamState(m_oldStyleState);
+        streamState() = m_oldStyleState;
         if ((uint64_t(components) * bitsPerSample * blockWidth + 7) / 8 != rowBytes)
             damaged();
     } else {

@@ -65,7 +65,28 @@
 
 namespace Pelor::Document::FileFormat::Codecs {
 
-class TiffJpegCodec : public TiffCodec {
+// What a stream's header sets and its entropy-coded data decode with: the
+// frame's components and sampling, the scan's tables, the restart interval
+// and the colour markers. Old-style strips that do not begin a stream go on
+// with the state the stream's header left.
+struct TiffJpegStreamState {
+    uint32_t restartInterval = 0;
+    int adobeTransform = -1;
+    bool hasJfif = false;
+    bool hasAdobe = false;
+    bool rgbIds = false;
+    bool cmyk = false;
+    uint32_t maxH = 1;
+    uint32_t maxV = 1;
+    int components = 0;
+    std::array<uint8_t, 4> hFactors{1, 1, 1, 1};
+    std::array<uint8_t, 4> vFactors{1, 1, 1, 1};
+    std::array<uint8_t, 4> quantSelector{0, 1, 2, 3};
+    std::array<uint8_t, 4> dcSelector{0, 1, 2, 3};
+    std::array<uint8_t, 4> acSelector{0, 1, 2, 3};
+};
+
+class TiffJpegCodec : public TiffCodec, public TiffJpegStreamState {
 public:
     // Reading: each strip a complete stream.
     explicit TiffJpegCodec(TiffFileStruct* file);
@@ -101,37 +122,14 @@ public:
     void ReadQuantTables(const uint8_t* data, size_t size);
     void ReadHuffmanTables(const uint8_t* data, size_t size);
 
-    // State of the current stream.
+    // State of the current stream (and TiffJpegStreamState's fields).
     uint32_t restartCount = 0;
-    uint32_t restartInterval = 0;
-    int adobeTransform = -1;
-    bool hasJfif = false;
-    bool hasAdobe = false;
-    bool rgbIds = false;
-    bool cmyk = false;
-    uint32_t maxH = 1;
-    uint32_t maxV = 1;
-    int components = 0;
-    std::array<uint8_t, 4> hFactors{1, 1, 1, 1};
-    std::array<uint8_t, 4> vFactors{1, 1, 1, 1};
-    std::array<uint8_t, 4> quantSelector{0, 1, 2, 3};
-    std::array<uint8_t, 4> dcSelector{0, 1, 2, 3};
-    std::array<uint8_t, 4> acSelector{0, 1, 2, 3};
     std::map<uint8_t, std::shared_ptr<HuffmanTreeData>> dcTables;
     std::map<uint8_t, std::shared_ptr<HuffmanTreeData>> acTables;
     std::map<uint8_t, std::array<uint16_t, 64>> quantTables;
 
 private:
-    // What a stream's header sets and its entropy-coded data decode with.
-    struct StreamState {
-        int components;
-        uint32_t maxH, maxV, restartInterval;
-        std::array<uint8_t, 4> hFactors, vFactors, quantSelector, dcSelector, acSelector;
-        int adobeTransform;
-        bool hasJfif, hasAdobe, rgbIds, cmyk;
-    };
-    StreamState streamState() const;
-    void setStreamState(const StreamState& state);
+    TiffJpegStreamState& streamState() { return *this; }
 
     void initialiseReading();
     void readHeader();
@@ -187,7 +185,7 @@ private:
     // the tags), which the strips that do not begin a stream decode with.
     bool m_oldStyle = false;
     bool m_frameSeen = false;
-    StreamState m_oldStyleState{};
+    TiffJpegStreamState m_oldStyleState;
     int m_quality = 100;
     std::array<HuffmanCodeTable, 2> m_dcCodes{};
     std::array<HuffmanCodeTable, 2> m_acCodes{};
