@@ -349,6 +349,74 @@ bool alphaIsFull(const DataChannel& alpha)
 
 } // namespace
 
+namespace {
+
+// One blending pass of the composition: the operation at the signature's
+// opacity, on a stage of its own of the progress; false when the factory
+// gave no operation or the pass was cancelled.
+template <class Run>
+bool blendPass(const BaseDataProcessing::ptr_t& op, float opacity, double weight, ProgressData* progress,
+               const Run& run)
+{
+    if (!op)
+        return false;
+    op->setOpacity(opacity);
+    if (progress)
+        progress->nextStage(weight);
+    run(op.get());
+    return !(progress && progress->isCanceled());
+}
+
+// Blends each colour channel the target and the signature share, then (over
+// a translucent target) the alpha channel; false when a pass fails.
+bool blendChannels(const PostSignOptions& options, const PixelPlane& sign, const IRect& rect, double stageWeight,
+                   PixelPlane& target, ProgressData* progress)
+{
+    const DataChannel* targetAlpha = target.channel(ChannelId::Alpha);
+    const bool translucent = targetAlpha && !alphaIsFull(*targetAlpha);
+    std::vector<int> ids;
+    for (int id = 1; id <= 12; ++id)
+        if (target.hasChannel(id) && sign.hasChannel(id))
+            ids.push_back(id);
+    const double passWeight = stageWeight / double(ids.size() + 1);
+    const float opacity = options.opacity >= 1 && options.opacity <= 99 ? float(options.opacity) / 100.0f : 1.0f;
+    const DataChannel* signAlpha = sign.channel(ChannelId::Alpha);
+    const IPoint at = rect.topLeft();
+    const Region region(rect);
+
+    for (int id : ids) {
+        DataChannel* channel = target.channelForWrite(id);
+        const DataChannel* signChannel = sign.channel(id);
+        const BaseDataProcessing::ptr_t op =
+            translucent ? createDataProcessing_blend(channel->elementType(), channel->elementType(),
+                                                     targetAlpha->elementType(), signChannel->elementType(),
+                                                     signAlpha->elementType())
+                        : createDataProcessing_ipol3(channel->elementType(), channel->elementType(),
+                                                     signChannel->elementType(), signAlpha->elementType());
+        const bool done = blendPass(op, opacity, passWeight, progress, [&](BaseDataProcessing* pass) {
+            ProcessingTarget out{channel, region};
+            if (translucent)
+                runDataProcessing4(pass, out, {channel, {0, 0}}, {target.channel(ChannelId::Alpha), {0, 0}},
+                                   {signChannel, at}, {signAlpha, at}, progress);
+            else
+                runDataProcessing3(pass, out, {channel, {0, 0}}, {signChannel, at}, {signAlpha, at}, progress);
+        });
+        if (!done)
+            return false;
+    }
+    if (!translucent)
+        return true;
+    DataChannel* alpha = target.channelForWrite(ChannelId::Alpha);
+    return blendPass(
+        createDataProcessing_alpha_blend(alpha->elementType(), alpha->elementType(), signAlpha->elementType()),
+        opacity, passWeight, progress, [&](BaseDataProcessing* pass) {
+            ProcessingTarget out{alpha, region};
+            runDataProcessing2(pass, out, {alpha, {0, 0}}, {signAlpha, at}, progress);
+        });
+}
+
+} // namespace
+
 bool composeSignature(const PostSignOptions& options, const IPoint& areaTopLeft, const IPoint& areaBottomRight,
                       const ISize& frameSize, const PixelPlane& convertedSign, PixelPlane& target,
                       ProgressData* progress, IPoint edgeInset)
@@ -370,6 +438,7 @@ bool composeSignature(const PostSignOptions& options, const IPoint& areaTopLeft,
     if (!convertedSign.hasChannel(ChannelId::Alpha))
         return false;
 
+    // The signature stood upright along a side first, on half the stage.
     PixelPlane sign(convertedSign);
     double stageWeight = 1.0;
     if (turn != 0) {
@@ -382,54 +451,5 @@ bool composeSignature(const PostSignOptions& options, const IPoint& areaTopLeft,
     }
     if (sign.width() != rect.width() || sign.height() != rect.height())
         return false;
-
-    const bool translucent = targetAlpha && !alphaIsFull(*targetAlpha);
-    std::vector<int> ids;
-    for (int id = 1; id <= 12; ++id)
-        if (target.hasChannel(id) && sign.hasChannel(id))
-            ids.push_back(id);
-    const double passWeight = stageWeight / double(ids.size() + 1);
-    const float opacity = options.opacity >= 1 && options.opacity <= 99 ? float(options.opacity) / 100.0f : 1.0f;
-    const DataChannel* signAlpha = sign.channel(ChannelId::Alpha);
-    const IPoint at = rect.topLeft();
-    const Region region(rect);
-
-    for (int id : ids) {
-        DataChannel* channel = target.channelForWrite(id);
-        const DataChannel* signChannel = sign.channel(id);
-        BaseDataProcessing::ptr_t op =
-            translucent ? createDataProcessing_blend(channel->elementType(), channel->elementType(),
-                                                     targetAlpha->elementType(), signChannel->elementType(),
-                                                     signAlpha->elementType())
-                        : createDataProcessing_ipol3(channel->elementType(), channel->elementType(),
-                                                     signChannel->elementType(), signAlpha->elementType());
-        if (!op)
-            return false;
-        op->setOpacity(opacity);
-        if (progress)
-            progress->nextStage(passWeight);
-        ProcessingTarget out{channel, region};
-        if (translucent)
-            runDataProcessing4(op.get(), out, {channel, {0, 0}}, {target.channel(ChannelId::Alpha), {0, 0}},
-                               {signChannel, at}, {signAlpha, at}, progress);
-        else
-            runDataProcessing3(op.get(), out, {channel, {0, 0}}, {signChannel, at}, {signAlpha, at}, progress);
-        if (progress && progress->isCanceled())
-            return false;
-    }
-    if (translucent) {
-        DataChannel* alpha = target.channelForWrite(ChannelId::Alpha);
-        BaseDataProcessing::ptr_t op =
-            createDataProcessing_alpha_blend(alpha->elementType(), alpha->elementType(), signAlpha->elementType());
-        if (!op)
-            return false;
-        op->setOpacity(opacity);
-        if (progress)
-            progress->nextStage(passWeight);
-        ProcessingTarget out{alpha, region};
-        runDataProcessing2(op.get(), out, {alpha, {0, 0}}, {signAlpha, at}, progress);
-        if (progress && progress->isCanceled())
-            return false;
-    }
-    return true;
+    return blendChannels(options, sign, rect, stageWeight, target, progress);
 }
