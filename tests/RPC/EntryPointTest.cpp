@@ -16,6 +16,14 @@
 #include <exception>
 #include <string>
 
+// Qt's offscreen platform keeps its screen objects when the application
+// object a start makes is destroyed (a leak of that plug-in, outside this
+// program).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen\n";
+}
+
 // Names of this file, apart from those of the files it is compiled with.
 namespace EntryPointTestFile {
 
