@@ -2,6 +2,8 @@
 
 #include "fileformat/psd/FileFormatPSD.h"
 
+#include "cmm/core/Signature.h"
+#include "cmm/core/ToneCurve.h"
 #include "cmm/planes/Thumbnail.h"
 #include "cmm/profile/ProfileMatch.h"
 #include "document/DocumentData.h"
@@ -23,6 +25,7 @@
 #include <QIODevice>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace Pelor::Document::FileFormat {
 
@@ -57,6 +60,48 @@ int modelOfPlane(const DataStorage::PixelPlane& plane)
     if (plane.hasChannel(12))
         return 5;
     return planeColorModel(plane);
+}
+
+// Whether the profile's tone curves pass every sample through: a linear
+// profile, as the editor gives its 32-bit documents.
+bool hasLinearCurves(const CMM::cProfile& profile)
+{
+    const bool gray = profile.colorSpace == CMM::Sig("GRAY");
+    for (const uint32_t tag : {CMM::Sig("rTRC"), CMM::Sig("gTRC"), CMM::Sig("bTRC"), CMM::Sig("kTRC")}) {
+        if (gray != (tag == CMM::Sig("kTRC")))
+            continue;
+        const CMM::cToneCurve* curve = profile.Tag<CMM::cToneCurve>(tag);
+        if (!curve)
+            return false;
+        for (uint32_t v = 0; v <= 0xFFFF; v += 0x1000)
+            if (std::abs(int(curve->Eval(uint16_t(v))) - int(v)) > 131)
+                return false;
+    }
+    return true;
+}
+
+// The profile the file's samples are in, for a plane or document of the
+// model: the embedded one, resolved as for every format (ResolveVirtualProfile),
+// or the model's own profile for a file without one (the return is then
+// true). A 32-bit file is the exception: the editor stores its samples and
+// colours display-encoded, as in the model's own space, beside a linear
+// profile (its merged image through that profile is far lighter than the
+// editor's own view), so such a profile is not the samples' space and the
+// file reads as one without a profile; its output then carries the profile
+// its pixels are in.
+bool samplesProfile(const PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profile)
+{
+    if (!file.iccProfile.isEmpty()) {
+        CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+        if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
+            profile = loaded;
+    }
+    const bool missing = ResolveVirtualProfile(profile, model);
+    if (file.bitsPerSample == 32 && profile && hasLinearCurves(*profile)) {
+        profile.reset();
+        ResolveVirtualProfile(profile, model);
+    }
+    return missing;
 }
 
 void addData(const ContainerNode::ptr& container, const char* name, const QVariant& value)
@@ -140,12 +185,7 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
             file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
         ContainerNode::ptr root = ContainerNode::Create();
         readToImageData(file, root);
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
-        const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
+        const bool missingProfile = samplesProfile(file, file.colorModel, profile);
         if (!preview) {
             file.ReadMergedImage(plane, 1);
         } else {
@@ -184,12 +224,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
         readToImageData(file, root);
 
         CMM::cProfile::ptr_t profile;
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
-        const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
+        const bool missingProfile = samplesProfile(file, file.colorModel, profile);
         QImage thumbnail;
         if (!file.hasMergedAlpha) {
             DataStorage::PixelPlane small;
@@ -328,12 +363,7 @@ bool FileFormatPSD::LoadThumbnail(QIODevice* device, QImage& image, int largestS
         const int step = PsdFileStruct::PreviewStep(file.width, file.height, largestSide);
         file.ReadMergedImage(plane, step);
         CMM::cProfile::ptr_t profile;
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
-        ResolveVirtualProfile(profile, modelOfPlane(plane));
+        samplesProfile(file, modelOfPlane(plane), profile);
         plane.setProfile(profile);
         return DataStorage::thumbnail(image, plane, largestSide);
     });

@@ -155,10 +155,14 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
         damage << QStringLiteral("the records end %1 bytes into a record").arg(left);
     const QString trouble = damage.join(QStringLiteral("; "));
     // A vector mask whose initial fill is every pixel starts from the whole
-    // page, which its subpaths then add to, cut or intersect (a first
-    // subpath that subtracts cuts a hole in the page). Even-odd filled, so
-    // that a cut is a cut whatever the subpath's direction.
-    if (vectorMask && allPixels) {
+    // page, which its subpaths then cut or intersect (a first subpath that
+    // subtracts cuts a hole in the page); without subpaths it is the page.
+    // A first subpath that adds is the mask's start whatever the initial
+    // fill, as the editor draws it (its masked copy of a background shows
+    // only within its one added ellipse, though the record says every
+    // pixel). Even-odd filled, so that a cut is a cut whatever the
+    // subpath's direction.
+    if (vectorMask && allPixels && (subpaths.empty() || subpaths.front().kind != VPath::Add)) {
         Subpath page;
         page.kind = VPath::Add;
         page.closed = true;

@@ -88,20 +88,6 @@ Load load(const QByteArray& bytes)
 
 Load loadEditorFile(const std::string& name) { return load(readAll(editorFile(name + ".psd"))); }
 
-// The RMSE of two pictures over white (samples 0..1).
-double rmseOverWhite(const PixelPlane& a, const PixelPlane& b)
-{
-    const std::vector<float> x = rgbaFloats(a), y = rgbaFloats(b);
-    double sum = 0;
-    for (size_t p = 0; p < x.size(); p += 4)
-        for (size_t c = 0; c < 3; ++c) {
-            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
-            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
-            sum += (u - v) * (u - v);
-        }
-    return std::sqrt(sum / double(x.size() / 4 * 3));
-}
-
 struct EditorFile {
     const char* name;
     const char* holds;
@@ -124,6 +110,9 @@ const EditorFile kFiles[] = {
     {"passthrough_blendmodes1", "Darken layers in pass-through groups, masks of default colour 255", 0.02, nullptr},
     {"masks3", "a group mask of default colour 255 over a gradient shape", 0.02, nullptr},
     {"300dpi", "32-bit: shapes stored without pixels over a background", 0.02, nullptr},
+    {"32bit", "32-bit: a pixel layer and a shape, display-encoded beside a linear profile", 0.02, nullptr},
+    {"vector-mask", "32-bit shapes under a copy of the background masked to an ellipse (initial fill every pixel)",
+     0.02, nullptr},
     {"vector-mask2", "fills and shapes with vector masks, compound paths, a rectangle (0, 0, 0, -1)", 0.03,
      "the smoothness of gradients"},
     {"layer_mask_data", "user masks, vector masks and both", 0.16, "mask density and feather"},
@@ -142,9 +131,8 @@ TEST_P(PsdEditorFile, CompositeMatchesTheMergedImageTheEditorStored)
     const PixelPlane theirs = mergedImage(file.name);
     ASSERT_FALSE(theirs.size().isEmpty());
     ASSERT_EQ(composite.size(), theirs.size());
-    // The composite is in the document's profile (the 32-bit file's is
-    // linear, "sRGB IEC61966-2.1 (Linear RGB Profile)"), the merged image
-    // in sRGB: compared in sRGB.
+    // The composite is in the document's profile, the merged image in sRGB:
+    // compared in sRGB, as a viewer shows both.
     PixelPlane ours(Pelor::DataStorage::ChannelSet(0x201C), -3, composite.size(), theirs.profile());
     Pelor::DataStorage::copyConverted(ours, composite, composite.rect(), IPoint(0, 0));
     EXPECT_LE(rmseOverWhite(ours, theirs), file.bound) << (file.leftOut ? file.leftOut : "");
@@ -558,9 +546,9 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
 }
 
 // A vector mask whose initial fill is every pixel starts from the whole
-// page: a subtracted rectangle cuts a hole in it, an added one adds nothing,
-// an intersected one is what is left; starting from no pixel, the same
-// rectangle is what shows.
+// page: a subtracted rectangle cuts a hole in it, an intersected one is what
+// is left, and without subpaths the page shows; an added first rectangle is
+// what shows, whatever the initial fill.
 TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
 {
     // A layer under the rectangle (2, 2) to (6, 4) of the combine value.
@@ -573,9 +561,14 @@ TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
     const char* const rectangle = "........|........|..####..|..####..|........|........|........|........|";
     const MaskCase cases[] = {
         {"every pixel, a rectangle subtracted", masked(true, 2), hole},
-        {"every pixel, a rectangle added", masked(true, 1), all},
+        // The editor draws an added first subpath alone, whatever the
+        // initial fill (vector-mask.psd's masked copy of its background).
+        {"every pixel, a rectangle added", masked(true, 1), rectangle},
         {"every pixel, a rectangle intersected", masked(true, 3), rectangle},
         {"no pixel, a rectangle added", masked(false, 1), rectangle},
+        {"every pixel, no subpath",
+         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true).left(8 + 52)),
+         all},
     };
     expectAlphaMaps(cases);
 }

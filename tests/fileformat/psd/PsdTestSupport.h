@@ -132,6 +132,36 @@ inline std::vector<float> rgbaFloats(const DataStorage::PixelPlane& plane)
     return out;
 }
 
+// The RMSE of two pictures of RGBA samples 0..1 over white (the colour
+// samples composited onto white by their alpha).
+inline double rmseOverWhite(const std::vector<float>& x, const std::vector<float>& y)
+{
+    if (x.size() != y.size() || x.empty())
+        return 1.0;
+    double sum = 0;
+    for (size_t p = 0; p < x.size(); p += 4)
+        for (size_t c = 0; c < 3; ++c) {
+            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
+            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
+            sum += (u - v) * (u - v);
+        }
+    return std::sqrt(sum / double(x.size() / 4 * 3));
+}
+
+inline double rmseOverWhite(const DataStorage::PixelPlane& a, const DataStorage::PixelPlane& b)
+{
+    return rmseOverWhite(rgbaFloats(a), rgbaFloats(b));
+}
+
+// 8-bit RGBA samples as floats 0..1.
+inline std::vector<float> rgbaFloats(const QByteArray& samples)
+{
+    std::vector<float> out(size_t(samples.size()));
+    for (int i = 0; i < samples.size(); ++i)
+        out[size_t(i)] = uint8_t(samples[i]) / 255.0f;
+    return out;
+}
+
 // A gradient as a fill descriptor gives it, in double precision: its
 // shape ("Lnr " 0, "Rflc" 3), angle in degrees and colour stops (location
 // 0..1, samples 0..255), evaluated as the gradient renderer evaluates a
