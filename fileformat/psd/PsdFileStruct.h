@@ -340,6 +340,8 @@ private:
     void readEffectsBlock(const ContainerNode::ptr& tree);
     void readTypeToolInfo(const ContainerNode::ptr& tree);
     void readPlacedLayer(const ContainerNode::ptr& tree);
+    // A descriptor item of type "obj " (a reference), after its type code.
+    void readReference(const QByteArray& key, const ContainerNode::ptr& container);
     // Whether a rectangle from the file may give a channel: not negative,
     // within the largest side and area.
     bool acceptableRect(const IRect& rect) const;

@@ -372,6 +372,8 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
         }
         return;
     case fourCC("lsct"):
+    case fourCC("lsdk"):
+        // Groups nested deeper than the editor's sixth level say "lsdk".
         if (length >= 4)
             record.sectionType = int32_t(ReadU32());
         if (length >= 12 && ReadU32() == fourCC("8BIM"))

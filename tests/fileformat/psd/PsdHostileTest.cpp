@@ -585,13 +585,9 @@ TEST(PsdDamage, ChannelDataCutShortLoadsWhatWasReadAndIsReported)
     const QByteArray cut = whole.left(at + perChannel + 2 + 3);
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "cut" : "whole");
-        QByteArray data = damaged ? cut : whole;
-        QBuffer in(&data);
-        FileFormatPSD format;
-        NamedDocumentList list;
-        ASSERT_TRUE(format.LoadData(&in, list, nullptr)) << format.m_error.toStdString();
-        ASSERT_EQ(list.documents.size(), 1u);
-        const auto& children = list.documents.front().document->Root()->Children();
+        const LoadedDocument loaded = loadDocument(damaged ? cut : whole, false);
+        ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+        const auto& children = loaded.document->Root()->Children();
         ASSERT_EQ(children.size(), 1u);
         ASSERT_TRUE(children.front()->GetPlane());
         const Pelor::DataStorage::PixelPlane& plane = *children.front()->GetPlane();
@@ -600,14 +596,14 @@ TEST(PsdDamage, ChannelDataCutShortLoadsWhatWasReadAndIsReported)
         const QByteArray alpha = planeBytes(plane, 0x2000);
         EXPECT_EQ(alpha, QByteArray(6, char(10)));
         if (!damaged) {
-            EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(' ').toStdString();
+            EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(' ').toStdString();
             EXPECT_EQ(red, QByteArray(6, char(70)));
             continue;
         }
         EXPECT_EQ(red, QByteArray(3, char(70)) + QByteArray(3, '\0'));
         EXPECT_EQ(planeBytes(plane, 0x18), QByteArray(12, '\0')) << "green and blue were not in the file";
         // Red came short, green and blue are not in the file at all.
-        EXPECT_EQ(format.m_warnings,
+        EXPECT_EQ(loaded.warnings,
                   QStringList({QStringLiteral("layer channel data: Read error! (the rows not read stay empty)"),
                                QStringLiteral("layer channel data: the file ends before it (the channel stays empty)"),
                                QStringLiteral("layer channel data: the file ends before it (the channel stays empty)")}));
@@ -858,31 +854,11 @@ void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 class PsdDamaged : public ::testing::TestWithParam<DamagedCase> {};
 
-// A file loaded as the converter loads it (the option word clear).
-struct ConverterLoad {
-    bool ok = false;
-    QString error;
-    QStringList warnings;
-    NamedDocumentList list;
-};
-
-ConverterLoad converterLoad(const QByteArray& bytes)
-{
-    QByteArray data = bytes;
-    QBuffer in(&data);
-    FileFormatPSD format;
-    ConverterLoad loaded;
-    loaded.ok = format.LoadData(&in, loaded.list, nullptr);
-    loaded.error = format.m_error;
-    loaded.warnings = format.m_warnings;
-    return loaded;
-}
-
 TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReportedOrDrawnAsASoundReaderDraws)
 {
     const DamagedCase& c = GetParam();
     const QByteArray bytes = c.make();
-    ConverterLoad loaded = converterLoad(bytes);
+    LoadedDocument loaded = loadDocument(bytes, false);
     if (c.error) {
         EXPECT_FALSE(loaded.ok);
         EXPECT_EQ(loaded.error.toStdString(), c.error);
@@ -897,7 +873,7 @@ TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReportedOrDrawnAsASoundReaderDraws)
     const PixelPlane ours = CompositeDocuments(loaded.list);
     ASSERT_FALSE(ours.size().isEmpty());
     if (c.drawnAs) {
-        ConverterLoad intact = converterLoad(c.drawnAs());
+        LoadedDocument intact = loadDocument(c.drawnAs(), false);
         ASSERT_TRUE(intact.ok) << intact.error.toStdString();
         EXPECT_TRUE(intact.warnings.isEmpty()) << intact.warnings.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Pelor::Test::Native::planesIdentical(ours, CompositeDocuments(intact.list)));
@@ -923,14 +899,11 @@ TEST(PsdDamage, ALayerCountAboveTheRecordsKeepsTheRecordsAndTheirPixels)
     Record a, b;
     a.name = "A";
     b.name = "B";
-    QByteArray data = layeredFile({a, b}, {}, {}, 1);
-    QBuffer in(&data);
-    FileFormatPSD format;
-    NamedDocumentList list;
-    ASSERT_TRUE(format.LoadData(&in, list, nullptr)) << format.m_error.toStdString();
-    EXPECT_EQ(format.m_warnings, QStringList(QStringLiteral("layer records: record 3 of 3 cannot be read (Damaged "
+    const LoadedDocument loaded = loadDocument(layeredFile({a, b}, {}, {}, 1), false);
+    ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.warnings, QStringList(QStringLiteral("layer records: record 3 of 3 cannot be read (Damaged "
                                                             "file!): it and the records after it are dropped")));
-    const auto& children = list.documents.front().document->Root()->Children();
+    const auto& children = loaded.document->Root()->Children();
     ASSERT_EQ(children.size(), 2u);
     for (const auto& layer : children) {
         SCOPED_TRACE(layer->Name().toStdString());

@@ -322,9 +322,15 @@ inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, co
     return bytes;
 }
 
+// A layered load: its result, error text and warnings (the damage a load
+// read with damage tells), the documents, and the one document when there
+// is exactly one. Loaded as the converter loads (bit 1 clear) unless
+// editable text and shapes are asked for.
 struct LoadedDocument {
     bool ok = false;
     QString error;
+    QStringList warnings;
+    Document::NamedDocumentList list;
     Document::DocumentData::ptr_t document;
 };
 
@@ -335,12 +341,12 @@ inline LoadedDocument loadDocument(const QByteArray& bytes, bool editable = true
     Document::FileFormat::FileFormatPSD format;
     if (editable)
         format.m_options |= 2;
-    Document::NamedDocumentList list;
     LoadedDocument loaded;
-    loaded.ok = format.LoadData(&in, list, nullptr);
+    loaded.ok = format.LoadData(&in, loaded.list, nullptr);
     loaded.error = format.m_error;
-    if (loaded.ok && list.documents.size() == 1)
-        loaded.document = list.documents.front().document;
+    loaded.warnings = format.m_warnings;
+    if (loaded.ok && loaded.list.documents.size() == 1)
+        loaded.document = loaded.list.documents.front().document;
     return loaded;
 }
 
