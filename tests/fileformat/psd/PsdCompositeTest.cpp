@@ -170,6 +170,7 @@ const ValidFile kValidFiles[] = {
     {"psd_effect_blend_long_ids.psd.gz", "colour overlays in 28 modes named by their long ids (\"blendDivide\")"},
     {"psd_float_color_glow.psd", "a white outer glow whose colour is given as redFloat, greenFloat, blueFloat"},
     {"psd_soLd_obj_reference.psd.gz", "a smart object whose descriptor holds a reference (\"obj \")"},
+    {"psd_shadow_glow_falloff.psd", "a drop shadow 5 pixels away at 120 degrees under an outer glow"},
 };
 
 class PsdValidFile : public ::testing::TestWithParam<ValidFile> {};
