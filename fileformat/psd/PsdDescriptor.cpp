@@ -73,7 +73,7 @@ QByteArray PsdFileStruct::ReadDescriptorKey()
 void PsdFileStruct::ReadDescriptor(const ContainerNode::ptr& parent, int depth)
 {
     if (depth > kMaxDepth)
-        throwFormatError("Damaged file!");
+        Refuse("Damaged file!", "descriptor", QStringLiteral("objects nested more than %1 deep").arg(kMaxDepth));
     readUnicodeString();
     const ContainerNode::ptr container = ContainerNode::Create(ReadDescriptorKey());
     parent->AddContainer(container);
@@ -107,7 +107,7 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
     }
     case kVlLs: {
         if (depth + 1 > kMaxDepth)
-            throwFormatError("Damaged file!");
+            Refuse("Damaged file!", "descriptor", QStringLiteral("lists nested more than %1 deep").arg(kMaxDepth));
         const ContainerNode::ptr list = ContainerNode::Create(key);
         const uint32_t count = ReadU32();
         requireCount(count, 4);
@@ -179,9 +179,9 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
     default:
         // Nothing tells how long an item of another type is: what follows it
         // cannot be found.
-        throw FileFormatError(formatText("Damaged file!") +
-                              QStringLiteral(" (the descriptor item \"%1\" has the unknown type \"%2\")")
-                                  .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
+        Refuse("Damaged file!", "descriptor",
+               QStringLiteral("the item \"%1\" has the unknown type \"%2\"")
+                   .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
     }
 }
 
@@ -221,10 +221,10 @@ void PsdFileStruct::readReference(const QByteArray& key, const ContainerNode::pt
         case fourCC("Idnt"):
         case fourCC("indx"): element->AddValue(uint32_t(ReadU32())); break;
         default:
-            throw FileFormatError(formatText("Damaged file!") +
-                                  QStringLiteral(" (element %1 of the reference \"%2\" has the unknown type \"%3\")")
-                                      .arg(i + 1)
-                                      .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
+            Refuse("Damaged file!", "descriptor",
+                   QStringLiteral("element %1 of the reference \"%2\" has the unknown type \"%3\"")
+                       .arg(i + 1)
+                       .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
         }
         reference->AddData(element);
     }

@@ -108,6 +108,23 @@ public:
 
     bool IsPsb() const { return version == 2; }
 
+    // Refusals name what was wrong and where, after the format's words, in
+    // the words of the damage lines: "what: message".
+    static QString DamageLine(const QString& what, const QString& message);
+    // A count in English digits: "91,234".
+    static QString Count(int64_t n);
+    // Throws the format's words with the cause in parentheses after them:
+    // "Damaged file! (layer records: record 2 has the rectangle ...)".
+    [[noreturn]] static void Refuse(const char* words, const QString& what, const QString& cause);
+    // A refusal's text, given where it happened when it is the format's
+    // words alone (a value cut short by the file's end, a failed seek):
+    // "Read error! (image resources: at byte 1,234 of the file's 1,236)".
+    QString Located(const QString& message);
+    // The part of the file being read, named by Located and by the
+    // refusals of counts that pass their block ("layer records, record 2
+    // of 5").
+    QString readingPart = QStringLiteral("header");
+
     // Header and colour mode data.
     void ReadHeader();
     void ReadColorModeData(int64_t offset);
@@ -331,6 +348,22 @@ private:
     // False when the record's blend signature is wrong (the record is
     // dropped), with the signature read.
     bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature);
+    // The steps of a record, in file order (index counted from 0): its
+    // rectangle and channel entries; blend key, opacity, clipping and flags;
+    // then, in its extra data, the mask data, the blending ranges, the name
+    // (returned as stored) and the tagged blocks; last what needs them all
+    // (mask and channel checks, the name, the shapes data).
+    void readRecordRectAndChannels(PsdLayerRecord& record, uint32_t index, int64_t end);
+    void readRecordBlending(PsdLayerRecord& record, uint32_t index);
+    void readRecordMaskData(PsdLayerRecord& record, uint32_t index, int64_t extraEnd);
+    void readRecordBlendRanges(PsdLayerRecord& record, int64_t extraEnd);
+    QByteArray readRecordName(PsdLayerRecord& record, uint32_t index, int64_t extraEnd);
+    void readRecordBlocks(PsdLayerRecord& record, uint32_t index, int64_t extraEnd, QString& unicodeName);
+    void finishRecord(PsdLayerRecord& record, uint32_t index, const QByteArray& pascalName, const QString& unicodeName);
+    // Channel entries of an id the colour mode does not have, or listed
+    // twice, are damage and dropped; a layer of pixels without one of its
+    // colour channels is damage (the channel stays empty).
+    void checkRecordChannels(PsdLayerRecord& record, uint32_t index);
     // The block of the key in record `index` (counted from 0).
     void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
                                   QString& unicodeName);
@@ -345,6 +378,11 @@ private:
     // Whether a rectangle from the file may give a channel: not negative,
     // within the largest side and area.
     bool acceptableRect(const IRect& rect) const;
+    // Pairs the group records: a divider left open that is not named as
+    // one becomes the folder of the divider left open below it, and one left
+    // open alone stays the group it opens, each with a warning; a folder
+    // record without its divider is refused.
+    void pairGroupRecords();
     // After records cut short (m_recordsCutAt), the position of the kept
     // records' channel data when it can be found, else their data lengths
     // dropped (they keep no pixels), with a warning.

@@ -78,6 +78,7 @@ int32_t fixedResolution(double value)
 void PsdFileStruct::walkResources(int64_t position,
                                   const std::function<void(uint16_t, uint64_t, uint32_t, const QByteArray&)>& handle)
 {
+    readingPart = "image resources";
     if (!Seek(position))
         throwFormatError("Seek error!");
     const uint32_t length = ReadU32();

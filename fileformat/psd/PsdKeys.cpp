@@ -91,11 +91,19 @@ int PsdBlendModeFromKey(const QByteArray& key)
     return 2;
 }
 
-int PsdBlendModeFromSignature(uint32_t signature)
+int PsdBlendModeFromSignature(uint32_t signature, bool* known)
 {
+    if (known)
+        *known = true;
+    // ImageMagick writes the keys with their bytes reversed ("mron" for
+    // "norm", " lum" for "mul "); no key reversed is another.
+    const uint32_t reversed = (signature >> 24) | ((signature >> 8) & 0xFF00u) | ((signature << 8) & 0xFF0000u) |
+                              (signature << 24);
     for (const ModeKey& entry : kSignatures)
-        if (signatureValue(entry.key) == signature)
+        if (signatureValue(entry.key) == signature || signatureValue(entry.key) == reversed)
             return entry.mode;
+    if (known)
+        *known = false;
     return 2;
 }
 

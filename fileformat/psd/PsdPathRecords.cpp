@@ -148,6 +148,22 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
         }
     }
     checkKnots();
+    // A vector mask's subpath whose knots all lie on one point encloses
+    // nothing: its knots were lost (set to one value, the fixed-point
+    // extremes among them).
+    for (size_t k = 0; vectorMask && k < subpaths.size(); ++k) {
+        const std::vector<Knot>& knots = subpaths[k].knots;
+        const DPoint at = knots.empty() ? DPoint() : knots.front().anchor;
+        const auto onPoint = [&at](const Knot& n) {
+            return n.anchor == at && n.preceding == at && n.leaving == at;
+        };
+        if (!knots.empty() && std::all_of(knots.begin(), knots.end(), onPoint))
+            damage << QStringLiteral("subpath %1 has its %2 knots on the one point (%3, %4) and encloses nothing")
+                          .arg(k + 1)
+                          .arg(knots.size())
+                          .arg(at.x * width, 0, 'f', 1)
+                          .arg(at.y * height, 0, 'f', 1);
+    }
     // What is left of a last record is padding, zero bytes to a multiple of
     // 4; anything else is a record cut short.
     const QByteArray rest = Read(int64_t(left));
