@@ -240,6 +240,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
 
             CMM::cProfile::ptr_t profile;
             const bool missingProfile = samplesProfile(file, file.colorModel, profile);
+            file.documentProfile = profile;
             QImage thumbnail;
             if (!file.hasMergedAlpha) {
                 DataStorage::PixelPlane small;

@@ -150,20 +150,22 @@ ContainerNode::ptr WriteDescriptorColor(const QByteArray& key, const ColorExchan
     return keyNode;
 }
 
-void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cProfile::ptr_t& profile)
+void TakeDocumentProfile(ColorExchange& colour, const CMM::cProfile::ptr_t& profile)
 {
     if (!profile)
         return;
     const int model = DataStorage::colorModelOf(profile->colorSpace);
-    const auto take = [&](ColorExchange& colour) {
-        if (!colour.profile && colour.colorSpace == model && model >= DataStorage::ColorSpace_Gray &&
-            model <= DataStorage::ColorSpace_LAB)
-            colour.profile = profile;
-    };
-    take(fill.color);
-    take(stroke.color);
+    if (!colour.profile && colour.colorSpace == model && model >= DataStorage::ColorSpace_Gray &&
+        model <= DataStorage::ColorSpace_LAB)
+        colour.profile = profile;
+}
+
+void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cProfile::ptr_t& profile)
+{
+    TakeDocumentProfile(fill.color, profile);
+    TakeDocumentProfile(stroke.color, profile);
     for (GradientData::Point& point : fill.gradient.points)
-        take(point.color);
+        TakeDocumentProfile(point.color, profile);
 }
 
 void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root)

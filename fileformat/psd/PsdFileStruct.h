@@ -331,6 +331,10 @@ public:
     std::vector<DocPath::ptr_t> pathsToWrite;
     bool loadEditableText = false;
     bool loadEditableShapes = false;
+    // The profile of the document a layered load builds: the space of every
+    // descriptor colour of its layers, fills, strokes and effects alike
+    // (TakeDocumentProfile); none leaves them in the working space.
+    CMM::cProfile::ptr_t documentProfile;
     std::unique_ptr<BaseProgressEngine> progressEngine;
 
 private:

@@ -75,7 +75,7 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder(*record.shapesData));
     // Colours of the document's model are in the document's own space (a
     // 32-bit file's is its model's own, not the linear profile it carries).
-    TakeDocumentProfile(data->fill, data->stroke, document.Profile());
+    TakeDocumentProfile(data->fill, data->stroke, documentProfile);
     DPoint origin;
     if (record.vectorMask && record.vectorMask->Data()) {
         const DocPath::sDataHolder& mask = *record.vectorMask->Data();

@@ -296,9 +296,10 @@ struct MemoryWriter {
 };
 
 // Layered documents saved and loaded through the formats in memory, with
-// bit 1 of the option word (editable text and shapes) set or clear.
+// bit 1 of the option word (editable text and shapes) set or clear, with
+// the document's profile embedded when asked for.
 inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, const DataStorage::PixelPlane& composite,
-                               uint16_t version, bool editable = true)
+                               uint16_t version, bool editable = true, bool profile = false)
 {
     Document::FileFormat::FileFormatPSD psd;
     Document::FileFormat::FileFormatPSB psb;
@@ -309,6 +310,7 @@ inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, co
         &format, 2, document->ColorType(), format.Capabilities(), 0, QStringLiteral("PsdTest"), version, false));
     options->SetUsedLayers(true);
     options->SetUsedAlpha(true);
+    options->SetUsedProfile(profile);
     Document::NamedDocumentList list;
     list.documents.push_back(Document::NamedDocument{document, QString()});
     list.current = 0;
