@@ -40,7 +40,7 @@ constexpr uint32_t kPath = fourCC("Pth ");
 int64_t PsdFileStruct::blockEnd()
 {
     const int64_t size = Size();
-    return m_blockEnd > 0 ? std::min(m_blockEnd, size) : size;
+    return ReadEnd() >= 0 ? std::min(ReadEnd(), size) : size;
 }
 
 void PsdFileStruct::requireCount(uint64_t count, uint64_t bytesEach) { RequireBytes(count * bytesEach, blockEnd()); }

@@ -165,21 +165,8 @@ public:
     uint64_t WriteSubpath(const DataStorage::VPath& path);
 
     // Descriptors and engine data. Readers of tagged blocks set the block's
-    // end for the descriptors they read (ScopedBlockEnd).
-    class ScopedBlockEnd {
-    public:
-        ScopedBlockEnd(PsdFileStruct& file, int64_t end) : m_file(file), m_previous(file.m_blockEnd)
-        {
-            file.m_blockEnd = end;
-        }
-        ~ScopedBlockEnd() { m_file.m_blockEnd = m_previous; }
-        ScopedBlockEnd(const ScopedBlockEnd&) = delete;
-        ScopedBlockEnd& operator=(const ScopedBlockEnd&) = delete;
-
-    private:
-        PsdFileStruct& m_file;
-        int64_t m_previous;
-    };
+    // end as the read end for what they read (ScopedReadEnd): descriptors
+    // and their counts stay within it.
     void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
     QByteArray ReadDescriptorKey();
     void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
@@ -384,8 +371,8 @@ private:
     bool acceptableRect(const IRect& rect) const;
     // Pairs the group records: a divider left open that is not named as
     // one becomes the folder of the divider left open below it, and one left
-    // open alone stays the group it opens, each with a warning; a folder
-    // record without its divider is refused.
+    // open alone is dropped, each with a warning; a folder record without
+    // its divider is refused.
     void pairGroupRecords();
     // After records cut short (m_recordsCutAt), the position of the kept
     // records' channel data when it can be found, else their data lengths
@@ -425,8 +412,8 @@ private:
     uint64_t writeGuides(const MetaData::ptr& metadata);
     uint64_t writeExif(const ContainerNode::ptr& exifTree);
     uint64_t writeRecordsAndChannels(int code);
-    // The end of the block being read: descriptors and their counts stay
-    // within it (the file's end when no block is set).
+    // The end of the block being read, the read end (the file's end when no
+    // block is set).
     int64_t blockEnd();
     void requireCount(uint64_t count, uint64_t bytesEach);
     QString readUnicodeString();
@@ -435,8 +422,6 @@ private:
     // Checks that `bytes` more bytes lie before `end` (and the file's end).
     void RequireBytes(uint64_t bytes, int64_t end);
 
-    // The end of the block being read (for descriptors and engine data).
-    int64_t m_blockEnd = 0;
     // The layer channels' tile tables left to this file.
     uint64_t m_tileBudget = 0;
     // Records before this index have their channel data read.

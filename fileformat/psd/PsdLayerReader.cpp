@@ -471,7 +471,7 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
 {
     const int64_t bodyStart = Pos();
     const int64_t bodyEnd = bodyStart + length;
-    ScopedBlockEnd bound(*this, bodyEnd);
+    const ScopedReadEnd bound(*this, bodyEnd);
     switch (key) {
     case fourCC("lyid"):
         if (length >= 4) {
@@ -771,7 +771,9 @@ void PsdFileStruct::pairGroupRecords()
     // A divider left open that is not named as one ("</Layer group>") is
     // the folder of the group the divider left open below it ends: its
     // record says "divider" where the group opens (what lies between them
-    // pairs up). A divider left open alone opens a group to the top.
+    // pairs up). A divider left open alone is dropped: the records above it
+    // stay where they are (a group that never closes would draw nothing).
+    std::vector<size_t> dropped;
     for (size_t k = open.size(); k-- > 0;) {
         PsdLayerRecord& record = layerRecords[open[k]];
         if (k > 0 && record.name != QLatin1String("</Layer group>")) {
@@ -784,9 +786,13 @@ void PsdFileStruct::pairGroupRecords()
             continue;
         }
         warnDamaged("layer records", QStringLiteral("the divider record %1 ends a group that no record above it opens "
-                                                    "(the records above it are drawn as its group)")
+                                                    "(it is dropped)")
                                          .arg(open[k] + 1));
+        dropped.push_back(open[k]);
     }
+    // Top first, so that the indices below stay.
+    for (const size_t k : dropped)
+        layerRecords.erase(layerRecords.begin() + std::ptrdiff_t(k));
 }
 
 void PsdFileStruct::NormalizeLayerGroups()
@@ -1046,7 +1052,6 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
     // bytes of the next channel.
     const ScopedReadEnd readEnd(*this, end);
     try {
-        ScopedBlockEnd bound(*this, end);
         const int code = ReadU16();
         if (!SetCompression(code))
             throw FileFormatError(formatText("Unsupported compression: %1").arg(code));

@@ -495,7 +495,7 @@ const HostileCase kCases[] = {
          a.name = "A";
          return layeredFile({Record(), divider(), a});
      },
-     nullptr, "[A],Layer"},
+     nullptr, "A,Layer"},
 };
 
 // A merged image whose rows the file does not hold is refused before its
@@ -919,6 +919,20 @@ const DamagedCase kDamagedCases[] = {
     {"clipping byte 255", [] { return layerOverOpaque("norm", 255); }, nullptr,
      "layer records: record 2 has the clipping byte 255, where the format has 0 and 1 (it is read as clipped)",
      [] { return layerOverOpaque("norm", 1); }},
+    {"divider whose folder never comes",
+     [] {
+         Record a = opaqueLayer();
+         a.name = "A";
+         a.values = {255, 10, 200, 10};
+         return layeredFile({opaqueLayer(), divider(), a});
+     },
+     nullptr, "layer records: the divider record 2 ends a group that no record above it opens (it is dropped)",
+     [] {
+         Record a = opaqueLayer();
+         a.name = "A";
+         a.values = {255, 10, 200, 10};
+         return layeredFile({opaqueLayer(), a});
+     }},
     {"layer count 0 over two records", [] { return layeredFile({opaqueLayer(), Record()}, {}, {}, -2); }, nullptr,
      "layer records: the layer count is 0, yet", [] { return layeredFile({}); }},
     {"vector-mask knots at the fixed-point extreme",
@@ -936,6 +950,7 @@ const DamagedCase kDamagedCases[] = {
      [] {
          std::vector<Record> records(300, divider());
          records.push_back(Record());
+         records.insert(records.end(), 300, folder("G"));
          return layeredFile(records);
      },
      "Unsupported nesting: layer groups more than 256 deep", nullptr},
