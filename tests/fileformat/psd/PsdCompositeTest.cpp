@@ -21,10 +21,9 @@
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/VectorTestSupport.h"
 
 #include <QFile>
-
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -127,32 +126,14 @@ TEST_P(PsdEditorFile, CompositeMatchesTheMergedImageTheEditorStored)
 
 INSTANTIATE_TEST_SUITE_P(Editor, PsdEditorFile, ::testing::ValuesIn(kFiles), CaseName());
 
-// The bytes of a gzip file, inflated by zlib.
-QByteArray gunzipped(const QByteArray& packed)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return {};
-    QByteArray out;
-    char buffer[65536];
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-    stream.avail_in = uInt(packed.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, int(sizeof buffer - stream.avail_out));
-    }
-    inflateEnd(&stream);
-    return result == Z_STREAM_END ? out : QByteArray();
-}
-
-// A file of tests/data/faults, inflated when it is gzipped.
+// A file of tests/data/faults, inflated by zlib when it is gzipped.
 QByteArray faultBytes(const std::string& name)
 {
     const QByteArray bytes = readAll(faultFile(name));
-    return name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0 ? gunzipped(bytes) : bytes;
+    if (name.size() <= 3 || name.compare(name.size() - 3, 3, ".gz") != 0)
+        return bytes;
+    QByteArray inflated;
+    return Pelor::Test::Vector::inflateAll(bytes, inflated, 16 + MAX_WBITS) ? inflated : QByteArray();
 }
 
 // Valid files from another PSD library's tests (tests/data/faults), each
