@@ -116,8 +116,11 @@ DataStorage::DataChannel::shared_ptr_t PsdFileStruct::newLayerChannel(const IRec
 void PsdFileStruct::ReadLayerAndMaskInfo(int64_t position)
 {
     readingPart = "layer and mask information";
-    if (!Seek(position))
-        throwFormatError("Read error!");
+    if (position >= Size() || !Seek(position))
+        Refuse("Read error!", readingPart,
+               QStringLiteral("it would begin at byte %1, where the file of %2 bytes has ended (the image resources "
+                              "claim more than the file holds)")
+                   .arg(Count(position), Count(Size())));
     const int width = IsPsb() ? 8 : 4;
     const uint64_t length = IsPsb() ? ReadU64() : ReadU32();
     const uint64_t room = uint64_t(std::max<int64_t>(Size() - position - width, 0));
