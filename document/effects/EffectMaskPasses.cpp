@@ -32,7 +32,13 @@ IPoint EffectOffset(int angle, int distance)
 {
     const double a = double(angle) * 0.017453292519943295;
     const double d = double(std::clamp(distance, -kEffectMaxDistance, kEffectMaxDistance));
-    return {EffectRound(-std::cos(a) * d), EffectRound(std::sin(a) * d)};
+    // Halves go away from zero: the products are taken to the nearest
+    // billionth first, so that an exact half (distance 5 at 120 degrees is
+    // 2.5 across) is not a hair below it in double precision (-cos of 120
+    // degrees times 5 is 2.4999999999999996, which would give 2 where the
+    // editor puts the shadow 3 pixels across).
+    const auto nearestBillionth = [](double v) { return std::round(v * 1e9) / 1e9; };
+    return {EffectRound(nearestBillionth(-std::cos(a) * d)), EffectRound(nearestBillionth(std::sin(a) * d))};
 }
 
 namespace EffectMaskPassesDetail {

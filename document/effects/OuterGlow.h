@@ -41,6 +41,10 @@ public:
 
     int Placement() const override { return Outside; }
     int EffectType() const override { return OuterGlowType; }
+    // The glow knocks out: it is drawn in the pass of outside effects that
+    // do, after a drop shadow that does not and in list order with one that
+    // does, so that a shadow lies under the glow.
+    bool LayerKnocksOut() const override { return true; }
     bool IsEqual(const QObject* other) const override;
     void Scale(float factor) override;
     void ExpandRegion(const IRect& clip, DataStorage::ChannelSet channels,

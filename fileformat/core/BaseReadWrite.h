@@ -114,17 +114,22 @@ public:
     // negative end (the default) lifts the limit.
     void SetReadEnd(int64_t end) { m_readEnd = end < 0 ? -1 : end; }
     int64_t ReadEnd() const { return m_readEnd; }
-    // Sets the read end for its lifetime and lifts it again however the
-    // scope is left.
+    // Sets the read end for its lifetime and gives back the one before it
+    // however the scope is left, so that ends nest (a block inside a block);
+    // made without an end it lifts the limit for its lifetime.
     class ScopedReadEnd {
     public:
-        explicit ScopedReadEnd(BaseReadWrite& file, int64_t end = -1) : m_file(file) { file.SetReadEnd(end); }
-        ~ScopedReadEnd() { m_file.SetReadEnd(-1); }
+        explicit ScopedReadEnd(BaseReadWrite& file, int64_t end = -1) : m_file(file), m_previous(file.ReadEnd())
+        {
+            file.SetReadEnd(end);
+        }
+        ~ScopedReadEnd() { m_file.SetReadEnd(m_previous); }
         ScopedReadEnd(const ScopedReadEnd&) = delete;
         ScopedReadEnd& operator=(const ScopedReadEnd&) = delete;
 
     private:
         BaseReadWrite& m_file;
+        int64_t m_previous;
     };
 
     // Seek to Pos() + n through the virtual operations.

@@ -2,6 +2,8 @@
 
 #include "fileformat/psd/FileFormatPSD.h"
 
+#include "cmm/core/Signature.h"
+#include "cmm/core/ToneCurve.h"
 #include "cmm/planes/Thumbnail.h"
 #include "cmm/profile/ProfileMatch.h"
 #include "document/DocumentData.h"
@@ -23,6 +25,7 @@
 #include <QIODevice>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace Pelor::Document::FileFormat {
 
@@ -57,6 +60,60 @@ int modelOfPlane(const DataStorage::PixelPlane& plane)
     if (plane.hasChannel(12))
         return 5;
     return planeColorModel(plane);
+}
+
+// Whether the profile's tone curves pass every sample through: a linear
+// profile, as the editor gives its 32-bit documents.
+bool hasLinearCurves(const CMM::cProfile& profile)
+{
+    const bool gray = profile.colorSpace == CMM::Sig("GRAY");
+    for (const uint32_t tag : {CMM::Sig("rTRC"), CMM::Sig("gTRC"), CMM::Sig("bTRC"), CMM::Sig("kTRC")}) {
+        if (gray != (tag == CMM::Sig("kTRC")))
+            continue;
+        const CMM::cToneCurve* curve = profile.Tag<CMM::cToneCurve>(tag);
+        if (!curve)
+            return false;
+        for (uint32_t v = 0; v <= 0xFFFF; v += 0x1000)
+            if (std::abs(int(curve->Eval(uint16_t(v))) - int(v)) > 131)
+                return false;
+    }
+    return true;
+}
+
+// The profile the file's samples are in, for a plane or document of the
+// model: the embedded one, resolved as for every format (ResolveVirtualProfile),
+// or the model's own profile for a file without one (the return is then
+// true). A 32-bit file is the exception: the editor stores its samples and
+// colours display-encoded, as in the model's own space, beside a linear
+// profile (its merged image through that profile is far lighter than the
+// editor's own view), so such a profile is not the samples' space and the
+// file reads as one without a profile; its output then carries the profile
+// its pixels are in.
+bool samplesProfile(const PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profile)
+{
+    if (!file.iccProfile.isEmpty()) {
+        CMM::cProfile::ptr_t loaded(new CMM::cProfile);
+        if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
+            profile = loaded;
+    }
+    const bool missing = ResolveVirtualProfile(profile, model);
+    if (file.bitsPerSample == 32 && profile && hasLinearCurves(*profile)) {
+        profile.reset();
+        ResolveVirtualProfile(profile, model);
+    }
+    return missing;
+}
+
+// Runs a read of the file: a refusal in the format's words alone is given
+// where it happened (PsdFileStruct::Located).
+template <class Body>
+auto located(PsdFileStruct& file, Body&& body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const FileFormatError& e) {
+        throw FileFormatError(file.Located(e.m_message));
+    }
 }
 
 void addData(const ContainerNode::ptr& container, const char* name, const QVariant& value)
@@ -136,37 +193,34 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         return false;
     return RunGuarded("FileFormatPSD", "LoadPlane", [&] {
         PsdFileStruct file(device, 1);
-        if (progress)
-            file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
-        ContainerNode::ptr root = ContainerNode::Create();
-        readToImageData(file, root);
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
-        const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
-        if (!preview) {
-            file.ReadMergedImage(plane, 1);
-        } else {
-            DataStorage::PixelPlane small;
-            if (file.ReadJpegThumbnail(small, 256, nullptr)) {
-                DataStorage::thumbnail(*preview, small, 256);
+        return located(file, [&] {
+            if (progress)
+                file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
+            ContainerNode::ptr root = ContainerNode::Create();
+            readToImageData(file, root);
+            const bool missingProfile = samplesProfile(file, file.colorModel, profile);
+            if (!preview) {
                 file.ReadMergedImage(plane, 1);
             } else {
-                file.ReadMergedImageWithPreview(plane, small, 512);
-                small.setProfile(profile);
-                DataStorage::thumbnail(*preview, small, 256);
+                DataStorage::PixelPlane small;
+                if (file.ReadJpegThumbnail(small, 256, nullptr)) {
+                    DataStorage::thumbnail(*preview, small, 256);
+                    file.ReadMergedImage(plane, 1);
+                } else {
+                    file.ReadMergedImageWithPreview(plane, small, 512);
+                    small.setProfile(profile);
+                    DataStorage::thumbnail(*preview, small, 256);
+                }
             }
-        }
-        if (metadata) {
-            fillMetaData(file, root, metadata);
-            if (missingProfile)
-                metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
-        }
-        CompactPlane(plane);
-        m_warnings = file.m_damage;
-        return true;
+            if (metadata) {
+                fillMetaData(file, root, metadata);
+                if (missingProfile)
+                    metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+            }
+            CompactPlane(plane);
+            m_warnings = file.m_damage;
+            return true;
+        });
     });
 }
 
@@ -177,84 +231,82 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
         return false;
     return RunGuarded("FileFormatPSD", "LoadData", [&] {
         PsdFileStruct file(device, 1);
-        file.loadEditableText = file.loadEditableShapes = (m_options & 2) != 0;
-        if (progress)
-            file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
-        ContainerNode::ptr root = ContainerNode::Create();
-        readToImageData(file, root);
+        return located(file, [&] {
+            file.loadEditableText = file.loadEditableShapes = (m_options & 2) != 0;
+            if (progress)
+                file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
+            ContainerNode::ptr root = ContainerNode::Create();
+            readToImageData(file, root);
 
-        CMM::cProfile::ptr_t profile;
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
-        const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
-        QImage thumbnail;
-        if (!file.hasMergedAlpha) {
-            DataStorage::PixelPlane small;
-            if (file.ReadJpegThumbnail(small, 160, nullptr))
-                DataStorage::thumbnail(thumbnail, small, 160);
-        }
-        MetaData::ptr metadata(new MetaData());
-        fillMetaData(file, root, metadata);
-        if (missingProfile)
-            metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+            CMM::cProfile::ptr_t profile;
+            const bool missingProfile = samplesProfile(file, file.colorModel, profile);
+            file.documentProfile = profile;
+            QImage thumbnail;
+            if (!file.hasMergedAlpha) {
+                DataStorage::PixelPlane small;
+                if (file.ReadJpegThumbnail(small, 160, nullptr))
+                    DataStorage::thumbnail(thumbnail, small, 160);
+            }
+            MetaData::ptr metadata(new MetaData());
+            fillMetaData(file, root, metadata);
+            if (missingProfile)
+                metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
 
-        const DataStorage::ChannelSet channels = PsdChannelSetOfModel(file.colorModel);
-        DocumentData::ptr_t document(new DocumentData());
-        document->SetChannels(channels);
-        document->SetColorType(file.depthCode);
-        document->SetSize(ISize(int(file.width), int(file.height)));
-        document->SetProfile(profile);
-        document->SetMetaData(metadata);
+            const DataStorage::ChannelSet channels = PsdChannelSetOfModel(file.colorModel);
+            DocumentData::ptr_t document(new DocumentData());
+            document->SetChannels(channels);
+            document->SetColorType(file.depthCode);
+            document->SetSize(ISize(int(file.width), int(file.height)));
+            document->SetProfile(profile);
+            document->SetMetaData(metadata);
 
-        uint32_t previousPath = 0;
-        for (const PsdPathResource& resource : file.pathResources) {
-            DocPath::ptr_t path(new DocPath);
-            path->SetName(resource.name);
-            DocPath::sDataHolder& data = *path->SetModified();
-            data.paths = resource.paths;
-            data.offsetX = resource.offset.x;
-            data.offsetY = resource.offset.y;
-            DocPath::Render(data, nullptr);
-            previousPath = document->AddPath(path, resource.id != 1025, previousPath, previousPath ? 2 : 1);
-        }
+            uint32_t previousPath = 0;
+            for (const PsdPathResource& resource : file.pathResources) {
+                DocPath::ptr_t path(new DocPath);
+                path->SetName(resource.name);
+                DocPath::sDataHolder& data = *path->SetModified();
+                data.paths = resource.paths;
+                data.offsetX = resource.offset.x;
+                data.offsetY = resource.offset.y;
+                DocPath::Render(data, nullptr);
+                previousPath = document->AddPath(path, resource.id != 1025, previousPath, previousPath ? 2 : 1);
+            }
 
-        ActiveLayers active;
-        if (file.layerRecords.empty()) {
-            DataStorage::PixelPlane::ptr_t plane(new DataStorage::PixelPlane());
-            if (thumbnail.isNull()) {
-                DataStorage::PixelPlane preview;
-                file.ReadMergedImageWithPreview(*plane, preview, 512);
-                preview.setProfile(profile);
-                DataStorage::thumbnail(thumbnail, preview, 256);
+            ActiveLayers active;
+            if (file.layerRecords.empty()) {
+                DataStorage::PixelPlane::ptr_t plane(new DataStorage::PixelPlane());
+                if (thumbnail.isNull()) {
+                    DataStorage::PixelPlane preview;
+                    file.ReadMergedImageWithPreview(*plane, preview, 512);
+                    preview.setProfile(profile);
+                    DataStorage::thumbnail(thumbnail, preview, 256);
+                } else {
+                    file.ReadMergedImage(*plane, 1);
+                }
+                CompactPlane(*plane);
+                RasterLayer* raster = new RasterLayer();
+                Layer::ptr_t layer(raster);
+                raster->SetName(QCoreApplication::translate("Document", "Background"));
+                raster->SetChannels(channels);
+                raster->SetPlane(plane);
+                raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+                const uint32_t id = document->AddLayer(layer, 0, 0, 1);
+                active.SetSingle(id);
+                if (!thumbnail.isNull()) {
+                    document->SetThumbnail(0, 0, thumbnail, QString());
+                    document->SetThumbnail(0, id, thumbnail, QString());
+                }
             } else {
-                file.ReadMergedImage(*plane, 1);
+                size_t index = 0;
+                file.BuildLayerTree(*document, index, active.ids, 0);
+                if (!thumbnail.isNull())
+                    document->SetThumbnail(0, 0, thumbnail, QString());
             }
-            CompactPlane(*plane);
-            RasterLayer* raster = new RasterLayer();
-            Layer::ptr_t layer(raster);
-            raster->SetName(QCoreApplication::translate("Document", "Background"));
-            raster->SetChannels(channels);
-            raster->SetPlane(plane);
-            raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
-            const uint32_t id = document->AddLayer(layer, 0, 0, 1);
-            active.SetSingle(id);
-            if (!thumbnail.isNull()) {
-                document->SetThumbnail(0, 0, thumbnail, QString());
-                document->SetThumbnail(0, id, thumbnail, QString());
-            }
-        } else {
-            size_t index = 0;
-            file.BuildLayerTree(*document, index, active.ids, 0);
-            if (!thumbnail.isNull())
-                document->SetThumbnail(0, 0, thumbnail, QString());
-        }
-        document->SetActiveLayers(active);
-        documents.documents.push_back(NamedDocument{document, QString()});
-        m_warnings = file.m_damage;
-        return true;
+            document->SetActiveLayers(active);
+            documents.documents.push_back(NamedDocument{document, QString()});
+            m_warnings = file.m_damage;
+            return true;
+        });
     });
 }
 
@@ -264,10 +316,12 @@ bool FileFormatPSD::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadat
         return false;
     return runQuietly(m_error, false, [&] {
         PsdFileStruct file(device, 1);
-        ContainerNode::ptr root = ContainerNode::Create();
-        readToImageData(file, root);
-        fillMetaData(file, root, metadata);
-        return true;
+        return located(file, [&] {
+            ContainerNode::ptr root = ContainerNode::Create();
+            readToImageData(file, root);
+            fillMetaData(file, root, metadata);
+            return true;
+        });
     });
 }
 
@@ -277,13 +331,15 @@ bool FileFormatPSD::GetImageInfo(QIODevice* device, ImageInfo& info)
         return false;
     return runQuietly(m_error, false, [&] {
         PsdFileStruct file(device, 1);
-        file.ReadHeader();
-        info.width = int(file.width);
-        info.height = int(file.height);
-        info.bitsPerSample = file.bitsPerSample;
-        info.channels = file.channelCount;
-        info.colorModel = file.colorModel;
-        return true;
+        return located(file, [&] {
+            file.ReadHeader();
+            info.width = int(file.width);
+            info.height = int(file.height);
+            info.bitsPerSample = file.bitsPerSample;
+            info.channels = file.channelCount;
+            info.colorModel = file.colorModel;
+            return true;
+        });
     });
 }
 
@@ -293,14 +349,16 @@ QList<ISize> FileFormatPSD::GetThumbnailSizes(QIODevice* device)
         return {};
     return runQuietly(m_error, QList<ISize>(), [&] {
         PsdFileStruct file(device, 1);
-        file.ReadHeader();
-        QList<ISize> sizes{ISize(int(file.width), int(file.height))};
-        file.ReadColorModeData(26);
-        file.ScanImageResources(file.imageResourcesOffset);
-        if (file.thumbnailWidth >= 1 && file.thumbnailWidth <= 160 && file.thumbnailHeight >= 1 &&
-            file.thumbnailHeight <= 160)
-            sizes.append(ISize(int(file.thumbnailWidth), int(file.thumbnailHeight)));
-        return sizes;
+        return located(file, [&] {
+            file.ReadHeader();
+            QList<ISize> sizes{ISize(int(file.width), int(file.height))};
+            file.ReadColorModeData(26);
+            file.ScanImageResources(file.imageResourcesOffset);
+            if (file.thumbnailWidth >= 1 && file.thumbnailWidth <= 160 && file.thumbnailHeight >= 1 &&
+                file.thumbnailHeight <= 160)
+                sizes.append(ISize(int(file.thumbnailWidth), int(file.thumbnailHeight)));
+            return sizes;
+        });
     });
 }
 
@@ -311,31 +369,28 @@ bool FileFormatPSD::LoadThumbnail(QIODevice* device, QImage& image, int largestS
         return false;
     return runQuietly(m_error, false, [&] {
         PsdFileStruct file(device, 1);
-        file.ReadHeader();
-        file.ReadColorModeData(26);
-        file.ScanImageResources(file.imageResourcesOffset);
-        DataStorage::PixelPlane plane;
-        if (file.ReadJpegThumbnail(plane, largestSide, progress))
+        return located(file, [&] {
+            file.ReadHeader();
+            file.ReadColorModeData(26);
+            file.ScanImageResources(file.imageResourcesOffset);
+            DataStorage::PixelPlane plane;
+            if (file.ReadJpegThumbnail(plane, largestSide, progress))
+                return DataStorage::thumbnail(image, plane, largestSide);
+            if (!file.Seek(file.layerMaskOffset))
+                throwFormatError("Read error!");
+            const uint64_t length = file.IsPsb() ? file.ReadU64() : file.ReadU32();
+            file.imageDataOffset = file.layerMaskOffset + (file.IsPsb() ? 8 : 4) +
+                                   int64_t(std::min<uint64_t>(length, uint64_t(file.Size())));
+            // The layer count's sign tells whether the merged image has alpha.
+            if (length >= (file.IsPsb() ? 10u : 6u) && (file.IsPsb() ? file.ReadU64() : file.ReadU32()) >= 2)
+                file.negativeLayerCount = int16_t(file.ReadU16()) < 0;
+            const int step = PsdFileStruct::PreviewStep(file.width, file.height, largestSide);
+            file.ReadMergedImage(plane, step);
+            CMM::cProfile::ptr_t profile;
+            samplesProfile(file, modelOfPlane(plane), profile);
+            plane.setProfile(profile);
             return DataStorage::thumbnail(image, plane, largestSide);
-        if (!file.Seek(file.layerMaskOffset))
-            throwFormatError("Read error!");
-        const uint64_t length = file.IsPsb() ? file.ReadU64() : file.ReadU32();
-        file.imageDataOffset = file.layerMaskOffset + (file.IsPsb() ? 8 : 4) +
-                               int64_t(std::min<uint64_t>(length, uint64_t(file.Size())));
-        // The layer count's sign tells whether the merged image has alpha.
-        if (length >= (file.IsPsb() ? 10u : 6u) && (file.IsPsb() ? file.ReadU64() : file.ReadU32()) >= 2)
-            file.negativeLayerCount = int16_t(file.ReadU16()) < 0;
-        const int step = PsdFileStruct::PreviewStep(file.width, file.height, largestSide);
-        file.ReadMergedImage(plane, step);
-        CMM::cProfile::ptr_t profile;
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
-        ResolveVirtualProfile(profile, modelOfPlane(plane));
-        plane.setProfile(profile);
-        return DataStorage::thumbnail(image, plane, largestSide);
+        });
     });
 }
 

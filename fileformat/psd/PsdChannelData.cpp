@@ -136,7 +136,8 @@ void decodeMergedRows(PsdFileStruct& file, PixelPlane& plane, PixelPlane* previe
     const bool oneBit = bitsPerSample == 1;
     const int colours = indexed ? 1 : colourCount(colorModel);
     if (channelCount < colours)
-        throwFormatError("Damaged file!");
+        PsdFileStruct::Refuse("Damaged file!", "merged image",
+                              QStringLiteral("%1 channels, fewer than the %2 colours of its mode").arg(channelCount).arg(colours));
     const bool alphaInFile = !indexed && file.MergedAlphaRule() && channelCount > colours;
     std::vector<int> ids;
     for (int id = 1; id <= 12; ++id)
@@ -260,8 +261,10 @@ void PsdFileStruct::ReadMergedImageWithPreview(PixelPlane& plane, PixelPlane& pr
 
 void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int step, int maxSide)
 {
+    readingPart = "merged image";
     if (imageDataOffset == 0 || !Seek(imageDataOffset))
-        throwFormatError("Read error!");
+        Refuse("Read error!", readingPart,
+               QStringLiteral("it would begin at byte %1, past the file's %2").arg(Count(imageDataOffset), Count(Size())));
     const int code = ReadU16();
     // A code the format does not define leaves the bytes after it without a
     // meaning: read as raw samples they would be a picture of noise.
@@ -279,12 +282,18 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
         const int64_t samples = bitsPerSample == 1 ? (int64_t(width) + 7) / 8 : int64_t(width);
         const int64_t rowBytes = samples * std::max<int64_t>(bitsPerSample / 8, 1);
         if (rowBytes * int64_t(height) * channelsRead > BytesLeft())
-            throwFormatError("Read error!");
+            Refuse("Read error!", readingPart,
+                   QStringLiteral("%1 rows of %2 bytes in %3 channels from byte %4 pass the end of the file's %5")
+                       .arg(Count(height), Count(rowBytes))
+                       .arg(channelsRead)
+                       .arg(Count(Pos()), Count(Size())));
     } else if (code == 1) {
         const int entry = IsPsb() ? 4 : 2;
         const int64_t table = int64_t(height) * channelCount * entry;
         if (table > BytesLeft())
-            throwFormatError("Read error!");
+            Refuse("Read error!", readingPart,
+                   QStringLiteral("its row counts, %1 bytes from byte %2, pass the end of the file's %3")
+                       .arg(Count(table), Count(Pos()), Count(Size())));
         std::vector<uint8_t> counts(size_t(std::max<int64_t>(table, 1)));
         if (ReadBytes(counts.data(), table) != table)
             throwFormatError("Read error!");
@@ -295,7 +304,9 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
                                  : int64_t(uint32_t(at[0]) << 8 | at[1]);
         }
         if (packed > BytesLeft())
-            throwFormatError("Read error!");
+            Refuse("Read error!", readingPart,
+                   QStringLiteral("its row counts give %1 bytes of rows, more than the %2 the file holds after them")
+                       .arg(Count(packed), Count(BytesLeft())));
     }
     const DataStorage::ChannelSet set = PsdChannelSetOfModel(colorModel);
     const auto reducedSize = [&](int k) {

@@ -27,13 +27,20 @@ constexpr uint32_t kEnum = fourCC("enum");
 constexpr uint32_t kLong = fourCC("long");
 constexpr uint32_t kBool = fourCC("bool");
 constexpr uint32_t kTdta = fourCC("tdta");
+constexpr uint32_t kReference = fourCC("obj ");
+constexpr uint32_t kGlobalObject = fourCC("GlbO");
+constexpr uint32_t kClass = fourCC("type");
+constexpr uint32_t kGlobalClass = fourCC("GlbC");
+constexpr uint32_t kLargeInteger = fourCC("comp");
+constexpr uint32_t kAlias = fourCC("alis");
+constexpr uint32_t kPath = fourCC("Pth ");
 
 } // namespace
 
 int64_t PsdFileStruct::blockEnd()
 {
     const int64_t size = Size();
-    return m_blockEnd > 0 ? std::min(m_blockEnd, size) : size;
+    return ReadEnd() >= 0 ? std::min(ReadEnd(), size) : size;
 }
 
 void PsdFileStruct::requireCount(uint64_t count, uint64_t bytesEach) { RequireBytes(count * bytesEach, blockEnd()); }
@@ -66,7 +73,7 @@ QByteArray PsdFileStruct::ReadDescriptorKey()
 void PsdFileStruct::ReadDescriptor(const ContainerNode::ptr& parent, int depth)
 {
     if (depth > kMaxDepth)
-        throwFormatError("Damaged file!");
+        Refuse("Damaged file!", "descriptor", QStringLiteral("objects nested more than %1 deep").arg(kMaxDepth));
     readUnicodeString();
     const ContainerNode::ptr container = ContainerNode::Create(ReadDescriptorKey());
     parent->AddContainer(container);
@@ -91,7 +98,8 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
     case kObAr:
         ReadU32();
         [[fallthrough]];
-    case kObjc: {
+    case kObjc:
+    case kGlobalObject: {
         const ContainerNode::ptr object = ContainerNode::Create(key);
         ReadDescriptor(object, depth + 1);
         container->AddContainer(object);
@@ -99,7 +107,7 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
     }
     case kVlLs: {
         if (depth + 1 > kMaxDepth)
-            throwFormatError("Damaged file!");
+            Refuse("Damaged file!", "descriptor", QStringLiteral("lists nested more than %1 deep").arg(kMaxDepth));
         const ContainerNode::ptr list = ContainerNode::Create(key);
         const uint32_t count = ReadU32();
         requireCount(count, 4);
@@ -150,8 +158,77 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
         ReadEngineData(key, container, length);
         break;
     }
-    default: break;
+    case kReference: readReference(key, container); break;
+    case kClass:
+    case kGlobalClass: {
+        // A class: its name and its class ID.
+        const QString name = readUnicodeString();
+        DataNode::ptr item = DataNode::Create(key, name);
+        item->AddValue(ReadDescriptorKey());
+        container->AddData(item);
+        break;
     }
+    case kLargeInteger: container->AddData(DataNode::Create(key, qulonglong(ReadU64()))); break;
+    case kAlias:
+    case kPath: {
+        const uint32_t length = ReadU32();
+        requireCount(length, 1);
+        container->AddData(DataNode::Create(key, Read(length)));
+        break;
+    }
+    default:
+        // Nothing tells how long an item of another type is: what follows it
+        // cannot be found.
+        Refuse("Damaged file!", "descriptor",
+               QStringLiteral("the item \"%1\" has the unknown type \"%2\"")
+                   .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
+    }
+}
+
+void PsdFileStruct::readReference(const QByteArray& key, const ContainerNode::ptr& container)
+{
+    // A reference: a count, then that many elements, each a type code and
+    // its fields; read whole into one data node per element, named by its
+    // index as list elements are, whose values are its type and fields.
+    const ContainerNode::ptr reference = ContainerNode::Create(key);
+    const uint32_t count = ReadU32();
+    requireCount(count, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t type = ReadU32();
+        DataNode::ptr element = DataNode::Create(QByteArray::number(i), fourCCBytes(type));
+        switch (type) {
+        case fourCC("prop"):
+        case fourCC("Clss"):
+        case fourCC("Enmr"):
+        case fourCC("rele"):
+        case fourCC("name"): {
+            // The class name and ID, then what the kind adds: a key, a
+            // type and a value, an offset or a name.
+            element->AddValue(readUnicodeString());
+            element->AddValue(ReadDescriptorKey());
+            if (type == fourCC("prop")) {
+                element->AddValue(ReadDescriptorKey());
+            } else if (type == fourCC("Enmr")) {
+                element->AddValue(ReadDescriptorKey());
+                element->AddValue(ReadDescriptorKey());
+            } else if (type == fourCC("rele")) {
+                element->AddValue(uint32_t(ReadU32()));
+            } else if (type == fourCC("name")) {
+                element->AddValue(readUnicodeString());
+            }
+            break;
+        }
+        case fourCC("Idnt"):
+        case fourCC("indx"): element->AddValue(uint32_t(ReadU32())); break;
+        default:
+            Refuse("Damaged file!", "descriptor",
+                   QStringLiteral("element %1 of the reference \"%2\" has the unknown type \"%3\"")
+                       .arg(i + 1)
+                       .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
+        }
+        reference->AddData(element);
+    }
+    container->AddContainer(reference);
 }
 
 uint64_t PsdFileStruct::WriteDescriptorKey(const QByteArray& key)

@@ -120,10 +120,15 @@ ColorExchange ReadDescriptorColor(const ContainerNode& keyNode)
         ColorExchange color(c.kind);
         for (int k = 0; k < 5; ++k)
             color.values[k] = 0.0f;
+        // Newer files give RGB as fractions of 1 under their own keys.
+        static constexpr const char* kFloatKeys[] = {"redFloat", "greenFloat", "blueFloat"};
+        const bool fractions = c.kind == 2 && !present(*object->Data(c.keys[0])) &&
+                               present(*object->Data(kFloatKeys[0]));
         for (int k = 0; k < c.channels; ++k) {
-            const DataNode::ptr v = object->Data(c.keys[k]);
+            const DataNode::ptr v = object->Data(fractions ? kFloatKeys[k] : c.keys[k]);
             if (present(*v))
-                color.values[k] = float(toChannel(c.kind, k, v->Value(0).toDouble()));
+                color.values[k] = float(fractions ? v->Value(0).toDouble()
+                                                  : toChannel(c.kind, k, v->Value(0).toDouble()));
         }
         color.values[c.channels] = 1.0f;
         return color;
@@ -145,20 +150,22 @@ ContainerNode::ptr WriteDescriptorColor(const QByteArray& key, const ColorExchan
     return keyNode;
 }
 
-void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cProfile::ptr_t& profile)
+void TakeDocumentProfile(ColorExchange& colour, const CMM::cProfile::ptr_t& profile)
 {
     if (!profile)
         return;
     const int model = DataStorage::colorModelOf(profile->colorSpace);
-    const auto take = [&](ColorExchange& colour) {
-        if (!colour.profile && colour.colorSpace == model && model >= DataStorage::ColorSpace_Gray &&
-            model <= DataStorage::ColorSpace_LAB)
-            colour.profile = profile;
-    };
-    take(fill.color);
-    take(stroke.color);
+    if (!colour.profile && colour.colorSpace == model && model >= DataStorage::ColorSpace_Gray &&
+        model <= DataStorage::ColorSpace_LAB)
+        colour.profile = profile;
+}
+
+void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cProfile::ptr_t& profile)
+{
+    TakeDocumentProfile(fill.color, profile);
+    TakeDocumentProfile(stroke.color, profile);
     for (GradientData::Point& point : fill.gradient.points)
-        take(point.color);
+        TakeDocumentProfile(point.color, profile);
 }
 
 void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root)

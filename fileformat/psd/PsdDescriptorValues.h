@@ -32,11 +32,13 @@ ContainerNode::ptr WriteDescriptorColor(const QByteArray& key, const DataStorage
 // present; the fill mode is left as it is.
 void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root);
 
-// Descriptor colours are in the document's colour space: the colours of a
-// fill and a stroke (the gradient's stops too) that are of the profile's
-// colour model and have no profile of their own take the document's
-// profile (without one they would count as in the working profile of
-// their kind). Nothing for a null profile.
+// Descriptor colours are in the document's colour space, whatever reads
+// them (fills, strokes, layer effects): a colour of the profile's colour
+// model without a profile of its own takes the document's profile (without
+// one it would count as in the working profile of its kind). Nothing for a
+// null profile.
+void TakeDocumentProfile(DataStorage::ColorExchange& colour, const CMM::cProfile::ptr_t& profile);
+// The colours of a fill and a stroke, the gradient's stops too.
 void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cProfile::ptr_t& profile);
 
 // The points of the gradient object under "Grad/Grdn" of the node; two

@@ -186,7 +186,8 @@ void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::v
         } else {
             // A folder record with no divider before it.
             if (parentId == 0)
-                throwFormatError("Damaged file!");
+                Refuse("Damaged file!", "layer records",
+                       QStringLiteral("record %1 opens a group that no record below it closes").arg(index + 1));
             ++index;
             FinishGroup(document, record, active, parentId);
             return;

@@ -115,21 +115,27 @@ LayerCombiner::ptr_t fxCombiner(const ContainerNode& fields, const char* modeKey
     return combiner;
 }
 
-void fxColor(const ContainerNode& fields, const char* key, DataStorage::ColorExchange& color)
+// A colour of the fields, in the document's space (TakeDocumentProfile).
+void fxColor(const ContainerNode& fields, const char* key, DataStorage::ColorExchange& color,
+             const CMM::cProfile::ptr_t& profile)
 {
     const ContainerNode::ptr node = fields.Container(key);
-    if (fxPresent(*node))
+    if (fxPresent(*node)) {
         color = ReadDescriptorColor(*node);
+        TakeDocumentProfile(color, profile);
+    }
 }
 
 // The first colour stop's colour of the fields' gradient, when it has one.
-void fxGradientColor(const ContainerNode& fields, DataStorage::ColorExchange& color)
+void fxGradientColor(const ContainerNode& fields, DataStorage::ColorExchange& color,
+                     const CMM::cProfile::ptr_t& profile)
 {
     DataStorage::GradientData gradient;
     ReadDescriptorGradient(gradient, fields);
     for (const DataStorage::GradientData::Point& point : gradient.points)
         if (point.colorEnabled) {
             color = point.color;
+            TakeDocumentProfile(color, profile);
             return;
         }
 }
@@ -265,8 +271,8 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         const auto fillGlow = [&](auto* glow, int& edge) {
             auto& p = glow->params;
             p.combiner = combiner;
-            fxColor(f, "Clr ", p.color);
-            fxGradientColor(f, p.color);
+            fxColor(f, "Clr ", p.color, documentProfile);
+            fxGradientColor(f, p.color, documentProfile);
             fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, edge);
             fxSetWhole(f, "blur", "#Pxl", 0, 250, p.size);
             fxSetWhole(f, "Inpr", "#Prc", 0, 100, p.range);
@@ -300,8 +306,8 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         p = emboss->ResetToDefaults();
         p.highlightCombiner = fxCombiner(f, "hglM", "hglO");
         p.shadowCombiner = fxCombiner(f, "sdwM", "sdwO");
-        fxColor(f, "hglC", p.highlightColor);
-        fxColor(f, "sdwC", p.shadowColor);
+        fxColor(f, "hglC", p.highlightColor, documentProfile);
+        fxColor(f, "sdwC", p.shadowColor, documentProfile);
         const DataNode::ptr global = f.Data("uglg");
         if (fxPresent(*global) && global->Value(0).toBool()) {
             p.angle = angle;
@@ -329,7 +335,7 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         made = LayerEffect::ptr_t(shadow);
         DropShadow::EffectParams& p = shadow->params;
         p.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", p.color);
+        fxColor(f, "Clr ", p.color, documentProfile);
         lightAngle(p.angle);
         fxSetWhole(f, "Dstn", "#Pxl", 0, 3000, p.distance);
         fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, p.spread);
@@ -346,7 +352,7 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         made = LayerEffect::ptr_t(shadow);
         InnerShadow::EffectParams& p = shadow->params;
         p.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", p.color);
+        fxColor(f, "Clr ", p.color, documentProfile);
         lightAngle(p.angle);
         fxSetWhole(f, "Dstn", "#Pxl", 0, 3000, p.distance);
         fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, p.choke);
@@ -362,7 +368,7 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         made = LayerEffect::ptr_t(satin);
         Satin::EffectParams& p = satin->params;
         p.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", p.color);
+        fxColor(f, "Clr ", p.color, documentProfile);
         double v = 0.0;
         if (fxUnit(f, "lagl", "#Ang", v))
             p.angle = fxAngle(v);
@@ -378,7 +384,7 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         ColorOverlay* overlay = new ColorOverlay();
         made = LayerEffect::ptr_t(overlay);
         overlay->params.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", overlay->params.color);
+        fxColor(f, "Clr ", overlay->params.color, documentProfile);
         break;
     }
     default: {
@@ -386,9 +392,9 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         made = LayerEffect::ptr_t(stroke);
         ColorStroke::EffectParams& p = stroke->params;
         p.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", p.color);
+        fxColor(f, "Clr ", p.color, documentProfile);
         if (fxEnum(f, "PntT", "FrFl") == "GrFl")
-            fxGradientColor(f, p.color);
+            fxGradientColor(f, p.color, documentProfile);
         const DataNode::ptr style = f.Container("Styl")->Data("FStl");
         if (fxPresent(*style)) {
             const QByteArray s = style->Value(0).toByteArray();
@@ -545,10 +551,12 @@ void PsdFileStruct::ConvertOldEffects(Layer& layer, const ContainerNode& tree)
             combiner->SetOpacity(float(v / opacityScale));
         return combiner;
     };
-    const auto colorOf = [](const ContainerNode& r, const char* name, DataStorage::ColorExchange& color) {
+    const auto colorOf = [this](const ContainerNode& r, const char* name, DataStorage::ColorExchange& color) {
         const ContainerNode::ptr c = r.Container(name);
-        if (fxPresent(*c) && !c->m_containers.empty())
+        if (fxPresent(*c) && !c->m_containers.empty()) {
             color = ReadDescriptorColor(*c);
+            TakeDocumentProfile(color, documentProfile);
+        }
     };
     const auto angleOf = [&](const ContainerNode& r, int& target) {
         const DataNode::ptr global = r.Data("UseAngleInAllEffects");

@@ -74,7 +74,8 @@ EngineDataReader::Token EngineDataReader::NextToken()
 ContainerNode::ptr EngineDataReader::ParseDictionary(const QByteArray& name, int depth)
 {
     if (depth > kMaxDepth)
-        throwFormatError("Damaged file!");
+        PsdFileStruct::Refuse("Damaged file!", "engine data",
+                              QStringLiteral("dictionaries nested more than %1 deep").arg(kMaxDepth));
     ContainerNode::ptr container = ContainerNode::Create(name);
     QByteArray key = name;
     // A key met again replaces its earlier node, in linear time for a

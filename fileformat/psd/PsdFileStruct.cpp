@@ -10,8 +10,10 @@
 #include "fileformat/psd/PsdKeys.h"
 
 #include <QIODevice>
+#include <QLocale>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace Pelor::Document::FileFormat {
@@ -61,20 +63,48 @@ PsdFileStruct::~PsdFileStruct() = default;
 
 int64_t PsdFileStruct::BytesLeft() { return std::max<int64_t>(Size() - Pos(), 0); }
 
+QString PsdFileStruct::DamageLine(const QString& what, const QString& message)
+{
+    return QStringLiteral("%1: %2").arg(what, message);
+}
+
+QString PsdFileStruct::Count(int64_t n) { return QLocale(QLocale::English).toString(qlonglong(n)); }
+
+void PsdFileStruct::Refuse(const char* words, const QString& what, const QString& cause)
+{
+    throw FileFormatError(QStringLiteral("%1 (%2)").arg(formatText(words), DamageLine(what, cause)));
+}
+
+QString PsdFileStruct::Located(const QString& message)
+{
+    for (const char* words : {"Read error!", "Seek error!", "Damaged file!"})
+        if (message == formatText(words))
+            return QStringLiteral("%1 (%2)").arg(
+                message, DamageLine(readingPart, QStringLiteral("at byte %1 of the file's %2")
+                                                     .arg(Count(Pos()), Count(Size()))));
+    return message;
+}
+
 void PsdFileStruct::RequireBytes(uint64_t bytes, int64_t end)
 {
     const int64_t limit = std::min(end, Size());
     const int64_t pos = Pos();
     if (pos > limit || bytes > uint64_t(limit - pos))
-        throwFormatError("Damaged file!");
+        Refuse("Damaged file!", readingPart,
+               limit < Size() ? QStringLiteral("%1 bytes at byte %2 pass the end of their block at byte %3")
+                                    .arg(Count(int64_t(std::min<uint64_t>(bytes, INT64_MAX))), Count(pos), Count(limit))
+                              : QStringLiteral("%1 bytes at byte %2 pass the end of the file's %3")
+                                    .arg(Count(int64_t(std::min<uint64_t>(bytes, INT64_MAX))), Count(pos), Count(limit)));
 }
 
 void PsdFileStruct::ReadHeader()
 {
+    readingPart = "header";
     if (!Seek(0))
         throwFormatError("Seek error!");
-    if (ReadU32() != fourCC("8BPS"))
-        throwFormatError("Bad File Format");
+    if (const uint32_t signature = ReadU32(); signature != fourCC("8BPS"))
+        Refuse("Bad File Format", readingPart,
+               QStringLiteral("the file begins with \"%1\", not \"8BPS\"").arg(QString::fromLatin1(fourCCBytes(signature))));
     version = ReadU16();
     Skip(6);
     channelCount = ReadU16();
@@ -85,30 +115,40 @@ void PsdFileStruct::ReadHeader()
     static constexpr int kModels[] = {1, 1, 2, 2, 3, 0, 0, 0, 1, 4};
     colorModel = colorMode < std::size(kModels) ? kModels[colorMode] : 0;
     if (colorModel == 0)
-        throwFormatError("Unsupported color space!");
+        Refuse("Unsupported color space!", readingPart, QStringLiteral("colour mode %1").arg(colorMode));
     switch (bitsPerSample) {
     case 1:
     case 8: depthCode = -1; break;
     case 16: depthCode = -2; break;
     case 32: depthCode = -3; break;
-    default: depthCode = 0; throwFormatError("Unsupported bit depth!");
+    default:
+        depthCode = 0;
+        Refuse("Unsupported bit depth!", readingPart, QStringLiteral("%1 bits a sample").arg(bitsPerSample));
     }
     // Nothing is allocated for a picture the format cannot hold.
     const int64_t side = IsPsb() ? kMaxImageSide : 30000;
-    if (width == 0 || height == 0 || width > side || height > side || !imageSizeAccepted(width, height) ||
-        channelCount < 1 || channelCount > kMaxChannels)
-        throwFormatError("Damaged file!");
+    if (width == 0 || height == 0 || width > side || height > side || !imageSizeAccepted(width, height))
+        Refuse("Damaged file!", readingPart,
+               QStringLiteral("a picture of %1 x %2 pixels, where a %3 holds 1 to %4 a side and %5 in all")
+                   .arg(Count(width), Count(height), QLatin1String(IsPsb() ? "PSB" : "PSD"), Count(side),
+                        Count(kMaxImagePixels)));
+    if (channelCount < 1 || channelCount > kMaxChannels)
+        Refuse("Damaged file!", readingPart,
+               QStringLiteral("%1 channels, where the format holds 1 to %2").arg(channelCount).arg(kMaxChannels));
 }
 
 void PsdFileStruct::ReadColorModeData(int64_t offset)
 {
+    readingPart = "colour mode data";
     if (!Seek(offset))
         throwFormatError("Seek error!");
     const uint32_t n = ReadU32();
     imageResourcesOffset = offset + int64_t(n) + 4;
     // An indexed picture needs its whole palette.
-    if ((colorMode == 2 && n != 768) || int64_t(n) > BytesLeft())
-        throwFormatError("Damaged file!");
+    if (colorMode == 2 && n != 768)
+        Refuse("Damaged file!", readingPart,
+               QStringLiteral("an indexed picture with %1 bytes of palette, not 768").arg(Count(n)));
+    RequireBytes(n, Size());
     if (n == 0)
         return;
     if (n == 768) {

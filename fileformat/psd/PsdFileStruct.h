@@ -108,6 +108,23 @@ public:
 
     bool IsPsb() const { return version == 2; }
 
+    // Refusals name what was wrong and where, after the format's words, in
+    // the words of the damage lines: "what: message".
+    static QString DamageLine(const QString& what, const QString& message);
+    // A count in English digits: "91,234".
+    static QString Count(int64_t n);
+    // Throws the format's words with the cause in parentheses after them:
+    // "Damaged file! (layer records: record 2 has the rectangle ...)".
+    [[noreturn]] static void Refuse(const char* words, const QString& what, const QString& cause);
+    // A refusal's text, given where it happened when it is the format's
+    // words alone (a value cut short by the file's end, a failed seek):
+    // "Read error! (image resources: at byte 1,234 of the file's 1,236)".
+    QString Located(const QString& message);
+    // The part of the file being read, named by Located and by the
+    // refusals of counts that pass their block ("layer records, record 2
+    // of 5").
+    QString readingPart = QStringLiteral("header");
+
     // Header and colour mode data.
     void ReadHeader();
     void ReadColorModeData(int64_t offset);
@@ -148,21 +165,8 @@ public:
     uint64_t WriteSubpath(const DataStorage::VPath& path);
 
     // Descriptors and engine data. Readers of tagged blocks set the block's
-    // end for the descriptors they read (ScopedBlockEnd).
-    class ScopedBlockEnd {
-    public:
-        ScopedBlockEnd(PsdFileStruct& file, int64_t end) : m_file(file), m_previous(file.m_blockEnd)
-        {
-            file.m_blockEnd = end;
-        }
-        ~ScopedBlockEnd() { m_file.m_blockEnd = m_previous; }
-        ScopedBlockEnd(const ScopedBlockEnd&) = delete;
-        ScopedBlockEnd& operator=(const ScopedBlockEnd&) = delete;
-
-    private:
-        PsdFileStruct& m_file;
-        int64_t m_previous;
-    };
+    // end as the read end for what they read (ScopedReadEnd): descriptors
+    // and their counts stay within it.
     void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
     QByteArray ReadDescriptorKey();
     void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
@@ -314,6 +318,10 @@ public:
     std::vector<DocPath::ptr_t> pathsToWrite;
     bool loadEditableText = false;
     bool loadEditableShapes = false;
+    // The profile of the document a layered load builds: the space of every
+    // descriptor colour of its layers, fills, strokes and effects alike
+    // (TakeDocumentProfile); none leaves them in the working space.
+    CMM::cProfile::ptr_t documentProfile;
     std::unique_ptr<BaseProgressEngine> progressEngine;
 
 private:
@@ -331,6 +339,22 @@ private:
     // False when the record's blend signature is wrong (the record is
     // dropped), with the signature read.
     bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature);
+    // The steps of a record, in file order (index counted from 0): its
+    // rectangle and channel entries; blend key, opacity, clipping and flags;
+    // then, in its extra data, the mask data, the blending ranges, the name
+    // (returned as stored) and the tagged blocks; last what needs them all
+    // (mask and channel checks, the name, the shapes data).
+    void readRecordRectAndChannels(PsdLayerRecord& record, uint32_t index, int64_t end);
+    void readRecordBlending(PsdLayerRecord& record, uint32_t index);
+    void readRecordMaskData(PsdLayerRecord& record, uint32_t index, int64_t extraEnd);
+    void readRecordBlendRanges(PsdLayerRecord& record, int64_t extraEnd);
+    QByteArray readRecordName(PsdLayerRecord& record, uint32_t index, int64_t extraEnd);
+    void readRecordBlocks(PsdLayerRecord& record, uint32_t index, int64_t extraEnd, QString& unicodeName);
+    void finishRecord(PsdLayerRecord& record, uint32_t index, const QByteArray& pascalName, const QString& unicodeName);
+    // Channel entries of an id the colour mode does not have, or listed
+    // twice, are damage and dropped; a layer of pixels without one of its
+    // colour channels is damage (the channel stays empty).
+    void checkRecordChannels(PsdLayerRecord& record, uint32_t index);
     // The block of the key in record `index` (counted from 0).
     void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
                                   QString& unicodeName);
@@ -340,9 +364,16 @@ private:
     void readEffectsBlock(const ContainerNode::ptr& tree);
     void readTypeToolInfo(const ContainerNode::ptr& tree);
     void readPlacedLayer(const ContainerNode::ptr& tree);
+    // A descriptor item of type "obj " (a reference), after its type code.
+    void readReference(const QByteArray& key, const ContainerNode::ptr& container);
     // Whether a rectangle from the file may give a channel: not negative,
     // within the largest side and area.
     bool acceptableRect(const IRect& rect) const;
+    // Pairs the group records: a divider left open that is not named as
+    // one becomes the folder of the divider left open below it, and one left
+    // open alone is dropped, each with a warning; a folder record without
+    // its divider is refused.
+    void pairGroupRecords();
     // After records cut short (m_recordsCutAt), the position of the kept
     // records' channel data when it can be found, else their data lengths
     // dropped (they keep no pixels), with a warning.
@@ -381,8 +412,8 @@ private:
     uint64_t writeGuides(const MetaData::ptr& metadata);
     uint64_t writeExif(const ContainerNode::ptr& exifTree);
     uint64_t writeRecordsAndChannels(int code);
-    // The end of the block being read: descriptors and their counts stay
-    // within it (the file's end when no block is set).
+    // The end of the block being read, the read end (the file's end when no
+    // block is set).
     int64_t blockEnd();
     void requireCount(uint64_t count, uint64_t bytesEach);
     QString readUnicodeString();
@@ -391,8 +422,6 @@ private:
     // Checks that `bytes` more bytes lie before `end` (and the file's end).
     void RequireBytes(uint64_t bytes, int64_t end);
 
-    // The end of the block being read (for descriptors and engine data).
-    int64_t m_blockEnd = 0;
     // The layer channels' tile tables left to this file.
     uint64_t m_tileBudget = 0;
     // Records before this index have their channel data read.

@@ -78,8 +78,11 @@ int32_t fixedResolution(double value)
 void PsdFileStruct::walkResources(int64_t position,
                                   const std::function<void(uint16_t, uint64_t, uint32_t, const QByteArray&)>& handle)
 {
-    if (!Seek(position))
-        throwFormatError("Seek error!");
+    readingPart = "image resources";
+    if (position >= Size() || !Seek(position))
+        Refuse("Read error!", readingPart,
+               QStringLiteral("they would begin at byte %1, where the file of %2 bytes has ended")
+                   .arg(Count(position), Count(Size())));
     const uint32_t length = ReadU32();
     layerMaskOffset = position + int64_t(length) + 4;
     const int64_t end = std::min(layerMaskOffset, Size());

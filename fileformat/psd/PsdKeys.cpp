@@ -13,15 +13,20 @@ struct ModeKey {
     const char* key;
 };
 
-// Descriptor keys in the order they are compared when read.
+// Descriptor keys in the order they are compared when read: the short
+// keys, then the long names newer files write ("blendDivid" is how files
+// saved here once spelt Divide).
 constexpr ModeKey kDescriptorKeys[] = {
     {2, "Nrml"},          {3, "Dslv"},          {10, "Drkn"},           {11, "Mltp"},       {12, "CBrn"},
     {13, "LBrn"},         {14, "dkCl"},         {20, "Lghn"},           {21, "Scrn"},       {22, "CDdg"},
     {24, "lighterColor"}, {30, "Ovrl"},         {31, "SftL"},           {32, "HrdL"},       {40, "Dfrn"},
-    {41, "Xclu"},         {42, "Sbtr"},         {42, "blendSubtraction"}, {43, "blendDivid"}, {51, "H   "},
+    {41, "Xclu"},         {42, "Sbtr"},         {42, "blendSubtraction"}, {43, "blendDivide"}, {51, "H   "},
     {52, "Strt"},         {53, "Clr "},         {54, "Lmns"},           {13, "linearBurn"}, {23, "linearDodge"},
     {34, "vividLight"},   {33, "linearLight"},  {35, "pinLight"},       {36, "hardMix"},    {61, "linearHeight"},
-    {62, "Hght"},
+    {62, "Hght"},         {2, "normal"},        {3, "dissolve"},        {10, "darken"},     {11, "multiply"},
+    {12, "colorBurn"},    {14, "darkerColor"},  {20, "lighten"},        {21, "screen"},     {22, "colorDodge"},
+    {30, "overlay"},      {31, "softLight"},    {32, "hardLight"},      {40, "difference"}, {41, "exclusion"},
+    {51, "hue"},          {52, "saturation"},   {53, "color"},          {54, "luminosity"}, {43, "blendDivid"},
 };
 
 // The key each id is written with.
@@ -30,7 +35,7 @@ constexpr ModeKey kWrittenKeys[] = {
     {14, "dkCl"},         {20, "Lghn"},        {21, "Scrn"},       {22, "CDdg"},        {23, "linearDodge"},
     {24, "lighterColor"}, {30, "Ovrl"},        {31, "SftL"},       {32, "HrdL"},        {33, "linearLight"},
     {34, "vividLight"},   {35, "pinLight"},    {36, "hardMix"},    {40, "Dfrn"},        {41, "Xclu"},
-    {42, "blendSubtraction"}, {43, "blendDivid"}, {51, "H   "},    {52, "Strt"},        {53, "Clr "},
+    {42, "blendSubtraction"}, {43, "blendDivide"}, {51, "H   "},   {52, "Strt"},        {53, "Clr "},
     {54, "Lmns"},         {61, "linearHeight"}, {62, "Hght"},
 };
 
@@ -86,11 +91,19 @@ int PsdBlendModeFromKey(const QByteArray& key)
     return 2;
 }
 
-int PsdBlendModeFromSignature(uint32_t signature)
+int PsdBlendModeFromSignature(uint32_t signature, bool* known)
 {
+    if (known)
+        *known = true;
+    // ImageMagick writes the keys with their bytes reversed ("mron" for
+    // "norm", " lum" for "mul "); no key reversed is another.
+    const uint32_t reversed = (signature >> 24) | ((signature >> 8) & 0xFF00u) | ((signature << 8) & 0xFF0000u) |
+                              (signature << 24);
     for (const ModeKey& entry : kSignatures)
-        if (signatureValue(entry.key) == signature)
+        if (signatureValue(entry.key) == signature || signatureValue(entry.key) == reversed)
             return entry.mode;
+    if (known)
+        *known = false;
     return 2;
 }
 

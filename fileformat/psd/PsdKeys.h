@@ -33,9 +33,11 @@ bool KeyEquals(const QByteArray& key, const char* text);
 QByteArray PsdBlendModeToKey(int32_t mode);
 // The blend-mode id of a descriptor key; 2 for keys not in the table.
 int PsdBlendModeFromKey(const QByteArray& key);
-// The blend-mode id of a layer record's blend signature; 2 for signatures
-// not in the table ("norm" among them).
-int PsdBlendModeFromSignature(uint32_t signature);
+// The blend-mode id of a layer record's blend signature, or of the
+// signature with its bytes reversed as ImageMagick writes them; 2 for
+// signatures not in the table ("norm" among them), and `known` (when given)
+// says whether the signature is in it.
+int PsdBlendModeFromSignature(uint32_t signature, bool* known = nullptr);
 // The warp style id (0 to 15) of a warp key; 0 for other keys.
 int PsdWarpStyleFromKey(const QByteArray& key);
 // The warp key of a style id; "warpNone" for ids outside 1 to 15.

@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <set>
 
 namespace Pelor::Document::FileFormat {
 
@@ -84,8 +86,9 @@ uint32_t locksOfProtection(uint32_t flags)
 
 void PsdFileStruct::warnDamaged(const char* what, const QString& message)
 {
-    qCWarning(logCategory(), "PsdFileStruct: %s: %s", what, qUtf8Printable(message));
-    NoteDamage(QStringLiteral("%1: %2").arg(QLatin1String(what), message));
+    const QString line = DamageLine(QLatin1String(what), message);
+    qCWarning(logCategory(), "PsdFileStruct: %s", qUtf8Printable(line));
+    NoteDamage(line);
 }
 
 bool PsdFileStruct::acceptableRect(const IRect& rect) const
@@ -112,8 +115,12 @@ DataStorage::DataChannel::shared_ptr_t PsdFileStruct::newLayerChannel(const IRec
 
 void PsdFileStruct::ReadLayerAndMaskInfo(int64_t position)
 {
-    if (!Seek(position))
-        throwFormatError("Read error!");
+    readingPart = "layer and mask information";
+    if (position >= Size() || !Seek(position))
+        Refuse("Read error!", readingPart,
+               QStringLiteral("it would begin at byte %1, where the file of %2 bytes has ended (the image resources "
+                              "claim more than the file holds)")
+                   .arg(Count(position), Count(Size())));
     const int width = IsPsb() ? 8 : 4;
     const uint64_t length = IsPsb() ? ReadU64() : ReadU32();
     const uint64_t room = uint64_t(std::max<int64_t>(Size() - position - width, 0));
@@ -142,12 +149,15 @@ void PsdFileStruct::ReadLayerAndMaskInfo(int64_t position)
             ReadGlobalLayerInfo(uint64_t(sectionEnd - Pos()));
         }
     }
-    if (!layerRecords.empty())
+    if (!layerRecords.empty()) {
+        pairGroupRecords();
         NormalizeLayerGroups();
+    }
 }
 
 uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
 {
+    readingPart = "layer records";
     RequireBytes(2, end);
     const int16_t stored = int16_t(ReadU16());
     // A negative count says that the merged image's first extra channel is
@@ -156,8 +166,16 @@ uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
         negativeLayerCount = true;
         hasMergedAlpha = true;
     }
-    if (stored == 0 || stored == -32768)
+    if (stored == 0 || stored == -32768) {
+        // No records, yet more bytes than the padding after the count: the
+        // count has lost them.
+        if (end - Pos() >= 4)
+            warnDamaged("layer records", QStringLiteral("the layer count is %1, yet %2 bytes of layer information "
+                                                        "follow it (they are not read; the merged image is shown)")
+                                             .arg(stored)
+                                             .arg(Count(end - Pos())));
         return 2;
+    }
     const int count = std::abs(int(stored));
     // Each record takes at least its rectangle, channel count, blend
     // signature and key, four bytes and the extra data length.
@@ -170,40 +188,69 @@ uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
         const int64_t start = Pos();
         uint32_t signature = 0;
         QString trouble;
+        readingPart = QStringLiteral("layer records, record %1 of %2").arg(i + 1).arg(count);
         try {
             if (readLayerRecord(record, uint32_t(i), end, signature)) {
                 consumed += uint64_t(Pos() - start);
                 layerRecords.push_back(std::move(record));
                 continue;
             }
-            trouble = QStringLiteral("has the blend signature \"%1\"").arg(QString::fromLatin1(fourCCBytes(signature)));
+            trouble = QStringLiteral("has the blend signature \"%1\": it and the records after it are dropped")
+                          .arg(QString::fromLatin1(fourCCBytes(signature)));
         } catch (const FileFormatError& e) {
             // A first record that cannot be read leaves nothing to keep.
             if (i == 0)
                 throw;
-            trouble = QStringLiteral("cannot be read (%1)").arg(e.m_message);
+            trouble = QStringLiteral("cannot be read, it and the records after it are dropped: %1").arg(e.m_message);
         }
         // The records before it are kept; where their channel data lies is
         // settled by ReadLayerChannelData.
-        warnDamaged("layer records", QStringLiteral("record %1 of %2 %3: it and the records after it are dropped")
-                                         .arg(i + 1)
-                                         .arg(count)
-                                         .arg(trouble));
+        warnDamaged("layer records", QStringLiteral("record %1 of %2 %3").arg(i + 1).arg(count).arg(trouble));
         m_recordsCutAt = start;
         consumed += uint64_t(std::max<int64_t>(Pos() - start, 0));
         break;
     }
+    readingPart = QStringLiteral("layer records");
     return consumed;
 }
 
 bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature)
+{
+    readRecordRectAndChannels(record, index, end);
+    signature = ReadU32();
+    if (signature != fourCC("8BIM"))
+        return false;
+    readRecordBlending(record, index);
+    const uint32_t extraLength = ReadU32();
+    RequireBytes(extraLength, end);
+    const int64_t extraEnd = Pos() + extraLength;
+    readRecordMaskData(record, index, extraEnd);
+    readRecordBlendRanges(record, extraEnd);
+    const QByteArray pascalName = readRecordName(record, index, extraEnd);
+    QString unicodeName;
+    readRecordBlocks(record, index, extraEnd, unicodeName);
+    if (!Seek(extraEnd))
+        throwFormatError("Read error!");
+    finishRecord(record, index, pascalName, unicodeName);
+    return true;
+}
+
+void PsdFileStruct::readRecordRectAndChannels(PsdLayerRecord& record, uint32_t index, int64_t end)
 {
     RequireBytes(18, end);
     const int32_t top = int32_t(ReadU32()), left = int32_t(ReadU32());
     const int32_t bottom = int32_t(ReadU32()), right = int32_t(ReadU32());
     record.bounds = storedRect(left, top, right, bottom);
     if (!acceptableRect(record.bounds))
-        throwFormatError("Damaged file!");
+        Refuse("Damaged file!", "layer records",
+               QStringLiteral("record %1 has the rectangle (%2, %3) to (%4, %5), beyond the %6 pixels a side and %7 "
+                              "pixels in all a layer may have")
+                   .arg(index + 1)
+                   .arg(left)
+                   .arg(top)
+                   .arg(right)
+                   .arg(bottom)
+                   .arg(Count(IsPsb() ? kMaxImageSide : 30000), Count(kMaxImagePixels)));
     record.offset = IPoint(left, top);
     record.position = DPoint(left, top);
     const uint16_t channels = ReadU16();
@@ -218,12 +265,26 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     }
     if (!record.HasChannel(kPsdAlphaId))
         record.lockWord = 5;
-    signature = ReadU32();
-    if (signature != fourCC("8BIM"))
-        return false;
-    record.blendMode = PsdBlendModeFromSignature(ReadU32());
+}
+
+void PsdFileStruct::readRecordBlending(PsdLayerRecord& record, uint32_t index)
+{
+    const uint32_t key = ReadU32();
+    bool known = false;
+    record.blendMode = PsdBlendModeFromSignature(key, &known);
+    if (!known)
+        warnDamaged("layer records", QStringLiteral("record %1 has the blend key \"%2\", which names no mode (it is "
+                                                    "drawn as Normal)")
+                                         .arg(index + 1)
+                                         .arg(QString::fromLatin1(fourCCBytes(key))));
     record.opacity = ReadU8() / 255.0f;
     record.clipping = ReadU8();
+    // The format has 0 (base) and 1 (clipped to the layer below).
+    if (record.clipping > 1)
+        warnDamaged("layer records", QStringLiteral("record %1 has the clipping byte %2, where the format has 0 and 1 "
+                                                    "(it is read as clipped)")
+                                         .arg(index + 1)
+                                         .arg(record.clipping));
     record.psdFlags = ReadU8();
     ReadU8();
     if ((record.psdFlags & 0x18) != 0x18)
@@ -232,12 +293,11 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         record.lockWord |= 0x4;
     if (!(record.psdFlags & 0x2))
         record.flagWord |= 0x1;
-    const uint32_t extraLength = ReadU32();
-    const int64_t extraStart = Pos();
-    RequireBytes(extraLength, end);
-    const int64_t extraEnd = extraStart + extraLength;
+}
 
-    // Mask data: the fields only when the block holds them.
+void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, int64_t extraEnd)
+{
+    // The fields only when the block holds them.
     RequireBytes(4, extraEnd);
     const uint32_t maskLength = ReadU32();
     RequireBytes(maskLength, extraEnd);
@@ -272,8 +332,11 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         record.realMask.rect = readMaskRect();
     }
     Seek(maskEnd);
+}
 
-    // Blending ranges: the gray ranges, then at most 56 channel entries.
+void PsdFileStruct::readRecordBlendRanges(PsdLayerRecord& record, int64_t extraEnd)
+{
+    // The gray ranges, then at most 56 channel entries.
     RequireBytes(4, extraEnd);
     const uint32_t rangesLength = ReadU32();
     RequireBytes(rangesLength, extraEnd);
@@ -289,8 +352,11 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         }
     }
     Seek(rangesEnd);
+}
 
-    // The Pascal name, padded to a multiple of 4 with its length byte.
+QByteArray PsdFileStruct::readRecordName(PsdLayerRecord& record, uint32_t index, int64_t extraEnd)
+{
+    // Pascal, padded to a multiple of 4 with its length byte.
     RequireBytes(1, extraEnd);
     const uint8_t nameLength = ReadU8();
     const int padded = ((nameLength + 4) & ~3) - 1;
@@ -300,8 +366,11 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
         record.sectionType = PsdSectionEnd;
     for (ContainerNode::ptr* tree : record.Trees())
         (*tree)->m_name = QByteArray::number(index);
+    return pascalName;
+}
 
-    QString unicodeName;
+void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int64_t extraEnd, QString& unicodeName)
+{
     uint32_t previousKey = 0;
     while (extraEnd - Pos() >= 12) {
         // A block that does not begin where the one before it ended (a
@@ -317,7 +386,7 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
                                              .arg(index + 1)
                                              .arg(after)
                                              .arg(extraEnd - Pos() + 4));
-            break;
+            return;
         }
         const uint32_t key = ReadU32();
         previousKey = key;
@@ -329,15 +398,17 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
                                              .arg(QString::fromLatin1(fourCCBytes(key)))
                                              .arg(index + 1)
                                              .arg(length));
-            break;
+            return;
         }
         readAdditionalLayerBlock(record, index, key, length, unicodeName);
         if (!Seek(bodyStart + length))
             throwFormatError("Read error!");
     }
-    if (!Seek(extraEnd))
-        throwFormatError("Read error!");
+}
 
+void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const QByteArray& pascalName,
+                                 const QString& unicodeName)
+{
     // A mask rectangle with area whose mask channel the record does not list.
     if (record.maskFields && !record.maskRect.isEmpty() && !record.HasChannel(kPsdMaskId) &&
         !record.HasChannel(kPsdRealMaskId))
@@ -346,15 +417,57 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
                                       .arg(index + 1)
                                       .arg(record.maskRect.width())
                                       .arg(record.maskRect.height()));
-
+    // Pass Through is a group's mode: a layer given it is drawn as Normal.
+    if (record.sectionType == PsdLayer && record.blendMode == 1) {
+        warnDamaged("layer records", QStringLiteral("record %1, a layer, has the blend key \"pass\" of a group (it is "
+                                                    "drawn as Normal)")
+                                         .arg(index + 1));
+        record.blendMode = 2;
+    }
+    checkRecordChannels(record, index);
     if (!unicodeName.isEmpty())
         record.name = unicodeName;
-    else if (nameLength != 0)
+    else if (!pascalName.isEmpty())
         record.name = QString::fromLocal8Bit(pascalName);
     else if (record.sectionType == PsdLayer && !record.HasChannel(kPsdAlphaId))
         record.name = QCoreApplication::translate("Document", "Background");
     ApplyShapesRules(record);
-    return true;
+}
+
+void PsdFileStruct::checkRecordChannels(PsdLayerRecord& record, uint32_t index)
+{
+    // Every entry names a channel of the file's colour mode, the
+    // transparency or a mask, once; the data of another entry is not read.
+    // A layer of pixels lists every colour channel once it lists one.
+    static constexpr int kColours[] = {0, 1, 3, 4, 3};
+    const int colours = colorModel >= 1 && colorModel <= 4 ? kColours[colorModel] : 0;
+    std::set<int16_t> listed;
+    for (PsdChannelEntry& entry : record.channels) {
+        const int16_t id = entry.psdId;
+        const bool known = (id >= -3 && id < 0) || id < colours;
+        if (!known || !listed.insert(id).second) {
+            warnDamaged("layer channels",
+                        known ? QStringLiteral("record %1 lists channel %2 twice (the data of the second is dropped)")
+                                    .arg(index + 1)
+                                    .arg(id)
+                              : QStringLiteral("record %1 lists channel %2, which the file's colour mode does not have "
+                                               "(its data is dropped)")
+                                    .arg(index + 1)
+                                    .arg(id));
+            entry.sourceChannel = 0;
+        }
+    }
+    const bool anyColour = std::any_of(listed.begin(), listed.end(), [](int16_t id) { return id >= 0; });
+    if (record.sectionType != PsdLayer || record.adjustment || record.bounds.isEmpty() || !anyColour)
+        return;
+    for (int16_t id = 0; id < colours; ++id)
+        if (!listed.count(id))
+            warnDamaged("layer channels", QStringLiteral("record %1 of %2 x %3 pixels lists no channel %4 (it stays "
+                                                         "empty)")
+                                              .arg(index + 1)
+                                              .arg(record.bounds.width())
+                                              .arg(record.bounds.height())
+                                              .arg(id));
 }
 
 void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
@@ -362,7 +475,7 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
 {
     const int64_t bodyStart = Pos();
     const int64_t bodyEnd = bodyStart + length;
-    ScopedBlockEnd bound(*this, bodyEnd);
+    const ScopedReadEnd bound(*this, bodyEnd);
     switch (key) {
     case fourCC("lyid"):
         if (length >= 4) {
@@ -372,6 +485,8 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
         }
         return;
     case fourCC("lsct"):
+    case fourCC("lsdk"):
+        // Groups nested deeper than the editor's sixth level say "lsdk".
         if (length >= 4)
             record.sectionType = int32_t(ReadU32());
         if (length >= 12 && ReadU32() == fourCC("8BIM"))
@@ -472,7 +587,9 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
         default: break;
         }
         if (Pos() > bodyEnd)
-            throwFormatError("Damaged file!");
+            Refuse("Damaged file!", "layer records",
+                   QStringLiteral("the block's contents end at byte %1, past its end at byte %2")
+                       .arg(Count(Pos()), Count(bodyEnd)));
     } catch (const FileFormatError& e) {
         warnDamaged(fourCCBytes(key).constData(), e.m_message);
     }
@@ -639,6 +756,49 @@ bool psdGroupsPairUp(const std::vector<PsdLayerRecord>& records)
 
 } // namespace
 
+void PsdFileStruct::pairGroupRecords()
+{
+    // Bottom first, a divider opens a group and the folder record above it
+    // closes it. A folder record with no divider below it is refused.
+    std::vector<size_t> open;
+    for (size_t k = 0; k < layerRecords.size(); ++k) {
+        const int32_t type = layerRecords[k].sectionType;
+        if (type == PsdSectionEnd) {
+            open.push_back(k);
+        } else if (type == PsdOpenFolder || type == PsdClosedFolder) {
+            if (open.empty())
+                Refuse("Damaged file!", "layer records",
+                       QStringLiteral("record %1 is a group's folder with no divider below it").arg(k + 1));
+            open.pop_back();
+        }
+    }
+    // A divider left open that is not named as one ("</Layer group>") is
+    // the folder of the group the divider left open below it ends: its
+    // record says "divider" where the group opens (what lies between them
+    // pairs up). A divider left open alone is dropped: the records above it
+    // stay where they are (a group that never closes would draw nothing).
+    std::vector<size_t> dropped;
+    for (size_t k = open.size(); k-- > 0;) {
+        PsdLayerRecord& record = layerRecords[open[k]];
+        if (k > 0 && record.name != QLatin1String("</Layer group>")) {
+            warnDamaged("layer records", QStringLiteral("record %1 says it ends a group where the group of the "
+                                                        "divider record %2 opens (it is read as the group's folder)")
+                                             .arg(open[k] + 1)
+                                             .arg(open[k - 1] + 1));
+            record.sectionType = PsdOpenFolder;
+            --k;
+            continue;
+        }
+        warnDamaged("layer records", QStringLiteral("the divider record %1 ends a group that no record above it opens "
+                                                    "(it is dropped)")
+                                         .arg(open[k] + 1));
+        dropped.push_back(open[k]);
+    }
+    // Top first, so that the indices below stay.
+    for (const size_t k : dropped)
+        layerRecords.erase(layerRecords.begin() + std::ptrdiff_t(k));
+}
+
 void PsdFileStruct::NormalizeLayerGroups()
 {
     const size_t n = layerRecords.size();
@@ -706,6 +866,7 @@ void PsdFileStruct::NormalizeLayerGroups()
 
 uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
 {
+    readingPart = "layer channel data";
     if (m_recordsCutAt >= 0)
         placeDataAfterCut(end);
     const int64_t start = Pos();
@@ -736,6 +897,12 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
         }
         for (PsdChannelEntry& entry : record.channels) {
             const uint64_t length = entry.dataLength;
+            // The data of an entry that names no channel (told when the
+            // record was read) is passed over.
+            if (entry.sourceChannel == 0) {
+                sum += length;
+                continue;
+            }
             // Data the section (or the file) ends before leaves the channel
             // empty: the load goes on with damage.
             const auto missing = [&] {
@@ -889,7 +1056,6 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
     // bytes of the next channel.
     const ScopedReadEnd readEnd(*this, end);
     try {
-        ScopedBlockEnd bound(*this, end);
         const int code = ReadU16();
         if (!SetCompression(code))
             throw FileFormatError(formatText("Unsupported compression: %1").arg(code));
@@ -926,6 +1092,7 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
 
 void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
 {
+    readingPart = "global layer information";
     const int64_t end = Pos() + int64_t(std::min<uint64_t>(bytes, uint64_t(BytesLeft())));
     while (end - Pos() >= 12) {
         const uint32_t signature = ReadU32();

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -148,6 +149,22 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
         }
     }
     checkKnots();
+    // A vector mask's subpath whose knots all lie on one point encloses
+    // nothing: its knots were lost (set to one value, the fixed-point
+    // extremes among them).
+    for (size_t k = 0; vectorMask && k < subpaths.size(); ++k) {
+        const std::vector<Knot>& knots = subpaths[k].knots;
+        const DPoint at = knots.empty() ? DPoint() : knots.front().anchor;
+        const auto onPoint = [&at](const Knot& n) {
+            return n.anchor == at && n.preceding == at && n.leaving == at;
+        };
+        if (!knots.empty() && std::all_of(knots.begin(), knots.end(), onPoint))
+            damage << QStringLiteral("subpath %1 has its %2 knots on the one point (%3, %4) and encloses nothing")
+                          .arg(k + 1)
+                          .arg(knots.size())
+                          .arg(at.x * width, 0, 'f', 1)
+                          .arg(at.y * height, 0, 'f', 1);
+    }
     // What is left of a last record is padding, zero bytes to a multiple of
     // 4; anything else is a record cut short.
     const QByteArray rest = Read(int64_t(left));
@@ -155,10 +172,14 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
         damage << QStringLiteral("the records end %1 bytes into a record").arg(left);
     const QString trouble = damage.join(QStringLiteral("; "));
     // A vector mask whose initial fill is every pixel starts from the whole
-    // page, which its subpaths then add to, cut or intersect (a first
-    // subpath that subtracts cuts a hole in the page). Even-odd filled, so
-    // that a cut is a cut whatever the subpath's direction.
-    if (vectorMask && allPixels) {
+    // page, which its subpaths then cut or intersect (a first subpath that
+    // subtracts cuts a hole in the page); without subpaths it is the page.
+    // A first subpath that adds is the mask's start whatever the initial
+    // fill, as the editor draws it (its masked copy of a background shows
+    // only within its one added ellipse, though the record says every
+    // pixel). Even-odd filled, so that a cut is a cut whatever the
+    // subpath's direction.
+    if (vectorMask && allPixels && (subpaths.empty() || subpaths.front().kind != VPath::Add)) {
         Subpath page;
         page.kind = VPath::Add;
         page.closed = true;

@@ -60,7 +60,7 @@ void PsdFileStruct::ReadPatterns(uint64_t length)
     patternTree->m_name = "Patt";
     patternTree->SetAttribute("Description", QString::fromUtf8("Текстуры"));
     try {
-        ScopedBlockEnd bound(*this, end);
+        const ScopedReadEnd bound(*this, end);
         while (end - Pos() >= 4) {
             if (ReadPatternRecord(patternTree) == 0)
                 break;
@@ -89,7 +89,7 @@ uint64_t PsdFileStruct::ReadPatternRecord(const ContainerNode::ptr& parent)
     if (length > uint64_t(outerEnd - p))
         throwFormatError("Damaged file!");
     const int64_t recordEnd = p + int64_t(length);
-    ScopedBlockEnd bound(*this, recordEnd);
+    const ScopedReadEnd bound(*this, recordEnd);
     ReadU32();
     const uint32_t mode = ReadU32();
     const int height = ReadU16();
@@ -201,7 +201,7 @@ uint64_t PsdFileStruct::ReadVirtualMemoryArrayChannel(const ContainerNode::ptr& 
         throwFormatError("Damaged file!");
     container->AddData(DataNode::Create("Written", int32_t(written)));
     container->AddData(DataNode::Create("Length", int32_t(length)));
-    ScopedBlockEnd bound(*this, q + int64_t(length));
+    const ScopedReadEnd bound(*this, q + int64_t(length));
     int compression = 0;
     const PsdPatternRect r = readPsdPatternChannelHeader(*this, container, compression);
     decodePatternRows(r.height(), r.width(), compression, channel.width(), channel.height(),

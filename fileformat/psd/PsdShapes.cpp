@@ -73,12 +73,9 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     Layer::ptr_t layer(shapes);
     // A private copy: the record's data may be shared.
     ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder(*record.shapesData));
-    // Colours of the document's model are in the document's own space, but
-    // for 32-bit documents: their space is linear, and the editor keeps
-    // their colours in the working space of the kind (the merged image of
-    // such a file shows them converted from there).
-    if (bitsPerSample != 32)
-        TakeDocumentProfile(data->fill, data->stroke, document.Profile());
+    // Colours of the document's model are in the document's own space (a
+    // 32-bit file's is its model's own, not the linear profile it carries).
+    TakeDocumentProfile(data->fill, data->stroke, documentProfile);
     DPoint origin;
     if (record.vectorMask && record.vectorMask->Data()) {
         const DocPath::sDataHolder& mask = *record.vectorMask->Data();

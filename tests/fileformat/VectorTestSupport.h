@@ -87,11 +87,12 @@ inline std::vector<uint8_t> planeBytes(const DataStorage::PixelPlane& plane, uin
     return bytes;
 }
 
-// zlib's inflate of a whole zlib stream; false when it is not one.
-inline bool inflateAll(const QByteArray& stream, QByteArray& out)
+// zlib's inflate of a whole zlib stream (a gzip file with the window bits
+// 16 + MAX_WBITS); false when it is not one.
+inline bool inflateAll(const QByteArray& stream, QByteArray& out, int windowBits = MAX_WBITS)
 {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK)
+    if (inflateInit2(&z, windowBits) != Z_OK)
         return false;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
     z.avail_in = uInt(stream.size());

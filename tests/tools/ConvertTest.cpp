@@ -14,6 +14,7 @@
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
+#include "tests/fileformat/psd/PsdTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tests/tools/ConvertTestSupport.h"
@@ -578,6 +579,44 @@ TEST(Convert, AOneLayerDocumentGoesOutAsItsLayerLooks)
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     EXPECT_EQ(pngSamples(png),
               pngSamples(QString::fromStdString(Pelor::Test::dataFile("psd-editor/opacity-fill.merged.png").string())));
+}
+
+// A 32-bit PSD goes out with its pixels in the profile the output carries:
+// the editor's 32-bit samples are display-encoded beside a linear profile,
+// for pixel layers and for the shapes drawn from their data alike. Shown as
+// a colour-managed viewer shows it (ImageMagick converting the output from
+// its embedded profile to sRGB), each is its merged image over white;
+// 4x4_32bit_rgb's gradient was drawn by the editor at another angle than it
+// stores, which leaves 0.208.
+TEST(Convert, A32BitPsdGoesOutWithItsPixelsInTheProfileItCarries)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed";
+    const QString srgb = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    if (!QFile::exists(srgb))
+        GTEST_SKIP() << srgb.toStdString() << " (icc-profiles-free) is needed";
+    const struct {
+        const char* name;
+        double bound;
+    } files[] = {{"32bit", 0.005}, {"300dpi", 0.005}, {"vector-mask", 0.005}, {"4x4_32bit_rgb", 0.21}};
+    QTemporaryDir dir;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string stem = std::string("psd-editor/") + file.name;
+        const QString png = dir.filePath(QStringLiteral("%1.png").arg(QLatin1String(file.name)));
+        const ConvertRun run = convert(QString::fromStdString(Pelor::Test::dataFile(stem + ".psd").string()), png);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        QByteArray viewed;
+        ASSERT_TRUE(runTool(QStringLiteral("convert"), {png, QStringLiteral("-profile"), srgb, QStringLiteral("-depth"),
+                                                         QStringLiteral("8"), QStringLiteral("RGBA:-")},
+                            &viewed));
+        const QByteArray merged =
+            uprightSamples(QString::fromStdString(Pelor::Test::dataFile(stem + ".merged.png").string()), "RGBA");
+        ASSERT_EQ(viewed.size(), merged.size());
+        EXPECT_LE(Pelor::Test::Psd::rmseOverWhite(Pelor::Test::Psd::rgbaFloats(viewed),
+                                                  Pelor::Test::Psd::rgbaFloats(merged)),
+                  file.bound);
+    }
 }
 
 // A PSD whose layer record is damaged (its blend signature "8BXX") is

@@ -163,7 +163,12 @@ TEST(EffectMaskPasses, BlurExtentAndOffsets)
         int angle, distance;
         IPoint offset;
     } rows[] = {{135, 15, {11, 11}}, {90, 10, {0, 10}}, {0, 10, {-10, 0}}, {180, 10, {10, 0}},
-                {270, 7, {0, -7}},   {-45, 4, {-3, -3}}, {45, 1000000, {-2121, 2121}}};
+                {270, 7, {0, -7}},   {-45, 4, {-3, -3}}, {45, 1000000, {-2121, 2121}},
+                // Exact halves go away from zero, though double precision
+                // puts -cos(120 degrees) x 5 a hair below 2.5 (the editor
+                // draws a shadow of distance 5 at 120 degrees 3 across).
+                {120, 5, {3, 4}},    {60, 5, {-3, 4}},   {240, 5, {3, -4}},   {300, 5, {-3, -4}},
+                {30, 3, {-3, 2}},    {150, 3, {3, 2}},   {210, 3, {3, -2}},   {330, 3, {-3, -2}}};
     for (const Row& r : rows) {
         const IPoint o = EffectOffset(r.angle, r.distance);
         EXPECT_EQ(o.x, r.offset.x) << r.angle << " " << r.distance;

@@ -320,6 +320,32 @@ TEST(BaseReadWrite, AReadEndStopsReadsAtThePositionAsTheDevicesEndWould)
     EXPECT_EQ(s.ReadAll(), QByteArray("\x06\x07\x08", 3));
 }
 
+// Scoped read ends nest: an inner block's end holds inside it, the outer
+// one again after it, and none after both, however the scopes are left.
+TEST(BaseReadWrite, ScopedReadEndsNestAndGiveBackTheOuterEnd)
+{
+    Device d(QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    BaseReadWrite s(&d.buffer, II);
+    {
+        const BaseReadWrite::ScopedReadEnd outer(s, 6);
+        try {
+            const BaseReadWrite::ScopedReadEnd inner(s, 2);
+            EXPECT_EQ(s.Read(8), QByteArray("\x01\x02", 2));
+            s.ReadU8();
+        } catch (const Pelor::Document::FileFormat::FileFormatError&) {
+        }
+        EXPECT_EQ(s.ReadEnd(), 6);
+        EXPECT_EQ(s.Read(8), QByteArray("\x03\x04\x05\x06", 4));
+        {
+            const BaseReadWrite::ScopedReadEnd lifted(s);
+            EXPECT_EQ(s.ReadEnd(), -1);
+        }
+        EXPECT_EQ(s.ReadEnd(), 6);
+    }
+    EXPECT_EQ(s.ReadEnd(), -1);
+    EXPECT_EQ(s.ReadAll(), QByteArray("\x07\x08", 2));
+}
+
 TEST(BaseReadWrite, ReadNeverReservesMoreThanTheDeviceHolds)
 {
     Device d(QByteArray("\x01\x02\x03\x04", 4));

@@ -21,6 +21,7 @@
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/VectorTestSupport.h"
 
 #include <QFile>
 
@@ -52,11 +53,11 @@ QString faultFile(const std::string& name)
     return QString::fromStdString(Pelor::Test::dataFile("faults/" + name).string());
 }
 
-// The merged image the editor stored, as the test data holds it (8-bit
-// sRGB, with the profile its reader gives it).
-PixelPlane mergedImage(const std::string& name)
+// A PNG of the test data read by the library's PNG reader, with the
+// profile it gives it (the merged images are 8-bit sRGB).
+PixelPlane pngPlane(const QString& path)
 {
-    QFile file(editorFile(name + ".merged.png"));
+    QFile file(path);
     PixelPlane plane;
     Pelor::CMM::cProfile::ptr_t profile;
     MetaData::ptr noMetadata;
@@ -67,40 +68,11 @@ PixelPlane mergedImage(const std::string& name)
     return plane;
 }
 
-// A PSD loaded as the converter loads it (the option word clear), with
-// the warnings of the load.
-struct Load {
-    NamedDocumentList list;
-    QStringList warnings;
-    DocumentData* document() const { return list.documents.empty() ? nullptr : list.documents.front().document.get(); }
-};
+// The merged image an editor file stored, as the test data holds it.
+PixelPlane mergedImage(const std::string& name) { return pngPlane(editorFile(name + ".merged.png")); }
 
-Load load(const QByteArray& bytes)
-{
-    QByteArray data = bytes;
-    QBuffer in(&data);
-    FileFormat::FileFormatPSD format;
-    Load loaded;
-    EXPECT_TRUE(format.LoadData(&in, loaded.list, nullptr)) << format.m_error.toStdString();
-    loaded.warnings = format.m_warnings;
-    return loaded;
-}
-
-Load loadEditorFile(const std::string& name) { return load(readAll(editorFile(name + ".psd"))); }
-
-// The RMSE of two pictures over white (samples 0..1).
-double rmseOverWhite(const PixelPlane& a, const PixelPlane& b)
-{
-    const std::vector<float> x = rgbaFloats(a), y = rgbaFloats(b);
-    double sum = 0;
-    for (size_t p = 0; p < x.size(); p += 4)
-        for (size_t c = 0; c < 3; ++c) {
-            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
-            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
-            sum += (u - v) * (u - v);
-        }
-    return std::sqrt(sum / double(x.size() / 4 * 3));
-}
+// An editor file loaded as the converter loads it.
+LoadedDocument loadEditorFile(const std::string& name) { return loadDocument(readAll(editorFile(name + ".psd")), false); }
 
 struct EditorFile {
     const char* name;
@@ -124,6 +96,9 @@ const EditorFile kFiles[] = {
     {"passthrough_blendmodes1", "Darken layers in pass-through groups, masks of default colour 255", 0.02, nullptr},
     {"masks3", "a group mask of default colour 255 over a gradient shape", 0.02, nullptr},
     {"300dpi", "32-bit: shapes stored without pixels over a background", 0.02, nullptr},
+    {"32bit", "32-bit: a pixel layer and a shape, display-encoded beside a linear profile", 0.02, nullptr},
+    {"vector-mask", "32-bit shapes under a copy of the background masked to an ellipse (initial fill every pixel)",
+     0.02, nullptr},
     {"vector-mask2", "fills and shapes with vector masks, compound paths, a rectangle (0, 0, 0, -1)", 0.03,
      "the smoothness of gradients"},
     {"layer_mask_data", "user masks, vector masks and both", 0.16, "mask density and feather"},
@@ -135,22 +110,90 @@ TEST_P(PsdEditorFile, CompositeMatchesTheMergedImageTheEditorStored)
 {
     const EditorFile& file = GetParam();
     SCOPED_TRACE(file.holds);
-    Load loaded = loadEditorFile(file.name);
-    ASSERT_TRUE(loaded.document());
+    LoadedDocument loaded = loadEditorFile(file.name);
+    ASSERT_TRUE(loaded.document);
     EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
     const PixelPlane composite = CompositeDocuments(loaded.list);
     const PixelPlane theirs = mergedImage(file.name);
     ASSERT_FALSE(theirs.size().isEmpty());
     ASSERT_EQ(composite.size(), theirs.size());
-    // The composite is in the document's profile (the 32-bit file's is
-    // linear, "sRGB IEC61966-2.1 (Linear RGB Profile)"), the merged image
-    // in sRGB: compared in sRGB.
+    // The composite is in the document's profile, the merged image in sRGB:
+    // compared in sRGB, as a viewer shows both.
     PixelPlane ours(Pelor::DataStorage::ChannelSet(0x201C), -3, composite.size(), theirs.profile());
     Pelor::DataStorage::copyConverted(ours, composite, composite.rect(), IPoint(0, 0));
     EXPECT_LE(rmseOverWhite(ours, theirs), file.bound) << (file.leftOut ? file.leftOut : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, PsdEditorFile, ::testing::ValuesIn(kFiles), CaseName());
+
+// A file of tests/data/faults, inflated by zlib when it is gzipped.
+QByteArray faultBytes(const std::string& name)
+{
+    const QByteArray bytes = readAll(faultFile(name));
+    if (name.size() <= 3 || name.compare(name.size() - 3, 3, ".gz") != 0)
+        return bytes;
+    QByteArray inflated;
+    return Pelor::Test::Vector::inflateAll(bytes, inflated, 16 + MAX_WBITS) ? inflated : QByteArray();
+}
+
+// Valid files from another PSD library's tests (tests/data/faults), each
+// against the merged image it stores, over white: read without a warning
+// and drawn as the editor drew them.
+struct ValidFile {
+    const char* name;
+    const char* holds;
+};
+
+void PrintTo(const ValidFile& file, std::ostream* out) { *out << file.name; }
+
+const ValidFile kValidFiles[] = {
+    {"psd_nested_lsdk.psd", "a black layer in ten nested groups, those past the sixth level keyed \"lsdk\""},
+    {"psd_effect_blend_long_ids.psd.gz", "colour overlays in 28 modes named by their long ids (\"blendDivide\")"},
+    {"psd_float_color_glow.psd", "a white outer glow whose colour is given as redFloat, greenFloat, blueFloat"},
+    {"psd_soLd_obj_reference.psd.gz", "a smart object whose descriptor holds a reference (\"obj \")"},
+    {"psd_shadow_glow_falloff.psd", "a drop shadow 5 pixels away at 120 degrees under an outer glow"},
+};
+
+class PsdValidFile : public ::testing::TestWithParam<ValidFile> {};
+
+TEST_P(PsdValidFile, IsReadWithoutDamageAndDrawnAsItsMergedImage)
+{
+    const ValidFile& file = GetParam();
+    SCOPED_TRACE(file.holds);
+    const std::string name = file.name;
+    LoadedDocument loaded = loadDocument(faultBytes(name), false);
+    ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    const std::string stem = name.substr(0, name.find(".psd"));
+    const PixelPlane theirs = pngPlane(faultFile(stem + ".merged.png"));
+    ASSERT_FALSE(theirs.size().isEmpty());
+    const PixelPlane ours = CompositeDocuments(loaded.list);
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_LE(rmseOverWhite(ours, theirs), 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherLibraries, PsdValidFile, ::testing::ValuesIn(kValidFiles), CaseName());
+
+// The overlays of the long-id file saved again: psd-tools reads the mode of
+// each from our file as the editor named Divide and Subtract
+// ("blendDivide", "blendSubtraction"), so that other readers know them.
+TEST(PsdEffectKeys, DivideAndSubtractAreSavedWithTheEditorsKeys)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saved file independently";
+    LoadedDocument loaded = loadDocument(faultBytes("psd_effect_blend_long_ids.psd.gz"), false);
+    ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+    const QByteArray saved = saveDocument(loaded.document, CompositeDocuments(loaded.list), 1, false);
+    QTemporaryDir dir;
+    QByteArray modes;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for l in PSDImage.open(sys.argv[1]):\n"
+                                            "    fx = l.tagged_blocks.get_data(b'lfx2')\n"
+                                            "    if l.name in ('divide', 'subtract'):\n"
+                                            "        print(l.name, fx[b'SoFi'][b'Md  '].enum.decode())\n"),
+                             {writeTemp(dir, "saved.psd", saved)}, &modes));
+    EXPECT_EQ(modes.toStdString(), "subtract blendSubtraction\ndivide blendDivide\n");
+}
 
 // The 16-bit file stores no pixels for its reflected gradient fill (30
 // degrees; blue, red, yellow) over an empty layer: it is drawn as a shapes
@@ -165,10 +208,10 @@ TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
                     {{0.0, {9.605287034064531, 0.006681623253825819, 178.00438195466995}},
                      {0.5, {254.98849421739578, 0.10269977588905022, 0.03030465784831904}},
                      {1.0, {255.0, 252.01647609472275, 0.05462347166030668}}}};
-    Load loaded = loadEditorFile("4x4_16bit_rgb");
-    ASSERT_TRUE(loaded.document());
+    LoadedDocument loaded = loadEditorFile("4x4_16bit_rgb");
+    ASSERT_TRUE(loaded.document);
     EXPECT_TRUE(loaded.warnings.isEmpty());
-    const auto& layers = loaded.document()->Root()->Children();
+    const auto& layers = loaded.document->Root()->Children();
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(layers[0]->Name(), "Gradient Fill 1");
     EXPECT_EQ(layers[0]->Kind(), Layer::ShapesKind);
@@ -242,9 +285,9 @@ std::vector<float> grayFloats(const PixelPlane& plane)
 TEST(PsdEditorFiles, GreyGradientStopsAreInkInTheDocumentsGrey)
 {
     const QByteArray bytes = readAll(editorFile("4x4_16bit_grayscale.psd"));
-    Load loaded = load(bytes);
-    ASSERT_TRUE(loaded.document());
-    const DocumentData& document = *loaded.document();
+    LoadedDocument loaded = loadDocument(bytes, false);
+    ASSERT_TRUE(loaded.document);
+    const DocumentData& document = *loaded.document;
     ASSERT_TRUE(document.Profile());
     const auto& layers = document.Root()->Children();
     ASSERT_FALSE(layers.empty());
@@ -263,9 +306,9 @@ TEST(PsdEditorFiles, GreyGradientStopsAreInkInTheDocumentsGrey)
         EXPECT_NEAR(colours[k], stops[k], 1e-6) << "stop " << k;
 
     const std::vector<float> ours = grayFloats(CompositeDocuments(loaded.list));
-    Load unprofiled = load(withoutResource(bytes, 1039));
-    ASSERT_TRUE(unprofiled.document());
-    EXPECT_FALSE(unprofiled.document()->Profile() && unprofiled.document()->Profile() == document.Profile());
+    LoadedDocument unprofiled = loadDocument(withoutResource(bytes, 1039), false);
+    ASSERT_TRUE(unprofiled.document);
+    EXPECT_FALSE(unprofiled.document->Profile() && unprofiled.document->Profile() == document.Profile());
     EXPECT_EQ(ours, grayFloats(CompositeDocuments(unprofiled.list))) << "as without the profile";
     const std::vector<float> theirs = grayFloats(mergedImage("4x4_16bit_grayscale"));
     ASSERT_EQ(ours.size(), theirs.size());
@@ -284,9 +327,9 @@ TEST(PsdEditorFiles, GreyGradientStopsAreInkInTheDocumentsGrey)
 TEST(PsdEditorFiles, DissolveDrawsEachPixelWhollyOrNotInTheShareOfTheOpacity)
 {
     constexpr double kShareTolerance = 0.02;
-    Load loaded = loadEditorFile("dissolve");
-    ASSERT_TRUE(loaded.document());
-    DocumentData& document = *loaded.document();
+    LoadedDocument loaded = loadEditorFile("dissolve");
+    ASSERT_TRUE(loaded.document);
+    DocumentData& document = *loaded.document;
     std::vector<uint32_t> ids;
     for (const Layer::ptr_t& layer : document.Root()->Children())
         ids.push_back(layer->Id());
@@ -386,9 +429,9 @@ Layer* layerNamed(DocumentData& document, const QString& name)
 // draws it), and where the clipped layer lies it shows inside the group.
 TEST(PsdClipping, APassThroughBaseBlendsItsLayersOntoTheBackdrop)
 {
-    Load plain = load(readAll(faultFile("group_pass_child_diff.psd")));
-    Load clipped = load(readAll(faultFile("group_pass_child_diff_clipped_normal.psd")));
-    ASSERT_TRUE(plain.document() && clipped.document());
+    LoadedDocument plain = loadDocument(readAll(faultFile("group_pass_child_diff.psd")), false);
+    LoadedDocument clipped = loadDocument(readAll(faultFile("group_pass_child_diff_clipped_normal.psd")), false);
+    ASSERT_TRUE(plain.document && clipped.document);
     const PixelPlane without = CompositeDocuments(plain.list);
     const PixelPlane with = CompositeDocuments(clipped.list);
     ASSERT_EQ(with.size(), without.size());
@@ -399,7 +442,7 @@ TEST(PsdClipping, APassThroughBaseBlendsItsLayersOntoTheBackdrop)
         for (int x = 0; x < with.width(); ++x)
             ASSERT_EQ(pixelAt(with, x, y), pixelAt(without, x, y)) << x << ", " << y;
     // The clipped layer is drawn inside the group and nowhere else.
-    Layer* clip = layerNamed(*clipped.document(), "clip");
+    Layer* clip = layerNamed(*clipped.document, "clip");
     ASSERT_TRUE(clip);
     clip->SetVisible(false);
     const PixelPlane hidden = CompositeDocuments(clipped.list);
@@ -413,9 +456,9 @@ TEST(PsdClipping, APassThroughBaseBlendsItsLayersOntoTheBackdrop)
 // is the background alone, as psd-tools draws it.
 TEST(PsdClipping, ALayerClippedToAGroupThatCoversNothingDrawsNothing)
 {
-    Load loaded = load(readAll(faultFile("clipbase_pass_group_empty.psd")));
-    ASSERT_TRUE(loaded.document());
-    DocumentData& document = *loaded.document();
+    LoadedDocument loaded = loadDocument(readAll(faultFile("clipbase_pass_group_empty.psd")), false);
+    ASSERT_TRUE(loaded.document);
+    DocumentData& document = *loaded.document;
     Layer* clipped = layerNamed(document, "clipped");
     Layer* group = layerNamed(document, "grp");
     ASSERT_TRUE(clipped && group && group->Combiner());
@@ -499,8 +542,8 @@ QByteArray maskData(int l, int t, int r, int b, int defaultColor, int flags, con
 // '?' for anything between.
 std::string alphaMap(const QByteArray& file, QStringList* warnings = nullptr)
 {
-    Load loaded = load(file);
-    if (!loaded.document())
+    LoadedDocument loaded = loadDocument(file, false);
+    if (!loaded.document)
         return "no document";
     if (warnings)
         *warnings = loaded.warnings;
@@ -558,9 +601,9 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
 }
 
 // A vector mask whose initial fill is every pixel starts from the whole
-// page: a subtracted rectangle cuts a hole in it, an added one adds nothing,
-// an intersected one is what is left; starting from no pixel, the same
-// rectangle is what shows.
+// page: a subtracted rectangle cuts a hole in it, an intersected one is what
+// is left, and without subpaths the page shows; an added first rectangle is
+// what shows, whatever the initial fill.
 TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
 {
     // A layer under the rectangle (2, 2) to (6, 4) of the combine value.
@@ -573,9 +616,14 @@ TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
     const char* const rectangle = "........|........|..####..|..####..|........|........|........|........|";
     const MaskCase cases[] = {
         {"every pixel, a rectangle subtracted", masked(true, 2), hole},
-        {"every pixel, a rectangle added", masked(true, 1), all},
+        // The editor draws an added first subpath alone, whatever the
+        // initial fill (vector-mask.psd's masked copy of its background).
+        {"every pixel, a rectangle added", masked(true, 1), rectangle},
         {"every pixel, a rectangle intersected", masked(true, 3), rectangle},
         {"no pixel, a rectangle added", masked(false, 1), rectangle},
+        {"every pixel, no subpath",
+         maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true).left(8 + 52)),
+         all},
     };
     expectAlphaMaps(cases);
 }
@@ -603,9 +651,9 @@ TEST(PsdMasks, TheRealUserMaskKeepsItsOwnRectangleAndDefaultColour)
          "####....|####....|####....|####....|####....|####....|####....|####....|"},
     };
     expectAlphaMaps(cases);
-    Load loaded = load(cases[0].file);
-    ASSERT_TRUE(loaded.document());
-    const Layer& layer = *loaded.document()->Root()->Children().front();
+    LoadedDocument loaded = loadDocument(cases[0].file, false);
+    ASSERT_TRUE(loaded.document);
+    const Layer& layer = *loaded.document->Root()->Children().front();
     ASSERT_TRUE(layer.Mask());
     EXPECT_EQ(layer.Mask()->size(), ISize(4, 4));
     EXPECT_EQ(layer.MaskOffset(), Pelor::DPoint(2, 2));

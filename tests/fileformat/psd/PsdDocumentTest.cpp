@@ -16,6 +16,11 @@
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/ui/ShapesLayerUI.h"
 #include "document/layers/SmartObjectLayer.h"
+#include "document/effects/OuterGlow.h"
+#include "document/workspace/DocumentComposite.h"
+#include "cmm/profile/ProfileMatch.h"
+#include "tests/common/EmbeddedProfiles.h"
+#include "tests/common/TestSupport.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
 
 #include <QColor>
@@ -23,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace PsdDocumentTestFile {
@@ -461,6 +467,67 @@ TEST(PsdDocument, EditableShapesTravelAsShapeRecords)
               "Gradient shape [(25.0, 15.0), (55.0, 15.0), (55.0, 35.0), (25.0, 35.0)]\n"
               "gradient b'Rdl ' 30.0 150.0 [0, 2048, 4096]\n"
               "stroke False True 1.0 butt miter []\n");
+}
+
+// One rule for a layer's descriptor colours: a shape's fill and its outer
+// glow of the same colour, in a document of an Adobe RGB profile, come back
+// both in the document's space, and are drawn alike: a pixel of the glow's
+// hard ring (spread 100 %, Normal, opaque) is the shape's own colour.
+TEST(PsdDocument, FillAndEffectColoursAreBothInTheDocumentsSpace)
+{
+    const Pelor::CMM::cProfile::ptr_t adobe = Pelor::Test::profileOfBytes(
+        readAll(QString::fromStdString(Pelor::Test::dataFile("colour/compatibleWithAdobeRGB1998.icc").string())));
+    ASSERT_TRUE(adobe);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(kRgb);
+    document->SetColorType(-1);
+    document->SetSize(ISize(60, 40));
+    document->SetProfile(adobe);
+    Layer::ptr_t shape = shapesLayer(QStringLiteral("Shape"), Pelor::DPoint(15, 10), [](ShapesLayer::sDataHolder& d) {
+        d.fill.mode = 1;
+        d.fill.color = rgb(200, 40, 10);
+    });
+    OuterGlow* glow = new OuterGlow();
+    glow->params.combiner = LayerCombiner::ptr_t(new LayerCombiner());
+    glow->params.combiner->SetOpacity(1.0f);
+    glow->params.color = rgb(200, 40, 10);
+    glow->params.spread = 100;
+    glow->params.range = 100;
+    glow->params.size = 3;
+    shape->EffectsRW().push_back(LayerEffect::ptr_t(glow));
+    document->AddLayer(shape, 0, 0, 1);
+    PixelPlane::ptr_t composite = patternPlane(kRgb, -1, ISize(60, 40), 6);
+    composite->setProfile(adobe);
+
+    LoadedDocument loaded = loadDocument(saveDocument(document, *composite, 1, true, true), true);
+    ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+    const Pelor::CMM::cProfile::ptr_t space = loaded.document->Profile();
+    ASSERT_TRUE(space);
+    EXPECT_FALSE(Pelor::CMM::MatchesSRGB(*space)) << "the document's own profile is kept";
+    const auto& top = loaded.document->Root()->Children();
+    ASSERT_EQ(top.size(), 1u);
+    const auto* back = dynamic_cast<const ShapesLayer*>(top[0].get());
+    ASSERT_TRUE(back && back->Data());
+    ASSERT_EQ(back->Effects().size(), 1u);
+    const auto* glowBack = dynamic_cast<const OuterGlow*>(back->Effects()[0].get());
+    ASSERT_TRUE(glowBack);
+    EXPECT_EQ(back->Data()->fill.color.profile.get(), space.get());
+    EXPECT_EQ(glowBack->params.color.profile.get(), space.get());
+    const PixelPlane drawn = CompositeDocuments(loaded.list);
+    ASSERT_EQ(drawn.size(), ISize(60, 40));
+    const std::vector<float> samples = rgbaFloats(drawn);
+    const auto at = [&](int x, int y) {
+        const size_t p = size_t(y * 60 + x) * 4;
+        return std::array<float, 4>{samples[p], samples[p + 1], samples[p + 2], samples[p + 3]};
+    };
+    // The shape spans x 15 to 45, y 10 to 30; the ring reaches 3 pixels out.
+    // Within a level of each other (the shape's coverage and the glow's mask
+    // round apart); the colour taken in sRGB instead would be (172, 44, 20)
+    // in the document's space, as Little CMS converts it.
+    const std::array<float, 4> inside = at(30, 20), ring = at(13, 20);
+    for (size_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(inside[c] * 255, ring[c] * 255, 1.0) << "channel " << c;
+    EXPECT_EQ(inside[3], 1.0f);
 }
 
 // Without editable shapes a shapes layer goes out as the pixels it renders;

@@ -47,6 +47,8 @@ struct Record {
     // Overrides the length the record gives its extra data (-1: the real one).
     int64_t extraLength = -1;
     QByteArray signature = "8BIM";
+    QByteArray blendKey = "norm";
+    uint8_t clipping = 0;
     // Overrides the channel count the record gives (-1: the real one).
     int channelCount = -1;
     // Overrides the bytes of raw data per channel (-1: the rectangle's).
@@ -88,7 +90,7 @@ QByteArray recordBytes(const Record& r)
     b.u16(uint32_t(r.channelCount < 0 ? int(r.channels.size()) : r.channelCount));
     for (int16_t id : r.channels)
         b.u16(uint16_t(id)).u32(uint32_t(r.block.isEmpty() ? 2 + pixelsOf(r) : uint64_t(r.block.size())));
-    b.raw(r.signature).text("norm").u8(255).u8(0).u8(8).u8(0);
+    b.raw(r.signature).raw(r.blendKey).u8(255).u8(r.clipping).u8(8).u8(0);
     const QByteArray extra = r.maskBlock + r.rangesBlock + pascalName(r.name) + r.tagged;
     b.u32(r.extraLength < 0 ? uint32_t(extra.size()) : uint32_t(r.extraLength)).raw(extra);
     return b.data;
@@ -116,7 +118,7 @@ QByteArray layeredFile(const std::vector<Record>& records, const QByteArray& glo
                        const QByteArray& resources = {}, int countAbove = 0, uint16_t depth = 8)
 {
     Bytes info;
-    info.u16(uint32_t(records.size() + countAbove));
+    info.u16(uint32_t(int(records.size()) + countAbove));
     for (const Record& r : records)
         info.raw(recordBytes(r));
     for (const Record& r : records)
@@ -296,12 +298,25 @@ QByteArray withHeader(uint16_t channels, uint32_t h, uint32_t w, uint16_t mode, 
 
 const HostileCase kCases[] = {
     // Header sizes and channel counts, refused before anything is allocated.
-    {"zero width", [] { return withHeader(3, 4, 0, 3); }, "Damaged file!", ""},
-    {"psd side above 30000", [] { return withHeader(3, 4, 30001, 3); }, "Damaged file!", ""},
-    {"psb side above 300000", [] { return withHeader(3, 4, 300001, 3, 2); }, "Damaged file!", ""},
-    {"psb area above the cap", [] { return withHeader(3, 200000, 200000, 3, 2); }, "Damaged file!", ""},
-    {"no channels", [] { return withHeader(0, 4, 4, 3); }, "Damaged file!", ""},
-    {"57 channels", [] { return withHeader(57, 4, 4, 3); }, "Damaged file!", ""},
+    {"zero width", [] { return withHeader(3, 4, 0, 3); },
+     "Damaged file! (header: a picture of 0 x 4 pixels, where a PSD holds 1 to 30,000 a side and 1,073,741,824 in all)",
+     ""},
+    {"psd side above 30000", [] { return withHeader(3, 4, 30001, 3); },
+     "Damaged file! (header: a picture of 30,001 x 4 pixels, where a PSD holds 1 to 30,000 a side and 1,073,741,824 "
+     "in all)",
+     ""},
+    {"psb side above 300000", [] { return withHeader(3, 4, 300001, 3, 2); },
+     "Damaged file! (header: a picture of 300,001 x 4 pixels, where a PSB holds 1 to 300,000 a side and 1,073,741,824 "
+     "in all)",
+     ""},
+    {"psb area above the cap", [] { return withHeader(3, 200000, 200000, 3, 2); },
+     "Damaged file! (header: a picture of 200,000 x 200,000 pixels, where a PSB holds 1 to 300,000 a side and "
+     "1,073,741,824 in all)",
+     ""},
+    {"no channels", [] { return withHeader(0, 4, 4, 3); },
+     "Damaged file! (header: 0 channels, where the format holds 1 to 56)", ""},
+    {"57 channels", [] { return withHeader(57, 4, 4, 3); },
+     "Damaged file! (header: 57 channels, where the format holds 1 to 56)", ""},
     // An indexed file's palette is 768 bytes.
     {"indexed palette of 767 bytes",
      [] {
@@ -309,15 +324,16 @@ const HostileCase kCases[] = {
          b.u32(767).zeros(767).u32(0).u32(0).u16(0).zeros(16);
          return b.data;
      },
-     "Damaged file!", ""},
+     "Damaged file! (colour mode data: an indexed picture with 767 bytes of palette, not 768)", ""},
     // Truncated merged image data is a read error, never stale rows.
     {"merged image cut short",
      [] {
          QByteArray b = withHeader(3, 4, 4, 3);
          return b.left(b.size() - 40);
      },
-     "Read error!", ""},
-    {"merged image missing", [] { return withHeader(3, 4, 4, 3).left(26 + 12); }, "Read error!", ""},
+     "Read error! (merged image: 4 rows of 4 bytes in 3 channels from byte 40 pass the end of the file's 64)", ""},
+    {"merged image missing", [] { return withHeader(3, 4, 4, 3).left(26 + 12); },
+     "Read error! (merged image: at byte 38 of the file's 38)", ""},
     // Resource walks: a block claiming more than its section ends the walk,
     // fewer than 12 bytes left end it too; the layers still load.
     {"resource claiming past its section",
@@ -340,7 +356,9 @@ const HostileCase kCases[] = {
          r.rangesBlock = Bytes().u32(0x7FFFFFF0u).zeros(8).data;
          return layeredFile({r});
      },
-     "Damaged file!", ""},
+     "Damaged file! (layer records, record 1 of 1: 2,147,483,632 bytes at byte 110 pass the end of their block at "
+     "byte 126)",
+     ""},
     {"100 channel ranges read 56 and seek past the rest",
      [] {
          Record r;
@@ -359,7 +377,9 @@ const HostileCase kCases[] = {
          r.bottom = INT32_MAX;
          return layeredFile({r});
      },
-     "Damaged file!", ""},
+     "Damaged file! (layer records: record 1 has the rectangle (0, -2147483648) to (3, 2147483647), beyond the 30,000 "
+     "pixels a side and 1,073,741,824 pixels in all a layer may have)",
+     ""},
     // A rectangle without area (its right or bottom at or before its left or
     // top) holds no pixels: the layer loads empty, the file with it. One 0
     // wide and 2 tall made a plane of that size, whose compaction crashed.
@@ -459,7 +479,8 @@ const HostileCase kCases[] = {
     {"shape reaching 100 document sizes away",
      [] { return layeredFile({shapeRecord(-100, -100, 100, -100, 0, 100)}); }, nullptr, "Shape"},
     // The layer tree.
-    {"folder without a divider", [] { return layeredFile({Record(), folder("G")}); }, "Damaged file!", ""},
+    {"folder without a divider", [] { return layeredFile({Record(), folder("G")}); },
+     "Damaged file! (layer records: record 2 is a group's folder with no divider below it)", ""},
     {"divider, two layers, folder",
      [] {
          Record a, b;
@@ -474,7 +495,7 @@ const HostileCase kCases[] = {
          a.name = "A";
          return layeredFile({Record(), divider(), a});
      },
-     nullptr, "[A],Layer"},
+     nullptr, "A,Layer"},
 };
 
 // A merged image whose rows the file does not hold is refused before its
@@ -493,9 +514,14 @@ TEST(PsdHostileMerged, RowsTheFileDoesNotHoldAreRefusedBeforeThePlaneIsMade)
     const struct {
         const char* what;
         QByteArray bytes;
+        const char* error;
     } cases[] = {
-        {"raw rows absent", withHeader(3, 3000, 300000, 3, 2)},
-        {"packed rows listed past the end", packed(4690)},
+        {"raw rows absent", withHeader(3, 3000, 300000, 3, 2),
+         "Read error! (merged image: 3,000 rows of 300,000 bytes in 3 channels from byte 44 pass the end of the "
+         "file's 108)"},
+        {"packed rows listed past the end", packed(4690),
+         "Read error! (merged image: its row counts give 42,210,000 bytes of rows, more than the 64 the file holds "
+         "after them)"},
     };
     for (const auto& c : cases) {
         MemoryFile memory(c.bytes, 2);
@@ -505,12 +531,12 @@ TEST(PsdHostileMerged, RowsTheFileDoesNotHoldAreRefusedBeforeThePlaneIsMade)
             memory.file->ReadMergedImage(plane, 1);
             ADD_FAILURE() << c.what << ": read";
         } catch (const FileFormatError& e) {
-            EXPECT_EQ(e.m_message.toStdString(), "Read error!") << c.what;
+            EXPECT_EQ(e.m_message.toStdString(), c.error) << c.what;
         }
         EXPECT_TRUE(plane.size().isEmpty()) << c.what << ": a plane of " << plane.width() << " x " << plane.height();
         const LoadedDocument loaded = loadDocument(c.bytes);
         EXPECT_FALSE(loaded.ok) << c.what;
-        EXPECT_EQ(loaded.error.toStdString(), "Read error!") << c.what;
+        EXPECT_EQ(loaded.error.toStdString(), c.error) << c.what;
     }
 }
 
@@ -585,13 +611,9 @@ TEST(PsdDamage, ChannelDataCutShortLoadsWhatWasReadAndIsReported)
     const QByteArray cut = whole.left(at + perChannel + 2 + 3);
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "cut" : "whole");
-        QByteArray data = damaged ? cut : whole;
-        QBuffer in(&data);
-        FileFormatPSD format;
-        NamedDocumentList list;
-        ASSERT_TRUE(format.LoadData(&in, list, nullptr)) << format.m_error.toStdString();
-        ASSERT_EQ(list.documents.size(), 1u);
-        const auto& children = list.documents.front().document->Root()->Children();
+        const LoadedDocument loaded = loadDocument(damaged ? cut : whole, false);
+        ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+        const auto& children = loaded.document->Root()->Children();
         ASSERT_EQ(children.size(), 1u);
         ASSERT_TRUE(children.front()->GetPlane());
         const Pelor::DataStorage::PixelPlane& plane = *children.front()->GetPlane();
@@ -600,14 +622,14 @@ TEST(PsdDamage, ChannelDataCutShortLoadsWhatWasReadAndIsReported)
         const QByteArray alpha = planeBytes(plane, 0x2000);
         EXPECT_EQ(alpha, QByteArray(6, char(10)));
         if (!damaged) {
-            EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(' ').toStdString();
+            EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(' ').toStdString();
             EXPECT_EQ(red, QByteArray(6, char(70)));
             continue;
         }
         EXPECT_EQ(red, QByteArray(3, char(70)) + QByteArray(3, '\0'));
         EXPECT_EQ(planeBytes(plane, 0x18), QByteArray(12, '\0')) << "green and blue were not in the file";
         // Red came short, green and blue are not in the file at all.
-        EXPECT_EQ(format.m_warnings,
+        EXPECT_EQ(loaded.warnings,
                   QStringList({QStringLiteral("layer channel data: Read error! (the rows not read stay empty)"),
                                QStringLiteral("layer channel data: the file ends before it (the channel stays empty)"),
                                QStringLiteral("layer channel data: the file ends before it (the channel stays empty)")}));
@@ -677,6 +699,31 @@ QByteArray maskRecord(int32_t top, int32_t left, int32_t bottom, int32_t right)
         .u8(0).u16(0).data;
 }
 
+// A 4 x 4 layer of alpha 255 and colour 200, 90, 30 over the opaque layer,
+// its blend key, clipping byte and channel ids as given.
+QByteArray layerOverOpaque(const char* blendKey, uint8_t clipping = 0, std::vector<int16_t> channels = {-1, 0, 1, 2},
+                           std::vector<uint8_t> values = {255, 200, 90, 30})
+{
+    Record r = opaqueLayer();
+    r.name = "top";
+    r.blendKey = blendKey;
+    r.clipping = clipping;
+    r.channels = std::move(channels);
+    r.values = std::move(values);
+    return layeredFile({opaqueLayer(), r});
+}
+
+// A group of two layers over the opaque layer, its folder record of the
+// section type given (1 an open folder, 3 a divider).
+QByteArray groupOverOpaque(uint32_t folderType)
+{
+    Record a = opaqueLayer(), b;
+    a.name = "A";
+    a.values = {255, 10, 200, 10};
+    b.name = "B";
+    return layeredFile({opaqueLayer(), divider(), a, b, folder("G", folderType)});
+}
+
 // A gradient fill over a triangle covering the page's upper left half,
 // above an opaque layer.
 QByteArray gradientFile(const QByteArray& body)
@@ -701,7 +748,8 @@ const DamagedCase kDamagedCases[] = {
          r.channelCount = 56;
          return layeredFile({r, Record()});
      },
-     "Damaged file!", nullptr},
+     "Damaged file! (layer records, record 1 of 2: 352 bytes at byte 62 pass the end of their block at byte 256)",
+     nullptr},
     {"second record claiming 56 channels",
      [] {
          Record r;
@@ -843,12 +891,66 @@ const DamagedCase kDamagedCases[] = {
          return b.data;
      },
      "Unsupported compression: 7", nullptr},
+    // Records damaged in one field, read with damage and drawn as the sound
+    // record nearest them: a channel listed under an id the mode does not
+    // have, or twice (its data dropped, the colour channel it stood for
+    // empty); a group whose folder record says "divider" (read as the
+    // folder); a layer with a group's blend key, or a key that names no
+    // mode (drawn as Normal); a clipping byte other than 0 and 1 (read as
+    // clipped); a layer count of 0 over real records (the merged image
+    // shown, as for a file without layers); vector-mask knots all at the
+    // fixed-point extreme (the shape encloses nothing).
+    {"green channel listed under id 3", [] { return layerOverOpaque("norm", 0, {-1, 0, 3, 2}); }, nullptr,
+     "layer channels: record 2 lists channel 3, which the file's colour mode does not have (its data is dropped)",
+     [] { return layerOverOpaque("norm", 0, {-1, 0, 1, 2}, {255, 200, 0, 30}); }},
+    {"green channel listed under id 0 a second time", [] { return layerOverOpaque("norm", 0, {-1, 0, 0, 2}); },
+     nullptr, "layer channels: record 2 of 4 x 4 pixels lists no channel 1 (it stays empty)",
+     [] { return layerOverOpaque("norm", 0, {-1, 0, 1, 2}, {255, 200, 0, 30}); }},
+    {"group folder record saying divider", [] { return groupOverOpaque(3); }, nullptr,
+     "layer records: record 5 says it ends a group where the group of the divider record 2 opens (it is read as "
+     "the group's folder)",
+     [] { return groupOverOpaque(1); }},
+    {"layer with the blend key pass", [] { return layerOverOpaque("pass"); }, nullptr,
+     "layer records: record 2, a layer, has the blend key \"pass\" of a group (it is drawn as Normal)",
+     [] { return layerOverOpaque("norm"); }},
+    {"layer with the blend key Norm", [] { return layerOverOpaque("Norm"); }, nullptr,
+     "layer records: record 2 has the blend key \"Norm\", which names no mode (it is drawn as Normal)",
+     [] { return layerOverOpaque("norm"); }},
+    {"clipping byte 255", [] { return layerOverOpaque("norm", 255); }, nullptr,
+     "layer records: record 2 has the clipping byte 255, where the format has 0 and 1 (it is read as clipped)",
+     [] { return layerOverOpaque("norm", 1); }},
+    {"divider whose folder never comes",
+     [] {
+         Record a = opaqueLayer();
+         a.name = "A";
+         a.values = {255, 10, 200, 10};
+         return layeredFile({opaqueLayer(), divider(), a});
+     },
+     nullptr, "layer records: the divider record 2 ends a group that no record above it opens (it is dropped)",
+     [] {
+         Record a = opaqueLayer();
+         a.name = "A";
+         a.values = {255, 10, 200, 10};
+         return layeredFile({opaqueLayer(), a});
+     }},
+    {"layer count 0 over two records", [] { return layeredFile({opaqueLayer(), Record()}, {}, {}, -2); }, nullptr,
+     "layer records: the layer count is 0, yet", [] { return layeredFile({}); }},
+    {"vector-mask knots at the fixed-point extreme",
+     [] {
+         const double most = 2147483647.0 / 16777216.0;
+         return layeredFile({opaqueLayer(), shapeRecord(most, -128, most, -128, most, -128)});
+     },
+     nullptr,
+     "vector mask: the \"vmsk\" block of record 2: subpath 1 has its 3 knots on the one point (512.0, -512.0) and "
+     "encloses nothing",
+     [] { return layeredFile({opaqueLayer()}); }},
     // Group nesting is limited (the tree is built by recursion); deeper
     // nesting is refused in the words of that limit.
     {"groups nested 300 deep",
      [] {
          std::vector<Record> records(300, divider());
          records.push_back(Record());
+         records.insert(records.end(), 300, folder("G"));
          return layeredFile(records);
      },
      "Unsupported nesting: layer groups more than 256 deep", nullptr},
@@ -858,31 +960,11 @@ void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 class PsdDamaged : public ::testing::TestWithParam<DamagedCase> {};
 
-// A file loaded as the converter loads it (the option word clear).
-struct ConverterLoad {
-    bool ok = false;
-    QString error;
-    QStringList warnings;
-    NamedDocumentList list;
-};
-
-ConverterLoad converterLoad(const QByteArray& bytes)
-{
-    QByteArray data = bytes;
-    QBuffer in(&data);
-    FileFormatPSD format;
-    ConverterLoad loaded;
-    loaded.ok = format.LoadData(&in, loaded.list, nullptr);
-    loaded.error = format.m_error;
-    loaded.warnings = format.m_warnings;
-    return loaded;
-}
-
 TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReportedOrDrawnAsASoundReaderDraws)
 {
     const DamagedCase& c = GetParam();
     const QByteArray bytes = c.make();
-    ConverterLoad loaded = converterLoad(bytes);
+    LoadedDocument loaded = loadDocument(bytes, false);
     if (c.error) {
         EXPECT_FALSE(loaded.ok);
         EXPECT_EQ(loaded.error.toStdString(), c.error);
@@ -897,7 +979,7 @@ TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReportedOrDrawnAsASoundReaderDraws)
     const PixelPlane ours = CompositeDocuments(loaded.list);
     ASSERT_FALSE(ours.size().isEmpty());
     if (c.drawnAs) {
-        ConverterLoad intact = converterLoad(c.drawnAs());
+        LoadedDocument intact = loadDocument(c.drawnAs(), false);
         ASSERT_TRUE(intact.ok) << intact.error.toStdString();
         EXPECT_TRUE(intact.warnings.isEmpty()) << intact.warnings.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Pelor::Test::Native::planesIdentical(ours, CompositeDocuments(intact.list)));
@@ -923,14 +1005,15 @@ TEST(PsdDamage, ALayerCountAboveTheRecordsKeepsTheRecordsAndTheirPixels)
     Record a, b;
     a.name = "A";
     b.name = "B";
-    QByteArray data = layeredFile({a, b}, {}, {}, 1);
-    QBuffer in(&data);
-    FileFormatPSD format;
-    NamedDocumentList list;
-    ASSERT_TRUE(format.LoadData(&in, list, nullptr)) << format.m_error.toStdString();
-    EXPECT_EQ(format.m_warnings, QStringList(QStringLiteral("layer records: record 3 of 3 cannot be read (Damaged "
-                                                            "file!): it and the records after it are dropped")));
-    const auto& children = list.documents.front().document->Root()->Children();
+    const LoadedDocument loaded = loadDocument(layeredFile({a, b}, {}, {}, 1), false);
+    ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+    // Record 3 is read from the channel data: samples of 10 and 70.
+    EXPECT_EQ(loaded.warnings,
+              QStringList(QStringLiteral("layer records: record 3 of 3 cannot be read, it and the records after it are "
+                                         "dropped: Damaged file! (layer records: record 3 has the rectangle "
+                                         "(168430090, 2570) to (1179010630, 17990), beyond the 30,000 pixels a side "
+                                         "and 1,073,741,824 pixels in all a layer may have)")));
+    const auto& children = loaded.document->Root()->Children();
     ASSERT_EQ(children.size(), 2u);
     for (const auto& layer : children) {
         SCOPED_TRACE(layer->Name().toStdString());

@@ -178,15 +178,29 @@ TEST(PsdRead, LayerRecordsOfAnImageMagickListMatchPsdTools)
                          QStringLiteral("set"), QStringLiteral("-repage"),
                          QStringLiteral("+30+25"), QStringLiteral(")"), QStringLiteral("-depth"), QStringLiteral("8"),
                          made}));
-    // ImageMagick writes the blend key "mron", which psd-tools refuses: the
-    // file as made is the unknown-key case (Normal); the patched one goes to
-    // psd-tools.
+    // ImageMagick writes its blend keys with their bytes reversed ("mron"
+    // for "norm"), which psd-tools refuses: read as Normal without damage;
+    // the patched file goes to psd-tools.
     QByteArray bytes = readAll(made);
     ASSERT_TRUE(bytes.contains("8BIMmron"));
-    MemoryFile unknown(bytes);
-    readHeaderToLayers(*unknown.file);
-    ASSERT_EQ(unknown.file->layerRecords.size(), 2u);
-    EXPECT_EQ(unknown.file->layerRecords[1].blendMode, 2);
+    MemoryFile reversed(bytes);
+    readHeaderToLayers(*reversed.file);
+    ASSERT_EQ(reversed.file->layerRecords.size(), 2u);
+    EXPECT_EQ(reversed.file->layerRecords[1].blendMode, 2);
+    EXPECT_TRUE(reversed.file->m_damage.isEmpty()) << reversed.file->m_damage.join(' ').toStdString();
+    // Its Multiply is " lum".
+    const QString multiplied = dir.filePath(QStringLiteral("multiplied.psd"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:red"), QStringLiteral("("),
+                         QStringLiteral("-size"), QStringLiteral("4x4"), QStringLiteral("xc:blue"),
+                         QStringLiteral("-compose"), QStringLiteral("Multiply"), QStringLiteral(")"),
+                         QStringLiteral("-depth"), QStringLiteral("8"), multiplied}));
+    const QByteArray multipliedBytes = readAll(multiplied);
+    ASSERT_TRUE(multipliedBytes.contains("8BIM lum"));
+    MemoryFile multiply(multipliedBytes);
+    readHeaderToLayers(*multiply.file);
+    ASSERT_EQ(multiply.file->layerRecords.size(), 1u);
+    EXPECT_EQ(multiply.file->layerRecords[0].blendMode, 11);
     bytes.replace("8BIMmron", "8BIMnorm");
     const QString path = dir.filePath(QStringLiteral("layers.psd"));
     QFile out(path);
@@ -397,9 +411,13 @@ TEST(PsdRead, CancellingStopsTheMergedImageAndTruncatedDataIsAReadError)
     EXPECT_FALSE(cancelled.ok);
     EXPECT_EQ(cancelled.error, QStringLiteral("Canceled by user"));
 
-    // Cut inside the header, and inside the merged image's rows.
-    EXPECT_EQ(loadBytes(bytes.left(20)).error, QStringLiteral("Read error!"));
-    EXPECT_EQ(loadBytes(bytes.left(bytes.size() - 7)).error, QStringLiteral("Read error!"));
+    // Cut inside the header, and inside the merged image's rows (3 channels
+    // of 100 rows of 200 bytes after the 40 bytes before them): each refusal
+    // says where.
+    EXPECT_EQ(loadBytes(bytes.left(20)).error, QStringLiteral("Read error! (header: at byte 20 of the file's 20)"));
+    EXPECT_EQ(loadBytes(bytes.left(bytes.size() - 7)).error,
+              QStringLiteral("Read error! (merged image: 100 rows of 200 bytes in 3 channels from byte 40 pass the end "
+                             "of the file's 60,033)"));
 }
 
 } // namespace

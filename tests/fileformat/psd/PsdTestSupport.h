@@ -132,6 +132,36 @@ inline std::vector<float> rgbaFloats(const DataStorage::PixelPlane& plane)
     return out;
 }
 
+// The RMSE of two pictures of RGBA samples 0..1 over white (the colour
+// samples composited onto white by their alpha).
+inline double rmseOverWhite(const std::vector<float>& x, const std::vector<float>& y)
+{
+    if (x.size() != y.size() || x.empty())
+        return 1.0;
+    double sum = 0;
+    for (size_t p = 0; p < x.size(); p += 4)
+        for (size_t c = 0; c < 3; ++c) {
+            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
+            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
+            sum += (u - v) * (u - v);
+        }
+    return std::sqrt(sum / double(x.size() / 4 * 3));
+}
+
+inline double rmseOverWhite(const DataStorage::PixelPlane& a, const DataStorage::PixelPlane& b)
+{
+    return rmseOverWhite(rgbaFloats(a), rgbaFloats(b));
+}
+
+// 8-bit RGBA samples as floats 0..1.
+inline std::vector<float> rgbaFloats(const QByteArray& samples)
+{
+    std::vector<float> out(size_t(samples.size()));
+    for (int i = 0; i < samples.size(); ++i)
+        out[size_t(i)] = uint8_t(samples[i]) / 255.0f;
+    return out;
+}
+
 // A gradient as a fill descriptor gives it, in double precision: its
 // shape ("Lnr " 0, "Rflc" 3), angle in degrees and colour stops (location
 // 0..1, samples 0..255), evaluated as the gradient renderer evaluates a
@@ -266,9 +296,10 @@ struct MemoryWriter {
 };
 
 // Layered documents saved and loaded through the formats in memory, with
-// bit 1 of the option word (editable text and shapes) set or clear.
+// bit 1 of the option word (editable text and shapes) set or clear, with
+// the document's profile embedded when asked for.
 inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, const DataStorage::PixelPlane& composite,
-                               uint16_t version, bool editable = true)
+                               uint16_t version, bool editable = true, bool profile = false)
 {
     Document::FileFormat::FileFormatPSD psd;
     Document::FileFormat::FileFormatPSB psb;
@@ -279,6 +310,7 @@ inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, co
         &format, 2, document->ColorType(), format.Capabilities(), 0, QStringLiteral("PsdTest"), version, false));
     options->SetUsedLayers(true);
     options->SetUsedAlpha(true);
+    options->SetUsedProfile(profile);
     Document::NamedDocumentList list;
     list.documents.push_back(Document::NamedDocument{document, QString()});
     list.current = 0;
@@ -292,9 +324,15 @@ inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, co
     return bytes;
 }
 
+// A layered load: its result, error text and warnings (the damage a load
+// read with damage tells), the documents, and the one document when there
+// is exactly one. Loaded as the converter loads (bit 1 clear) unless
+// editable text and shapes are asked for.
 struct LoadedDocument {
     bool ok = false;
     QString error;
+    QStringList warnings;
+    Document::NamedDocumentList list;
     Document::DocumentData::ptr_t document;
 };
 
@@ -305,12 +343,12 @@ inline LoadedDocument loadDocument(const QByteArray& bytes, bool editable = true
     Document::FileFormat::FileFormatPSD format;
     if (editable)
         format.m_options |= 2;
-    Document::NamedDocumentList list;
     LoadedDocument loaded;
-    loaded.ok = format.LoadData(&in, list, nullptr);
+    loaded.ok = format.LoadData(&in, loaded.list, nullptr);
     loaded.error = format.m_error;
-    if (loaded.ok && list.documents.size() == 1)
-        loaded.document = list.documents.front().document;
+    loaded.warnings = format.m_warnings;
+    if (loaded.ok && loaded.list.documents.size() == 1)
+        loaded.document = loaded.list.documents.front().document;
     return loaded;
 }
 

@@ -1,8 +1,10 @@
 // libFuzzer harness of the PSD block formats on their own: the first byte
 // chooses descriptors, engine data, an image-resource section (paths,
-// guides, thumbnails and the rest, into a metadata tree), the path records
-// of a vector mask, the pattern records of a "Patt" block or an old-style
-// "lrFX" effects block; the rest of the input is the block. Descriptors and
+// guides, thumbnails and the rest, into a metadata tree), path records read
+// as a path resource or as a vector mask (with its initial fill and the
+// subpaths whose knots lie on one point), the pattern records of a "Patt"
+// block or an old-style "lrFX" effects block; the rest of the input is the
+// block. Descriptors and
 // old effects are also read as a layer's effects, whose descriptor is built
 // again. Whatever was read is written back where a writer exists, as a save
 // would.
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     QByteArray bytes(reinterpret_cast<const char*>(data) + 1, int(size - 1));
-    const int kind = data[0] % 6;
+    const int kind = data[0] % 7;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QByteArray written;
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default: {
             Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
             Pelor::DPoint origin;
-            file.ReadPathRecords(paths, origin, uint64_t(bytes.size()));
+            file.ReadPathRecords(paths, origin, uint64_t(bytes.size()), kind == 6);
             if (paths)
                 writer.WritePathRecords(*paths, Pelor::DAffineTransform());
             break;
