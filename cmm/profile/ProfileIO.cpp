@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -70,6 +71,7 @@ bool cProfile::LoadFromFile(const QString& path)
 
 bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
 {
+    readBytes.clear();
     QIODevice* device = stream.device();
     if (!device)
         return false;
@@ -181,7 +183,33 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
         SetTag(e.signature, std::move(record), true);
     }
     UpdateMediaPoints(0xFFFFFFFF);
+    keepReadBytes(stream, base, size, available);
     return true;
+}
+
+// The profile's bytes as its header counts them, when the device can give
+// them again and holds them all; a profile whose size field claims more than
+// there is gets rewritten instead.
+void cProfile::keepReadBytes(QDataStream& stream, qint64 base, quint32 size, qint64 available)
+{
+    QIODevice* device = stream.device();
+    if (device->isSequential() || qint64(size) > available || !device->seek(base))
+        return;
+    QByteArray bytes = device->read(qint64(size));
+    if (bytes.size() == int(size))
+        readBytes = std::move(bytes);
+}
+
+// Whether the header fields are still those of the bytes read (the builders
+// and the generators set them directly).
+bool cProfile::headerIsReadBytes() const
+{
+    if (readBytes.size() < 128)
+        return false;
+    const auto word = [&](int at) { return qFromBigEndian<quint32>(readBytes.constData() + at); };
+    return word(4) == cmmType && word(8) == version && word(12) == deviceClass && word(16) == colorSpace
+        && word(20) == pcs && word(40) == platform && word(44) == flags && word(48) == manufacturer
+        && word(52) == model && word(56) == attributes && word(64) == renderingIntent && word(80) == creator;
 }
 
 bool cProfile::SaveToDevice(QIODevice* device)
@@ -202,6 +230,13 @@ bool cProfile::SaveToStream(QDataStream& out)
 {
     if (!out.device())
         return false;
+    if (!readBytes.isEmpty() && headerIsReadBytes()) {
+        if (out.writeRawData(readBytes.constData(), readBytes.size()) != readBytes.size()) {
+            out.setStatus(QDataStream::WriteFailed);
+            return false;
+        }
+        return out.status() == QDataStream::Ok;
+    }
     // The profile is built in memory, where the directory is filled in behind
     // its tags and the version 4 identifier is digested from the bytes, and
     // goes to the stream's device in one write: that device need neither
