@@ -177,8 +177,10 @@ public:
     virtual void PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
                                         const DataStorage::PixelPlane& plane);
     // Hands the plane and the document's metadata to the save record
-    // (shared; the plane carries its own profile, the profile argument is
-    // for formats that store it apart).
+    // (shared). A plane with a profile of its own keeps it; one without (a
+    // layer's plane, whose colours are the document's) takes the profile
+    // given when it fits the plane's colour model, so that one-layer
+    // documents keep their profile as composited ones do.
     virtual void SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
                                  const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata);
     // Converts the record's plane to the model, depth and profile the format

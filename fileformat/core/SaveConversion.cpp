@@ -215,12 +215,14 @@ void FileFormatBase::LostPlaneFeatures(const DataStorage::PixelPlane& plane, con
 }
 
 void FileFormatBase::SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
-                                     const CMM::cProfile::ptr_t&, const MetaData::ptr& metadata)
+                                     const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata)
 {
-    if (options) {
-        options->m_plane = plane;
-        options->m_metadata = metadata;
-    }
+    if (!options)
+        return;
+    options->m_plane = plane;
+    if (!plane.profile() && profile && plane.isProfileSuitable(profile))
+        options->m_plane.setProfile(profile);
+    options->m_metadata = metadata;
 }
 
 void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)

@@ -494,8 +494,7 @@ void FileFormatPelor::SetPlaneForSave(const FileSaveOptionsPtr& options, const D
     auto* pelor = dynamic_cast<FileSaveOptionsPelor*>(options.get());
     if (!pelor)
         return;
-    pelor->m_plane = plane;
-    pelor->m_metadata = metadata;
+    FileFormatBase::SetPlaneForSave(options, plane, profile, metadata);
     const DataStorage::PixelPlane::ptr_t shared(new DataStorage::PixelPlane(plane));
     pelor->m_documents.push_back(MakePlaneDocumentStruct(shared, profile, metadata));
     pelor->m_currentDocument = 0;
