@@ -163,12 +163,24 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
     if (!description)
         return false;
     const QString& text = *description;
+    // A description names a built-in profile; the profile is taken for it
+    // only when it holds its colours (the description may lie).
+    const auto takeBuiltIn = [&](const QString& name) {
+        const CMM::cProfile::ptr_t builtIn = named(name);
+        if (builtIn && CMM::SameColors(*profile, *builtIn))
+            profile = builtIn;
+        else
+            qCDebug(logCategory(),
+                    "The profile \"%s\" does not hold the colours of the built-in one it names (its colorants, white "
+                    "point or tone curves differ): it is kept",
+                    qUtf8Printable(text));
+    };
     switch (model) {
     case 1:
         if (text == QLatin1String("Gray Gamma 2.2")) {
-            profile = named(QStringLiteral("*Gray_2.2"));
+            takeBuiltIn(QStringLiteral("*Gray_2.2"));
         } else if (text == QLatin1String("Gray Gamma 1.8")) {
-            profile = named(QStringLiteral("*Gray_1.8"));
+            takeBuiltIn(QStringLiteral("*Gray_1.8"));
         } else if (text == QLatin1String("Gray D50 virtual profile")) {
             const QString shared = QStringLiteral("-Gray D50 virtual profile");
             if (manager && manager->HasProfile(shared))
@@ -178,17 +190,9 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
         }
         break;
     case 2:
-        // The description alone does not make a profile sRGB: linear working
-        // spaces are named "sRGB linear ...". Only one with sRGB's colorants,
-        // white and curves is taken for the built-in profile.
-        if (text.left(4) == QLatin1String("sRGB")) {
-            if (CMM::MatchesSRGB(*profile))
-                profile = named(cManagerCMM_Profile::DefaultProfileName(2));
-            else
-                qCDebug(logCategory(),
-                        "The profile \"%s\" is not sRGB (its colorants, white point or tone curves differ): it is kept",
-                        qUtf8Printable(text));
-        }
+        // Linear working spaces are named "sRGB linear ...".
+        if (text.left(4) == QLatin1String("sRGB"))
+            takeBuiltIn(cManagerCMM_Profile::DefaultProfileName(2));
         break;
     case 3:
         if (text == QLatin1String("CMYK virtual profile"))
