@@ -87,6 +87,10 @@ public:
     // identifier kept, nothing rounded). Empty for built profiles, and once
     // a tag or a header field has changed.
     const QByteArray& ReadBytes() const { return readBytes; }
+    // Why the last load failed, in words that name the part of the data and
+    // what is wrong with it ("its rTRC tag is cut short"); empty after a
+    // load that succeeded.
+    const QString& LoadProblem() const { return loadProblem; }
 
     // Header fields.
     uint32_t deviceClass = 0xFFFFFFFF;
@@ -115,6 +119,7 @@ private:
 
     TagMap tags;
     QByteArray readBytes;
+    QString loadProblem;
 };
 
 // The engine's profile behind a plane's or pyramid's profile handle: pixel

@@ -1,6 +1,7 @@
 #include "cmm/core/MD5.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
+#include "cmm/transform/ProfileUse.h"
 #include "tests/cmm/common/IccBuilder.h"
 #include "tests/cmm/common/Lcms.h"
 #include "tests/cmm/common/ProfileSaving.h"
@@ -464,6 +465,66 @@ TEST(ProfileIO, ChadSizeAndUnknownTags)
 
     b.tags[0].size = 56;
     EXPECT_FALSE(load(b.build()));
+}
+
+// A load that fails tells why in words that name the part of the data and
+// what is wrong with it; a load that succeeds clears them. Whether pictures
+// can be converted through a profile read whole is told as plainly.
+TEST(ProfileIO, AFailedLoadAndAnUnusableProfileTellWhatIsWrong)
+{
+    IccBuilder good;
+    good.add("rXYZ", xyzTag(0.4361, 0.2225, 0.0139)).add("gXYZ", xyzTag(0.3851, 0.7169, 0.0971));
+    good.add("bXYZ", xyzTag(0.1431, 0.0606, 0.7141)).add("wtpt", xyzTag(0.9642, 1.0, 0.8249));
+    for (const char* curve : {"rTRC", "gTRC", "bTRC"})
+        good.add(curve, Bytes().tag("curv").u32(1).u16(0x0233));
+    const QByteArray bytes = good.build();
+    cProfile p;
+    ASSERT_TRUE(p.LoadFromMemory(bytes.constData(), bytes.size()));
+    EXPECT_TRUE(p.LoadProblem().isEmpty());
+    EXPECT_TRUE(InputProblem(p).isEmpty());
+
+    const struct {
+        const char* name;
+        IccBuilder builder;
+        const char* words;
+    } failures[] = {
+        {"a parametric curve of type 7", IccBuilder(good).add("gTRC", Bytes().tag("para").u16(7).u16(0).s15(1)),
+         "its gTRC tag has parametric curve type 7 (the types are 0 to 4)"},
+        {"a curve cut short", IccBuilder(good).add("bTRC", Bytes().tag("curv").u32(5000).u16(1)),
+         "its bTRC tag is cut short"},
+        {"a colorant of another type", IccBuilder(good).add("rXYZ", Bytes().tag("text").raw("abcdefghijkl")),
+         "its rXYZ tag is of type 'text', which that tag does not take"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        const QByteArray damaged = f.builder.build();
+        cProfile q;
+        EXPECT_FALSE(q.LoadFromMemory(damaged.constData(), damaged.size()));
+        EXPECT_EQ(q.LoadProblem().toStdString(), f.words);
+        ASSERT_TRUE(q.LoadFromMemory(bytes.constData(), bytes.size()));
+        EXPECT_TRUE(q.LoadProblem().isEmpty()) << "cleared by a load that succeeds";
+    }
+    QByteArray noMagic = bytes;
+    noMagic.replace(36, 4, "abcd");
+    EXPECT_FALSE(p.LoadFromMemory(noMagic.constData(), noMagic.size()));
+    EXPECT_EQ(p.LoadProblem().toStdString(), "its header lacks the signature 'acsp'");
+    EXPECT_FALSE(p.LoadFromMemory(bytes.constData(), 300));
+    EXPECT_TRUE(p.LoadProblem().contains(QStringLiteral("lies outside its data"))) << p.LoadProblem().toStdString();
+
+    // Read whole, but without what a conversion needs.
+    cProfile::ptr_t incomplete = load(bytes);
+    incomplete->RemoveTag(Sig("bTRC"));
+    incomplete->RemoveTag(Sig("rXYZ"));
+    EXPECT_EQ(InputProblem(*incomplete).toStdString(), "it lacks its rXYZ and bTRC tags");
+    LcmsProfile lcms = lcmsOpen(saveAnew(*incomplete));
+    ASSERT_TRUE(lcms);
+    LcmsProfile lcmsSRGB(cmsCreate_sRGBProfile());
+    EXPECT_FALSE(cmsCreateTransform(lcms.get(), TYPE_RGB_8, lcmsSRGB.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0))
+        << "Little CMS cannot convert through it either";
+    cProfile::ptr_t tableless = load(bytes);
+    tableless->colorSpace = Sig("CMYK");
+    EXPECT_EQ(InputProblem(*tableless).toStdString(),
+              "it has no table from its colours to the connection space (A2B0)");
 }
 
 TEST(ProfileIO, DuplicateSignatureKeepsTheLast)
