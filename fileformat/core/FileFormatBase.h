@@ -263,9 +263,10 @@ bool HasTransparentAlpha(const DataStorage::PixelPlane& plane);
 void FlattenAlpha(DataStorage::PixelPlane& plane);
 
 // The ICC bytes of a profile a writer embeds; empty for no profile. A
-// profile that does not serialise throws FileFormatError "Cannot write the
-// color profile!": a file is never written without the profile it was to
-// carry.
+// profile that does not serialise, or one the colour engine converts no
+// colours through (a reader would fail on the file), throws FileFormatError
+// "Cannot write the color profile!": a file is never written without the
+// profile it was to carry, nor with one that cannot be used.
 QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile);
 
 // The ICC bytes a writer embeds: the plane's profile when usePlaneProfile,
@@ -276,5 +277,14 @@ QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePl
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.
 bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);
+
+// The ICC profile a file embeds, for its pictures of colour model `model`
+// (1 gray, 2 RGB, 3 CMYK, 4 Lab; 0: not known): null when the bytes are
+// empty; a line in `damage` when the profile cannot be used, which names
+// the profile and what is wrong, and then null (damaged data, a required
+// tag missing) or the profile of another colour model as read. The picture
+// is read as the model's built-in profile has it (ResolveVirtualProfile
+// gives that profile for either).
+CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QStringList& damage);
 
 } // namespace Pelor::Document::FileFormat

@@ -234,6 +234,7 @@ bool FileFormatPelor::Probe(QIODevice* device)
 
 bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     return guarded("LoadData", true, [&] {
@@ -260,6 +261,7 @@ bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, 
                 documents.metaData = metadata;
             }
         }
+        m_warnings = context.damage;
         documents.current = active < documents.documents.size() ? int32_t(active) : -1;
         DocumentData* current = documents.Current();
         if (!current || documents.documents.size() == before)

@@ -140,11 +140,7 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
             file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
         ContainerNode::ptr root = ContainerNode::Create();
         readToImageData(file, root);
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
+        profile = ReadEmbeddedProfile(file.iccProfile, file.colorModel, file.m_damage);
         const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
         if (!preview) {
             file.ReadMergedImage(plane, 1);
@@ -183,12 +179,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
         ContainerNode::ptr root = ContainerNode::Create();
         readToImageData(file, root);
 
-        CMM::cProfile::ptr_t profile;
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
+        CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(file.iccProfile, file.colorModel, file.m_damage);
         const bool missingProfile = ResolveVirtualProfile(profile, file.colorModel);
         QImage thumbnail;
         if (!file.hasMergedAlpha) {
@@ -327,12 +318,7 @@ bool FileFormatPSD::LoadThumbnail(QIODevice* device, QImage& image, int largestS
             file.negativeLayerCount = int16_t(file.ReadU16()) < 0;
         const int step = PsdFileStruct::PreviewStep(file.width, file.height, largestSide);
         file.ReadMergedImage(plane, step);
-        CMM::cProfile::ptr_t profile;
-        if (!file.iccProfile.isEmpty()) {
-            CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-            if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-                profile = loaded;
-        }
+        CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(file.iccProfile, modelOfPlane(plane), file.m_damage);
         ResolveVirtualProfile(profile, modelOfPlane(plane));
         plane.setProfile(profile);
         return DataStorage::thumbnail(image, plane, largestSide);
