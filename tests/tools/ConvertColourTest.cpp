@@ -218,4 +218,35 @@ TEST(ConvertColourSRGB, ASRGBPictureGoesToBmpWithItsSamplesUntouched)
     }
 }
 
+// Radiance HDR: the README's untagged pictures, 4 and 8 pixels wide, come
+// back from ImageMagick as they went in (within the RGBE mantissa's step):
+// the 4-pixel scanlines are written flat, which ImageMagick read as pixels
+// when they carried run-length headers.
+TEST(ConvertColourHdr, PicturesUnderEightPixelsWideGoToRadianceFlat)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    QTemporaryDir dir;
+    for (const char* name : {"rgb8-untagged.tif", "rgb8-untagged-8x2.tif"}) {
+        SCOPED_TRACE(name);
+        int bits = 0;
+        const std::vector<int> samples = tiffSamples(bytesOf(colourFile(name)), bits);
+        const QString out = dir.filePath(QStringLiteral("out.hdr"));
+        const ConvertRun run = convert(colourFile(name), out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        // ImageMagick takes Radiance values for linear light; they are the
+        // samples over 255 here.
+        QByteArray raw;
+        ASSERT_TRUE(Pelor::Test::Tiff::runTool(QStringLiteral("convert"),
+                                               {out, QStringLiteral("-set"), QStringLiteral("colorspace"),
+                                                QStringLiteral("sRGB"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                                QStringLiteral("rgb:-")},
+                                               &raw));
+        const std::vector<int> read = wordsOf(raw, 8);
+        ASSERT_EQ(read.size(), samples.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_NEAR(read[i], samples[i], 2) << "sample " << i;
+    }
+}
+
 } // namespace ConvertColourTestFile
