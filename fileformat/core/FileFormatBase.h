@@ -262,6 +262,11 @@ bool HasTransparentAlpha(const DataStorage::PixelPlane& plane);
 // the alpha channel is removed in every case.
 void FlattenAlpha(DataStorage::PixelPlane& plane);
 
+// The profile a layer's plane holds its colours in: the plane's own, else
+// the document's when it fits the plane's colour model (a layer's plane
+// carries none: its colours are the document's).
+CMM::cProfile::ptr_t PlaneProfile(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& documentProfile);
+
 // The ICC bytes of a profile a writer embeds; empty for no profile. A
 // profile that does not serialise, or one the colour engine converts no
 // colours through (a reader would fail on the file), throws FileFormatError

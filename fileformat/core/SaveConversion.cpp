@@ -214,14 +214,20 @@ void FileFormatBase::LostPlaneFeatures(const DataStorage::PixelPlane& plane, con
     }
 }
 
+CMM::cProfile::ptr_t PlaneProfile(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& documentProfile)
+{
+    if (plane.profile())
+        return CMM::profileOf(plane.profile());
+    return documentProfile && plane.isProfileSuitable(documentProfile) ? documentProfile : CMM::cProfile::ptr_t();
+}
+
 void FileFormatBase::SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
                                      const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata)
 {
     if (!options)
         return;
     options->m_plane = plane;
-    if (!plane.profile() && profile && plane.isProfileSuitable(profile))
-        options->m_plane.setProfile(profile);
+    options->m_plane.setProfile(PlaneProfile(plane, profile));
     options->m_metadata = metadata;
 }
 

@@ -51,6 +51,9 @@ struct Row {
     // (every channel of a neutral pixel; the green one of a coloured one).
     int pixel;
     int shows;
+    // Converted: the largest step off Little CMS's samples (Radiance's
+    // shared exponent leaves the smaller channels of a pixel coarser).
+    int tolerance = 1;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.file << " to ." << row.extension; }
@@ -58,6 +61,12 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.file << " to ." <<
 const Row kRows[] = {
     {"rgb8-compatibleWithAdobeRGB1998.tif", "bmp", Input::Rgb, Outcome::Converted, 5, 57},
     {"rgb8-compatibleWithAdobeRGB1998.tif", "tga", Input::Rgb, Outcome::Converted, 5, 57},
+    // The other formats that keep no profile convert as BMP and TGA do:
+    // Radiance HDR, PDF, and SVG's pictures.
+    {"rgb8-compatibleWithAdobeRGB1998.tif", "hdr", Input::Rgb, Outcome::Converted, 5, 57, 2},
+    {"rgb8-compatibleWithAdobeRGB1998.tif", "pdf", Input::Rgb, Outcome::Converted, 5, 57},
+    {"rgb8-compatibleWithAdobeRGB1998.tif", "svg", Input::Rgb, Outcome::Converted, 5, 57},
+    {"rgb8-SwappedRedAndGreen.tif", "svg", Input::Rgb, Outcome::Converted, 1, 255},
     {"rgb8-ProPhotoRGB-v4.tif", "png", Input::Rgb, Outcome::Kept, 3, 161},
     {"rgb8-ProPhotoRGB-v4.tif", "jpg", Input::Rgb, Outcome::Kept, 3, 161},
     {"rgb8-ProPhotoRGB-v4.tif", "tif", Input::Rgb, Outcome::Kept, 3, 161},
@@ -78,6 +87,37 @@ const Row kRows[] = {
 
 class ConvertColour : public testing::TestWithParam<Row> {};
 
+// The 8-bit samples of a converted output as other programs read them:
+// ImageMagick (BMP and TGA turned upright; Radiance values taken as they
+// are, not as linear light), the picture of a PDF as poppler's pdfimages
+// takes it out, an SVG as rsvg-convert draws it.
+std::vector<int> convertedSamples(const QString& out, const QString& extension, const QTemporaryDir& dir)
+{
+    using Pelor::Test::Tiff::runTool;
+    QString picture = out;
+    if (extension == QLatin1String("pdf")) {
+        runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), out, dir.filePath(QStringLiteral("image"))});
+        picture = dir.filePath(QStringLiteral("image-000.png"));
+    } else if (extension == QLatin1String("svg")) {
+        picture = dir.filePath(QStringLiteral("drawn.png"));
+        runTool(QStringLiteral("rsvg-convert"), {out, QStringLiteral("-o"), picture});
+    } else if (extension == QLatin1String("hdr")) {
+        QByteArray raw;
+        runTool(QStringLiteral("convert"), {out, QStringLiteral("-set"), QStringLiteral("colorspace"),
+                                            QStringLiteral("sRGB"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                            QStringLiteral("rgb:-")},
+                &raw);
+        return wordsOf(raw, 8);
+    }
+    return wordsOf(uprightSamples(picture, "rgb"), 8);
+}
+
+bool haveReaderFor(const char* extension)
+{
+    const QByteArray e(extension);
+    return e == "pdf" ? haveTool("pdfimages") : e == "svg" ? haveTool("rsvg-convert") : true;
+}
+
 } // namespace
 
 TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
@@ -85,6 +125,8 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
     if (!haveTool("convert"))
         GTEST_SKIP() << "ImageMagick is needed to read the outputs";
     const Row& row = GetParam();
+    if (!haveReaderFor(row.extension))
+        GTEST_SKIP() << "no reader of ." << row.extension;
     const QByteArray input = bytesOf(colourFile(row.file));
     ASSERT_FALSE(input.isEmpty());
     int bits = 0;
@@ -101,11 +143,12 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
     switch (row.outcome) {
     case Outcome::Converted: {
         const std::vector<int> want = lcmsSRGB(icc, row.input, bits, samples, 8);
-        const std::vector<int> got = wordsOf(uprightSamples(out, "rgb"), 8);
+        const std::vector<int> got = convertedSamples(out, QString::fromLatin1(row.extension), dir);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_LE(std::abs(got[i] - want[i]), 1) << "sample " << i << ": " << got[i] << " for " << want[i];
-        EXPECT_NEAR(got[size_t(row.pixel) * 3 + channel], row.shows, 1);
+            EXPECT_LE(std::abs(got[i] - want[i]), row.tolerance)
+                << "sample " << i << ": " << got[i] << " for " << want[i];
+        EXPECT_NEAR(got[size_t(row.pixel) * 3 + channel], row.shows, row.tolerance);
         break;
     }
     case Outcome::ConvertedDE: {

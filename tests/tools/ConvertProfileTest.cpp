@@ -156,6 +156,34 @@ TEST(ConvertProfile, ALayeredPsdKeepsItsProfileThroughAPsdAndAPelor)
     }
 }
 
+// SVG keeps no profile: its pictures are converted to sRGB, also a PSD
+// layer's, whose colours are in the document's profile (they went out
+// unconverted, the profile dropped: red where the picture shows green).
+TEST(ConvertProfile, ThePicturesOfAnSvgAreInSrgbWhereverTheyComeFrom)
+{
+    if (!haveTool("convert") || !haveTool("rsvg-convert"))
+        GTEST_SKIP() << "ImageMagick and rsvg-convert are needed to read the outputs";
+    QTemporaryDir dir;
+    const QString tif = colourFile("rgb8-SwappedRedAndGreen.tif");
+    int bits = 0;
+    const QByteArray input = bytesOf(tif);
+    const std::vector<int> want = lcmsSRGB(Pelor::Test::tiffEmbeddedProfile(input), Input::Rgb, 8,
+                                           tiffSamples(input, bits), 8);
+    const QString psd = pathIn(dir, QStringLiteral("a.psd")), svg = pathIn(dir, QStringLiteral("b.svg"));
+    ASSERT_EQ(convert(tif, psd).code, 0);
+    for (const QString& from : {tif, psd}) {
+        SCOPED_TRACE(from.toStdString());
+        const ConvertRun run = convert(from, svg);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const QString drawn = pathIn(dir, QStringLiteral("drawn.png"));
+        ASSERT_TRUE(runTool(QStringLiteral("rsvg-convert"), {svg, QStringLiteral("-o"), drawn}));
+        const std::vector<int> got = wordsOf(Pelor::Test::Tiff::magickSamples(drawn, "rgb", 8), 8);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_LE(std::abs(got[i] - want[i]), 1) << "sample " << i;
+    }
+}
+
 // lab8-lut8-identity.tif saved as TIFF five times over, then to PNG: the
 // fifth TIFF carries the first's profile bit for bit, and L 100 shows 255
 // (each rewrite took 1 off the lut8 grid's top: 249 after five).
