@@ -3,9 +3,13 @@
 // converting the same samples through the same embedded profiles to its
 // sRGB (perceptual with black-point compensation, the program's defaults;
 // unoptimised, as its optimised integer path samples linear curves too
-// coarsely in the shadows), with the files read back by ImageMagick and by
-// the test's own reading of the embedded profiles. Pictures already in sRGB
-// go to BMP with their samples untouched.
+// coarsely in the shadows), with the files read back by ImageMagick,
+// poppler's pdfimages and rsvg-convert, and by the test's own reading of the
+// embedded profiles: the formats that keep no profile (BMP, TGA, Radiance
+// HDR, PDF, SVG) get the colours converted, the others the file's own
+// profile bytes with the samples as they were. Pictures already in sRGB go
+// to BMP with their samples untouched; narrow pictures go to Radiance flat.
+// (The round trips and the damaged profiles: ConvertProfileTest.cpp.)
 
 #include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/TestSupport.h"
