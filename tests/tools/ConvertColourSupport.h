@@ -118,6 +118,17 @@ inline std::vector<int> lcmsSRGB(const QByteArray& icc, Input input, int bits, c
     return result;
 }
 
+// The bytes of a profile Little CMS made; the profile is closed.
+inline QByteArray lcmsProfileBytes(cmsHPROFILE profile)
+{
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(profile, nullptr, &n);
+    QByteArray bytes(int(n), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &n);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 // The largest CIEDE2000 between two lists of 8-bit sRGB pixels (Little
 // CMS's Lab of each).
 inline double largestDeltaE2000(const std::vector<int>& a, const std::vector<int>& b)

@@ -221,12 +221,7 @@ QByteArray lcmsSRGBBytes(double version, const char* description)
         cmsWriteTag(p, cmsSigProfileDescriptionTag, text);
         cmsMLUfree(text);
     }
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(p, nullptr, &n);
-    QByteArray bytes(int(n), '\0');
-    cmsSaveProfileToMem(p, bytes.data(), &n);
-    cmsCloseProfile(p);
-    return bytes;
+    return lcmsProfileBytes(p);
 }
 
 } // namespace

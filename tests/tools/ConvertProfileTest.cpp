@@ -255,16 +255,6 @@ QByteArray patched(QByteArray icc, int at, const QByteArray& bytes)
     return icc;
 }
 
-QByteArray lcmsProfileBytes(cmsHPROFILE profile)
-{
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(profile, nullptr, &n);
-    QByteArray bytes(int(n), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &n);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 // Whether Little CMS converts colours of the space through the profile to
 // its sRGB (as ImageMagick's -profile does).
 bool lcmsConverts(const QByteArray& icc, bool gray)
