@@ -5,6 +5,7 @@
 #include "cmm/core/Log.h"
 #include "cmm/core/Numeric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelor::CMM {
@@ -106,6 +107,23 @@ void StageLabToLab(const sPCSStage& s, const uint16_t* in, uint16_t* out)
     uint16_t xyz[3];
     labToXYZEncoded(in, xyz);
     xyzToLabEncoded(s, xyz, out);
+}
+
+void sPCSStage::RunToFixedXYZ(const uint16_t* in, int32_t* xyz, uint16_t* encoded) const
+{
+    uint16_t decoded[3];
+    const uint16_t* from = in;
+    if (op == StageLabToXYZ) {
+        labToXYZEncoded(in, decoded);
+        from = decoded;
+    }
+    int64_t shifted[3];
+    matrixStep(*this, from, encoded, shifted);
+    // Twice the 1.15 value, as a matrix-shaper output stage reads its input:
+    // the same numbers as from the clipped encoding wherever that does not
+    // clip below zero. Down to -2.0: far below any black a profile gives.
+    for (int k = 0; k < 3; ++k)
+        xyz[k] = int32_t(2 * std::clamp<int64_t>(shifted[k], -0x10000, 0xFFFF));
 }
 
 void AbsoluteIntentMatrix(const sCIEXYZ& whiteIn, const sMat3& adaptIn, const sCIEXYZ& whiteOut,

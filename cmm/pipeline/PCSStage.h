@@ -29,6 +29,15 @@ struct sPCSStage {
     bool IsSet() const { return op != nullptr; }
     void Clear() { op = nullptr; }
     void Run(const uint16_t* in, uint16_t* out) const { op(*this, in, out); }
+    // A stage that gives XYZ can also hand its result on before the 16-bit
+    // encoding clips it: black-point compensation moves dark saturated
+    // colours below zero in X, Y or Z, which a matrix-shaper output still
+    // turns into the right device colour.
+    bool EndsInXYZ() const { return op == StageXYZToXYZ || op == StageLabToXYZ; }
+    // The XYZ in s15.16 (1.0 is 0x10000), negative values kept, values above
+    // the encoding's top clipped there as Run clips them; `encoded` gets what
+    // Run gives.
+    void RunToFixedXYZ(const uint16_t* in, int32_t* xyz, uint16_t* encoded) const;
 };
 
 void SetupPCSStage(sPCSStage& stage, bool absolute, int pcsIn, const sCIEXYZ& blackIn, const sCIEXYZ& whiteIn,

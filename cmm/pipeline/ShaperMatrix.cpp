@@ -219,6 +219,17 @@ void cShaperMatrix::UpdateEvaluator()
     Fatal("Unexpected flag combination: %x", flags);
 }
 
+void cShaperMatrix::EvalFromFixedXYZ(const int32_t* xyz, uint16_t* out) const
+{
+    int32_t v[3] = {xyz[0], xyz[1], xyz[2]};
+    if (flags & HasMatrix)
+        applyMatrix(matrix, xyz, v);
+    for (int i = 0; i < 3; ++i) {
+        const uint16_t c = ClampWord(FromFixedDomain(v[i]));
+        out[i] = (flags & HasShaper) ? LinearInterp16(shaperParams[i], c, shaper[i].data()) : c;
+    }
+}
+
 // --- Builders -------------------------------------------------------------------
 
 cShaperMatrix BuildGrayInputShaper(const cProfile& p)

@@ -143,8 +143,27 @@ void keepUnlessLinear(cLUT& lut, int kind, const Curves& set)
         lut.SetCurves(kind, set.data());
 }
 
-// lut8 tables of Lab profiles hold 8-bit Lab: scale the first matrix to the
-// 16-bit encoding (257/256) and align the grid.
+// lut8 tables of Lab profiles hold 8-bit Lab. In memory the first matrix of
+// a table that Lab goes into is scaled to the 16-bit encoding (257/256), and
+// the grid of a table that Lab comes out of is aligned to whole 8-bit steps
+// (v * 256); the writer undoes both, so that a table read and written again
+// is the table read.
+struct Lut8LabForm {
+    bool scaledMatrix = false;
+    bool alignedGrid = false;
+};
+
+Lut8LabForm lut8LabForm(const cProfile& profile, uint32_t signature)
+{
+    if (profile.pcs != Sig("Lab "))
+        return {};
+    if (profile.colorSpace == Sig("Lab "))
+        return {true, true};
+    if (isLabTableForPCSInput(signature))
+        return {true, false};
+    return {false, true};
+}
+
 void scaleMatrix1ForLab(cLUT& lut)
 {
     if (lut.flags & cLUT::Matrix1) {
@@ -229,16 +248,11 @@ bool readLut8(sTagIO& io, cLUT& lut)
         lut.SetMatrix(cLUT::Matrix1, m, nullptr);
 
     const cProfile& profile = *io.profile;
-    if (profile.pcs == Sig("Lab ")) {
-        if (profile.colorSpace == Sig("Lab ")) {
-            scaleMatrix1ForLab(lut);
-            clearGridLowBytes(lut);
-        } else if (isLabTableForPCSInput(io.signature)) {
-            scaleMatrix1ForLab(lut);
-        } else {
-            clearGridLowBytes(lut);
-        }
-    }
+    const Lut8LabForm form = lut8LabForm(profile, io.signature);
+    if (form.scaledMatrix)
+        scaleMatrix1ForLab(lut);
+    if (form.alignedGrid)
+        clearGridLowBytes(lut);
     if ((lut.flags & cLUT::Matrix1) && lut.inputCount >= 3)
         decideFixGrayAxes(lut, profile.colorSpace);
     return s.status() == QDataStream::Ok;
@@ -455,11 +469,17 @@ bool writeLut8(sTagIO& io, const cLUT& lut)
     if (lut.interpParams.gridPoints > 255)
         return false;
     s << quint8(lut.inputCount) << quint8(lut.outputCount) << quint8(lut.interpParams.gridPoints) << quint8(0);
-    writeMatrixOrIdentity(s, lut);
+    const Lut8LabForm form = io.profile ? lut8LabForm(*io.profile, io.signature) : Lut8LabForm{};
+    if (form.scaledMatrix && (lut.flags & cLUT::Matrix1)) {
+        for (int32_t v : lut.matrix1)
+            s << qint32(DoubleToS15Fixed16(double(v) / 65536.0 * (256.0 / 257.0)));
+    } else {
+        writeMatrixOrIdentity(s, lut);
+    }
     if (!writeByteTables(s, lut, true))
         return false;
     for (uint16_t v : lut.grid)
-        s << quint8((uint32_t(v) + 127) / 257);
+        s << quint8(form.alignedGrid ? std::min<uint32_t>((uint32_t(v) + 128) >> 8, 255) : (uint32_t(v) + 127) / 257);
     return writeByteTables(s, lut, false);
 }
 

@@ -2,6 +2,8 @@
 
 #include "cmm/core/Adaptation.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace Pelor::CMM {
@@ -28,6 +30,7 @@ cProfile::cProfile(const cProfile& o)
     , model(o.model)
     , creator(o.creator)
     , creationDate(o.creationDate)
+    , readBytes(o.readBytes)
 {
     std::memcpy(profileID, o.profileID, sizeof profileID);
     for (const auto& [signature, record] : o.tags)
@@ -41,9 +44,19 @@ cProfile::~cProfile()
         tags.erase(tags.begin());
 }
 
+void cProfile::SetIntent(uint32_t intent)
+{
+    renderingIntent = intent;
+    // The intent is left out of a version 4 identifier: the bytes stay
+    // valid with the new one.
+    if (readBytes.size() >= 68)
+        qToBigEndian<quint32>(intent, readBytes.data() + 64);
+}
+
 void cProfile::SetTag(uint32_t signature, std::unique_ptr<cTagRecord> record, bool skipUpdate)
 {
     tags[signature] = std::move(record);
+    readBytes.clear();
     if (!skipUpdate && (signature == Sig("wtpt") || signature == Sig("bkpt") || signature == Sig("chad")))
         UpdateMediaPoints(signature);
 }
@@ -51,6 +64,7 @@ void cProfile::SetTag(uint32_t signature, std::unique_ptr<cTagRecord> record, bo
 template <class T>
 void cProfile::setTyped(uint32_t signature, const T& value)
 {
+    readBytes.clear();
     auto it = tags.find(signature);
     if (it != tags.end()) {
         if (auto* record = dynamic_cast<tTagRecord<T>*>(it->second.get()))
@@ -92,6 +106,7 @@ void cProfile::SetLUT(uint32_t signature, const cLUT& lut)
 void cProfile::RemoveTag(uint32_t signature)
 {
     tags.erase(signature);
+    readBytes.clear();
     if (signature == Sig("wtpt") || signature == Sig("bkpt") || signature == Sig("chad"))
         UpdateMediaPoints(signature);
 }

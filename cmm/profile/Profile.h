@@ -10,6 +10,7 @@
 #include "cmm/profile/TagRecord.h"
 #include "datastorage/core/ColorProfileBase.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -44,8 +45,9 @@ public:
     bool SaveToDevice(QIODevice* device);
     bool SaveToStream(QDataStream& stream);
 
-    // --- Building.
-    void SetIntent(uint32_t intent) { renderingIntent = intent; }
+    // --- Building. Each change also ends the keeping of the bytes read
+    // (below), but for the rendering intent, which is set in them too.
+    void SetIntent(uint32_t intent);
     void SetTag(uint32_t signature, std::unique_ptr<cTagRecord> record, bool skipUpdate = false);
     void SetText(uint32_t signature, const QString& text);
     void SetXYZ(uint32_t signature, const sCIEXYZ& xyz);
@@ -79,6 +81,17 @@ public:
     bool IsVersion4() const { return version >= Version4; }
     QString DisplayName() const;
 
+    // The ICC data a profile was loaded from, as it was: what SaveToStream
+    // writes while the profile is unchanged, so that a profile goes out of
+    // the program as it came in (its tag order, curve forms, languages and
+    // identifier kept, nothing rounded). Empty for built profiles, and once
+    // a tag or a header field has changed.
+    const QByteArray& ReadBytes() const { return readBytes; }
+    // Why the last load failed, in words that name the part of the data and
+    // what is wrong with it ("its rTRC tag is cut short"); empty after a
+    // load that succeeded.
+    const QString& LoadProblem() const { return loadProblem; }
+
     // Header fields.
     uint32_t deviceClass = 0xFFFFFFFF;
     // colorSpace: in the base, shared with pixel storage.
@@ -101,8 +114,12 @@ public:
 private:
     template <class T>
     void setTyped(uint32_t signature, const T& value);
+    void keepReadBytes(QDataStream& stream, qint64 base, quint32 size, qint64 available);
+    bool headerIsReadBytes() const;
 
     TagMap tags;
+    QByteArray readBytes;
+    QString loadProblem;
 };
 
 // The engine's profile behind a plane's or pyramid's profile handle: pixel

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +41,7 @@ bool cProfile::LoadFromMemory(const void* data, qint64 size)
 {
     if (!data || size < 0 || size > MaxProfileBytes) {
         LogCritical("Invalid 'MemoryBlock' profile header");
+        loadProblem = QStringLiteral("its size of %1 bytes is out of range").arg(size);
         return false;
     }
     QByteArray bytes(static_cast<const char*>(data), int(size));
@@ -70,6 +72,8 @@ bool cProfile::LoadFromFile(const QString& path)
 
 bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
 {
+    readBytes.clear();
+    loadProblem.clear();
     QIODevice* device = stream.device();
     if (!device)
         return false;
@@ -90,6 +94,12 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     stream >> intent >> illum[0] >> illum[1] >> illum[2] >> creatorSig;
     stream.readRawData(reinterpret_cast<char*>(id), 16);
     stream.readRawData(reinterpret_cast<char*>(reserved), 28);
+    if (stream.status() != QDataStream::Ok)
+        loadProblem = QStringLiteral("it ends inside its 128-byte header");
+    else if (magic != Sig("acsp"))
+        loadProblem = QStringLiteral("its header lacks the signature 'acsp'");
+    else if (size < 128)
+        loadProblem = QStringLiteral("its header gives a size of %1 bytes, less than the header's 128").arg(size);
     if (stream.status() != QDataStream::Ok || magic != Sig("acsp")) {
         stream.setStatus(QDataStream::ReadCorruptData);
         LogCritical("Corrupted profile header");
@@ -132,8 +142,11 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     if (!device->isSequential())
         available = std::min(available, device->size() - base);
 
-    // Every refusal says why, also when a read ran past the end first.
-    auto structureFailure = [&]() {
+    // Every refusal says why, also when a read ran past the end first; the
+    // first words noted stand.
+    auto structureFailure = [&](const QString& words) {
+        if (loadProblem.isEmpty())
+            loadProblem = words;
         if (stream.status() == QDataStream::ReadPastEnd) {
             LogCritical("Truncated '%s' profile: the data ends inside its tags", source.constData());
             return false;
@@ -149,7 +162,9 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     stream >> count;
     if (stream.status() != QDataStream::Ok || count <= 0 || qint64(count) * 12 + 128 > qint64(size)
         || qint64(count) * 12 + 132 > available)
-        return structureFailure();
+        return structureFailure(QStringLiteral("its tag count of %1 does not fit its %2 bytes")
+                                    .arg(count)
+                                    .arg(std::min<qint64>(size, available)));
 
     std::vector<DirectoryEntry> entries(static_cast<size_t>(count));
     for (qint32 i = 0; i < count; ++i) {
@@ -159,14 +174,21 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
         if (stream.status() != QDataStream::Ok || e.offset < 128 || e.size == 0 || outside) {
             LogCritical("Invalid icTags%d[%p], offset: %d, size: %d", i + 1, static_cast<void*>(&e), int(e.offset),
                 int(e.size));
-            return structureFailure();
+            return structureFailure(QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 bytes "
+                                                   "at byte %4 of %5")
+                                        .arg(SignatureText(e.signature))
+                                        .arg(i + 1)
+                                        .arg(e.size)
+                                        .arg(e.offset)
+                                        .arg(available));
         }
     }
 
     // --- Tags, in directory order.
     for (const DirectoryEntry& e : entries) {
         if (!device->seek(base + e.offset))
-            return structureFailure();
+            return structureFailure(
+                QStringLiteral("its %1 tag lies past the end of its data").arg(SignatureText(e.signature)));
         sTagIO io;
         io.profile = this;
         io.stream = &stream;
@@ -175,13 +197,40 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
         io.tagOffset = e.offset;
         io.tagSize = e.size;
         io.dataEnd = base + available;
+        io.problem = &loadProblem;
         std::unique_ptr<cTagRecord> record = TagHandlerFor(e.signature).read(io);
         if (!record)
-            return structureFailure();
+            return structureFailure(QStringLiteral("its %1 tag does not read").arg(SignatureText(e.signature)));
         SetTag(e.signature, std::move(record), true);
     }
     UpdateMediaPoints(0xFFFFFFFF);
+    keepReadBytes(stream, base, size, available);
     return true;
+}
+
+// The profile's bytes as its header counts them, when the device can give
+// them again and holds them all; a profile whose size field claims more than
+// there is gets rewritten instead.
+void cProfile::keepReadBytes(QDataStream& stream, qint64 base, quint32 size, qint64 available)
+{
+    QIODevice* device = stream.device();
+    if (device->isSequential() || qint64(size) > available || !device->seek(base))
+        return;
+    QByteArray bytes = device->read(qint64(size));
+    if (bytes.size() == int(size))
+        readBytes = std::move(bytes);
+}
+
+// Whether the header fields are still those of the bytes read (the builders
+// and the generators set them directly).
+bool cProfile::headerIsReadBytes() const
+{
+    if (readBytes.size() < 128)
+        return false;
+    const auto word = [&](int at) { return qFromBigEndian<quint32>(readBytes.constData() + at); };
+    return word(4) == cmmType && word(8) == version && word(12) == deviceClass && word(16) == colorSpace
+        && word(20) == pcs && word(40) == platform && word(44) == flags && word(48) == manufacturer
+        && word(52) == model && word(56) == attributes && word(64) == renderingIntent && word(80) == creator;
 }
 
 bool cProfile::SaveToDevice(QIODevice* device)
@@ -202,6 +251,13 @@ bool cProfile::SaveToStream(QDataStream& out)
 {
     if (!out.device())
         return false;
+    if (!readBytes.isEmpty() && headerIsReadBytes()) {
+        if (out.writeRawData(readBytes.constData(), readBytes.size()) != readBytes.size()) {
+            out.setStatus(QDataStream::WriteFailed);
+            return false;
+        }
+        return out.status() == QDataStream::Ok;
+    }
     // The profile is built in memory, where the directory is filled in behind
     // its tags and the version 4 identifier is digested from the bytes, and
     // goes to the stream's device in one write: that device need neither

@@ -22,6 +22,18 @@ namespace Pelor::CMM {
 
 // --- Shared pieces -----------------------------------------------------------
 
+QString SignatureText(uint32_t s)
+{
+    const char c[4] = {char(s >> 24), char(s >> 16), char(s >> 8), char(s)};
+    return QString::fromLatin1(c, 4).trimmed();
+}
+
+void NoteProblem(sTagIO& io, const QString& words)
+{
+    if (io.problem && io.problem->isEmpty())
+        *io.problem = words;
+}
+
 void FailRead(sTagIO& io, const char* format, ...)
 {
     io.stream->setStatus(QDataStream::ReadCorruptData);
@@ -31,6 +43,10 @@ void FailRead(sTagIO& io, const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     LogCritical("%s", text);
+    QString words = QString::fromUtf8(text);
+    if (words.endsWith(QLatin1Char('.')))
+        words.chop(1);
+    NoteProblem(io, QStringLiteral("its %1 tag does not read (%2)").arg(SignatureText(io.signature), words));
 }
 
 bool HasBytes(const sTagIO& io, quint64 bytes)
@@ -44,6 +60,7 @@ bool NeedBytes(sTagIO& io, quint64 bytes)
     if (HasBytes(io, bytes))
         return true;
     const uint32_t s = io.signature;
+    NoteProblem(io, QStringLiteral("its %1 tag is cut short").arg(SignatureText(s)));
     FailRead(io, "Truncated tag '%c%c%c%c'", char(s >> 24), char(s >> 16), char(s >> 8), char(s));
     return false;
 }
@@ -117,6 +134,8 @@ namespace {
 
 bool failBadType(sTagIO& io, uint32_t type)
 {
+    NoteProblem(io, QStringLiteral("its %1 tag is of type '%2', which that tag does not take")
+                        .arg(SignatureText(io.signature), SignatureText(type)));
     FailRead(io, "Bad tag signature %x found", type);
     return false;
 }
@@ -520,6 +539,9 @@ bool ReadCurve(sTagIO& io, cToneCurve& curve)
         quint16 function, reserved;
         s >> function >> reserved;
         if (function >= 5) {
+            NoteProblem(io, QStringLiteral("its %1 tag has parametric curve type %2 (the types are 0 to 4)")
+                                .arg(SignatureText(io.signature))
+                                .arg(function));
             FailRead(io, "Unknown parametric curve type '%d' found.", int(function));
             return false;
         }

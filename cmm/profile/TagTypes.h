@@ -19,6 +19,7 @@
 #include <memory>
 
 class QDataStream;
+class QString;
 
 namespace Pelor::CMM {
 
@@ -39,6 +40,9 @@ struct sTagIO {
     // or size read from the data may reach beyond it.
     qint64 dataEnd = 0;
     const cTagRecord* record = nullptr; // the record to write
+    // Reading: where the first failure is told in words (the tag and what is
+    // wrong with it), or null.
+    QString* problem = nullptr;
 };
 
 struct sTagHandler {
@@ -61,8 +65,14 @@ bool HasBytes(const sTagIO& io, quint64 bytes);
 // Fails (ReadCorruptData, a message naming the tag) unless bytes more bytes
 // are present before dataEnd.
 bool NeedBytes(sTagIO& io, quint64 bytes);
-// Fails the read: ReadCorruptData and the critical message.
+// Fails the read: ReadCorruptData and the critical message, which also
+// becomes the problem in words unless one was noted first.
 void FailRead(sTagIO& io, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Notes what is wrong with the tag being read in words ("its rTRC tag ...");
+// the first note of a read stands.
+void NoteProblem(sTagIO& io, const QString& words);
+// A signature's four characters, trailing blanks left out ("XYZ").
+QString SignatureText(uint32_t signature);
 // The curve reader and writer ('curv', 'para'), also used inside lutAtoB and
 // lutBtoA data. The reader starts at the type signature.
 bool ReadCurve(sTagIO& io, cToneCurve& curve);

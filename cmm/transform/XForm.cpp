@@ -402,6 +402,18 @@ void cXForm::ChainWorker(const uint16_t* in, uint16_t* out) const
 {
     uint16_t pcs[cLUT::MaxChannels] = {}, next[cLUT::MaxChannels] = {};
     (this->*deviceToPCS)(in, pcs);
+    if (firstConversion.IsSet() && firstConversion.EndsInXYZ() && pcsToDevice == &cXForm::OutputShaperStage
+        && !gamutLUT.IsUsable() && !previewLUT.IsUsable() && !secondConversion.IsSet()) {
+        // Straight into a matrix-shaper output: the compensated XYZ goes on
+        // with its negative values, as a floating-point pipeline keeps them.
+        int32_t xyz[3];
+        firstConversion.RunToFixedXYZ(pcs, xyz, next);
+        if (allSaturated(next))
+            copy4(outputWhite, out);
+        else
+            outputShaper.EvalFromFixedXYZ(xyz, out);
+        return;
+    }
     if (firstConversion.IsSet()) {
         firstConversion.Run(pcs, next);
         if (allSaturated(next)) {

@@ -168,11 +168,8 @@ bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
             QByteArray bytes(int(m_profileSize), '\0');
             if (ReadBytesAt(bytes.data(), bytes.size(), at) != bytes.size())
                 return false;
-            CMM::cProfile::ptr_t parsed(new CMM::cProfile);
-            if (!parsed->LoadFromMemory(bytes.constData(), bytes.size()))
-                return false;
-            profile = parsed;
-            return true;
+            profile = ReadEmbeddedProfile(bytes, m_colorModel, m_damage);
+            return bool(profile);
         }
     } catch (...) {
     }

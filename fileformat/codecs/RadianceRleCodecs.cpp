@@ -4,6 +4,8 @@
 
 #include "fileformat/core/BaseReadWrite.h"
 
+#include <cstring>
+
 namespace Pelor::Document::FileFormat::Codecs {
 
 int64_t NewRleCodec::DecodeBytes(void* buffer, int32_t count)
@@ -83,6 +85,46 @@ int64_t NewRleCodec::EncodeBytes(const void* buffer, int32_t count)
         return 0;
     }
     return written;
+}
+
+int64_t OldRleCodec::DecodeBytes(void* buffer, int32_t count)
+{
+    auto* line = static_cast<uint8_t*>(buffer);
+    const int64_t pixels = count / 4;
+    int64_t x = 0;
+    int shift = 0;
+    try {
+        while (x < pixels) {
+            uint8_t pixel[4];
+            for (uint8_t& b : pixel)
+                b = file->ReadU8();
+            if (pixel[0] == 1 && pixel[1] == 1 && pixel[2] == 1) {
+                const uint64_t repeats = shift < 40 ? uint64_t(pixel[3]) << shift : ~uint64_t(0);
+                if (!m_havePrevious || repeats > uint64_t(pixels - x))
+                    return x * 4;
+                for (uint64_t i = 0; i < repeats; ++i, ++x)
+                    std::memcpy(line + 4 * x, m_previous, 4);
+                shift += 8;
+            } else {
+                std::memcpy(line + 4 * x, pixel, 4);
+                std::memcpy(m_previous, pixel, 4);
+                m_havePrevious = true;
+                ++x;
+                shift = 0;
+            }
+        }
+    } catch (...) {
+        return x * 4;
+    }
+    return count;
+}
+
+int64_t OldRleMinimumBytes(int64_t width)
+{
+    int64_t repeats = 0, rest = width - 1;
+    for (int shift = 0; rest > 0 && shift < 40; shift += 8, ++repeats)
+        rest -= int64_t(255) << shift;
+    return 4 * (1 + repeats);
 }
 
 } // namespace Pelor::Document::FileFormat::Codecs

@@ -5,14 +5,20 @@
 // NewRleCodec reads and writes the per-component run-length form: the
 // bytes 2, 2, the width as a big-endian 16-bit value, then each of the four
 // components in turn as codes: 1..128 a literal of that many bytes,
-// 129..255 a run of (code - 128) copies of one byte. OldRleCodec passes
-// the bytes through unchanged.
+// 129..255 a run of (code - 128) copies of one byte. The form holds widths
+// of 8 to 32767 only; other scanlines are written flat. OldRleCodec reads
+// the old form: pixels as they are, where a pixel 1, 1, 1, n repeats the
+// pixel before it n times, and each repeat pixel right after another
+// counts 256 times as much (n << 8, n << 16, ...); it writes flat.
 //
 // Edge rules: decoding never writes outside the scanline and never throws:
 // a code 0, a run longer than the scanline can still take, a code that
 // would run past its component's end or the end of the file end the
 // scanline early with the count of bytes placed, which the reader reports
-// as a read error. Encoding swallows write errors and returns 0.
+// as a read error; so does an old-style repeat with no pixel before it in
+// the file. An old-style repeat at the start of a scanline repeats the last
+// pixel of the scanline before. Encoding swallows write errors and returns
+// 0.
 
 #include "fileformat/codecs/BaseCodec.h"
 
@@ -30,6 +36,17 @@ public:
 class OldRleCodec : public BaseCodec {
 public:
     explicit OldRleCodec(BaseReadWrite* file) : BaseCodec(file) {}
+
+    int64_t DecodeBytes(void* buffer, int32_t count) override;
+
+private:
+    // The last pixel decoded, which a repeat pixel repeats.
+    uint8_t m_previous[4] = {};
+    bool m_havePrevious = false;
 };
+
+// The fewest bytes an old-style scanline of `width` pixels takes: a pixel
+// and the repeat pixels that count the rest.
+int64_t OldRleMinimumBytes(int64_t width);
 
 } // namespace Pelor::Document::FileFormat::Codecs

@@ -7,6 +7,8 @@
 #include "app/MemoryFailure.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/ProfileMatch.h"
+#include "cmm/profile/TagTypes.h"
+#include "cmm/transform/ProfileUse.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
 
@@ -172,12 +174,24 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
     if (!description)
         return false;
     const QString& text = *description;
+    // A description names a built-in profile; the profile is taken for it
+    // only when it holds its colours (the description may lie).
+    const auto takeBuiltIn = [&](const QString& name) {
+        const CMM::cProfile::ptr_t builtIn = named(name);
+        if (builtIn && CMM::SameColors(*profile, *builtIn))
+            profile = builtIn;
+        else
+            qCDebug(logCategory(),
+                    "The profile \"%s\" does not hold the colours of the built-in one it names (its colorants, white "
+                    "point or tone curves differ): it is kept",
+                    qUtf8Printable(text));
+    };
     switch (model) {
     case 1:
         if (text == QLatin1String("Gray Gamma 2.2")) {
-            profile = named(QStringLiteral("*Gray_2.2"));
+            takeBuiltIn(QStringLiteral("*Gray_2.2"));
         } else if (text == QLatin1String("Gray Gamma 1.8")) {
-            profile = named(QStringLiteral("*Gray_1.8"));
+            takeBuiltIn(QStringLiteral("*Gray_1.8"));
         } else if (text == QLatin1String("Gray D50 virtual profile")) {
             const QString shared = QStringLiteral("-Gray D50 virtual profile");
             if (manager && manager->HasProfile(shared))
@@ -187,17 +201,9 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
         }
         break;
     case 2:
-        // The description alone does not make a profile sRGB: linear working
-        // spaces are named "sRGB linear ...". Only one with sRGB's colorants,
-        // white and curves is taken for the built-in profile.
-        if (text.left(4) == QLatin1String("sRGB")) {
-            if (CMM::MatchesSRGB(*profile))
-                profile = named(cManagerCMM_Profile::DefaultProfileName(2));
-            else
-                qCDebug(logCategory(),
-                        "The profile \"%s\" is not sRGB (its colorants, white point or tone curves differ): it is kept",
-                        qUtf8Printable(text));
-        }
+        // Linear working spaces are named "sRGB linear ...".
+        if (text.left(4) == QLatin1String("sRGB"))
+            takeBuiltIn(cManagerCMM_Profile::DefaultProfileName(2));
         break;
     case 3:
         if (text == QLatin1String("CMYK virtual profile"))
@@ -213,6 +219,64 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
         break;
     }
     return false;
+}
+
+namespace {
+
+QString modelWords(int model)
+{
+    switch (model) {
+    case 1: return QStringLiteral("grey");
+    case 2: return QStringLiteral("RGB");
+    case 3: return QStringLiteral("CMYK");
+    case 4: return QStringLiteral("Lab");
+    default: return QStringLiteral("other");
+    }
+}
+
+bool otherModel(const CMM::cProfile& profile, int model)
+{
+    return model >= 1 && model <= 4 && DataStorage::colorModelOf(profile.colorSpace) != model;
+}
+
+// Why pictures of `model` cannot be read through the bytes' profile; empty
+// when they can.
+QString embeddedProfileProblem(CMM::cProfile& profile, const QByteArray& bytes, int model)
+{
+    if (!profile.LoadFromMemory(bytes.constData(), bytes.size()))
+        return profile.LoadProblem().isEmpty() ? QStringLiteral("its data do not read") : profile.LoadProblem();
+    if (otherModel(profile, model))
+        return QStringLiteral("it is a profile of %1 pictures (colour space '%2'), the picture is %3")
+            .arg(modelWords(DataStorage::colorModelOf(profile.colorSpace)), CMM::SignatureText(profile.colorSpace),
+                 modelWords(model));
+    return CMM::InputProblem(profile);
+}
+
+} // namespace
+
+CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QStringList& damage)
+{
+    if (bytes.isEmpty())
+        return {};
+    CMM::cProfile::ptr_t profile(new CMM::cProfile);
+    const QString problem = embeddedProfileProblem(*profile, bytes, model);
+    if (problem.isEmpty())
+        return profile;
+    // A profile of another model stays for ResolveVirtualProfile to replace,
+    // as it always has (the file is not taken as one without a profile).
+    const bool replaced = profile->LoadProblem().isEmpty() && otherModel(*profile, model);
+    // The description, when the tags read before the fault hold one.
+    const QString name = profile->DisplayName();
+    QString instead = modelWords(model) + QStringLiteral(" as the program's own profile has it");
+    using DataStorage::cManagerCMM_Profile;
+    if (cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance())
+        if (const CMM::cProfile::ptr_t builtIn = manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(model)))
+            if (!builtIn->DisplayName().isEmpty())
+                instead = builtIn->DisplayName();
+    damage << QStringLiteral("the ICC profile%1 cannot be used: %2; the picture is taken as %3")
+                  .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name), problem, instead);
+    qCWarning(logCategory(), "%s", qUtf8Printable(damage.last()));
+    return replaced ? profile : CMM::cProfile::ptr_t();
 }
 
 QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePlaneProfile, int model)
@@ -232,6 +296,12 @@ QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile)
 {
     if (!profile)
         return QByteArray();
+    const QString problem = CMM::InputProblem(*profile);
+    if (!problem.isEmpty()) {
+        qCWarning(logCategory(), "The profile \"%s\" is not written: %s", qUtf8Printable(profile->DisplayName()),
+                  qUtf8Printable(problem));
+        throwFormatError("Cannot write the color profile!");
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

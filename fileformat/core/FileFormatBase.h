@@ -178,8 +178,10 @@ public:
     virtual void PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
                                         const DataStorage::PixelPlane& plane);
     // Hands the plane and the document's metadata to the save record
-    // (shared; the plane carries its own profile, the profile argument is
-    // for formats that store it apart).
+    // (shared). A plane with a profile of its own keeps it; one without (a
+    // layer's plane, whose colours are the document's) takes the profile
+    // given when it fits the plane's colour model, so that one-layer
+    // documents keep their profile as composited ones do.
     virtual void SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
                                  const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata);
     // Converts the record's plane to the model, depth and profile the format
@@ -261,10 +263,16 @@ bool HasTransparentAlpha(const DataStorage::PixelPlane& plane);
 // the alpha channel is removed in every case.
 void FlattenAlpha(DataStorage::PixelPlane& plane);
 
+// The profile a layer's plane holds its colours in: the plane's own, else
+// the document's when it fits the plane's colour model (a layer's plane
+// carries none: its colours are the document's).
+CMM::cProfile::ptr_t PlaneProfile(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& documentProfile);
+
 // The ICC bytes of a profile a writer embeds; empty for no profile. A
-// profile that does not serialise throws FileFormatError "Cannot write the
-// color profile!": a file is never written without the profile it was to
-// carry.
+// profile that does not serialise, or one the colour engine converts no
+// colours through (a reader would fail on the file), throws FileFormatError
+// "Cannot write the color profile!": a file is never written without the
+// profile it was to carry, nor with one that cannot be used.
 QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile);
 
 // The ICC bytes a writer embeds: the plane's profile when usePlaneProfile,
@@ -275,5 +283,14 @@ QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePl
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.
 bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);
+
+// The ICC profile a file embeds, for its pictures of colour model `model`
+// (1 gray, 2 RGB, 3 CMYK, 4 Lab; 0: not known): null when the bytes are
+// empty; a line in `damage` when the profile cannot be used, which names
+// the profile and what is wrong, and then null (damaged data, a required
+// tag missing) or the profile of another colour model as read. The picture
+// is read as the model's built-in profile has it (ResolveVirtualProfile
+// gives that profile for either).
+CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QStringList& damage);
 
 } // namespace Pelor::Document::FileFormat

@@ -214,13 +214,21 @@ void FileFormatBase::LostPlaneFeatures(const DataStorage::PixelPlane& plane, con
     }
 }
 
-void FileFormatBase::SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
-                                     const CMM::cProfile::ptr_t&, const MetaData::ptr& metadata)
+CMM::cProfile::ptr_t PlaneProfile(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& documentProfile)
 {
-    if (options) {
-        options->m_plane = plane;
-        options->m_metadata = metadata;
-    }
+    if (plane.profile())
+        return CMM::profileOf(plane.profile());
+    return documentProfile && plane.isProfileSuitable(documentProfile) ? documentProfile : CMM::cProfile::ptr_t();
+}
+
+void FileFormatBase::SetPlaneForSave(const FileSaveOptionsPtr& options, const DataStorage::PixelPlane& plane,
+                                     const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata)
+{
+    if (!options)
+        return;
+    options->m_plane = plane;
+    options->m_plane.setProfile(PlaneProfile(plane, profile));
+    options->m_metadata = metadata;
 }
 
 void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)

@@ -215,8 +215,13 @@ void HdrFileStruct::SelectCodec()
         SetCodec(std::make_shared<Codecs::BaseCodec>(this));
         return;
     }
-    const QByteArray next = m_device ? m_device->peek(2) : QByteArray();
-    if (next.size() == 2 && next[0] == 2 && next[1] == 2)
+    // The run-length form starts 2, 2 and a width below 32768; it exists
+    // for widths of 8 to 32767 only, and narrower scanlines that start so
+    // are pixels.
+    const int64_t length = isYAxis(m_firstAxis) || m_firstAxis.isEmpty() ? int64_t(m_width) : int64_t(m_height);
+    const QByteArray next = m_device ? m_device->peek(4) : QByteArray();
+    if (length >= kMinRunLengthWidth && length <= kMaxRunLengthWidth && next.size() == 4 && next[0] == 2 &&
+        next[1] == 2 && !(uint8_t(next[2]) & 0x80))
         SetCodec(std::make_shared<Codecs::NewRleCodec>(this));
     else
         SetCodec(std::make_shared<Codecs::OldRleCodec>(this));
@@ -313,7 +318,10 @@ void HdrFileStruct::readPlanes(PixelPlane* full, PixelPlane& reduced, int factor
     // Every scanline must be able to come from the data before planes are made.
     const int64_t present = Size() - Pos();
     const bool runLength = dynamic_cast<Codecs::NewRleCodec*>(Codec().get()) != nullptr;
-    const int64_t perLine = runLength ? 4 + 4 * 2 * ((length + 127) / 128) : length * 4;
+    const bool oldForm = dynamic_cast<Codecs::OldRleCodec*>(Codec().get()) != nullptr;
+    const int64_t perLine = runLength ? 4 + 4 * 2 * ((length + 127) / 128)
+                            : oldForm ? Codecs::OldRleMinimumBytes(length)
+                                      : length * 4;
     if (present < scanlines * perLine)
         throwFormatError("Read error!");
 
@@ -380,9 +388,14 @@ void HdrFileStruct::readPlanes(PixelPlane* full, PixelPlane& reduced, int factor
 
 void HdrFileStruct::WritePlane(const PixelPlane& plane, DataStorage::ProgressData* progress)
 {
-    SetCodec(std::make_shared<Codecs::NewRleCodec>(this));
     const int width = plane.size().width();
     const int height = plane.size().height();
+    // Run-length scanlines are for widths of 8 to 32767: every reader takes
+    // others for pixels.
+    if (width >= kMinRunLengthWidth && width <= kMaxRunLengthWidth)
+        SetCodec(std::make_shared<Codecs::NewRleCodec>(this));
+    else
+        SetCodec(std::make_shared<Codecs::BaseCodec>(this));
     const PixelFormat rgb(0x1C, DataStorage::ElementType::Float);
     std::vector<float> row(size_t(width) * 3, 0.0f);
     std::vector<uint8_t> line(size_t(width) * 4, 0);

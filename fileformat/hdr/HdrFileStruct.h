@@ -18,10 +18,16 @@
 // counts from each end (never past the mean), mid is the weighted mean
 // between them. A picture of one value keeps it.
 //
+// Scanlines of 8 to 32767 pixels are written run-length encoded, others
+// flat (the run-length form holds no other widths). They are read in that
+// form when they start 2, 2 and a width below 32768, else in the old form
+// (flat pixels with repeat pixels 1, 1, 1, n), or flat when the data are
+// exactly the pixels.
+//
 // Edge rules: sizes above 300000 a side or 2^30 pixels, and data too short
-// for the scanlines (flat: every byte; run length: the smallest encoding)
-// are refused before any plane is made; a scanline that decodes short
-// throws "Read error!".
+// for the scanlines (flat: every byte; run length and the old form: the
+// smallest encoding) are refused before any plane is made; a scanline that
+// decodes short throws "Read error!".
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -40,6 +46,10 @@ namespace Pelor::Document::FileFormat {
 
 class HdrFileStruct : public BaseReadWrite {
 public:
+    // The scanline lengths the run-length form holds.
+    static constexpr int64_t kMinRunLengthWidth = 8;
+    static constexpr int64_t kMaxRunLengthWidth = 32767;
+
     explicit HdrFileStruct(QIODevice* device);
 
     // Header lines into the container "IFD0" of the root.

@@ -33,20 +33,21 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-// The profile of the joined APP2 chunks: untouched when there were none,
-// null when they do not parse.
-bool jpegProfileFromIccChunks(const JpegFileStruct& jpeg, CMM::cProfile::ptr_t& profile)
+// The embedded profile: the Exif block's InterColorProfile when it can be
+// used, else the joined APP2 chunks; null without either, and null with the
+// damage told when neither can be used.
+CMM::cProfile::ptr_t jpegProfile(const JpegFileStruct& jpeg, const ContainerNode::ptr& root, QStringList& damage)
 {
+    const ContainerNode::ptr exif = root->Container(QByteArray("EXIF"));
+    const DataNode::ptr node = exif ? exif->Data(QByteArray("InterColorProfile")) : DataNode::ptr();
+    const QByteArray bytes = node && !node->m_values.empty() ? node->m_values.front().toByteArray() : QByteArray();
+    QStringList exifDamage;
+    if (CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(bytes, jpeg.ColorModel(), exifDamage))
+        return profile;
+    damage << exifDamage;
     if (!jpeg.m_source || jpeg.m_source->m_iccChunks.empty())
-        return false;
-    const QByteArray bytes = jpeg.IccProfileBytes();
-    CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-    if (!bytes.isEmpty() && loaded->LoadFromMemory(bytes.constData(), bytes.size())) {
-        profile = loaded;
-        return true;
-    }
-    profile = CMM::cProfile::ptr_t();
-    return false;
+        return {};
+    return ReadEmbeddedProfile(jpeg.IccProfileBytes(), jpeg.ColorModel(), damage);
 }
 
 // Logs damaged or truncated data the decoder went over (libjpeg fills what
@@ -146,24 +147,6 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
         found = true;
     }
     return found;
-}
-
-// The Exif block's embedded profile ("EXIF" "InterColorProfile"): replaces
-// the handle's profile (null when it does not parse); false without one.
-bool jpegProfileFromExif(const ContainerNode::ptr& root, CMM::cProfile::ptr_t& profile)
-{
-    const ContainerNode::ptr exif = root->Container(QByteArray("EXIF"));
-    const DataNode::ptr node = exif ? exif->Data(QByteArray("InterColorProfile")) : DataNode::ptr();
-    const QByteArray bytes = node && !node->m_values.empty() ? node->m_values.front().toByteArray() : QByteArray();
-    if (bytes.isEmpty())
-        return false;
-    CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-    if (loaded->LoadFromMemory(bytes.constData(), bytes.size())) {
-        profile = loaded;
-        return true;
-    }
-    profile = CMM::cProfile::ptr_t();
-    return false;
 }
 
 // "/TMP/FileHints" "FileFormat" and the "/STD" values of the structure.
@@ -348,8 +331,7 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         jpegReadMetadata(jpeg, root);
         jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
         jpegWarnDamaged(jpeg, device);
-        if (!jpegProfileFromExif(root, profile))
-            jpegProfileFromIccChunks(jpeg, profile);
+        profile = jpegProfile(jpeg, root, jpeg.m_damage);
         const bool missing = ResolveVirtualProfile(profile, jpeg.ColorModel());
         if (metadata) {
             jpegAddStandardKeys(jpeg, root);
@@ -445,9 +427,8 @@ bool FileFormatJpeg::LoadThumbnail(QIODevice* device, QImage& image, int largest
         plane = DataStorage::PixelPlane();
         jpeg.ReadPlane(plane, ThumbnailScale(jpeg.Width(), jpeg.Height(), largestSide), false, jpeg.m_orientation,
                        progress);
-        CMM::cProfile::ptr_t profile;
-        if (!jpegProfileFromExif(root, profile))
-            jpegProfileFromIccChunks(jpeg, profile);
+        QStringList unused;
+        CMM::cProfile::ptr_t profile = jpegProfile(jpeg, root, unused);
         ResolveVirtualProfile(profile, jpeg.ColorModel());
         plane.setProfile(profile);
         return DataStorage::thumbnail(image, plane, largestSide);

@@ -234,6 +234,7 @@ bool FileFormatPelor::Probe(QIODevice* device)
 
 bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!Probe(device))
         return false;
     return guarded("LoadData", true, [&] {
@@ -260,6 +261,7 @@ bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, 
                 documents.metaData = metadata;
             }
         }
+        m_warnings = context.damage;
         documents.current = active < documents.documents.size() ? int32_t(active) : -1;
         DocumentData* current = documents.Current();
         if (!current || documents.documents.size() == before)
@@ -494,8 +496,7 @@ void FileFormatPelor::SetPlaneForSave(const FileSaveOptionsPtr& options, const D
     auto* pelor = dynamic_cast<FileSaveOptionsPelor*>(options.get());
     if (!pelor)
         return;
-    pelor->m_plane = plane;
-    pelor->m_metadata = metadata;
+    FileFormatBase::SetPlaneForSave(options, plane, profile, metadata);
     const DataStorage::PixelPlane::ptr_t shared(new DataStorage::PixelPlane(plane));
     pelor->m_documents.push_back(MakePlaneDocumentStruct(shared, profile, metadata));
     pelor->m_currentDocument = 0;

@@ -31,6 +31,7 @@
 #include "fileformat/core/BaseReadWrite.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,9 @@ struct BlockReadContext {
     // Decoded shared tiles by pool number and element size: a one-tile
     // channel holding the tile that the channels referring to it share.
     std::map<std::pair<uint32_t, int>, DataStorage::DataChannel::shared_ptr_t> decodedTiles;
+    // What could not be read and was left out (a profile that cannot be
+    // used): the file is read with damage.
+    QStringList damage;
 };
 
 // Seeks to 0 and tells whether the first 8 bytes are the magic.

@@ -168,12 +168,9 @@ void ReadJpegPreviewBlock(BlockFileStruct& view, QImage& image, int largestSide)
         throwFormatError("Damaged file!");
     DataStorage::PixelPlane plane;
     jpeg.ReadPlane(plane, 1, false, 1, nullptr);
-    const QByteArray icc = jpeg.IccProfileBytes();
-    if (!icc.isEmpty()) {
-        CMM::cProfile::ptr_t profile(new CMM::cProfile);
-        if (profile->LoadFromMemory(icc.constData(), icc.size()))
-            plane.setProfile(profile);
-    }
+    QStringList unused;
+    if (const CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(jpeg.IccProfileBytes(), jpeg.ColorModel(), unused))
+        plane.setProfile(profile);
     if (!DataStorage::thumbnail(image, plane, largestSide))
         throwFormatError("Damaged file!");
 }
@@ -326,22 +323,24 @@ int64_t WriteProfileBlock(PelorFileStruct& structure, const CMM::cProfile::ptr_t
     return 4 + encoded;
 }
 
-bool ReadProfileBlock(BlockFileStruct& view, CMM::cProfile::ptr_t& profile)
+bool ReadProfileBlock(BlockFileStruct& view, int model, QStringList& damage, CMM::cProfile::ptr_t& profile)
 {
     view.SetCodec(std::make_shared<Codecs::PelorZipPredCodec>(&view));
     const uint32_t size = view.ReadU32();
-    if (size > 0x7FFFFFFFu || int64_t(size) > view.Remaining() * kMaxInflateRatio)
-        return false;
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    if (size > 0 && view.DecodeBytes(bytes.data(), int32_t(size)) < int64_t(size))
-        return false;
-    CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-    if (!loaded->LoadFromMemory(bytes.constData(), bytes.size())) {
-        profile = CMM::cProfile::ptr_t();
+    QByteArray bytes;
+    if (size <= 0x7FFFFFFFu && int64_t(size) <= view.Remaining() * kMaxInflateRatio) {
+        bytes = QByteArray(int(size), Qt::Uninitialized);
+        if (size > 0 && view.DecodeBytes(bytes.data(), int32_t(size)) < int64_t(size))
+            bytes.clear();
+    }
+    if (bytes.isEmpty()) {
+        damage << QStringLiteral("the document's ICC profile block does not hold the %1 bytes it gives; the "
+                                 "document is taken as without a profile")
+                      .arg(size);
         return false;
     }
-    profile = loaded;
-    return true;
+    profile = ReadEmbeddedProfile(bytes, model, damage);
+    return bool(profile);
 }
 
 ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& context,
@@ -359,12 +358,13 @@ ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& 
         view.ReadU32();
     CheckStoredSize(width, height);
     const uint64_t contentBase = uint64_t(view.Pos());
+    const int model = colorModelOfChannels(DataStorage::ChannelSet(channels));
     if (const BlockEntry* entry = FindBlock(directory, BlockId::Profile)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        ReadProfileBlock(block, profile);
+        ReadProfileBlock(block, model, context.damage, profile);
     }
     if (profile)
-        ResolveVirtualProfile(profile, colorModelOfChannels(DataStorage::ChannelSet(channels)));
+        ResolveVirtualProfile(profile, model);
     if (metadata) {
         if (const BlockEntry* entry = FindBlock(directory, BlockId::DocumentMetaData)) {
             BlockFileStruct block = OpenBlock(view, contentBase, *entry);

@@ -55,9 +55,10 @@ bool ReadMetaSectionBlock(BlockFileStruct& view, BlockReadContext& context, Cont
 bool ReadMetaValueBlock(BlockFileStruct& view, BlockReadContext& context, ContainerNode& container);
 
 int64_t WriteProfileBlock(PelorFileStruct& structure, const CMM::cProfile::ptr_t& profile);
-// False, the profile unchanged, when the bytes fall short; false and no
-// profile when they are not a profile.
-bool ReadProfileBlock(BlockFileStruct& view, CMM::cProfile::ptr_t& profile);
+// The document's profile for its pictures of `model`: false, the profile
+// unchanged, when the bytes fall short; false and no profile when they are
+// not a profile that can be used. Either is noted in `damage`.
+bool ReadProfileBlock(BlockFileStruct& view, int model, QStringList& damage, CMM::cProfile::ptr_t& profile);
 
 // The header of a document block (0x800017 or 0x80000d) and its profile,
 // resolved against the colour model of its channels, and, when a target is

@@ -442,11 +442,12 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
     document->SetMetaData(metadata);
 
     CMM::cProfile::ptr_t profile;
+    const int model = colorModelOfChannels(DataStorage::ChannelSet(channels));
     if (const BlockEntry* entry = FindBlock(directory, BlockId::Profile)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        ReadProfileBlock(block, profile);
+        ReadProfileBlock(block, model, context.damage, profile);
     }
-    ResolveVirtualProfile(profile, colorModelOfChannels(DataStorage::ChannelSet(channels)));
+    ResolveVirtualProfile(profile, model);
     document->SetProfile(profile);
 
     const BlockEntry* rootEntry = FindBlock(directory, BlockId::GroupLayer);

@@ -324,10 +324,13 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
         if (!storedCrcMatches())
             throwFormatError("CRC error!");
         QByteArray inflated;
-        if (!inflateProfile(compressed, m_cgbi, inflated))
+        if (!inflateProfile(compressed, m_cgbi, inflated)) {
+            NoteDamage(QStringLiteral("the ICC profile of the iCCP chunk does not inflate (or inflates past %1 "
+                                      "bytes); the picture is taken as without a profile")
+                           .arg(kMaxProfileBytes));
             return;
-        CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-        profile = loaded->LoadFromMemory(inflated.constData(), inflated.size()) ? loaded : CMM::cProfile::ptr_t();
+        }
+        profile = ReadEmbeddedProfile(inflated, m_colorModel, m_damage);
         return;
     }
     auto* manager = DataStorage::cManagerCMM_Profile::Instance();

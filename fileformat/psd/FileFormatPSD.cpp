@@ -89,13 +89,9 @@ bool hasLinearCurves(const CMM::cProfile& profile)
 // editor's own view), so such a profile is not the samples' space and the
 // file reads as one without a profile; its output then carries the profile
 // its pixels are in.
-bool samplesProfile(const PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profile)
+bool samplesProfile(PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profile)
 {
-    if (!file.iccProfile.isEmpty()) {
-        CMM::cProfile::ptr_t loaded(new CMM::cProfile);
-        if (loaded->LoadFromMemory(file.iccProfile.constData(), file.iccProfile.size()))
-            profile = loaded;
-    }
+    profile = ReadEmbeddedProfile(file.iccProfile, model, file.m_damage);
     const bool missing = ResolveVirtualProfile(profile, model);
     if (file.bitsPerSample == 32 && profile && hasLinearCurves(*profile)) {
         profile.reset();

@@ -581,8 +581,9 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
             processor.reset();
             bytes = QByteArray();
         };
-        if (!DevelopRawImage(processor->imgdata, state, plane, profile, metadata,
-                             storeRawData, progress, release)) {
+        QStringList damage;
+        if (!DevelopRawImage(processor->imgdata, state, plane, profile, metadata, storeRawData, damage, progress,
+                             release)) {
             // The readers and the demosaic have logged which step refused.
             m_error = formatText("Unsupported or damaged sensor data!");
             return false;
@@ -600,6 +601,7 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
         }
         if (!dataError.isEmpty())
             m_warnings.append(dataError);
+        m_warnings.append(damage);
         return true;
     } catch (const FileFormatError& error) {
         qCritical("FileFormat:LoadPlane() : exception caught %s", error.m_message.toUtf8().constData());

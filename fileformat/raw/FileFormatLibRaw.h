@@ -21,6 +21,7 @@
 
 #include <QImage>
 #include <QMetaType>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -88,8 +89,9 @@ QImage ThumbnailToImage(const libraw_thumbnail_t& thumbnail, int maxSide, int fl
 // development runs. False after a logged reader or demosaic failure; other
 // failures throw (the format's errors, "Canceled by user",
 // Pelor::MatrixError).
+// An embedded profile that cannot be used is left out and told in `damage`.
 bool DevelopRawImage(const libraw_data_t& decoder, RawDevelopState& state, DataStorage::PixelPlane& plane,
-                     CMM::cProfile::ptr_t& profile, MetaData::ptr& metadata, bool storeRawData,
+                     CMM::cProfile::ptr_t& profile, MetaData::ptr& metadata, bool storeRawData, QStringList& damage,
                      DataStorage::ProgressData* progress, const std::function<void()>& releaseDecoder = {});
 
 // The weights of the named progress steps of a load ("unpack", "ReadImage",

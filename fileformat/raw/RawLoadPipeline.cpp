@@ -144,7 +144,7 @@ void ApplyRawOrientation(PixelPlane& plane, uint16_t orientation)
 }
 
 bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                     MetaData::ptr& metadata, bool storeRawData, ProgressData* progress,
+                     MetaData::ptr& metadata, bool storeRawData, QStringList& damage, ProgressData* progress,
                      const std::function<void()>& releaseDecoder)
 {
     CheckCanceled(progress);
@@ -237,9 +237,7 @@ bool DevelopRawImage(const libraw_data_t& d, RawDevelopState& s, PixelPlane& pla
     WriteRawFilterRecord(s, root, full);
     NodeToMetaData(metadata, root);
     CheckCanceled(progress);
-    if (!embeddedProfile.isEmpty()) {
-        CMM::cProfile::ptr_t embedded(new CMM::cProfile);
-        embedded->LoadFromMemory(embeddedProfile.constData(), qint64(embeddedProfile.size()));
+    if (CMM::cProfile::ptr_t embedded = ReadEmbeddedProfile(embeddedProfile, 2, damage)) {
         plane.setProfile(embedded);
         profile = embedded;
     }

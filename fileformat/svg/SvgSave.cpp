@@ -8,6 +8,7 @@
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsSVG.h"
 #include "fileformat/core/PlaneMetaType.h"
@@ -535,6 +536,8 @@ void SvgLayerVisitor::VisitRasterLayer(RasterLayer& layer)
     record->plane = DataStorage::PixelPlane::ptr_t(
         new DataStorage::PixelPlane(channels, source->commonType(), bounds.size()));
     DataStorage::copyRect(*record->plane, *source, channels, bounds, IPoint(0, 0));
+    // In its colours' profile, for the conversion of the save.
+    record->plane->setProfile(PlaneProfile(*source, documentProfile));
 }
 
 void SvgLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
@@ -573,7 +576,7 @@ void FileFormatSVG::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     auto data = std::make_shared<SvgDocumentData>();
     for (const DocPath::ptr_t& path : document->Paths())
         data->paths.push_back(path);
-    SvgLayerVisitor visitor(IRect(document->Size()));
+    SvgLayerVisitor visitor(IRect(document->Size()), document->Profile());
     if (document->Root())
         document->Root()->Accept(visitor);
     data->root = visitor.root ? visitor.root : std::make_shared<SVGLayerStruct>();

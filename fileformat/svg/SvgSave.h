@@ -11,6 +11,7 @@
 // fill opacity of the layer, effects, masks and blending ranges; of a
 // gradient fill its reverse, dither and smoothness; dashes of strokes.
 
+#include "cmm/profile/Profile.h"
 #include "document/core/DocPath.h"
 #include "document/layers/LayerVisitor.h"
 #include "fileformat/svg/SvgOutput.h"
@@ -33,7 +34,11 @@ struct SvgDocumentData {
 
 class SvgLayerVisitor : public LayerVisitor {
 public:
-    explicit SvgLayerVisitor(const IRect& document) : LayerVisitor(true, false), documentRect(document) {}
+    // The document's profile is that of the layers' planes that carry none.
+    SvgLayerVisitor(const IRect& document, const CMM::cProfile::ptr_t& profile)
+        : LayerVisitor(true, false), documentRect(document), documentProfile(profile)
+    {
+    }
 
     void EnterGroup(LayerGroup& group) override;
     void LeaveGroup(LayerGroup& group) override;
@@ -44,6 +49,7 @@ public:
 
     std::deque<std::vector<SVGLayerStruct::ptr>*> openLists;
     IRect documentRect;
+    CMM::cProfile::ptr_t documentProfile;
     SVGLayerStruct::ptr root;
     std::map<int, DocPath::ptr_t> textPaths;
 

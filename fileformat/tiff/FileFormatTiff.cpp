@@ -95,8 +95,8 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         ContainerNode::ptr root = ContainerNode::Create();
         if (!tiff.ReadTags(root))
             throwFormatError("Damaged file!");
-        tiff.ReadColorProfile(root, profile);
         const int model = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
+        tiff.ReadColorProfile(root, model, profile);
         const bool missingProfile = ResolveVirtualProfile(profile, model);
         if (preview) {
             DataStorage::PixelPlane reduced;

@@ -193,17 +193,13 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
     return true;
 }
 
-bool TiffFileStruct::ReadColorProfile(const ContainerNode::ptr& root, CMM::cProfile::ptr_t& profile)
+bool TiffFileStruct::ReadColorProfile(const ContainerNode::ptr& root, int model, CMM::cProfile::ptr_t& profile)
 {
     const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
     if (ifd0->IsEmpty() || !present(*ifd0, "InterColorProfile"))
         return false;
-    const QByteArray bytes = ifd0->Data("InterColorProfile")->ByteArrayValue(0);
-    profile = CMM::cProfile::ptr_t(new CMM::cProfile);
-    if (!bytes.isEmpty() && profile->LoadFromMemory(bytes.constData(), bytes.size()))
-        return true;
-    profile = CMM::cProfile::ptr_t();
-    return false;
+    profile = ReadEmbeddedProfile(ifd0->Data("InterColorProfile")->ByteArrayValue(0), model, m_damage);
+    return bool(profile);
 }
 
 bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t defaultOrientation)
@@ -635,7 +631,7 @@ bool TiffFileStruct::ReadThumbnailPlane(const ContainerNode::ptr& root, DataStor
                 continue;
             ReadImageScaled(plane, 1, progress);
             CMM::cProfile::ptr_t profile;
-            ReadColorProfile(root, profile);
+            ReadColorProfile(root, tiffColorModel(photometric, compression, samplesPerPixel), profile);
             plane.setProfile(profile);
             return true;
         }

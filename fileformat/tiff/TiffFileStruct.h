@@ -77,9 +77,11 @@ public:
     // tree or the page cannot be read. The description's own refusals with
     // a message pass through as FileFormatError.
     bool ReadTags(const ContainerNode::ptr& root) override;
-    // The profile of IFD0's "InterColorProfile" into `profile`: unchanged
-    // without the tag, null when its bytes do not parse; true when read.
-    bool ReadColorProfile(const ContainerNode::ptr& root, CMM::cProfile::ptr_t& profile);
+    // The profile of IFD0's "InterColorProfile" for the page's pictures
+    // (the model of tiffColorModel) into `profile`: unchanged without the
+    // tag, null when it cannot be used, which is noted as damage; true when
+    // read.
+    bool ReadColorProfile(const ContainerNode::ptr& root, int model, CMM::cProfile::ptr_t& profile);
     // Describes one directory (see the header comment for the refusals).
     bool ParseImageIFD(const ContainerNode::ptr& directory, uint16_t defaultOrientation);
     // Installs the codec of the page's compression.

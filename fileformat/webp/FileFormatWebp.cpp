@@ -212,15 +212,6 @@ private:
     bool m_decoded = false;
 };
 
-// Parses an ICC payload; null when it does not parse.
-CMM::cProfile::ptr_t webpProfile(const QByteArray& bytes)
-{
-    CMM::cProfile::ptr_t profile(new CMM::cProfile);
-    if (bytes.isEmpty() || !profile->LoadFromMemory(bytes.constData(), bytes.size()))
-        return CMM::cProfile::ptr_t();
-    return profile;
-}
-
 // Closes a progress stage opened with a step total.
 class WebpStage {
 public:
@@ -427,6 +418,7 @@ bool FileFormatWebp::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
 bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                                MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
     if (!device || !Probe(device))
         return false;
     return RunGuarded("FileFormatWebp", "LoadPlane", [&] {
@@ -438,9 +430,7 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             return false;
         }
         webpStep(progress);
-        const QByteArray icc = frame.Chunk("ICCP");
-        if (!icc.isEmpty())
-            profile = webpProfile(icc);
+        profile = ReadEmbeddedProfile(frame.Chunk("ICCP"), 2, m_warnings);
         const bool missing = ResolveVirtualProfile(profile, 2);
         decoded.setProfile(profile);
         webpStep(progress);
@@ -509,13 +499,9 @@ bool FileFormatWebp::LoadThumbnail(QIODevice* device, QImage& image, int largest
             return false;
         DataStorage::PixelPlane plane = frame.Plane();
         webpStep(progress);
-        const QByteArray icc = frame.Chunk("ICCP");
-        if (!icc.isEmpty()) {
-            if (CMM::cProfile::ptr_t profile = webpProfile(icc))
-                plane.setProfile(profile);
-            else
-                qCCritical(logCategory()) << "imgProfile.Load():" << false;
-        }
+        QStringList damage;
+        if (CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(frame.Chunk("ICCP"), 2, damage))
+            plane.setProfile(profile);
         webpStep(progress);
         const bool made = DataStorage::thumbnail(image, plane, largestSide);
         webpStep(progress);

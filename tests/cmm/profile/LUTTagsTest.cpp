@@ -1,6 +1,9 @@
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
 #include "tests/cmm/common/IccBuilder.h"
+#include "tests/cmm/common/Lcms.h"
+#include "tests/cmm/common/ProfileSaving.h"
+#include "tests/common/TestSupport.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -21,13 +24,6 @@ cProfile::ptr_t load(const QByteArray& bytes)
     if (!p->LoadFromMemory(bytes.constData(), bytes.size()))
         return {};
     return p;
-}
-
-QByteArray save(cProfile& p)
-{
-    QBuffer buffer;
-    EXPECT_TRUE(p.SaveToDevice(&buffer));
-    return buffer.data();
 }
 
 QByteArray tagBytes(const QByteArray& bytes, uint32_t s)
@@ -121,10 +117,10 @@ TEST(LUTTags, Lut8RoundTripKeepsItsBytes)
     const Bytes original = lut8(3, 3, 3, offRamp, gridPattern);
     cProfile::ptr_t p = load(profileWith("A2B0", original, sig("RGB "), sig("XYZ ")));
     ASSERT_TRUE(p);
-    EXPECT_EQ(tagBytes(save(*p), Sig("A2B0")), original.data);
+    EXPECT_EQ(tagBytes(saveAnew(*p), Sig("A2B0")), original.data);
     // A dropped set comes back as the exact identity ramp.
     cProfile::ptr_t q = load(profileWith("A2B0", lut8(3, 3, 3, nearRamp, gridPattern), sig("RGB "), sig("XYZ ")));
-    const QByteArray back = tagBytes(save(*q), Sig("A2B0"));
+    const QByteArray back = tagBytes(saveAnew(*q), Sig("A2B0"));
     EXPECT_EQ(uint8_t(back[int(48 + 256 + 100)]), 100);
 }
 
@@ -144,6 +140,50 @@ TEST(LUTTags, Lut8InLabProfiles)
     const cLUT* a2b = p->Tag<cLUT>(Sig("A2B0"));
     EXPECT_FALSE(a2b->flags & cLUT::Matrix1);
     EXPECT_EQ(a2b->grid[5], gridPattern(5) * 256);
+}
+
+// In memory a lut8 of a Lab profile is scaled and aligned to the 16-bit
+// Lab encoding; the writer undoes it, so that the tables come back as read
+// however often a changed profile is written and read again (they lost 1 at
+// the grid's top and gained 257/256 in the matrix at every rewrite).
+TEST(LUTTags, Lut8TablesOfLabProfilesComeBackAsReadAfterAnyNumberOfRewrites)
+{
+    const double matrix[9] = {0.9, 0.05, -0.02, 0.01, 1.1, 0.0, -0.03, 0.02, 0.95};
+    const struct {
+        const char* name;
+        const char* tag;
+        Bytes body;
+        uint32_t space;
+    } cases[] = {
+        {"Lab to Lab", "A2B0", lut8(3, 3, 3, ramp, gridPattern, matrix), sig("Lab ")},
+        {"Lab into CMYK", "B2A0", lut8(3, 4, 3, offRamp, gridPattern, matrix), sig("CMYK")},
+        {"CMYK to Lab", "A2B0", lut8(4, 3, 2, ramp, [](int i) { return 255 - (i * 5) % 256; }), sig("CMYK")},
+        {"RGB to Lab, the grid at 255", "A2B0", lut8(3, 3, 2, ramp, [](int) { return 255; }), sig("RGB ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cProfile::ptr_t p = load(profileWith(c.tag, c.body, c.space, sig("Lab ")));
+        ASSERT_TRUE(p);
+        for (int generation = 1; generation <= 5; ++generation) {
+            const QByteArray written = saveAnew(*p);
+            EXPECT_EQ(tagBytes(written, Sig(reinterpret_cast<const char(&)[5]>(*c.tag))), c.body.data)
+                << "generation " << generation;
+            p = load(written);
+            ASSERT_TRUE(p);
+        }
+    }
+    // A Lab identity profile of lut8 tags, made with Little CMS.
+    const QByteArray identity =
+        readAll(QString::fromStdString(Pelor::Test::dataFile("colour/lab_identity_lut8_v2.icc").string()));
+    cProfile::ptr_t p = load(identity);
+    ASSERT_TRUE(p);
+    for (int generation = 1; generation <= 5; ++generation) {
+        const QByteArray written = saveAnew(*p);
+        for (const uint32_t tag : {Sig("A2B0"), Sig("B2A0")})
+            EXPECT_EQ(tagBytes(written, tag), tagBytes(identity, tag)) << "generation " << generation;
+        p = load(written);
+        ASSERT_TRUE(p);
+    }
 }
 
 TEST(LUTTags, Lut8GrayAxesOrientation)
@@ -216,14 +256,14 @@ TEST(LUTTags, LutAtoBResamplesUnequalCurvesAndWritesOffsets)
     EXPECT_EQ(lut->grid[23], 46000);
 
     // Written back: B, CLUT and A offsets set, matrix and M absent.
-    const QByteArray back = tagBytes(save(*p), Sig("A2B0"));
+    const QByteArray back = tagBytes(saveAnew(*p), Sig("A2B0"));
     ASSERT_GE(back.size(), 32);
     EXPECT_NE(qFromBigEndian<quint32>(back.constData() + 12), 0u);
     EXPECT_EQ(qFromBigEndian<quint32>(back.constData() + 16), 0u);
     EXPECT_EQ(qFromBigEndian<quint32>(back.constData() + 20), 0u);
     EXPECT_NE(qFromBigEndian<quint32>(back.constData() + 24), 0u);
     EXPECT_NE(qFromBigEndian<quint32>(back.constData() + 28), 0u);
-    cProfile::ptr_t again = load(save(*p));
+    cProfile::ptr_t again = load(saveAnew(*p));
     ASSERT_TRUE(again);
     const cLUT* lut2 = again->Tag<cLUT>(Sig("A2B0"));
     const uint16_t in[3] = {1000, 30000, 60000};

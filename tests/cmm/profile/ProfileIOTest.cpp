@@ -1,8 +1,10 @@
 #include "cmm/core/MD5.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
+#include "cmm/transform/ProfileUse.h"
 #include "tests/cmm/common/IccBuilder.h"
 #include "tests/cmm/common/Lcms.h"
+#include "tests/cmm/common/ProfileSaving.h"
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
@@ -20,13 +22,6 @@ using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 
 namespace {
-
-QByteArray save(cProfile& p)
-{
-    QBuffer buffer;
-    EXPECT_TRUE(p.SaveToDevice(&buffer));
-    return buffer.data();
-}
 
 uint32_t be32(const QByteArray& b, int at)
 {
@@ -141,8 +136,10 @@ TEST(ProfileIO, SystemProfilesMatchLittleCMS)
         SCOPED_TRACE(path.toStdString());
         expectSameTags(ours, ref.get());
 
-        // Saved again, Little CMS reads the same tags from our bytes.
-        const QByteArray saved = save(ours);
+        // Unchanged, it is saved as the file holds it.
+        EXPECT_EQ(save(ours), readAll(path));
+        // Written anew, Little CMS reads the same tags from our bytes.
+        const QByteArray saved = saveAnew(ours);
         LcmsProfile again = lcmsOpen(saved);
         ASSERT_TRUE(again) << "Little CMS cannot open our copy";
         cProfile reread;
@@ -179,6 +176,44 @@ TEST(ProfileIO, Version4IdentifierIsTheMD5OfTheZeroedProfile)
         p->flags = 3;
         EXPECT_EQ(save(*p).mid(84, 16), md5);
     }
+}
+
+// A profile read goes out of the program as it came in: ProPhoto's 19,688
+// bytes, with its tag order, parametric curves, languages and identifier,
+// not the engine's 1,744-byte rewrite of it. A new rendering intent is set in
+// those bytes (the identifier leaves it out); a change of a tag or of a
+// header field has the profile written anew.
+TEST(ProfileIO, AProfileReadIsSavedAsItsBytesUntilItChanges)
+{
+    const QByteArray file = readAll(QString::fromStdString(Pelor::Test::dataFile("colour/ProPhotoRGB.icc").string()));
+    ASSERT_EQ(file.size(), 19688);
+    const cProfile::ptr_t p = load(file);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->ReadBytes(), file);
+    EXPECT_EQ(save(*p), file);
+    cProfile copy(*p);
+    EXPECT_EQ(save(copy), file) << "a copy is the same profile";
+
+    copy.SetIntent(1);
+    const QByteArray intent = save(copy);
+    ASSERT_EQ(intent.size(), file.size());
+    EXPECT_EQ(be32(intent, 64), 1u);
+    EXPECT_EQ(intent.left(64) + intent.mid(68), file.left(64) + file.mid(68));
+    LcmsProfile reread = lcmsOpen(intent);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(cmsGetHeaderRenderingIntent(reread.get()), 1u);
+
+    const QByteArray anew = saveAnew(*p);
+    EXPECT_NE(anew, file);
+    EXPECT_LT(anew.size(), file.size()) << "the engine's own forms";
+    cProfile changed(*p);
+    changed.version = 0x02100000;
+    EXPECT_NE(save(changed), file) << "a header field set by hand";
+    EXPECT_EQ(be32(save(changed), 8), 0x02100000u);
+    // A failed load keeps nothing.
+    cProfile failed(*p);
+    EXPECT_FALSE(failed.LoadFromMemory(file.constData(), 100));
+    EXPECT_TRUE(failed.ReadBytes().isEmpty());
 }
 
 // The writers of the formats serialise into a buffer opened write-only, and
@@ -296,7 +331,8 @@ TEST(ProfileIO, CurveTags)
     b.add("rTRC", Bytes().tag("curv").u32(0));
     b.add("gTRC", Bytes().tag("curv").u32(1).u16(0x0233));
     b.add("bTRC", Bytes().tag("para").u16(3).u16(0).s15(2.4).s15(1 / 1.055).s15(0.055 / 1.055).s15(1 / 12.92).s15(0.04045));
-    cProfile::ptr_t p = load(b.build());
+    const QByteArray read = b.build();
+    cProfile::ptr_t p = load(read);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Tag<cToneCurve>(Sig("rTRC"))->table, (std::vector<uint16_t>{0, 0xFFFF}));
     const cToneCurve* g = p->Tag<cToneCurve>(Sig("gTRC"));
@@ -307,8 +343,11 @@ TEST(ProfileIO, CurveTags)
     EXPECT_EQ(para->type, 4);
     EXPECT_EQ(para->table.size(), 4096u);
 
-    // Written back: gamma stays 'curv' count 1; the para curve is a table in
-    // version 2 and 'para' in version 4.
+    // Unchanged, the profile goes out as it was read: the curves as stored.
+    EXPECT_EQ(save(*p), read);
+    // Written anew once a tag changes: gamma stays 'curv' count 1; the para
+    // curve is a table in version 2 and 'para' in version 4.
+    p->SetText(Sig("desc"), QStringLiteral("changed"));
     const QByteArray v2 = save(*p);
     auto tagBytes = [](const QByteArray& bytes, uint32_t s) {
         for (uint32_t i = 0; i < be32(bytes, 128); ++i)
@@ -419,13 +458,73 @@ TEST(ProfileIO, ChadSizeAndUnknownTags)
     const sUnknownTag* unknown = p->Tag<sUnknownTag>(Sig("vcgt"));
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->bytes, vcgt.data);
-    // Saved and read back byte for byte.
-    cProfile::ptr_t back = load(save(*p));
+    // Written anew and read back byte for byte.
+    cProfile::ptr_t back = load(saveAnew(*p));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Tag<sUnknownTag>(Sig("vcgt"))->bytes, vcgt.data);
 
     b.tags[0].size = 56;
     EXPECT_FALSE(load(b.build()));
+}
+
+// A load that fails tells why in words that name the part of the data and
+// what is wrong with it; a load that succeeds clears them. Whether pictures
+// can be converted through a profile read whole is told as plainly.
+TEST(ProfileIO, AFailedLoadAndAnUnusableProfileTellWhatIsWrong)
+{
+    IccBuilder good;
+    good.add("rXYZ", xyzTag(0.4361, 0.2225, 0.0139)).add("gXYZ", xyzTag(0.3851, 0.7169, 0.0971));
+    good.add("bXYZ", xyzTag(0.1431, 0.0606, 0.7141)).add("wtpt", xyzTag(0.9642, 1.0, 0.8249));
+    for (const char* curve : {"rTRC", "gTRC", "bTRC"})
+        good.add(curve, Bytes().tag("curv").u32(1).u16(0x0233));
+    const QByteArray bytes = good.build();
+    cProfile p;
+    ASSERT_TRUE(p.LoadFromMemory(bytes.constData(), bytes.size()));
+    EXPECT_TRUE(p.LoadProblem().isEmpty());
+    EXPECT_TRUE(InputProblem(p).isEmpty());
+
+    const struct {
+        const char* name;
+        IccBuilder builder;
+        const char* words;
+    } failures[] = {
+        {"a parametric curve of type 7", IccBuilder(good).add("gTRC", Bytes().tag("para").u16(7).u16(0).s15(1)),
+         "its gTRC tag has parametric curve type 7 (the types are 0 to 4)"},
+        {"a curve cut short", IccBuilder(good).add("bTRC", Bytes().tag("curv").u32(5000).u16(1)),
+         "its bTRC tag is cut short"},
+        {"a colorant of another type", IccBuilder(good).add("rXYZ", Bytes().tag("text").raw("abcdefghijkl")),
+         "its rXYZ tag is of type 'text', which that tag does not take"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        const QByteArray damaged = f.builder.build();
+        cProfile q;
+        EXPECT_FALSE(q.LoadFromMemory(damaged.constData(), damaged.size()));
+        EXPECT_EQ(q.LoadProblem().toStdString(), f.words);
+        ASSERT_TRUE(q.LoadFromMemory(bytes.constData(), bytes.size()));
+        EXPECT_TRUE(q.LoadProblem().isEmpty()) << "cleared by a load that succeeds";
+    }
+    QByteArray noMagic = bytes;
+    noMagic.replace(36, 4, "abcd");
+    EXPECT_FALSE(p.LoadFromMemory(noMagic.constData(), noMagic.size()));
+    EXPECT_EQ(p.LoadProblem().toStdString(), "its header lacks the signature 'acsp'");
+    EXPECT_FALSE(p.LoadFromMemory(bytes.constData(), 300));
+    EXPECT_TRUE(p.LoadProblem().contains(QStringLiteral("lies outside its data"))) << p.LoadProblem().toStdString();
+
+    // Read whole, but without what a conversion needs.
+    cProfile::ptr_t incomplete = load(bytes);
+    incomplete->RemoveTag(Sig("bTRC"));
+    incomplete->RemoveTag(Sig("rXYZ"));
+    EXPECT_EQ(InputProblem(*incomplete).toStdString(), "it lacks its rXYZ and bTRC tags");
+    LcmsProfile lcms = lcmsOpen(saveAnew(*incomplete));
+    ASSERT_TRUE(lcms);
+    LcmsProfile lcmsSRGB(cmsCreate_sRGBProfile());
+    EXPECT_FALSE(cmsCreateTransform(lcms.get(), TYPE_RGB_8, lcmsSRGB.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0))
+        << "Little CMS cannot convert through it either";
+    cProfile::ptr_t tableless = load(bytes);
+    tableless->colorSpace = Sig("CMYK");
+    EXPECT_EQ(InputProblem(*tableless).toStdString(),
+              "it has no table from its colours to the connection space (A2B0)");
 }
 
 TEST(ProfileIO, DuplicateSignatureKeepsTheLast)

@@ -7,6 +7,8 @@
 #include "cmm/transform/XForm.h"
 #include "tests/cmm/common/Lcms.h"
 #include "tests/cmm/common/TestProfiles.h"
+#include "tests/common/EmbeddedProfiles.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +105,10 @@ struct Case {
     bool bpc;
     bool noPrecalc;
     // Largest difference allowed per channel value; <= 0 compares colours by
-    // their difference in Lab through the output profile instead.
+    // their difference in Lab through the output profile instead (CIE76, or
+    // CIEDE2000 when ciede2000 is set).
     double tolerance;
+    bool ciede2000 = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c)
@@ -198,7 +202,7 @@ TEST_P(TransformVsLcms, AgreesOverAGrid)
                 compared[i / 4 / 3] = false;
         }
 
-    double worst = 0, shadowWorst = 0;
+    double worst = 0;
     size_t worstAt = 0;
     if (c.tolerance > 0) {
         for (size_t i = 0; i < size_t(count) * size_t(out.channels); ++i) {
@@ -213,21 +217,16 @@ TEST_P(TransformVsLcms, AgreesOverAGrid)
         for (size_t i = 0; i < a.size(); ++i) {
             if (!compared[i])
                 continue;
-            // Black-point compensation can push dark saturated colours below
-            // zero in X, Y or Z; the engine's 16-bit connection space clips
-            // them there while Little CMS's float pipeline goes on: shadows
-            // are held to a looser bound.
-            double d = cmsDeltaE(&a[i], &b[i]);
-            if ((c.bpc || autoBPC) && b[i].L < 20) {
-                shadowWorst = std::max(shadowWorst, d);
-                continue;
-            }
+            // Shadows too: black-point compensation pushes dark saturated
+            // colours below zero in X, Y or Z, where a matrix-shaper output
+            // still gives them their device colour, as Little CMS's
+            // floating-point pipeline does.
+            const double d = c.ciede2000 ? cmsCIE2000DeltaE(&a[i], &b[i], 1, 1, 1) : cmsDeltaE(&a[i], &b[i]);
             if (d > worst)
                 worst = d, worstAt = i;
         }
     }
     RecordProperty("worst", std::to_string(worst));
-    EXPECT_LE(shadowWorst, 8.0) << c << " in the shadows";
     EXPECT_LE(worst, c.tolerance > 0 ? c.tolerance : 1.0) << c << " worst at " << worstAt;
 }
 
@@ -246,6 +245,14 @@ QByteArray prophoto()
 QByteArray gray()
 {
     return systemProfileBytes("Gray.icc");
+}
+// A version 4 profile of lutAtoB and lutBtoA tables (Adobe RGB, made with
+// Little CMS): perceptual through it compensates from the version 4
+// reference black.
+QByteArray adobeTablesV4()
+{
+    return Pelor::Test::tiffEmbeddedProfile(
+        readAll(QString::fromStdString(Pelor::Test::dataFile("colour/rgb8-rgb_mAB_v4_small-reds.tif").string())));
 }
 QByteArray labV2()
 {
@@ -276,6 +283,7 @@ std::vector<Case> cases()
         // shadow-fitting method; the engine's compensation into such a
         // profile is checked by its own tests instead.
         bool cmykDestination = false;
+        bool ciede2000 = false;
     } const pairs[] = {
         {"sRGB to AdobeRGB 8-bit", srgb, adobe, Kind::RGB8, Kind::RGB8, 1},
         {"AdobeRGB to sRGB 8-bit", adobe, srgb, Kind::RGB8, Kind::RGB8, 1},
@@ -285,6 +293,10 @@ std::vector<Case> cases()
         {"AdobeRGB to ProPhoto 16-bit", adobe, prophoto, Kind::RGB16, Kind::RGB16, 0, false},
         {"sRGB to Gray 8-bit", srgb, gray, Kind::RGB8, Kind::Gray8, 1, false},
         {"Gray to sRGB 8-bit", gray, srgb, Kind::Gray8, Kind::RGB8, 1, false},
+        // Every colour within 1 CIEDE2000 (shadows too: the version 4
+        // reference black compensated into sRGB's).
+        {"AdobeRGB v4 tables to sRGB 8-bit", adobeTablesV4, srgb, Kind::RGB8, Kind::RGB8, 0, false, false, true},
+        {"AdobeRGB v4 tables to sRGB 16-bit", adobeTablesV4, srgb, Kind::RGB16, Kind::RGB16, 0, false, false, true},
         {"sRGB to Lab float", srgb, labV2, Kind::RGB8, Kind::LabFloat, 0.5, false},
         {"Lab float to sRGB float", labV2, srgb, Kind::LabFloat, Kind::RGBFloat, 0, false},
         {"sRGB to CMYK v2 8-bit", srgb, cmykV2, Kind::RGB8, Kind::CMYK8, 0, false, true},
@@ -300,7 +312,8 @@ std::vector<Case> cases()
                     const bool compensated = bpc || ((intent == 0 || intent == 2) && p.output == cmykV4);
                     if (p.cmykDestination && compensated && intent != 3)
                         continue;
-                    list.push_back({p.name, p.input, p.output, p.in, p.out, intent, bpc, noPrecalc, p.tolerance});
+                    list.push_back(
+                        {p.name, p.input, p.output, p.in, p.out, intent, bpc, noPrecalc, p.tolerance, p.ciede2000});
                 }
     return list;
 }

@@ -221,19 +221,25 @@ TEST(EmbeddedProfile, AProfileThatCannotBeWrittenFailsTheSaveWithWords)
     cProfile::ptr_t broken(new cProfile(*Pelor::Test::profileOfBytes(prophotoBytes())));
     broken->SetText(Pelor::CMM::Sig("rXYZ"), QStringLiteral("not a colorant"));
     EXPECT_THROW(FF::SerializedProfile(broken), FF::FileFormatError);
+    // Nor one without a blue curve, through which no colour converts (other
+    // readers fail on a file that carries it).
+    cProfile::ptr_t incomplete(new cProfile(*Pelor::Test::profileOfBytes(prophotoBytes())));
+    incomplete->RemoveTag(Pelor::CMM::Sig("bTRC"));
+    EXPECT_THROW(FF::SerializedProfile(incomplete), FF::FileFormatError);
     const std::function<std::unique_ptr<FF::FileFormatBase>()> makers[] = {
         [] { return std::make_unique<FF::FileFormatPNG>(); },
         [] { return std::make_unique<FF::FileFormatJpeg>(); },
         [] { return std::make_unique<FF::FileFormatTiff>(); },
         [] { return std::make_unique<FF::FileFormatWebp>(); },
     };
-    for (const auto& make : makers) {
-        const std::unique_ptr<FF::FileFormatBase> format = make();
-        SCOPED_TRACE(format->Extension());
-        QByteArray file;
-        EXPECT_FALSE(saveWithProfile(*format, rgbPlane(broken), file));
-        EXPECT_EQ(format->m_error, "Cannot write the color profile!");
-    }
+    for (const auto& make : makers)
+        for (const cProfile::ptr_t& profile : {broken, incomplete}) {
+            const std::unique_ptr<FF::FileFormatBase> format = make();
+            SCOPED_TRACE(format->Extension());
+            QByteArray file;
+            EXPECT_FALSE(saveWithProfile(*format, rgbPlane(profile), file));
+            EXPECT_EQ(format->m_error, "Cannot write the color profile!");
+        }
 }
 
 } // namespace EmbeddedProfileTestFile

@@ -9,7 +9,9 @@
 #include "cmm/core/Signature.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/core/ProgressData.h"
+#include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -196,9 +198,25 @@ TEST(ResolveVirtualProfile, MissingMismatchedAndVirtualProfilesBecomeBuiltIns)
     EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
     EXPECT_EQ(p.get(), nodesc.get());
 
-    p = profileOf(Sig("GRAY"), "Gray Gamma 2.2");
-    EXPECT_FALSE(FF::ResolveVirtualProfile(p, 1));
-    EXPECT_EQ(p.get(), manager->GetProfile("*Gray_2.2").get());
+    // Likewise the grey ones: a copy of the built-in "Gray Gamma 2.2" is
+    // taken for it, a gamma 1.0 profile so described (made with Little CMS)
+    // or one without a curve is kept.
+    const auto grey = [](const cProfile::ptr_t& found) {
+        cProfile::ptr_t resolved = found;
+        EXPECT_FALSE(FF::ResolveVirtualProfile(resolved, 1)) << "found, not missing";
+        return resolved;
+    };
+    const cProfile::ptr_t gamma22 = manager->GetProfile("*Gray_2.2");
+    ASSERT_TRUE(gamma22);
+    EXPECT_EQ(grey(cProfile::ptr_t(new cProfile(*gamma22))).get(), gamma22.get());
+    const std::string lieBytes = Pelor::Test::readText(Pelor::Test::dataFile("colour/lie_graygamma22_is_linear_v2.icc"));
+    const cProfile::ptr_t lie =
+        Pelor::Test::profileOfBytes(QByteArray(lieBytes.data(), int(lieBytes.size())));
+    ASSERT_TRUE(lie);
+    ASSERT_EQ(*lie->Tag<QString>(Sig("desc")), "Gray Gamma 2.2");
+    EXPECT_EQ(grey(lie).get(), lie.get()) << "a linear curve is not gamma 2.2";
+    const cProfile::ptr_t curveless = profileOf(Sig("GRAY"), "Gray Gamma 1.8");
+    EXPECT_EQ(grey(curveless).get(), curveless.get());
 }
 
 TEST(ResolveVirtualProfile, TheFirstGrayD50VirtualProfileIsRegisteredAndSharedAfterwards)

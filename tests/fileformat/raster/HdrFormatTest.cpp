@@ -14,9 +14,11 @@
 #include "fileformat/hdr/HdrCorrection.h"
 #include "fileformat/hdr/HdrFileStruct.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -310,7 +313,53 @@ TEST(HdrCodecChoice, SelectsByTheDataLength)
     };
     EXPECT_EQ(codecOf(file("-Y 1 +X 2", {1, 2, 3, 4, 5, 6, 7, 8})), 0);
     EXPECT_EQ(codecOf(file("-Y 1 +X 2", {1, 2, 3, 4, 5, 6, 7, 8, 9})), 1);
-    EXPECT_EQ(codecOf(file("-Y 1 +X 2", {2, 2, 0, 2, 2, 1, 1})), 2);
+    EXPECT_EQ(codecOf(file("-Y 1 +X 8", {2, 2, 0, 8, 2, 1, 1})), 2);
+    // The run-length form holds scanlines of 8 to 32767 pixels: a narrower
+    // one that starts 2, 2 starts with a pixel, as does one whose third
+    // byte has its high bit (no width of the form).
+    EXPECT_EQ(codecOf(file("-Y 1 +X 2", {2, 2, 0, 2, 2, 1, 1})), 1);
+    EXPECT_EQ(codecOf(file("-Y 1 +X 7", {2, 2, 0, 7, 2, 1, 1})), 1);
+    EXPECT_EQ(codecOf(file("-Y 1 +X 8", {2, 2, 0x80, 8, 2, 1, 1})), 1);
+    EXPECT_EQ(codecOf(file("+X 8 -Y 1", {2, 2, 0, 1, 2, 1, 1})), 1) << "columns of 1 pixel";
+}
+
+// The old run-length form (hdr_old_rle.hdr, from another library's tests):
+// pixels as they are, a pixel 1, 1, 1, n repeats the one before n times,
+// and repeat pixels that follow one another count n, n << 8, n << 16.
+// Row y of the file's 551 x 276 picture is y pixels of (192, 128, 64) and
+// the rest (64, 128, 192), each row a pixel or two and its repeats.
+TEST(HdrOldRunLength, TheOldFormDecodesToItsPixels)
+{
+    Pelor::Test::coreApplication();
+    QFile shared(QString::fromStdString(Pelor::Test::dataFile("faults/hdr_old_rle.hdr").string()));
+    ASSERT_TRUE(shared.open(QIODevice::ReadOnly));
+    const QByteArray data = shared.readAll();
+    ASSERT_EQ(data.size(), 5856) << "far fewer bytes than 551 x 276 flat pixels";
+    const Bytes decoded = decodeScanlines(data);
+    ASSERT_EQ(decoded.size(), size_t(551) * 276 * 4);
+    const uint8_t a[4] = {192, 128, 64, 127}, b[4] = {64, 128, 192, 127};
+    for (int y = 0; y < 276; ++y)
+        for (int x = 0; x < 551; ++x)
+            ASSERT_TRUE(std::equal(a, a + 4, decoded.begin() + (y * 551 + x) * 4) == (x < y) &&
+                        std::equal(b, b + 4, decoded.begin() + (y * 551 + x) * 4) == (x >= y))
+                << x << ", " << y;
+    const Loaded loaded = load(data);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.plane.size(), Pelor::ISize(551, 276));
+
+    // Made here: a repeat that opens a scanline repeats the last pixel of the
+    // one before; 1, 1, 1, 1 then 1, 1, 1, 1 is 1 + 256 repeats.
+    const Bytes opening = {9, 8, 7, 130, 1, 1, 1, 2, 1, 1, 1, 3};
+    Bytes want;
+    for (int i = 0; i < 6; ++i)
+        want.insert(want.end(), {9, 8, 7, 130});
+    EXPECT_EQ(decodeScanlines(file("-Y 2 +X 3", opening)), want);
+    Bytes wide = {5, 6, 7, 128, 1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(decodeScanlines(file("-Y 1 +X 258", wide)).size(), size_t(258) * 4);
+    // A repeat past the scanline's end, or with no pixel before it: a read
+    // error, as every short scanline.
+    EXPECT_EQ(load(file("-Y 1 +X 3", {9, 8, 7, 130, 1, 1, 1, 5})).error.toStdString(), "Read error!");
+    EXPECT_EQ(load(file("-Y 1 +X 3", {1, 1, 1, 3, 9, 8, 7, 130})).error.toStdString(), "Read error!");
 }
 
 TEST(HdrLoad, TwoValuePictureMapsLowToZeroAndHighToOne)
@@ -486,7 +535,8 @@ TEST(HdrSave, OnePixelFile)
     ASSERT_TRUE(ok);
     ASSERT_TRUE(bytes.startsWith("#?RADIANCE\nSOFTWARE=PELOR "));
     EXPECT_TRUE(bytes.contains("\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n"));
-    EXPECT_TRUE(bytes.endsWith(QByteArray::fromHex("02020001017f013f011f0181")));
+    // Flat: the run-length form holds no scanline of fewer than 8 pixels.
+    EXPECT_TRUE(bytes.endsWith(QByteArray("\n-Y 1 +X 1\n") + QByteArray::fromHex("7f3f1f81")));
 }
 
 TEST(HdrSave, RefusesPlanesWithoutColourAndOversizedSides)
@@ -516,10 +566,11 @@ TEST(HdrSave, PlanesGoOutAsFloatRGBOrLab)
         EXPECT_EQ(hdr.ChooseChannels(Pelor::DataStorage::ChannelSet(set)).bits(), chosen) << std::hex << set;
 }
 
-TEST(HdrSave, ImageMagickReadsOurScanlines)
+// A picture w pixels wide saved by us, read back by us and by ImageMagick.
+void readByImageMagick(int w)
 {
-    Pelor::Test::coreApplication();
-    const int w = 37, h = 5;
+    SCOPED_TRACE(w);
+    const int h = 5;
     std::vector<float> rgb;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -527,6 +578,12 @@ TEST(HdrSave, ImageMagickReadsOurScanlines)
     bool ok = false;
     const QByteArray bytes = saveHdr(floatPlane(w, h, rgb), &ok);
     ASSERT_TRUE(ok);
+    const QByteArray resolution = QByteArray("\n-Y 5 +X ") + QByteArray::number(w) + "\n";
+    const int data = bytes.size() - (bytes.indexOf(resolution) + resolution.size());
+    if (w < 8)
+        EXPECT_EQ(data, w * h * 4) << "flat";
+    else
+        EXPECT_EQ(bytes.mid(bytes.size() - data, 4), QByteArray::fromHex("020200") + char(w)) << "run length";
     // Our own reader sees the RGBE bytes the pixel rule gives.
     Bytes expected;
     for (size_t i = 0; i < rgb.size(); i += 3) {
@@ -538,7 +595,7 @@ TEST(HdrSave, ImageMagickReadsOurScanlines)
 
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     if (convert.isEmpty())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+        return;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ours.hdr"));
     QSaveFile out(path);
@@ -562,6 +619,17 @@ TEST(HdrSave, ImageMagickReadsOurScanlines)
                                     : expected[size_t(4 * i + c)] * std::ldexp(1.0, expected[size_t(4 * i + 3)] - 136);
             ASSERT_NEAR(values[3 * i + c], want, 1e-4 * want + 1e-7) << "pixel " << i << " channel " << c;
         }
+}
+
+TEST(HdrSave, ImageMagickReadsOurScanlines)
+{
+    Pelor::Test::coreApplication();
+    // Scanlines under 8 pixels flat (ImageMagick read the run-length
+    // headers of a 4 x 4 picture as pixels), from 8 run-length encoded.
+    for (const int w : {1, 4, 7, 8, 37})
+        readByImageMagick(w);
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
 }
 
 QVariant sectionValue(const Pelor::Document::MetaData::ptr& md, const char* section, const char* name)

@@ -190,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Pelor::DataStorage::PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t embedded;
         Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
-        DevelopRawImage(d, state, plane, embedded, metadata, storeRawData, nullptr);
+        QStringList damage;
+        DevelopRawImage(d, state, plane, embedded, metadata, storeRawData, damage, nullptr);
     } catch (...) {
     }
     ThumbnailToImage(d.thumbnail, 16, d.sizes.flip);

@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const Pelor::Document::FileFormat::FileFormatError&) {
         }
         Pelor::CMM::cProfile::ptr_t profile;
-        (void)tiff.ReadColorProfile(root, profile);
+        (void)tiff.ReadColorProfile(
+            root, Pelor::Document::FileFormat::tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel),
+            profile);
         tiff.FillMetaData(root);
         (void)read;
         describeAll(tiff, root, 0);

@@ -1,0 +1,197 @@
+#pragma once
+
+// The colour files of tests/data/colour and Little CMS's reading of them:
+// the samples of the committed TIFFs, small TIFFs made with a profile of the
+// test's choosing, and Little CMS's sRGB (perceptual with black-point
+// compensation, the program's defaults; unoptimised, as its optimised
+// integer path samples linear curves too coarsely in the shadows).
+
+#include "tests/common/TestSupport.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Pelor::Test::Convert {
+
+inline QString colourFile(const char* name)
+{
+    return QString::fromStdString(Pelor::Test::dataFile(std::string("colour/") + name).string());
+}
+
+inline QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The samples of an uncompressed one-strip little-endian TIFF, as the
+// committed files are: 8-bit ones as they are, 16-bit ones as words.
+inline std::vector<int> tiffSamples(const QByteArray& tiff, int& bits)
+{
+    const auto u16 = [&](int at) { return int(qFromLittleEndian<quint16>(tiff.constData() + at)); };
+    const auto u32 = [&](int at) { return int(qFromLittleEndian<quint32>(tiff.constData() + at)); };
+    const int ifd = u32(4);
+    int offset = 0, count = 0;
+    bits = 0;
+    for (int e = 0; e < u16(ifd); ++e) {
+        const int at = ifd + 2 + 12 * e;
+        const int tag = u16(at), n = u32(at + 4);
+        if (tag == 258)
+            bits = n * 2 <= 4 ? u16(at + 8) : u16(u32(at + 8));
+        else if (tag == 273)
+            offset = u32(at + 8);
+        else if (tag == 279)
+            count = u32(at + 8);
+    }
+    std::vector<int> samples;
+    for (int i = 0; i < (bits == 16 ? count / 2 : count); ++i)
+        samples.push_back(bits == 16 ? u16(offset + 2 * i) : uint8_t(tiff[offset + i]));
+    return samples;
+}
+
+// Samples of raw bytes (ImageMagick's "rgb:-" and the like), 16-bit ones
+// big-endian.
+inline std::vector<int> wordsOf(const QByteArray& bytes, int depth)
+{
+    std::vector<int> out;
+    for (int i = 0; i + depth / 8 <= bytes.size(); i += depth / 8)
+        out.push_back(depth == 16 ? int(qFromBigEndian<quint16>(bytes.constData() + i)) : uint8_t(bytes[i]));
+    return out;
+}
+
+enum class Input { Rgb, Gray, Lab };
+
+// Little CMS's sRGB of the samples, at the given output depth: RGB and grey
+// through the profile's bytes, CIELab (the file's signed a and b) as Lab
+// with a D65 white, what the program takes a Lab picture without profile
+// for. Empty when Little CMS cannot convert through the profile.
+inline std::vector<int> lcmsSRGB(const QByteArray& icc, Input input, int bits, const std::vector<int>& samples,
+                                 int outBits)
+{
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    cmsHPROFILE in = input == Input::Lab ? cmsCreateLab4Profile(&d65)
+                                         : cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    const int channels = input == Input::Gray ? 1 : 3;
+    const cmsUInt32Number inType = input == Input::Lab ? TYPE_Lab_DBL
+                                   : input == Input::Gray ? (bits == 16 ? TYPE_GRAY_16 : TYPE_GRAY_8)
+                                                          : (bits == 16 ? TYPE_RGB_16 : TYPE_RGB_8);
+    cmsHTRANSFORM t = in ? cmsCreateTransform(in, inType, out, TYPE_RGB_DBL, INTENT_PERCEPTUAL,
+                                              cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE)
+                         : nullptr;
+    std::vector<int> result;
+    const double top = outBits == 16 ? 65535.0 : 255.0;
+    for (size_t p = 0; t && p + size_t(channels) <= samples.size(); p += size_t(channels)) {
+        double rgb[3] = {};
+        if (input == Input::Lab) {
+            const double full = bits == 16 ? 65535.0 : 255.0;
+            const auto signedAb = [&](int v) { return bits == 16 ? int16_t(v) / 256.0 : double(int8_t(v)); };
+            const cmsCIELab lab{samples[p] * 100.0 / full, signedAb(samples[p + 1]), signedAb(samples[p + 2])};
+            cmsDoTransform(t, &lab, rgb, 1);
+        } else if (bits == 16) {
+            const uint16_t px[3] = {uint16_t(samples[p]), uint16_t(samples[p + (channels > 1 ? 1 : 0)]),
+                                    uint16_t(samples[p + (channels > 1 ? 2 : 0)])};
+            cmsDoTransform(t, px, rgb, 1);
+        } else {
+            const uint8_t px[3] = {uint8_t(samples[p]), uint8_t(samples[p + (channels > 1 ? 1 : 0)]),
+                                   uint8_t(samples[p + (channels > 1 ? 2 : 0)])};
+            cmsDoTransform(t, px, rgb, 1);
+        }
+        for (double v : rgb)
+            result.push_back(int(std::lround(std::clamp(v, 0.0, 1.0) * top)));
+    }
+    if (t)
+        cmsDeleteTransform(t);
+    if (in)
+        cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return result;
+}
+
+// The bytes of a profile Little CMS made; the profile is closed.
+inline QByteArray lcmsProfileBytes(cmsHPROFILE profile)
+{
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(profile, nullptr, &n);
+    QByteArray bytes(int(n), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &n);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// The largest CIEDE2000 between two lists of 8-bit sRGB pixels (Little
+// CMS's Lab of each).
+inline double largestDeltaE2000(const std::vector<int>& a, const std::vector<int>& b)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    double worst = a.size() == b.size() ? 0 : 1e9;
+    for (size_t p = 0; p + 3 <= std::min(a.size(), b.size()); p += 3) {
+        const uint8_t x[3] = {uint8_t(a[p]), uint8_t(a[p + 1]), uint8_t(a[p + 2])};
+        const uint8_t y[3] = {uint8_t(b[p]), uint8_t(b[p + 1]), uint8_t(b[p + 2])};
+        cmsCIELab lx, ly;
+        cmsDoTransform(t, x, &lx, 1);
+        cmsDoTransform(t, y, &ly, 1);
+        worst = std::max(worst, cmsCIE2000DeltaE(&lx, &ly, 1, 1, 1));
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    return worst;
+}
+
+// A 4 x 4 uncompressed 8-bit TIFF (little-endian, one strip) of the samples,
+// RGB or grey (one sample a pixel), with the profile embedded when given.
+inline QByteArray tiffOf(const std::vector<uint8_t>& samples, const QByteArray& icc, bool gray = false)
+{
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    const int entries = icc.isEmpty() ? 9 : 10;
+    const uint32_t ifdEnd = 8 + 2 + 12 * uint32_t(entries) + 4;
+    const uint32_t bitsAt = ifdEnd, stripAt = bitsAt + 6, iccAt = stripAt + uint32_t(samples.size());
+    const uint32_t channels = gray ? 1 : 3;
+    std::vector<Entry> ifd = {{256, 4, 1, 4},
+                              {257, 4, 1, 4},
+                              {258, 3, channels, gray ? 8 : bitsAt},
+                              {259, 3, 1, 1},
+                              {262, 3, 1, gray ? 1u : 2u},
+                              {273, 4, 1, stripAt},
+                              {277, 3, 1, channels},
+                              {278, 4, 1, 4},
+                              {279, 4, 1, uint32_t(samples.size())}};
+    if (!icc.isEmpty())
+        ifd.push_back({34675, 7, uint32_t(icc.size()), iccAt});
+    QByteArray out("II*\0", 4);
+    const auto u16 = [&](uint32_t v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u32(8);
+    u16(uint16_t(entries));
+    for (const Entry& e : ifd) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        if (e.type == 3 && e.count == 1)
+            u16(e.value), u16(0);
+        else
+            u32(e.value);
+    }
+    u32(0);
+    u16(8), u16(8), u16(8);
+    out.append(reinterpret_cast<const char*>(samples.data()), int(samples.size()));
+    return out + icc;
+}
+
+} // namespace Pelor::Test::Convert

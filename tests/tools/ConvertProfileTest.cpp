@@ -1,0 +1,385 @@
+// Embedded profiles through canvora-convert, read back by ImageMagick and
+// judged by Little CMS: a picture keeps its profile through every format
+// that stores one, the program's own .psd and .pelor included, whatever
+// the number of layers; a profile saved again and again stays the file's
+// own bytes; and a profile that cannot be used (damaged, incomplete, of
+// another colour model) is a read with damage that names it and what is
+// wrong, never written into the output.
+
+#include "tests/common/EmbeddedProfiles.h"
+#include "tests/common/TestSupport.h"
+#include "tests/tools/ConvertColourSupport.h"
+#include "tests/tools/ConvertTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace ConvertProfileTestFile {
+
+namespace {
+
+using namespace Pelor::Test::Convert;
+using Pelor::Test::Tiff::haveTool;
+using Pelor::Test::Tiff::runTool;
+
+QString pathIn(const QTemporaryDir& dir, const QString& name) { return dir.filePath(name); }
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// ImageMagick's reading of a file's embedded profile (the first picture).
+QByteArray magickProfile(const QString& path)
+{
+    QByteArray icc;
+    runTool(QStringLiteral("convert"), {path + QStringLiteral("[0]"), QStringLiteral("icc:-")}, &icc);
+    return icc;
+}
+
+struct Source {
+    const char* file;
+    Input input;
+};
+
+// Through each format the program writes a profile into, then to PNG.
+struct Hop {
+    const char* extension;
+    // JPEG and WebP at their default qualities: the samples are the codec's
+    // (compared with ImageMagick's decoding of the middle file), not the
+    // input's.
+    bool lossy;
+};
+
+} // namespace
+
+// The profile is the file's own bytes at the end of every path (the picture
+// was not converted), and the samples read through it give the colours
+// Little CMS gives the input's: SwappedRedAndGreen's pixel 1 (255, 0, 0)
+// shows green, (1, 255, 0), after .psd and .pelor as directly. A flat PSD,
+// a one-layer .pelor and a three-layer PSD alike.
+TEST(ConvertProfile, APictureKeepsItsProfileThroughEveryFormatThatStoresOne)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    const Source sources[] = {
+        {"rgb8-SwappedRedAndGreen.tif", Input::Rgb},
+        {"rgb8-ProPhotoRGB-v4.tif", Input::Rgb},
+        {"rgb8-compatibleWithAdobeRGB1998.tif", Input::Rgb},
+        {"gray8-graygamma22-is-linear.tif", Input::Gray},
+    };
+    const Hop hops[] = {{"psd", false}, {"pelor", false}, {"tif", false},
+                        {"png", false}, {"jpg", true},    {"webp", true}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Source& source : sources) {
+        const QByteArray input = bytesOf(colourFile(source.file));
+        int bits = 0;
+        const std::vector<int> samples = tiffSamples(input, bits);
+        const QByteArray icc = Pelor::Test::tiffEmbeddedProfile(input);
+        ASSERT_FALSE(icc.isEmpty()) << source.file;
+        const std::vector<int> colours = lcmsSRGB(icc, source.input, bits, samples, 8);
+        ASSERT_FALSE(colours.empty());
+        for (const Hop& hop : hops) {
+            // WebP keeps RGB only: a grey picture goes to it converted.
+            if (source.input == Input::Gray && QByteArray(hop.extension) == "webp")
+                continue;
+            SCOPED_TRACE(std::string(source.file) + " through ." + hop.extension);
+            const QString middle = pathIn(dir, QStringLiteral("middle.%1").arg(QLatin1String(hop.extension)));
+            const QString out = pathIn(dir, QStringLiteral("out.png"));
+            ConvertRun run = convert(colourFile(source.file), middle);
+            ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+            run = convert(middle, out);
+            ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+            if (QByteArray(hop.extension) != "pelor")
+                EXPECT_EQ(magickProfile(middle), icc) << "the middle file's profile";
+            const QByteArray kept = magickProfile(out);
+            EXPECT_EQ(kept, icc) << "the profile, bit for bit";
+            const char* layout = source.input == Input::Gray ? "gray" : "rgb";
+            const std::vector<int> read = wordsOf(Pelor::Test::Tiff::magickSamples(out, layout, 8), 8);
+            ASSERT_EQ(read.size(), samples.size());
+            const std::vector<int> decoded =
+                hop.lossy ? wordsOf(Pelor::Test::Tiff::magickSamples(middle, layout, 8), 8) : samples;
+            int worst = 0;
+            for (size_t i = 0; i < read.size() && i < decoded.size(); ++i)
+                worst = std::max(worst, std::abs(read[i] - decoded[i]));
+            EXPECT_LE(worst, hop.lossy ? 2 : 0) << "the samples, unconverted";
+            const std::vector<int> shown = lcmsSRGB(kept, source.input, 8, read, 8);
+            if (!hop.lossy)
+                EXPECT_EQ(shown, colours) << "the colours through the profile";
+            else
+                EXPECT_LE(largestDeltaE2000(shown, lcmsSRGB(icc, source.input, 8, decoded, 8)), 1.0)
+                    << "the colours through the profile";
+            if (QByteArray(source.file) == "rgb8-SwappedRedAndGreen.tif" && !hop.lossy) {
+                ASSERT_GE(shown.size(), 6u);
+                EXPECT_LE(shown[3], 2);
+                EXPECT_EQ(shown[4], 255);
+                EXPECT_LE(shown[5], 1);
+            }
+        }
+    }
+}
+
+// A document of three layers goes through the composite, which has always
+// carried the document's profile; a PSD of it keeps the profile too.
+TEST(ConvertProfile, ALayeredPsdKeepsItsProfileThroughAPsdAndAPelor)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    QTemporaryDir dir;
+    const QString tif = colourFile("rgb8-SwappedRedAndGreen.tif");
+    const QByteArray icc = Pelor::Test::tiffEmbeddedProfile(bytesOf(tif));
+    // ImageMagick layers the picture three times over a PSD with the profile.
+    const QString layered = pathIn(dir, QStringLiteral("layered.psd"));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {tif, tif, tif, layered}));
+    ASSERT_EQ(magickProfile(layered), icc);
+    for (const char* extension : {"psd", "pelor"}) {
+        SCOPED_TRACE(extension);
+        const QString middle = pathIn(dir, QStringLiteral("middle.%1").arg(QLatin1String(extension)));
+        ConvertRun run = convert(layered, middle);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        run = convert(middle, pathIn(dir, QStringLiteral("out.png")));
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        EXPECT_EQ(magickProfile(pathIn(dir, QStringLiteral("out.png"))), icc);
+    }
+}
+
+// SVG keeps no profile: its pictures are converted to sRGB, also a PSD
+// layer's, whose colours are in the document's profile (they went out
+// unconverted, the profile dropped: red where the picture shows green).
+TEST(ConvertProfile, ThePicturesOfAnSvgAreInSrgbWhereverTheyComeFrom)
+{
+    if (!haveTool("convert") || !haveTool("rsvg-convert"))
+        GTEST_SKIP() << "ImageMagick and rsvg-convert are needed to read the outputs";
+    QTemporaryDir dir;
+    const QString tif = colourFile("rgb8-SwappedRedAndGreen.tif");
+    int bits = 0;
+    const QByteArray input = bytesOf(tif);
+    const std::vector<int> want = lcmsSRGB(Pelor::Test::tiffEmbeddedProfile(input), Input::Rgb, 8,
+                                           tiffSamples(input, bits), 8);
+    const QString psd = pathIn(dir, QStringLiteral("a.psd")), svg = pathIn(dir, QStringLiteral("b.svg"));
+    ASSERT_EQ(convert(tif, psd).code, 0);
+    for (const QString& from : {tif, psd}) {
+        SCOPED_TRACE(from.toStdString());
+        const ConvertRun run = convert(from, svg);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const QString drawn = pathIn(dir, QStringLiteral("drawn.png"));
+        ASSERT_TRUE(runTool(QStringLiteral("rsvg-convert"), {svg, QStringLiteral("-o"), drawn}));
+        const std::vector<int> got = wordsOf(Pelor::Test::Tiff::magickSamples(drawn, "rgb", 8), 8);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_LE(std::abs(got[i] - want[i]), 1) << "sample " << i;
+    }
+}
+
+// lab8-lut8-identity.tif saved as TIFF five times over, then to PNG: the
+// fifth TIFF carries the first's profile bit for bit, and L 100 shows 255
+// (each rewrite took 1 off the lut8 grid's top: 249 after five).
+TEST(ConvertProfile, FiveGenerationsOfSavesLeaveTheProfileAsItWas)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    QTemporaryDir dir;
+    const QString first = colourFile("lab8-lut8-identity.tif");
+    const QByteArray icc = Pelor::Test::tiffEmbeddedProfile(bytesOf(first));
+    ASSERT_FALSE(icc.isEmpty());
+    QString previous = first;
+    for (int generation = 1; generation <= 5; ++generation) {
+        const QString next = pathIn(dir, QStringLiteral("g%1.tif").arg(generation));
+        const ConvertRun run = convert(previous, next);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        EXPECT_EQ(Pelor::Test::tiffEmbeddedProfile(bytesOf(next)), icc) << "generation " << generation;
+        previous = next;
+    }
+    // The picture's L 100 (pixels 10 on) through the profile: white.
+    int bits = 0;
+    const std::vector<int> lab = tiffSamples(bytesOf(previous), bits);
+    ASSERT_EQ(lab.size(), 48u);
+    ASSERT_EQ(lab[3 * 15], 255) << "L 100";
+    const QString png = pathIn(dir, QStringLiteral("g5.png"));
+    const ConvertRun run = convert(previous, png);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    const std::vector<int> shown = wordsOf(Pelor::Test::Tiff::magickSamples(png, "rgb", 8), 8);
+    ASSERT_EQ(shown.size(), 48u);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(shown[size_t(3 * 15 + c)], 255);
+}
+
+namespace {
+
+// Profile bytes and their tag directory.
+uint32_t be32(const QByteArray& icc, int at) { return qFromBigEndian<quint32>(icc.constData() + at); }
+
+void setBe32(QByteArray& icc, int at, uint32_t v) { qToBigEndian<quint32>(v, icc.data() + at); }
+
+int tagOffset(const QByteArray& icc, const char* tag)
+{
+    const uint32_t signature = be32(QByteArray(tag, 4), 0);
+    for (uint32_t i = 0; i < be32(icc, 128); ++i)
+        if (be32(icc, int(132 + 12 * i)) == signature)
+            return int(be32(icc, int(136 + 12 * i)));
+    return -1;
+}
+
+// The directory without the tags' entries (their data stay where they are).
+QByteArray withoutTags(QByteArray icc, std::initializer_list<const char*> tags)
+{
+    for (const char* tag : tags) {
+        const uint32_t signature = be32(QByteArray(tag, 4), 0), count = be32(icc, 128);
+        for (uint32_t i = 0; i < count; ++i)
+            if (be32(icc, int(132 + 12 * i)) == signature) {
+                icc.remove(int(132 + 12 * i), 12);
+                icc.insert(int(132 + 12 * (count - 1)), QByteArray(12, '\0'));
+                setBe32(icc, 128, count - 1);
+                break;
+            }
+    }
+    return icc;
+}
+
+QByteArray patched(QByteArray icc, int at, const QByteArray& bytes)
+{
+    icc.replace(at, bytes.size(), bytes);
+    return icc;
+}
+
+// Whether Little CMS converts colours of the space through the profile to
+// its sRGB (as ImageMagick's -profile does).
+bool lcmsConverts(const QByteArray& icc, bool gray)
+{
+    cmsHPROFILE in = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!in)
+        return false;
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(in, gray ? TYPE_GRAY_8 : TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    if (t)
+        cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return t != nullptr;
+}
+
+struct Damage {
+    const char* kind;
+    QByteArray icc;
+    bool grayPicture;
+    // The words that must name what is wrong.
+    const char* words;
+    // What the picture is taken as instead: the built-in profile of its
+    // colour model.
+    const char* instead;
+    // Damaged data: Little CMS cannot convert through it either. A profile
+    // of another colour model is sound in itself.
+    bool damaged;
+};
+
+QByteArray fileProfile(const char* file) { return Pelor::Test::tiffEmbeddedProfile(bytesOf(colourFile(file))); }
+
+std::vector<Damage> damages()
+{
+    const QByteArray prophoto = bytesOf(colourFile("ProPhotoRGB.icc"));
+    const QByteArray linear = bytesOf(colourFile("rec709_linear_v2.icc"));
+    const int rTRC = tagOffset(prophoto, "rTRC"), rXYZ = tagOffset(linear, "rXYZ"), gTRC = tagOffset(linear, "gTRC");
+    QByteArray truncated = linear.left(300);
+    QByteArray cmyk = bytesOf(QStringLiteral(PELOR_CMYK_PROFILE));
+    return {
+        // The two shared files of these kinds, and the same damage made here.
+        {"a parametric curve of type 9 (rgb8-ProPhotoRGB-para-type9.tif)", fileProfile("rgb8-ProPhotoRGB-para-type9.tif"),
+         false, "its rTRC tag has parametric curve type 9", "sRGB", true},
+        {"a parametric curve of type 9", patched(prophoto, rTRC + 8, QByteArray("\0\x09", 2)), false,
+         "its rTRC tag has parametric curve type 9", "sRGB", true},
+        {"the blue curve missing (rgb8-linear-no-bTRC.tif)", fileProfile("rgb8-linear-no-bTRC.tif"), false,
+         "it lacks its bTRC tag", "sRGB", true},
+        {"the blue curve missing", withoutTags(linear, {"bTRC"}), false, "it lacks its bTRC tag", "sRGB", true},
+        {"colorants and the green curve missing", withoutTags(linear, {"rXYZ", "gXYZ", "gTRC"}), false,
+         "it lacks its rXYZ, gXYZ and gTRC tags", "sRGB", true},
+        {"no 'acsp' in the header", patched(linear, 36, "xxxx"), false, "its header lacks the signature 'acsp'",
+         "sRGB", true},
+        {"a size field below the header's", patched(linear, 0, QByteArray("\0\0\0\x64", 4)), false,
+         "its header gives a size of 100 bytes", "sRGB", true},
+        {"cut short inside its tags", truncated, false, "lies outside its data", "sRGB", true},
+        {"a tag count past its bytes", patched(linear, 128, QByteArray("\0\x01\x86\xA0", 4)), false,
+         "its tag count of 100000 does not fit", "sRGB", true},
+        {"a colorant of type 'text'", patched(linear, rXYZ, "text"), false, "its rXYZ tag is of type 'text'", "sRGB",
+         true},
+        // The three curves share their data: the first read is cut short.
+        {"a curve longer than the data", patched(linear, gTRC + 8, QByteArray("\0\0\xEA\x60", 4)), false,
+         "its rTRC tag is cut short", "sRGB", true},
+        {"a CMYK profile over RGB pixels", cmyk, false, "it is a profile of CMYK pictures (colour space 'CMYK'), "
+                                                        "the picture is RGB", "sRGB", false},
+        {"a grey profile over RGB pixels", bytesOf(colourFile("Gray.icc")), false,
+         "it is a profile of grey pictures (colour space 'GRAY'), the picture is RGB", "sRGB", false},
+        {"a Lab profile over RGB pixels", lcmsProfileBytes(cmsCreateLab4Profile(nullptr)), false,
+         "it is a profile of Lab pictures (colour space 'Lab'), the picture is RGB", "sRGB", false},
+        {"an RGB profile over grey pixels", linear, true,
+         "it is a profile of RGB pictures (colour space 'RGB'), the picture is grey", "Gray Gamma 2.2", false},
+    };
+}
+
+} // namespace
+
+// Each kind of damage: exit 3, standard error naming the profile, what is
+// wrong and that the picture is taken as sRGB (or the built-in grey); the output carries no profile
+// that a reader cannot use (ImageMagick converts it to sRGB without
+// complaint, which it refused with the incomplete profile written), and its
+// samples are the input's (taken as sRGB, nothing to convert).
+TEST(ConvertProfile, AProfileThatCannotBeUsedIsADamagedReadNamingWhatIsWrong)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    QTemporaryDir dir;
+    std::vector<uint8_t> samples(4 * 4 * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t((i * 53 + 7) % 256);
+    const QString srgb = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    for (const Damage& d : damages()) {
+        SCOPED_TRACE(d.kind);
+        ASSERT_FALSE(d.icc.isEmpty());
+        if (d.damaged)
+            EXPECT_FALSE(lcmsConverts(d.icc, d.grayPicture)) << "Little CMS cannot use it either";
+        else
+            EXPECT_FALSE(d.icc.mid(16, 4) == (d.grayPicture ? "GRAY" : "RGB ")) << "another colour model";
+        const std::vector<uint8_t> picture(samples.begin(), samples.begin() + (d.grayPicture ? 16 : 48));
+        const QString in = write(dir, QStringLiteral("in.tif"), tiffOf(picture, d.icc, d.grayPicture));
+        for (const char* extension : {"png", "tif", "jpg", "psd", "webp"}) {
+            SCOPED_TRACE(extension);
+            const QString out = pathIn(dir, QStringLiteral("out.%1").arg(QLatin1String(extension)));
+            QFile::remove(out);
+            const ConvertRun run = convert(in, out);
+            EXPECT_EQ(run.code, 3) << run.errors.toStdString();
+            const QString errors = QString::fromUtf8(run.errors);
+            EXPECT_TRUE(errors.contains(QStringLiteral("read with damage: the ICC profile"))) << errors.toStdString();
+            EXPECT_TRUE(errors.contains(QString::fromUtf8(d.words))) << errors.toStdString();
+            EXPECT_TRUE(errors.contains(QStringLiteral("; the picture is taken as %1").arg(QLatin1String(d.instead))))
+                << errors.toStdString();
+            const QByteArray written = magickProfile(out);
+            EXPECT_NE(written, d.icc) << "the profile that cannot be used is not written";
+            if (QFile::exists(srgb) && !written.isEmpty()) {
+                QByteArray magickErrors;
+                EXPECT_TRUE(runTool(QStringLiteral("convert"), {out + QStringLiteral("[0]"), QStringLiteral("-profile"),
+                                                                srgb, pathIn(dir, QStringLiteral("x.png"))},
+                                    nullptr, &magickErrors))
+                    << magickErrors.toStdString();
+            }
+            if (QByteArray(extension) == "png" || QByteArray(extension) == "tif") {
+                const char* layout = d.grayPicture ? "gray" : "rgb";
+                const QByteArray read = Pelor::Test::Tiff::magickSamples(out + QStringLiteral("[0]"), layout, 8);
+                EXPECT_EQ(read, QByteArray(reinterpret_cast<const char*>(picture.data()), int(picture.size())));
+            }
+        }
+    }
+}
+
+} // namespace ConvertProfileTestFile
