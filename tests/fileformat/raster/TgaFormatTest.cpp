@@ -119,12 +119,16 @@ TEST(TgaLoad, RunLengthDataCutInsideTheLastRowLoadsWithZeros)
 TEST(TgaLoad, DamagedFilesFail)
 {
     Pelor::Test::coreApplication();
+    // 13 x 7 pixels of 24 bits in 212 bytes: the first 6 rows need 234
+    // bytes after the 18-byte header.
     Loaded rows = load(fixture("damaged-rows.tga"));
     EXPECT_FALSE(rows.ok);
-    EXPECT_EQ(rows.error.toStdString(), "Read error!");
+    EXPECT_EQ(rows.error.toStdString(), "Read error! (the 13 x 7 pixels need at least 235 bytes of raw pixel data "
+                                        "from byte 18; the file holds 194 there)");
+    // "GIF8": its second byte, 'I', is no colour-map type.
     Loaded other = load(fixture("not-a-tga.tga"));
     EXPECT_FALSE(other.ok);
-    EXPECT_EQ(other.error.toStdString(), "Bad File Format");
+    EXPECT_EQ(other.error.toStdString(), "Bad File Format (the colour-map type 73 at byte 1 is neither 0 nor 1)");
 }
 
 TEST(TgaLoad, OnePixelWithoutFooterLoads)
@@ -164,6 +168,8 @@ struct ProbeCase {
     const char* name;
     QByteArray data;
     bool accepted;
+    // What the refusal names, after "Bad File Format ".
+    const char* cause = "";
 };
 
 class TgaProbe : public ::testing::TestWithParam<ProbeCase> {};
@@ -176,7 +182,7 @@ TEST_P(TgaProbe, AcceptsOnlyTgaHeaders)
     EXPECT_EQ(format.Probe(&buffer), GetParam().accepted) << GetParam().name;
     EXPECT_EQ(buffer.pos(), 0);
     if (!GetParam().accepted) {
-        EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+        EXPECT_EQ(format.m_error.toStdString(), std::string("Bad File Format (") + GetParam().cause + ")");
     }
 }
 
@@ -185,19 +191,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProbeCase{"true colour", header(2, 0, 0, 0, 4, 4, 24, 48), true},
                       ProbeCase{"gray rle", header(11, 0, 0, 0, 4, 4, 8, 4), true},
                       ProbeCase{"mapped", header(1, 1, 2, 24, 2, 2, 8, 6 + 4), true},
-                      ProbeCase{"type 0", header(0, 0, 0, 0, 4, 4, 24, 48), false},
-                      ProbeCase{"type 4", header(4, 0, 0, 0, 4, 4, 24, 48), false},
-                      ProbeCase{"map type 2", header(2, 2, 0, 0, 4, 4, 24, 48), false},
-                      ProbeCase{"depth 12", header(2, 0, 0, 0, 4, 4, 12, 48), false},
-                      ProbeCase{"gray depth 24", header(3, 0, 0, 0, 4, 4, 24, 48), false},
-                      ProbeCase{"width 0", header(2, 0, 0, 0, 0, 4, 24, 48), false},
-                      ProbeCase{"mapped without map", header(1, 0, 0, 0, 2, 2, 8, 4), false},
-                      ProbeCase{"mapped with 16-bit indices", header(1, 1, 2, 24, 2, 2, 16, 20), false},
-                      ProbeCase{"map past the end", header(1, 1, 300, 24, 2, 2, 8, 20), false},
-                      ProbeCase{"ID past the end", header(2, 0, 0, 0, 1, 1, 24, 3, 200), false},
-                      ProbeCase{"header only", header(2, 0, 0, 0, 1, 1, 24, 0), false},
-                      ProbeCase{"short", QByteArray(10, '\0'), false},
-                      ProbeCase{"gif", QByteArray("GIF89a") + QByteArray(40, '\0'), false}));
+                      ProbeCase{"type 0", header(0, 0, 0, 0, 4, 4, 24, 48), false,
+                                "the image type 0 at byte 2 is none of 1, 2, 3, 9, 10 and 11"},
+                      ProbeCase{"type 4", header(4, 0, 0, 0, 4, 4, 24, 48), false,
+                                "the image type 4 at byte 2 is none of 1, 2, 3, 9, 10 and 11"},
+                      ProbeCase{"map type 2", header(2, 2, 0, 0, 4, 4, 24, 48), false,
+                                "the colour-map type 2 at byte 1 is neither 0 nor 1"},
+                      ProbeCase{"depth 12", header(2, 0, 0, 0, 4, 4, 12, 48), false,
+                                "a pixel depth of 12 bits (byte 16) in an image of type 2, which takes 15, 16, 24 "
+                                "or 32"},
+                      ProbeCase{"gray depth 24", header(3, 0, 0, 0, 4, 4, 24, 48), false,
+                                "a pixel depth of 24 bits (byte 16) in an image of type 3, which takes 8 or 16"},
+                      ProbeCase{"width 0", header(2, 0, 0, 0, 0, 4, 24, 48), false, "a size of 0 x 4 pixels"},
+                      ProbeCase{"mapped without map", header(1, 0, 0, 0, 2, 2, 8, 4), false,
+                                "a colour-mapped image (type 1) without a colour map"},
+                      ProbeCase{"mapped with 16-bit indices", header(1, 1, 2, 24, 2, 2, 16, 20), false,
+                                "a pixel depth of 16 bits (byte 16) in an image of type 1, which takes 8"},
+                      ProbeCase{"map past the end", header(1, 1, 300, 24, 2, 2, 8, 20), false,
+                                "the header, an image ID of 0 bytes and a colour map of 900 bytes leave no pixel "
+                                "data in the file's 38 bytes"},
+                      ProbeCase{"ID past the end", header(2, 0, 0, 0, 1, 1, 24, 3, 200), false,
+                                "the header, an image ID of 200 bytes and a colour map of 0 bytes leave no pixel "
+                                "data in the file's 21 bytes"},
+                      ProbeCase{"header only", header(2, 0, 0, 0, 1, 1, 24, 0), false,
+                                "the header, an image ID of 0 bytes and a colour map of 0 bytes leave no pixel "
+                                "data in the file's 18 bytes"},
+                      ProbeCase{"short", QByteArray(10, '\0'), false,
+                                "the file of 10 bytes is shorter than the 18-byte header"},
+                      ProbeCase{"gif", QByteArray("GIF89a") + QByteArray(40, '\0'), false,
+                                "the colour-map type 73 at byte 1 is neither 0 nor 1"}));
 
 TEST(TgaFormat, ReductionFactorRule)
 {
