@@ -95,7 +95,9 @@ TEST(SvgLayers, FilesWithNothingDrawnAreReadErrors)
     for (const char* c : cases) {
         const Pelor::Test::Svg::Loaded r = loadDocument(c);
         EXPECT_FALSE(r.document) << c;
-        EXPECT_EQ(r.error, QStringLiteral("Read error!")) << c;
+        EXPECT_EQ(r.error, QStringLiteral("Read error! (the document has nothing to draw: no element of it makes a "
+                                          "layer)"))
+            << c;
     }
 }
 
@@ -210,39 +212,58 @@ struct PaintCase {
     const char* shape;
     int strokeMode, strokeWidth, strokeOpacity, cap, join, fillMode, fillOpacity;
     double opacity;
+    float miterLimit = 4;
 };
 
 TEST(SvgShapes, FillAndStrokeSettings)
 {
+    // A miter join is SVG's: bevelled past the miter limit.
+    constexpr int kSvgMiter = ShapesStroke::kSvgMiterJoin;
     const PaintCase cases[] = {
-        {"width='100' height='100'", "<rect width='5' height='5'/>", 0, 1, 100, 0, 0, 1, 100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.5'/>", 1, 3, 100, 0, 0, 1,
-         100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.4'/>", 1, 2, 100, 0, 0, 1,
-         100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5'/>", 0, 1, 100, 0, kSvgMiter, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.5'/>", 1, 3, 100, 0,
+         kSvgMiter, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.4'/>", 1, 2, 100, 0,
+         kSvgMiter, 1, 100, 1.0},
         // A user-unit scale of 0.5: 3 units are 1.5 pixels, rounded to 2.
         {"viewBox='0 0 200 200' width='100' height='100'", "<rect width='5' height='5' stroke-width='3'/>", 0, 2, 100,
-         0, 0, 1, 100, 1.0},
-        {"width='300' height='100'", "<rect width='5' height='5' stroke-width='10%'/>", 0, 30, 100, 0, 0, 1, 100, 1.0},
+         0, kSvgMiter, 1, 100, 1.0},
+        {"width='300' height='100'", "<rect width='5' height='5' stroke-width='10%'/>", 0, 30, 100, 0, kSvgMiter, 1,
+         100, 1.0},
         {"width='100' height='100'",
          "<rect width='5' height='5' stroke='#000' stroke-linecap='round' stroke-linejoin='bevel'/>", 1, 1, 100, 0x20,
          0x40, 1, 100, 1.0},
         {"width='100' height='100'", "<g stroke-linecap='round'><rect width='5' height='5' stroke-linecap='inherit'/></g>",
-         0, 1, 100, 0, 0, 1, 100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.004'/>", 0, 1, 100, 0, 0, 1, 0, 1.0},
+         0, 1, 100, 0, kSvgMiter, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.004'/>", 0, 1, 100, 0, kSvgMiter, 1, 0,
+         1.0},
         {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.005' stroke-opacity='0.5'/>", 0, 1,
-         50, 0, 0, 1, 1, 1.0},
+         50, 0, kSvgMiter, 1, 1, 1.0},
         // Opacities from a file stay within 0..1; text that is no number is 0.
-        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='1.5' opacity='x'/>", 0, 1, 100, 0, 0,
-         1, 100, 0.0},
-        {"width='100' height='100'", "<rect width='5' height='5' fill='none'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' fill='url(#nothing)'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
-        {"width='100' height='100'", "<line x2='5' y2='5' fill='red'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='1.5' opacity='x'/>", 0, 1, 100, 0,
+         kSvgMiter, 1, 100, 0.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill='none'/>", 0, 1, 100, 0, kSvgMiter, 0, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill='url(#nothing)'/>", 0, 1, 100, 0, kSvgMiter, 0,
+         100, 1.0},
+        {"width='100' height='100'", "<line x2='5' y2='5' fill='red'/>", 0, 1, 100, 0, kSvgMiter, 0, 100, 1.0},
+        // stroke-miterlimit is inherited; a value below 1 or no number is
+        // SVG's initial 4, and the limit stays at most 100.
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-miterlimit='10'/>", 1, 1, 100, 0,
+         kSvgMiter, 1, 100, 1.0, 10},
+        {"width='100' height='100'",
+         "<g stroke-miterlimit='2.5'><rect width='5' height='5' stroke='red' stroke-linejoin='miter'/></g>", 1, 1, 100,
+         0, kSvgMiter, 1, 100, 1.0, 2.5},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-miterlimit='0.5'/>", 1, 1, 100, 0,
+         kSvgMiter, 1, 100, 1.0, 4},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' style='stroke-miterlimit:x'/>", 1, 1, 100,
+         0, kSvgMiter, 1, 100, 1.0, 4},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-miterlimit='1e9'/>", 1, 1, 100, 0,
+         kSvgMiter, 1, 100, 1.0, 100},
         // A stroke through a gradient takes its first stop's colour.
         {"width='100' height='100'",
          "<linearGradient id='g'><stop offset='0' stop-color='blue' stop-opacity='0.5'/><stop offset='1'/>"
          "</linearGradient><rect width='5' height='5' stroke='url(#g)'/>",
-         1, 1, 100, 0, 0, 1, 100, 1.0},
+         1, 1, 100, 0, kSvgMiter, 1, 100, 1.0},
     };
     for (const PaintCase& c : cases) {
         InMemory m(QByteArray("<svg ") + c.svg + ">" + c.shape + "</svg>");
@@ -256,6 +277,7 @@ TEST(SvgShapes, FillAndStrokeSettings)
         EXPECT_EQ(s.stroke.opacity, c.strokeOpacity) << c.shape;
         EXPECT_EQ(s.stroke.capStyle, c.cap) << c.shape;
         EXPECT_EQ(s.stroke.joinStyle, c.join) << c.shape;
+        EXPECT_FLOAT_EQ(s.stroke.miterLimit, c.miterLimit) << c.shape;
         EXPECT_EQ(s.fill.mode, c.fillMode) << c.shape;
         EXPECT_EQ(s.fill.opacity, c.fillOpacity) << c.shape;
         EXPECT_DOUBLE_EQ(d->opacity, c.opacity) << c.shape;
@@ -312,8 +334,14 @@ TEST(SvgGradients, StopsArePaddedAndDegenerateGradientsPaintSolid)
          "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.2f, 0.8f, 1}, {}},
         {"<linearGradient id='g'><stop offset='0%'/><stop offset='100%'/></linearGradient>",
          "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 1}, {}},
+        // Each offset is clamped to 0..1 and raised to the largest before it:
+        // the stops keep their order.
         {"<linearGradient id='g'><stop offset='0.8'/><stop offset='0.2'/></linearGradient>",
-         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.8f, 0.2f, 1}, {}},
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.8f, 0.8f, 1}, {}},
+        {"<linearGradient id='g'><stop offset='150%'/><stop offset='0.5'/><stop offset='1'/></linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 1, 1, 1}, {}},
+        {"<linearGradient id='g'><stop offset='-1'/><stop offset='0.5'/><stop offset='0.3'/></linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.5f, 0.5f, 1}, {}},
         {"<radialGradient id='g'><stop stop-color='lime' stop-opacity='0.5'/></radialGradient>",
          "<rect width='50' height='50' fill='url(#g)'/>", 1, {}, QColor(0, 255, 0)},
         // A vector shorter than half a unit, and a gradient transform that
