@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QStringList>
 
@@ -197,6 +198,47 @@ INSTANTIATE_TEST_SUITE_P(Files, PngBroken,
                                                                 "0xD4D09036; its data give 0x2BD09036)"},
                                          // Refused before a plane or row is allocated.
                                          BrokenCase{"huge-header", "The image of 100,000 \u00d7 100,000" PAST_THE_LIMITS}));
+
+// The shared fault files with a scanline whose filter type is past 4 (PNG
+// has 0 to 4): refused naming the scanline and the type, as libpng refuses
+// them ("bad adaptive filter value") and Pillow does; they read with exit 0
+// as unfiltered rows. The first such scanline, by Python's zlib, is 14 of
+// png_filter_type_255.png (41 x 29 RGB) and 22 of png_filter_type_5.png
+// (41 x 29, 1-bit grey).
+TEST(PngRead, FilterTypesPastFourAreRefusedAsLibpngRefusesThem)
+{
+    Pelor::Test::coreApplication();
+    const std::pair<const char*, const char*> cases[] = {
+        {"png_filter_type_255.png",
+         "Damaged file! (scanline 14 of the image data has the filter type 255; PNG has 0 to 4)"},
+        {"png_filter_type_5.png", "Damaged file! (scanline 22 of the image data has the filter type 5; PNG has 0 to 4)"},
+    };
+    for (const auto& [name, refusal] : cases) {
+        SCOPED_TRACE(name);
+        const QString path =
+            QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
+        for (const bool withPreview : {false, true}) {
+            QFile file(path);
+            FileFormatPNG format;
+            PixelPlane plane;
+            cProfile::ptr_t profile;
+            QImage preview;
+            Pelor::Document::MetaData::ptr noMetadata;
+            EXPECT_FALSE(
+                format.LoadPlane(&file, plane, profile, noMetadata, withPreview ? &preview : nullptr, nullptr));
+            EXPECT_EQ(format.m_error.toStdString(), refusal);
+        }
+        // Pillow refuses them too.
+        QProcess pillow;
+        pillow.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).load()"), path});
+        ASSERT_TRUE(pillow.waitForFinished(30000));
+        if (pillow.readAllStandardError().contains("No module named"))
+            GTEST_SKIP() << "Pillow (python3-pil) is needed";
+        EXPECT_NE(pillow.exitCode(), 0);
+    }
+}
 
 TEST(PngRead, CgbiFileLoadsAsRedGreenBlueAlpha)
 {

@@ -500,6 +500,45 @@ Bytes magickDecode(const QByteArray& bytes, const char* suffix)
     return bytesOf(process.readAllStandardOutput());
 }
 
+// The shared fault files: RLE8 rows followed by a run that starts exactly at
+// the end of a row (it wrapped into the next row and shifted 33 of the 48
+// pixels), and one that crosses it, are read with damage and drawn as
+// Pillow and ImageMagick draw them; a width past the picture limits is told
+// in the limit's words (it was "Bad File Format").
+TEST(BmpLoad, FaultFilesReadAsPillowAndImageMagickReadThem)
+{
+    Pelor::Test::coreApplication();
+    for (const char* name : {"bmp_rle8_run_at_row_end.bmp", "bmp_rle8_run_across_row_end.bmp"}) {
+        SCOPED_TRACE(name);
+        QFile file(faultPath(name));
+        FileFormatBMP format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
+        ASSERT_EQ(format.m_warnings.size(), 1);
+        EXPECT_EQ(format.m_warnings[0].toStdString(),
+                  "a run passes the end of its row of 8 pixels; the pixels past the row are dropped");
+        const Bytes pillow = pillowRgba(faultPath(name));
+        if (pillow.empty())
+            GTEST_SKIP() << "Pillow (python3-pil) is needed";
+        EXPECT_EQ(planeRgba(plane), pillow);
+        QFile again(faultPath(name));
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        const Bytes magick = magickDecode(again.readAll(), "bmp");
+        if (!magick.empty()) {
+            EXPECT_EQ(planeRgba(plane), magick);
+        }
+    }
+    QFile wide(faultPath("bmp_width_300001.bmp"));
+    FileFormatBMP format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&wide, plane, profile, noMetadata, nullptr, nullptr));
+    EXPECT_EQ(format.m_error.toStdString(), "The image of 300,001 \u00d7 23" BMP_PAST_THE_LIMITS);
+}
+
 Bytes sampleRgba(int w, int h, bool alpha, bool gray)
 {
     Bytes b;

@@ -382,6 +382,59 @@ Bytes magickDecode(const QByteArray& bytes)
     return bytesOf(process.readAllStandardOutput());
 }
 
+// Colour-mapped files whose map starts at an entry other than 0 (the shared
+// fault files; tga_cmap_origin_39.tga is from the image-rs tests, MIT,
+// tests/data/faults/LICENSE-image-rs-MIT.txt): the pixels as Pillow and
+// ImageMagick agree on them. They were read as if the map started at 0
+// (wrong colours and transparent black, 0.51 RMSE; black).
+TEST(TgaLoad, ColourMapsThatStartPastEntryZeroReadAsPillowAndImageMagickReadThem)
+{
+    Pelor::Test::coreApplication();
+    for (const char* name : {"tga_cmap_origin_39.tga", "tga_cmap_first_entry_2.tga", "tga_cmap_first_entry_0.tga"}) {
+        SCOPED_TRACE(name);
+        const QString path = faultPath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const Loaded loaded = load(file.readAll());
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty());
+        const Bytes ours = planeRgba(loaded.plane);
+        const Bytes pillow = pillowRgba(path);
+        if (pillow.empty())
+            GTEST_SKIP() << "Pillow (python3-pil) is needed";
+        EXPECT_EQ(ours, pillow);
+        QFile again(path);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        const Bytes magick = magickDecode(again.readAll());
+        if (!magick.empty()) {
+            EXPECT_EQ(ours, magick);
+        }
+    }
+    // Indexes before the map's first entry have no colour stored: opaque
+    // black, as both readers give them (the map of tga_cmap_first_entry_2.tga
+    // starts at 2; its first row is made to use 0 and 1).
+    QFile file(faultPath("tga_cmap_first_entry_2.tga"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    bytes[24] = 0;
+    bytes[25] = 1;
+    const Loaded below = load(bytes);
+    ASSERT_TRUE(below.ok) << below.error.toStdString();
+    const Bytes rgba = planeRgba(below.plane);
+    EXPECT_EQ(Bytes(rgba.begin(), rgba.begin() + 8), Bytes({0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+// A size past the picture limits is told in the limit's words (the probe
+// takes the header; the read refuses the size).
+TEST(TgaLoad, SizesPastTheLimitsAreToldInTheLimitSentence)
+{
+    Pelor::Test::coreApplication();
+    const Loaded loaded = load(header(2, 0, 0, 0, 65535, 65535, 24, 64));
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_EQ(loaded.error.toStdString(), "The image of 65,535 \u00d7 65,535 pixels is larger than the program opens: at "
+                                          "most 300,000 pixels a side and 1,073,741,824 pixels (1,024 megapixels) in all.");
+}
+
 struct RoundCase {
     const char* name;
     uint32_t channels;

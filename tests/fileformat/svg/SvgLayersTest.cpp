@@ -9,6 +9,8 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/svg/SvgGradient.h"
 #include "fileformat/svg/SvgRecords.h"
+#include "tests/common/SourceTree.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/document/support/PythonOracle.h"
 #include "tests/fileformat/VectorTestSupport.h"
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
@@ -776,6 +778,99 @@ TEST(SvgRender, ShapesThatCannotBeDrawnWithinThePictureLimitsAreReadWithDamage)
         // The rest of the page is drawn.
         EXPECT_EQ(r.picture.pixel(5, 5), qRgb(255, 0, 0)) << id;
     }
+}
+
+// The shared fault files against rsvg-convert's rendering of them: T after
+// a cubic C and S after a quadratic Q take the current point as their
+// handle (the other kind's handle was reflected: 5 % of the pixels off by
+// more than 24), gradient offsets out of order or past 100 % are clamped
+// and raised to the largest before them (they were sorted: over 90 % off),
+// a sharp join past the miter limit is bevelled (a full spike: 58 pixels),
+// and a viewBox far wider than the given height allows reads at the given
+// 1 x 200 (it was refused). Antialiased edges differ by more than 24 levels
+// in at most the share given.
+TEST(SvgRender, FaultFilesDrawAsRsvgDrawsThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    const std::pair<const char*, double> cases[] = {
+        {"svg_T_after_C.svg", 0.01},         {"svg_S_after_Q.svg", 0.01},      {"svg_stops_out_of_order.svg", 0.015},
+        {"svg_stops_150pct.svg", 0.002},     {"svg_miter_default_limit.svg", 0.002},
+        {"svg_miter_limit1.svg", 0.002},     {"svg_1x200_viewbox_refused.svg", 0.0},
+    };
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-faults-XXXXXX"));
+    for (const auto& [name, share] : cases) {
+        SCOPED_TRACE(name);
+        const QString source = QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const FlatLoad ours = flatLoad(file.readAll());
+        ASSERT_FALSE(ours.picture.isNull());
+        EXPECT_TRUE(ours.damage.isEmpty()) << ours.damage.join(QLatin1Char('\n')).toStdString();
+        const QString png = dir.filePath(QLatin1String(name) + QStringLiteral(".rsvg.png"));
+        const Pelor::Test::Vector::ToolResult t =
+            Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, source});
+        ASSERT_TRUE(t.ran && t.exitCode == 0) << t.err.toStdString();
+        const QImage theirs = QImage(png).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(ours.picture.size(), theirs.size());
+        int worst = 0;
+        const int differing = Pelor::Test::Svg::differingPixels(ours.picture, theirs, 24, &worst);
+        EXPECT_LE(differing, int(share * theirs.width() * theirs.height()))
+            << differing << " pixels differ by more than 24 (worst " << worst << ")";
+    }
+}
+
+// Sizes past the picture limits are refused in the limit's words (the
+// shared file of 300,001 x 2 said "Read error!").
+TEST(SvgRender, SizesPastTheLimitsAreToldInTheLimitSentence)
+{
+    QFile file(QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/svg_size_300001x2.svg").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QBuffer in(&bytes);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    FileFormatSVG svg;
+    NamedDocumentList documents;
+    EXPECT_FALSE(svg.LoadData(&in, documents, nullptr));
+    EXPECT_EQ(svg.m_error.toStdString(), "The image of 300,001 \u00d7 2 pixels is larger than the program opens: at most "
+                                         "300,000 pixels a side and 1,073,741,824 pixels (1,024 megapixels) in all.");
+}
+
+// The work of a load follows what is drawn, not the page: four small
+// shapes of the shared 30000 x 30000 file's kind (a gradient ellipse, a
+// stroked path, a stroked circle) on a page of 24000 x 24000 pixels cost
+// about what they cost on one of 3000 x 3000, though the page has 64 times
+// the pixels. The shapes are repeated so that the work is measurable.
+TEST(SvgRender, TheWorkOfALoadFollowsWhatIsDrawnNotThePage)
+{
+    const auto document = [](int side) {
+        QByteArray text = "<svg xmlns='http://www.w3.org/2000/svg' width='" + QByteArray::number(side) + "' height='" +
+                          QByteArray::number(side) + "'><defs><linearGradient id='g' x1='0' x2='1'><stop "
+                          "offset='0' stop-color='navy'/><stop offset='1' stop-color='orange'/></linearGradient></defs>";
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray x = QByteArray::number(20 + (i % 10) * 250), y = QByteArray::number(20 + (i / 10) * 250);
+            text += "<ellipse cx='" + x + "' cy='" + y + "' rx='15' ry='8' fill='url(#g)'/>";
+            text += "<path d='M" + x + " " + y + " T" + x + ",5 S30,6 3,63 v-4 H4 s3,4 24,-19' fill='black' "
+                    "stroke='blue' stroke-width='2' stroke-linecap='round'/>";
+            text += "<circle cx='" + x + "' cy='" + y + "' r='6' fill='navy' stroke='#f1c40f' stroke-width='4'/>";
+        }
+        return text + "</svg>";
+    };
+    const auto work = [&](int side) {
+        QByteArray bytes = document(side);
+        return Pelor::Test::processorSeconds([&] {
+            QBuffer in(&bytes);
+            in.open(QIODevice::ReadOnly);
+            FileFormatSVG svg;
+            DataStorage::PixelPlane plane;
+            CMM::cProfile::ptr_t profile;
+            MetaData::ptr noMetadata;
+            ASSERT_TRUE(svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr)) << svg.m_error.toStdString();
+            ASSERT_EQ(plane.size(), ISize(side, side));
+        });
+    };
+    (void)work(3000); // fonts, profiles and caches made once
+    const double small = work(3000), large = work(24000);
+    EXPECT_LT(large, 4 * small) << "3000: " << small << " s, 24000: " << large << " s";
 }
 
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)
