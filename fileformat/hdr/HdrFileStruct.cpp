@@ -315,7 +315,8 @@ void HdrFileStruct::readPlanes(PixelPlane* full, PixelPlane& reduced, int factor
     const int64_t width = m_width;
     const int64_t height = m_height;
     if (width < 1 || height < 1)
-        throwFormatError("Bad File Format", QStringLiteral("the resolution line gives %1 x %2 pixels").arg(width).arg(height));
+        throwFormatError("Bad File Format",
+                         QStringLiteral("the resolution line gives %1 x %2 pixels").arg(width).arg(height));
     if (!imageSizeAccepted(width, height))
         throw FileFormatError(imageLimitRefusal(width, height));
     const bool rows = isYAxis(m_firstAxis) || m_firstAxis.isEmpty();
@@ -358,12 +359,12 @@ void HdrFileStruct::readPlanes(PixelPlane* full, PixelPlane& reduced, int factor
         progress->setTotal(int(scanlines));
     for (int64_t r = 0; r < scanlines; ++r) {
         if (DecodeBytes(line.data(), int32_t(line.size())) != int64_t(line.size()))
-            throwFormatError("Read error!", QString::fromLatin1(Pos() >= Size()
-                                                                    ? "the data end at byte %3, inside scanline %1 of %2"
-                                                                    : "scanline %1 of %2 does not decode at byte %3")
-                                                .arg(r + 1)
-                                                .arg(scanlines)
-                                                .arg(countText(Pos())));
+            throwFormatError("Read error!",
+                             QString::fromLatin1(Pos() >= Size() ? "the data end at byte %3, inside scanline %1 of %2"
+                                                                 : "scanline %1 of %2 does not decode at byte %3")
+                                 .arg(r + 1)
+                                 .arg(scanlines)
+                                 .arg(countText(Pos())));
         // The scanline in picture order: along X for rows, along Y for columns.
         for (int64_t c = 0; c < length; ++c) {
             const int64_t at = secondForward ? c : length - 1 - c;

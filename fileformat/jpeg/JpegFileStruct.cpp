@@ -290,7 +290,8 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
     const int64_t storedW = m_decompress->image_width;
     const int64_t storedH = m_decompress->image_height;
     if (storedW <= 0 || storedH <= 0)
-        throwFormatError("Damaged file!", QStringLiteral("the frame's size is %1 x %2 pixels").arg(storedW).arg(storedH));
+        throwFormatError("Damaged file!",
+                         QStringLiteral("the frame's size is %1 x %2 pixels").arg(storedW).arg(storedH));
     if (!imageSizeAccepted(storedW, storedH))
         throw FileFormatError(imageLimitRefusal(storedW, storedH));
 

@@ -170,8 +170,9 @@ SvgFileStruct::DocumentSize SvgFileStruct::MeasureDocument()
                                             .arg(numberText(size.pixelsWide), numberText(size.pixelsHigh)));
     if (!imageSizeAccepted(int64_t(size.pixelsWide), int64_t(size.pixelsHigh)))
         throw FileFormatError(imageLimitRefusal(int64_t(size.pixelsWide), int64_t(size.pixelsHigh)));
-    root->transform = SvgMatrixProduct(SvgMatrixProduct(root->transform, DAffineTransform(scale, 0, 0, 0, scale, 0, 0, 0, 1)),
-                                       DAffineTransform(1, 0, 0, 0, 1, 0, shiftX - offX, shiftY - offY, 1));
+    root->transform =
+        SvgMatrixProduct(SvgMatrixProduct(root->transform, DAffineTransform(scale, 0, 0, 0, scale, 0, 0, 0, 1)),
+                         DAffineTransform(1, 0, 0, 0, 1, 0, shiftX - offX, shiftY - offY, 1));
     return size;
 }
 

@@ -76,7 +76,8 @@ QString TgaFileStruct::HeaderFault(const QByteArray& header, int64_t fileSize)
         return QStringLiteral("the image type %1 at byte 2 is none of 1, 2, 3, 9, 10 and 11").arg(type);
     }
     if (mapType == 1 && mapLength != 0 && !entryOk)
-        return QStringLiteral("colour-map entries of %1 bits (byte 7); the format has 15, 16, 24 and 32").arg(entrySize);
+        return QStringLiteral("colour-map entries of %1 bits (byte 7); the format has 15, 16, 24 and 32")
+            .arg(entrySize);
     if (width == 0 || height == 0)
         return QStringLiteral("a size of %1 x %2 pixels").arg(width).arg(height);
     const int64_t mapBytes = mapType == 1 ? int64_t(mapLength) * ((entrySize + 7) / 8) : 0;

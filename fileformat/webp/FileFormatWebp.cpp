@@ -185,7 +185,8 @@ public:
                              .arg(countText(int64_t(total)))
                              .arg(moved)
                              .arg(size.h)
-                             .arg(status == VP8_STATUS_OK ? QStringLiteral("the rest is missing") : statusText(status)));
+                             .arg(status == VP8_STATUS_OK ? QStringLiteral("the rest is missing")
+                                                          : statusText(status)));
         if (!HasAlpha())
             made.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRectMax(made.rect());
         plane.swap(made);

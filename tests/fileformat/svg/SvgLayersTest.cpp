@@ -679,7 +679,8 @@ struct FlatLoad {
     QStringList damage;
 };
 
-FlatLoad flatLoad(const QByteArray& text)
+// The flat load's plane (empty when the load fails) and its damage lines.
+DataStorage::PixelPlane flatPlane(const QByteArray& text, QStringList& damage)
 {
     QByteArray bytes = text;
     QBuffer in(&bytes);
@@ -688,10 +689,18 @@ FlatLoad flatLoad(const QByteArray& text)
     DataStorage::PixelPlane plane;
     CMM::cProfile::ptr_t profile;
     MetaData::ptr noMetadata;
+    if (!svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr))
+        plane = DataStorage::PixelPlane();
+    damage = svg.m_warnings;
+    return plane;
+}
+
+FlatLoad flatLoad(const QByteArray& text)
+{
     FlatLoad r;
-    if (svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr))
+    const DataStorage::PixelPlane plane = flatPlane(text, r.damage);
+    if (!plane.size().isEmpty())
         r.picture = Pelor::Test::Svg::planeOnWhite(plane);
-    r.damage = svg.m_warnings;
     return r;
 }
 
@@ -856,16 +865,10 @@ TEST(SvgRender, TheWorkOfALoadFollowsWhatIsDrawnNotThePage)
         return text + "</svg>";
     };
     const auto work = [&](int side) {
-        QByteArray bytes = document(side);
+        const QByteArray bytes = document(side);
         return Pelor::Test::processorSeconds([&] {
-            QBuffer in(&bytes);
-            in.open(QIODevice::ReadOnly);
-            FileFormatSVG svg;
-            DataStorage::PixelPlane plane;
-            CMM::cProfile::ptr_t profile;
-            MetaData::ptr noMetadata;
-            ASSERT_TRUE(svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr)) << svg.m_error.toStdString();
-            ASSERT_EQ(plane.size(), ISize(side, side));
+            QStringList damage;
+            EXPECT_EQ(flatPlane(bytes, damage).size(), ISize(side, side));
         });
     };
     (void)work(3000); // fonts, profiles and caches made once
