@@ -56,6 +56,33 @@ void criticalBox(const QString& title, const char* text, const QString& reason =
     showCriticalMessage(title, reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason));
 }
 
+// What a start whose host image could not be loaded throws, after its
+// message box has told the user.
+constexpr const char kLoadFailed[] = "getFromHost";
+
+// A failure that ended a start: logged as the start logs what it catches
+// (a standard exception with its text, a C string, anything else as
+// unknown) and told in a message box in its words ("Error processing image:
+// not enough memory (...)"), unless it is the failed load, which has told
+// its own. To be called inside a catch.
+void tellStartFailure(const QString& title)
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning("UI11, std::exception: %s\n", e.what());
+    } catch (const char* text) {
+        qWarning("Exception: %s\n", text ? text : "");
+        if (text == kLoadFailed)
+            return;
+    } catch (...) {
+        qWarning("UI12, Exception: Unknown\n");
+    }
+    const QString words = QString::fromStdString(describeCurrentFailure().text);
+    qCCritical(hostPluginLogCategory(), "UI11, %s\n", qUtf8Printable(words));
+    criticalBox(title, "Error processing image", words);
+}
+
 // The parameter record of the call, locked in the host's handle and copied
 // out; written back and unlocked on every way out.
 class LockedParameters {
@@ -179,7 +206,7 @@ void runWithoutWindow(StoredParameters& record, const QString& title, int16_t* r
         qWarning("UI.11-err\n");
         criticalBox(title, "Error loading image data from host application");
         *result = userCanceledErr;
-        throw "getFromHost";
+        throw kLoadFailed;
     }
     data.resultPyramid = data.sourcePyramid;
     qWarning("UI.15, mode = %d\n", int(record.styleCode));
@@ -322,23 +349,11 @@ void runStart(FilterRecord& f, int16_t* result)
     } catch (const RPC::channel_error&) {
         // The channel is in an unknown state: only the slave loop may end this.
         throw;
-    } catch (const std::exception& e) {
-        // A want of memory (a thread that could not be started among them):
-        // the host keeps its image, and the user learns why.
-        const FailureWords failure = describeFailure(e);
-        if (failure.outOfMemory) {
-            const QString words = QString::fromStdString(failure.text);
-            qCCritical(hostPluginLogCategory(), "UI11, %s\n", qUtf8Printable(words));
-            criticalBox(title, "Error processing image", words);
-        } else {
-            qWarning("UI11, std::exception: %s\n", e.what());
-        }
-        *result = userCanceledErr;
-    } catch (const char* text) {
-        qWarning("Exception: %s\n", text);
-        *result = userCanceledErr;
     } catch (...) {
-        qWarning("UI12, Exception: Unknown\n");
+        // A want of memory (a thread that could not be started among them)
+        // or any other failure: the host keeps its image, and the user
+        // learns why.
+        tellStartFailure(title);
         *result = userCanceledErr;
     }
     destroyPluginApplication();

@@ -6,6 +6,7 @@
 #include "RPC/RpcSlaveBroker.h"
 #include "RPC/platform/RpcPlatform.h"
 #include "app/Logger.h"
+#include "app/MemoryFailure.h"
 #include "app/platform/PlatformApplication.h"
 
 #include <cstdio>
@@ -53,14 +54,6 @@ struct AutomationMessage {
 int32_t automationEntry(const char*, const char*, AutomationMessage*)
 {
     return 0;
-}
-
-std::string demangled(const char* name)
-{
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                     &std::free);
-    return status == 0 && text ? text.get() : name;
 }
 
 } // namespace
@@ -296,7 +289,7 @@ void slave_exception_handler()
         throw;
     } catch (const std::exception& e) {
         const std::type_info* type = abi::__cxa_current_exception_type();
-        rpc_error("std::exception %s: %s\n", type ? demangled(type->name()).c_str() : "std::exception", e.what());
+        rpc_error("std::exception %s: %s\n", type ? typeName(*type).c_str() : "std::exception", e.what());
     } catch (const char* text) {
         rpc_error("exception: %s", text);
     } catch (...) {

@@ -349,13 +349,11 @@ void HostLoadThread::run()
     } catch (const RPC::channel_error&) {
         // Only the slave loop's way out may follow: reported on the GUI thread.
         channelFailure_ = std::current_exception();
-    } catch (const std::exception& e) {
+    } catch (...) {
         // The window tells why ("Error loading image data from host
         // application" and these words).
-        setFailure(QString::fromStdString(describeFailure(e).text));
+        setFailure(QString::fromStdString(describeCurrentFailure().text));
         qCCritical(hostPluginLogCategory(), "Loading the host image failed: %s\n", qUtf8Printable(failure()));
-    } catch (...) {
-        qCCritical(hostPluginLogCategory(), "Loading the host image failed: unknown exception\n");
     }
     setResult(ok);
 }
@@ -397,10 +395,8 @@ bool ChannelHost::saveResult(DataUtils& data)
         return saveToHost(data);
     } catch (const RPC::channel_error&) {
         throw;
-    } catch (const std::exception& e) {
-        saveFailure_ = QString::fromStdString(describeFailure(e).text);
     } catch (...) {
-        saveFailure_ = QStringLiteral("unknown exception");
+        saveFailure_ = QString::fromStdString(describeCurrentFailure().text);
     }
     qCCritical(hostPluginLogCategory(), "saveToHost(): %s\n", qUtf8Printable(saveFailure_));
     return false;

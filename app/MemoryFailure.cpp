@@ -1,6 +1,11 @@
 #include "app/MemoryFailure.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <system_error>
 
 namespace Pelor {
@@ -21,6 +26,23 @@ OutOfMemory::OutOfMemory(std::size_t bytes) noexcept : bytes_(bytes)
     std::snprintf(text_, sizeof text_, "not enough memory (%s bytes asked for)", grouped);
 }
 
+std::string typeName(const std::type_info& type)
+{
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> text(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && text ? std::string(text.get()) : std::string(type.name());
+}
+
+namespace {
+
+std::string ofType(const std::string& name)
+{
+    return "an exception of type " + name;
+}
+
+} // namespace
+
 FailureWords describeFailure(const std::exception& failure)
 {
     if (const auto* known = dynamic_cast<const OutOfMemory*>(&failure))
@@ -29,18 +51,24 @@ FailureWords describeFailure(const std::exception& failure)
     if (dynamic_cast<const std::bad_alloc*>(&failure) ||
         (system && system->code() == std::errc::resource_unavailable_try_again))
         return {true, "not enough memory"};
-    return {false, failure.what()};
+    const char* own = failure.what();
+    if (!own || !*own || std::strcmp(own, "std::exception") == 0)
+        return {false, ofType(typeName(typeid(failure)))};
+    return {false, own};
 }
 
-FailureWords describeCurrentFailure(const char* other)
+FailureWords describeCurrentFailure()
 {
     try {
         throw;
     } catch (const std::exception& failure) {
         return describeFailure(failure);
+    } catch (const char* text) {
+        return {false, text ? std::string(text) : ofType("const char*")};
     } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        return {false, type ? ofType(typeName(*type)) : std::string("an exception of unknown type")};
     }
-    return {false, other};
 }
 
 } // namespace Pelor

@@ -3,14 +3,16 @@
 // Failures told in words. The product's programs replace the global
 // operator new (AllocationHook.cpp) so that a failed allocation throws
 // OutOfMemory, a std::bad_alloc that knows the size asked for. Wherever work
-// is guarded, the guard has describeFailure classify and word what it
-// caught: a want of memory is told as "not enough memory" with that size,
-// never as "std::bad_alloc" or an unknown error.
+// is guarded, the guard has describeFailure or describeCurrentFailure
+// classify and word what it caught: a want of memory is told as "not enough
+// memory" with that size, never as "std::bad_alloc"; any other failure by
+// its own words, or by the kind of exception it is when it has none.
 
 #include <cstddef>
 #include <exception>
 #include <new>
 #include <string>
+#include <typeinfo>
 
 namespace Pelor {
 
@@ -32,14 +34,20 @@ private:
 // its words: OutOfMemory's own, "not enough memory" for any other want of
 // memory (an allocation outside the replaced operator new, or in a program
 // without it; a thread that could not be started), else the exception's
-// what().
+// what(); an exception whose what() says nothing of it (empty, or the bare
+// "std::exception" of the base class) is named by its type: "an exception
+// of type Pelor::SomeError".
 struct FailureWords {
     bool outOfMemory = false;
     std::string text;
 };
 FailureWords describeFailure(const std::exception& failure);
-// The same for the exception being handled, inside a catch: one that is no
-// std::exception is no want of memory and has the words `other`.
-FailureWords describeCurrentFailure(const char* other = "unknown exception");
+// The same for the exception being handled; to be called inside a catch.
+// One that is no std::exception is no want of memory: a thrown C string is
+// told by its text, anything else by its type ("an exception of type int").
+FailureWords describeCurrentFailure();
+
+// The readable name of a type, as the source spells it ("std::runtime_error").
+std::string typeName(const std::type_info& type);
 
 } // namespace Pelor

@@ -67,8 +67,17 @@ bool FileFormatBase::RunGuarded(const char* className, const char* operation, co
 
 QString caughtFailureText()
 {
-    const FailureWords failure = describeCurrentFailure();
-    return failure.outOfMemory ? QString::fromStdString(failure.text) : formatText("Unknown exception");
+    try {
+        throw;
+    } catch (const FileFormatError& error) {
+        return error.m_message;
+    } catch (...) {
+        const FailureWords failure = describeCurrentFailure();
+        const QString words = QString::fromStdString(failure.text);
+        if (failure.outOfMemory)
+            return words;
+        return textWithCause("Unknown exception", words);
+    }
 }
 
 const char* FileFormatBase::FormatName()

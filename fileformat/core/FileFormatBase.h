@@ -9,8 +9,9 @@
 // A format object holds only an option word and the translated text of its
 // last failure; the registry creates, owns and deletes it. Format entry
 // points catch every exception (RunGuarded): a FileFormatError's message
-// becomes m_error, anything else "Unknown exception"; both are logged at
-// critical level as "<Class>::<Operation>() : exception caught %s".
+// becomes m_error, anything else "Unknown exception" with its words
+// (caughtFailureText); both are logged at critical level as
+// "<Class>::<Operation>() : exception caught %s".
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/channels/DataChannel.h"

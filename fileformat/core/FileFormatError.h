@@ -3,23 +3,33 @@
 // The one exception type of the format library: a failure of a file
 // structure, a codec or a format, carrying one already translated message.
 // Format entry points catch it by reference and turn its message into the
-// format's error text; nothing escapes an entry point.
+// format's error text; nothing escapes an entry point. It is a
+// std::exception whose what() is the message, so that a guard outside the
+// library that catches one tells it in its own words.
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 
 namespace Pelor::Document::FileFormat {
 
-class FileFormatError {
+class FileFormatError : public std::exception {
 public:
-    explicit FileFormatError(const QString& message) : m_message(message) {}
+    explicit FileFormatError(const QString& message) : m_message(message), m_text(message.toUtf8()) {}
     // A text taken over as it is (a codec library's message, untranslated).
-    explicit FileFormatError(const char* message) : m_message(QString::fromLatin1(message)) {}
+    explicit FileFormatError(const char* message) : FileFormatError(QString::fromLatin1(message)) {}
+
+    // The message in UTF-8.
+    const char* what() const noexcept override { return m_text.constData(); }
 
     QString m_message;
+
+private:
+    QByteArray m_text;
 };
 
 // A text of the format library in the user's language (context "FileFormat").
@@ -55,10 +65,12 @@ inline QString countText(int64_t value)
     return QLocale(QLocale::English).toString(qlonglong(value));
 }
 
-// Inside a catch (...) of an entry point: the error text of the exception
-// being handled that is not a FileFormatError: "not enough memory" (with the
-// size asked for when known) for a want of memory (describeFailure), else
-// "Unknown exception".
+// Inside a catch of an entry point: the error text of the exception being
+// handled. A FileFormatError's message as it is; "not enough memory" (with
+// the size asked for when known) for a want of memory; any other failure is
+// "Unknown exception" followed by its words in parentheses, as
+// describeCurrentFailure gives them: "Unknown exception (Not open zip
+// file!)", "Unknown exception (an exception of type int)".
 QString caughtFailureText();
 
 // The damaged-file error every reader gives for a structure it refuses.

@@ -27,15 +27,13 @@ inline bool openForProbe(QIODevice* device, QString& error)
     return false;
 }
 
-// What `body` returns; a format error's text, else the text of
-// caughtFailureText, becomes the error text and gives `failed`.
+// What `body` returns; a failure's text (caughtFailureText: a format
+// error's message, else its words) becomes the error text and gives `failed`.
 template <class T, class Body>
 T runQuietly(QString& error, T failed, Body body)
 {
     try {
         return body();
-    } catch (const FileFormatError& e) {
-        error = e.m_message;
     } catch (...) {
         error = caughtFailureText();
     }

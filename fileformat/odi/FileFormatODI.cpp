@@ -5,6 +5,7 @@
 
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
+#include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/odi/ZipMemberDevices.h"
 #include "fileformat/png/FileFormatPNG.h"
 
@@ -18,20 +19,6 @@ namespace Pelor::Document::FileFormat {
 namespace {
 
 const QByteArray kMimeType = QByteArrayLiteral("application/vnd.oasis.opendocument.image");
-
-// Catches what a loading step throws without a log line: a format error's
-// text, anything else "Unknown exception".
-bool runQuietly(QString& error, const std::function<bool()>& body)
-{
-    try {
-        return body();
-    } catch (const FileFormatError& e) {
-        error = e.m_message;
-    } catch (...) {
-        error = caughtFailureText();
-    }
-    return false;
-}
 
 // Opens the archive of a probed file and its image member; a package
 // without content.xml, whose content.xml names no image, or whose image
@@ -127,7 +114,7 @@ bool FileFormatODI::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metadat
 {
     if (!Probe(device) || !metadata)
         return false;
-    return runQuietly(m_error, [&] {
+    return runQuietly(m_error, false, [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
         FileFormatPNG png;
@@ -143,7 +130,7 @@ bool FileFormatODI::GetImageInfo(QIODevice* device, ImageInfo& info)
 {
     if (!Probe(device))
         return false;
-    return runQuietly(m_error, [&] {
+    return runQuietly(m_error, false, [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
         FileFormatPNG png;
@@ -160,7 +147,7 @@ QList<ISize> FileFormatODI::GetThumbnailSizes(QIODevice* device)
     QList<ISize> sizes;
     if (!Probe(device))
         return sizes;
-    runQuietly(m_error, [&] {
+    runQuietly(m_error, false, [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
         FileFormatPNG png;
@@ -178,7 +165,7 @@ bool FileFormatODI::LoadThumbnail(QIODevice* device, QImage& image, int largestS
 {
     if (!Probe(device))
         return false;
-    return runQuietly(m_error, [&] {
+    return runQuietly(m_error, false, [&] {
         OdiArchive archive;
         std::shared_ptr<FileInZip> member = openImageMember(archive, device);
         FileFormatPNG png;

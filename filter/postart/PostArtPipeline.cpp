@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <new>
 
 #include <QCoreApplication>
 
@@ -103,14 +101,15 @@ bool runSlot(const Slot& slot, const Call& call, const Reports& reports, Progres
         qCWarning(postArtLogCategory, "%s: the step is not available in this build", slot.stage);
         cause = QCoreApplication::translate("PostArt", "the step is not available in this build");
     } else {
-        // A step that throws (out of memory on a huge picture) fails like
-        // any other; the run goes on.
+        // A step that throws (out of memory on a huge picture, or anything
+        // else) fails like any other, told in the failure's words; the run
+        // goes on.
         try {
             ok = call();
             if (!ok && slot.step->cause)
                 cause = slot.step->cause();
-        } catch (const std::exception& e) {
-            cause = QString::fromStdString(Pelor::describeFailure(e).text);
+        } catch (...) {
+            cause = QString::fromStdString(Pelor::describeCurrentFailure().text);
             qCCritical(postArtLogCategory, "%s: %s", slot.stage, qUtf8Printable(cause));
         }
     }

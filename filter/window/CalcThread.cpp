@@ -162,14 +162,11 @@ void CalcThread::run()
     failure_.clear();
     try {
         paintRun();
-    } catch (const std::exception& e) {
+    } catch (...) {
         // Nothing may leave a thread's run: the run counts as failed, and
         // the window tells why (a want of memory as "not enough memory").
-        failure_ = QString::fromStdString(describeFailure(e).text);
+        failure_ = QString::fromStdString(describeCurrentFailure().text);
         qCritical("thread::run(): %s\n", qUtf8Printable(failure_));
-        succeeded_.store(false, std::memory_order_release);
-    } catch (...) {
-        qCritical("thread::run(): unknown exception\n");
         succeeded_.store(false, std::memory_order_release);
     }
 }

@@ -117,6 +117,7 @@ void BrushUndoRedo::undo(PixelPlane& image, Region& changed)
     --position_;
     exchange(entries_[position_], image);
     changed = entries_[position_].region;
+    qWarning("BrushUndoRedo::undo() %d\n", int(position_));
     emit UndoRedoChanged();
 }
 
@@ -127,6 +128,7 @@ void BrushUndoRedo::redo(PixelPlane& image, Region& changed)
     exchange(entries_[position_], image);
     changed = entries_[position_].region;
     ++position_;
+    qWarning("BrushUndoRedo::redo() %d\n", int(position_));
     emit UndoRedoChanged();
 }
 

@@ -45,6 +45,10 @@ PelorAngleParam::PelorAngleParam(QWidget* parent)
     outer->addWidget(spinBox_);
     lastEmitted_ = dial_->value();
 
+    // A named child, so that a report still to come can be seen among the
+    // widget's children.
+    settle_.setParent(this);
+    settle_.setObjectName(QStringLiteral("settleTimer"));
     settle_.setSingleShot(true);
     settle_.setInterval(500);
     connect(spinBox_, &QAbstractSpinBox::editingFinished, this, [this] { my_valueChanged(spinBox_->value()); });

@@ -15,6 +15,10 @@ PelorParam::PelorParam(QWidget* parent)
     form_.build(this, QStringLiteral("PelorParamClass"), QStringLiteral("pelorParamLayout"), new QSpinBox());
     step_ = form_.slider->singleStep();
     lastEmitted_ = form_.slider->value();
+    // A named child, so that an end of editing still to come can be seen
+    // among the widget's children.
+    endEditing_.setParent(this);
+    endEditing_.setObjectName(QStringLiteral("endEditingTimer"));
     endEditing_.setSingleShot(true);
     endEditing_.setInterval(250);
     QSpinBox* box = spinBox();

@@ -9,6 +9,10 @@ PelorSlider::PelorSlider(QWidget* parent)
     // Moves without a held button must reach the slider, or a release lost
     // to another window could not be noticed on the next move.
     setMouseTracking(true);
+    // A named child, so that a report still to come can be seen among the
+    // slider's children.
+    wheelTimer_.setParent(this);
+    wheelTimer_.setObjectName(QStringLiteral("wheelTimer"));
     wheelTimer_.setSingleShot(true);
     wheelTimer_.setInterval(500);
     connect(&wheelTimer_, &QTimer::timeout, this, &PelorSlider::calculateNowSignal);

@@ -4,12 +4,25 @@
 
 #include "tests/RPC/InProcessHost.h"
 
+#include "tests/common/FailureKinds.h"
+#include "tests/common/ScopedEnvironment.h"
+
 #include "RPC/GlueMain.h"
 #include "RPC/HostCalls.h"
 #include "RPC/HostParameters.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
+
+// Qt's offscreen platform keeps its screen objects when the application
+// object a start makes is destroyed (a leak of that plug-in, outside this
+// program).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen\n";
+}
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace EntryPointTestFile {
@@ -99,6 +112,31 @@ TEST_F(EntryPoint, WithoutHandleProceduresNoRecordIsUsed)
     filterRecord->handleProcs = nullptr;
     EXPECT_EQ(call(filterSelectorParameters), filterBadParameters);
     EXPECT_EQ(filterRecord->parameters, 0u);
+    finish();
+}
+
+// The failure the host's advance-state procedure raises in the start's test.
+std::exception_ptr injectedFailure;
+
+// Every kind of failure that ends a start (here where the start without the
+// window reads the host image: a want of memory, a thread that cannot start,
+// a standard or other exception, a format error) gives -128 and tells the
+// user in its words, in the message box (standard error, as boxes may not
+// block here): "Error processing image: not enough memory (...)".
+TEST_F(EntryPoint, EveryFailureThatEndsAStartIsToldInWords)
+{
+    const Pelor::Test::ScopedEnvironment headless("PELOR_HEADLESS", QByteArray("1"));
+    const Pelor::Test::ScopedEnvironment offscreen("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    for (const Pelor::Test::FailureKind& kind : Pelor::Test::failureKinds()) {
+        SCOPED_TRACE(kind.name);
+        injectedFailure = kind.failure;
+        filterRecord->advanceState = []() -> OSErr { std::rethrow_exception(injectedFailure); };
+        testing::internal::CaptureStderr();
+        const int16_t result = call(filterSelectorStart);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, userCanceledErr);
+        EXPECT_NE(told.find(": Error processing image: " + kind.words + "\n"), std::string::npos) << told;
+    }
     finish();
 }
 

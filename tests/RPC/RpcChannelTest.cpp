@@ -409,15 +409,20 @@ TEST_F(Channel, UntimedWaitOutlastsTheTimeout)
     open();
     broker().setAnswerTimeout(1);
 
-    MasterThread master(*master_, [](MasterChannel& m) {
+    // The master answers only once the slave has waited past its timeout
+    // and said that it goes on waiting.
+    const auto timeoutPassed = [this] { return log().find("... ignoring timeout ...\n") != std::string::npos; };
+    MasterThread master(*master_, [&timeoutPassed](MasterChannel& m) {
         m.wait(MasterTimeout, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Pelor::Test::kEventWaitMs);
+        while (!timeoutPassed() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         m.post(M2S_ColorServicesReply);
     });
     EXPECT_TRUE(broker().send_message(S2M_ColorServices, nullptr, 0, RpcSlaveBroker::AnswerWait::Untimed));
     EXPECT_EQ(broker().message_code(), M2S_ColorServicesReply);
     master.join();
-    EXPECT_NE(log().find("... ignoring timeout ...\n"), std::string::npos);
+    EXPECT_TRUE(timeoutPassed());
 }
 
 TEST(ChannelOpen, MissingFileOrSemaphoresFail)

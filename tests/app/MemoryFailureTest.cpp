@@ -2,8 +2,7 @@
 // thread that could not be started for want of resources are a want of
 // memory, told as "not enough memory" (with the size asked for when the
 // allocation was the programs' operator new's); anything else is no want of
-// memory and keeps its own words; an exception that is no std::exception
-// has the words its guard gives.
+// memory and keeps its own words, or is named by its type when it has none.
 
 #include "app/MemoryFailure.h"
 
@@ -21,8 +20,16 @@ struct FailureCase {
     const char* name;
     std::exception_ptr failure;
     bool outOfMemory;
-    const char* words;
+    const char* words; // null: the exception's own what()
 };
+
+// A failure type that says nothing of itself: the base class's what().
+struct Silent : std::exception {};
+// One whose what() is empty.
+struct Empty : std::exception {
+    const char* what() const noexcept override { return ""; }
+};
+struct Foreign {};
 
 TEST(MemoryFailure, EveryKindOfFailureIsClassifiedAndWorded)
 {
@@ -43,7 +50,14 @@ TEST(MemoryFailure, EveryKindOfFailureIsClassifiedAndWorded)
          false, nullptr},
         {"runtime error", std::make_exception_ptr(std::runtime_error("disk full")), false, "disk full"},
         {"logic error", std::make_exception_ptr(std::logic_error("bad state")), false, "bad state"},
-        {"no std::exception", std::make_exception_ptr(42), false, "unknown exception"},
+        {"std::exception saying nothing", std::make_exception_ptr(Silent()), false,
+         "an exception of type (anonymous namespace)::Silent"},
+        {"std::exception with an empty text", std::make_exception_ptr(Empty()), false,
+         "an exception of type (anonymous namespace)::Empty"},
+        {"C string", std::make_exception_ptr("getFromHost"), false, "getFromHost"},
+        {"int", std::make_exception_ptr(42), false, "an exception of type int"},
+        {"class of no standard type", std::make_exception_ptr(Foreign()), false,
+         "an exception of type (anonymous namespace)::Foreign"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,9 +75,15 @@ TEST(MemoryFailure, EveryKindOfFailureIsClassifiedAndWorded)
             const Pelor::FailureWords words = Pelor::describeCurrentFailure();
             EXPECT_EQ(words.outOfMemory, c.outOfMemory);
             EXPECT_EQ(words.text, c.words);
-            EXPECT_EQ(Pelor::describeCurrentFailure("Unknown exception").text, "Unknown exception");
         }
     }
+}
+
+TEST(MemoryFailure, TypeNamesReadAsTheSourceSpellsThem)
+{
+    EXPECT_EQ(Pelor::typeName(typeid(std::runtime_error)), "std::runtime_error");
+    EXPECT_EQ(Pelor::typeName(typeid(const char*)), "char const*");
+    EXPECT_EQ(Pelor::typeName(typeid(Pelor::OutOfMemory)), "Pelor::OutOfMemory");
 }
 
 } // namespace

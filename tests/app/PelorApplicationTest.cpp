@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -56,9 +57,10 @@ void presetUserSettings(const QVariantMap& values)
     s.sync();
 }
 
-// Runs the event loop until the condition holds or the time is up.
+// Runs the event loop until the condition holds or the longest wait for an
+// event passes.
 template <typename Pred>
-bool spinUntil(Pred done, int ms = 10000)
+bool spinUntil(Pred done, int ms = Pelor::Test::kEventWaitMs)
 {
     QElapsedTimer t;
     t.start();
@@ -239,7 +241,11 @@ TEST_F(ApplicationObject, NoInternetMeansNoWarmUp)
     EXPECT_TRUE(app.noInternet());
     bool ready = false;
     QObject::connect(&app, &PelorApplication::networkReady, [&] { ready = true; });
-    spinUntil([] { return false; }, 300);
+    // A warm-up would run on the global thread pool and report through the
+    // event loop: once the pool is idle and the events in hand are served,
+    // none is to come.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(Pelor::Test::kEventWaitMs));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(ready);
     EXPECT_FALSE(app.isNetworkReady());
 }

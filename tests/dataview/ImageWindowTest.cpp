@@ -156,8 +156,8 @@ TEST_F(ImageWindowBasics, DeferredUpdateArrivesOnceOnTheRealTimer)
     EXPECT_EQ(spy.count(), 0);
     ASSERT_TRUE(spy.wait(Pelor::Test::kEventWaitMs));
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_FALSE(window->DeferredUpdatePending());
-    QTest::qWait(2 * ImageWindow::kViewChangeMs);
+    EXPECT_FALSE(window->DeferredUpdatePending()) << "no second update is on its way";
+    QCoreApplication::processEvents();
     EXPECT_EQ(spy.count(), 1);
 }
 

@@ -9,11 +9,11 @@
 
 #include "app/RandomGenerator.h"
 #include "fileformat/codecs/PngZipCodec.h"
+#include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
-#include "tests/common/WorkMeasures.h"
 #include "tests/fileformat/PngTestSupport.h"
 
 #include <QBuffer>
@@ -435,60 +435,66 @@ TEST(PngZipCodec, RowsOfAlikePixelsGetTheFilterAndBytesOfTheFullRule)
     EXPECT_EQ(cases, 6 * 6 * 12);
 }
 
-// Takes every byte and keeps none.
-class DiscardingDevice : public QIODevice {
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char*, qint64 n) override { return n; }
-};
-
 // A canvas of a gigapixel is rows of alike pixels: each row's filter is
-// chosen from one pixel, so 256 MB of such rows cost what storing them costs
-// (deflate level 0: copies and a checksum), where the five filters and their
-// entropies over every byte took seconds.
-TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasCostWhatStoringThemCosts)
+// chosen from one pixel, so a row costs what storing it costs, where the
+// five filters and their entropies over every byte took seconds. The work
+// is counted in the bytes the choice writes: one filtered row (the winner's)
+// for such a row, five for a row of varied pixels, whatever the machine's
+// speed. Through the codec, the rows of a wide canvas deflate to what the
+// rule's filtered rows inflate from.
+TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasAreFilteredOnce)
 {
-    const int width = 16384, rows = Pelor::Test::kSanitized ? 256 : 1024;
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = uint8_t(i % 4 == 3 ? 0 : 255);
-    // The rows through the codec (filter choice, filter, deflate).
-    int64_t written = 0;
-    const double encoding = Pelor::Test::processorSeconds([&] {
-        DiscardingDevice sink;
+    const int width = 16384, rows = 8;
+    std::vector<uint8_t> alike(size_t(width) * 4);
+    for (size_t i = 0; i < alike.size(); ++i)
+        alike[i] = uint8_t(i % 4 == 3 ? 0 : 255);
+    std::vector<uint8_t> varied(alike.size());
+    Pelor::RandomGenerator random(7);
+    for (uint8_t& v : varied)
+        v = uint8_t(random.next() % 256);
+    const auto bytesWritten = [](const std::array<std::vector<uint8_t>, 5>& candidates) {
+        size_t n = 0;
+        for (const std::vector<uint8_t>& c : candidates)
+            n += c.size();
+        return n;
+    };
+    const size_t n = alike.size();
+    for (const bool withPrevious : {false, true}) {
+        SCOPED_TRACE(withPrevious ? "after a row of alike pixels" : "first row");
+        const std::vector<uint8_t> previous = withPrevious ? alike : std::vector<uint8_t>();
+        std::array<std::vector<uint8_t>, 5> candidates;
+        PngZipCodec::ChooseFilter(alike.data(), int32_t(n), previous, 4, candidates);
+        EXPECT_EQ(bytesWritten(candidates), n + 1) << "one filtered row";
+        std::array<std::vector<uint8_t>, 5> full;
+        PngZipCodec::ChooseFilter(varied.data(), int32_t(n), previous, 4, full);
+        EXPECT_EQ(bytesWritten(full), (withPrevious ? 5 : 2) * (n + 1)) << "every filter over every byte";
+    }
+
+    QByteArray bytes;
+    {
+        QBuffer sink(&bytes);
         sink.open(QIODevice::WriteOnly);
-        PngFileStruct png(&sink);
-        PngZipCodec codec(&png, 4, 0, 0);
+        using Pelor::Document::FileFormat::BaseReadWrite;
+        BaseReadWrite stream(&sink, BaseReadWrite::kBigEndian);
+        PngZipCodec codec(&stream, 4, 0, 0);
+        int64_t written = 0;
         for (int y = 0; y < rows; ++y)
-            written += codec.EncodeBytes(row.data(), int32_t(row.size()));
+            written += codec.EncodeBytes(alike.data(), int32_t(n));
         written += codec.Finish();
-    });
-    EXPECT_GT(written, int64_t(rows) * int64_t(row.size())) << "stored rows and their filter bytes";
-    // What storing them costs: the same rows and a filter byte each through
-    // zlib at level 0 alone.
-    std::vector<uint8_t> stored(row.size() + 1, 0);
-    std::copy(row.begin(), row.end(), stored.begin() + 1);
-    std::vector<uint8_t> out(1 << 16);
-    const double storing = Pelor::Test::processorSeconds([&] {
-        z_stream z{};
-        ASSERT_EQ(deflateInit(&z, 0), Z_OK);
-        for (int y = 0; y <= rows; ++y) {
-            z.next_in = stored.data();
-            z.avail_in = y < rows ? uInt(stored.size()) : 0;
-            do {
-                z.next_out = out.data();
-                z.avail_out = uInt(out.size());
-                deflate(&z, y < rows ? Z_NO_FLUSH : Z_FINISH);
-            } while (z.avail_out == 0);
-        }
-        deflateEnd(&z);
-    });
-    // Five filters and their entropies over every byte cost about twenty
-    // times the storing, choosing from one pixel under three times. The
-    // sanitizer build slows the codec's own code, not zlib's.
-    const double bound = Pelor::Test::kSanitized ? 24 : 8;
-    EXPECT_LT(encoding, bound * storing) << rows << " rows of " << width << " RGBA pixels: " << encoding
-                                     << " s, storing them " << storing << " s";
+        EXPECT_EQ(written, bytes.size());
+    }
+    std::vector<uint8_t> inflated(size_t(rows) * (n + 1) + 1);
+    uLongf size = uLongf(inflated.size());
+    const auto* deflated = reinterpret_cast<const Bytef*>(bytes.constData());
+    ASSERT_EQ(uncompress(inflated.data(), &size, deflated, uLong(bytes.size())), Z_OK);
+    ASSERT_EQ(size, uLongf(rows) * (n + 1));
+    std::vector<uint8_t> previous;
+    for (int y = 0; y < rows; ++y) {
+        const std::vector<uint8_t> expected = referenceFilteredRow(alike, previous, 4);
+        const auto at = inflated.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n + 1);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at)) << "row " << y;
+        previous = alike;
+    }
 }
 
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)

@@ -1190,8 +1190,9 @@ TEST(Convert, AnOutputThatIsTheInputIsRefused)
 }
 
 // A format whose save throws, in the converter's own process: the save
-// fails with the exception's text, nothing leaves savePicture, and OUT is
-// left absent or as it was, without a temporary file.
+// fails with the exception's text (or its type when it has none), nothing
+// leaves savePicture, and OUT is left absent or as it was, without a
+// temporary file.
 class ThrowingPng : public Pelor::Document::FileFormat::FileFormatPNG {
 public:
     int kind = 0;
@@ -1213,7 +1214,7 @@ TEST(Convert, AFormatThatThrowsFailsTheSaveAndLeavesNoFile)
     const PixelPlane picture(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(4, 3));
     Pelor::Document::NamedDocumentList documents;
     const QString out = dir.filePath(QStringLiteral("out.png"));
-    const char* const texts[] = {"Write error!", "out of something", "Unknown exception"};
+    const char* const texts[] = {"Write error!", "out of something", "an exception of type int"};
     for (int kind = 0; kind < 3; ++kind) {
         ThrowingPng format;
         format.kind = kind;

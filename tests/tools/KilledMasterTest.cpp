@@ -26,6 +26,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The longest wait for a run to reach a point or for a process to end.
+constexpr std::chrono::milliseconds kLongestWait(Pelor::Test::kEventWaitMs);
+
 // Whether a process other than this one has the text in its command line.
 bool processWithArgument(const std::string& text)
 {
@@ -79,7 +82,7 @@ TEST_P(KilledMaster, SlaveRemovesTheChannelAndExits)
 
     // Kill the emulator once the slave has reached the point.
     bool reached = false;
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + kLongestWait; std::chrono::steady_clock::now() < until;) {
         const fs::path log = point.log == std::string("out.png") ? dir / point.log : work / point.log;
         if (*point.marker ? Pelor::Test::readText(log).find(point.marker) != std::string::npos : fs::exists(log)) {
             reached = true;
@@ -97,7 +100,7 @@ TEST_P(KilledMaster, SlaveRemovesTheChannelAndExits)
 
     // The slave, reparented, notices the master's death and ends.
     bool slaveGone = false;
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + kLongestWait; std::chrono::steady_clock::now() < until;) {
         if (!processWithArgument(channel.string())) {
             slaveGone = true;
             break;

@@ -593,16 +593,18 @@ paint_by "$run/rects.txt" "$log" btnAfter
 click "$run/rects.txt" "btnColorFore"
 wait_for "the rectangle of the view" has_centre "$run/rects.txt" "mainView"
 read -r cx cy <<< "$(centre "$run/rects.txt" "mainView")"
+strokes="$(count "$log" "BrushUndoRedo::pushStroke()")"
 xdotool mousemove --sync $((cx - 120)) "$cy" mousedown 1
 for dx in $(seq -110 10 120); do
   xdotool mousemove --sync $((cx + dx)) $((cy + dx / 4))
 done
 xdotool mouseup 1
-sleep 1
+# Each step once the one before is done, as the window logs it.
+wait_for "the stroke's end" more_than "$log" "BrushUndoRedo::pushStroke()" "$strokes"
 xdotool key ctrl+z
-sleep 0.5
+wait_for "the stroke undone" more_than "$log" "BrushUndoRedo::undo()" 0
 xdotool key ctrl+y
-sleep 0.5
+wait_for "the stroke redone" more_than "$log" "BrushUndoRedo::redo()" 0
 # The signature added on the Decoration tab, then Run: the painting of these
 # options is the one retouched, kept with its stroke.
 click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2

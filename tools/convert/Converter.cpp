@@ -15,7 +15,6 @@
 #include "document/layers/LayerGroup.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/FileFormatManager.h"
-#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "tools/convert/ConvertFormats.h"
 
@@ -157,12 +156,8 @@ bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, con
     // QSaveFile, so OUT stays absent or as it was.
     try {
         return saveSteps(format, documents, picture, out, message);
-    } catch (const Document::FileFormat::FileFormatError& error) {
-        message = error.m_message;
-    } catch (const std::exception& error) {
-        message = QString::fromStdString(describeFailure(error).text);
     } catch (...) {
-        message = Document::FileFormat::formatText("Unknown exception");
+        message = QString::fromStdString(describeCurrentFailure().text);
     }
     return false;
 }

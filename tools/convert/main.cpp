@@ -50,12 +50,10 @@ int main(int argc, char** argv)
     int code = Pelor::Tools::Convert::Failed;
     try {
         code = Pelor::Tools::Convert::convert(args[0], args[1], message);
-    } catch (const std::exception& failure) {
+    } catch (...) {
         // A failure of a step the converter does not guard itself: told,
         // not an abort.
-        message = QString::fromStdString(Pelor::describeFailure(failure).text);
-    } catch (...) {
-        message = QStringLiteral("Unknown exception");
+        message = QString::fromStdString(Pelor::describeCurrentFailure().text);
     }
     if (code != Pelor::Tools::Convert::Converted)
         for (const QString& line : message.split(QLatin1Char('\n')))

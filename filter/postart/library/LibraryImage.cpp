@@ -3,6 +3,7 @@
 #include "app/Locations.h"
 #include "cmm/planes/QImageConversion.h"
 #include "fileformat/FileFormatManager.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/zip/ZipModelTree.h"
 #include "filter/postart/PostArtLog.h"
@@ -97,13 +98,17 @@ void keepErrorsQuiet(FileFormatManager& manager)
 // The stored size of the picture on the device, from its header: Qt's for
 // PNG (Qt decodes those), the format manager's for every other kind.
 // Empty when no reader reads it.
-Pelor::ISize storedPictureSize(FileFormatManager& manager, QIODevice* device, bool png)
+// Empty when no reader reads it; `refusal` then holds the words of the
+// format that took the data for its own and refused it ("Invalid color
+// map: ..."), when one did.
+Pelor::ISize storedPictureSize(FileFormatManager& manager, QIODevice* device, bool png, QString& refusal)
 {
     if (png) {
         QImageReader reader(device, "png");
         const QSize size = reader.size();
         return size.isValid() ? Pelor::ISize(size.width(), size.height()) : Pelor::ISize(0, 0);
     }
+    const QString notItsKind = Pelor::Document::FileFormat::formatText("Bad File Format");
     for (FileFormatBase* format : manager.Formats()) {
         ImageInfo info;
         bool read = false;
@@ -114,18 +119,40 @@ Pelor::ISize storedPictureSize(FileFormatManager& manager, QIODevice* device, bo
         }
         if (read)
             return Pelor::ISize(info.width, info.height);
+        if (!format->m_error.isEmpty() && !format->m_error.contains(notItsKind)) {
+            refusal = format->m_error;
+            break;
+        }
     }
     return Pelor::ISize(0, 0);
 }
 
+// Why a picture was not decoded: the words of the format that read it and
+// failed ("not enough memory (...)", "Read error! (...)"), else that it is
+// damaged.
+QString unreadable(const QString& name, const FileFormatManager& manager)
+{
+    const QString cause = manager.LastError();
+    if (cause.isEmpty())
+        return pictureText("cannot read %1: the picture is damaged").arg(name);
+    return pictureText("cannot read %1: %2").arg(name, cause);
+}
+
 enum class Decoding { Refused, Whole, Reduced };
 
-// How a picture of the stored size is decoded under the limits.
-Decoding decodingOf(const QString& name, Pelor::ISize stored, const PictureLimits& limits, QString* why)
+// How a picture of the stored size is decoded under the limits; one whose
+// size could not be read is refused with the refusal of the format that
+// took it, when there is one.
+Decoding decodingOf(const QString& name, Pelor::ISize stored, const QString& refusal, const PictureLimits& limits,
+                    QString* why)
 {
     if (stored.w < 1 || stored.h < 1) {
-        qCWarning(postArtLogCategory, "picture %s refused: its size cannot be read", qUtf8Printable(name));
-        tell(why, pictureText("cannot read %1: not a picture of a kind this program reads").arg(name));
+        qCWarning(postArtLogCategory, "picture %s refused: its size cannot be read%s%s", qUtf8Printable(name),
+                  refusal.isEmpty() ? "" : ": ", qUtf8Printable(refusal));
+        if (refusal.isEmpty())
+            tell(why, pictureText("cannot read %1: not a picture of a kind this program reads").arg(name));
+        else
+            tell(why, pictureText("cannot read %1: %2").arg(name, refusal));
         return Decoding::Refused;
     }
     const int64_t pixels = int64_t(stored.w) * int64_t(stored.h);
@@ -161,7 +188,9 @@ bool loadDiskPicture(const QString& path, QImage& image, const PictureLimits& li
         tell(why, pictureText("cannot open %1: %2").arg(path, device.errorString()));
         return false;
     }
-    const Decoding decoding = decodingOf(path, storedPictureSize(manager, &device, isPngName(path)), limits, why);
+    QString refusal;
+    const Pelor::ISize stored = storedPictureSize(manager, &device, isPngName(path), refusal);
+    const Decoding decoding = decodingOf(path, stored, refusal, limits, why);
     device.close();
     if (decoding == Decoding::Refused)
         return false;
@@ -176,7 +205,7 @@ bool loadDiskPicture(const QString& path, QImage& image, const PictureLimits& li
         read = manager.LoadFromFile(file, plane, noMetadata, nullptr, nullptr) && planeToImage(image, plane, false);
     }
     if (!read)
-        tell(why, pictureText("cannot read %1: the picture is damaged").arg(path));
+        tell(why, unreadable(path, manager));
     return read;
 }
 
@@ -203,7 +232,9 @@ bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage
     }
     FileFormatManager manager;
     keepErrorsQuiet(manager);
-    const Decoding decoding = decodingOf(entry, storedPictureSize(manager, &buffer, isPngName(entry)), limits, why);
+    QString refusal;
+    const Pelor::ISize stored = storedPictureSize(manager, &buffer, isPngName(entry), refusal);
+    const Decoding decoding = decodingOf(entry, stored, refusal, limits, why);
     buffer.seek(0);
     if (decoding == Decoding::Refused)
         return false;
@@ -221,7 +252,7 @@ bool loadLibraryPicture(Pelor::ZipModelTree* model, const QString& entry, QImage
                planeToImage(image, plane, false);
     }
     if (!read)
-        tell(why, pictureText("cannot read %1: the picture is damaged").arg(entry));
+        tell(why, unreadable(entry, manager));
     return read;
 }
 

@@ -1,5 +1,6 @@
 #include "filter/postart/signature/SignatureEffect.h"
 
+#include "app/MemoryFailure.h"
 #include "cmm/planes/PlaneConversion.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
@@ -7,8 +8,6 @@
 #include "filter/ParameterItems.h"
 #include "filter/postart/library/LibraryImage.h"
 #include "filter/postart/signature/SignatureRender.h"
-
-#include <exception>
 
 using namespace Pelor;
 using namespace Pelor::DataStorage;
@@ -85,10 +84,19 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
     if (render) {
         moveTo(progress, weights, "MakeSign");
         state.convertedSign = PixelPlane();
-        if (!renderSignature(o, state.picture, state.signPlane, progress)) {
-            // A half-rendered plane must not pass for the look it was built
-            // from: the next run renders again.
-            state.signPlane = PixelPlane(PixelFormat::BGRA8(), ISize(0, 0));
+        // A half-rendered plane must not pass for the look it was built
+        // from: after a failed or cancelled render the next run renders
+        // again.
+        const auto forgetSign = [&state] { state.signPlane = PixelPlane(PixelFormat::BGRA8(), ISize(0, 0)); };
+        bool rendered = false;
+        try {
+            rendered = renderSignature(o, state.picture, state.signPlane, progress, &state.failure);
+        } catch (...) {
+            forgetSign();
+            throw;
+        }
+        if (!rendered) {
+            forgetSign();
             return false;
         }
         state.builtLook = PostSignLook::of(o);
@@ -121,6 +129,22 @@ bool prepare(PostSignState& state, const PostSignOptions& o, const PixelPlane& t
     return true;
 }
 
+// Runs one entry of the step, which throws nothing: what `body` returns,
+// or false when it throws, with the failure's words (a want of memory as
+// "not enough memory") kept in the state for the pipeline to tell.
+template <class Body>
+bool runStep(PostSignState& state, const char* entry, const Body& body)
+{
+    state.failure.clear();
+    try {
+        return body();
+    } catch (...) {
+        state.failure = QString::fromStdString(describeCurrentFailure().text);
+        qCCritical(Filter::panelsLogCategory(), "%s: %s", entry, qUtf8Printable(state.failure));
+        return false;
+    }
+}
+
 } // namespace
 
 bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, const IPoint& areaTopLeft,
@@ -129,19 +153,15 @@ bool PostSignMakePreview(PostSignState& state, const PostSignOptions& options, c
 {
     if (!options.use)
         return true;
-    state.failure.clear();
     ProgressStage stage(progress);
-    try {
+    return runStep(state, "PostSignMakePreview", [&] {
         StageWeights weights;
         if (!prepare(state, options, target, progress, weights))
             return false;
         moveTo(progress, weights, "MakeResult");
         return composeSignature(options, areaTopLeft, areaBottomRight, frameSize, state.convertedSign, target,
                                 progress, edgeInset);
-    } catch (const std::exception& e) {
-        qCCritical(Filter::panelsLogCategory(), "PostSignMakePreview: %s", e.what());
-        return false;
-    }
+    });
 }
 
 bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, const IPoint& areaTopLeft,
@@ -154,8 +174,7 @@ bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, co
             copyRect(destination, source, destination.presentChannels(kEveryChannelId), area, areaTopLeft);
     };
     ProgressStage stage(progress);
-    state.failure.clear();
-    try {
+    return runStep(state, "PostSignMakeResult", [&] {
         if (!options.use) {
             copyArea();
             return true;
@@ -167,8 +186,5 @@ bool PostSignMakeResult(PostSignState& state, const PostSignOptions& options, co
         moveTo(progress, weights, "MakeResult");
         return composeSignature(options, areaTopLeft, areaBottomRight, source.size(), state.convertedSign,
                                 destination, progress, edgeInset);
-    } catch (const std::exception& e) {
-        qCCritical(Filter::panelsLogCategory(), "PostSignMakeResult: %s", e.what());
-        return false;
-    }
+    });
 }

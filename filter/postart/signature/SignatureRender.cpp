@@ -1,5 +1,6 @@
 #include "filter/postart/signature/SignatureRender.h"
 
+#include "app/MemoryFailure.h"
 #include "cmm/planes/QImageConversion.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blur/InterleavedBlur8.h"
@@ -14,18 +15,19 @@
 #include "datastorage/processing/AlphaBlend.h"
 #include "datastorage/processing/TileDrivers.h"
 #include "datastorage/resample/RescaleBSpline.h"
-#include "filter/ParameterItems.h"
 #include "filter/postart/PostSignOptions.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <vector>
 
@@ -37,9 +39,28 @@ namespace {
 constexpr int64_t kMaxPixels = int64_t(1) << 27;
 constexpr int kMaxSide = 32767;
 
-bool sizeAllowed(int64_t w, int64_t h)
+// Whether a signature plane of w x h pixels may be made; why not, when the
+// caller asks, in the user's words.
+bool sizeAllowed(int64_t w, int64_t h, QString* why)
 {
-    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+    if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels)
+        return true;
+    if (why) {
+        const QLocale english(QLocale::English);
+        *why = QCoreApplication::translate("PostArt", "the signature would be %1 x %2 pixels, more than a signature "
+                                                      "may have (%3 pixels a side, %4 pixels in all)")
+                   .arg(english.toString(qlonglong(w)), english.toString(qlonglong(h)),
+                        english.toString(kMaxSide), english.toString(qlonglong(kMaxPixels)));
+    }
+    return false;
+}
+
+// A picture Qt could not allocate (it gives a null image) is a want of
+// memory, told as one with the bytes of 32-bit pixels it asked for.
+void requireImage(const QImage& image, int64_t w, int64_t h)
+{
+    if (image.isNull())
+        throw OutOfMemory(size_t(std::max<int64_t>(w, 0)) * size_t(std::max<int64_t>(h, 0)) * 4);
 }
 
 // A stage's cancel test and step; false when cancelled.
@@ -75,7 +96,7 @@ void toPlane(PixelPlane& plane, const QImage& image)
     setData(plane, IRect(size), image.constBits(), unsigned(image.bytesPerLine()), bgra);
 }
 
-bool renderText(const PostSignOptions& o, PixelPlane& signPlane, ProgressData* progress)
+bool renderText(const PostSignOptions& o, PixelPlane& signPlane, ProgressData* progress, QString* why)
 {
     const QString text = o.text.simplified();
     const int px = 2 * fontSizeOf(o);
@@ -97,12 +118,11 @@ bool renderText(const PostSignOptions& o, PixelPlane& signPlane, ProgressData* p
     const QSize box = metrics.size(Qt::TextSingleLine, text);
     const int64_t W = int64_t(std::floor(double(box.width()) * s + 0.5 + 0.5)) + 2 * int64_t(m);
     const int64_t H = int64_t(box.height()) + 2 * int64_t(m);
-    if (!sizeAllowed(W, H))
+    if (!sizeAllowed(W, H, why))
         return false;
 
     QImage image(int(W), int(H), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return false;
+    requireImage(image, W, H);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
@@ -115,7 +135,8 @@ bool renderText(const PostSignOptions& o, PixelPlane& signPlane, ProgressData* p
     if (!stepDone(progress))
         return false;
     image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull() || !stepDone(progress))
+    requireImage(image, W, H);
+    if (!stepDone(progress))
         return false;
 
     if (reach > 0.0f) {
@@ -167,7 +188,8 @@ bool renderText(const PostSignOptions& o, PixelPlane& signPlane, ProgressData* p
     return stepDone(progress);
 }
 
-bool renderPicture(const PostSignOptions& o, const QImage& picture, PixelPlane& signPlane, ProgressData* progress)
+bool renderPicture(const PostSignOptions& o, const QImage& picture, PixelPlane& signPlane, ProgressData* progress,
+                   QString* why)
 {
     QImage image = picture;
     const bool convert = image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32;
@@ -179,13 +201,14 @@ bool renderPicture(const PostSignOptions& o, const QImage& picture, PixelPlane& 
 
     if (convert) {
         image = image.convertToFormat(QImage::Format_ARGB32);
-        if (image.isNull() || !stepDone(progress))
+        requireImage(image, picture.width(), picture.height());
+        if (!stepDone(progress))
             return false;
     }
     if (scale) {
         const int64_t w = std::max<int64_t>(1, roundToInt(image.width() * std::max(o.imageScale, 1) / 100.0));
         const int64_t h = std::max<int64_t>(1, roundToInt(image.height() * std::max(o.imageScale, 1) / 100.0));
-        if (!sizeAllowed(w, h))
+        if (!sizeAllowed(w, h, why))
             return false;
         // The 32-bit pixels (memory order Blue, Green, Red, Alpha) through the
         // cubic plane rescale, reducing by whole factors first.
@@ -195,8 +218,7 @@ bool renderPicture(const PostSignOptions& o, const QImage& picture, PixelPlane& 
         PixelPlane to(bgra, ISize(int(w), int(h)));
         rescaleBSpline<unsigned char, PixelPlane, PixelPlane>(&from, &to, nullptr, false);
         QImage scaled(int(w), int(h), image.format());
-        if (scaled.isNull())
-            return false;
+        requireImage(scaled, w, h);
         getData(to, to.rect(), scaled.bits(), unsigned(scaled.bytesPerLine()), bgra);
         image = scaled;
         if (!stepDone(progress))
@@ -213,7 +235,7 @@ bool renderPicture(const PostSignOptions& o, const QImage& picture, PixelPlane& 
         if (!stepDone(progress))
             return false;
     }
-    if (!sizeAllowed(image.width(), image.height()))
+    if (!sizeAllowed(image.width(), image.height(), why))
         return false;
     qImageToPixelPlane(signPlane, image, false, true);
     if (turn) {
@@ -226,17 +248,12 @@ bool renderPicture(const PostSignOptions& o, const QImage& picture, PixelPlane& 
 } // namespace
 
 bool renderSignature(const PostSignOptions& options, const QImage& picture, PixelPlane& signPlane,
-                     ProgressData* progress)
+                     ProgressData* progress, QString* why)
 {
     ProgressStage stage(progress);
-    try {
-        if (!options.useImage || picture.isNull())
-            return renderText(options, signPlane, progress);
-        return renderPicture(options, picture, signPlane, progress);
-    } catch (const std::exception& e) {
-        qCCritical(Filter::panelsLogCategory(), "renderSignature: %s", e.what());
-        return false;
-    }
+    if (!options.useImage || picture.isNull())
+        return renderText(options, signPlane, progress, why);
+    return renderPicture(options, picture, signPlane, progress, why);
 }
 
 bool placeSignature(const PostSignOptions& options, const ISize& picture, const ISize& signSize, IRect& rect, int& turn,
@@ -332,92 +349,107 @@ bool alphaIsFull(const DataChannel& alpha)
 
 } // namespace
 
+namespace {
+
+// One blending pass of the composition: the operation at the signature's
+// opacity, on a stage of its own of the progress; false when the factory
+// gave no operation or the pass was cancelled.
+template <class Run>
+bool blendPass(const BaseDataProcessing::ptr_t& op, float opacity, double weight, ProgressData* progress,
+               const Run& run)
+{
+    if (!op)
+        return false;
+    op->setOpacity(opacity);
+    if (progress)
+        progress->nextStage(weight);
+    run(op.get());
+    return !(progress && progress->isCanceled());
+}
+
+// Blends each colour channel the target and the signature share, then (over
+// a translucent target) the alpha channel; false when a pass fails.
+bool blendChannels(const PostSignOptions& options, const PixelPlane& sign, const IRect& rect, double stageWeight,
+                   PixelPlane& target, ProgressData* progress)
+{
+    const DataChannel* targetAlpha = target.channel(ChannelId::Alpha);
+    const bool translucent = targetAlpha && !alphaIsFull(*targetAlpha);
+    std::vector<int> ids;
+    for (int id = 1; id <= 12; ++id)
+        if (target.hasChannel(id) && sign.hasChannel(id))
+            ids.push_back(id);
+    const double passWeight = stageWeight / double(ids.size() + 1);
+    const float opacity = options.opacity >= 1 && options.opacity <= 99 ? float(options.opacity) / 100.0f : 1.0f;
+    const DataChannel* signAlpha = sign.channel(ChannelId::Alpha);
+    const IPoint at = rect.topLeft();
+    const Region region(rect);
+
+    for (int id : ids) {
+        DataChannel* channel = target.channelForWrite(id);
+        const DataChannel* signChannel = sign.channel(id);
+        const BaseDataProcessing::ptr_t op =
+            translucent ? createDataProcessing_blend(channel->elementType(), channel->elementType(),
+                                                     targetAlpha->elementType(), signChannel->elementType(),
+                                                     signAlpha->elementType())
+                        : createDataProcessing_ipol3(channel->elementType(), channel->elementType(),
+                                                     signChannel->elementType(), signAlpha->elementType());
+        const bool done = blendPass(op, opacity, passWeight, progress, [&](BaseDataProcessing* pass) {
+            ProcessingTarget out{channel, region};
+            if (translucent)
+                runDataProcessing4(pass, out, {channel, {0, 0}}, {target.channel(ChannelId::Alpha), {0, 0}},
+                                   {signChannel, at}, {signAlpha, at}, progress);
+            else
+                runDataProcessing3(pass, out, {channel, {0, 0}}, {signChannel, at}, {signAlpha, at}, progress);
+        });
+        if (!done)
+            return false;
+    }
+    if (!translucent)
+        return true;
+    DataChannel* alpha = target.channelForWrite(ChannelId::Alpha);
+    return blendPass(
+        createDataProcessing_alpha_blend(alpha->elementType(), alpha->elementType(), signAlpha->elementType()),
+        opacity, passWeight, progress, [&](BaseDataProcessing* pass) {
+            ProcessingTarget out{alpha, region};
+            runDataProcessing2(pass, out, {alpha, {0, 0}}, {signAlpha, at}, progress);
+        });
+}
+
+} // namespace
+
 bool composeSignature(const PostSignOptions& options, const IPoint& areaTopLeft, const IPoint& areaBottomRight,
                       const ISize& frameSize, const PixelPlane& convertedSign, PixelPlane& target,
                       ProgressData* progress, IPoint edgeInset)
 {
     ProgressStage stage(progress);
-    try {
-        IRect rect;
-        int turn = 0;
-        if (!placeSignature(options, frameSize, convertedSign.size(), rect, turn, edgeInset))
-            return false;
-        const IRect area(areaTopLeft.x, areaTopLeft.y, areaBottomRight.x, areaBottomRight.y);
-        if (rect.intersected(area).isEmpty())
-            return true;
-        if (target.width() != frameSize.w || target.height() != frameSize.h)
-            rect = IRect(rect.left - area.left, rect.top - area.top, rect.right - area.left, rect.bottom - area.top);
-
-        const DataChannel* targetAlpha = target.channel(ChannelId::Alpha);
-        if (targetAlpha && !alphaTypeSupported(targetAlpha->elementType()))
-            return false;
-        if (!convertedSign.hasChannel(ChannelId::Alpha))
-            return false;
-
-        PixelPlane sign(convertedSign);
-        double stageWeight = 1.0;
-        if (turn != 0) {
-            stageWeight = 0.5;
-            if (progress)
-                progress->nextStage(0.5);
-            rotateStorage90(turn == 1, sign, progress);
-            if (progress && progress->isCanceled())
-                return false;
-        }
-        if (sign.width() != rect.width() || sign.height() != rect.height())
-            return false;
-
-        const bool translucent = targetAlpha && !alphaIsFull(*targetAlpha);
-        std::vector<int> ids;
-        for (int id = 1; id <= 12; ++id)
-            if (target.hasChannel(id) && sign.hasChannel(id))
-                ids.push_back(id);
-        const double passWeight = stageWeight / double(ids.size() + 1);
-        const float opacity = options.opacity >= 1 && options.opacity <= 99 ? float(options.opacity) / 100.0f : 1.0f;
-        const DataChannel* signAlpha = sign.channel(ChannelId::Alpha);
-        const IPoint at = rect.topLeft();
-        const Region region(rect);
-
-        for (int id : ids) {
-            DataChannel* channel = target.channelForWrite(id);
-            const DataChannel* signChannel = sign.channel(id);
-            BaseDataProcessing::ptr_t op =
-                translucent ? createDataProcessing_blend(channel->elementType(), channel->elementType(),
-                                                         targetAlpha->elementType(), signChannel->elementType(),
-                                                         signAlpha->elementType())
-                            : createDataProcessing_ipol3(channel->elementType(), channel->elementType(),
-                                                         signChannel->elementType(), signAlpha->elementType());
-            if (!op)
-                return false;
-            op->setOpacity(opacity);
-            if (progress)
-                progress->nextStage(passWeight);
-            ProcessingTarget out{channel, region};
-            if (translucent)
-                runDataProcessing4(op.get(), out, {channel, {0, 0}}, {target.channel(ChannelId::Alpha), {0, 0}},
-                                   {signChannel, at}, {signAlpha, at}, progress);
-            else
-                runDataProcessing3(op.get(), out, {channel, {0, 0}}, {signChannel, at}, {signAlpha, at}, progress);
-            if (progress && progress->isCanceled())
-                return false;
-        }
-        if (translucent) {
-            DataChannel* alpha = target.channelForWrite(ChannelId::Alpha);
-            BaseDataProcessing::ptr_t op =
-                createDataProcessing_alpha_blend(alpha->elementType(), alpha->elementType(), signAlpha->elementType());
-            if (!op)
-                return false;
-            op->setOpacity(opacity);
-            if (progress)
-                progress->nextStage(passWeight);
-            ProcessingTarget out{alpha, region};
-            runDataProcessing2(op.get(), out, {alpha, {0, 0}}, {signAlpha, at}, progress);
-            if (progress && progress->isCanceled())
-                return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        qCCritical(Filter::panelsLogCategory(), "composeSignature: %s", e.what());
+    IRect rect;
+    int turn = 0;
+    if (!placeSignature(options, frameSize, convertedSign.size(), rect, turn, edgeInset))
         return false;
+    const IRect area(areaTopLeft.x, areaTopLeft.y, areaBottomRight.x, areaBottomRight.y);
+    if (rect.intersected(area).isEmpty())
+        return true;
+    if (target.width() != frameSize.w || target.height() != frameSize.h)
+        rect = IRect(rect.left - area.left, rect.top - area.top, rect.right - area.left, rect.bottom - area.top);
+
+    const DataChannel* targetAlpha = target.channel(ChannelId::Alpha);
+    if (targetAlpha && !alphaTypeSupported(targetAlpha->elementType()))
+        return false;
+    if (!convertedSign.hasChannel(ChannelId::Alpha))
+        return false;
+
+    // The signature stood upright along a side first, on half the stage.
+    PixelPlane sign(convertedSign);
+    double stageWeight = 1.0;
+    if (turn != 0) {
+        stageWeight = 0.5;
+        if (progress)
+            progress->nextStage(0.5);
+        rotateStorage90(turn == 1, sign, progress);
+        if (progress && progress->isCanceled())
+            return false;
     }
+    if (sign.width() != rect.width() || sign.height() != rect.height())
+        return false;
+    return blendChannels(options, sign, rect, stageWeight, target, progress);
 }

@@ -21,6 +21,7 @@
 #include "app/Geometry.h"
 
 class QImage;
+class QString;
 struct PostSignOptions;
 
 namespace Pelor::DataStorage {
@@ -31,9 +32,12 @@ class ProgressData;
 // Fills `signPlane` (Blue, Green, Red, Alpha, 8-bit, no profile). The text is
 // drawn when useImage is false or the picture is null. False when cancelled,
 // or when the text or picture would need a plane larger than 2^27 pixels or
-// 32767 pixels a side (the plane is then left as it was).
+// 32767 pixels a side (the plane is then left as it was; `why`, when given,
+// says so with the size). A failure to allocate throws, as Pelor::OutOfMemory
+// with the size when it is a picture Qt could not make; the signature step
+// catches it.
 bool renderSignature(const PostSignOptions& options, const QImage& picture, Pelor::DataStorage::PixelPlane& signPlane,
-                     Pelor::DataStorage::ProgressData* progress);
+                     Pelor::DataStorage::ProgressData* progress, QString* why = nullptr);
 
 // Where a signature of signSize goes on a picture of frameSize: the plane's
 // rectangle (the placed box grown by fontSize / 3 on every side) in picture
@@ -53,7 +57,8 @@ bool placeSignature(const PostSignOptions& options, const Pelor::ISize& frameSiz
 // differs from frameSize holds just the area, with its pixel (0, 0) at the
 // area's top-left point. True when nothing is to be done; false when
 // cancelled, when placeSignature fails, or when the target's alpha is not
-// 8-bit, 16-bit or float (both before the target is touched).
+// 8-bit, 16-bit or float (both before the target is touched). A failure
+// to allocate throws; the signature step catches it.
 // The edge inset is placeSignature's.
 bool composeSignature(const PostSignOptions& options, const Pelor::IPoint& areaTopLeft,
                       const Pelor::IPoint& areaBottomRight, const Pelor::ISize& frameSize,

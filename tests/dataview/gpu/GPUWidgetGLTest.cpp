@@ -8,6 +8,8 @@
 #include "tests/dataview/gpu/GLTestSupport.h"
 #include "tests/dataview/gpu/GPUTestSupport.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -209,18 +211,53 @@ TEST(GPUWidgetGL, GPUWorkFromAnotherThreadIsRefused)
 
 namespace GPUWidgetGLTestFile {
 
-TEST(GPUWidgetGL, UpdateRequestsAndExposuresRenderFrames)
+// The frames a widget renders while it handles an update request, told
+// apart by the events it and its window receive from the frames of its
+// exposures, which the window server may send at any time after the show.
+class RequestedFrames : public QObject {
+public:
+    explicit RequestedFrames(GPUWidget& widget) : window_(widget.windowHandle())
+    {
+        widget.installEventFilter(this);
+        window_->installEventFilter(this);
+        QObject::connect(&widget, &GPUWidget::TestPaintGPU, this, [this](bool, int*, int*) {
+            frames += handlingRequest_ ? 1 : 0;
+            handlingRequest_ = false;
+        });
+    }
+    int frames = 0;         // frames rendered for an update request
+    int windowRequests = 0; // update requests the window received
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            if (watched == window_)
+                ++windowRequests;
+            else
+                handlingRequest_ = true;
+        } else if (event->type() == QEvent::Expose) {
+            handlingRequest_ = false;
+        }
+        return false;
+    }
+
+private:
+    QObject* window_;
+    bool handlingRequest_ = false;
+};
+
+TEST(GPUWidgetGL, UpdateRequestsRenderFrames)
 {
     ShownGPUWidget shown(20, 20);
     ASSERT_TRUE(shown.widget->IsGPUReady());
-    QTest::qWait(100);  // the paints of the first exposure are done
-    int tests = 0;
-    QObject::connect(shown.widget.get(), &GPUWidget::TestPaintGPU, [&](bool, int*, int*) { ++tests; });
+    RequestedFrames counted(*shown.widget);
     shown.widget->RequestUpdate();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, Pelor::Test::kEventWaitMs));
-    tests = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counted.frames > 0; }, Pelor::Test::kEventWaitMs));
+    EXPECT_GE(counted.windowRequests, 1) << "RequestUpdate asks the window";
+    const int before = counted.frames;
     shown.widget->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tests > 0; }, Pelor::Test::kEventWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counted.frames > before; }, Pelor::Test::kEventWaitMs));
 }
 
 } // namespace GPUWidgetGLTestFile

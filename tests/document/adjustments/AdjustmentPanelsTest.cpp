@@ -47,6 +47,7 @@
 #include "gui/widgets/RangeGradientSlider.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/WhenShown.h"
 #include "app/PelorApplication.h"
 
 #include <gtest/gtest.h>
@@ -1662,17 +1663,17 @@ TEST(SimplePanels, AutoCorrectionOptionsDialog)
 {
     Pelor::Test::widgetApplication();
     qputenv("PELOR_HEADLESS", "1");
-    // Runs `inDialog` on the open dialog, then closes it with `ok`.
+    // Runs `inDialog` on the dialog once it is open, then closes it with
+    // `ok`; the returned driver is kept while the dialog runs.
     auto whileOpen = [](std::function<void(ACCOptionsDlg&)> inDialog, bool ok) {
-        QTimer::singleShot(50, [inDialog, ok] {
-            auto* dialog = qobject_cast<ACCOptionsDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            inDialog(*dialog);
+        const auto close = [inDialog, ok](ACCOptionsDlg& dialog) {
+            inDialog(dialog);
             if (ok)
-                dialog->accept();
+                dialog.accept();
             else
-                dialog->reject();
-        });
+                dialog.reject();
+        };
+        return Pelor::Test::whenShown(&Pelor::Test::modalDialog<ACCOptionsDlg>, close);
     };
     sACCParams asSet;
     asSet.Algorithm = 2;
@@ -1687,7 +1688,7 @@ TEST(SimplePanels, AutoCorrectionOptionsDialog)
         panel->CurveBox()->SetPointAt(0.5f, 0.75f);
         const ChannelCurves before = panel->Working();
         ChannelCurves seen;
-        whileOpen(
+        auto open = whileOpen(
             [&](ACCOptionsDlg& dialog) {
                 EXPECT_TRUE(dialog.MonochromaticButton()->isVisible());
                 dialog.PerChannelButton()->setChecked(true);
@@ -1703,7 +1704,7 @@ TEST(SimplePanels, AutoCorrectionOptionsDialog)
         EXPECT_EQ(seen.size(), levels.size());
         EXPECT_TRUE(ChannelCurvesEqual(panel->Working(), before));
         EXPECT_EQ(panel->PresetsWidget()->CurrentKey(), QStringLiteral("Custom"));
-        whileOpen([](ACCOptionsDlg& dialog) { dialog.OnRestoreDefaults(); }, true);
+        open = whileOpen([](ACCOptionsDlg& dialog) { dialog.OnRestoreDefaults(); }, true);
         panel->AutoOptionsButton()->click();
         EXPECT_FALSE(ChannelCurvesEqual(panel->Working(), before)); // the dialog's result stays
         panel->accept(false);
@@ -1717,7 +1718,7 @@ TEST(SimplePanels, AutoCorrectionOptionsDialog)
         panel->PointBox(0)->spinBox()->setValue(64);
         const auto before = panel->Working();
         Adjustment_Levels::ChannelLevels seen;
-        whileOpen(
+        const auto open = whileOpen(
             [&](ACCOptionsDlg& dialog) {
                 dialog.ShadowsBox()->setValue(5.0);
                 dialog.OnParamChanged_Private();
@@ -1747,20 +1748,18 @@ int autoCorrectionDefaultsRun(PelorApplication& app, Adjustment* adjustment, con
     // Opens the options, sets monochromatic with the given clips and the
     // "Save as defaults" box, then closes with OK or Cancel.
     const auto runDialog = [](Panel& panel, double shadows, bool save, bool ok) {
-        QTimer::singleShot(50, [=] {
-            auto* dialog = qobject_cast<ACCOptionsDlg*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            dialog->MonochromaticButton()->setChecked(true);
-            dialog->ShadowsBox()->setValue(shadows);
-            dialog->HighlightsBox()->setValue(0.5);
-            dialog->SaveAsDefaultsBox()->setChecked(save);
-            dialog->OnParamChanged_Private();
+        const auto choose = [=](ACCOptionsDlg& dialog) {
+            dialog.MonochromaticButton()->setChecked(true);
+            dialog.ShadowsBox()->setValue(shadows);
+            dialog.HighlightsBox()->setValue(0.5);
+            dialog.SaveAsDefaultsBox()->setChecked(save);
+            dialog.OnParamChanged_Private();
             if (ok)
-                dialog->accept();
+                dialog.accept();
             else
-                dialog->reject();
-        });
+                dialog.reject();
+        };
+        const auto open = Pelor::Test::whenShown(&Pelor::Test::modalDialog<ACCOptionsDlg>, choose);
         panel.AutoOptionsButton()->click();
     };
     uint32_t id = 0;

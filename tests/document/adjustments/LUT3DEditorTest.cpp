@@ -35,8 +35,10 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -220,7 +222,15 @@ TEST_F(LUT3DEditor, GridEditsPublishOnceAndMoveTheTable)
     for (int i = 1; i <= 20; ++i)
         editor.Polar()->setCurrZOff(0.025f * float(i));
     ASSERT_TRUE(updates.wait(Pelor::Test::kEventWaitMs));
-    QTest::qWait(150);
+    // Nothing more is on its way: neither the polar view's report nor the
+    // editor's publication waits on its timer.
+    const auto waiting = [](const QObject& owner) {
+        const QList<QTimer*> timers = owner.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+    };
+    EXPECT_FALSE(waiting(*editor.Polar()));
+    EXPECT_FALSE(waiting(editor));
+    QCoreApplication::processEvents();
     EXPECT_EQ(updates.count(), 2);
     EXPECT_EQ(params.Revision, 2);
     ASSERT_TRUE(params.Table && params.Table != original);
@@ -509,12 +519,13 @@ protected:
         EXPECT_TRUE(found) << name;
         return found;
     }
-    // Lets the view's deferred update, the run and its finish happen.
-    void waitForPreview(int ms = 0)
+    // Lets the view's deferred update, the run and its finish happen, and
+    // what `until` waits for (when given).
+    void waitForPreview(const std::function<bool()>& until = {})
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < ms || editor->View()->DeferredUpdatePending() || editor->Preview().Busy ||
+        while ((until && !until()) || editor->View()->DeferredUpdatePending() || editor->Preview().Busy ||
                editor->Preview().isRunning()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(2);
@@ -741,14 +752,14 @@ TEST_F(LUT3DEditorView, AnEditWhileARunIsBusyIsPublishedWhenTheFinishIsTaken)
     const int revision = params.Revision;
     editor->Preview().Busy = true;
     editor->on_btnReset3D_clicked();
-    editor->OnDefferedUpdate();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 40)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // However often it is tried while the run is busy, nothing is published.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        editor->OnDefferedUpdate();
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(params.Revision, revision);
     editor->Preview().Busy = false;
-    waitForPreview(30);
+    waitForPreview([&] { return params.Revision != revision; });
     EXPECT_EQ(params.Revision, revision + 1);
     EXPECT_FALSE(params.Table->Valid3D);
 }

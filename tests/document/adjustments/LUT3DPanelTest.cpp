@@ -17,6 +17,7 @@
 #include "document/workspace/WorkSpace.h"
 #include "gui/widgets/FloatingLUT.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/WhenShown.h"
 
 #include <gtest/gtest.h>
 
@@ -293,10 +294,10 @@ TEST_F(LUT3DPanel, ImportExportAndDelete)
 
 Adj_LUTedit_UI* openEditor()
 {
-    // The editor sits in its floating window.
+    // The editor sits in its floating window, ready once set up.
     for (QWidget* w : QApplication::topLevelWidgets())
         for (auto* e : w->findChildren<Adj_LUTedit_UI*>())
-            if (e->isVisible())
+            if (e->isVisible() && e->IsReady())
                 return e;
     return nullptr;
 }
@@ -310,16 +311,14 @@ TEST_F(LUT3DPanel, CreateAndEditThroughTheEditor)
     const size_t before = ws->Undo().Line().steps.size();
     // Cancelled: nothing reaches the document.
     bool seen = false;
-    QTimer::singleShot(50, [&] {
-        if (Adj_LUTedit_UI* e = openEditor()) {
-            seen = true;
-            auto* floating = qobject_cast<GUI::FloatingLUT*>(e->window());
-            EXPECT_TRUE(floating);
-            if (floating) {
-                EXPECT_EQ(floating->title(), QStringLiteral("LUT Editor - Creating"));
-            }
-            e->on_btnCancel_clicked();
+    auto editing = Pelor::Test::whenShown(&openEditor, [&](Adj_LUTedit_UI& e) {
+        seen = true;
+        auto* floating = qobject_cast<GUI::FloatingLUT*>(e.window());
+        EXPECT_TRUE(floating);
+        if (floating) {
+            EXPECT_EQ(floating->title(), QStringLiteral("LUT Editor - Creating"));
         }
+        e.on_btnCancel_clicked();
     });
     p->On_btnNewLUT_clicked();
     QCoreApplication::processEvents();
@@ -329,17 +328,14 @@ TEST_F(LUT3DPanel, CreateAndEditThroughTheEditor)
 
     // Saved: the new table is listed, chosen and applied.
     seen = false;
-    QTimer::singleShot(50, [&] {
-        Adj_LUTedit_UI* e = openEditor();
-        if (!e)
-            return;
+    editing = Pelor::Test::whenShown(&openEditor, [&](Adj_LUTedit_UI& e) {
         seen = true;
-        e->findChild<QLineEdit*>(QStringLiteral("lineFName"))->setText(QStringLiteral("made"));
-        e->findChild<QSpinBox*>(QStringLiteral("sboxCubeSize"))->setValue(3);
-        e->Polar()->setCurrZOff(0.5f, false);
-        e->OnCubeGridChanged();
-        e->OnDefferedUpdate();
-        e->on_btnSave_clicked();
+        e.findChild<QLineEdit*>(QStringLiteral("lineFName"))->setText(QStringLiteral("made"));
+        e.findChild<QSpinBox*>(QStringLiteral("sboxCubeSize"))->setValue(3);
+        e.Polar()->setCurrZOff(0.5f, false);
+        e.OnCubeGridChanged();
+        e.OnDefferedUpdate();
+        e.on_btnSave_clicked();
     });
     p->On_btnNewLUT_clicked();
     QCoreApplication::processEvents();

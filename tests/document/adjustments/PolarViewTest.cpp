@@ -16,7 +16,9 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace PolarViewTestDetail {
@@ -335,9 +337,16 @@ bool waitFor(const std::function<bool()>& done)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 10000)
+    while (!done() && t.elapsed() < Pelor::Test::kEventWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// Whether a report of the view is on its way: its report timer runs.
+bool reportPending(const PolarView& view)
+{
+    const QList<QTimer*> timers = view.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
 }
 
 TEST(PolarViewWidget, NodesSelectionAndLightness)
@@ -360,9 +369,11 @@ TEST(PolarViewWidget, NodesSelectionAndLightness)
     EXPECT_FLOAT_EQ(view.currNodeZOff(), 1.0f);
     for (int s = 0; s < 8; ++s)
         EXPECT_FLOAT_EQ(view.gridData().data[s].z, 1.0f);
-    QTest::qWait(80);
+    EXPECT_FALSE(reportPending(view)) << "a silent change reports nothing";
+    QCoreApplication::processEvents();
     EXPECT_EQ(values.count(), 0);
     view.setCurrZOff(-0.5f);
+    EXPECT_TRUE(reportPending(view));
     EXPECT_TRUE(values.wait(Pelor::Test::kEventWaitMs));
     EXPECT_FLOAT_EQ(view.currNodeZOff(), -0.5f);
     // The centre's lightness spreads along every spoke to the rim.

@@ -12,6 +12,7 @@
 #include "document/DocumentData.h"
 #include "document/layers/RasterLayer.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/document/work/WorkThreadTest.h"
 
 #include <QElapsedTimer>
@@ -76,11 +77,13 @@ public:
     bool workingInsideSync = true;
 };
 
+// Runs events until the condition holds or the longest wait for an event
+// passes.
 void processUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 20000)
+    while (!done() && timer.elapsed() < Pelor::Test::kEventWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -147,8 +150,11 @@ TEST(WorkThread, DisablingWaitsForTheRunningWorkAndEnablingStartsAPass)
     const int one = 1;
     job.RunLocked(&one);
     processUntil([&] { return job.running.load(); });
+    // The work is let go once the disabling has begun (the flag is down
+    // before it waits), so the disabling must wait for the pass's end.
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        while (job.IsEnabled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         job.holdWork = false;
     });
     job.SetEnabled(false);

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -620,6 +621,8 @@ TEST_F(WorkSpaceTest, TheActAsRasterMarkStaysOutOfTheHistory)
 // --- The smart-filter cache ---
 
 std::map<QString, int> g_runs;
+// Called when "Stuck" has begun (when set).
+std::function<void()> g_whenStuck;
 
 // Adds its amount to the red channel of the private document's layer and
 // reports; "Stuck" never reports.
@@ -635,8 +638,11 @@ public:
     {
         WorkSpaceFilter::Attach(ws);
         ++g_runs[m_name];
-        if (m_name == QLatin1String("Stuck"))
+        if (m_name == QLatin1String("Stuck")) {
+            if (g_whenStuck)
+                g_whenStuck();
             return;
+        }
         const uint32_t id = ws->GetDocument()->Root()->Children().front()->Id();
         ws->BeginTransaction(QStringLiteral("Add"), QString(), 5);
         Layer::ptr_t& slot = ws->EditRasterLayer(ws->GetDocumentRW(), id, 0);
@@ -790,8 +796,11 @@ TEST_F(SmartFilterCacheTest, ACancelledWaitEnds)
     ASSERT_TRUE(ws->SOFsCache());
     WorkSpace::sSOFsCache& cache = *ws->SOFsCache();
     cache.Invalidate(0, 3);
-    QTimer::singleShot(50, [&cache] { cache.CancelRendering(); });
-    EXPECT_FALSE(cache.Render(2));
+    // The user cancels while the render waits for the filter that has begun.
+    g_whenStuck = [&cache] { QTimer::singleShot(0, [&cache] { cache.CancelRendering(); }); };
+    const bool rendered = cache.Render(2);
+    g_whenStuck = nullptr;
+    EXPECT_FALSE(rendered);
     EXPECT_EQ(g_runs[QStringLiteral("Stuck")], 1);
     EXPECT_NE(cache.items[2].stale & 1u, 0u);
 }

@@ -7,6 +7,8 @@
 #include "fileformat/FileFormatManager.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/FormatEntryHelpers.h"
+#include "tests/common/FailureKinds.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 
@@ -46,8 +48,9 @@ struct Attempt {
 // device, loads a 1x1 plane and records every attempt.
 struct TestFormat : FileFormatBase {
     // Throws lets `thrown` (a std::runtime_error by default) out of the entry
-    // point; ThrowsGuarded throws it inside the format's guard.
-    enum class Mode { Load, Damaged, Throws, ThrowsGuarded };
+    // point; ThrowsGuarded throws it inside the format's guard of a load,
+    // ThrowsQuietly inside the guard of a thumbnail (no log line).
+    enum class Mode { Load, Damaged, Throws, ThrowsGuarded, ThrowsQuietly };
 
     TestFormat(std::string name, const char* filter, int caps, unsigned maxSide, QByteArray signature,
                std::vector<Attempt>* log)
@@ -88,6 +91,17 @@ struct TestFormat : FileFormatBase {
             plane = Pelor::DataStorage::PixelPlane(0x1C, -1, Pelor::ISize(1, 1));
             profile = loadedProfile;
             return true;
+        });
+    }
+    bool LoadThumbnail(QIODevice* device, QImage& image, int side, Pelor::DataStorage::ProgressData* progress) override
+    {
+        if (mode != Mode::ThrowsQuietly)
+            return FileFormatBase::LoadThumbnail(device, image, side, progress);
+        log->push_back({name, device->pos()});
+        return Pelor::Document::FileFormat::runQuietly(m_error, false, [&]() -> bool {
+            if (!Probe(device))
+                return false;
+            std::rethrow_exception(thrown);
         });
     }
     bool GetImageInfo(QIODevice* device, ImageInfo& info) override
@@ -379,46 +393,48 @@ TEST_F(Registry, AFormatThatLetsAnExceptionOutFailsWithoutEndingTheCaller)
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(tried(), (Names{"PNG"}));
-    EXPECT_EQ(manager->LastError(), "Unknown exception");
+    EXPECT_EQ(manager->LastError(), "Unknown exception (escaped)");
 }
 
-// A failed allocation, in the format's guard or let out of it, is told as
-// "not enough memory", with the size when the allocation was the system's
-// own; the registry goes on to no other format. Other failures stay
-// "Unknown exception".
-TEST_F(Registry, AFailedAllocationIsToldAsNotEnoughMemoryWhereverItIsCaught)
+// Every kind of failure, in a format's guard of a load, in its quiet guard
+// of a thumbnail, or let out of the format to the registry, reaches the
+// caller in words: a want of memory as "not enough memory" (with the size
+// when the allocation was the programs' own), a format error by its
+// message, anything else as "Unknown exception" with what it says or what
+// it is. The registry goes on to no other format.
+TEST_F(Registry, EveryFailureIsToldInWordsWhereverAFormatCatchesIt)
 {
-    struct Case {
-        TestFormat::Mode mode;
-        std::exception_ptr thrown;
-        const char* text;
-    };
-    const Case cases[] = {
-        {TestFormat::Mode::ThrowsGuarded, std::make_exception_ptr(Pelor::OutOfMemory(123456)),
-         "not enough memory (123,456 bytes asked for)"},
-        {TestFormat::Mode::ThrowsGuarded, std::make_exception_ptr(std::bad_alloc()), "not enough memory"},
-        {TestFormat::Mode::Throws, std::make_exception_ptr(Pelor::OutOfMemory(4159)),
-         "not enough memory (4,159 bytes asked for)"},
-        {TestFormat::Mode::Throws, std::make_exception_ptr(std::bad_array_new_length()), "not enough memory"},
-        // A worker thread that could not be started: its stack could not be had.
-        {TestFormat::Mode::ThrowsGuarded,
-         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
-         "not enough memory"},
-        {TestFormat::Mode::ThrowsGuarded,
-         std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::permission_denied))),
-         "Unknown exception"},
+    const auto isFormatError = [](const Pelor::Test::FailureKind& kind) {
+        try {
+            kind.raise();
+        } catch (const Pelor::Document::FileFormat::FileFormatError&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
     };
     const QString file = writeFile("x.png", QByteArray("\x89PNG"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        attempts.clear();
-        byName["PNG"]->mode = c.mode;
-        byName["PNG"]->thrown = c.thrown;
-        Pelor::DataStorage::PixelPlane plane;
-        Pelor::Document::MetaData::ptr noMetadata;
-        EXPECT_FALSE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
-        EXPECT_EQ(tried(), (Names{"PNG"}));
-        EXPECT_EQ(manager->LastError(), c.text);
+    const TestFormat::Mode places[] = {TestFormat::Mode::ThrowsGuarded, TestFormat::Mode::ThrowsQuietly,
+                                       TestFormat::Mode::Throws};
+    for (const Pelor::Test::FailureKind& kind : Pelor::Test::failureKinds()) {
+        const std::string told = kind.outOfMemory || isFormatError(kind) ? kind.words
+                                                                         : "Unknown exception (" + kind.words + ")";
+        for (TestFormat::Mode place : places) {
+            SCOPED_TRACE(std::string(kind.name) + ", place " + std::to_string(int(place)));
+            attempts.clear();
+            byName["PNG"]->mode = place;
+            byName["PNG"]->thrown = kind.failure;
+            if (place == TestFormat::Mode::ThrowsQuietly) {
+                QImage thumbnail;
+                EXPECT_FALSE(manager->LoadThumbnail(file, thumbnail, 64, nullptr));
+            } else {
+                Pelor::DataStorage::PixelPlane plane;
+                Pelor::Document::MetaData::ptr noMetadata;
+                EXPECT_FALSE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
+            }
+            EXPECT_EQ(tried(), (Names{"PNG"}));
+            EXPECT_EQ(manager->LastError().toStdString(), told);
+        }
     }
 }
 

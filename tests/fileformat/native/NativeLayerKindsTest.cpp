@@ -42,7 +42,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -1301,8 +1300,6 @@ TEST_P(NativeLayerKindsHostile, FailsCleanlyOrReadsWithinTheLimits)
 {
     app();
     const KindHostileCase& c = GetParam();
-    QElapsedTimer timer;
-    timer.start();
     QString error;
     const NamedDocumentList list = loadDocuments(c.file(), &error);
     EXPECT_EQ(error.toStdString(), c.error);

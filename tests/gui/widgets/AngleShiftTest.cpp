@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "tests/common/TestApplication.h"
@@ -162,12 +163,16 @@ TEST(PelorAngleParam, SetValueIsSilentAndDialReleaseReportsOnce)
     EXPECT_EQ(param.value(), 40);
     EXPECT_EQ(param.dial()->value(), 40);
     PelorAngle* dial = param.dial();
+    const auto* settle = param.findChild<QTimer*>(QStringLiteral("settleTimer"));
+    ASSERT_TRUE(settle);
     QTest::mousePress(dial, Qt::LeftButton, Qt::NoModifier, pointAt(*dial, 90, 10));
     EXPECT_EQ(param.spinBox()->value(), 90) << "the box follows the dial";
+    EXPECT_TRUE(settle->isActive()) << "the shift starts the settle timer";
     QTest::mouseRelease(dial, Qt::LeftButton, Qt::NoModifier, pointAt(*dial, 90, 10));
     ASSERT_EQ(value.count(), 1);
     EXPECT_EQ(value.at(0).at(0).toInt(), 90);
-    QTest::qWait(600); // the settle timer was stopped by the report
+    EXPECT_FALSE(settle->isActive()) << "the settle timer was stopped by the report";
+    QCoreApplication::processEvents();
     EXPECT_EQ(value.count(), 1);
 }
 

@@ -310,9 +310,10 @@ void whenModal(std::function<void(QWidget*)> action)
     QTimer::singleShot(0, [action] {
         QPointer<QWidget> box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
-        // A box the action failed to close must not hold the test up.
+        // A box the action failed to close must not hold the test up; one
+        // it closed may still exist until its call returns.
         QTimer::singleShot(3000, [box] {
-            if (box) {
+            if (box && box->isVisible()) {
                 ADD_FAILURE() << "box left open";
                 box->close();
             }

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "tests/common/TestApplication.h"
@@ -228,7 +229,14 @@ TEST(PelorParam, WheelEndsEditingHalfASecondLater)
     }
     EXPECT_EQ(finalInt.count(), 0);
     ASSERT_TRUE(finalInt.wait(Pelor::Test::kEventWaitMs));
-    QTest::qWait(100);
+    // Nothing more is to come: neither the wheel's quiet period nor the end
+    // of editing runs any longer.
+    for (const char* name : {"wheelTimer", "endEditingTimer"}) {
+        const auto* timer = param.findChild<QTimer*>(QString::fromLatin1(name));
+        ASSERT_TRUE(timer) << name;
+        EXPECT_FALSE(timer->isActive()) << name;
+    }
+    QCoreApplication::processEvents();
     EXPECT_EQ(finalInt.count(), 1);
     EXPECT_EQ(finalInt.at(0).at(0).toInt(), param.value());
     EXPECT_GT(param.value(), 0);

@@ -11,13 +11,16 @@
 #include "gui/widgets/SliderAndSpinBox.h"
 #include "gui/widgets/SpinBoxBuster.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "gui/style/StyleScaling.h"
@@ -58,6 +61,31 @@ int expectedValueAt(const GeneralSlider& s, int x)
     const int h = s.halfHandle();
     const double v = double(x - h) * (s.maximum() - s.minimum()) / double(s.width() - 1 - 2 * h) + s.minimum();
     return std::clamp(int(std::lround(v)), s.minimum(), s.maximum());
+}
+
+// Waits until `object` has received `count` more ticks of the timers it
+// started itself: a quiet period of that many ticks has then run its
+// course, however long the machine took for it.
+bool waitForTicks(QObject& object, int count)
+{
+    struct Ticks : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen += event->type() == QEvent::Timer ? 1 : 0;
+            return false;
+        }
+    } ticks;
+    object.installEventFilter(&ticks);
+    const bool done = QTest::qWaitFor([&] { return ticks.seen >= count; }, Pelor::Test::kEventWaitMs);
+    object.removeEventFilter(&ticks);
+    return done;
+}
+
+// Whether the object has timers of its own running (QObject::startTimer).
+bool hasRunningTimers(QObject& object)
+{
+    return !QAbstractEventDispatcher::instance()->registeredTimers(&object).isEmpty();
 }
 
 void showActive(QWidget& w)
@@ -125,7 +153,8 @@ TEST(PelorSpinBox, TypedDigitsReportOnceThenFinalOnReturn)
     QTest::keyClicks(box->spinBox(), QStringLiteral("123"));
     EXPECT_EQ(changed.count(), 0) << "typing is held back";
     ASSERT_TRUE(changed.wait(Pelor::Test::kEventWaitMs));
-    QTest::qWait(400); // a further quiet period brings nothing more
+    // A further quiet period (eight ticks of the box's timer) brings nothing more.
+    ASSERT_TRUE(waitForTicks(*box, 8));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toInt(), 123);
     QTest::keyClick(box->spinBox(), Qt::Key_Return);
@@ -364,18 +393,22 @@ TEST(PelorSlider, RunOfWheelStepsYieldsOneCalculateNow)
     slider.setRange(0, 100);
     QSignalSpy now(&slider, &PelorSlider::calculateNowSignal);
     const QPoint pos(5, 5);
+    // The steps come one after the other without the event loop between
+    // them, as a run of steps faster than the quiet period does: a pause of
+    // the machine between two of them cannot let the quiet period pass.
     for (int i = 0; i < 10; ++i) {
         QWheelEvent wheel(pos, slider.mapToGlobal(pos), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(&slider, &wheel);
-        // Between the steps the events run, but no time need pass: a pause
-        // of the quiet period on a busy machine would end the run early.
-        QCoreApplication::processEvents();
     }
     EXPECT_GT(slider.value(), 0);
     EXPECT_EQ(now.count(), 0);
+    const auto* quiet = slider.findChild<QTimer*>(QStringLiteral("wheelTimer"));
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(quiet->isActive()) << "the quiet period runs from the last step";
     ASSERT_TRUE(now.wait(Pelor::Test::kEventWaitMs));
-    QTest::qWait(100);
+    EXPECT_FALSE(quiet->isActive()) << "nothing more is to come";
+    QCoreApplication::processEvents();
     EXPECT_EQ(now.count(), 1);
 }
 
@@ -481,8 +514,9 @@ TEST(Param, DragReportsThrottledThenOneFinalOnRelease)
     ASSERT_EQ(changed.count(), during + 1) << "the stale change is flushed before the final report";
     EXPECT_EQ(changed.last().at(0).toInt(), final);
     EXPECT_EQ(param.value(), final);
-    QTest::qWait(400);
-    EXPECT_EQ(changed.count(), during + 1) << "the throttle stops with the release";
+    EXPECT_FALSE(hasRunningTimers(param)) << "the throttle stops with the release";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), during + 1);
 }
 
 TEST(Param, SpinBoxChangeDuringDragMovesSliderWithoutReport)

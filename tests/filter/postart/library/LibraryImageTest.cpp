@@ -5,7 +5,10 @@
 
 #include "filter/postart/library/LibraryImage.h"
 
+#include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "document/core/MetaData.h"
+#include "fileformat/FileFormatManager.h"
 #include "fileformat/zip/ZipModelTree.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
@@ -454,6 +457,20 @@ TEST(LibraryImageFailures, DamagedPicturesFailAndLeaveThePictureAsItWas)
             EXPECT_EQ(Pelor::Test::patternError(image), 0) << url.toStdString();
             EXPECT_EQ(image.text(QStringLiteral("Url")), QStringLiteral("before")) << url.toStdString();
         }
+    }
+    // A picture that the format refuses, by its header or by its pixels,
+    // is told in that format's words, as the format manager gives them.
+    for (const char* name : {"faults/tif_pal_colormap_count_6.tif", "faults/tif_lzw_spp_255.tif"}) {
+        const QString path = QString::fromStdString(Pelor::Test::dataFile(name).string());
+        Pelor::Document::FileFormat::FileFormatManager manager;
+        Pelor::DataStorage::PixelPlane plane;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_FALSE(manager.LoadFromFile(path, plane, noMetadata, nullptr, nullptr)) << name;
+        ASSERT_FALSE(manager.LastError().isEmpty()) << name;
+        QImage refused = before;
+        QString why;
+        EXPECT_FALSE(loadImageByUrl(&model, QStringLiteral("osfile://") + path, refused, PictureLimits(), &why));
+        EXPECT_EQ(why.toStdString(), ("cannot read " + path + ": " + manager.LastError()).toStdString());
     }
     // The sound member of the same archive still loads.
     QImage image = before;

@@ -9,16 +9,16 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "filter/postart/PostArtEngine.h"
 
-#include "tests/filter/ParameterTreeSupport.h"
+#include "tests/common/FailureKinds.h"
 #include "tests/common/TestSupport.h"
+#include "tests/filter/ParameterTreeSupport.h"
 #include "tests/filter/postart/pipeline/PlaneSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-
 #include <array>
+#include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -263,6 +263,59 @@ TEST(PostArtPipeline, ThrowingStepCountsAsFailed)
 
 // A step code outside 1..3 ends the run before the codes after it; steps
 // that are off are skipped whatever their place.
+// Every kind of failure met inside a real step, where it counts its work
+// (a want of memory, a thread that cannot start, a standard or other
+// exception, a format error), fails that step in the preview and in the
+// result, told by the step's name and the failure's words; the picture
+// keeps what it held. (The adjust step counts no work; the signature,
+// which needs the GUI application for its text, is checked with its
+// rendering.)
+TEST(PostArtPipeline, EveryFailureInsideARealStepIsToldInItsWords)
+{
+    const int w = 40, h = 30;
+    const QString texture = Pelor::Test::writeRampPicture("canvas", 16);
+    ASSERT_FALSE(texture.isEmpty());
+    struct Place {
+        const char* name;
+        std::function<void(PostArtOptions&)> switchOn;
+    };
+    const Place places[] = {
+        {"Canvas",
+         [&](PostArtOptions& o) {
+             o.surf.use = true;
+             o.surf.url = QStringLiteral("osfile://") + texture;
+         }},
+        {"Frame",
+         [](PostArtOptions& o) {
+             o.frame.enabled = true;
+             o.frame.type = Partout;
+         }},
+    };
+    const auto start = noiseBytes(size_t(w) * h * 4, 12);
+    for (const Pelor::Test::FailureKind& kind : Pelor::Test::failureKinds()) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(kind.name) + " in " + place.name);
+            PostArtOptions o;
+            place.switchOn(o);
+            PostArtEngine engine;
+            const QStringList expected{QString::fromLatin1(place.name) + QStringLiteral(": ") + kind.text()};
+
+            PixelPlane picture = planeOf(rgba8Format, w, h, start);
+            Pelor::Test::FailingProgress failing(kind.failure);
+            QStringList errors, told;
+            EXPECT_FALSE(PostArtMakeResult(engine, o, picture.rect(), picture, picture, &failing, &errors, &told));
+            EXPECT_EQ(told, expected);
+            EXPECT_EQ(errors.size(), 1);
+            EXPECT_EQ(bytesOf(picture, rgba8Format), start);
+
+            PixelPlane preview = planeOf(rgba8Format, w, h, start);
+            told.clear();
+            EXPECT_FALSE(PostArtMakePreview(engine, o, preview.rect(), ISize(w, h), preview, &failing, nullptr, &told));
+            EXPECT_EQ(told, expected);
+        }
+    }
+}
+
 TEST(PostArtPipeline, InvalidStepCodeEndsTheRun)
 {
     Journal journal;

@@ -15,6 +15,7 @@
 #include "filter/postart/PostSignOptions.h"
 #include "filter/postart/signature/SignatureEffect.h"
 #include "filter/postart/signature/SignatureRender.h"
+#include "tests/common/FailureKinds.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 
@@ -188,12 +189,18 @@ TEST(SignRender, OutOfRangeSizesStaySafe)
     ASSERT_TRUE(renderSignature(o, QImage(), huge, nullptr));
     EXPECT_EQ(bytesOf(huge), bytesOf(largest));
 
-    // A plane beyond the size limit is refused and the old plane kept.
+    // A plane beyond the size limit is refused, told with its size, and the
+    // old plane kept.
     o.text = QString(400, QLatin1Char('W'));
     o.fontSize = 2000;
     o.stretch = 1000;
-    EXPECT_FALSE(renderSignature(o, QImage(), huge, nullptr));
+    QString why;
+    EXPECT_FALSE(renderSignature(o, QImage(), huge, nullptr, &why));
     EXPECT_EQ(huge.size(), largest.size());
+    const QString limits =
+        QStringLiteral("pixels, more than a signature may have (32,767 pixels a side, 134,217,728 pixels in all)");
+    EXPECT_TRUE(why.startsWith(QStringLiteral("the signature would be ")) && why.endsWith(limits))
+        << why.toStdString();
 
     // Sizes and stretches of zero or below still draw something small.
     o = textOptions();
@@ -208,7 +215,9 @@ TEST(SignRender, OutOfRangeSizesStaySafe)
     pic.imageScale = 100000;
     QImage big(400, 400, QImage::Format_RGB32);
     big.fill(Qt::white);
-    EXPECT_FALSE(renderSignature(pic, big, tiny, nullptr)) << "a picture scaled beyond the limit is refused";
+    why.clear();
+    EXPECT_FALSE(renderSignature(pic, big, tiny, nullptr, &why)) << "a picture scaled beyond the limit is refused";
+    EXPECT_EQ(why, QStringLiteral("the signature would be 400,000 x 400,000 ") + limits);
 }
 
 TEST(SignRender, TextIsOneLineWithItsWhitespaceSimplified)
@@ -389,6 +398,45 @@ TEST(SignEffect, FailedRenderIsNotTakenForTheOldLook)
     PixelPlane third = paintingOf(300, 200);
     ASSERT_TRUE(PostSignMakePreview(state, a, IPoint(0, 0), IPoint(300, 200), ISize(300, 200), third, nullptr));
     EXPECT_EQ(bytesOf(third), bytesOf(first)) << "the first look is drawn again, not the half-rendered one";
+}
+
+// Every kind of failure met inside the step (where the rendering counts
+// its work: a want of memory, a thread that cannot start, a standard or
+// other exception, a format error) fails the preview and the result, told
+// by the step's name and the failure's words, with nothing written; the
+// next run draws the signature as a fresh step does.
+TEST(SignEffect, EveryFailureInsideTheStepIsToldInItsWords)
+{
+    PostArtOptions o;
+    o.sign = textOptions();
+    const ISize size(300, 200);
+    const IRect whole(size);
+    PixelPlane drawn = paintingOf(size.w, size.h);
+    {
+        PostArtEngine fresh;
+        ASSERT_TRUE(PostArtMakeResult(fresh, o, whole, drawn, drawn, nullptr, nullptr));
+    }
+    const std::vector<uint8_t> untouched = bytesOf(paintingOf(size.w, size.h));
+    for (const Pelor::Test::FailureKind& kind : Pelor::Test::failureKinds()) {
+        SCOPED_TRACE(kind.name);
+        const QStringList expected{QStringLiteral("Signature: ") + kind.text()};
+        PostArtEngine engine;
+        Pelor::Test::FailingProgress failing(kind.failure);
+        PixelPlane preview = paintingOf(size.w, size.h);
+        QStringList told;
+        EXPECT_FALSE(PostArtMakePreview(engine, o, whole, size, preview, &failing, nullptr, &told));
+        EXPECT_EQ(told, expected);
+        EXPECT_EQ(bytesOf(preview), untouched);
+
+        PixelPlane result = paintingOf(size.w, size.h);
+        told.clear();
+        EXPECT_FALSE(PostArtMakeResult(engine, o, whole, result, result, &failing, nullptr, &told));
+        EXPECT_EQ(told, expected);
+        EXPECT_EQ(bytesOf(result), untouched);
+
+        ASSERT_TRUE(PostArtMakeResult(engine, o, whole, result, result, nullptr, nullptr, &told));
+        EXPECT_EQ(bytesOf(result), bytesOf(drawn));
+    }
 }
 
 TEST(SignEffect, PicturesLoadOnlyWhenTheirLocationChanges)
