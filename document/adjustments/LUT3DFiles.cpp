@@ -6,9 +6,10 @@
 // points per grid axis, in 64-bit arithmetic and against the bytes the file
 // holds before anything is allocated; a domain whose maximum is not above
 // its minimum and a number that is not finite are parse errors, and so are a
-// file without a table (comments only), a ".cube" data line of more than
-// three values or past the rows its sizes give, a negative ".3dl" value, a
-// ".3dl" shaper line that falls and one without table lines. Every
+// file without a table (comments only), a ".cube" line longer than the
+// reader's pieces, a ".cube" data line of more than three values or past
+// the rows its sizes give, a negative ".3dl" value, a ".3dl" shaper line
+// that falls, one of a single value and one without table lines. Every
 // refusal's text names the line where reading stopped (when there is one)
 // and its cause.
 
@@ -16,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QIODevice>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -69,6 +71,7 @@ struct Token {
 // The lines of a device, in pieces of at most maxRead - 1 bytes (as
 // QIODevice::readLine cuts them), trailing white space removed; counts
 // every piece. The text is read whole and the pieces are views into it.
+// Cut() tells that the last piece is not its line's end.
 class LineReader {
 public:
     LineReader(QIODevice& device, qint64 maxRead) : maxRead_(int(maxRead))
@@ -91,15 +94,19 @@ public:
         line = Token{base + pos_, end};
         pos_ += length;
         ++count_;
+        cut_ = !nl && pos_ < size;
         return true;
     }
     int count() const { return count_; }
+    bool cut() const { return cut_; }
+    int pieceBytes() const { return maxRead_ - 1; }
 
 private:
     QByteArray text_;
     int maxRead_;
     int pos_ = 0;
     int count_ = 0;
+    bool cut_ = false;
 };
 
 // Tokens of one content line.
@@ -357,6 +364,11 @@ bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, ReadFailure& failur
     };
     QString cause;
     while (reader.next(line)) {
+        // Its pieces would be read as lines of their own (a long title's
+        // rest as data lines): the line is refused where it begins.
+        if (reader.cut())
+            return fail(QStringLiteral("the line is longer than the %1 bytes a line may hold")
+                            .arg(QLocale(QLocale::English).toString(reader.pieceBytes())));
         const int start = firstNonSpace(line);
         if (start < line.n && line.p[start] == '#') {
             const QByteArray comment(line.p + start, line.n - start);
@@ -601,6 +613,13 @@ bool read3dl(QIODevice& device, sParams& p, cLUT_1D3_3D& t, ReadFailure& failure
                                     .arg(numbers[i - 1])
                                     .arg(numbers[i])
                                     .arg(i + 1));
+            // One value throughout puts every grid point at one input: the
+            // line spans no range of inputs.
+            if (numbers.front() == numbers.back())
+                return fail(QStringLiteral("the shaper line holds one value, %1, in all its %2 places: it spans no "
+                                           "range of inputs")
+                                .arg(numbers.front())
+                                .arg(numbers.size()));
             shaper = std::move(numbers);
             shaperLine = reader.count();
         } else {

@@ -49,9 +49,10 @@ QPen strokePen(const ShapesStroke& stroke, const QColor& colour, double outlineL
     QPen pen(colour);
     pen.setStyle(Qt::PenStyle(std::clamp(stroke.style, 0, 6)));
     pen.setCapStyle(Qt::PenCapStyle(stroke.capStyle & 0x30));
-    pen.setJoinStyle(Qt::PenJoinStyle(stroke.joinStyle & 0xc0));
+    const bool svgMiter = stroke.joinStyle == ShapesStroke::kSvgMiterJoin;
+    pen.setJoinStyle(svgMiter ? Qt::SvgMiterJoin : Qt::PenJoinStyle(stroke.joinStyle & 0xc0));
     pen.setWidthF(std::max(1, stroke.width));
-    pen.setMiterLimit(2.0);
+    pen.setMiterLimit(svgMiter ? std::max(1.0, double(stroke.miterLimit)) : 2.0);
     if (stroke.style == 6) {
         QVector<qreal> pattern;
         for (float d : stroke.dashes)

@@ -82,8 +82,9 @@ bool operator==(const ShapesStroke& a, const ShapesStroke& b)
     for (size_t i = 0; i < a.dashes.size(); ++i)
         if (!(a.dashes[i] == b.dashes[i]))
             return false;
-    return a.reserved == b.reserved && a.capStyle == b.capStyle && a.joinStyle == b.joinStyle && a.width == b.width &&
-           a.color.isEqual(b.color, false) && a.opacity == b.opacity;
+    return a.reserved == b.reserved && a.capStyle == b.capStyle && a.joinStyle == b.joinStyle &&
+           a.miterLimit == b.miterLimit && a.width == b.width && a.color.isEqual(b.color, false) &&
+           a.opacity == b.opacity;
 }
 
 float ShapesStroke::Extent() const
@@ -92,6 +93,8 @@ float ShapesStroke::Extent() const
         return 0.0f;
     if (joinStyle == 0)
         return std::max(1.0f, float(width) * 2.0f);
+    if (joinStyle == kSvgMiterJoin)
+        return std::max(1.0f, float(width) * 0.5f * std::max(1.0f, miterLimit));
     return std::max(1.0f, float(width) * 0.5f);
 }
 

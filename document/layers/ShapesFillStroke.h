@@ -58,6 +58,9 @@ struct ShapesFill {
 };
 
 struct ShapesStroke {
+    // Qt::SvgMiterJoin.
+    static constexpr int kSvgMiterJoin = 0x100;
+
     // 0 no stroke, 1 solid colour.
     int mode = 0;
     // Qt pen style; 6 takes the dash list (lengths in pen widths).
@@ -65,9 +68,14 @@ struct ShapesStroke {
     std::vector<float> dashes;
     int reserved = 0;
     // Qt pen cap (0x00 flat, 0x10 square, 0x20 round) and join (0x00 miter,
-    // 0x40 bevel, 0x80 round).
+    // 0x40 bevel, 0x80 round, 0x100 SVG's miter: bevelled where the miter
+    // would pass the miter limit).
     int capStyle = 0;
     int joinStyle = 0;
+    // The limit of the 0x100 join, in stroke widths: a join whose miter (tip
+    // to inner corner) is longer than this is bevelled (SVG's
+    // stroke-miterlimit). The 0x00 join keeps the pen's own limit of 2.
+    float miterLimit = 4.0f;
     // Pixels; a width below 1 counts as no stroke.
     int width = 1;
     DataStorage::ColorExchange color = DataStorage::ColorExchange::fromQColor(Qt::black);
@@ -75,8 +83,9 @@ struct ShapesStroke {
 
     bool Visible() const { return mode != 0 && width >= 1; }
     // How far the stroke reaches beyond the outline: 0 without a stroke,
-    // else max(1, width x 2) for the miter join (the pen's miter limit) and
-    // width x 0.5 for the others.
+    // else max(1, width x 2) for the miter join (the pen's miter limit),
+    // max(1, width x miterLimit / 2) for SVG's miter join and width x 0.5
+    // for the others.
     float Extent() const;
     friend bool operator==(const ShapesStroke& a, const ShapesStroke& b);
     friend bool operator!=(const ShapesStroke& a, const ShapesStroke& b) { return !(a == b); }

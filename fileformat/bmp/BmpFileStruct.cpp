@@ -33,6 +33,12 @@ constexpr uint32_t kRgbAlpha = 0x201C;
 // of bitmap still fit, while a few bytes cannot demand a huge plane.
 constexpr int64_t kRlePixelsPerByte = 1024;
 
+// A bit-field mask in a refusal: "0x00FF0000".
+QString maskText(uint32_t mask)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(mask, 8, 16, QLatin1Char('0')).toUpper();
+}
+
 } // namespace
 
 void BmpFileStruct::ReadStructure()
@@ -59,9 +65,18 @@ void BmpFileStruct::ReadStructure()
 
 void BmpFileStruct::ReadHeader()
 {
-    if (!Seek(14))
-        throwFormatError("Read error!");
+    if (Size() < 18 || !Seek(14))
+        throwFormatError("Read error!", QStringLiteral("the file of %1 bytes ends before the size of its info "
+                                                       "header at byte 14")
+                                            .arg(countText(Size())));
     m_headerSize = ReadU32();
+    // The fields read below: the first 40 bytes of the header at most, more
+    // for the 108 and 124-byte headers.
+    const int64_t fields = m_headerSize >= 124 ? 124 : m_headerSize >= 108 ? 108 : m_headerSize >= 40 ? 40 : 16;
+    if (m_headerSize != 12 && Size() < 14 + fields)
+        throwFormatError("Read error!", QStringLiteral("the info header of %1 bytes at byte 14 ends past the "
+                                                       "file's %2 bytes")
+                                            .arg(countText(m_headerSize), countText(Size())));
     // The OS/2 header of 12 bytes holds 16-bit sizes and 3-byte table
     // entries: a layout of its own, which this reader does not take.
     if (m_headerSize == 12)
@@ -113,11 +128,16 @@ void BmpFileStruct::ReadPalette()
     const int64_t offset = m_dataOffset;
     if (m_colorsUsed == 0 && offset >= start + 4 && offset < start + entries * 4)
         entries = (offset - start) / 4;
+    const auto tableFault = [&] {
+        throwFormatError("Read error!", QStringLiteral("the colour table of %1 entries at byte %2 ends past the "
+                                                       "file's %3 bytes")
+                                            .arg(countText(entries), countText(start), countText(Size())));
+    };
     if (entries * 4 > Size() - start || !Seek(start))
-        throwFormatError("Read error!");
+        tableFault();
     const QByteArray bytes = Read(entries * 4);
     if (bytes.size() < entries * 4)
-        throwFormatError("Read error!");
+        tableFault();
     m_palette.assign(bytes.begin(), bytes.end());
 }
 
@@ -212,11 +232,19 @@ void BmpFileStruct::SelectCodec()
         // data's offset, is then no alpha mask.
         const uint32_t pixelBits = m_bitsPerPixel == 16 ? 0xFFFFu : 0xFFFFFFFFu;
         const uint32_t colours = (red | green | blue) & pixelBits;
-        if (colours == 0 || ((red & green) | (red & blue) | (green & blue)) & pixelBits)
-            throwFormatError("Invalid bit field masks!");
+        const auto masksFault = [&](const char* why) {
+            throwFormatError("Invalid bit field masks!",
+                             QStringLiteral("red %1, green %2, blue %3, alpha %4: %5")
+                                 .arg(maskText(red), maskText(green), maskText(blue), maskText(alpha),
+                                      QLatin1String(why)));
+        };
+        if (colours == 0)
+            masksFault("no colour mask has a bit in the pixel");
+        if (((red & green) | (red & blue) | (green & blue)) & pixelBits)
+            masksFault("the colour masks share bits");
         if (alpha & colours) {
             if (m_headerSize >= 56)
-                throwFormatError("Invalid bit field masks!");
+                masksFault("the alpha mask shares bits with a colour mask");
             alpha = 0;
         }
         if (m_bitsPerPixel == 16)
@@ -247,28 +275,44 @@ void BmpFileStruct::checkImage()
 {
     const int64_t width = m_width;
     const int64_t height = AbsHeight();
+    if (width < 1 || height < 1)
+        throwFormatError("Bad File Format", QStringLiteral("a size of %1 x %2 pixels").arg(width).arg(height));
     if (!imageSizeAccepted(width, height))
-        throwFormatError("Bad File Format");
+        throw FileFormatError(imageLimitRefusal(width, height));
     switch (m_bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32:
         break;
     default:
-        throwFormatError("Unsupported color space!");
+        throwFormatError("Unsupported color space!",
+                         QStringLiteral("%1 bits a pixel; BMP has 1, 4, 8, 16, 24 and 32").arg(m_bitsPerPixel));
     }
     const bool fits = (m_compression == 0) || (m_compression == 1 && m_bitsPerPixel == 8) ||
                       (m_compression == 2 && m_bitsPerPixel == 4) ||
                       (m_compression == 3 && (m_bitsPerPixel == 16 || m_bitsPerPixel == 32));
     if (!fits)
-        throwFormatError("Bad File Format");
+        throwFormatError("Bad File Format", QStringLiteral("compression %1 with %2 bits a pixel")
+                                                .arg(m_compression)
+                                                .arg(m_bitsPerPixel));
     const int64_t rowBytes = ((int64_t(m_bitsPerPixel) * width + 7) / 8 + 3) & ~int64_t(3);
     const int64_t present = Size() - m_pixelsAt;
     if (present <= 0)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the pixel data at byte %1 start past the file's %2 bytes")
+                                            .arg(countText(m_pixelsAt), countText(Size())));
     if (m_compression == 1 || m_compression == 2) {
         if (width * height > present * kRlePixelsPerByte)
-            throwFormatError("Read error!");
+            throwFormatError("Read error!", QStringLiteral("%1 x %2 pixels cannot come from the %3 bytes of "
+                                                           "run-length data at byte %4")
+                                                .arg(width)
+                                                .arg(height)
+                                                .arg(countText(present), countText(m_pixelsAt)));
     } else if (present < (height - 1) * rowBytes + 1) {
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("%1 rows of %2 bytes (%3 pixels of %4 bits) need %5 bytes "
+                                                       "at byte %6; the file holds %7 there")
+                                            .arg(height)
+                                            .arg(countText(rowBytes), countText(width))
+                                            .arg(m_bitsPerPixel)
+                                            .arg(countText((height - 1) * rowBytes + 1), countText(m_pixelsAt),
+                                                 countText(present)));
     }
 }
 
@@ -349,7 +393,10 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
                                    : bits == 4 ? ((x & 1) ? src[x >> 1] & 0xF : src[x >> 1] >> 4)
                                                : (src[x >> 3] >> (7 - (x & 7))) & 1;
             if (index >= tableEntries)
-                throwFormatError("Invalid palette index!");
+                throwFormatError("Invalid palette index!", QStringLiteral("index %1 in a colour table of %2 "
+                                                                          "entries")
+                                                               .arg(index)
+                                                               .arg(tableEntries));
             if (gray)
                 out[k] = table[index][0];
             else
@@ -362,7 +409,8 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
         progress->setTotal(int(full ? height : outHeight));
 
     if (!Seek(m_pixelsAt))
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the pixel data at byte %1 cannot be reached")
+                                            .arg(countText(m_pixelsAt)));
     // Each row goes into the plane's tiles when the next one is read. The
     // plane that takes every row whole (the full plane, or a plane read at
     // factor 1) gets the decoded rows of a 16, 24 or 32-bit file in its row
@@ -391,7 +439,13 @@ void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, 
             // that lacks only its padding is whole.
             const bool paddingOnly = m_compression == 0 && m_bitsPerPixel != 16 && r + 1 == height && got >= pixelBytes;
             if (!paddingOnly && r + 1 < height)
-                throwFormatError("Read error!");
+                throwFormatError("Read error!", QStringLiteral("row %1 of %2 ends at byte %3, the end of the data "
+                                                               "(%4 of its %5 bytes)")
+                                                    .arg(r + 1)
+                                                    .arg(height)
+                                                    .arg(countText(Pos()))
+                                                    .arg(std::max<int64_t>(got, 0))
+                                                    .arg(decodeBytes));
             std::fill(row + std::max<int64_t>(got, 0), row + decodeBytes, uint8_t(0));
             if (!paddingOnly) {
                 qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",

@@ -32,9 +32,16 @@ bool FileFormatBMP::Probe(QIODevice* device)
     if (!openForProbe(device, m_error))
         return false;
     device->seek(0);
-    if (device->peek(2) == "BM")
+    const QByteArray signature = device->peek(2);
+    if (signature == "BM")
         return true;
-    m_error = formatText("Bad File Format");
+    const bool printable = signature.size() == 2 && std::all_of(signature.begin(), signature.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F;
+    });
+    const QString start = signature.size() < 2 ? QStringLiteral("fewer than 2 bytes")
+                          : printable          ? QStringLiteral("\"%1\"").arg(QString::fromLatin1(signature))
+                                               : QStringLiteral("0x") + QString::fromLatin1(signature.toHex());
+    m_error = textWithCause("Bad File Format", QStringLiteral("the file starts with %1, not BMP's \"BM\"").arg(start));
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "fileformat/codecs/BmpRleCodecs.h"
 
 #include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/FileFormatError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,39 @@ void noteOverrun(BaseReadWrite* file, bool& noted, int64_t width)
                          .arg(width));
 }
 
+// The next byte of the run-length data; the data must not end inside a row.
+uint8_t nextByte(BaseReadWrite* file)
+{
+    uint8_t byte = 0;
+    if (file->ReadBytes(&byte, 1) != 1)
+        throwFormatError("Read error!", QStringLiteral("the run-length data end at byte %1, before the row they "
+                                                       "code is complete")
+                                            .arg(countText(file->Pos())));
+    return byte;
+}
+
+// After a full row: a run or a literal that follows before the next end of
+// line, end of bitmap or skip would start past the row's end. It is read and
+// dropped, never carried into the next row; the code that ends the row is
+// left for the next call. Whether one was dropped.
+bool dropRunsPastRow(BaseReadWrite* file, bool nibbles)
+{
+    bool dropped = false;
+    for (;;) {
+        const int64_t at = file->Pos();
+        uint8_t code[2] = {};
+        if (file->ReadBytes(code, 2) != 2 || (code[0] == 0 && code[1] <= 2)) {
+            file->Seek(at);
+            return dropped;
+        }
+        dropped = true;
+        if (code[0] == 0) {
+            const int64_t bytes = nibbles ? (int64_t(code[1]) + 3) / 4 * 2 : (int64_t(code[1]) + 1) & ~int64_t(1);
+            file->Skip(bytes);
+        }
+    }
+}
+
 } // namespace
 
 int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
@@ -40,6 +74,8 @@ int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
         return int64_t(count);
     };
     int64_t pos = 0;
+    // Whether the last code placed pixels (a run or literal), not a skip.
+    bool lastWasRun = false;
     if (pendingSkip != 0) {
         const int64_t n = std::min<int64_t>(count, pendingSkip);
         std::memset(row, 0, size_t(n));
@@ -51,14 +87,15 @@ int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
         return count;
     }
     while (pos < count) {
-        const uint8_t code = file->ReadU8();
-        const uint8_t value = file->ReadU8();
+        const uint8_t code = nextByte(file);
+        const uint8_t value = nextByte(file);
         const int64_t remaining = count - pos;
         if (code != 0) {
             const int64_t n = std::min<int64_t>(code, remaining);
             std::memset(row + pos, value, size_t(n));
             over = over || code > remaining || (value != 0 && pos + n > width);
             pos += n;
+            lastWasRun = true;
             continue;
         }
         switch (value) {
@@ -71,30 +108,35 @@ int64_t RLE8::DecodeBytes(void* buffer, int32_t count)
             ended = true;
             return done();
         case 2: { // delta
-            const int64_t dx = file->ReadU8();
-            const int64_t dy = file->ReadU8();
+            const int64_t dx = nextByte(file);
+            const int64_t dy = nextByte(file);
             const int64_t skip = dx + dy * count;
             const int64_t n = std::min(skip, remaining);
             std::memset(row + pos, 0, size_t(n));
             pos += n;
             pendingSkip = int32_t(std::min<int64_t>(skip - n, INT32_MAX));
+            lastWasRun = false;
             break;
         }
         default: { // absolute run, padded to an even length
             const int64_t n = std::min<int64_t>(value, remaining);
             for (int64_t i = 0; i < n; ++i) {
-                row[pos + i] = file->ReadU8();
+                row[pos + i] = nextByte(file);
                 over = over || (pos + i >= width && row[pos + i] != 0);
             }
             over = over || value > remaining;
             pos += n;
+            lastWasRun = true;
             const int64_t padded = (int64_t(value) + 1) & ~int64_t(1);
             for (int64_t i = n; i < padded; ++i)
-                file->ReadU8();
+                nextByte(file);
             break;
         }
         }
     }
+    // A row its runs filled: the codes up to its end of line start past it.
+    if (lastWasRun)
+        over = dropRunsPastRow(file, false) || over;
     return done();
 }
 
@@ -183,6 +225,7 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
             noteOverrun(file, overrunNoted, out.width);
         return int64_t(count);
     };
+    bool lastWasRun = false;
     if (pendingSkip != 0) {
         const int64_t n = std::min<int64_t>(nibbles, pendingSkip);
         out.zeros(n);
@@ -193,14 +236,15 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
         return count;
     }
     while (out.pos < nibbles) {
-        const uint8_t code = file->ReadU8();
-        const uint8_t value = file->ReadU8();
+        const uint8_t code = nextByte(file);
+        const uint8_t value = nextByte(file);
         const int64_t remaining = nibbles - out.pos;
         if (code != 0) {
             const int64_t n = std::min<int64_t>(code, remaining);
             for (int64_t i = 0; i < n; ++i)
                 out.put((i & 1) ? (value & 0xF) : (value >> 4));
             out.over = out.over || code > remaining;
+            lastWasRun = true;
             continue;
         }
         switch (value) {
@@ -217,12 +261,13 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
                 out.put(0);
             return done();
         case 2: {
-            const int64_t dx = file->ReadU8();
-            const int64_t dy = file->ReadU8();
+            const int64_t dx = nextByte(file);
+            const int64_t dy = nextByte(file);
             const int64_t skip = dx + dy * nibbles;
             const int64_t n = std::min(skip, remaining);
             out.zeros(n);
             pendingSkip = int32_t(std::min<int64_t>(skip - n, INT32_MAX));
+            lastWasRun = false;
             break;
         }
         default: {
@@ -230,17 +275,20 @@ int64_t RLE4::DecodeBytes(void* buffer, int32_t count)
             uint8_t byte = 0;
             for (int64_t i = 0; i < taken; ++i) {
                 if ((i & 1) == 0)
-                    byte = file->ReadU8();
+                    byte = nextByte(file);
                 out.put((i & 1) ? (byte & 0xF) : (byte >> 4));
             }
             out.over = out.over || value > remaining;
+            lastWasRun = true;
             const int64_t runBytes = (int64_t(value) + 3) / 4 * 2;
             for (int64_t i = (taken + 1) / 2; i < runBytes; ++i)
-                file->ReadU8();
+                nextByte(file);
             break;
         }
         }
     }
+    if (lastWasRun)
+        out.over = dropRunsPastRow(file, true) || out.over;
     return done();
 }
 

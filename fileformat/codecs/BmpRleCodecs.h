@@ -11,17 +11,19 @@
 //
 // Edge rules: nothing is ever written past the row: runs, literals and
 // skips are clamped to the room left and the rest of a run is dropped
-// (the rest of a literal is read and discarded). A run or literal that
-// passes the row's end, or puts a pixel other than 0 past the row's width
-// into its padding (`rowPixels`: writers pad with zeros), says more pixels
-// than the row holds: the first one is noted as damage on the structure
-// (the load is one read with damage). A skip that passes the row's end carries its
+// (the rest of a literal is read and discarded); runs and literals that
+// start after a full row, before its end of line, are read and dropped as
+// well, never carried into the next row. A run or literal that passes the
+// row's end or starts at it, or puts a pixel other than 0 past the row's
+// width into its padding (`rowPixels`: writers pad with zeros), says more
+// pixels than the row holds: the first one is noted as damage on the
+// structure (the load is one read with damage). A skip that passes the row's end carries its
 // zeros into the following rows. An end of line at the start of a row is
 // the previous row's and is skipped. After the end of the bitmap every row
 // decodes as zeros; the bytes of the row in which it was met that follow it
 // are left as the caller's buffer held them, except that RLE4 completes the
 // byte a pixel at an odd position began (its pixel in the high nibble). A
-// file that ends early throws the structure's "Read error!".
+// file that ends inside a row throws "Read error!" naming the byte.
 
 #include "fileformat/codecs/BaseCodec.h"
 

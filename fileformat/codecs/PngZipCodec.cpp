@@ -208,7 +208,13 @@ int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
             closeStream();
             return 0;
         }
-        if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
+        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) {
+            const char* message = stream.msg ? stream.msg : zError(rc);
+            const QString text = QString::fromLatin1(message ? message : "");
+            closeStream();
+            throwFormatError("Damaged file!", QStringLiteral("the compressed data do not inflate: %1").arg(text));
+        }
+        if (rc == Z_MEM_ERROR)
             fail(rc);
         if (rc == Z_STREAM_END) {
             const int64_t delivered = int64_t(count) - int64_t(stream.avail_out);

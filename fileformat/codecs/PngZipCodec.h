@@ -14,7 +14,8 @@
 // Edge rules:
 //  - DecodeBytes returns the bytes delivered; 0 when the input ends before
 //    the row is complete (the stream is closed then) or when there is no
-//    data at all. zlib failures throw FileFormatError with zlib's message.
+//    data at all. Data that do not inflate are "Damaged file!" with zlib's
+//    message as the cause; other zlib failures throw zlib's message.
 //    StreamEnded says whether the inflated stream has reached its end.
 //  - Every encode call writes what it produced before it returns (the
 //    partly filled output block is flushed at the end of each call).

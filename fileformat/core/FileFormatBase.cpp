@@ -78,7 +78,7 @@ QString caughtFailureText()
         const QString words = QString::fromStdString(failure.text);
         if (failure.outOfMemory)
             return words;
-        return formatText("Unknown exception") + QStringLiteral(" (") + words + QLatin1Char(')');
+        return textWithCause("Unknown exception", words);
     }
 }
 

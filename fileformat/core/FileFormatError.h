@@ -9,8 +9,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 
 namespace Pelor::Document::FileFormat {
@@ -42,6 +44,27 @@ inline QString formatText(const char* text)
     throw FileFormatError(formatText(text));
 }
 
+// A refusal that names its cause: the format's text first, then what was
+// wrong and where in the words of a damage line (BaseReadWrite::NoteDamage),
+// in parentheses: "Read error! (strip 3 of 8 ends at byte 91,234, past the
+// file's 40,960 bytes)".
+inline QString textWithCause(const char* text, const QString& cause)
+{
+    return QStringLiteral("%1 (%2)").arg(formatText(text), cause);
+}
+
+[[noreturn]] inline void throwFormatError(const char* text, const QString& cause)
+{
+    throw FileFormatError(textWithCause(text, cause));
+}
+
+// A count, size or offset in such a cause: English thousands separators
+// ("91,234"), as the limit sentence writes its numbers.
+inline QString countText(int64_t value)
+{
+    return QLocale(QLocale::English).toString(qlonglong(value));
+}
+
 // Inside a catch of an entry point: the error text of the exception being
 // handled. A FileFormatError's message as it is; "not enough memory" (with
 // the size asked for when known) for a want of memory; any other failure is
@@ -54,6 +77,11 @@ QString caughtFailureText();
 [[noreturn]] inline void damaged()
 {
     throwFormatError("Damaged file!");
+}
+
+[[noreturn]] inline void damaged(const QString& cause)
+{
+    throwFormatError("Damaged file!", cause);
 }
 
 } // namespace Pelor::Document::FileFormat

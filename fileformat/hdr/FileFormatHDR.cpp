@@ -28,7 +28,7 @@ bool FileFormatHDR::Probe(QIODevice* device)
     device->seek(0);
     if (device->peek(11) == QByteArray("#?RADIANCE\n"))
         return true;
-    m_error = formatText("Bad File Format");
+    m_error = textWithCause("Bad File Format", QStringLiteral("the file does not start with the line \"#?RADIANCE\""));
     return false;
 }
 
@@ -38,8 +38,11 @@ namespace {
 // The resolution line, or the format error that names it.
 void readResolutionLine(HdrFileStruct& file)
 {
+    const int64_t at = file.Pos();
     if (!file.ReadResolution())
-        throwFormatError("Invalid resolution line!");
+        throwFormatError("Invalid resolution line!", QStringLiteral("the line at byte %1 is not an order and size "
+                                                                    "such as \"-Y 480 +X 640\"")
+                                                         .arg(countText(at)));
 }
 
 // The container of that name below the parent when it is there and holds

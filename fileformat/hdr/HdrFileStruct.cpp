@@ -102,6 +102,17 @@ bool decimal(const QByteArray& text, uint32_t& value)
     return true;
 }
 
+// The next byte of the header; the header must end with its resolution
+// line before the data do.
+uint8_t headerByte(BaseReadWrite& file)
+{
+    if (file.Pos() >= file.Size())
+        throwFormatError("Read error!", QStringLiteral("the header ends at byte %1, before its resolution line is "
+                                                       "complete")
+                                            .arg(countText(file.Size())));
+    return file.ReadU8();
+}
+
 } // namespace
 
 HdrFileStruct::HdrFileStruct(QIODevice* device) : BaseReadWrite(device, kBigEndian) {}
@@ -109,7 +120,8 @@ HdrFileStruct::HdrFileStruct(QIODevice* device) : BaseReadWrite(device, kBigEndi
 void HdrFileStruct::ReadHeader(const ContainerNode::ptr& root)
 {
     if (!Seek(11))
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the file of %1 bytes ends inside \"#?RADIANCE\"")
+                                            .arg(countText(Size())));
     ContainerNode::ptr ifd = root->Container(QByteArrayLiteral("IFD0"));
     if (ifd->IsEmpty()) {
         ifd = ContainerNode::Create(QByteArrayLiteral("IFD0"));
@@ -117,7 +129,7 @@ void HdrFileStruct::ReadHeader(const ContainerNode::ptr& root)
     }
     for (;;) {
         QByteArray line;
-        for (uint8_t byte = ReadU8(); byte != '\n'; byte = ReadU8())
+        for (uint8_t byte = headerByte(*this); byte != '\n'; byte = headerByte(*this))
             line.append(char(byte));
         if (line.isEmpty())
             break;
@@ -169,7 +181,7 @@ bool HdrFileStruct::ReadResolution()
     QByteArray tokens[4];
     for (int t = 0; t < 4; ++t) {
         for (;;) {
-            const uint8_t byte = ReadU8();
+            const uint8_t byte = headerByte(*this);
             if (byte == '\n') {
                 if (t < 3)
                     return false;
@@ -307,8 +319,11 @@ void HdrFileStruct::readPlanes(PixelPlane* full, PixelPlane& reduced, int factor
 {
     const int64_t width = m_width;
     const int64_t height = m_height;
+    if (width < 1 || height < 1)
+        throwFormatError("Bad File Format",
+                         QStringLiteral("the resolution line gives %1 x %2 pixels").arg(width).arg(height));
     if (!imageSizeAccepted(width, height))
-        throwFormatError("Bad File Format");
+        throw FileFormatError(imageLimitRefusal(width, height));
     const bool rows = isYAxis(m_firstAxis) || m_firstAxis.isEmpty();
     const int64_t scanlines = rows ? height : width;
     const int64_t length = rows ? width : height;
@@ -323,7 +338,12 @@ void HdrFileStruct::readPlanes(PixelPlane* full, PixelPlane& reduced, int factor
                             : oldForm ? Codecs::OldRleMinimumBytes(length)
                                       : length * 4;
     if (present < scanlines * perLine)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("%1 scanlines of %2 pixels need at least %3 bytes of %4 data "
+                                                       "at byte %5; the file holds %6 there")
+                                            .arg(countText(scanlines), countText(length),
+                                                 countText(scanlines * perLine),
+                                                 QLatin1String(runLength ? "run-length" : "pixel"), countText(Pos()),
+                                                 countText(present)));
 
     const int64_t outWidth = (width + factor - 1) / factor;
     const int64_t outHeight = (height + factor - 1) / factor;
@@ -347,7 +367,12 @@ void HdrFileStruct::readPlanes(PixelPlane* full, PixelPlane& reduced, int factor
         progress->setTotal(int(scanlines));
     for (int64_t r = 0; r < scanlines; ++r) {
         if (DecodeBytes(line.data(), int32_t(line.size())) != int64_t(line.size()))
-            throwFormatError("Read error!");
+            throwFormatError("Read error!",
+                             QString::fromLatin1(Pos() >= Size() ? "the data end at byte %3, inside scanline %1 of %2"
+                                                                 : "scanline %1 of %2 does not decode at byte %3")
+                                 .arg(r + 1)
+                                 .arg(scanlines)
+                                 .arg(countText(Pos())));
         // The scanline in picture order: along X for rows, along Y for columns.
         for (int64_t c = 0; c < length; ++c) {
             const int64_t at = secondForward ? c : length - 1 - c;

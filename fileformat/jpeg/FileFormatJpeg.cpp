@@ -260,10 +260,11 @@ bool FileFormatJpeg::Probe(QIODevice* device)
         JpegFileStruct jpeg(device);
         if (jpeg.ReadHeader(false, false) == 1)
             return true;
-        m_error = formatText("Bad File Format");
+        m_error = textWithCause("Bad File Format", QStringLiteral("the JPEG stream holds tables and no image"));
     } catch (const FileFormatError& error) {
-        m_error = error.m_message.contains(QLatin1String("Not a JPEG file")) ? formatText("Bad File Format")
-                                                                             : error.m_message;
+        m_error = error.m_message.contains(QLatin1String("Not a JPEG file"))
+                      ? textWithCause("Bad File Format", error.m_message)
+                      : error.m_message;
     } catch (...) {
         m_error = caughtFailureText();
     }
@@ -395,8 +396,9 @@ QList<ISize> FileFormatJpeg::GetThumbnailSizes(QIODevice* device)
         if (jpegReadMetadata(jpeg, root) && jpegExifThumbnailSize(jpeg, root, thumb))
             sizes.append(thumb);
     } catch (const FileFormatError& error) {
-        m_error = error.m_message.contains(QLatin1String("Not a JPEG file")) ? formatText("Bad File Format")
-                                                                             : error.m_message;
+        m_error = error.m_message.contains(QLatin1String("Not a JPEG file"))
+                      ? textWithCause("Bad File Format", error.m_message)
+                      : error.m_message;
         sizes.clear();
     } catch (...) {
         m_error = caughtFailureText();

@@ -289,9 +289,11 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
     // The header's size is checked before the library allocates anything.
     const int64_t storedW = m_decompress->image_width;
     const int64_t storedH = m_decompress->image_height;
-    if (storedW <= 0 || storedH <= 0 || storedW > kMaxImageSide || storedH > kMaxImageSide ||
-        storedW * storedH > kMaxImagePixels)
-        throwFormatError("Damaged file!");
+    if (storedW <= 0 || storedH <= 0)
+        throwFormatError("Damaged file!",
+                         QStringLiteral("the frame's size is %1 x %2 pixels").arg(storedW).arg(storedH));
+    if (!imageSizeAccepted(storedW, storedH))
+        throw FileFormatError(imageLimitRefusal(storedW, storedH));
 
     const bool knownScale = scaleDenominator == 2 || scaleDenominator == 4 || scaleDenominator == 8;
     m_decompress->scale_num = 1;
@@ -318,7 +320,9 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
     DataStorage::PixelPlane decoded(DataStorage::ChannelSet(set), -1, ISize(width, height));
     plane.swap(decoded);
     if (model == 0)
-        throwFormatError("Unsupported color space!");
+        throwFormatError("Unsupported color space!", QStringLiteral("the JPEG colour space %1 of %2 components")
+                                                         .arg(int(m_decompress->jpeg_color_space))
+                                                         .arg(m_decompress->num_components));
 
     // Rows are collected per band of tiles; a cancellation keeps the rows
     // decoded so far (the writer stores them as it goes out of scope).
@@ -518,7 +522,7 @@ uint8_t JpegFileStruct::ReadU8()
 {
     char c = 0;
     if (!m_source || !m_source->GetChar(&c))
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the JPEG data end at byte %1").arg(countText(Pos())));
     return uint8_t(c);
 }
 

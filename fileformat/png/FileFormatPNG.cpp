@@ -36,7 +36,7 @@ bool FileFormatPNG::Probe(QIODevice* device)
         device->seek(0);
         return true;
     }
-    m_error = formatText("Bad File Format");
+    m_error = textWithCause("Bad File Format", QStringLiteral("the file does not start with PNG's 8-byte signature"));
     return false;
 }
 

@@ -41,8 +41,20 @@ int64_t PngFileStruct::ReadBytes(void* buffer, int64_t count)
             return delivered;
         m_idatCrc = uint32_t(crc32(m_idatCrc, out + delivered, uInt(got)));
         m_count -= uint32_t(got);
-        if (m_count == 0 && ReadU32() != m_idatCrc)
-            throwFormatError("CRC error!");
+        if (m_count == 0) {
+            const int64_t at = Pos();
+            if (at + 4 > Size())
+                throwFormatError("Read error!", QStringLiteral("the CRC of IDAT chunk %1 at byte %2 lies past the "
+                                                               "file's %3 bytes")
+                                                    .arg(m_nextChunk)
+                                                    .arg(countText(at), countText(Size())));
+            const uint32_t stored = ReadU32();
+            if (stored != m_idatCrc)
+                throwFormatError("CRC error!", QStringLiteral("the CRC of IDAT chunk %1 at byte %2 is %3; its data "
+                                                              "give %4")
+                                                   .arg(m_nextChunk)
+                                                   .arg(countText(at), crcText(stored), crcText(m_idatCrc)));
+        }
         delivered += got;
     }
     return count;

@@ -132,8 +132,10 @@ void PngFileStruct::crcBytes(void* buffer, int64_t count)
 {
     if (count <= 0)
         return;
+    const int64_t at = Pos();
     if (BaseReadWrite::ReadBytes(buffer, count) != count)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("%1 bytes of a chunk at byte %2 end past the file's %3 bytes")
+                                            .arg(countText(count), countText(at), countText(Size())));
     m_crc = uint32_t(crc32(m_crc, static_cast<const Bytef*>(buffer), uInt(count)));
 }
 
@@ -148,9 +150,15 @@ bool PngFileStruct::enterChunk(uint32_t type, uint32_t& length)
     const int64_t position = firstChunk(type);
     if (position < 0)
         return false;
-    if (!Seek(position))
-        throwFormatError("Seek error!");
+    if (!Seek(position) || position + 12 > Size())
+        throwFormatError("Seek error!", QStringLiteral("the %1 chunk at byte %2 lies past the file's %3 bytes")
+                                            .arg(chunkName(type), countText(position), countText(Size())));
     length = ReadU32();
+    if (position + 12 + int64_t(length) > Size())
+        throwFormatError("Read error!", QStringLiteral("the %1 chunk at byte %2 of %3 bytes ends past the file's %4 "
+                                                       "bytes")
+                                            .arg(chunkName(type), countText(position), countText(length),
+                                                 countText(Size())));
     m_crc = 0;
     crcU32();
     return true;
@@ -158,16 +166,47 @@ bool PngFileStruct::enterChunk(uint32_t type, uint32_t& length)
 
 bool PngFileStruct::storedCrcMatches() { return ReadU32() == m_crc; }
 
+void PngFileStruct::checkStoredCrc(uint32_t type)
+{
+    const int64_t at = Pos();
+    if (at + 4 > Size())
+        throwFormatError("Read error!", QStringLiteral("the %1 chunk's CRC at byte %2 lies past the file's %3 bytes")
+                                            .arg(chunkName(type), countText(at), countText(Size())));
+    const uint32_t stored = ReadU32();
+    if (stored != m_crc)
+        throwFormatError("CRC error!", QStringLiteral("the %1 chunk's CRC at byte %2 is %3; its data give %4")
+                                           .arg(chunkName(type), countText(at), crcText(stored), crcText(m_crc)));
+}
+
+QString PngFileStruct::chunkName(uint32_t type)
+{
+    QString name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char(type >> shift);
+        name += c >= 0x20 && c < 0x7F ? QChar(QLatin1Char(c)) : QChar(QLatin1Char('?'));
+    }
+    return name;
+}
+
+QString PngFileStruct::crcText(uint32_t crc)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+}
+
 void PngFileStruct::ReadStructure()
 {
     m_chunks.clear();
     m_idat.clear();
-    if (!Seek(8))
-        throwFormatError("Read error!");
     const int64_t size = Size();
+    if (!Seek(8))
+        throwFormatError("Read error!", QStringLiteral("the file of %1 bytes ends inside its signature")
+                                            .arg(countText(size)));
     // Before IHDR: only CgBI is recorded; the first IHDR ends the loop.
     for (;;) {
         const int64_t position = Pos();
+        if (position + 8 > size)
+            throwFormatError("Read error!", QStringLiteral("the file ends at byte %1 before an IHDR chunk")
+                                                .arg(countText(size)));
         const uint32_t length = ReadU32();
         const uint32_t type = ReadU32();
         if (type == kCgBI)
@@ -175,11 +214,15 @@ void PngFileStruct::ReadStructure()
         if (type == kIHDR) {
             m_chunks.emplace(int32_t(type), position);
             if (!Seek(position + 12 + int64_t(length)))
-                throwFormatError("Read error!");
+                throwFormatError("Read error!", QStringLiteral("the IHDR chunk at byte %1 cannot be passed")
+                                                    .arg(countText(position)));
             break;
         }
         if (position + 12 + int64_t(length) > size || !Seek(position + 12 + int64_t(length)))
-            throwFormatError("Read error!");
+            throwFormatError("Read error!", QStringLiteral("the %1 chunk at byte %2 claims %3 bytes, past the file's "
+                                                           "%4 bytes")
+                                                .arg(chunkName(type), countText(position), countText(length),
+                                                     countText(size)));
     }
     // After IHDR, up to IEND; a chunk that reaches past the end of the data
     // is recorded (its own reader meets the short data) and ends the scan.
@@ -242,7 +285,8 @@ void PngFileStruct::ReadHeader()
         throwFormatError("Seek error!");
     length = ReadU32();
     if (length != 13)
-        throwFormatError("Damaged file!");
+        throwFormatError("Damaged file!", QStringLiteral("the IHDR chunk at byte %1 holds %2 bytes; it has 13")
+                                              .arg(countText(position), countText(length)));
     m_crc = 0;
     crcU32();
     m_width = crcU32();
@@ -252,22 +296,27 @@ void PngFileStruct::ReadHeader()
     if (m_height == 0)
         throwFormatError("Image height is zero!");
     m_bitDepth = crcU8();
+    const auto headerValue = [](const char* what, unsigned value, const char* has) {
+        return QStringLiteral("the header's %1 is %2; PNG has %3")
+            .arg(QLatin1String(what))
+            .arg(value)
+            .arg(QLatin1String(has));
+    };
     if (m_bitDepth != 1 && m_bitDepth != 2 && m_bitDepth != 4 && m_bitDepth != 8 && m_bitDepth != 16)
-        throwFormatError("Invalid bit depth!");
+        throwFormatError("Invalid bit depth!", headerValue("bit depth", m_bitDepth, "1, 2, 4, 8 and 16"));
     m_colorType = crcU8();
     if (m_colorType == 1 || m_colorType == 5 || m_colorType > 6)
-        throwFormatError("Invalid color type!");
+        throwFormatError("Invalid color type!", headerValue("colour type", m_colorType, "0, 2, 3, 4 and 6"));
     m_compression = crcU8();
     if (m_compression != 0)
-        throwFormatError("Unknown compression method!");
+        throwFormatError("Unknown compression method!", headerValue("compression method", m_compression, "0"));
     m_filter = crcU8();
     if (m_filter != 0)
-        throwFormatError("Unknown filter method!");
+        throwFormatError("Unknown filter method!", headerValue("filter method", m_filter, "0"));
     m_interlace = crcU8();
     if (m_interlace > 1)
-        throwFormatError("Unknown interlace method!");
-    if (!storedCrcMatches())
-        throwFormatError("CRC error!");
+        throwFormatError("Unknown interlace method!", headerValue("interlace method", m_interlace, "0 and 1"));
+    checkStoredCrc(kIHDR);
     // Pictures past the library's limits are refused in words before any
     // row or plane is allocated.
     if (!imageSizeAccepted(m_width, m_height))
@@ -280,11 +329,11 @@ void PngFileStruct::ReadPalette()
     if (!enterChunk(kPLTE, length))
         return;
     if (length > 768)
-        throwFormatError("Invalid palette size!");
+        throwFormatError("Invalid palette size!",
+                         QStringLiteral("the PLTE chunk holds %1 bytes; at most 768 (256 entries)").arg(length));
     m_palette.assign(size_t(length / 3) * 3, 0);
     crcBytes(m_palette.data(), int64_t(m_palette.size()));
-    if (!storedCrcMatches())
-        throwFormatError("CRC error!");
+    checkStoredCrc(kPLTE);
 }
 
 void PngFileStruct::ReadResolution()
@@ -309,20 +358,25 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
         int64_t nameLength = 0;
         for (;;) {
             if (nameLength >= 80 || nameLength >= int64_t(length))
-                throwFormatError("Damaged file!");
+                throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's profile name has no ending zero "
+                                                                 "byte in the first %1 of its %2 bytes")
+                                                      .arg(std::min<int64_t>(80, length))
+                                                      .arg(length));
             if (crcU8() == 0)
                 break;
             ++nameLength;
         }
-        if (crcU8() != 0)
-            throwFormatError("Unknown profile compression method!");
+        if (const unsigned method = crcU8(); method != 0)
+            throwFormatError("Unknown profile compression method!",
+                             QStringLiteral("the iCCP chunk's method is %1; PNG has 0").arg(method));
         const int64_t dataLength = int64_t(length) - nameLength - 2;
         if (dataLength < 0 || dataLength > Size() - Pos())
-            throwFormatError("Damaged file!");
+            throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's %1 bytes of profile data at byte %2 "
+                                                             "end past the file's %3 bytes")
+                                                  .arg(countText(dataLength), countText(Pos()), countText(Size())));
         QByteArray compressed(int(dataLength), '\0');
         crcBytes(compressed.data(), dataLength);
-        if (!storedCrcMatches())
-            throwFormatError("CRC error!");
+        checkStoredCrc(kiCCP);
         QByteArray inflated;
         if (!inflateProfile(compressed, m_cgbi, inflated)) {
             NoteDamage(QStringLiteral("the ICC profile of the iCCP chunk does not inflate (or inflates past %1 "
@@ -338,8 +392,7 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
         if (m_colorModel != 2)
             return;
         const uint8_t intent = crcU8();
-        if (!storedCrcMatches())
-            throwFormatError("CRC error!");
+        checkStoredCrc(ksRGB);
         // The intent goes on a copy: the working profile is shared by the
         // whole process and must not change with the files read.
         const CMM::cProfile::ptr_t working =
@@ -355,8 +408,7 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
     double values[8];
     for (double& value : values)
         value = crcU32() / 100000.0;
-    if (!storedCrcMatches())
-        throwFormatError("CRC error!");
+    checkStoredCrc(kcHRM);
     CMM::sCIExyY d65{};
     const bool haveD65 = CMM::WhitePointFromTemp(6504, d65);
     if (haveD65 && nearValue(values[0], d65.x) && nearValue(values[1], d65.y) && nearValue(values[2], 0.64) &&
@@ -366,8 +418,7 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
     CMM::cToneCurve curve;
     if (enterChunk(kgAMA, length)) {
         const uint32_t stored = crcU32();
-        if (!storedCrcMatches())
-            throwFormatError("CRC error!");
+        checkStoredCrc(kgAMA);
         const float gamma[1] = {float(stored / 100000.0)};
         if (!(gamma[0] > 0.0f))
             return; // a zero gamma describes no curve

@@ -87,7 +87,9 @@ public:
     void ReadRowsAndPreview(DataStorage::PixelPlane& plane, DataStorage::PixelPlane& preview, int g, bool hasAlpha,
                             DataStorage::ProgressData* progress);
     // One unfiltered row (depth 1 to 8) into the buffer, which holds the
-    // previous row on entry; rowBytes without the filter byte.
+    // previous row on entry; rowBytes without the filter byte. Image data
+    // that end early are "Read error!", a filter type other than 0 to 4
+    // "Damaged file!", each naming the scanline.
     void ReadRow(uint8_t* row, int64_t rowBytes);
     // The same for 16-bit rows of `count` samples, left in host order.
     void ReadRow16(uint16_t* row, int64_t count);
@@ -175,6 +177,20 @@ private:
     std::vector<uint8_t> m_rawRow;
     std::vector<uint8_t> m_priorRow;
     std::vector<uint8_t> m_row16Bytes;
+    // The scanlines of the image data read so far (all passes), to name the
+    // one a refusal is about.
+    int64_t m_scanlines = 0;
+
+    // Reads the stored CRC after a chunk's data and refuses one that does
+    // not match them ("CRC error!" naming the chunk).
+    void checkStoredCrc(uint32_t type);
+    // A chunk type as its four letters ("IHDR"); others as "?".
+    static QString chunkName(uint32_t type);
+    static QString crcText(uint32_t crc);
+
+    // Reads and checks the filter type and data of the next scanline into
+    // m_rawRow: a type past 4 is refused, as libpng refuses it.
+    void readScanline(int64_t bytes);
 };
 
 } // namespace Pelor::Document::FileFormat

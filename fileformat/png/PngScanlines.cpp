@@ -88,7 +88,7 @@ void unfilter(uint8_t filter, const uint8_t* raw, uint8_t* row, std::vector<uint
         }
         break;
     }
-    default:
+    default: // 0; readScanline refuses the types past 4
         std::memcpy(row, raw, bytes);
         break;
     }
@@ -178,7 +178,11 @@ struct PngFileStruct::RowDecoder {
         const size_t entries = png.m_palette.size() / 3;
         for (uint16_t index : unpacked)
             if (index >= entries)
-                throwFormatError("Invalid palette index!");
+                throwFormatError("Invalid palette index!", QStringLiteral("index %1 in scanline %2, in a palette of "
+                                                                          "%3 entries")
+                                                               .arg(index)
+                                                               .arg(png.m_scanlines)
+                                                               .arg(entries));
     }
 
     // Pixel k of the unpacked row into `out` (pixelChannels elements).
@@ -246,20 +250,32 @@ int64_t PngFileStruct::rowBytesOf(int64_t pixels) const
     return (int64_t(m_bitDepth) * m_samplesPerPixel * pixels + 7) / 8;
 }
 
+void PngFileStruct::readScanline(int64_t bytes)
+{
+    ++m_scanlines;
+    m_rawRow.resize(size_t(bytes) + 1);
+    if (DecodeBytes(m_rawRow.data(), int32_t(bytes + 1)) != bytes + 1)
+        throwFormatError("Read error!", QStringLiteral("the image data end before scanline %1 (%2 bytes with its "
+                                                       "filter type) is complete")
+                                            .arg(m_scanlines)
+                                            .arg(bytes + 1));
+    if (m_rawRow[0] > 4)
+        throwFormatError("Damaged file!", QStringLiteral("scanline %1 of the image data has the filter type %2; PNG "
+                                                         "has 0 to 4")
+                                              .arg(m_scanlines)
+                                              .arg(m_rawRow[0]));
+}
+
 void PngFileStruct::ReadRow(uint8_t* row, int64_t rowBytes)
 {
-    m_rawRow.resize(size_t(rowBytes) + 1);
-    if (DecodeBytes(m_rawRow.data(), int32_t(rowBytes + 1)) != rowBytes + 1)
-        throwFormatError("Read error!");
+    readScanline(rowBytes);
     unfilter(m_rawRow[0], m_rawRow.data() + 1, row, m_priorRow, size_t(rowBytes), size_t(m_samplesPerPixel));
 }
 
 void PngFileStruct::ReadRow16(uint16_t* row, int64_t count)
 {
     const size_t bytes = size_t(count) * 2;
-    m_rawRow.resize(bytes + 1);
-    if (DecodeBytes(m_rawRow.data(), int32_t(bytes + 1)) != int64_t(bytes) + 1)
-        throwFormatError("Read error!");
+    readScanline(int64_t(bytes));
     // Unfiltered in file order over big-endian bytes, then turned into
     // host-order samples.
     std::vector<uint8_t>& previous = m_row16Bytes;
@@ -276,9 +292,12 @@ void PngFileStruct::ReadRow16(uint16_t* row, int64_t count)
 void PngFileStruct::installReadCodec()
 {
     if (m_colorType == 3 && m_bitDepth == 16)
-        throwFormatError("Invalid bit depth!");
-    if (m_colorType == 3 && m_palette.empty())
-        throwFormatError(hasChunk(kPLTE) ? "Invalid palette size!" : "Missing 'PLTE' chunk!");
+        throwFormatError("Invalid bit depth!", QStringLiteral("16 bits with colour type 3 (a palette)"));
+    if (m_colorType == 3 && m_palette.empty()) {
+        if (hasChunk(kPLTE))
+            throwFormatError("Invalid palette size!", QStringLiteral("the PLTE chunk holds no whole entry"));
+        throwFormatError("Missing 'PLTE' chunk!");
+    }
     // Deflate shrinks data at most 1032 times: image data too small to hold
     // every pixel's bits is refused before planes are made for it.
     int64_t compressed = 0;
@@ -288,8 +307,14 @@ void PngFileStruct::installReadCodec()
     }
     const int64_t pixelBytes = int64_t(m_width) * int64_t(m_height) * m_bitDepth * m_samplesPerPixel / 8;
     if (compressed * 1032 + 1032 < pixelBytes)
-        throwFormatError("Damaged file!");
+        throwFormatError("Damaged file!", QStringLiteral("%1 bytes of image data cannot hold %2 x %3 pixels of %4 "
+                                                         "bits a pixel, %5 bytes: deflate shrinks data at most "
+                                                         "1,032 times")
+                                              .arg(countText(compressed), countText(m_width), countText(m_height))
+                                              .arg(int(m_bitDepth) * m_samplesPerPixel)
+                                              .arg(countText(pixelBytes)));
     SetCodec(std::make_shared<Codecs::PngZipCodec>(this, m_samplesPerPixel, m_cgbi ? 1 : 0, -1));
+    m_scanlines = 0;
 }
 
 void PngFileStruct::noteDataPastTheRows()

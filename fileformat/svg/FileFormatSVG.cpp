@@ -33,7 +33,17 @@ bool FileFormatSVG::Probe(QIODevice* device)
             continue;
         if (token == QXmlStreamReader::StartElement && xml.qualifiedName() == QLatin1String("svg"))
             return true;
-        m_error = formatText("Bad File Format");
+        QString cause;
+        if (token == QXmlStreamReader::StartElement)
+            cause = QStringLiteral("the first element is <%1>, not <svg>").arg(xml.qualifiedName().toString().left(64));
+        else if (xml.hasError())
+            cause = QStringLiteral("the XML breaks off before an <svg> element, at line %1, column %2: %3")
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber())
+                        .arg(xml.errorString());
+        else
+            cause = QStringLiteral("no <svg> element");
+        m_error = textWithCause("Bad File Format", cause);
         return false;
     }
 }
@@ -101,7 +111,12 @@ bool FileFormatSVG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         DataStorage::PixelPlane composite = CompositeDocuments(documents, thumbnail ? &small : nullptr);
         const DocumentData* document = documents.documents.back().document.get();
         if (composite.size() != document->Size())
-            throwFormatError("Read error!");
+            throwFormatError("Read error!", QStringLiteral("the composite of %1 x %2 pixels is not the document's "
+                                                           "%3 x %4")
+                                                .arg(composite.size().w)
+                                                .arg(composite.size().h)
+                                                .arg(document->Size().w)
+                                                .arg(document->Size().h));
         profile = document->Profile();
         if (metadata && document->GetMetaData())
             metadata->GetSectionRW("/") = document->GetMetaData()->Root();

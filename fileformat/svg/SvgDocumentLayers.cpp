@@ -206,7 +206,8 @@ void SvgFileStruct::CreateDocumentLayers(DocumentData& document, ActiveLayers& a
                                          DataStorage::ProgressData* progress)
 {
     if (layerRoot->children.empty())
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the document has nothing to draw: no element of it makes a "
+                                                       "layer"));
     LayerContext context{document, progress, m_damage};
     addLayers(context, layerRoot->children, 0);
     active.ids.push_back(1);

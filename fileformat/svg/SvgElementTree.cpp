@@ -39,7 +39,8 @@ void SvgFileStruct::CountCopies(int64_t records)
 {
     m_copiedRecords += records;
     if (m_copiedRecords > kMaxCopiedRecords)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the references copy more than %1 elements")
+                                            .arg(countText(kMaxCopiedRecords)));
 }
 
 void SvgFileStruct::StoreAttribute(const SvgNodeData::ptr& node, const QByteArray& name, const QVariant& value)
@@ -54,7 +55,10 @@ SvgNodeData::ptr SvgFileStruct::ResolveHref(const QByteArray& id)
     if (it == defsById.end() || m_resolving.count(id))
         return {};
     if (int(m_resolving.size()) >= kMaxReferenceChain)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" ends a chain of more than %2 "
+                                                       "references")
+                                            .arg(QString::fromUtf8(id.left(64)))
+                                            .arg(kMaxReferenceChain));
     SvgNodeData::ptr copy = it->second->DeepCopy();
     const QByteArray hrefName = copy->attributes.count("xlink:href") ? "xlink:href" : "href";
     const QByteArray inner = ValueToByteArray(GetAttribute(copy.get(), hrefName)).mid(1);
@@ -86,7 +90,10 @@ SvgNodeData::ptr SvgFileStruct::ReferencedRecord(const QByteArray& reference, St
     SvgNodeData::ptr record = ResolveHref(reference);
     if (record) {
         if (depth + record->Height() - 1 > kMaxElementDepth)
-            throwFormatError("Read error!");
+            throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" puts elements deeper than %2 "
+                                                           "levels")
+                                                .arg(QString::fromUtf8(reference.left(64)))
+                                                .arg(kMaxElementDepth));
         CountCopies(record->Count());
         return record;
     }
@@ -110,7 +117,7 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
     if (!element)
         return {};
     if (depth > kMaxElementDepth)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("elements nested deeper than %1 levels").arg(kMaxElementDepth));
     BuildingGuard guard(m_building, element.get());
     const QByteArray name = element->Name();
     const QByteArray id = element->HasAttribute(QByteArrayLiteral("id")) ? ValueToByteArray(element->Attribute(QByteArrayLiteral("id"))) : QByteArray();

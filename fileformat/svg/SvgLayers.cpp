@@ -11,7 +11,9 @@
 #include "fileformat/svg/SvgStyle.h"
 
 #include "document/core/LayerXForm.h"
+#include "document/layers/ShapesFillStroke.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +79,18 @@ DataStorage::GradientData::Point stopOf(SvgFileStruct& file, const SvgNodeData::
 
 QColor colorOfStop(const DataStorage::GradientData::Point& stop) { return stop.color.toQColor(); }
 
+// The offsets as SVG takes them: each clamped to 0..1, then raised to the
+// largest offset before it, so the stops keep their document order (a stop
+// written before a smaller offset is not moved after it).
+void orderStops(std::vector<DataStorage::GradientData::Point>& stops)
+{
+    float largest = 0.0f;
+    for (DataStorage::GradientData::Point& stop : stops) {
+        largest = std::max(largest, std::clamp(stop.position, 0.0f, 1.0f));
+        stop.position = largest;
+    }
+}
+
 // The gradient stops padded to span 0..1.
 std::vector<DataStorage::GradientData::Point> paddedStops(const std::vector<DataStorage::GradientData::Point>& stops)
 {
@@ -92,6 +106,24 @@ std::vector<DataStorage::GradientData::Point> paddedStops(const std::vector<Data
         out.back().position = 1.0f;
     }
     return out;
+}
+
+// The effective stroke-miterlimit: a number of at least 1, else SVG's
+// initial 4; at most kMaxMiterLimit, so that a spike of a join that almost
+// turns back reaches at most 50 stroke widths (its bounds are drawn).
+constexpr double kMaxMiterLimit = 100;
+
+float miterLimitOf(SvgFileStruct& file, const SvgNodeData::ptr& node)
+{
+    const QVariant value = GetProperty(node.get(), QByteArrayLiteral("stroke-miterlimit"));
+    double limit = 4;
+    if (value.userType() == QMetaType::Double)
+        limit = value.toDouble();
+    else if (!ToFiniteDouble(file.ValueToByteArray(value).trimmed(), limit))
+        limit = 4;
+    if (!(limit >= 1))
+        limit = 4;
+    return float(std::min(limit, kMaxMiterLimit));
 }
 
 DPoint mapPoint(const DAffineTransform& m, const DPoint& p)
@@ -269,6 +301,7 @@ QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const std::fu
             stops.push_back(stopOf(*this, child));
     if (stops.empty())
         return {};
+    orderStops(stops);
     const QVariant solid = QVariant(colorOfStop(stops.back()));
 
     const double w = double(width), h = double(height);
@@ -387,7 +420,8 @@ SVGLayerStruct::ptr SvgFileStruct::CreateShapesRecord(const SvgNodeData::ptr& no
     const QByteArray cap = ValueToByteArray(GetProperty(node.get(), QByteArrayLiteral("stroke-linecap")));
     data.stroke.capStyle = cap == "square" ? 0x10 : cap == "round" ? 0x20 : 0;
     const QByteArray join = ValueToByteArray(GetProperty(node.get(), QByteArrayLiteral("stroke-linejoin")));
-    data.stroke.joinStyle = join == "bevel" ? 0x40 : join == "round" ? 0x80 : 0;
+    data.stroke.joinStyle = join == "bevel" ? 0x40 : join == "round" ? 0x80 : ShapesStroke::kSvgMiterJoin;
+    data.stroke.miterLimit = miterLimitOf(*this, node);
     return record;
 }
 

@@ -8,27 +8,39 @@
 #include "fileformat/svg/SvgRecords.h"
 #include "fileformat/svg/SvgStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelor::Document::FileFormat {
 
 namespace {
 
-
-// A side of the document must be a positive finite number of pixels that
-// the library can hold.
-void checkSide(double v)
-{
-    if (!std::isfinite(v) || !(v > 0) || v > double(kMaxImageSide))
-        throwFormatError("Read error!");
-}
+// A number of a refusal's cause as the file gives it ("0.25", "-3", "nan").
+QString numberText(double v) { return QString::number(v, 'g', 10); }
 
 // A view box may be huge when "width" and "height" bring it down to size;
 // it must be positive and finite.
-void checkViewBoxSide(double v)
+void checkViewBoxSide(const char* side, double v)
 {
     if (!std::isfinite(v) || !(v > 0))
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the root's viewBox has a %1 of %2; it must be a positive "
+                                                       "number")
+                                            .arg(QLatin1String(side), numberText(v)));
+}
+
+// The largest side the limit sentence names; past it no picture could be.
+constexpr double kLargestNamedSide = 1e15;
+
+// The root's "width" or "height" in pixels, rounded half away from zero; it
+// must give at least one pixel.
+double rootSide(SvgFileStruct& file, const SvgNodeData& root, const char* name, double reference)
+{
+    const double pixels = ResolveLength(file, GetAttribute(&root, name), reference, 0);
+    const double rounded = SvgNumbers::RoundHalfAway(pixels);
+    if (!std::isfinite(pixels) || !(rounded > 0))
+        throwFormatError("Read error!", QStringLiteral("the root's %1 comes to %2 pixels; a side takes at least one")
+                                            .arg(QLatin1String(name), numberText(pixels)));
+    return rounded;
 }
 
 } // namespace
@@ -56,64 +68,12 @@ void SvgFileStruct::Parse()
     StyleRules rules;
     root = BuildNode(svg, rules, 1);
     if (!root)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the root element makes no record"));
 
-    // Size and scale: a usable viewBox gives the size in user units, else
-    // the geometry's extent; "width" and "height" then give the pixels,
-    // the content scaled uniformly to fit ("meet"). The extent is measured
-    // only where it is used: the geometry pass reads every path's data once
-    // more, and a large drawing with a viewBox spent a fifth of its read
-    // there for nothing.
-    DRect vb;
-    const bool usableViewBox =
-        root->attributes.count("viewBox") && ParseViewBox(ValueText(GetAttribute(root.get(), "viewBox")), vb);
-    DRect box(0, 0, 0, 0);
-    if (!usableViewBox)
-        CollectBounds(root.get(), box);
-
-    double w = 0, h = 0;
-    bool viewBox = false;
-    if (usableViewBox) {
-        checkViewBoxSide(vb.width());
-        checkViewBoxSide(vb.height());
-        w = std::trunc(vb.width());
-        h = std::trunc(vb.height());
-        viewBox = true;
-    } else {
-        w = SvgNumbers::RoundHalfAway(box.width());
-        h = SvgNumbers::RoundHalfAway(box.height());
-    }
-    const auto axis = [&](const char* name, double& size, double& factor) {
-        factor = 1;
-        if (!root->attributes.count(name))
-            return false;
-        const double pixels = ResolveLength(*this, GetAttribute(root.get(), name), size, 0);
-        checkSide(pixels);
-        const double rounded = SvgNumbers::RoundHalfAway(pixels);
-        checkSide(rounded);
-        if (viewBox) {
-            factor = size / rounded;
-            if (std::isnan(factor))
-                throwFormatError("Read error!");
-        } else {
-            size = rounded;
-        }
-        return true;
-    };
-    double sx = 1, sy = 1;
-    const bool hasWidth = axis("width", w, sx);
-    const bool hasHeight = axis("height", h, sy);
-    const double offX = !viewBox && !hasWidth ? box.left : 0;
-    const double offY = !viewBox && !hasHeight ? box.top : 0;
-    if (!std::isfinite(offX) || !std::isfinite(offY))
-        throwFormatError("Read error!");
-    scale = std::min(1 / sx, 1 / sy);
-    root->transform = SvgMatrixProduct(SvgMatrixProduct(root->transform, DAffineTransform(scale, 0, 0, 0, scale, 0, 0, 0, 1)),
-                                       DAffineTransform(1, 0, 0, 0, 1, 0, -offX, -offY, 1));
-
+    const DocumentSize size = MeasureDocument();
     // The builders take percentages of the size in user units.
-    width = uint32_t(std::min(w, 4294967295.0));
-    height = uint32_t(std::min(h, 4294967295.0));
+    width = uint32_t(std::min(size.userWidth, 4294967295.0));
+    height = uint32_t(std::min(size.userHeight, 4294967295.0));
     // The outlines of definitions, filed by id for text on a path; then the
     // descriptions of the drawing.
     for (const auto& [id, definition] : defsById)
@@ -123,15 +83,97 @@ void SvgFileStruct::Parse()
         NoteDamage(QStringLiteral("the data of %1 more paths cannot be read to its end; each is drawn up to its "
                                   "first fault")
                        .arg(m_damagedPaths.size() - size_t(kMaxNamedPaths)));
+    width = uint32_t(size.pixelsWide);
+    height = uint32_t(size.pixelsHigh);
+}
 
-    const double pixelsWide = std::trunc(w * scale);
-    const double pixelsHigh = std::trunc(h * scale);
-    checkSide(pixelsWide);
-    checkSide(pixelsHigh);
-    if (!imageSizeAccepted(int64_t(pixelsWide), int64_t(pixelsHigh)))
-        throwFormatError("Read error!");
-    width = uint32_t(pixelsWide);
-    height = uint32_t(pixelsHigh);
+SvgFileStruct::DocumentSize SvgFileStruct::MeasureDocument()
+{
+    // Size and scale: a usable viewBox gives the size in user units, else
+    // the geometry's extent; "width" and "height" then give the pixels,
+    // the content scaled uniformly to fit ("meet"). The extent is measured
+    // only where it is used: the geometry pass reads every path's data once
+    // more, and a large drawing with a viewBox spent a fifth of its read
+    // there for nothing.
+    DRect vb;
+    const bool viewBox =
+        root->attributes.count("viewBox") && ParseViewBox(ValueText(GetAttribute(root.get(), "viewBox")), vb);
+    DRect box(0, 0, 0, 0);
+    if (!viewBox)
+        CollectBounds(root.get(), box);
+
+    DocumentSize size;
+    double& w = size.userWidth;
+    double& h = size.userHeight;
+    if (viewBox) {
+        checkViewBoxSide("width", vb.width());
+        checkViewBoxSide("height", vb.height());
+        w = std::trunc(vb.width());
+        h = std::trunc(vb.height());
+    } else {
+        w = SvgNumbers::RoundHalfAway(box.width());
+        h = SvgNumbers::RoundHalfAway(box.height());
+    }
+    // The pixels the root's "width" and "height" give; with a viewBox the
+    // factors that bring its size to them.
+    const bool hasWidth = root->attributes.count("width") != 0;
+    const bool hasHeight = root->attributes.count("height") != 0;
+    const double givenWidth = hasWidth ? rootSide(*this, *root, "width", w) : 0;
+    const double givenHeight = hasHeight ? rootSide(*this, *root, "height", h) : 0;
+    double sx = 1, sy = 1;
+    if (viewBox) {
+        sx = hasWidth ? w / givenWidth : 1;
+        sy = hasHeight ? h / givenHeight : 1;
+        if (std::isnan(sx) || std::isnan(sy))
+            throwFormatError("Read error!", QStringLiteral("the root's viewBox of %1 x %2 cannot be scaled to its "
+                                                           "width and height")
+                                                .arg(numberText(w), numberText(h)));
+    } else {
+        w = hasWidth ? givenWidth : w;
+        h = hasHeight ? givenHeight : h;
+    }
+    const double offX = !viewBox && !hasWidth ? box.left : 0;
+    const double offY = !viewBox && !hasHeight ? box.top : 0;
+    if (!std::isfinite(offX) || !std::isfinite(offY))
+        throwFormatError("Read error!", QStringLiteral("the drawing's extent starts at (%1, %2)")
+                                            .arg(numberText(offX), numberText(offY)));
+    scale = std::min(1 / sx, 1 / sy);
+
+    // The document is the content's size at that scale. Where that leaves
+    // less than a pixel on a side (a viewBox far wider than the given
+    // height allows, say), the side takes the given size, one pixel without
+    // one, and the content is centred on it, as SVG's default alignment
+    // places it.
+    size.pixelsWide = std::trunc(w * scale);
+    size.pixelsHigh = std::trunc(h * scale);
+    double shiftX = 0, shiftY = 0;
+    if (viewBox && std::isfinite(scale) && scale > 0) {
+        const auto widen = [](double& pixels, bool given, double side, double content, double& shift) {
+            if (pixels >= 1)
+                return;
+            pixels = given ? side : 1;
+            shift = (pixels - content) / 2;
+        };
+        widen(size.pixelsWide, hasWidth, givenWidth, w * scale, shiftX);
+        widen(size.pixelsHigh, hasHeight, givenHeight, h * scale, shiftY);
+    }
+    if (viewBox && !(w >= 1 && h >= 1))
+        throwFormatError("Read error!", QStringLiteral("the root's viewBox of %1 x %2 has less than one whole user "
+                                                       "unit on a side")
+                                            .arg(numberText(vb.width()), numberText(vb.height())));
+    if (!(size.pixelsWide >= 1) || !(size.pixelsHigh >= 1))
+        throwFormatError("Read error!", QStringLiteral("the document comes to %1 x %2 pixels, not a whole pixel on "
+                                                       "a side")
+                                            .arg(numberText(size.pixelsWide), numberText(size.pixelsHigh)));
+    if (!(size.pixelsWide <= kLargestNamedSide && size.pixelsHigh <= kLargestNamedSide))
+        throwFormatError("Read error!", QStringLiteral("the document comes to %1 x %2 pixels, past any picture")
+                                            .arg(numberText(size.pixelsWide), numberText(size.pixelsHigh)));
+    if (!imageSizeAccepted(int64_t(size.pixelsWide), int64_t(size.pixelsHigh)))
+        throw FileFormatError(imageLimitRefusal(int64_t(size.pixelsWide), int64_t(size.pixelsHigh)));
+    root->transform =
+        SvgMatrixProduct(SvgMatrixProduct(root->transform, DAffineTransform(scale, 0, 0, 0, scale, 0, 0, 0, 1)),
+                         DAffineTransform(1, 0, 0, 0, 1, 0, shiftX - offX, shiftY - offY, 1));
+    return size;
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -402,7 +402,10 @@ void ParsePathData(DataSource& source, const PathSink& sink)
         case 's': {
             if (!readNumbers(tokens, v, 4))
                 return;
-            const QPointF c1 = 2 * cur - ctrl, c2 = base + QPointF(v[0], v[1]);
+            // The first handle mirrors the last one of a cubic just before;
+            // after any other command it is the current point.
+            const bool afterCubic = previous == 'C' || previous == 'c' || previous == 'S' || previous == 's';
+            const QPointF c1 = afterCubic ? 2 * cur - ctrl : cur, c2 = base + QPointF(v[0], v[1]);
             const QPointF end = base + QPointF(v[2], v[3]);
             add('C', {c1, c2, end});
             cur = end;
@@ -425,7 +428,10 @@ void ParsePathData(DataSource& source, const PathSink& sink)
         case 't': {
             if (!readNumbers(tokens, v, 2))
                 return;
-            const QPointF c1 = 2 * cur - ctrl, end = base + QPointF(v[0], v[1]);
+            // The handle mirrors that of a quadratic just before; after any
+            // other command it is the current point.
+            const bool afterQuadratic = previous == 'Q' || previous == 'q' || previous == 'T' || previous == 't';
+            const QPointF c1 = afterQuadratic ? 2 * cur - ctrl : cur, end = base + QPointF(v[0], v[1]);
             add('Q', {c1, end});
             cur = end;
             ctrl = c1;

@@ -164,7 +164,8 @@ std::unique_ptr<DataSource> SvgFileStruct::OpenValue(const QVariant& value)
     }
     if (value.canConvert<QByteArray>())
         return std::make_unique<DataSourceMem>(value.toByteArray());
-    throwFormatError("Read error!");
+    throwFormatError("Read error!", QStringLiteral("a value of type %1 where text was expected")
+                                        .arg(QLatin1String(value.typeName() ? value.typeName() : "none")));
 }
 
 QByteArray ReferenceOf(SvgFileStruct& file, const XmlData& element)

@@ -15,7 +15,7 @@
 // the document (Parse). Character data made only of white space becomes a
 // text record only inside "text", "tspan", "textPath", "tref" and "a".
 //
-// Limits against crafted files, each a "Read error!": element trees deeper
+// Limits against crafted files, each a "Read error!" naming the limit: element trees deeper
 // than kMaxElementDepth (a "use" copy counts at the depth it lands), more
 // than kMaxCopiedRecords records made by "use" and "textPath" references
 // in one load, and reference chains longer than kMaxReferenceChain. A
@@ -127,11 +127,22 @@ public:
 
     // The parse step of a load: XML tree, encoding, the first "svg" element
     // built into the element tree (root), the geometry pass, then size,
-    // scale and the root's transform. Throws FileFormatError ("Unsupported
-    // encoding: %1", "Missing 'svg' section!", "Read error!" for a file
-    // whose size is not positive and finite or is beyond the library's
-    // image limits).
+    // scale and the root's transform (MeasureDocument). Throws
+    // FileFormatError ("Unsupported encoding: %1", "Missing 'svg' section!",
+    // "Read error! (...)" naming a size that is not positive and finite,
+    // the limit sentence for one beyond the library's image limits).
     void Parse();
+
+    // The document's size in user units (the builders' reference for
+    // percentages) and in pixels.
+    struct DocumentSize {
+        double userWidth = 0;
+        double userHeight = 0;
+        double pixelsWide = 0;
+        double pixelsHigh = 0;
+    };
+    // The size step of Parse: sets the scale and the root's transform.
+    DocumentSize MeasureDocument();
 
     // The bytes of a value: a file reference is read (references decoded
     // unless literal; empty when it cannot be read in full), anything else

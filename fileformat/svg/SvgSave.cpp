@@ -8,6 +8,7 @@
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesFillStroke.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsSVG.h"
@@ -364,6 +365,8 @@ void writeShapesLayer(SVG::Builder& builder, const SVGLayerStruct& record)
         node->SetAttribute("stroke-linejoin", QByteArray("round"));
     else if (s.stroke.joinStyle == 0x40)
         node->SetAttribute("stroke-linejoin", QByteArray("bevel"));
+    else if (s.stroke.joinStyle == ShapesStroke::kSvgMiterJoin && s.stroke.miterLimit != 4.0f)
+        node->SetAttribute("stroke-miterlimit", double(s.stroke.miterLimit));
     if (translated)
         AppendTranslate(*node, translation.x, translation.y);
 }

@@ -33,6 +33,7 @@ const std::map<QByteArray, QVariant>& PropertyDefaults()
             {"stroke-opacity", 1.0},
             {"stroke-linecap", 0},
             {"stroke-linejoin", 0},
+            {"stroke-miterlimit", 4.0},
             {"stop-color", black},
             {"stop-opacity", 1.0},
             {"style", QVariant()},

@@ -45,7 +45,7 @@ uint8_t SvgXmlReader::get()
 {
     uint8_t b = 0;
     if (!next(b))
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the XML ends at byte %1, inside a tag").arg(countText(pos())));
     return b;
 }
 
@@ -70,7 +70,10 @@ int64_t SvgXmlReader::skipPast(const char* marker, int markerLength)
     const char last = marker[markerLength - 1];
     for (;;) {
         if (m_index >= m_block.size() && !fill(pos()))
-            throwFormatError("Read error!");
+            throwFormatError("Read error!", QStringLiteral("the XML ends at byte %1 before the \"%2\" that closes "
+                                                           "what begins at byte %3")
+                                                .arg(countText(pos()), QLatin1String(marker, markerLength),
+                                                     countText(start)));
         const char* data = m_block.constData();
         const void* hit = memchr(data + m_index, last, size_t(m_block.size() - m_index));
         if (!hit) {
@@ -205,7 +208,9 @@ XmlData::ptr SvgXmlReader::ReadXmlItem(int depth)
     switch (ClassifyXmlItem()) {
     case Element:
         if (depth > kMaxXmlDepth)
-            throwFormatError("Read error!");
+            throwFormatError("Read error!", QStringLiteral("the XML element at byte %1 is nested deeper than %2 levels")
+                                                .arg(countText(pos() - 1))
+                                                .arg(kMaxXmlDepth));
         return ReadElement(depth);
     case XmlDecl:
         return ReadXmlDecl();

@@ -18,9 +18,11 @@ bool FileFormatTGA::Probe(QIODevice* device)
 {
     if (!openForProbe(device, m_error))
         return false;
-    if (!device->seek(0) || !TgaFileStruct::AcceptHeader(device->peek(18), device->size())) {
+    const QString fault =
+        device->seek(0) ? TgaFileStruct::HeaderFault(device->peek(18), device->size()) : QStringLiteral("no data");
+    if (!fault.isEmpty()) {
         device->seek(0);
-        m_error = formatText("Bad File Format");
+        m_error = textWithCause("Bad File Format", fault);
         return false;
     }
     return true;

@@ -19,7 +19,7 @@ public:
     int ReservedA() override { return 0; }
     const char* Extension() override { return "tga"; }
     const char* FilterText() override { return "Truevision Graphics Adapter (*.tga)"; }
-    // True only for a header AcceptHeader takes; the device is left at 0.
+    // True only for a header HeaderFault takes; the device is left at 0.
     bool Probe(QIODevice* device) override;
     int Capabilities() override { return eFeature::Load | eFeature::Save | eFeature::Alpha; }
     unsigned MaxDimension() override { return 64535u; }

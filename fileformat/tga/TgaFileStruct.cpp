@@ -39,40 +39,55 @@ bool isColorMapped(uint8_t type) { return type == 1 || type == 9; }
 
 } // namespace
 
-bool TgaFileStruct::AcceptHeader(const QByteArray& header, int64_t fileSize)
+QString TgaFileStruct::HeaderFault(const QByteArray& header, int64_t fileSize)
 {
     if (header.size() < 18 || fileSize < 18)
-        return false;
+        return QStringLiteral("the file of %1 bytes is shorter than the 18-byte header").arg(countText(fileSize));
     auto u8 = [&](int at) { return unsigned(uint8_t(header[at])); };
     auto u16 = [&](int at) { return u8(at) | (u8(at + 1) << 8); };
     const unsigned idLength = u8(0), mapType = u8(1), type = u8(2);
     const unsigned mapLength = u16(5), entrySize = u8(7);
     const unsigned width = u16(12), height = u16(14), depth = u8(16);
     if (mapType > 1)
-        return false;
+        return QStringLiteral("the colour-map type %1 at byte 1 is neither 0 nor 1").arg(mapType);
     const bool entryOk = entrySize == 15 || entrySize == 16 || entrySize == 24 || entrySize == 32;
+    const auto depthFault = [&](const char* depths) {
+        return QStringLiteral("a pixel depth of %1 bits (byte 16) in an image of type %2, which takes %3")
+            .arg(depth)
+            .arg(type)
+            .arg(QLatin1String(depths));
+    };
     switch (type) {
     case 1: case 9:
-        if (mapType != 1 || mapLength == 0 || !entryOk || depth != 8)
-            return false;
+        if (mapType != 1 || mapLength == 0)
+            return QStringLiteral("a colour-mapped image (type %1) without a colour map").arg(type);
+        if (depth != 8)
+            return depthFault("8");
         break;
     case 2: case 10:
         if (depth != 15 && depth != 16 && depth != 24 && depth != 32)
-            return false;
+            return depthFault("15, 16, 24 or 32");
         break;
     case 3: case 11:
         if (depth != 8 && depth != 16)
-            return false;
+            return depthFault("8 or 16");
         break;
     default:
-        return false;
+        return QStringLiteral("the image type %1 at byte 2 is none of 1, 2, 3, 9, 10 and 11").arg(type);
     }
     if (mapType == 1 && mapLength != 0 && !entryOk)
-        return false;
-    if (!imageSizeAccepted(width, height))
-        return false;
+        return QStringLiteral("colour-map entries of %1 bits (byte 7); the format has 15, 16, 24 and 32")
+            .arg(entrySize);
+    if (width == 0 || height == 0)
+        return QStringLiteral("a size of %1 x %2 pixels").arg(width).arg(height);
     const int64_t mapBytes = mapType == 1 ? int64_t(mapLength) * ((entrySize + 7) / 8) : 0;
-    return fileSize >= 18 + int64_t(idLength) + mapBytes + 1;
+    const int64_t pixelsAt = 18 + int64_t(idLength) + mapBytes;
+    if (fileSize < pixelsAt + 1)
+        return QStringLiteral("the header, an image ID of %1 bytes and a colour map of %2 bytes leave no pixel "
+                              "data in the file's %3 bytes")
+            .arg(idLength)
+            .arg(countText(mapBytes), countText(fileSize));
+    return QString();
 }
 
 void TgaFileStruct::ReadHeader()
@@ -109,7 +124,10 @@ void TgaFileStruct::ReadColorMap()
         return;
     }
     if (skip > Size() - Pos())
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the colour map of %1 entries at byte %2 ends past the file's "
+                                                       "%3 bytes")
+                                            .arg(m_colorMapLength)
+                                            .arg(countText(Pos()), countText(Size())));
     m_colorMap.assign(m_colorMapLength, 0);
     switch (m_colorMapEntrySize) {
     case 15: case 16:
@@ -167,7 +185,7 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
     const int64_t width = m_width;
     const int64_t height = m_height;
     if (!imageSizeAccepted(width, height))
-        throwFormatError("Bad File Format");
+        throw FileFormatError(imageLimitRefusal(width, height));
 
     enum class Case { Mapped, Rgb24, Rgb32, Rgb16, Gray8, Gray16 };
     Case rowCase;
@@ -191,10 +209,17 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
     const int64_t minimum = m_runLength ? ((height - 1) * width + 127) / 128 * (1 + pixelBytes)
                                         : (height - 1) * rowBytes;
     if (present < minimum + 1)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the %1 x %2 pixels need at least %3 bytes of %4 pixel data "
+                                                       "from byte %5; the file holds %6 there")
+                                            .arg(width)
+                                            .arg(height)
+                                            .arg(countText(minimum + 1),
+                                                 QLatin1String(m_runLength ? "run-length" : "raw"),
+                                                 countText(m_imageDataPos), countText(std::max<int64_t>(present, 0))));
 
     if (!Seek(m_imageDataPos))
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("the pixel data at byte %1 cannot be reached")
+                                            .arg(countText(m_imageDataPos)));
     if (m_runLength)
         SetCodec(std::make_shared<Codecs::TgaRleCodec>(this, rowCase == Case::Mapped ? 8 : m_pixelDepth));
     else
@@ -277,7 +302,10 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
         }
         if (got < want) {
             if (r + 1 < height)
-                throwFormatError("Read error!");
+                throwFormatError("Read error!", QStringLiteral("the pixel data end at byte %1, inside row %2 of %3")
+                                                    .arg(countText(Pos()))
+                                                    .arg(r + 1)
+                                                    .arg(height));
             // The last row keeps what was delivered; the rest reads as zero.
             const int64_t have = std::max<int64_t>(got, 0);
             if (words)
@@ -300,8 +328,13 @@ void TgaFileStruct::readRows(PixelPlane* full, PixelPlane& reduced, unsigned fac
         switch (rowCase) {
         case Case::Mapped:
             for (int64_t x = 0; x < width; ++x) {
-                const uint8_t index = bytes[size_t(x)];
-                const uint32_t entry = index < m_colorMap.size() ? m_colorMap[index] : 0;
+                // The map holds the entries from its first index on; the
+                // indexes before it have no colour stored and read as opaque
+                // black, as other readers take them.
+                const int64_t index = int64_t(bytes[size_t(x)]) - int64_t(m_colorMapFirst);
+                const uint32_t entry = index < 0                            ? packEntry(0, 0, 0, 255)
+                                       : index < int64_t(m_colorMap.size()) ? m_colorMap[size_t(index)]
+                                                                            : 0;
                 std::memcpy(out + 4 * x, &entry, 4);
             }
             break;

@@ -11,13 +11,15 @@
 // mirrored when its bit 4 is set. Alpha comes from 32-bit pixels, 16-bit
 // gray and 32-bit map entries; every other case loads opaque.
 //
-// Edge rules: AcceptHeader refuses what is not a TGA header (image type,
-// map type, depth, map entry size, size, and a file too short for header,
-// ID and map). Before the plane is made the pixel data must be able to
+// Edge rules: HeaderFault refuses what is not a TGA header (image type,
+// map type, depth, map entry size, a side of 0, and a file too short for
+// header, ID and map); a size past the picture limits is refused by the
+// read, in the limit's words. Before the plane is made the pixel data must be able to
 // hold all rows but the last (raw: their bytes; run-length: one packet per
-// 128 of their pixels, as packets may cross row ends). A short row throws "Read error!" unless it is
-// the last one, whose missing pixels are zero and logged with the file's
-// name. Indices past the colour map give transparent black.
+// 128 of their pixels, as packets may cross row ends). A short row throws "Read error!" (naming the
+// row) unless it is the last one, whose missing pixels are zero and logged
+// with the file's name. The colour map starts at its first-entry index:
+// indices before it give opaque black, indices past it transparent black.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "fileformat/core/BaseReadWrite.h"
@@ -37,8 +39,9 @@ class TgaFileStruct : public BaseReadWrite {
 public:
     explicit TgaFileStruct(QIODevice* device) : BaseReadWrite(device, kLittleEndian) {}
 
-    // Whether the first 18 bytes and the file length describe a TGA file.
-    static bool AcceptHeader(const QByteArray& header, int64_t fileSize);
+    // Empty when the first 18 bytes and the file length describe a TGA
+    // file, else what does not ("the image type 4 at byte 2 is none of ...").
+    static QString HeaderFault(const QByteArray& header, int64_t fileSize);
 
     void ReadHeader();
     void ReadColorMap();

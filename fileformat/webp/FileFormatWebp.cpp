@@ -66,33 +66,55 @@ public:
     bool Open(QIODevice* device)
     {
         if (!webpOpen(device))
-            return false;
+            return fault(QStringLiteral("the file cannot be opened"));
         device->seek(0);
         m_bytes = device->readAll();
         webpStep(m_progress);
         WebPData data{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
         m_mux = WebPMuxCreate(&data, 1);
         webpStep(m_progress);
-        return m_mux != nullptr;
+        if (!m_mux)
+            return fault(QStringLiteral("the RIFF container of %1 bytes does not parse: a chunk's size or order is "
+                                        "not WebP's")
+                             .arg(countText(m_bytes.size())));
+        return true;
     }
     // The first frame's bitstream; false without one.
     bool FetchFrame()
     {
         m_frameFound = m_mux && WebPMuxGetFrame(m_mux, 1, &m_frame) == WEBP_MUX_OK;
         webpStep(m_progress);
-        return m_frameFound;
+        return m_frameFound || fault(QStringLiteral("the container holds no image frame"));
     }
     // The features of the first frame; sizes above the area cap fail.
     bool ReadFeatures()
     {
         webpStep(m_progress);
-        if (!m_frameFound ||
-            WebPGetFeatures(m_frame.bitstream.bytes, m_frame.bitstream.size, &m_config.input) != VP8_STATUS_OK)
+        if (!m_frameFound)
             return false;
+        const VP8StatusCode status =
+            WebPGetFeatures(m_frame.bitstream.bytes, m_frame.bitstream.size, &m_config.input);
+        if (status != VP8_STATUS_OK)
+            return fault(QStringLiteral("the first frame's header (%1 bytes) does not read: %2")
+                             .arg(countText(int64_t(m_frame.bitstream.size)), statusText(status)));
         webpStep(m_progress);
         const int64_t w = m_config.input.width;
         const int64_t h = m_config.input.height;
-        return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+        if (w < 1 || h < 1)
+            return fault(QStringLiteral("the first frame's size is %1 x %2 pixels").arg(w).arg(h));
+        if (!imageSizeAccepted(w, h)) {
+            m_refusal = imageLimitRefusal(w, h);
+            return false;
+        }
+        return true;
+    }
+    // Why the last step failed, in words: "Bad File Format (...)", or the
+    // limit sentence for a frame past the picture limits.
+    QString Refusal() const
+    {
+        if (!m_refusal.isEmpty())
+            return m_refusal;
+        return m_fault.isEmpty() ? formatText("Bad File Format") : textWithCause("Bad File Format", m_fault);
     }
     // Decodes the frame whole, or, with a positive maxSide below its longer
     // side, scaled by the decoder to fit maxSide (only the scaled picture is
@@ -128,7 +150,7 @@ public:
         webpStep(m_progress);
         WebPIDecoder* decoder = WebPIDecode(nullptr, 0, &m_config);
         if (!decoder)
-            return false;
+            return fault(QStringLiteral("the decoder does not start"));
         m_decoded = true;
         const ISize size(m_config.input.width, m_config.input.height);
         DataStorage::PixelPlane made(DataStorage::rgba8Format, size);
@@ -159,7 +181,12 @@ public:
         WebPIDelete(decoder);
         webpStep(m_progress);
         if (status != VP8_STATUS_OK || moved != size.h)
-            return false;
+            return fault(QStringLiteral("the first frame's data (%1 bytes) decode to row %2 of %3: %4")
+                             .arg(countText(int64_t(total)))
+                             .arg(moved)
+                             .arg(size.h)
+                             .arg(status == VP8_STATUS_OK ? QStringLiteral("the rest is missing")
+                                                          : statusText(status)));
         if (!HasAlpha())
             made.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRectMax(made.rect());
         plane.swap(made);
@@ -203,7 +230,26 @@ public:
     }
 
 private:
+    bool fault(const QString& text)
+    {
+        m_fault = text;
+        return false;
+    }
+    static QString statusText(VP8StatusCode status)
+    {
+        switch (status) {
+        case VP8_STATUS_OUT_OF_MEMORY: return QStringLiteral("out of memory");
+        case VP8_STATUS_INVALID_PARAM: return QStringLiteral("an invalid parameter");
+        case VP8_STATUS_BITSTREAM_ERROR: return QStringLiteral("a bitstream error");
+        case VP8_STATUS_UNSUPPORTED_FEATURE: return QStringLiteral("a feature the decoder does not have");
+        case VP8_STATUS_NOT_ENOUGH_DATA: return QStringLiteral("the data end early");
+        default: return QStringLiteral("decoder status %1").arg(int(status));
+        }
+    }
+
     DataStorage::ProgressData* m_progress;
+    QString m_fault;
+    QString m_refusal;
     QByteArray m_bytes;
     WebPMux* m_mux = nullptr;
     WebPMuxFrameInfo m_frame{};
@@ -398,7 +444,8 @@ bool FileFormatWebp::Probe(QIODevice* device)
         device->seek(0);
         return true;
     }
-    m_error = formatText("Bad File Format");
+    m_error = textWithCause("Bad File Format", QStringLiteral("the file does not start with \"RIFF\" and \"WEBP\" "
+                                                              "at bytes 0 and 8"));
     return false;
 }
 
@@ -408,7 +455,7 @@ bool FileFormatWebp::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
         return false;
     WebpFirstFrame frame(nullptr);
     if (!frame.Open(device)) {
-        m_error = formatText("Bad File Format");
+        m_error = frame.Refusal();
         return false;
     }
     webpLoadMuxMetaInfo(frame, metadata);
@@ -426,7 +473,7 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         WebpFirstFrame frame(progress);
         DataStorage::PixelPlane decoded;
         if (!frame.Open(device) || !frame.FetchFrame() || !frame.ReadFeatures() || !frame.DecodePlane(decoded)) {
-            m_error = formatText("Bad File Format");
+            m_error = frame.Refusal();
             return false;
         }
         webpStep(progress);

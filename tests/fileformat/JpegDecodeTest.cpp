@@ -8,6 +8,7 @@
 #include "fileformat/jpeg/JpegFileStruct.h"
 
 #include "cmm/manager/ManagerProfile.h"
+#include "datastorage/core/ImageLimits.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/LogCapture.h"
@@ -211,7 +212,8 @@ TEST(JpegRead, ForeignDataAndOversizedHeaders)
     cProfile::ptr_t profile;
     QFile gif(J::fixturePath("not-a-jpeg.jpg"));
     EXPECT_FALSE(format.Probe(&gif));
-    EXPECT_EQ(format.m_error, "Bad File Format");
+    // libjpeg's words name the first two bytes, "GI".
+    EXPECT_EQ(format.m_error, "Bad File Format (Not a JPEG file: starts with 0x47 0x49)");
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(format.LoadPlane(&gif, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_TRUE(format.GetThumbnailSizes(&gif).isEmpty());
@@ -232,8 +234,9 @@ TEST(JpegRead, ForeignDataAndOversizedHeaders)
         buffer.setData(bytes);
         const bool loaded = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
         if (int64_t(w) * h > (int64_t(1) << 30)) {
+            // Told in the limit's words, as every reader tells it.
             EXPECT_FALSE(loaded) << w << "x" << h;
-            EXPECT_EQ(format.m_error, "Damaged file!");
+            EXPECT_EQ(format.m_error, Pelor::DataStorage::imageLimitText(w, h, QStringLiteral("the program opens")));
         } else {
             // A legal size whose data is missing loads with the library's fill.
             EXPECT_TRUE(loaded) << format.m_error.toStdString();

@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QStringList>
 
@@ -185,11 +186,59 @@ TEST_P(PngBroken, FailsWithItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(Files, PngBroken,
                          testing::Values(BrokenCase{"cut-file", "Missing 'IEND' chunk!"},
-                                         // The rows that the data does not hold are not made up.
-                                         BrokenCase{"short-data", "Read error!"},
-                                         BrokenCase{"crc-idat", "CRC error!"}, BrokenCase{"crc-ihdr", "CRC error!"},
+                                         // The rows that the data does not hold are not made up:
+                                         // 13 x 11 RGB pixels, and the data inflate to 220 bytes,
+                                         // five and a half scanlines of 40 (zlib's reading).
+                                         BrokenCase{"short-data", "Read error! (the image data end before scanline "
+                                                                  "6 (40 bytes with its filter type) is complete)"},
+                                         // The stored and computed CRCs as Python's zlib.crc32 gives them.
+                                         BrokenCase{"crc-idat", "CRC error! (the CRC of IDAT chunk 3 at byte 223 is "
+                                                                "0x955F5C79; its data give 0x8329958D)"},
+                                         BrokenCase{"crc-ihdr", "CRC error! (the IHDR chunk's CRC at byte 29 is "
+                                                                "0xD4D09036; its data give 0x2BD09036)"},
                                          // Refused before a plane or row is allocated.
                                          BrokenCase{"huge-header", "The image of 100,000 \u00d7 100,000" PAST_THE_LIMITS}));
+
+// The shared fault files with a scanline whose filter type is past 4 (PNG
+// has 0 to 4): refused naming the scanline and the type, as libpng refuses
+// them ("bad adaptive filter value") and Pillow does; they read with exit 0
+// as unfiltered rows. The first such scanline, by Python's zlib, is 14 of
+// png_filter_type_255.png (41 x 29 RGB) and 22 of png_filter_type_5.png
+// (41 x 29, 1-bit grey).
+TEST(PngRead, FilterTypesPastFourAreRefusedAsLibpngRefusesThem)
+{
+    Pelor::Test::coreApplication();
+    const std::pair<const char*, const char*> cases[] = {
+        {"png_filter_type_255.png",
+         "Damaged file! (scanline 14 of the image data has the filter type 255; PNG has 0 to 4)"},
+        {"png_filter_type_5.png", "Damaged file! (scanline 22 of the image data has the filter type 5; PNG has 0 to 4)"},
+    };
+    for (const auto& [name, refusal] : cases) {
+        SCOPED_TRACE(name);
+        const QString path =
+            QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
+        for (const bool withPreview : {false, true}) {
+            QFile file(path);
+            FileFormatPNG format;
+            PixelPlane plane;
+            cProfile::ptr_t profile;
+            QImage preview;
+            Pelor::Document::MetaData::ptr noMetadata;
+            EXPECT_FALSE(
+                format.LoadPlane(&file, plane, profile, noMetadata, withPreview ? &preview : nullptr, nullptr));
+            EXPECT_EQ(format.m_error.toStdString(), refusal);
+        }
+        // Pillow refuses them too.
+        QProcess pillow;
+        pillow.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).load()"), path});
+        ASSERT_TRUE(pillow.waitForFinished(30000));
+        if (pillow.readAllStandardError().contains("No module named"))
+            GTEST_SKIP() << "Pillow (python3-pil) is needed";
+        EXPECT_NE(pillow.exitCode(), 0);
+    }
+}
 
 TEST(PngRead, CgbiFileLoadsAsRedGreenBlueAlpha)
 {
@@ -242,7 +291,9 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreRefused)
         cProfile::ptr_t profile;
         Pelor::Document::MetaData::ptr noMetadata;
         EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
-        EXPECT_EQ(format.m_error.toStdString(), "Invalid palette index!");
+        // Its first row holds 0, 5, 10, ... (Pillow's reading).
+        EXPECT_EQ(format.m_error.toStdString(), "Invalid palette index! (index 5 in scanline 1, in a palette of 4 "
+                                                "entries)");
     }
     // 8 x 8 pixels of 8-bit indexes 0..200, filter 0.
     constexpr int kSide = 8;
@@ -263,10 +314,14 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreRefused)
         return Png::chunk("PLTE", bytes);
     };
     EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows)), "Missing 'PLTE' chunk!");
-    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, palette(1))), "Invalid palette index!");
-    // One entry short of the largest index.
-    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, palette(top))), "Invalid palette index!");
-    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, Png::chunk("PLTE", {}))), "Invalid palette size!");
+    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, palette(1))),
+              "Invalid palette index! (index 25 in scanline 1, in a palette of 1 entries)");
+    // One entry short of the largest index, 199 = 6 x 25 + 7 x 7 in row 8.
+    ASSERT_EQ(top, 199);
+    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, palette(top))),
+              "Invalid palette index! (index 199 in scanline 8, in a palette of 199 entries)");
+    EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, Png::chunk("PLTE", {}))),
+              "Invalid palette size! (the PLTE chunk holds no whole entry)");
     {
         // The thumbnail path reads the same rows.
         QBuffer buffer;
@@ -274,7 +329,8 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreRefused)
         FileFormatPNG format;
         QImage image;
         EXPECT_FALSE(format.LoadThumbnail(&buffer, image, 4, nullptr));
-        EXPECT_EQ(format.m_error.toStdString(), "Invalid palette index!");
+        EXPECT_EQ(format.m_error.toStdString(), "Invalid palette index! (index 25 in scanline 1, in a palette of 1 "
+                                                "entries)");
     }
     QBuffer buffer;
     buffer.setData(Png::file(kSide, kSide, 8, 3, rows, palette(top + 1)));
@@ -296,12 +352,13 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreRefused)
         }
 }
 
-// Image data that go on past the rows the header describes (RGB rows under
-// a header that says grey and alpha: tests/data/faults/
-// png_ihdr_colortype_4_on_rgb_data.png, which libpng and ImageMagick
-// refuse) load as the header says, with the damage told (the converter
-// exits with 3), in the full load and in the load with a preview; data that
-// end with the rows load without damage.
+// Image data that go on past the rows the header describes load as the
+// header says, with the damage told (the converter exits with 3), in the
+// full load and in the load with a preview; data that end with the rows
+// load without damage. RGB rows under a header that says grey and alpha
+// (tests/data/faults/png_ihdr_colortype_4_on_rgb_data.png, which libpng and
+// ImageMagick refuse) put a sample where the second scanline's filter type
+// is read: a type past 4 is refused in words, as libpng refuses it.
 TEST(PngRead, ImageDataPastTheHeadersRowsAreToldAsDamage)
 {
     Pelor::Test::coreApplication();
@@ -329,9 +386,14 @@ TEST(PngRead, ImageDataPastTheHeadersRowsAreToldAsDamage)
         const char* what;
         QByteArray bytes;
         bool damaged;
+        const char* refusal = "";
     } cases[] = {
-        {"the fault's file", fault, true},
-        {"8 x 4 RGB rows under grey and alpha", Png::file(8, 4, 8, 4, rgbRows(8, 4)), true},
+        {"the fault's file", fault, false,
+         "Damaged file! (scanline 2 of the image data has the filter type 255; PNG has 0 to 4)"},
+        // The 17th byte of the RGB rows, 16, falls where the second
+        // grey-and-alpha scanline's type is read.
+        {"8 x 4 RGB rows under grey and alpha", Png::file(8, 4, 8, 4, rgbRows(8, 4)), false,
+         "Damaged file! (scanline 2 of the image data has the filter type 16; PNG has 0 to 4)"},
         {"8 x 4 RGB rows one row longer", Png::file(8, 3, 8, 2, rgbRows(8, 4)), true},
         {"8 x 4 RGB rows", Png::file(8, 4, 8, 2, rgbRows(8, 4)), false},
     };
@@ -339,7 +401,7 @@ TEST(PngRead, ImageDataPastTheHeadersRowsAreToldAsDamage)
         for (const bool withPreview : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (withPreview ? ", with a preview" : ""));
             QStringList warnings;
-            EXPECT_EQ(load(c.bytes, withPreview, &warnings).toStdString(), "");
+            EXPECT_EQ(load(c.bytes, withPreview, &warnings).toStdString(), c.refusal);
             EXPECT_EQ(warnings.size(), c.damaged ? 1 : 0) << warnings.join(QLatin1Char('\n')).toStdString();
         }
     }
@@ -370,12 +432,19 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, PngHeader,
     testing::Values(HeaderCase{2, 2, 8, 2, 0, 0, 0, ""}, HeaderCase{0, 2, 8, 2, 0, 0, 0, "Image width is zero!"},
                     HeaderCase{2, 0, 8, 2, 0, 0, 0, "Image height is zero!"},
-                    HeaderCase{2, 2, 3, 2, 0, 0, 0, "Invalid bit depth!"},
-                    HeaderCase{2, 2, 8, 5, 0, 0, 0, "Invalid color type!"},
-                    HeaderCase{2, 2, 8, 7, 0, 0, 0, "Invalid color type!"},
-                    HeaderCase{2, 2, 8, 2, 1, 0, 0, "Unknown compression method!"},
-                    HeaderCase{2, 2, 8, 2, 0, 1, 0, "Unknown filter method!"},
-                    HeaderCase{2, 2, 8, 2, 0, 0, 2, "Unknown interlace method!"},
+                    // Each names the field's value and the values PNG has.
+                    HeaderCase{2, 2, 3, 2, 0, 0, 0,
+                               "Invalid bit depth! (the header's bit depth is 3; PNG has 1, 2, 4, 8 and 16)"},
+                    HeaderCase{2, 2, 8, 5, 0, 0, 0,
+                               "Invalid color type! (the header's colour type is 5; PNG has 0, 2, 3, 4 and 6)"},
+                    HeaderCase{2, 2, 8, 7, 0, 0, 0,
+                               "Invalid color type! (the header's colour type is 7; PNG has 0, 2, 3, 4 and 6)"},
+                    HeaderCase{2, 2, 8, 2, 1, 0, 0,
+                               "Unknown compression method! (the header's compression method is 1; PNG has 0)"},
+                    HeaderCase{2, 2, 8, 2, 0, 1, 0,
+                               "Unknown filter method! (the header's filter method is 1; PNG has 0)"},
+                    HeaderCase{2, 2, 8, 2, 0, 0, 2,
+                               "Unknown interlace method! (the header's interlace method is 2; PNG has 0 and 1)"},
                     // The first failing field decides.
                     HeaderCase{0, 0, 3, 9, 1, 1, 2, "Image width is zero!"},
                     // Past the image limits: refused in words.
@@ -385,14 +454,21 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{40000, 40000, 8, 2, 0, 0, 0, "The image of 40,000 \u00d7 40,000" PAST_THE_LIMITS},
                     // At the limits the size passes; the data of 2 x 2
                     // pixels cannot hold the rows: the damaged file's error.
-                    HeaderCase{300000, 1, 8, 0, 0, 0, 0, "Damaged file!"},
-                    HeaderCase{32768, 32768, 1, 0, 0, 0, 0, "Damaged file!"},
+                    // The 2 x 2 RGB rows deflate to 17 bytes.
+                    HeaderCase{300000, 1, 8, 0, 0, 0, 0,
+                               "Damaged file! (17 bytes of image data cannot hold 300,000 x 1 pixels of 8 bits a "
+                               "pixel, 300,000 bytes: deflate shrinks data at most 1,032 times)"},
+                    HeaderCase{32768, 32768, 1, 0, 0, 0, 0,
+                               "Damaged file! (17 bytes of image data cannot hold 32,768 x 32,768 pixels of 1 bits a "
+                               "pixel, 134,217,728 bytes: deflate shrinks data at most 1,032 times)"},
                     // Below the area cap, but a few bytes cannot hold 1.6 GB
                     // of pixels: refused before the planes are made.
-                    HeaderCase{20000, 20000, 8, 6, 0, 0, 0, "Damaged file!"},
+                    HeaderCase{20000, 20000, 8, 6, 0, 0, 0,
+                               "Damaged file! (17 bytes of image data cannot hold 20,000 x 20,000 pixels of 32 bits "
+                               "a pixel, 1,600,000,000 bytes: deflate shrinks data at most 1,032 times)"},
                     // Passes the header, refused by the pixel reader: a
                     // 16-bit palette index has no palette entry to name.
-                    HeaderCase{2, 2, 16, 3, 0, 0, 0, "Invalid bit depth!"}));
+                    HeaderCase{2, 2, 16, 3, 0, 0, 0, "Invalid bit depth! (16 bits with colour type 3 (a palette))"}));
 
 TEST(PngRead, ChunkLayerFaults)
 {
@@ -402,16 +478,21 @@ TEST(PngRead, ChunkLayerFaults)
     const QByteArray head = Png::signature() + Png::ihdr(2, 2, 8, 2);
     EXPECT_EQ(loadError(head + Png::chunk("IEND", {})), "Missing 'IDAT' chunk!");
     EXPECT_EQ(loadError(head + idat), "Missing 'IEND' chunk!");
-    EXPECT_EQ(loadError(Png::signature() + idat + Png::chunk("IEND", {})), "Read error!");
+    const QByteArray noHeader = Png::signature() + idat + Png::chunk("IEND", {});
+    EXPECT_EQ(loadError(noHeader), QStringLiteral("Read error! (the file ends at byte %1 before an IHDR chunk)")
+                                       .arg(noHeader.size()));
     EXPECT_EQ(loadError(head + Png::chunk("PLTE", QByteArray(769, '\0')) + idat + Png::chunk("IEND", {})),
-              "Invalid palette size!");
-    EXPECT_EQ(loadError(head + Png::chunk("PLTE", QByteArray(7, '\0')) + idat + Png::chunk("IEND", {})),
-              "CRC error!");
+              "Invalid palette size! (the PLTE chunk holds 769 bytes; at most 768 (256 entries))");
+    // Two whole entries are read; the CRC is looked for after them, at
+    // 8 + 25 + 8 + 6.
+    EXPECT_TRUE(loadError(head + Png::chunk("PLTE", QByteArray(7, '\0')) + idat + Png::chunk("IEND", {}))
+                    .startsWith("CRC error! (the PLTE chunk's CRC at byte 47 is "));
     // An iCCP name that never ends, and one whose chunk is shorter than it.
     EXPECT_EQ(loadError(head + Png::chunk("iCCP", QByteArray(100, 'a')) + idat + Png::chunk("IEND", {})),
-              "Damaged file!");
+              "Damaged file! (the iCCP chunk's profile name has no ending zero byte in the first 80 of its 100 "
+              "bytes)");
     EXPECT_EQ(loadError(head + Png::chunk("iCCP", QByteArray("ab")) + idat + Png::chunk("IEND", {})),
-              "Damaged file!");
+              "Damaged file! (the iCCP chunk's profile name has no ending zero byte in the first 2 of its 2 bytes)");
     // Unknown chunks before IHDR are skipped; a second IHDR is not used.
     EXPECT_EQ(loadError(Png::signature() + Png::chunk("zzZz", "junk") + Png::ihdr(2, 2, 8, 2) +
                         Png::ihdr(0, 0, 3, 9) + idat + Png::chunk("IEND", {})),
@@ -500,7 +581,7 @@ TEST(PngRead, ProbeAndProfiles)
     cProfile::ptr_t profile;
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr));
-    EXPECT_EQ(format.m_error, "Bad File Format");
+    EXPECT_EQ(format.m_error, "Bad File Format (the file does not start with PNG's 8-byte signature)");
 
     // iCCP: the embedded profile comes back (gray and RGB).
     for (const char* name : {"iccp-t0-d8", "iccp-t2-d8"}) {

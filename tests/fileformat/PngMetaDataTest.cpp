@@ -127,7 +127,7 @@ TEST(PngMetaData, NullMetadataAndOtherFiles)
     QBuffer other(&jpeg);
     MetaData::ptr md(new MetaData);
     EXPECT_FALSE(format.LoadMetaInfo(&other, md));
-    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format"));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the file does not start with PNG's 8-byte signature)"));
     EXPECT_FALSE(md->HasSection("/STD"));
     // A truncated file fails without half-written sections being promised.
     QByteArray cut = bytes.left(20);

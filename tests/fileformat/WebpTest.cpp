@@ -132,7 +132,7 @@ TEST(WebpRead, ForeignAndDamagedFiles)
     QFile riff(J::fixturePath("riff-not-webp.webp"));
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(format.LoadPlane(&riff, plane, profile, noMetadata, nullptr, nullptr));
-    EXPECT_EQ(format.m_error, "Bad File Format");
+    EXPECT_EQ(format.m_error, "Bad File Format (the file does not start with \"RIFF\" and \"WEBP\" at bytes 0 and 8)");
     EXPECT_TRUE(format.GetThumbnailSizes(&riff).isEmpty());
     EXPECT_FALSE(format.Probe(nullptr));
 
@@ -143,6 +143,8 @@ TEST(WebpRead, ForeignAndDamagedFiles)
         QBuffer buffer;
         buffer.setData(whole.left(length));
         EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr)) << length;
+        // The refusal names what does not read.
+        EXPECT_TRUE(format.m_error.startsWith(QLatin1String("Bad File Format ("))) << format.m_error.toStdString();
         const QList<ISize> sizes = format.GetThumbnailSizes(&buffer);
         ASSERT_EQ(sizes.size(), 1) << length;
     }

@@ -274,10 +274,12 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
     // The faults' files: "LUT_3D_SIZE 0" alone, a thousand comment lines,
     // a ".3dl" whose shaper line falls from 1023 to 7 over a 9-point
     // identity grid of 12 bits, "LUT_3D_SIZE 2" and one line of 3,000,000
-    // values 0.5 (read in pieces of 2,047 bytes, each of hundreds of
-    // values; it read as a table of 0.5), a ".3dl" of its shaper line alone
-    // (it read as the identity), and a table of size 2 with 100,000 rows
-    // after its 8.
+    // values 0.5 (it read as a table of 0.5), a ".3dl" of its shaper line
+    // alone (it read as the identity), a table of size 2 with 100,000 rows
+    // after its 8, a ".3dl" whose shaper line is one value throughout (it
+    // read as a table giving 0.5006 for every input) and a ".cube" whose
+    // TITLE line is 5 MB long (refused at line 2, as a data line before the
+    // sizes).
     QByteArray comments, falling = "1023 896 769 642 515 388 261 134 7\n";
     for (int i = 0; i < 1000; ++i)
         comments += "# x\n";
@@ -286,6 +288,15 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
     for (int i = 0; i < 3000000; ++i)
         numbers += i ? " 0.5" : "0.5";
     numbers += '\n';
+    // A ".3dl" whose shaper line is 512 throughout over the same grid, and
+    // a ".cube" whose TITLE line holds 5,000,000 bytes.
+    QByteArray flat = "512";
+    for (int i = 1; i < 9; ++i)
+        flat += " 512";
+    flat += '\n';
+    QByteArray title = "TITLE \"" + QByteArray(5000000, 'x') + "\"\nLUT_3D_SIZE 2\n";
+    for (int i = 0; i < 8; ++i)
+        title += "0.5 0.5 0.5\n";
     QByteArray rowsPast = "LUT_3D_SIZE 2\n";
     for (int i = 0; i < 8 + 100000; ++i)
         rowsPast += "0.5 0.5 0.5\n";
@@ -301,14 +312,21 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         {QStringLiteral("cube_line_10M_numbers.cube"), numbers},
         {QStringLiteral("3dl_shaper_only.3dl"), "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 960 1024\n"},
         {QStringLiteral("rows_past.cube"), rowsPast},
+        {QStringLiteral("3dl_shaper_all_equal.3dl"), flat + falling.mid(falling.indexOf('\n') + 1)},
+        {QStringLiteral("cube_title_huge.cube"), title},
     };
     const char* const refusals[] = {
         "Error parsing file, line: 1: LUT_3D_SIZE 0 is outside 2 to 256",
         "Error parsing file, line: 1000: the file holds no table (no LUT_1D_SIZE or LUT_3D_SIZE)",
         "Error parsing file, line: 1: the shaper line falls from 1023 to 896 at its value 2",
-        "Error parsing file, line: 2: a data line holds three numbers, this one more",
+        // The reader takes a line in pieces of 2,047 bytes: a longer line is
+        // refused where it begins (its pieces would read as lines).
+        "Error parsing file, line: 2: the line is longer than the 2,047 bytes a line may hold",
         "Error parsing file, line: 1: a shaper line without table lines",
         "Error parsing file, line: 10: a data line past the table's 8 lines",
+        "Error parsing file, line: 1: the shaper line holds one value, 512, in all its 9 places: it spans no range of "
+        "inputs",
+        "Error parsing file, line: 1: the line is longer than the 2,047 bytes a line may hold",
     };
     for (size_t i = 0; i < std::size(faults); ++i) {
         sParams p;

@@ -115,8 +115,72 @@ TEST(ShapesFillStroke, StrokeExtents)
     s.width = 1;
     s.joinStyle = 0x40;
     EXPECT_EQ(s.Extent(), 1.0f);
+    // SVG's miter join reaches half the width times its limit (a miter is
+    // at most limit x width long from the inner to the outer corner).
+    s.width = 4;
+    s.joinStyle = ShapesStroke::kSvgMiterJoin;
+    EXPECT_EQ(s.Extent(), 8.0f);
+    s.miterLimit = 10;
+    EXPECT_EQ(s.Extent(), 20.0f);
+    s.miterLimit = 1;
+    EXPECT_EQ(s.Extent(), 2.0f);
     s.mode = 0;
     EXPECT_EQ(s.Extent(), 0.0f);
+}
+
+// SVG's miter join against a double-precision reference of its rule: a
+// join whose miter (from the line's point to the outer corner) is longer
+// than limit x width / 2 is bevelled, else the corner is drawn. Two
+// segments of width 20 meeting at 60 degrees have a miter ratio of
+// 1 / sin(30°) = 2: drawn under a limit of 2.5, bevelled under 1.5; the
+// corner lies 20 / 2 / sin(30°) = 20 pixels from the joint.
+TEST(ShapesFillStroke, SvgMiterJoinBevelsPastItsLimit)
+{
+    for (const float limit : {2.5f, 1.5f}) {
+        SCOPED_TRACE(limit);
+        // The joint J at (70, 40) of the outline; the arms run 80 pixels to
+        // the left at 30 degrees above and below the horizontal.
+        const DPoint joint(70, 40);
+        DataStorage::VPaths::shared_ptr_t list(new DataStorage::VPaths);
+        DataStorage::VPath::shared_ptr_t path(new DataStorage::VPath);
+        path->moveTo(joint.x - 80 * std::cos(M_PI / 6), joint.y - 80 * std::sin(M_PI / 6));
+        path->lineTo(joint.x, joint.y);
+        path->lineTo(joint.x - 80 * std::cos(M_PI / 6), joint.y + 80 * std::sin(M_PI / 6));
+        list->push_back(path);
+        ShapesLayer layer;
+        ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder);
+        data->paths = list;
+        data->position = DPoint(10, 10);
+        data->fill.mode = 0;
+        data->stroke.mode = 1;
+        data->stroke.width = 20;
+        data->stroke.joinStyle = ShapesStroke::kSvgMiterJoin;
+        data->stroke.miterLimit = limit;
+        layer.SetData(data);
+        data->UpdateBounds(layer, data->GetXForm(false));
+        EXPECT_FLOAT_EQ(data->GetStrokeExtent(), 10 * limit);
+        Buffers buffers;
+        data->Render(ISize(300, 300), buffers, nullptr);
+        const std::vector<uint8_t> a = alphaOf(*data->plane);
+        // The joint where the outline now is (the bounds may have moved it),
+        // in the plane: the layer's origin is the position less the extent.
+        DPoint local(-1e9, 0);
+        for (const auto& p : data->paths->front()->points())
+            if (p.x > local.x)
+                local = DPoint(p.x, p.y);
+        const auto alphaAt = [&](double dx) {
+            const int x = floorToInt(data->position.x + local.x + dx) - floorToInt(layer.Offset().x);
+            const int y = floorToInt(data->position.y + local.y) - floorToInt(layer.Offset().y);
+            return a[size_t(y) * size_t(data->plane->width()) + size_t(x)];
+        };
+        // The miter's corner lies 20 pixels right of the joint, the bevel's
+        // edge 5: 17 pixels right is covered only when the join is drawn.
+        EXPECT_EQ(alphaAt(2), 255);
+        if (limit > 2)
+            EXPECT_EQ(alphaAt(17), 255);
+        else
+            EXPECT_EQ(alphaAt(17), 0);
+    }
 }
 
 // A round-joined stroke of width 3 reaches 1.5 past the outline: the plane

@@ -1,7 +1,8 @@
 // The BMP codecs: RLE8 encoding of the documented rows, RLE8 and RLE4
-// decoding of every code (runs cut at the row's end or past its width into
-// its padding, noted as damage; end of line, end of bitmap after an odd
-// run, skips carried into later rows, padded absolute runs, short data),
+// decoding of every code (runs cut at the row's end, started at the end of
+// a full row or past its width into its padding, dropped and noted as
+// damage; end of line, end of bitmap after an odd run, skips carried into
+// later rows, padded absolute runs, short data),
 // round trips of random rows, and the bit-field expansion of every 16-bit
 // value against bit strings repeated to fill a byte.
 
@@ -130,8 +131,21 @@ TEST_P(Rle8Decode, FillsRowsByTheCodes)
 INSTANTIATE_TEST_SUITE_P(
     Codes, Rle8Decode,
     ::testing::Values(
-        DecodeCase{"run cut at the row's end", {20, 5, 2, 6, 0, 0}, 4, {{5, 5, 5, 5}, {6, 6, 0, 0}}, -1, true},
-        DecodeCase{"runs cut in two rows are noted once", {20, 5, 9, 6}, 4, {{5, 5, 5, 5}, {6, 6, 6, 6}}, 4, true},
+        // The rest of a run is dropped, and so is a run that starts at the
+        // end of a full row (as Pillow drops it): the next row begins after
+        // the end of line, never with the dropped pixels.
+        DecodeCase{"run cut at the row's end", {20, 5, 2, 6, 0, 0, 2, 7, 0, 0}, 4, {{5, 5, 5, 5}, {7, 7, 0, 0}}, -1,
+                   true},
+        DecodeCase{"run at the end of a full row is dropped", {4, 5, 1, 9, 0, 0, 1, 8, 0, 1}, 4,
+                   {{5, 5, 5, 5}, {8, 0xEE, 0xEE, 0xEE}}, 10, true},
+        DecodeCase{"literal at the end of a full row is dropped", {4, 5, 0, 3, 1, 2, 3, 0, 0, 0, 1, 8, 0, 1}, 4,
+                   {{5, 5, 5, 5}, {8, 0xEE, 0xEE, 0xEE}}, 14, true},
+        DecodeCase{"runs cut in two rows are noted once", {20, 5, 0, 0, 9, 6, 0, 1}, 4, {{5, 5, 5, 5}, {6, 6, 6, 6}}, 6,
+                   true},
+        // A full row that its end of line follows, then a skip: nothing is
+        // dropped and the skip's zeros come first.
+        DecodeCase{"a skip after a full row", {4, 5, 0, 0, 0, 2, 1, 0, 2, 3, 0, 1}, 4,
+                   {{5, 5, 5, 5}, {0, 3, 3, 0xEE}}, 12},
         DecodeCase{"run past the width into the padding", {4, 1, 0, 1}, 4, {{1, 1, 1, 1}}, 2, true, 2},
         DecodeCase{"zero padding is no overrun", {3, 5, 1, 0, 0, 1}, 4, {{5, 5, 5, 0}}, 4, false, 3},
         DecodeCase{"literal past the width", {0, 3, 7, 8, 9, 0, 0, 1}, 4, {{7, 8, 9, 0xEE}}, 8, true, 2},
@@ -144,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                    -1},
         DecodeCase{"odd absolute run consumes its pad byte", {0, 5, 1, 2, 3, 4, 5, 0, 1, 9}, 6, {{1, 2, 3, 4, 5, 9}}, 10},
         DecodeCase{"absolute run past the row is read and dropped",
-                   {0, 5, 1, 2, 3, 4, 5, 0, 1, 9, 0, 1},
+                   {0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 1, 9, 0, 1},
                    3,
                    {{1, 2, 3}, {9, 0xEE, 0xEE}},
                    -1,
@@ -200,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"absolute run of 5 consumes 4 bytes", {0, 5, 0x56, 0x78, 0x90, 0, 3, 0xAA}, 4,
                    {{0x56, 0x78, 0x9A, 0xAA}}, 8},
         DecodeCase{"end of line at an odd nibble completes the byte", {3, 0x77, 0, 0}, 3, {{0x77, 0x70, 0x00}}, 4},
-        DecodeCase{"run cut at the row's end", {9, 0x12, 2, 0x34, 0, 0}, 2, {{0x12, 0x12}, {0x34, 0x00}}, -1, true},
+        DecodeCase{"run cut at the row's end, and one at the end of the full row", {9, 0x12, 2, 0x34, 0, 0, 2, 0x56, 0, 1},
+                   2, {{0x12, 0x12}, {0x56, 0xEE}}, 10, true},
         DecodeCase{"run into the padding pixel past the width", {4, 0x12, 0, 1}, 2, {{0x12, 0x12}}, 2, true, 3},
         // The last pixel of an odd run sits in the high nibble of its byte
         // when the end of the bitmap follows (bmpsuite's pal4rle.bmp).

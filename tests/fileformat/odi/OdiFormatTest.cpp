@@ -104,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(FileFormatODI, OdiPackages,
                                                        "No image member named in 'content.xml'!"},
                                            PackageCase{"missing.odi", true, false, "Missing image member 'Gone.png'!"},
                                            PackageCase{"nocontent.odi", true, false, "Missing member 'content.xml'!"},
-                                           PackageCase{"notpng.odi", true, false, "Bad File Format"},
+                                           // The member's reader names why it is no PNG.
+                                           PackageCase{"notpng.odi", true, false,
+                                                       "Bad File Format (the file does not start with PNG's 8-byte "
+                                                       "signature)"},
                                            PackageCase{"make_odi_fixtures.py", false, false, "Bad File Format"}));
 
 TEST(FileFormatODI, NonFileDevicesAndMissingFilesAreRefused)

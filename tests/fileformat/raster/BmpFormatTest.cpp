@@ -131,17 +131,32 @@ TEST_P(BmpDamaged, FailsWithItsErrorText)
     EXPECT_TRUE(image.isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpDamaged,
-                         ::testing::Values(DamagedCase{"damaged-rows.bmp", "Read error!"},
-                                           DamagedCase{"damaged-huge.bmp", "Bad File Format"},
-                                           DamagedCase{"damaged-table.bmp", "Read error!"},
-                                           DamagedCase{"damaged-rle24.bmp", "Bad File Format"},
-                                           DamagedCase{"damaged-minheight.bmp", "Bad File Format"},
-                                           // Indexes past the colour table have no colour.
-                                           DamagedCase{"bmp1-short-table.bmp", "Invalid palette index!"},
-                                           DamagedCase{"bmp8-index-past-table.bmp", "Invalid palette index!"},
-                                           DamagedCase{"os2-header.bmp", "OS/2 bitmaps (12-byte header) are not read"},
-                                           DamagedCase{"not-a-tga.tga", "Bad File Format"}));
+// The rest of the refusal of a picture past the image limits, after its size.
+#define BMP_PAST_THE_LIMITS                                                                                        \
+    " pixels is larger than the program opens: at most 300,000 pixels a side and 1,073,741,824 pixels (1,024 "  \
+    "megapixels) in all."
+
+// Each refusal keeps the format's words and names what was wrong and where,
+// by the fixtures' headers (sizes and offsets as Python's struct reads them).
+INSTANTIATE_TEST_SUITE_P(
+    Files, BmpDamaged,
+    ::testing::Values(
+        // 13 x 7 pixels of 24 bits: rows of 40 bytes; the file of 249 bytes
+        // holds 195 after the offset 54.
+        DamagedCase{"damaged-rows.bmp", "Read error! (7 rows of 40 bytes (13 pixels of 24 bits) need 241 bytes at "
+                                        "byte 54; the file holds 195 there)"},
+        // Sizes past the image limits are told in the limit's words.
+        DamagedCase{"damaged-huge.bmp", "The image of 200,000 \u00d7 200,000" BMP_PAST_THE_LIMITS},
+        DamagedCase{"damaged-table.bmp",
+                    "Read error! (the colour table of 256 entries at byte 54 ends past the file's 200 bytes)"},
+        DamagedCase{"damaged-rle24.bmp", "Bad File Format (compression 1 with 24 bits a pixel)"},
+        // A height of -2^31: 2^31 rows top down.
+        DamagedCase{"damaged-minheight.bmp", "The image of 13 \u00d7 2,147,483,648" BMP_PAST_THE_LIMITS},
+        // Indexes past the colour table have no colour.
+        DamagedCase{"bmp1-short-table.bmp", "Invalid palette index! (index 1 in a colour table of 1 entries)"},
+        DamagedCase{"bmp8-index-past-table.bmp", "Invalid palette index! (index 3 in a colour table of 2 entries)"},
+        DamagedCase{"os2-header.bmp", "OS/2 bitmaps (12-byte header) are not read"},
+        DamagedCase{"not-a-tga.tga", "Bad File Format (the file starts with \"GI\", not BMP's \"BM\")"}));
 
 TEST(BmpLoad, ShortLastRowLoadsWithTheMissingPixelsZero)
 {
@@ -339,26 +354,45 @@ TEST_P(BmpBitFields, ColourlessMasksAreRefused)
     EXPECT_EQ(planeRgba(plane), Bytes({full(c.red), full(c.green), full(c.blue), 255, 0, 0, 0, uint8_t(alpha ? 0 : 255)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, BmpBitFields,
-                         ::testing::Values(MaskCase{32, 0, 0, 0, 0, "Invalid bit field masks!"},
-                                           MaskCase{32, 0, 0, 0, 0xFF000000u, "Invalid bit field masks!"},
-                                           MaskCase{16, 0, 0, 0, 0, "Invalid bit field masks!"},
-                                           // Bits above a 16-bit pixel's width name nothing.
-                                           MaskCase{16, 0x7C000000u, 0x03E00000u, 0x001F0000u, 0,
-                                                    "Invalid bit field masks!"},
-                                           MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0, ""},
-                                           MaskCase{32, 0x00FF0000u, 0, 0, 0, ""},
-                                           MaskCase{16, 0xF800u, 0x07E0u, 0x001Fu, 0, ""},
-                                           MaskCase{32, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                                    "Invalid bit field masks!", 124},
-                                           MaskCase{32, 0x00FFFF00u, 0x0000FF00u, 0x000000FFu, 0,
-                                                    "Invalid bit field masks!"},
-                                           MaskCase{16, 0x7C00u, 0x03E0u, 0x03FFu, 0, "Invalid bit field masks!"},
-                                           MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF00FF00u,
-                                                    "Invalid bit field masks!", 56},
-                                           MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF00FF00u, ""},
-                                           MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, "",
-                                                    56}));
+// The refusals name the masks and what is wrong with them.
+#define NO_COLOUR "no colour mask has a bit in the pixel)"
+#define SHARED "the colour masks share bits)"
+INSTANTIATE_TEST_SUITE_P(
+    Masks, BmpBitFields,
+    ::testing::Values(
+        MaskCase{32, 0, 0, 0, 0,
+                 "Invalid bit field masks! (red 0x00000000, green 0x00000000, blue 0x00000000, alpha 0x00000000: "
+                 NO_COLOUR},
+        MaskCase{32, 0, 0, 0, 0xFF000000u,
+                 "Invalid bit field masks! (red 0x00000000, green 0x00000000, blue 0x00000000, alpha 0xFF000000: "
+                 NO_COLOUR},
+        MaskCase{16, 0, 0, 0, 0,
+                 "Invalid bit field masks! (red 0x00000000, green 0x00000000, blue 0x00000000, alpha 0x00000000: "
+                 NO_COLOUR},
+        // Bits above a 16-bit pixel's width name nothing.
+        MaskCase{16, 0x7C000000u, 0x03E00000u, 0x001F0000u, 0,
+                 "Invalid bit field masks! (red 0x7C000000, green 0x03E00000, blue 0x001F0000, alpha 0x00000000: "
+                 NO_COLOUR},
+        MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0, ""}, MaskCase{32, 0x00FF0000u, 0, 0, 0, ""},
+        MaskCase{16, 0xF800u, 0x07E0u, 0x001Fu, 0, ""},
+        MaskCase{32, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                 "Invalid bit field masks! (red 0xFFFFFFFF, green 0xFFFFFFFF, blue 0xFFFFFFFF, alpha 0xFFFFFFFF: "
+                 SHARED,
+                 124},
+        MaskCase{32, 0x00FFFF00u, 0x0000FF00u, 0x000000FFu, 0,
+                 "Invalid bit field masks! (red 0x00FFFF00, green 0x0000FF00, blue 0x000000FF, alpha 0x00000000: "
+                 SHARED},
+        MaskCase{16, 0x7C00u, 0x03E0u, 0x03FFu, 0,
+                 "Invalid bit field masks! (red 0x00007C00, green 0x000003E0, blue 0x000003FF, alpha 0x00000000: "
+                 SHARED},
+        MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF00FF00u,
+                 "Invalid bit field masks! (red 0x00FF0000, green 0x0000FF00, blue 0x000000FF, alpha 0xFF00FF00: the "
+                 "alpha mask shares bits with a colour mask)",
+                 56},
+        MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF00FF00u, ""},
+        MaskCase{32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, "", 56}));
+#undef NO_COLOUR
+#undef SHARED
 
 TEST(BmpFormat, ReductionFactorRule)
 {
@@ -377,7 +411,7 @@ TEST(BmpFormat, ProbeLooksAtTheSignatureWithoutConsumingIt)
     EXPECT_TRUE(format.Probe(&a));
     EXPECT_EQ(a.pos(), 0);
     EXPECT_FALSE(format.Probe(&b));
-    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format (the file starts with \"MB\", not BMP's \"BM\")");
     EXPECT_FALSE(format.Probe(nullptr));
 }
 
@@ -464,6 +498,45 @@ Bytes magickDecode(const QByteArray& bytes, const char* suffix)
     process.start(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
     process.waitForFinished(30000);
     return bytesOf(process.readAllStandardOutput());
+}
+
+// The shared fault files: RLE8 rows followed by a run that starts exactly at
+// the end of a row (it wrapped into the next row and shifted 33 of the 48
+// pixels), and one that crosses it, are read with damage and drawn as
+// Pillow and ImageMagick draw them; a width past the picture limits is told
+// in the limit's words (it was "Bad File Format").
+TEST(BmpLoad, FaultFilesReadAsPillowAndImageMagickReadThem)
+{
+    Pelor::Test::coreApplication();
+    for (const char* name : {"bmp_rle8_run_at_row_end.bmp", "bmp_rle8_run_across_row_end.bmp"}) {
+        SCOPED_TRACE(name);
+        QFile file(faultPath(name));
+        FileFormatBMP format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
+        ASSERT_EQ(format.m_warnings.size(), 1);
+        EXPECT_EQ(format.m_warnings[0].toStdString(),
+                  "a run passes the end of its row of 8 pixels; the pixels past the row are dropped");
+        const Bytes pillow = pillowRgba(faultPath(name));
+        if (pillow.empty())
+            GTEST_SKIP() << "Pillow (python3-pil) is needed";
+        EXPECT_EQ(planeRgba(plane), pillow);
+        QFile again(faultPath(name));
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        const Bytes magick = magickDecode(again.readAll(), "bmp");
+        if (!magick.empty()) {
+            EXPECT_EQ(planeRgba(plane), magick);
+        }
+    }
+    QFile wide(faultPath("bmp_width_300001.bmp"));
+    FileFormatBMP format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&wide, plane, profile, noMetadata, nullptr, nullptr));
+    EXPECT_EQ(format.m_error.toStdString(), "The image of 300,001 \u00d7 23" BMP_PAST_THE_LIMITS);
 }
 
 Bytes sampleRgba(int w, int h, bool alpha, bool gray)

@@ -443,20 +443,28 @@ TEST(HdrLoad, PreviewIsTheFullPictureReduced)
 TEST(HdrLoad, DamagedFiles)
 {
     Pelor::Test::coreApplication();
+    // Each refusal names what was wrong and where: the fixture's 297 bytes
+    // end inside its last scanline.
     const Loaded cut = load(fixture("damaged.hdr"));
     EXPECT_FALSE(cut.ok);
-    EXPECT_EQ(cut.error.toStdString(), "Read error!");
+    EXPECT_EQ(cut.error.toStdString(), "Read error! (the data end at byte 297, inside scanline 4 of 4)");
     const Loaded huge = load(file("-Y 300000 +X 300000", Bytes(64, 1)));
     EXPECT_FALSE(huge.ok);
-    EXPECT_EQ(huge.error.toStdString(), "Bad File Format");
+    EXPECT_EQ(huge.error.toStdString(), "The image of 300,000 \u00d7 300,000 pixels is larger than the program opens: at "
+                                        "most 300,000 pixels a side and 1,073,741,824 pixels (1,024 megapixels) in all.");
     const Loaded zero = load(file("-Y 0 +X 5", Bytes(64, 1)));
     EXPECT_FALSE(zero.ok);
-    EXPECT_FALSE(zero.error.isEmpty());
-    const Loaded shortFlat = load(file("-Y 2 +X 2", Bytes(10, 1)));
+    EXPECT_EQ(zero.error.toStdString(), "Bad File Format (the resolution line gives 5 x 0 pixels)");
+    // 2 x 2 flat pixels of 4 bytes after the header's 45 bytes.
+    const QByteArray flat = file("-Y 2 +X 2", Bytes(10, 1));
+    ASSERT_EQ(flat.size(), 45 + 10);
+    const Loaded shortFlat = load(flat);
     EXPECT_FALSE(shortFlat.ok);
-    EXPECT_EQ(shortFlat.error.toStdString(), "Read error!");
+    EXPECT_EQ(shortFlat.error.toStdString(), "Read error! (2 scanlines of 2 pixels need at least 16 bytes of pixel "
+                                             "data at byte 45; the file holds 10 there)");
     const Loaded headerCut = load(QByteArray("#?RADIANCE\nFORMAT=32"));
-    EXPECT_EQ(headerCut.error.toStdString(), "Read error!");
+    EXPECT_EQ(headerCut.error.toStdString(),
+              "Read error! (the header ends at byte 20, before its resolution line is complete)");
 }
 
 // A resolution line that does not read fails every entry point with a text
@@ -468,25 +476,30 @@ TEST(HdrLoad, ABadResolutionLineIsNamedByEveryEntryPoint)
                              "-Y 99999999999 +X 2"}) {
         SCOPED_TRACE(line);
         QByteArray data = file(line, Bytes(16, 1));
+        // The refusal names the line by its first byte.
+        const std::string invalid = QStringLiteral("Invalid resolution line! (the line at byte %1 is not an order "
+                                                   "and size such as \"-Y 480 +X 640\")")
+                                        .arg(data.indexOf(QByteArray(line)))
+                                        .toStdString();
         const Loaded loaded = load(data);
         EXPECT_FALSE(loaded.ok);
-        EXPECT_EQ(loaded.error.toStdString(), "Invalid resolution line!");
+        EXPECT_EQ(loaded.error.toStdString(), invalid);
         FileFormatHDR format;
         QBuffer buffer(&data);
         format.m_error = QStringLiteral("an earlier call's text");
         EXPECT_FALSE(format.LoadMetaInfo(&buffer, Pelor::Document::MetaData::ptr(new Pelor::Document::MetaData)));
-        EXPECT_EQ(format.m_error.toStdString(), "Invalid resolution line!");
+        EXPECT_EQ(format.m_error.toStdString(), invalid);
         format.m_error.clear();
         Pelor::Document::FileFormat::ImageInfo info;
         EXPECT_FALSE(format.GetImageInfo(&buffer, info));
-        EXPECT_EQ(format.m_error.toStdString(), "Invalid resolution line!");
+        EXPECT_EQ(format.m_error.toStdString(), invalid);
         format.m_error.clear();
         EXPECT_TRUE(format.GetThumbnailSizes(&buffer).isEmpty());
-        EXPECT_EQ(format.m_error.toStdString(), "Invalid resolution line!");
+        EXPECT_EQ(format.m_error.toStdString(), invalid);
         format.m_error.clear();
         QImage image;
         EXPECT_FALSE(format.LoadThumbnail(&buffer, image, 64, nullptr));
-        EXPECT_EQ(format.m_error.toStdString(), "Invalid resolution line!");
+        EXPECT_EQ(format.m_error.toStdString(), invalid);
     }
 }
 
@@ -498,7 +511,7 @@ TEST(HdrProbe, SignatureAndRandomAccess)
     QBuffer a(&good), b(&bad);
     EXPECT_TRUE(format.Probe(&a));
     EXPECT_FALSE(format.Probe(&b));
-    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format (the file does not start with the line \"#?RADIANCE\")");
     QProcess pipe;
     pipe.start(QStringLiteral("/bin/echo"), {QStringLiteral("#?RADIANCE")});
     pipe.waitForFinished();

@@ -2,16 +2,19 @@
 
 // Shared pieces of the BMP, TGA and Radiance tests: the committed fixtures
 // of data/raster (made by data/make_rasters.py with ImageMagick and struct),
-// a structure over bytes in memory, and a plane read back as 8-bit RGBA.
+// the shared fault files of tests/data/faults, Pillow's decode of a file, a
+// structure over bytes in memory, and a plane read back as 8-bit RGBA.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/BaseReadWrite.h"
+#include "tests/common/SourceTree.h"
 #include "tests/fileformat/FormatTestData.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +35,28 @@ inline QByteArray fixture(const std::string& name)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// A file of tests/data/faults (the shared fault files the tests keep).
+inline QString faultPath(const std::string& name)
+{
+    return QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/" + name).string());
+}
+
+// Pillow's decode of a file as RGBA bytes, top row first; empty without
+// Pillow (Debian's python3-pil) or when it refuses the file.
+inline std::vector<uint8_t> pillowRgba(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys\nfrom PIL import Image\n"
+                                  "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())"),
+                   path});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    const QByteArray out = process.readAllStandardOutput();
+    return {out.begin(), out.end()};
 }
 
 // A readable and writable buffer over bytes, with a structure bound to it.

@@ -119,12 +119,16 @@ TEST(TgaLoad, RunLengthDataCutInsideTheLastRowLoadsWithZeros)
 TEST(TgaLoad, DamagedFilesFail)
 {
     Pelor::Test::coreApplication();
+    // 13 x 7 pixels of 24 bits in 212 bytes: the first 6 rows need 234
+    // bytes after the 18-byte header.
     Loaded rows = load(fixture("damaged-rows.tga"));
     EXPECT_FALSE(rows.ok);
-    EXPECT_EQ(rows.error.toStdString(), "Read error!");
+    EXPECT_EQ(rows.error.toStdString(), "Read error! (the 13 x 7 pixels need at least 235 bytes of raw pixel data "
+                                        "from byte 18; the file holds 194 there)");
+    // "GIF8": its second byte, 'I', is no colour-map type.
     Loaded other = load(fixture("not-a-tga.tga"));
     EXPECT_FALSE(other.ok);
-    EXPECT_EQ(other.error.toStdString(), "Bad File Format");
+    EXPECT_EQ(other.error.toStdString(), "Bad File Format (the colour-map type 73 at byte 1 is neither 0 nor 1)");
 }
 
 TEST(TgaLoad, OnePixelWithoutFooterLoads)
@@ -164,6 +168,8 @@ struct ProbeCase {
     const char* name;
     QByteArray data;
     bool accepted;
+    // What the refusal names, after "Bad File Format ".
+    const char* cause = "";
 };
 
 class TgaProbe : public ::testing::TestWithParam<ProbeCase> {};
@@ -176,7 +182,7 @@ TEST_P(TgaProbe, AcceptsOnlyTgaHeaders)
     EXPECT_EQ(format.Probe(&buffer), GetParam().accepted) << GetParam().name;
     EXPECT_EQ(buffer.pos(), 0);
     if (!GetParam().accepted) {
-        EXPECT_EQ(format.m_error.toStdString(), "Bad File Format");
+        EXPECT_EQ(format.m_error.toStdString(), std::string("Bad File Format (") + GetParam().cause + ")");
     }
 }
 
@@ -185,19 +191,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProbeCase{"true colour", header(2, 0, 0, 0, 4, 4, 24, 48), true},
                       ProbeCase{"gray rle", header(11, 0, 0, 0, 4, 4, 8, 4), true},
                       ProbeCase{"mapped", header(1, 1, 2, 24, 2, 2, 8, 6 + 4), true},
-                      ProbeCase{"type 0", header(0, 0, 0, 0, 4, 4, 24, 48), false},
-                      ProbeCase{"type 4", header(4, 0, 0, 0, 4, 4, 24, 48), false},
-                      ProbeCase{"map type 2", header(2, 2, 0, 0, 4, 4, 24, 48), false},
-                      ProbeCase{"depth 12", header(2, 0, 0, 0, 4, 4, 12, 48), false},
-                      ProbeCase{"gray depth 24", header(3, 0, 0, 0, 4, 4, 24, 48), false},
-                      ProbeCase{"width 0", header(2, 0, 0, 0, 0, 4, 24, 48), false},
-                      ProbeCase{"mapped without map", header(1, 0, 0, 0, 2, 2, 8, 4), false},
-                      ProbeCase{"mapped with 16-bit indices", header(1, 1, 2, 24, 2, 2, 16, 20), false},
-                      ProbeCase{"map past the end", header(1, 1, 300, 24, 2, 2, 8, 20), false},
-                      ProbeCase{"ID past the end", header(2, 0, 0, 0, 1, 1, 24, 3, 200), false},
-                      ProbeCase{"header only", header(2, 0, 0, 0, 1, 1, 24, 0), false},
-                      ProbeCase{"short", QByteArray(10, '\0'), false},
-                      ProbeCase{"gif", QByteArray("GIF89a") + QByteArray(40, '\0'), false}));
+                      ProbeCase{"type 0", header(0, 0, 0, 0, 4, 4, 24, 48), false,
+                                "the image type 0 at byte 2 is none of 1, 2, 3, 9, 10 and 11"},
+                      ProbeCase{"type 4", header(4, 0, 0, 0, 4, 4, 24, 48), false,
+                                "the image type 4 at byte 2 is none of 1, 2, 3, 9, 10 and 11"},
+                      ProbeCase{"map type 2", header(2, 2, 0, 0, 4, 4, 24, 48), false,
+                                "the colour-map type 2 at byte 1 is neither 0 nor 1"},
+                      ProbeCase{"depth 12", header(2, 0, 0, 0, 4, 4, 12, 48), false,
+                                "a pixel depth of 12 bits (byte 16) in an image of type 2, which takes 15, 16, 24 "
+                                "or 32"},
+                      ProbeCase{"gray depth 24", header(3, 0, 0, 0, 4, 4, 24, 48), false,
+                                "a pixel depth of 24 bits (byte 16) in an image of type 3, which takes 8 or 16"},
+                      ProbeCase{"width 0", header(2, 0, 0, 0, 0, 4, 24, 48), false, "a size of 0 x 4 pixels"},
+                      ProbeCase{"mapped without map", header(1, 0, 0, 0, 2, 2, 8, 4), false,
+                                "a colour-mapped image (type 1) without a colour map"},
+                      ProbeCase{"mapped with 16-bit indices", header(1, 1, 2, 24, 2, 2, 16, 20), false,
+                                "a pixel depth of 16 bits (byte 16) in an image of type 1, which takes 8"},
+                      ProbeCase{"map past the end", header(1, 1, 300, 24, 2, 2, 8, 20), false,
+                                "the header, an image ID of 0 bytes and a colour map of 900 bytes leave no pixel "
+                                "data in the file's 38 bytes"},
+                      ProbeCase{"ID past the end", header(2, 0, 0, 0, 1, 1, 24, 3, 200), false,
+                                "the header, an image ID of 200 bytes and a colour map of 0 bytes leave no pixel "
+                                "data in the file's 21 bytes"},
+                      ProbeCase{"header only", header(2, 0, 0, 0, 1, 1, 24, 0), false,
+                                "the header, an image ID of 0 bytes and a colour map of 0 bytes leave no pixel "
+                                "data in the file's 18 bytes"},
+                      ProbeCase{"short", QByteArray(10, '\0'), false,
+                                "the file of 10 bytes is shorter than the 18-byte header"},
+                      ProbeCase{"gif", QByteArray("GIF89a") + QByteArray(40, '\0'), false,
+                                "the colour-map type 73 at byte 1 is neither 0 nor 1"}));
 
 TEST(TgaFormat, ReductionFactorRule)
 {
@@ -358,6 +380,59 @@ Bytes magickDecode(const QByteArray& bytes)
                             QStringLiteral("rgba:-")});
     process.waitForFinished(30000);
     return bytesOf(process.readAllStandardOutput());
+}
+
+// Colour-mapped files whose map starts at an entry other than 0 (the shared
+// fault files; tga_cmap_origin_39.tga is from the image-rs tests, MIT,
+// tests/data/faults/LICENSE-image-rs-MIT.txt): the pixels as Pillow and
+// ImageMagick agree on them. They were read as if the map started at 0
+// (wrong colours and transparent black, 0.51 RMSE; black).
+TEST(TgaLoad, ColourMapsThatStartPastEntryZeroReadAsPillowAndImageMagickReadThem)
+{
+    Pelor::Test::coreApplication();
+    for (const char* name : {"tga_cmap_origin_39.tga", "tga_cmap_first_entry_2.tga", "tga_cmap_first_entry_0.tga"}) {
+        SCOPED_TRACE(name);
+        const QString path = faultPath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const Loaded loaded = load(file.readAll());
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty());
+        const Bytes ours = planeRgba(loaded.plane);
+        const Bytes pillow = pillowRgba(path);
+        if (pillow.empty())
+            GTEST_SKIP() << "Pillow (python3-pil) is needed";
+        EXPECT_EQ(ours, pillow);
+        QFile again(path);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        const Bytes magick = magickDecode(again.readAll());
+        if (!magick.empty()) {
+            EXPECT_EQ(ours, magick);
+        }
+    }
+    // Indexes before the map's first entry have no colour stored: opaque
+    // black, as both readers give them (the map of tga_cmap_first_entry_2.tga
+    // starts at 2; its first row is made to use 0 and 1).
+    QFile file(faultPath("tga_cmap_first_entry_2.tga"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    bytes[24] = 0;
+    bytes[25] = 1;
+    const Loaded below = load(bytes);
+    ASSERT_TRUE(below.ok) << below.error.toStdString();
+    const Bytes rgba = planeRgba(below.plane);
+    EXPECT_EQ(Bytes(rgba.begin(), rgba.begin() + 8), Bytes({0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+// A size past the picture limits is told in the limit's words (the probe
+// takes the header; the read refuses the size).
+TEST(TgaLoad, SizesPastTheLimitsAreToldInTheLimitSentence)
+{
+    Pelor::Test::coreApplication();
+    const Loaded loaded = load(header(2, 0, 0, 0, 65535, 65535, 24, 64));
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_EQ(loaded.error.toStdString(), "The image of 65,535 \u00d7 65,535 pixels is larger than the program opens: at "
+                                          "most 300,000 pixels a side and 1,073,741,824 pixels (1,024 megapixels) in all.");
 }
 
 struct RoundCase {

@@ -411,7 +411,8 @@ TEST(RawFormat, RegistryOpensRawFilesAndOthersFailLast)
     PixelPlane none;
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(manager.LoadFromFile(QString::fromStdString(junk.string()), none, noMetadata, nullptr, nullptr));
-    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format");
+    // The last format tried says why the file is not of it.
+    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (the file does not start with PNG's 8-byte signature)");
 }
 
 // A 16-bit PPM from dcraw_emu as interleaved samples.

@@ -52,7 +52,7 @@ QByteArray useBomb()
 struct HostileCase {
     const char* what;
     QByteArray file;
-    bool parses; // else "Read error!"
+    bool parses; // else "Read error! (...)" naming its cause, or the limit sentence
     std::function<void(SvgFileStruct&)> check;
 };
 
@@ -157,7 +157,11 @@ TEST(SvgHostile, EveryCraftedFileEndsCleanly)
                 c.check(*m.file);
         } catch (const FileFormatError& e) {
             EXPECT_FALSE(c.parses) << c.what << ": " << e.m_message.toStdString();
-            EXPECT_EQ(e.m_message, QStringLiteral("Read error!")) << c.what;
+            // The refusal names its cause: never the bare words.
+            const bool named = (e.m_message.startsWith(QLatin1String("Read error! (")) &&
+                                e.m_message.endsWith(QLatin1Char(')'))) ||
+                               e.m_message.startsWith(QLatin1String("The image of "));
+            EXPECT_TRUE(named) << c.what << ": " << e.m_message.toStdString();
         }
         // The flat load gives the composite at the size of the document the
         // layered load makes (a file without layers makes none), or reports

@@ -9,6 +9,8 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/svg/SvgGradient.h"
 #include "fileformat/svg/SvgRecords.h"
+#include "tests/common/SourceTree.h"
+#include "tests/common/WorkMeasures.h"
 #include "tests/document/support/PythonOracle.h"
 #include "tests/fileformat/VectorTestSupport.h"
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
@@ -95,7 +97,9 @@ TEST(SvgLayers, FilesWithNothingDrawnAreReadErrors)
     for (const char* c : cases) {
         const Pelor::Test::Svg::Loaded r = loadDocument(c);
         EXPECT_FALSE(r.document) << c;
-        EXPECT_EQ(r.error, QStringLiteral("Read error!")) << c;
+        EXPECT_EQ(r.error, QStringLiteral("Read error! (the document has nothing to draw: no element of it makes a "
+                                          "layer)"))
+            << c;
     }
 }
 
@@ -210,39 +214,58 @@ struct PaintCase {
     const char* shape;
     int strokeMode, strokeWidth, strokeOpacity, cap, join, fillMode, fillOpacity;
     double opacity;
+    float miterLimit = 4;
 };
 
 TEST(SvgShapes, FillAndStrokeSettings)
 {
+    // A miter join is SVG's: bevelled past the miter limit.
+    constexpr int kSvgMiter = ShapesStroke::kSvgMiterJoin;
     const PaintCase cases[] = {
-        {"width='100' height='100'", "<rect width='5' height='5'/>", 0, 1, 100, 0, 0, 1, 100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.5'/>", 1, 3, 100, 0, 0, 1,
-         100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.4'/>", 1, 2, 100, 0, 0, 1,
-         100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5'/>", 0, 1, 100, 0, kSvgMiter, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.5'/>", 1, 3, 100, 0,
+         kSvgMiter, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.4'/>", 1, 2, 100, 0,
+         kSvgMiter, 1, 100, 1.0},
         // A user-unit scale of 0.5: 3 units are 1.5 pixels, rounded to 2.
         {"viewBox='0 0 200 200' width='100' height='100'", "<rect width='5' height='5' stroke-width='3'/>", 0, 2, 100,
-         0, 0, 1, 100, 1.0},
-        {"width='300' height='100'", "<rect width='5' height='5' stroke-width='10%'/>", 0, 30, 100, 0, 0, 1, 100, 1.0},
+         0, kSvgMiter, 1, 100, 1.0},
+        {"width='300' height='100'", "<rect width='5' height='5' stroke-width='10%'/>", 0, 30, 100, 0, kSvgMiter, 1,
+         100, 1.0},
         {"width='100' height='100'",
          "<rect width='5' height='5' stroke='#000' stroke-linecap='round' stroke-linejoin='bevel'/>", 1, 1, 100, 0x20,
          0x40, 1, 100, 1.0},
         {"width='100' height='100'", "<g stroke-linecap='round'><rect width='5' height='5' stroke-linecap='inherit'/></g>",
-         0, 1, 100, 0, 0, 1, 100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.004'/>", 0, 1, 100, 0, 0, 1, 0, 1.0},
+         0, 1, 100, 0, kSvgMiter, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.004'/>", 0, 1, 100, 0, kSvgMiter, 1, 0,
+         1.0},
         {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.005' stroke-opacity='0.5'/>", 0, 1,
-         50, 0, 0, 1, 1, 1.0},
+         50, 0, kSvgMiter, 1, 1, 1.0},
         // Opacities from a file stay within 0..1; text that is no number is 0.
-        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='1.5' opacity='x'/>", 0, 1, 100, 0, 0,
-         1, 100, 0.0},
-        {"width='100' height='100'", "<rect width='5' height='5' fill='none'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' fill='url(#nothing)'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
-        {"width='100' height='100'", "<line x2='5' y2='5' fill='red'/>", 0, 1, 100, 0, 0, 0, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='1.5' opacity='x'/>", 0, 1, 100, 0,
+         kSvgMiter, 1, 100, 0.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill='none'/>", 0, 1, 100, 0, kSvgMiter, 0, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' fill='url(#nothing)'/>", 0, 1, 100, 0, kSvgMiter, 0,
+         100, 1.0},
+        {"width='100' height='100'", "<line x2='5' y2='5' fill='red'/>", 0, 1, 100, 0, kSvgMiter, 0, 100, 1.0},
+        // stroke-miterlimit is inherited; a value below 1 or no number is
+        // SVG's initial 4, and the limit stays at most 100.
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-miterlimit='10'/>", 1, 1, 100, 0,
+         kSvgMiter, 1, 100, 1.0, 10},
+        {"width='100' height='100'",
+         "<g stroke-miterlimit='2.5'><rect width='5' height='5' stroke='red' stroke-linejoin='miter'/></g>", 1, 1, 100,
+         0, kSvgMiter, 1, 100, 1.0, 2.5},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-miterlimit='0.5'/>", 1, 1, 100, 0,
+         kSvgMiter, 1, 100, 1.0, 4},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' style='stroke-miterlimit:x'/>", 1, 1, 100,
+         0, kSvgMiter, 1, 100, 1.0, 4},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-miterlimit='1e9'/>", 1, 1, 100, 0,
+         kSvgMiter, 1, 100, 1.0, 100},
         // A stroke through a gradient takes its first stop's colour.
         {"width='100' height='100'",
          "<linearGradient id='g'><stop offset='0' stop-color='blue' stop-opacity='0.5'/><stop offset='1'/>"
          "</linearGradient><rect width='5' height='5' stroke='url(#g)'/>",
-         1, 1, 100, 0, 0, 1, 100, 1.0},
+         1, 1, 100, 0, kSvgMiter, 1, 100, 1.0},
     };
     for (const PaintCase& c : cases) {
         InMemory m(QByteArray("<svg ") + c.svg + ">" + c.shape + "</svg>");
@@ -256,6 +279,7 @@ TEST(SvgShapes, FillAndStrokeSettings)
         EXPECT_EQ(s.stroke.opacity, c.strokeOpacity) << c.shape;
         EXPECT_EQ(s.stroke.capStyle, c.cap) << c.shape;
         EXPECT_EQ(s.stroke.joinStyle, c.join) << c.shape;
+        EXPECT_FLOAT_EQ(s.stroke.miterLimit, c.miterLimit) << c.shape;
         EXPECT_EQ(s.fill.mode, c.fillMode) << c.shape;
         EXPECT_EQ(s.fill.opacity, c.fillOpacity) << c.shape;
         EXPECT_DOUBLE_EQ(d->opacity, c.opacity) << c.shape;
@@ -312,8 +336,14 @@ TEST(SvgGradients, StopsArePaddedAndDegenerateGradientsPaintSolid)
          "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.2f, 0.8f, 1}, {}},
         {"<linearGradient id='g'><stop offset='0%'/><stop offset='100%'/></linearGradient>",
          "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 1}, {}},
+        // Each offset is clamped to 0..1 and raised to the largest before it:
+        // the stops keep their order.
         {"<linearGradient id='g'><stop offset='0.8'/><stop offset='0.2'/></linearGradient>",
-         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.8f, 0.2f, 1}, {}},
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.8f, 0.8f, 1}, {}},
+        {"<linearGradient id='g'><stop offset='150%'/><stop offset='0.5'/><stop offset='1'/></linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 1, 1, 1}, {}},
+        {"<linearGradient id='g'><stop offset='-1'/><stop offset='0.5'/><stop offset='0.3'/></linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 2, {0, 0.5f, 0.5f, 1}, {}},
         {"<radialGradient id='g'><stop stop-color='lime' stop-opacity='0.5'/></radialGradient>",
          "<rect width='50' height='50' fill='url(#g)'/>", 1, {}, QColor(0, 255, 0)},
         // A vector shorter than half a unit, and a gradient transform that
@@ -649,7 +679,8 @@ struct FlatLoad {
     QStringList damage;
 };
 
-FlatLoad flatLoad(const QByteArray& text)
+// The flat load's plane (empty when the load fails) and its damage lines.
+DataStorage::PixelPlane flatPlane(const QByteArray& text, QStringList& damage)
 {
     QByteArray bytes = text;
     QBuffer in(&bytes);
@@ -658,10 +689,18 @@ FlatLoad flatLoad(const QByteArray& text)
     DataStorage::PixelPlane plane;
     CMM::cProfile::ptr_t profile;
     MetaData::ptr noMetadata;
+    if (!svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr))
+        plane = DataStorage::PixelPlane();
+    damage = svg.m_warnings;
+    return plane;
+}
+
+FlatLoad flatLoad(const QByteArray& text)
+{
     FlatLoad r;
-    if (svg.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr))
+    const DataStorage::PixelPlane plane = flatPlane(text, r.damage);
+    if (!plane.size().isEmpty())
         r.picture = Pelor::Test::Svg::planeOnWhite(plane);
-    r.damage = svg.m_warnings;
     return r;
 }
 
@@ -748,6 +787,93 @@ TEST(SvgRender, ShapesThatCannotBeDrawnWithinThePictureLimitsAreReadWithDamage)
         // The rest of the page is drawn.
         EXPECT_EQ(r.picture.pixel(5, 5), qRgb(255, 0, 0)) << id;
     }
+}
+
+// The shared fault files against rsvg-convert's rendering of them: T after
+// a cubic C and S after a quadratic Q take the current point as their
+// handle (the other kind's handle was reflected: 5 % of the pixels off by
+// more than 24), gradient offsets out of order or past 100 % are clamped
+// and raised to the largest before them (they were sorted: over 90 % off),
+// a sharp join past the miter limit is bevelled (a full spike: 58 pixels),
+// and a viewBox far wider than the given height allows reads at the given
+// 1 x 200 (it was refused). Antialiased edges differ by more than 24 levels
+// in at most the share given.
+TEST(SvgRender, FaultFilesDrawAsRsvgDrawsThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    const std::pair<const char*, double> cases[] = {
+        {"svg_T_after_C.svg", 0.01},         {"svg_S_after_Q.svg", 0.01},      {"svg_stops_out_of_order.svg", 0.015},
+        {"svg_stops_150pct.svg", 0.002},     {"svg_miter_default_limit.svg", 0.002},
+        {"svg_miter_limit1.svg", 0.002},     {"svg_1x200_viewbox_refused.svg", 0.0},
+    };
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-faults-XXXXXX"));
+    for (const auto& [name, share] : cases) {
+        SCOPED_TRACE(name);
+        const QString source = QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const FlatLoad ours = flatLoad(file.readAll());
+        ASSERT_FALSE(ours.picture.isNull());
+        EXPECT_TRUE(ours.damage.isEmpty()) << ours.damage.join(QLatin1Char('\n')).toStdString();
+        const QString png = dir.filePath(QLatin1String(name) + QStringLiteral(".rsvg.png"));
+        const Pelor::Test::Vector::ToolResult t =
+            Pelor::Test::Vector::runTool(QStringLiteral("rsvg-convert"), {"-b", "white", "-o", png, source});
+        ASSERT_TRUE(t.ran && t.exitCode == 0) << t.err.toStdString();
+        const QImage theirs = QImage(png).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(ours.picture.size(), theirs.size());
+        int worst = 0;
+        const int differing = Pelor::Test::Svg::differingPixels(ours.picture, theirs, 24, &worst);
+        EXPECT_LE(differing, int(share * theirs.width() * theirs.height()))
+            << differing << " pixels differ by more than 24 (worst " << worst << ")";
+    }
+}
+
+// Sizes past the picture limits are refused in the limit's words (the
+// shared file of 300,001 x 2 said "Read error!").
+TEST(SvgRender, SizesPastTheLimitsAreToldInTheLimitSentence)
+{
+    QFile file(QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/svg_size_300001x2.svg").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QBuffer in(&bytes);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    FileFormatSVG svg;
+    NamedDocumentList documents;
+    EXPECT_FALSE(svg.LoadData(&in, documents, nullptr));
+    EXPECT_EQ(svg.m_error.toStdString(), "The image of 300,001 \u00d7 2 pixels is larger than the program opens: at most "
+                                         "300,000 pixels a side and 1,073,741,824 pixels (1,024 megapixels) in all.");
+}
+
+// The work of a load follows what is drawn, not the page: four small
+// shapes of the shared 30000 x 30000 file's kind (a gradient ellipse, a
+// stroked path, a stroked circle) on a page of 24000 x 24000 pixels cost
+// about what they cost on one of 3000 x 3000, though the page has 64 times
+// the pixels. The shapes are repeated so that the work is measurable.
+TEST(SvgRender, TheWorkOfALoadFollowsWhatIsDrawnNotThePage)
+{
+    const auto document = [](int side) {
+        QByteArray text = "<svg xmlns='http://www.w3.org/2000/svg' width='" + QByteArray::number(side) + "' height='" +
+                          QByteArray::number(side) + "'><defs><linearGradient id='g' x1='0' x2='1'><stop "
+                          "offset='0' stop-color='navy'/><stop offset='1' stop-color='orange'/></linearGradient></defs>";
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray x = QByteArray::number(20 + (i % 10) * 250), y = QByteArray::number(20 + (i / 10) * 250);
+            text += "<ellipse cx='" + x + "' cy='" + y + "' rx='15' ry='8' fill='url(#g)'/>";
+            text += "<path d='M" + x + " " + y + " T" + x + ",5 S30,6 3,63 v-4 H4 s3,4 24,-19' fill='black' "
+                    "stroke='blue' stroke-width='2' stroke-linecap='round'/>";
+            text += "<circle cx='" + x + "' cy='" + y + "' r='6' fill='navy' stroke='#f1c40f' stroke-width='4'/>";
+        }
+        return text + "</svg>";
+    };
+    const auto work = [&](int side) {
+        const QByteArray bytes = document(side);
+        return Pelor::Test::processorSeconds([&] {
+            QStringList damage;
+            EXPECT_EQ(flatPlane(bytes, damage).size(), ISize(side, side));
+        });
+    };
+    (void)work(3000); // fonts, profiles and caches made once
+    const double small = work(3000), large = work(24000);
+    EXPECT_LT(large, 4 * small) << "3000: " << small << " s, 24000: " << large << " s";
 }
 
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)

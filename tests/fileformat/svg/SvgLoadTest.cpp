@@ -86,6 +86,12 @@ TEST(SvgLoadSize, DocumentSizeAndScaleFromViewBoxWidthAndHeight)
         {"viewBox='0 0 100'", "<rect x='10' y='20' width='30' height='40'/>", 30, 40, 1, {-10, -20}},
         {"width='2in' height='10%'", "<rect x='0' y='0' width='100' height='500'/>", 192, 50, 1, {0, 0}},
         {"viewBox='10 20 100 100' width='100mm' height='100mm'", "", 378, 378, 3.78, {-37.8, -75.6}},
+        // A view box whose aspect leaves less than a pixel on a side at the
+        // scale that fits it: the side takes the given size (one pixel
+        // without one) and the content is centred on it, as rsvg-convert
+        // draws it (1 x 200, the 0.75 pixels of red at rows 99 and 100).
+        {"viewBox='0 0 200 150' width='1' height='200'", "", 1, 200, 0.005, {0, 99.625}},
+        {"viewBox='0 0 200 150' width='1'", "", 1, 1, 0.005, {0, 0.125}},
         // A view box far beyond the image limits that the size brings down.
         {"viewBox='0 0 1099511627776 1099511627776' width='64' height='64'", "", 64, 64, 1.0 / 17179869184.0,
          {0, 0}},
@@ -107,31 +113,42 @@ TEST(SvgLoadSize, DocumentSizeAndScaleFromViewBoxWidthAndHeight)
     }
 }
 
+// The rest of the refusal of a picture past the image limits, after its size.
+#define SVG_PAST_THE_LIMITS                                                                                        \
+    " pixels is larger than the program opens: at most 300,000 pixels a side and 1,073,741,824 pixels (1,024 "  \
+    "megapixels) in all."
+
+// Each refusal names the size and what is wrong with it; sizes past the
+// image limits are told in the limit's words, as every reader tells them.
 TEST(SvgLoadSize, SizesThatCannotMakeADocumentAreReadErrors)
 {
-    const char* cases[] = {
-        "viewBox='0 0 -100 50'",
-        "viewBox='0 0 0 50' width='10' height='10'",
-        "viewBox='0 0 nan 50'", // no view box, and no geometry
-        "viewBox='0 0 inf 50'",
-        "viewBox='0 0 1e300 1e300'",
-        "viewBox='0 0 400000 10'",
-        "width='0' height='10'",
-        "width='-5' height='10'",
-        "width='1e999' height='10'",
-        "width='300001' height='10'",
-        "width='40000' height='40000'",
-        "width='auto' height='10'",
-        "",
-        "viewBox='0 0 0.4 0.4' width='10' height='10'",
+    const std::pair<const char*, const char*> cases[] = {
+        {"viewBox='0 0 -100 50'", "Read error! (the root's viewBox has a width of -100; it must be a positive number)"},
+        {"viewBox='0 0 0 50' width='10' height='10'",
+         "Read error! (the root's viewBox has a width of 0; it must be a positive number)"},
+        // No view box, and no geometry.
+        {"viewBox='0 0 nan 50'", "Read error! (the document comes to 0 x 0 pixels, not a whole pixel on a side)"},
+        {"viewBox='0 0 inf 50'", "Read error! (the document comes to 0 x 0 pixels, not a whole pixel on a side)"},
+        {"viewBox='0 0 1e300 1e300'", "Read error! (the document comes to 1e+300 x 1e+300 pixels, past any picture)"},
+        {"viewBox='0 0 400000 10'", "The image of 400,000 \u00d7 10" SVG_PAST_THE_LIMITS},
+        {"width='0' height='10'", "Read error! (the root's width comes to 0 pixels; a side takes at least one)"},
+        {"width='-5' height='10'", "Read error! (the root's width comes to -5 pixels; a side takes at least one)"},
+        // Lengths that do not read come to 0.
+        {"width='1e999' height='10'", "Read error! (the root's width comes to 0 pixels; a side takes at least one)"},
+        {"width='300001' height='10'", "The image of 300,001 \u00d7 10" SVG_PAST_THE_LIMITS},
+        {"width='40000' height='40000'", "The image of 40,000 \u00d7 40,000" SVG_PAST_THE_LIMITS},
+        {"width='auto' height='10'", "Read error! (the root's width comes to 0 pixels; a side takes at least one)"},
+        {"", "Read error! (the document comes to 0 x 0 pixels, not a whole pixel on a side)"},
+        {"viewBox='0 0 0.4 0.4' width='10' height='10'",
+         "Read error! (the root's viewBox of 0.4 x 0.4 has less than one whole user unit on a side)"},
     };
-    for (const char* attributes : cases) {
+    for (const auto& [attributes, refusal] : cases) {
         InMemory m(QByteArray("<svg ") + attributes + "><text>only text</text></svg>");
         try {
             m.file->Parse();
             ADD_FAILURE() << attributes << " parsed: " << m.file->width << " x " << m.file->height;
         } catch (const FileFormatError& e) {
-            EXPECT_EQ(e.m_message, QStringLiteral("Read error!")) << attributes;
+            EXPECT_EQ(e.m_message.toStdString(), refusal) << attributes;
         }
     }
 }
@@ -150,7 +167,7 @@ TEST(SvgLoadSize, EncodingsAndTheSvgElement)
         {"<?xml version='1.0' encoding='UTF8'?><svg width='1' height='1'/>", "Unsupported encoding: UTF8", 1},
         {"<?xml version='1.0' encoding='latin1'?><svg width='1' height='1'/>", "Unsupported encoding: latin1", 1},
         {"<?xml version='1.0'?><html/>", "Missing 'svg' section!", 1},
-        {"<svg display='none' width='1' height='1'/>", "Read error!", 1},
+        {"<svg display='none' width='1' height='1'/>", "Read error! (the root element makes no record)", 1},
     };
     for (const Case& c : cases) {
         InMemory m(c.doc);
@@ -172,6 +189,9 @@ TEST(SvgFormat, ProbeFindsAnSvgRootElement)
     struct Case {
         QByteArray bytes;
         bool svg;
+        // What the refusal names after "Bad File Format"; the rest of a
+        // cause that starts with "the XML breaks off" is Qt's XML reader's.
+        const char* cause = "";
     };
     QByteArray png;
     {
@@ -184,19 +204,20 @@ TEST(SvgFormat, ProbeFindsAnSvgRootElement)
         {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- c -->\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
          "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>\n<?pi x?>\n<svg xmlns:x='y' x:a='1'/>",
          true},
-        {"<svg:svg xmlns:svg='http://www.w3.org/2000/svg'/>", false},
-        {"<html><svg/></html>", false},
-        {"<?xml version='1.0'?>", false},
-        {png, false},
-        {"", false},
-        {"text before <svg/>", false},
+        {"<svg:svg xmlns:svg='http://www.w3.org/2000/svg'/>", false, " (the first element is <svg:svg>, not <svg>)"},
+        {"<html><svg/></html>", false, " (the first element is <html>, not <svg>)"},
+        {"<?xml version='1.0'?>", false, " (the XML breaks off before an <svg> element, at line 1, column 21: "},
+        {png, false, " (the XML breaks off before an <svg> element, at line 1, column "},
+        {"", false, " (the XML breaks off before an <svg> element, at line 1, column 0: "},
+        {"text before <svg/>", false, " (the XML breaks off before an <svg> element, at line 1, column 1: "},
     };
     for (const Case& c : cases) {
         QByteArray bytes = c.bytes;
         QBuffer device(&bytes);
         EXPECT_EQ(svg.Probe(&device), c.svg) << c.bytes.left(40).toStdString();
         if (!c.svg) {
-            EXPECT_EQ(svg.m_error, QStringLiteral("Bad File Format"));
+            EXPECT_TRUE(svg.m_error.startsWith(QLatin1String("Bad File Format") + QLatin1String(c.cause)))
+                << svg.m_error.toStdString();
         }
     }
     // An open device is not opened again.

@@ -275,7 +275,8 @@ TEST(SvgXmlTree, EndOfDataInsideAnElementAndDeepNestingAreReadErrors)
         read(m);
         ADD_FAILURE() << "257 levels read";
     } catch (const FileFormatError& e) {
-        EXPECT_EQ(e.m_message, QStringLiteral("Read error!"));
+        // The 257th "<g>" starts at byte 256 x 3.
+        EXPECT_EQ(e.m_message.toStdString(), "Read error! (the XML element at byte 768 is nested deeper than 256 levels)");
     }
     // A million levels fail the same way, without exhausting the stack.
     InMemory huge(QByteArray(3000000, '<').replace(QByteArray("<<<"), QByteArray("<g>")));

@@ -1,8 +1,10 @@
 // libFuzzer harness of SVG reading: any bytes through the probe, the XML
 // reader, the element tree with its references and style sheets, the
-// geometry pass, the size step and the layer descriptions, and the
-// format's entry points, failing with "Read error!" and the other texts of
-// the format, never crashing, hanging or reading out of bounds. Documents
+// geometry pass, the size step and the layer descriptions (text among
+// them: the harness runs Qt's GUI application on the offscreen platform,
+// without which the reader reads no text), and the format's entry points,
+// failing with "Read error! (...)" and the other texts of the format,
+// never crashing, hanging or reading out of bounds. Documents
 // that load are saved again as SVG, and loaded flat (the scene graph's
 // composite and its thumbnail). Documents above 65536 pixels are
 // parsed but not made into layers: every shape renders a plane of up to
@@ -18,12 +20,13 @@
 #include "document/core/MetaData.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,9 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int argc = 1;
     static char name[] = "fuzz_svg_read";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
+    static QGuiApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.debug=false\n*.warning=false"));
-        return new QCoreApplication(argc, argv);
+        return new QGuiApplication(argc, argv);
     }();
     (void)app;
     QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
@@ -80,4 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (plane.size() != document->Size() || thumbnail.isNull()))
         __builtin_trap();
     return 0;
+}
+
+// The font configuration library keeps a block it never frees (a known
+// leak of that library, outside this program).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
 }
