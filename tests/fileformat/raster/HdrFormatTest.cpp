@@ -358,8 +358,11 @@ TEST(HdrOldRunLength, TheOldFormDecodesToItsPixels)
     EXPECT_EQ(decodeScanlines(file("-Y 1 +X 258", wide)).size(), size_t(258) * 4);
     // A repeat past the scanline's end, or with no pixel before it: a read
     // error, as every short scanline.
-    EXPECT_EQ(load(file("-Y 1 +X 3", {9, 8, 7, 130, 1, 1, 1, 5})).error.toStdString(), "Read error!");
-    EXPECT_EQ(load(file("-Y 1 +X 3", {1, 1, 1, 3, 9, 8, 7, 130})).error.toStdString(), "Read error!");
+    for (const Bytes& bad : {Bytes{9, 8, 7, 130, 1, 1, 1, 5}, Bytes{1, 1, 1, 3, 9, 8, 7, 130}}) {
+        const std::string error = load(file("-Y 1 +X 3", bad)).error.toStdString();
+        EXPECT_EQ(error.rfind("Read error! (", 0), 0u) << error;
+        EXPECT_NE(error.find("scanline 1 of 1"), std::string::npos) << error;
+    }
 }
 
 TEST(HdrLoad, TwoValuePictureMapsLowToZeroAndHighToOne)
