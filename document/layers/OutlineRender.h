@@ -3,7 +3,8 @@
 // The tiled render that the shapes and text-on-path layers share: one
 // outline (in its own coordinates) drawn with a fill and a stroke under a
 // free transform into a plane whose pixel (0, 0) lies at the floor of the
-// position less the stroke's reach. The plane keeps its size while the
+// position less the stroke's reach. The stroke follows the fill's outline or
+// an outline of its own, centred on it or cut to its inside or outside. The plane keeps its size while the
 // content shrinks by less than an area ratio of 1.6, its sides are
 // multiples of 64, and the drawing goes through the thread's ARGB scratch
 // image tile by tile, colour-managed from sRGB into the plane's format.
@@ -32,6 +33,9 @@ namespace Pelor::Document::Private {
 
 struct OutlineRender {
     const QPainterPath* outline = nullptr;
+    // The outline the stroke follows, when it is not the fill's (see
+    // StrokeOutline); in the same coordinates.
+    const QPainterPath* strokeOutline = nullptr;
     // The outline's bounds in its own coordinates.
     DRect bounds;
     LayerXForm::Params params;
@@ -62,6 +66,14 @@ OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineR
 // with every subpath of a closed path (the closed flag, or an end on its
 // start) closed, so that a stroke joins there instead of ending in two caps.
 QPainterPath StrokableOutline(const DataStorage::VPaths& paths);
+
+// Whether a stroke follows an outline of its own, and that outline: with an
+// initial fill among the paths (which has no outline of its own), the
+// outline of the other paths, without those that subtract or intersect
+// before anything is added (the shape then starts from nothing: subtracted
+// from it, they leave nothing to stroke). Without one the stroke follows
+// the fill's outline.
+bool StrokeOutline(const DataStorage::VPaths& paths, QPainterPath& outline);
 
 // The plane's alpha zeroed over every rectangle of the region.
 void ClearAlpha(DataStorage::PixelPlane& plane, const DataStorage::Region& region);
