@@ -333,6 +333,7 @@ void ReadStrokeStyle(ShapesStroke& stroke, PsdLayerRecord& record)
     stroke.style = 1;
     stroke.capStyle = 0;
     stroke.joinStyle = 0;
+    stroke.alignment = 0;
     stroke.opacity = 100;
     double resolution = 72.0;
     const DataNode::ptr stored = style->Data("strokeStyleResolution");
@@ -357,6 +358,9 @@ void ReadStrokeStyle(ShapesStroke& stroke, PsdLayerRecord& record)
     const QByteArray join =
         style->Container("strokeStyleLineJoinType")->Data("strokeStyleLineJoinType")->Value(0).toByteArray();
     stroke.joinStyle = join == "strokeStyleBevelJoin" ? 64 : join == "strokeStyleRoundJoin" ? 128 : 0;
+    const QByteArray alignment =
+        style->Container("strokeStyleLineAlignment")->Data("strokeStyleLineAlignment")->Value(0).toByteArray();
+    stroke.alignment = alignment == "strokeStyleAlignInside" ? 1 : alignment == "strokeStyleAlignOutside" ? 2 : 0;
     if (unitValue(*style, "strokeStyleOpacity", "#Prc", value))
         stroke.opacity = value != value ? 0 : int(std::clamp(std::trunc(value), -1e6, 1e6));
     const ContainerNode::ptr content = style->ContainerByPath("strokeStyleContent/solidColorLayer/Clr ");
@@ -408,9 +412,14 @@ ContainerNode::ptr WriteStrokeStyle(const ShapesStroke& stroke, int fillMode, do
                                     stroke.joinStyle == 64    ? "strokeStyleBevelJoin"
                                     : stroke.joinStyle == 128 ? "strokeStyleRoundJoin"
                                                               : "strokeStyleMiterJoin"));
-    style->AddContainer(enumeration("strokeStyleLineAlignment", "strokeStyleLineAlignment", "strokeStyleAlignCenter"));
+    style->AddContainer(enumeration("strokeStyleLineAlignment", "strokeStyleLineAlignment",
+                                    stroke.alignment == 1   ? "strokeStyleAlignInside"
+                                    : stroke.alignment == 2 ? "strokeStyleAlignOutside"
+                                                            : "strokeStyleAlignCenter"));
     std::vector<float> dashes;
     switch (stroke.style) {
+    case 0:
+    case 1: break;
     case 2: dashes = {4, 2}; break;
     case 3: dashes = {1, 2}; break;
     case 4: dashes = {4, 2, 1, 2}; break;

@@ -14,7 +14,9 @@
 // bounds in document coordinates, lock and flag bits, the layer mask, the
 // vector mask, blending and "Blend If" ranges, and the pixel channels (the
 // transparency first, then the colour channels by id; a plane without an
-// alpha channel gets an opaque transparency channel).
+// alpha channel gets an opaque transparency channel). The record's rectangle
+// is the content's bounds, or with `wholePlane` the whole plane's rectangle
+// (the rectangle of the record a file gave the pixels in).
 
 #include "datastorage/core/ElementTypes.h"
 #include "document/layers/LayerVisitor.h"
@@ -50,7 +52,7 @@ public:
     void VisitShapesLayer(ShapesLayer& layer) override;
     void VisitTextLayer(TextLayer& layer) override;
 
-    void FillRecord(PsdLayerRecord& record, Layer& layer);
+    void FillRecord(PsdLayerRecord& record, Layer& layer, bool wholePlane = false);
 
     uint32_t nextRecordId = 1;
     DataStorage::ChannelSet colorChannels;
