@@ -23,7 +23,8 @@ ShapesLayer::sDataHolder::sDataHolder(const sDataHolder& other)
 
 bool operator==(const ShapesLayer::sDataHolder::FillRecord& a, const ShapesLayer::sDataHolder::FillRecord& b)
 {
-    return a.present == b.present && a.sourceKey == b.sourceKey && a.flags == b.flags && a.fillKey == b.fillKey &&
+    return a.present == b.present && a.sourceKey == b.sourceKey && a.flags == b.flags &&
+           a.withoutPixels == b.withoutPixels && a.fillKey == b.fillKey &&
            a.strokeBlock == b.strokeBlock && a.maskKey == b.maskKey && a.maskFlags == b.maskFlags;
 }
 

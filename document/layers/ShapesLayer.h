@@ -55,10 +55,12 @@ public:
         // vector mask), even where other shapes go out as their pixels alone.
         struct FillRecord {
             bool present = false;
-            // The record's name-source key ("shap", "cont"; 0 for none) and
-            // its flags byte.
+            // The record's name-source key as stored ("shap", "cont"; 0 for
+            // none), its flags byte, and whether it held no pixels (saved
+            // with the pixels drawn here, over the page for a fill).
             uint32_t sourceKey = 0;
             uint8_t flags = 0;
+            bool withoutPixels = false;
             // The block that held the fill ("SoCo", "GdFl" or the stroke
             // content block "vscg") and whether a stroke block followed it.
             uint32_t fillKey = 0;

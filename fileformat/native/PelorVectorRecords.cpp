@@ -35,9 +35,9 @@
 // the header's offset: read back, they show them again, and readers that
 // pass the block over draw the shapes. Shapes read from a file's fill or
 // shape record carry it in sub-block 51 (uint32 name-source key, uint8
-// flags byte, uint32 fill block key, uint8 stroke block present, uint32
-// vector-mask block key, uint32 vector-mask flags), so that they are saved
-// in that format as the record again. A stroke inside or outside the shape
+// flags byte, uint8 the record held no pixels, uint32 fill block key, uint8
+// stroke block present, uint32 vector-mask block key, uint32 vector-mask
+// flags), so that they are saved in that format as the record again. A stroke inside or outside the shape
 // (not centred on its outline) has sub-block 53: uint8 1 inside, 2 outside.
 //
 // Fill: uint8 kind (0 none, 1 colour, 2 gradient), a colour record whose
@@ -268,6 +268,7 @@ int64_t writeFileRecord(BaseReadWrite& structure, const ShapesLayer::sDataHolder
 {
     int64_t bytes = structure.WriteU32(record.sourceKey);
     bytes += structure.WriteU8(record.flags);
+    bytes += structure.WriteU8(record.withoutPixels ? 1 : 0);
     bytes += structure.WriteU32(record.fillKey);
     bytes += structure.WriteU8(record.strokeBlock ? 1 : 0);
     bytes += structure.WriteU32(record.maskKey);
@@ -280,6 +281,7 @@ ShapesLayer::sDataHolder::FillRecord readFileRecord(BlockFileStruct& view)
     record.present = true;
     record.sourceKey = view.ReadU32();
     record.flags = view.ReadU8();
+    record.withoutPixels = view.ReadU8() != 0;
     record.fillKey = view.ReadU32();
     record.strokeBlock = view.ReadU8() != 0;
     record.maskKey = view.ReadU32();

@@ -137,7 +137,7 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
     }
     // A pattern fill is saved as its record again.
     if (record.fillKey == fourCC("PtFl") && !record.fillBlock.isEmpty())
-        raster->SetFileFill({record.fillKey, record.fillBlock, record.nameSource, record.psdFlags,
+        raster->SetFileFill({record.fillKey, record.fillBlock, record.nameSourceBlock, record.psdFlags,
                              record.vectorMaskBlock ? record.vectorMaskKey : 0});
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);

@@ -394,7 +394,7 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     }
     case fourCC("lnsr"):
         if (length >= 4)
-            record.nameSource = ReadU32();
+            record.nameSource = record.nameSourceBlock = ReadU32();
         return;
     case fourCC("clbl"):
         if (length >= 1)

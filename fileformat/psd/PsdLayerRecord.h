@@ -59,8 +59,10 @@ struct PsdLayerRecord {
     int32_t sectionType = PsdLayer;
     // "clbl": clipped layers blend as a group.
     int32_t blendClipped = 0;
-    // "layr", "bgnd", "lset", "cont", "shap" or 0.
+    // "layr", "bgnd", "lset", "cont", "shap" or 0; and the key of the
+    // record's "lnsr" block as stored (0 without one).
     uint32_t nameSource = 0;
+    uint32_t nameSourceBlock = 0;
     QString name;
     // 0x1 position, 0x2 image pixels, 0x4 transparency, 0x10 everything.
     uint32_t lockWord = 0;

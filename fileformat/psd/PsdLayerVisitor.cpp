@@ -103,13 +103,13 @@ PsdLayerVisitor::PsdLayerVisitor(const DocumentData& document, bool keepEditable
 {
 }
 
-void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, bool wholePlane)
+void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pixels)
 {
     record.layerId = nextRecordId++;
     record.name = layer.Name();
     const IPoint offset(floorToInt(layer.Offset().x), floorToInt(layer.Offset().y));
     const DataStorage::PixelPlane::ptr_t& shown = layer.GetPlane();
-    const IRect own = wholePlane && shown ? shown->rect() : layer.GetBounds();
+    const IRect own = pixels == Pixels::WholePlane && shown ? shown->rect() : layer.GetBounds();
     record.bounds = IRect(own.left + offset.x, own.top + offset.y, own.right + offset.x, own.bottom + offset.y);
     record.offset = offset;
     record.position = layer.Offset();
@@ -163,7 +163,7 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, bool whol
         addEmptyChannels(record, colorChannels, layerChannels);
         return;
     }
-    if (record.bounds.isEmpty())
+    if (record.bounds.isEmpty() || pixels == Pixels::Page)
         record.bounds = documentBounds;
     record.nameSource = fourCC("layr");
     const IRect source(record.bounds.left - offset.x, record.bounds.top - offset.y, record.bounds.right - offset.x,
@@ -272,7 +272,15 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
         record.strokeBlock = read.strokeBlock;
         record.vectorMaskKey = read.maskKey;
     }
-    FillRecord(record, layer, asRead && data->pixelsAsRead);
+    // The pixels in the rectangle they came in; drawn here for a record that
+    // held none, over the page where they are not marked as irrelevant to
+    // the picture (flag 0x10, as for shapes drawn from their vector mask):
+    // a fill covers the page.
+    const bool page = read.withoutPixels && !(read.flags & 0x10);
+    FillRecord(record, layer,
+               asRead && page                ? Pixels::Page
+               : asRead && data->pixelsAsRead ? Pixels::WholePlane
+                                              : Pixels::Content);
     record.nameSource = asRead ? read.sourceKey : fourCC("shap");
     record.shapesData = data;
     DocPath::ptr_t path(new DocPath);

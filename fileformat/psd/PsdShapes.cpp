@@ -94,8 +94,9 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     }
     ShapesLayer::sDataHolder::FillRecord& kept = data->fillRecord;
     kept.present = true;
-    kept.sourceKey = record.nameSource;
+    kept.sourceKey = record.nameSourceBlock;
     kept.flags = record.psdFlags;
+    kept.withoutPixels = !stored;
     kept.fillKey = record.fillKey;
     kept.strokeBlock = !record.vectorStrokeTree->IsEmpty();
     kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
