@@ -42,29 +42,9 @@ using Pelor::DataStorage::PixelPlane;
 using namespace Pelor::Document;
 using namespace Pelor::Test::Psd;
 
-QString editorFile(const std::string& name)
-{
-    return QString::fromStdString(Pelor::Test::dataFile("psd-editor/" + name).string());
-}
-
 QString faultFile(const std::string& name)
 {
     return QString::fromStdString(Pelor::Test::dataFile("faults/" + name).string());
-}
-
-// The merged image the editor stored, as the test data holds it (8-bit
-// sRGB, with the profile its reader gives it).
-PixelPlane mergedImage(const std::string& name)
-{
-    QFile file(editorFile(name + ".merged.png"));
-    PixelPlane plane;
-    Pelor::CMM::cProfile::ptr_t profile;
-    MetaData::ptr noMetadata;
-    FileFormat::FileFormatPNG png;
-    if (file.open(QIODevice::ReadOnly))
-        png.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
-    plane.setProfile(profile);
-    return plane;
 }
 
 // A PSD loaded as the converter loads it (the option word clear), with
@@ -87,20 +67,6 @@ Load load(const QByteArray& bytes)
 }
 
 Load loadEditorFile(const std::string& name) { return load(readAll(editorFile(name + ".psd"))); }
-
-// The RMSE of two pictures over white (samples 0..1).
-double rmseOverWhite(const PixelPlane& a, const PixelPlane& b)
-{
-    const std::vector<float> x = rgbaFloats(a), y = rgbaFloats(b);
-    double sum = 0;
-    for (size_t p = 0; p < x.size(); p += 4)
-        for (size_t c = 0; c < 3; ++c) {
-            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
-            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
-            sum += (u - v) * (u - v);
-        }
-    return std::sqrt(sum / double(x.size() / 4 * 3));
-}
 
 struct EditorFile {
     const char* name;

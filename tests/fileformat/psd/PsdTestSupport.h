@@ -14,6 +14,8 @@
 #include "document/layers/Layer.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "fileformat/png/FileFormatPNG.h"
+#include "tests/common/TestSupport.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -355,6 +357,79 @@ inline void expectOnePixelLayerBack(std::vector<Document::Layer::ptr_t> layers, 
                                             "for l in PSDImage.open(sys.argv[1]): print(l.name, l.kind, l.bbox)\n"),
                              {writeTemp(dir, "layers.psd", bytes)}, &reading));
     EXPECT_EQ(reading.toStdString(), listing);
+}
+
+// --- The editor's files --------------------------------------------------
+
+// The path of a file under tests/data/psd-editor, and its bytes.
+inline QString editorFile(const std::string& name)
+{
+    return QString::fromStdString(Pelor::Test::dataFile("psd-editor/" + name).string());
+}
+
+inline QByteArray editorBytes(const std::string& name) { return readAll(editorFile(name + ".psd")); }
+
+// The merged image the editor stored beside a file, as the test data holds
+// it (8-bit sRGB, with the profile its reader gives it).
+inline DataStorage::PixelPlane mergedImage(const std::string& name)
+{
+    QFile file(editorFile(name + ".merged.png"));
+    DataStorage::PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    Document::MetaData::ptr noMetadata;
+    Document::FileFormat::FileFormatPNG png;
+    if (file.open(QIODevice::ReadOnly))
+        png.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
+    plane.setProfile(profile);
+    return plane;
+}
+
+// The RMSE of two pictures over white (samples 0..1, RGBA floats as
+// rgbaFloats gives them).
+inline double rmseOverWhite(const std::vector<float>& x, const std::vector<float>& y)
+{
+    if (x.size() != y.size() || x.empty())
+        return 1.0;
+    double sum = 0;
+    for (size_t p = 0; p < x.size(); p += 4)
+        for (size_t c = 0; c < 3; ++c) {
+            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
+            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
+            sum += (u - v) * (u - v);
+        }
+    return std::sqrt(sum / double(x.size() / 4 * 3));
+}
+
+inline double rmseOverWhite(const DataStorage::PixelPlane& a, const DataStorage::PixelPlane& b)
+{
+    return rmseOverWhite(rgbaFloats(a), rgbaFloats(b));
+}
+
+// psd-tools' composite of a file drawn from its layers (force: fills and
+// shapes from their descriptors), as RGBA floats; empty when it fails.
+inline std::vector<float> psdToolsComposite(const QByteArray& file)
+{
+    QTemporaryDir dir;
+    QByteArray raw;
+    if (!runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                     "image = PSDImage.open(sys.argv[1]).composite(force=True).convert('RGBA')\n"
+                                     "sys.stdout.buffer.write(image.tobytes())\n"),
+                      {writeTemp(dir, "drawn.psd", file)}, &raw))
+        return {};
+    std::vector<float> out;
+    out.reserve(size_t(raw.size()));
+    for (const char c : raw)
+        out.push_back(uint8_t(c) / 255.0f);
+    return out;
+}
+
+// A one-document list of the document, current.
+inline Document::NamedDocumentList documentList(const Document::DocumentData::ptr_t& document)
+{
+    Document::NamedDocumentList list;
+    list.documents.push_back(Document::NamedDocument{document, QString()});
+    list.current = 0;
+    return list;
 }
 
 } // namespace Pelor::Test::Psd
