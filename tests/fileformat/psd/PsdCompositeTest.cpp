@@ -525,8 +525,10 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
 
 // A vector mask whose initial fill is every pixel starts from the whole
 // page: a subtracted rectangle cuts a hole in it, an added one adds nothing,
-// an intersected one is what is left; starting from no pixel, the same
-// rectangle is what shows.
+// an intersected one is what is left, an excluded one cuts a hole; starting
+// from no pixel, the same rectangle added, intersected or excluded is what
+// shows, and subtracted it cuts a hole in the page (as the editor draws a
+// first subpath that subtracts).
 TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
 {
     // A layer under the rectangle (2, 2) to (6, 4) of the combine value.
@@ -541,7 +543,11 @@ TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
         {"every pixel, a rectangle subtracted", masked(true, 2), hole},
         {"every pixel, a rectangle added", masked(true, 1), all},
         {"every pixel, a rectangle intersected", masked(true, 3), rectangle},
+        {"every pixel, a rectangle excluded", masked(true, 0), hole},
         {"no pixel, a rectangle added", masked(false, 1), rectangle},
+        {"no pixel, a rectangle intersected", masked(false, 3), rectangle},
+        {"no pixel, a rectangle excluded", masked(false, 0), rectangle},
+        {"no pixel, a rectangle subtracted", masked(false, 2), hole},
     };
     expectAlphaMaps(cases);
 }

@@ -215,7 +215,7 @@ inline Bytes header(uint16_t channels, uint32_t height, uint32_t width, uint16_t
 // The body of a "vmsk" block of one rectangle (document pixels) on a page
 // of the size, with the flags (0x2 not linked, 0x4 disabled): the fill-rule
 // record, the initial-fill record (every pixel, or none), then one closed
-// subpath of the combine value (1 add, 2 subtract, 3 intersect).
+// subpath of the combine value (0 exclude, 1 add, 2 subtract, 3 intersect).
 inline QByteArray rectangleVectorMask(int left, int top, int right, int bottom, ISize page = ISize(8, 8),
                                       uint32_t flags = 0, bool everyPixel = false, uint16_t combine = 1)
 {
