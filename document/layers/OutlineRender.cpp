@@ -177,6 +177,25 @@ void ClearAlpha(DataStorage::PixelPlane& plane, const DataStorage::Region& regio
         alpha->fillRect(r, zero);
 }
 
+void FillColourChannels(DataStorage::PixelPlane& plane, const QColor& colour, CMM::cProcessing* conversion,
+                        const IRect& rect)
+{
+    DataStorage::PixelPlane pixel(plane.presentChannels(DataStorage::ChannelSet(0x7ffffffeu)), plane.commonType(),
+                                  ISize(1, 1), plane.profile());
+    const uchar bgra[4] = {uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255};
+    if (conversion)
+        DataStorage::setDataConverted(pixel, IRect(0, 0, 1, 1), bgra, 4, conversion);
+    else
+        DataStorage::setData(pixel, IRect(0, 0, 1, 1), bgra, 4, DataStorage::PixelFormat::BGRA8());
+    for (int id = 0; id < DataStorage::PixelPlane::kSlots; ++id) {
+        if (id == DataStorage::ChannelId::Alpha || !pixel.hasChannel(id))
+            continue;
+        uint8_t value[8] = {};
+        pixel.channel(id)->tileValue(0, value);
+        plane.channelForWrite(id)->fillRect(rect, value);
+    }
+}
+
 bool ConformPlaneFormat(DataStorage::PixelPlane::ptr_t& plane, DataStorage::ChannelSet channels, int elementType,
                         const DataStorage::PixelPlane::ProfilePtr& profile)
 {
@@ -327,21 +346,7 @@ bool solidCoverageApplies(const OutlineRender& job, const DataStorage::PixelPlan
 void drawSolidCoverage(DataStorage::PixelPlane& plane, const OutlineRender& job, const Placement& place,
                        const DataStorage::ProcessingPtr& conversion)
 {
-    DataStorage::PixelPlane pixel(plane.presentChannels(DataStorage::ChannelSet(0x7ffffffeu)), plane.commonType(),
-                                  ISize(1, 1), plane.profile());
-    const QColor c = job.fill->color.toQColor();
-    const uchar bgra[4] = {uchar(c.blue()), uchar(c.green()), uchar(c.red()), 255};
-    if (conversion)
-        DataStorage::setDataConverted(pixel, IRect(0, 0, 1, 1), bgra, 4, conversion.get());
-    else
-        DataStorage::setData(pixel, IRect(0, 0, 1, 1), bgra, 4, DataStorage::PixelFormat::BGRA8());
-    for (int id = 0; id < DataStorage::PixelPlane::kSlots; ++id) {
-        if (id == DataStorage::ChannelId::Alpha || !pixel.hasChannel(id))
-            continue;
-        uint8_t value[8] = {};
-        pixel.channel(id)->tileValue(0, value);
-        plane.channelForWrite(id)->fillRect(plane.rect(), value);
-    }
+    FillColourChannels(plane, job.fill->color.toQColor(), conversion.get(), plane.rect());
     RasterizeCoverage(FlattenPath(*job.outline, qtransformOf(place.x.matrix)), job.outline->fillRule(),
                       *plane.channelForWrite(DataStorage::ChannelId::Alpha), place.content,
                       float(std::clamp(job.fill->opacity, 0, 100)) / 100.0f);

@@ -22,7 +22,12 @@
 #include "document/core/LayerXForm.h"
 #include "document/layers/ShapesFillStroke.h"
 
+class QColor;
 class QPainterPath;
+
+namespace Pelor::CMM {
+class cProcessing;
+}
 
 namespace Pelor::DataStorage {
 class Region;
@@ -77,6 +82,13 @@ bool StrokeOutline(const DataStorage::VPaths& paths, QPainterPath& outline);
 
 // The plane's alpha zeroed over every rectangle of the region.
 void ClearAlpha(DataStorage::PixelPlane& plane, const DataStorage::Region& region);
+
+// The plane's colour channels (all but alpha) filled over the rectangle
+// with the colour (an sRGB colour, through the conversion from 8-bit BGRA
+// into the plane's format when one is given), so that every colour tile
+// there is the one shared tile of that colour.
+void FillColourChannels(DataStorage::PixelPlane& plane, const QColor& colour, CMM::cProcessing* conversion,
+                        const IRect& rect);
 
 // Brings a plane into the document's channels, element type and profile:
 // nothing when it is already so, else a converted copy of the same size.

@@ -42,16 +42,6 @@ PixelPlane compositeOf(const DocumentData::ptr_t& document)
     return CompositeDocuments(list);
 }
 
-// The document saved as a native file and read back.
-DocumentData::ptr_t throughNative(const DocumentData::ptr_t& document)
-{
-    const NamedDocumentList list = documentList(document);
-    const QByteArray file = Pelor::Test::Native::saveDocuments(list, compositeOf(document), 2);
-    QString error;
-    NamedDocumentList back = Pelor::Test::Native::loadDocuments(file, &error);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    return back.documents.empty() ? DocumentData::ptr_t() : back.documents.front().document;
-}
 
 // The document saved as PSD (the option word clear) and read back.
 DocumentData::ptr_t throughPsd(const DocumentData::ptr_t& document)

@@ -12,6 +12,7 @@
 #include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/psd/PsdFileStruct.h"
 #include "document/layers/Layer.h"
+#include "document/workspace/DocumentComposite.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "fileformat/png/FileFormatPNG.h"
@@ -430,6 +431,18 @@ inline Document::NamedDocumentList documentList(const Document::DocumentData::pt
     list.documents.push_back(Document::NamedDocument{document, QString()});
     list.current = 0;
     return list;
+}
+
+// The document saved as a native file (with the composite of its layers)
+// and read back; empty when the read fails.
+inline Document::DocumentData::ptr_t throughNative(const Document::DocumentData::ptr_t& document)
+{
+    Document::NamedDocumentList list = documentList(document);
+    const QByteArray file = Native::saveDocuments(list, Document::CompositeDocuments(list), 2);
+    QString error;
+    Document::NamedDocumentList back = Native::loadDocuments(file, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return back.documents.empty() ? Document::DocumentData::ptr_t() : back.documents.front().document;
 }
 
 } // namespace Pelor::Test::Psd
