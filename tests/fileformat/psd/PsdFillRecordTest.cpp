@@ -8,9 +8,11 @@
 //  - a fill whose pixels the file holds: those pixels, not masked again by
 //    its vector mask (drawn from its data once editable shapes are asked);
 //  - round trips of the editor's files and of hand-made ones (load, save as
-//    PSD or PSB, load again): the composite unchanged, and psd-tools reads
-//    every vector mask on or off as it was and every colour or gradient fill
-//    (each loaded as a shapes layer) as it was.
+//    PSD or PSB, directly or after a native round trip, load again): the
+//    composite unchanged, and psd-tools reads every layer's kind, every fill
+//    and shape record's source key, flags and fill, and every vector mask's
+//    state, initial fill and subpath operations as they were, and draws the
+//    saved file as it draws the original.
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
