@@ -9,7 +9,9 @@
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
+#include "cmm/planes/PlaneConversion.h"
 #include "document/DocumentData.h"
+#include "document/effects/BufferManager.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/workspace/DocumentComposite.h"
