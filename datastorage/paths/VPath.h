@@ -47,7 +47,10 @@ public:
 
     enum PointType { MovePoint = 0, LinePoint = 1, FirstControlPoint = 2, CurvePoint = 3 };
     enum Flag { Closed = 1, Winding = 2, PendingStart = 4, BoundsStale = 8 };
-    enum Kind { Add = 0, Subtract = 1, Intersect = 2 };
+    // How a path joins the shape of the paths before it: added (union),
+    // subtracted, intersected, or excluded (the union without the overlap:
+    // where both cover, neither shows).
+    enum Kind { Add = 0, Subtract = 1, Intersect = 2, Exclude = 3 };
 
     struct Point {
         double x = 0;
@@ -80,6 +83,13 @@ public:
     VPath(const VPath& other);
     VPath& operator=(const VPath& other) = default;
     ~VPath() override;
+
+    // A reader marks a path that stands for an initial fill (the whole page
+    // a vector mask starts from) by a name beginning with this prefix: it
+    // joins the shape but has no outline of its own to stroke, and a writer
+    // that stores initial fills stores it as one.
+    static constexpr char kInitialFillPrefix[] = "initial fill";
+    bool isInitialFill() const { return name_.startsWith(kInitialFillPrefix); }
 
     int kind() const { return kind_; }
     int flags() const { return flags_; }

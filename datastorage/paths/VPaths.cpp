@@ -4,7 +4,9 @@
 // The combined path takes the cheapest correct operation: plain addPath where
 // the fill rule makes it sufficient (winding-filled additions, a
 // winding-filled subtraction lying inside the shape, disjoint additions), and
-// the boolean operations of QPainterPath only where shapes overlap.
+// the boolean operations of QPainterPath only where shapes overlap. An
+// excluded path takes away where it overlaps the shape and adds the rest of
+// itself.
 
 #include "datastorage/paths/VPaths.h"
 
@@ -101,6 +103,12 @@ const VPaths::sCache& VPaths::cache() const
         case VPath::Intersect:
             s = s.intersected(q);
             break;
+        case VPath::Exclude:
+            if (overlapping && s.intersects(q))
+                s = s.subtracted(q).united(q.subtracted(s));
+            else
+                s.addPath(q);
+            break;
         default:
             if (q.fillRule() == Qt::WindingFill && s.fillRule() == Qt::WindingFill)
                 s.addPath(q);
@@ -158,7 +166,7 @@ DRect VPaths::boundingRect(bool ignoreKinds) const
                 const VPath* member = (*this)[j].get();
                 if (!member || member->group() != group)
                     break;
-                if (member->kind() == VPath::Intersect)
+                if (member->kind() == VPath::Intersect || member->kind() == VPath::Exclude)
                     exact = true;
                 else if (member->kind() == VPath::Add)
                     collected.push_back(member->boundingRect());
@@ -166,7 +174,7 @@ DRect VPaths::boundingRect(bool ignoreKinds) const
                     exact = true;
             }
             i = j;
-        } else if (kind == VPath::Subtract || kind == VPath::Intersect) {
+        } else if (kind == VPath::Subtract || kind == VPath::Intersect || kind == VPath::Exclude) {
             exact = true;
         } else {
             collected.push_back(rectOf((*this)[i]));

@@ -1,8 +1,8 @@
 #pragma once
 
 // An ordered list of shared vector paths that together form one shape: each
-// path joins the shape of the paths before it by its kind (added, subtracted
-// or intersected).
+// path joins the shape of the paths before it by its kind (added, subtracted,
+// intersected or excluded).
 //
 // The list keeps one combined QPainterPath of the shape, built lazily and
 // current while the serials of its paths' own painter-path caches are those
@@ -57,8 +57,8 @@ public:
     bool isCacheCurrent() const;
 
     // With ignoreKinds, the union of the paths' bounding rectangles. Without,
-    // the bounds of the combined shape, built only when a subtraction or an
-    // intersection can change them.
+    // the bounds of the combined shape, built only when a subtraction, an
+    // intersection or an exclusion can change them.
     DRect boundingRect(bool ignoreKinds) const;
 
     // Moves every path (copying paths that are shared first) and the combined

@@ -44,19 +44,22 @@ bool finite(const DRect& r)
 // hours, and at that density it shows as a line anyway.
 constexpr double kMaxDashes = 10000;
 
-QPen strokePen(const ShapesStroke& stroke, const QColor& colour, double outlineLength)
+// The stroke's pen, of its width times the scale (a stroke inside or
+// outside the shape is drawn twice as wide and cut to its side); dash
+// lengths stay in stroke widths.
+QPen strokePen(const ShapesStroke& stroke, const QColor& colour, double outlineLength, double widthScale)
 {
     QPen pen(colour);
     pen.setStyle(Qt::PenStyle(std::clamp(stroke.style, 0, 6)));
     pen.setCapStyle(Qt::PenCapStyle(stroke.capStyle & 0x30));
     const bool svgMiter = stroke.joinStyle == ShapesStroke::kSvgMiterJoin;
     pen.setJoinStyle(svgMiter ? Qt::SvgMiterJoin : Qt::PenJoinStyle(stroke.joinStyle & 0xc0));
-    pen.setWidthF(std::max(1, stroke.width));
+    pen.setWidthF(std::max(1, stroke.width) * widthScale);
     pen.setMiterLimit(svgMiter ? std::max(1.0, double(stroke.miterLimit)) : 2.0);
     if (stroke.style == 6) {
         QVector<qreal> pattern;
         for (float d : stroke.dashes)
-            pattern.push_back(std::isfinite(d) && d > 0 ? qreal(d) : qreal(1));
+            pattern.push_back((std::isfinite(d) && d > 0 ? qreal(d) : qreal(1)) / widthScale);
         if (pattern.size() % 2 == 1)
             pattern.push_back(pattern.back());
         if (!pattern.isEmpty())
@@ -148,6 +151,23 @@ QPainterPath StrokableOutline(const DataStorage::VPaths& paths)
     return outline;
 }
 
+bool StrokeOutline(const DataStorage::VPaths& paths, QPainterPath& outline)
+{
+    if (std::none_of(paths.begin(), paths.end(), [](const auto& path) { return path && path->isInitialFill(); }))
+        return false;
+    DataStorage::VPaths outlined;
+    for (const DataStorage::VPath::shared_ptr_t& path : paths) {
+        if (!path || path->isInitialFill())
+            continue;
+        if (outlined.empty() && (path->kind() == DataStorage::VPath::Subtract ||
+                                 path->kind() == DataStorage::VPath::Intersect))
+            continue;
+        outlined.push_back(path);
+    }
+    outline = StrokableOutline(outlined);
+    return true;
+}
+
 void ClearAlpha(DataStorage::PixelPlane& plane, const DataStorage::Region& region)
 {
     if (region.isEmpty() || !plane.hasChannel(DataStorage::ChannelId::Alpha))
@@ -156,6 +176,25 @@ void ClearAlpha(DataStorage::PixelPlane& plane, const DataStorage::Region& regio
     const uint8_t zero[8] = {};
     for (const IRect& r : region.rects())
         alpha->fillRect(r, zero);
+}
+
+void FillColourChannels(DataStorage::PixelPlane& plane, const QColor& colour, CMM::cProcessing* conversion,
+                        const IRect& rect)
+{
+    DataStorage::PixelPlane pixel(plane.presentChannels(DataStorage::ChannelSet(0x7ffffffeu)), plane.commonType(),
+                                  ISize(1, 1), plane.profile());
+    const uchar bgra[4] = {uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255};
+    if (conversion)
+        DataStorage::setDataConverted(pixel, IRect(0, 0, 1, 1), bgra, 4, conversion);
+    else
+        DataStorage::setData(pixel, IRect(0, 0, 1, 1), bgra, 4, DataStorage::PixelFormat::BGRA8());
+    for (int id = 0; id < DataStorage::PixelPlane::kSlots; ++id) {
+        if (id == DataStorage::ChannelId::Alpha || !pixel.hasChannel(id))
+            continue;
+        uint8_t value[8] = {};
+        pixel.channel(id)->tileValue(0, value);
+        plane.channelForWrite(id)->fillRect(rect, value);
+    }
 }
 
 bool ConformPlaneFormat(DataStorage::PixelPlane::ptr_t& plane, DataStorage::ChannelSet channels, int elementType,
@@ -182,85 +221,84 @@ bool withinLimits(double right, double bottom)
            DataStorage::imageSizeAccepted(int64_t(right), int64_t(bottom));
 }
 
-} // namespace
-} // namespace OutlineRenderDetail
-
-OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender& job, const ISize& documentSize,
-                           Buffers& buffers, DataStorage::Region* changed)
-{
-    const ShapesFill& fill = *job.fill;
-    const ShapesStroke& stroke = *job.stroke;
-    const bool hasStroke = stroke.Visible();
-    const double a = hasStroke ? double(stroke.Extent()) : 0.0;
-    const IPoint origin(floorToInt(job.position.x - a), floorToInt(job.position.y - a));
-    auto clearAll = [&](OutlineDrawn drawn = OutlineDrawn::Whole) {
-        if (plane && plane->width() > 0 && plane->height() > 0) {
-            plane.Detach();
-            ClearAlpha(*plane, DataStorage::Region(plane->rect()));
-            if (changed)
-                *changed = DataStorage::Region(plane->rect());
-        }
-        return drawn;
-    };
-    if (!job.outline || job.bounds.isEmpty() || !finite(job.bounds) || (!fill.Visible() && !hasStroke) ||
-        !std::isfinite(job.position.x) || !std::isfinite(job.position.y))
-        return clearAll();
-
-    const bool simple = LayerXForm::IsIdentity(job.params);
-    const bool perspective = LayerXForm::HasPerspective(job.params);
+// Where the content lies in the plane: the record framed in plane
+// coordinates and the content rectangle from the plane's origin.
+struct Placement {
     LayerXForm x;
+    bool simple = false;
+    bool perspective = false;
+    IRect content;
+    OutlineDrawn result = OutlineDrawn::Whole;
+};
+
+// Places the content, reaching `reach` beyond the outline, in a plane whose
+// origin is `origin`; false when nothing is to be drawn (`drawn` says what
+// to report). A content past the picture limits is placed only where it
+// meets the canvas, in a plane that reaches the canvas's far edges (its
+// tiles elsewhere stay the shared clear tile).
+bool placeContent(const OutlineRender& job, const ISize& documentSize, double reach, const IPoint& origin,
+                  Placement& place, OutlineDrawn& drawn)
+{
+    drawn = OutlineDrawn::Whole;
+    place.simple = LayerXForm::IsIdentity(job.params);
+    place.perspective = LayerXForm::HasPerspective(job.params);
+    LayerXForm& x = place.x;
     x.params = job.params;
     x.SetFrame(DPoint(job.position.x - origin.x, job.position.y - origin.y),
                DPoint(job.bounds.width(), job.bounds.height()));
     if (!x.Invertible())
-        return clearAll();
+        return false;
     DRect area;
-    if (simple)
+    if (place.simple)
         area = DRect(x.frameOrigin.x, x.frameOrigin.y, x.frameOrigin.x + job.bounds.width(),
                      x.frameOrigin.y + job.bounds.height());
     else
         area = x.MapRect(DRect(0, 0, job.bounds.width(), job.bounds.height()));
     if (!finite(area))
-        return clearAll();
-    const double right = std::ceil(area.right + a), bottom = std::ceil(area.bottom + a);
+        return false;
+    const double right = std::ceil(area.right + reach), bottom = std::ceil(area.bottom + reach);
     if (right < 1 || bottom < 1)
-        return clearAll();
-    // The content, from the plane's origin; a content past the picture
-    // limits only where it meets the canvas, in a plane that reaches the
-    // canvas's far edges (its tiles elsewhere stay the shared clear tile).
-    IRect content;
-    OutlineDrawn result = OutlineDrawn::Whole;
+        return false;
     if (withinLimits(right, bottom)) {
-        content = IRect(0, 0, int(right), int(bottom));
-    } else {
-        // A gradient that spans the layer's covered area would be laid over
-        // the drawn part alone.
-        if (fill.mode == 2 && fill.alignWithLayer) {
-            qCWarning(logCategory()) << "Vector layer: the drawn area exceeds the picture limits, and its gradient "
-                                        "spans all of it; nothing is drawn";
-            return clearAll(OutlineDrawn::Nothing);
-        }
-        const double left = std::max(0.0, -double(origin.x)), top = std::max(0.0, -double(origin.y));
-        const double canvasRight = std::min(right, double(documentSize.w) - origin.x);
-        const double canvasBottom = std::min(bottom, double(documentSize.h) - origin.y);
-        if (!(canvasRight > left) || !(canvasBottom > top))
-            return clearAll(OutlineDrawn::OnCanvas);
-        if (!withinLimits(canvasRight, canvasBottom)) {
-            qCWarning(logCategory()) << "Vector layer: the drawn area exceeds the picture limits, even up to the "
-                                        "canvas's edges; nothing is drawn";
-            return clearAll(OutlineDrawn::Nothing);
-        }
-        content = IRect(int(left), int(top), int(canvasRight), int(canvasBottom));
-        result = OutlineDrawn::OnCanvas;
+        place.content = IRect(0, 0, int(right), int(bottom));
+        return true;
     }
-    const int w = content.right, h = content.bottom;
+    // A gradient that spans the layer's covered area would be laid over
+    // the drawn part alone.
+    if (job.fill->mode == 2 && job.fill->alignWithLayer) {
+        qCWarning(logCategory()) << "Vector layer: the drawn area exceeds the picture limits, and its gradient "
+                                    "spans all of it; nothing is drawn";
+        drawn = OutlineDrawn::Nothing;
+        return false;
+    }
+    const double left = std::max(0.0, -double(origin.x)), top = std::max(0.0, -double(origin.y));
+    const double canvasRight = std::min(right, double(documentSize.w) - origin.x);
+    const double canvasBottom = std::min(bottom, double(documentSize.h) - origin.y);
+    if (!(canvasRight > left) || !(canvasBottom > top)) {
+        drawn = OutlineDrawn::OnCanvas;
+        return false;
+    }
+    if (!withinLimits(canvasRight, canvasBottom)) {
+        qCWarning(logCategory()) << "Vector layer: the drawn area exceeds the picture limits, even up to the "
+                                    "canvas's edges; nothing is drawn";
+        drawn = OutlineDrawn::Nothing;
+        return false;
+    }
+    place.content = IRect(int(left), int(top), int(canvasRight), int(canvasBottom));
+    place.result = OutlineDrawn::OnCanvas;
+    return true;
+}
 
+// A plane for the content: made (8-bit BGRA) or detached, its sides on the
+// grid, kept while the content shrinks by less than the keep ratio. Returns
+// the plane's area outside the content, to be cleared.
+DataStorage::Region preparePlane(DataStorage::PixelPlane::ptr_t& plane, const IRect& content)
+{
     if (!plane || plane->channelCount() == 0)
         plane = new DataStorage::PixelPlane(DataStorage::ChannelSet(0x201cu), DataStorage::ElementType::UInt8, ISize());
     else
         plane.Detach();
-    DataStorage::Region toClear(plane->rect());
-    toClear.subtract(content);
+    const int w = content.right, h = content.bottom;
     ISize size(w, h);
     if (plane->width() > w && plane->height() > h &&
         double(plane->width()) * plane->height() < kKeepRatio * double(w) * double(h))
@@ -270,90 +308,127 @@ OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineR
         DataStorage::PixelPlane::ptr_t fresh(new DataStorage::PixelPlane(
             plane->presentChannels(DataStorage::ChannelSet(0x7ffffffeu)), plane->commonType(), size, plane->profile()));
         plane = fresh;
-        toClear = DataStorage::Region(plane->rect());
-        toClear.subtract(content);
     }
+    DataStorage::Region toClear(plane->rect());
+    toClear.subtract(content);
+    return toClear;
+}
 
-    DataStorage::DataChannel* fillMask = nullptr;
-    DataStorage::DataChannel* strokeMask = nullptr;
-    PrepareGradientFill(fill, stroke, buffers, *plane, fillMask, strokeMask);
+// The conversion of the scratch image's BGRA samples (sRGB) into the
+// plane's format and profile.
+DataStorage::ProcessingPtr scratchConversion(const DataStorage::PixelPlane& plane)
+{
+    CMM::cProfile::ptr_t sourceProfile;
+    CMM::cProfile::ptr_t planeProfile = CMM::profileOf(plane.profile());
+    const DataStorage::PixelFormat target = plane.pixelFormat(DataStorage::ChannelSet(0x3fffeu));
+    return DataStorage::createCMMProcessing(DataStorage::PixelFormat::BGRA8(), sourceProfile, target, planeProfile,
+                                            DataStorage::sXFormOptions());
+}
+
+QTransform qtransformOf(const DAffineTransform& m)
+{
+    return QTransform(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33);
+}
+
+// Whether the fast path draws the render: a solid fill without a stroke,
+// antialiased, into an 8-bit alpha.
+bool solidCoverageApplies(const OutlineRender& job, const DataStorage::PixelPlane& plane, bool gradient)
+{
+    const DataStorage::DataChannel* alpha = plane.channel(DataStorage::ChannelId::Alpha);
+    return !gradient && !job.stroke->Visible() && job.fill->mode == 1 && job.antialias && alpha &&
+           alpha->elementType() == DataStorage::ElementType::UInt8;
+}
+
+// The fast path: the colour channels take the fill's colour over the whole
+// plane, so that every colour tile is the one shared tile of that colour
+// (where the alpha is zero the colour shows nowhere), the alpha the
+// outline's coverage times the opacity, rasterised in bands on the job
+// pool's threads.
+void drawSolidCoverage(DataStorage::PixelPlane& plane, const OutlineRender& job, const Placement& place,
+                       const DataStorage::ProcessingPtr& conversion)
+{
+    FillColourChannels(plane, job.fill->color.toQColor(), conversion.get(), plane.rect());
+    RasterizeCoverage(FlattenPath(*job.outline, qtransformOf(place.x.matrix)), job.outline->fillRule(),
+                      *plane.channelForWrite(DataStorage::ChannelId::Alpha), place.content,
+                      float(std::clamp(job.fill->opacity, 0, 100)) / 100.0f);
+}
+
+// How the painter draws the outline: the fill's brush, and the stroke's pen
+// either with the fill (a centred stroke about the fill's own outline) or
+// apart from it, about the stroke's outline and cut to the side it lies on.
+struct Painting {
+    QBrush brush{Qt::NoBrush};
+    QPen pen{Qt::NoPen};
+    bool together = true;
+    const QPainterPath* strokeOutline = nullptr;
+    // The area a stroke inside or outside is cut to (empty: not cut).
+    QPainterPath strokeArea;
+};
+
+Painting paintingOf(const OutlineRender& job, bool gradient)
+{
+    const ShapesFill& fill = *job.fill;
+    const ShapesStroke& stroke = *job.stroke;
+    Painting p;
+    if (fill.mode == 1)
+        p.brush = QBrush(withOpacity(fill.color.toQColor(), fill.opacity));
+    else if (fill.mode == 2)
+        p.brush = QBrush(withOpacity(Qt::white, fill.opacity));
+    p.strokeOutline = job.strokeOutline ? job.strokeOutline : job.outline;
+    if (!stroke.Visible())
+        return p;
+    const double length = p.strokeOutline->length();
+    const QColor colour = gradient ? QColor(Qt::white) : withOpacity(stroke.color.toQColor(), stroke.opacity);
+    const bool aligned = stroke.alignment == 1 || stroke.alignment == 2;
+    p.pen = strokePen(stroke, colour, length, aligned ? 2.0 : 1.0);
+    p.together = !gradient && !aligned && p.strokeOutline == job.outline;
+    if (stroke.alignment == 1) {
+        p.strokeArea = *p.strokeOutline;
+    } else if (stroke.alignment == 2) {
+        // Everything but the shape, far enough around it for the pen.
+        const double margin = p.pen.widthF() * 4 + 1;
+        QPainterPath around;
+        around.addRect(p.strokeOutline->controlPointRect().adjusted(-margin, -margin, margin, margin));
+        p.strokeArea = around.subtracted(*p.strokeOutline);
+    }
+    return p;
+}
+
+// Strokes the stroke's outline with the pen, cut to its area.
+void strokeCut(QPainter& painter, const Painting& p, bool clipped)
+{
+    if (p.pen.style() == Qt::NoPen)
+        return;
+    painter.save();
+    if (!p.strokeArea.isEmpty())
+        painter.setClipPath(p.strokeArea, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter.strokePath(*p.strokeOutline, p.pen);
+    painter.restore();
+}
+
+// The general path: the outline painted into the thread's scratch image
+// tile by tile and copied into the plane (colour-managed), or for a
+// gradient into the fill and stroke masks. Returns the tiles drawn; tiles
+// of an empty outline join toClear.
+DataStorage::Region paintTiles(DataStorage::PixelPlane& plane, const OutlineRender& job, const Placement& place,
+                               const DataStorage::ProcessingPtr& conversion, DataStorage::DataChannel* fillMask,
+                               DataStorage::DataChannel* strokeMask, DataStorage::Region& toClear)
+{
     const bool gradient = fillMask != nullptr;
-
-    DataStorage::ProcessingPtr conversion;
-    if (!gradient) {
-        CMM::cProfile::ptr_t sourceProfile;
-        CMM::cProfile::ptr_t planeProfile = CMM::profileOf(plane->profile());
-        const DataStorage::PixelFormat target = plane->pixelFormat(DataStorage::ChannelSet(0x3fffeu));
-        conversion = DataStorage::createCMMProcessing(DataStorage::PixelFormat::BGRA8(), sourceProfile, target,
-                                                      planeProfile, DataStorage::sXFormOptions());
-    }
-
-
-    // A solid fill without a stroke: the colour channels take the fill's
-    // colour over the whole plane, so that every colour tile is the one
-    // shared tile of that colour (where the alpha is zero the colour shows
-    // nowhere), the alpha the outline's coverage times the opacity,
-    // rasterised in bands on the job pool's threads.
-    const DataStorage::DataChannel* alphaChannel = plane->channel(DataStorage::ChannelId::Alpha);
-    if (!gradient && !hasStroke && fill.mode == 1 && job.antialias && alphaChannel &&
-        alphaChannel->elementType() == DataStorage::ElementType::UInt8) {
-        DataStorage::PixelPlane pixel(plane->presentChannels(DataStorage::ChannelSet(0x7ffffffeu)), plane->commonType(),
-                                      ISize(1, 1), plane->profile());
-        const QColor c = fill.color.toQColor();
-        const uchar bgra[4] = {uchar(c.blue()), uchar(c.green()), uchar(c.red()), 255};
-        if (conversion)
-            DataStorage::setDataConverted(pixel, IRect(0, 0, 1, 1), bgra, 4, conversion.get());
-        else
-            DataStorage::setData(pixel, IRect(0, 0, 1, 1), bgra, 4, DataStorage::PixelFormat::BGRA8());
-        for (int id = 0; id < DataStorage::PixelPlane::kSlots; ++id) {
-            if (id == DataStorage::ChannelId::Alpha || !pixel.hasChannel(id))
-                continue;
-            uint8_t value[8] = {};
-            pixel.channel(id)->tileValue(0, value);
-            plane->channelForWrite(id)->fillRect(plane->rect(), value);
-        }
-        const DAffineTransform& m = x.matrix;
-        const QTransform placing(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33);
-        RasterizeCoverage(FlattenPath(*job.outline, placing), job.outline->fillRule(),
-                          *plane->channelForWrite(DataStorage::ChannelId::Alpha), content,
-                          float(std::clamp(fill.opacity, 0, 100)) / 100.0f);
-        if (changed) {
-            DataStorage::Region all(content);
-            all.unite(toClear);
-            *changed = std::move(all);
-        }
-        toClear.subtract(content);
-        ClearAlpha(*plane, toClear);
-        return result;
-    }
-
+    const IRect& content = place.content;
+    const LayerXForm& x = place.x;
+    const int w = content.right, h = content.bottom;
     QImage& scratch = GetScratchImage(QSize(content.width(), content.height()), false);
     const int tileW = std::min(content.width(), scratch.width()), tileH = std::min(content.height(), scratch.height());
     QPainter painter(&scratch);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing, job.antialias);
-    QBrush brush(Qt::NoBrush);
-    if (fill.mode == 1)
-        brush = QBrush(withOpacity(fill.color.toQColor(), fill.opacity));
-    else if (fill.mode == 2)
-        brush = QBrush(withOpacity(Qt::white, fill.opacity));
-    painter.setBrush(brush);
-    QPen whitePen;
-    if (hasStroke) {
-        const double length = job.outline->length();
-        if (gradient) {
-            whitePen = strokePen(stroke, Qt::white, length);
-            painter.setPen(Qt::NoPen);
-        } else {
-            painter.setPen(strokePen(stroke, withOpacity(stroke.color.toQColor(), stroke.opacity), length));
-        }
-    } else {
-        painter.setPen(Qt::NoPen);
-    }
+    const Painting p = paintingOf(job, gradient);
+    painter.setBrush(p.brush);
+    painter.setPen(p.together ? p.pen : QPen(Qt::NoPen));
 
     const QPainterPath& outline = *job.outline;
-    const DAffineTransform& m = x.matrix;
-    const QTransform base(m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33);
+    const QTransform base = qtransformOf(x.matrix);
     DataStorage::Region drawn;
     for (int ty = content.top; ty < h; ty += tileH) {
         for (int tx = content.left; tx < w; tx += tileW) {
@@ -363,13 +438,13 @@ OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineR
                 continue;
             }
             DRect inPath;
-            if (simple)
+            if (place.simple)
                 inPath = DRect(tile.left - x.frameOrigin.x, tile.top - x.frameOrigin.y, tile.right - x.frameOrigin.x,
                                tile.bottom - x.frameOrigin.y);
             else
                 DAffineTransform::MapRect(x.inverse, DRect(tile.left, tile.top, tile.right, tile.bottom), inPath);
             painter.setTransform(base * QTransform::fromTranslate(-tile.left, -tile.top));
-            if (!perspective)
+            if (!place.perspective)
                 painter.setClipRect(QRectF(std::floor(inPath.left), std::floor(inPath.top),
                                            std::ceil(inPath.right) - std::floor(inPath.left),
                                            std::ceil(inPath.bottom) - std::floor(inPath.top)),
@@ -379,17 +454,19 @@ OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineR
             ClearPixels32(scratch.bits(), 0, 0, tile.width(), tile.height(), scratch.bytesPerLine());
             painter.drawPath(outline);
             if (!gradient) {
+                if (!p.together)
+                    strokeCut(painter, p, !place.perspective);
                 if (conversion)
-                    DataStorage::setDataConverted(*plane, tile, scratch.constBits(), scratch.bytesPerLine(),
+                    DataStorage::setDataConverted(plane, tile, scratch.constBits(), scratch.bytesPerLine(),
                                                   conversion.get());
                 else
-                    DataStorage::setData(*plane, tile, scratch.constBits(), unsigned(scratch.bytesPerLine()),
+                    DataStorage::setData(plane, tile, scratch.constBits(), unsigned(scratch.bytesPerLine()),
                                          DataStorage::PixelFormat::BGRA8());
             } else {
                 CopyImageAlpha(*fillMask, scratch, tile, 3, 4);
                 if (strokeMask) {
                     ClearPixels32(scratch.bits(), 0, 0, tile.width(), tile.height(), scratch.bytesPerLine());
-                    painter.strokePath(outline, whitePen);
+                    strokeCut(painter, p, !place.perspective);
                     CopyImageAlpha(*strokeMask, scratch, tile, 3, 4);
                 }
             }
@@ -397,8 +474,53 @@ OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineR
         }
     }
     painter.end();
-    if (gradient)
-        FinishGradientFill(documentSize, origin, fill, buffers, strokeMask, *plane, fillMask);
+    return drawn;
+}
+
+} // namespace
+} // namespace OutlineRenderDetail
+
+OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineRender& job, const ISize& documentSize,
+                           Buffers& buffers, DataStorage::Region* changed)
+{
+    const ShapesFill& fill = *job.fill;
+    const ShapesStroke& stroke = *job.stroke;
+    const double reach = stroke.Visible() ? double(stroke.Extent()) : 0.0;
+    const IPoint origin(floorToInt(job.position.x - reach), floorToInt(job.position.y - reach));
+    auto clearAll = [&](OutlineDrawn drawn) {
+        if (plane && plane->width() > 0 && plane->height() > 0) {
+            plane.Detach();
+            ClearAlpha(*plane, DataStorage::Region(plane->rect()));
+            if (changed)
+                *changed = DataStorage::Region(plane->rect());
+        }
+        return drawn;
+    };
+    if (!job.outline || job.bounds.isEmpty() || !finite(job.bounds) || (!fill.Visible() && !stroke.Visible()) ||
+        !std::isfinite(job.position.x) || !std::isfinite(job.position.y))
+        return clearAll(OutlineDrawn::Whole);
+    Placement place;
+    OutlineDrawn refused = OutlineDrawn::Whole;
+    if (!placeContent(job, documentSize, reach, origin, place, refused))
+        return clearAll(refused);
+
+    DataStorage::Region toClear = preparePlane(plane, place.content);
+    DataStorage::DataChannel* fillMask = nullptr;
+    DataStorage::DataChannel* strokeMask = nullptr;
+    PrepareGradientFill(fill, stroke, buffers, *plane, fillMask, strokeMask);
+    const bool gradient = fillMask != nullptr;
+    DataStorage::ProcessingPtr conversion;
+    if (!gradient)
+        conversion = scratchConversion(*plane);
+
+    DataStorage::Region drawn(place.content);
+    if (solidCoverageApplies(job, *plane, gradient)) {
+        drawSolidCoverage(*plane, job, place, conversion);
+    } else {
+        drawn = paintTiles(*plane, job, place, conversion, fillMask, strokeMask, toClear);
+        if (gradient)
+            FinishGradientFill(documentSize, origin, fill, buffers, strokeMask, *plane, fillMask);
+    }
     if (changed) {
         DataStorage::Region all = drawn;
         all.unite(toClear);
@@ -406,7 +528,7 @@ OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineR
     }
     toClear.subtract(drawn);
     ClearAlpha(*plane, toClear);
-    return result;
+    return place.result;
 }
 
 } // namespace Pelor::Document::Private

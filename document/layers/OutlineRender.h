@@ -3,7 +3,8 @@
 // The tiled render that the shapes and text-on-path layers share: one
 // outline (in its own coordinates) drawn with a fill and a stroke under a
 // free transform into a plane whose pixel (0, 0) lies at the floor of the
-// position less the stroke's reach. The plane keeps its size while the
+// position less the stroke's reach. The stroke follows the fill's outline or
+// an outline of its own, centred on it or cut to its inside or outside. The plane keeps its size while the
 // content shrinks by less than an area ratio of 1.6, its sides are
 // multiples of 64, and the drawing goes through the thread's ARGB scratch
 // image tile by tile, colour-managed from sRGB into the plane's format.
@@ -21,7 +22,12 @@
 #include "document/core/LayerXForm.h"
 #include "document/layers/ShapesFillStroke.h"
 
+class QColor;
 class QPainterPath;
+
+namespace Pelor::CMM {
+class cProcessing;
+}
 
 namespace Pelor::DataStorage {
 class Region;
@@ -32,6 +38,9 @@ namespace Pelor::Document::Private {
 
 struct OutlineRender {
     const QPainterPath* outline = nullptr;
+    // The outline the stroke follows, when it is not the fill's (see
+    // StrokeOutline); in the same coordinates.
+    const QPainterPath* strokeOutline = nullptr;
     // The outline's bounds in its own coordinates.
     DRect bounds;
     LayerXForm::Params params;
@@ -63,8 +72,23 @@ OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineR
 // start) closed, so that a stroke joins there instead of ending in two caps.
 QPainterPath StrokableOutline(const DataStorage::VPaths& paths);
 
+// Whether a stroke follows an outline of its own, and that outline: with an
+// initial fill among the paths (which has no outline of its own), the
+// outline of the other paths, without those that subtract or intersect
+// before anything is added (the shape then starts from nothing: subtracted
+// from it, they leave nothing to stroke). Without one the stroke follows
+// the fill's outline.
+bool StrokeOutline(const DataStorage::VPaths& paths, QPainterPath& outline);
+
 // The plane's alpha zeroed over every rectangle of the region.
 void ClearAlpha(DataStorage::PixelPlane& plane, const DataStorage::Region& region);
+
+// The plane's colour channels (all but alpha) filled over the rectangle
+// with the colour (an sRGB colour, through the conversion from 8-bit BGRA
+// into the plane's format when one is given), so that every colour tile
+// there is the one shared tile of that colour.
+void FillColourChannels(DataStorage::PixelPlane& plane, const QColor& colour, CMM::cProcessing* conversion,
+                        const IRect& rect);
 
 // Brings a plane into the document's channels, element type and profile:
 // nothing when it is already so, else a converted copy of the same size.

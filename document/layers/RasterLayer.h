@@ -48,10 +48,27 @@ public:
                    DataStorage::tBufferMgr<DataStorage::PixelPlane>* buffers, int flags = 0,
                    DataStorage::ProgressData* progress = nullptr) override;
 
-    // A plane of no positive size is dropped, leaving none.
+    // A plane of no positive size is dropped, leaving none. A new plane, or
+    // one taken for writing, drops the file fill.
     void SetPlane(const DataStorage::PixelPlane::ptr_t& plane);
     // The layer's slot for writing: the caller detaches it before writing.
     DataStorage::PixelPlane::ptr_t* GetPlaneRW();
+
+    // The fill block of the file record the pixels came from, for a fill the
+    // layer cannot draw (a pattern): the block's key (0 for none) and bytes
+    // as stored, the record's name-source key and flags byte and its
+    // vector-mask block's key. Saved in that format, the layer is that fill
+    // record again: its pixels are the fill already cut to its vector mask,
+    // which stays undrawn over them.
+    struct FileFill {
+        uint32_t key = 0;
+        QByteArray bytes;
+        uint32_t sourceKey = 0;
+        uint8_t flags = 0;
+        uint32_t maskKey = 0;
+    };
+    const FileFill& GetFileFill() const { return m_fileFill; }
+    void SetFileFill(const FileFill& fill) { m_fileFill = fill; }
 
 protected:
     DataStorage::PixelPlane::ptr_t* planeSlotForWrite() override { return &m_plane; }
@@ -61,6 +78,7 @@ protected:
 
 private:
     DataStorage::PixelPlane::ptr_t m_plane;
+    FileFill m_fileFill;
 };
 
 } // namespace Pelor::Document

@@ -84,18 +84,19 @@ bool operator==(const ShapesStroke& a, const ShapesStroke& b)
             return false;
     return a.reserved == b.reserved && a.capStyle == b.capStyle && a.joinStyle == b.joinStyle &&
            a.miterLimit == b.miterLimit && a.width == b.width && a.color.isEqual(b.color, false) &&
-           a.opacity == b.opacity;
+           a.opacity == b.opacity && a.alignment == b.alignment;
 }
 
 float ShapesStroke::Extent() const
 {
     if (!Visible())
         return 0.0f;
+    const float pen = float(width) * (alignment == 2 ? 2.0f : 1.0f);
     if (joinStyle == 0)
-        return std::max(1.0f, float(width) * 2.0f);
+        return std::max(1.0f, pen * 2.0f);
     if (joinStyle == kSvgMiterJoin)
-        return std::max(1.0f, float(width) * 0.5f * std::max(1.0f, miterLimit));
-    return std::max(1.0f, float(width) * 0.5f);
+        return std::max(1.0f, pen * 0.5f * std::max(1.0f, miterLimit));
+    return std::max(1.0f, pen * 0.5f);
 }
 
 namespace Private {

@@ -80,11 +80,15 @@ struct ShapesStroke {
     int width = 1;
     DataStorage::ColorExchange color = DataStorage::ColorExchange::fromQColor(Qt::black);
     int opacity = 100;
+    // Where the stroke lies: 0 centred on the outline, 1 inside the shape,
+    // 2 outside it (drawn with a pen of twice the width, cut to that side).
+    int alignment = 0;
 
     bool Visible() const { return mode != 0 && width >= 1; }
     // How far the stroke reaches beyond the outline: 0 without a stroke,
-    // else max(1, width x 2) for the miter join (the pen's miter limit),
-    // max(1, width x miterLimit / 2) for SVG's miter join and width x 0.5
+    // else, with the pen's width (the width, twice it for a stroke outside),
+    // max(1, pen x 2) for the miter join (the pen's miter limit),
+    // max(1, pen x miterLimit / 2) for SVG's miter join and max(1, pen x 0.5)
     // for the others.
     float Extent() const;
     friend bool operator==(const ShapesStroke& a, const ShapesStroke& b);

@@ -8,15 +8,24 @@
 #include "document/layers/LayerVisitor.h"
 #include "document/layers/OutlineRender.h"
 
+#include <QPainterPath>
+
 namespace Pelor::Document {
 
 ShapesLayer::sDataHolder::sDataHolder() : paths(new DataStorage::VPaths) {}
 
 ShapesLayer::sDataHolder::sDataHolder(const sDataHolder& other)
     : RefCounted(other), Tagged(other), paths(other.paths), xformParams(other.xformParams), fill(other.fill),
-      stroke(other.stroke), position(other.position), plane(other.plane), fromFillRecord(other.fromFillRecord),
-      fillRecordMasked(other.fillRecordMasked), fillRecordMaskFlags(other.fillRecordMaskFlags)
+      stroke(other.stroke), position(other.position), plane(other.plane), pixelsAsRead(other.pixelsAsRead),
+      fillRecord(other.fillRecord)
 {
+}
+
+bool operator==(const ShapesLayer::sDataHolder::FillRecord& a, const ShapesLayer::sDataHolder::FillRecord& b)
+{
+    return a.present == b.present && a.sourceKey == b.sourceKey && a.flags == b.flags &&
+           a.withoutPixels == b.withoutPixels && a.fillKey == b.fillKey &&
+           a.strokeBlock == b.strokeBlock && a.maskKey == b.maskKey && a.maskFlags == b.maskFlags;
 }
 
 ShapesLayer::sDataHolder::~sDataHolder() = default;
@@ -63,12 +72,16 @@ bool ShapesLayer::sDataHolder::Render(const ISize& documentSize, Buffers& buffer
 {
     Private::OutlineRender job;
     const QPainterPath outline = paths ? Private::StrokableOutline(*paths) : QPainterPath();
+    QPainterPath stroked;
     job.outline = &outline;
+    if (paths && stroke.Visible() && Private::StrokeOutline(*paths, stroked))
+        job.strokeOutline = &stroked;
     job.bounds = paths ? paths->boundingRect(false) : DRect();
     job.params = xformParams;
     job.position = position;
     job.fill = &fill;
     job.stroke = &stroke;
+    pixelsAsRead = false;
     return Private::RenderOutline(plane, job, documentSize, buffers, changed) != Private::OutlineDrawn::Nothing;
 }
 

@@ -44,14 +44,34 @@ public:
         ShapesStroke stroke;
         DPoint position;
         DataStorage::PixelPlane::ptr_t plane;
+        // The plane holds the pixels a file gave for the shapes (what they
+        // showed when read), not a drawing of them: they are kept, and
+        // stored with the shapes by the formats that store shapes as data,
+        // until the shapes are drawn again (Render clears this).
+        bool pixelsAsRead = false;
         // Set by a reader that took the shapes from a file's fill or shape
-        // record: saved in that format they are such a record again (the
-        // pixels, the fill block and, where the record had one, the vector
-        // mask with the flags it had: 0x2 not linked, 0x4 disabled), even
-        // where other shapes go out as their pixels alone.
-        bool fromFillRecord = false;
-        bool fillRecordMasked = false;
-        uint32_t fillRecordMaskFlags = 0;
+        // record: saved in that format they are such a record again, as it
+        // was read (its pixels, its fill block and, where it had one, its
+        // vector mask), even where other shapes go out as their pixels alone.
+        struct FillRecord {
+            bool present = false;
+            // The record's name-source key as stored ("shap", "cont"; 0 for
+            // none), its flags byte, and whether it held no pixels (saved
+            // with the pixels drawn here, over the page for a fill).
+            uint32_t sourceKey = 0;
+            uint8_t flags = 0;
+            bool withoutPixels = false;
+            // The block that held the fill ("SoCo", "GdFl" or the stroke
+            // content block "vscg") and whether a stroke block followed it.
+            uint32_t fillKey = 0;
+            bool strokeBlock = false;
+            // The vector-mask block ("vmsk" or "vsms"; 0 for none) and its
+            // flags: 0x2 not linked, 0x4 disabled.
+            uint32_t maskKey = 0;
+            uint32_t maskFlags = 0;
+
+            friend bool operator==(const FillRecord& a, const FillRecord& b);
+        } fillRecord;
 
         float GetStrokeExtent() const { return stroke.Extent(); }
         // The record framed at the position on the paths' bounds (tight: the
@@ -62,8 +82,9 @@ public:
         // through a framed one) and moves the layer to position less the
         // stroke's reach.
         void UpdateBounds(Layer& layer, const LayerXForm& xform);
-        // Draws the shapes into the plane; the changed plane area goes into
-        // changed when given. Shapes past the picture limits are drawn only
+        // Draws the shapes into the plane (which then no longer holds the
+        // pixels as read); the changed plane area goes into changed when
+        // given. Shapes past the picture limits are drawn only
         // where they meet the document; false when even that part cannot
         // be drawn within the limits, or a gradient laid over the layer
         // would span all of them (nothing is drawn).

@@ -382,20 +382,7 @@ void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
         if (!warped && antialias && !clipped && alpha && alpha->elementType() == DataStorage::ElementType::UInt8 &&
             CollectTextDocumentGlyphs(document, glyphs)) {
             const QColor colour = glyphs.colour;
-            DataStorage::PixelPlane pixel(plane->presentChannels(DataStorage::ChannelSet(0x7ffffffeu)),
-                                          plane->commonType(), ISize(1, 1), plane->profile());
-            const uchar bgra[4] = {uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255};
-            if (conversion)
-                DataStorage::setDataConverted(pixel, IRect(0, 0, 1, 1), bgra, 4, conversion.get());
-            else
-                DataStorage::setData(pixel, IRect(0, 0, 1, 1), bgra, 4, DataStorage::PixelFormat::BGRA8());
-            for (int id = 0; id < DataStorage::PixelPlane::kSlots; ++id) {
-                if (id == DataStorage::ChannelId::Alpha || !pixel.hasChannel(id))
-                    continue;
-                uint8_t value[8] = {};
-                pixel.channel(id)->tileValue(0, value);
-                plane->channelForWrite(id)->fillRect(update, value);
-            }
+            Private::FillColourChannels(*plane, colour, conversion.get(), update);
             const QTransform placing(x.matrix.m11, x.matrix.m12, x.matrix.m13, x.matrix.m21, x.matrix.m22,
                                      x.matrix.m23, x.matrix.m31, x.matrix.m32, x.matrix.m33);
             // Each distinct glyph is cut into lines once; the glyphs are its

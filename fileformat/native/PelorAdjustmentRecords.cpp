@@ -686,6 +686,7 @@ void ReadAdjustmentLayerRecord(BlockFileStruct& view, LayerReadState& state, uin
     adjust->SetAdjustment(header->adjustment);
     ReadLayerMask(view, state.context, *adjust, directory, contentBase);
     ReadVectorMask(view, *adjust, directory, contentBase);
+    ReadLayerSettings(view, *adjust, directory, contentBase);
     AddReadLayer(state, layer, *header, parentId);
 }
 

@@ -83,9 +83,15 @@ enum : uint32_t {
     SmartObjectLayer = 0x800019,
     // Inside layer records.
     LayerPlane = 0x800002,
+    // The fill block of the file record a raster layer's pixels came from
+    // (a fill the layer cannot draw), kept for that format.
+    RasterFileFill = 54,
     LayerMask = 26,
     LayerMaskOld = 5, // read only
     VectorMask = 41,
+    // What the common header has no field for (fill opacity, a vector mask
+    // not drawn over the pixels); readers that do not know it pass it over.
+    LayerSettings = 52,
     LayerEffects = 0x800010,
     // Inside smart-object records (their displayed plane is LayerPlane).
     SmartSourcePlane = 0x800020,
@@ -106,6 +112,13 @@ enum : uint32_t {
     ShapesGeometryV3 = 37, // read only, vector paths of form 3
     ShapesGeometryV2 = 36, // read only, form 2
     ShapesGeometryV1 = 33, // read only, form 1
+    // The file record a shapes layer was read from (as sub-block 0x800002
+    // holds the pixels it showed); readers that do not know them pass them
+    // over and draw the shapes.
+    ShapesFileRecord = 51,
+    // The side of the outline a shapes layer's stroke lies on, where it is
+    // not centred on it (older readers, which pass it over, centre it).
+    StrokeAlignment = 53,
     // Plane blocks and alpha-channel records.
     Channel = 25,
     ChannelOld = 2, // read only

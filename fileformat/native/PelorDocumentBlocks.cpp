@@ -13,7 +13,6 @@
 #include "fileformat/native/PelorChannels.h"
 #include "fileformat/native/PelorColorRecords.h"
 
-#include <QBuffer>
 #include <QColor>
 
 #include <algorithm>
@@ -304,11 +303,9 @@ int64_t WriteProfileBlock(PelorFileStruct& structure, const CMM::cProfile::ptr_t
 {
     if (!profile)
         return 0;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (!profile->SaveToDevice(&buffer) || buffer.data().isEmpty())
-        return 0;
-    const QByteArray& bytes = buffer.data();
+    // A profile that cannot be written fails the save in words; it is not
+    // dropped.
+    const QByteArray bytes = SerializedProfile(profile);
     const std::shared_ptr<Codecs::BaseCodec> kept = structure.Codec();
     structure.SetCodec(std::make_shared<Codecs::PelorZipPredCodec>(&structure));
     int64_t encoded = 0;

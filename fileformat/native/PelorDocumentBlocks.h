@@ -27,7 +27,8 @@
 //
 // ICC profile (3, in a document block): uint32 N, then the N profile bytes
 // deflated by a PelorZipPredCodec of its own. N beyond what the block's
-// bytes can inflate to leaves the profile as it was.
+// bytes can inflate to leaves the profile as it was. A profile that cannot
+// be written fails the save ("Cannot write the color profile!").
 //
 // Nesting of metadata sections deeper than 64 levels is "Damaged file!".
 

@@ -13,11 +13,22 @@
 // uint32 locks, int32 floored offset x, y, int32 floored mask offset x, y,
 // uint32 channels, uint32 blend mode, float opacity, 8 Blend If bytes,
 // uint8 active), the kind's own header fields, then the sub-blocks in this
-// order: layer mask 26 (older 5), vector mask 41, layer effects 0x800010
-// (not read for adjustment layers),
-// the layer plane 0x800002 (raster), the kind's own data, the children
-// (groups: the last child first, each under its record id), and the
-// directory. Group records are 0x800006, raster records 0x800007; older
+// order: layer mask 26 (older 5), vector mask 41, layer settings 52, layer
+// effects 0x800010 (not read for adjustment layers), the layer plane
+// 0x800002 (raster; shapes that show the pixels a file gave them), the
+// kind's own data, the children (groups: the last child first, each under
+// its record id), and the directory.
+//
+// Layer settings (52, written only when a value differs from its default,
+// so that older readers, which pass it over, lose only that value): float
+// fill opacity (1; not finite reads as 1), uint8 bits: 1 the vector mask is
+// not drawn over the layer's pixels (they lie within it already, as those of
+// a file's fill layer do), so it stays undrawn when read.
+//
+// A raster layer from a file's fill record that it cannot draw (a pattern
+// fill) keeps that record's fill block in sub-block 54, after its plane:
+// uint32 block key, uint32 name-source key, uint8 flags byte, uint32
+// vector-mask block key, then the block's bytes (the rest of the block). Group records are 0x800006, raster records 0x800007; older
 // raster records with cached post-processing data (0x80000c, read only)
 // carry the cache parameters (uint32 flags, four floats, two colour
 // records) and the planes it is rebuilt from (sub-blocks 9, 27/10, 28/11,
@@ -44,6 +55,7 @@
 #include "document/core/Selection.h"
 #include "document/adjustments/Adjustment.h"
 #include "document/layers/LayerVisitor.h"
+#include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/SmartObjectLayer.h"
 #include "document/layers/TextLayer.h"
@@ -78,8 +90,13 @@ struct PelorLayerStruct {
     uint32_t blendMode = 2;
     float opacity = 1.0f;
     uint8_t blendIf[8] = {0, 0, 255, 255, 0, 0, 255, 255};
-    // The pixels of a raster layer (shared with it).
+    // The layer settings block's values.
+    float fillOpacity = 1.0f;
+    bool vectorMaskUndrawn = false;
+    // The pixels of a raster layer (shared with it) and the fill block of
+    // the file record they came from.
     DataStorage::PixelPlane::ptr_t plane;
+    RasterLayer::FileFill fileFill;
     // The content of an older cached raster record.
     PostProcessingCacheParams cache;
     // The kind data of text, shapes and text-on-path layers (shared with
@@ -159,6 +176,8 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
 // A plane block of the plane; a layer without pixels keeps a plane block of
 // no size, so that it reads back as a layer without a plane.
 int64_t WriteLayerPlane(PelorFileStruct& structure, const DataStorage::PixelPlane::ptr_t& plane);
+// Sub-block 54 of a raster record (0 bytes without a file fill).
+int64_t WriteRasterFileFill(PelorFileStruct& structure, const RasterLayer::FileFill& fill);
 
 // What the readers of one document share.
 struct LayerReadState {
@@ -229,6 +248,10 @@ void ApplyLayerHeader(Layer& layer, const PelorLayerStruct& header);
 void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& layer, const BlockDirectory& directory,
                    uint64_t contentBase);
 void ReadVectorMask(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase);
+// The layer settings block (52), the bytes written (0 for the defaults), and
+// its reading after the vector mask.
+int64_t WriteLayerSettings(PelorFileStruct& structure, const PelorLayerStruct& layer);
+void ReadLayerSettings(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase);
 // The layer's 256-pixel thumbnail: the plane at the header's offset in a
 // plane of the document's size.
 void SetLayerThumbnail(Layer& layer, const DataStorage::PixelPlane& plane, const PelorLayerStruct& header,

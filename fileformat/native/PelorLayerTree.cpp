@@ -83,6 +83,7 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
     if (const Layer::CombinerPtr& combiner = layer.Combiner()) {
         s->blendMode = uint32_t(combiner->Mode());
         s->opacity = combiner->Opacity();
+        s->fillOpacity = combiner->FillOpacity();
     }
     if (const Layer::CombinerFilterPtr& filter = layer.CombinerFilter()) {
         const BlendIfRange ranges[2] = {filter->ThisLayer, filter->UnderlyingLayer};
@@ -97,6 +98,10 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
     s->effects = layer.Effects();
     s->mask = layer.Mask();
     s->vectorMask = layer.VectorMask();
+    if (const DocPath* path = layer.VectorMask().get()) {
+        const DocPath::sDataHolder* data = path->Data().get();
+        s->vectorMaskUndrawn = data && data->paths && !data->paths->empty() && data->mask.size().isEmpty();
+    }
     return s;
 }
 
@@ -129,6 +134,7 @@ void PelorLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 {
     PelorLayerStruct::ptr s = makeStruct(layer, BlockId::RasterLayer, 2);
     s->plane = layer.GetPlane();
+    s->fileFill = layer.GetFileFill();
     append(s);
 }
 
@@ -239,10 +245,14 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
         blocks.Add(BlockId::LayerMask, WriteTiledChannel(structure, *layer.mask));
     if (layer.vectorMask)
         blocks.Add(BlockId::VectorMask, WritePathRecord(structure, layer.vectorMask.get()));
+    blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
     if (!layer.effects.empty())
         blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects));
     switch (layer.recordId) {
-    case BlockId::RasterLayer: blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, layer.plane)); break;
+    case BlockId::RasterLayer:
+        blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, layer.plane));
+        blocks.Add(BlockId::RasterFileFill, WriteRasterFileFill(structure, layer.fileFill));
+        break;
     case BlockId::TextLayer: WriteTextBlocks(structure, layer, blocks); break;
     case BlockId::ShapesLayer: WriteShapesBlocks(structure, layer, blocks); break;
     case BlockId::TextOnPathLayer: WriteTextOnPathBlocks(structure, layer, blocks); break;
@@ -350,6 +360,31 @@ void ReadVectorMask(BlockFileStruct& view, Layer& layer, const BlockDirectory& d
     layer.SetVectorMask(path);
 }
 
+int64_t WriteLayerSettings(PelorFileStruct& structure, const PelorLayerStruct& layer)
+{
+    if (layer.fillOpacity == 1.0f && !layer.vectorMaskUndrawn)
+        return 0;
+    const int64_t bytes = structure.WriteFloat(layer.fillOpacity);
+    return bytes + structure.WriteU8(layer.vectorMaskUndrawn ? 1 : 0);
+}
+
+void ReadLayerSettings(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase)
+{
+    const BlockEntry* entry = FindBlock(directory, BlockId::LayerSettings);
+    if (!entry)
+        return;
+    BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+    const float fillOpacity = block.ReadFloat();
+    const uint8_t bits = block.ReadU8();
+    if (layer.Combiner() && std::isfinite(fillOpacity)) {
+        LayerCombiner::ptr_t combiner(new LayerCombiner(*layer.Combiner()));
+        combiner->SetFillOpacity(fillOpacity);
+        layer.SetCombiner(combiner);
+    }
+    if ((bits & 1) && layer.VectorMask())
+        layer.VectorMaskRW()->SetModified()->mask = DataStorage::DataChannel();
+}
+
 uint32_t AddReadLayer(LayerReadState& state, Layer::ptr_t layer, const PelorLayerStruct& header, uint32_t parentId)
 {
     // A stored id that a layer read before already holds is given anew, as
@@ -383,6 +418,7 @@ void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t pare
         ApplyLayerHeader(*group, *header);
         ReadLayerMask(view, state.context, *group, directory, contentBase);
         ReadVectorMask(view, *group, directory, contentBase);
+        ReadLayerSettings(view, *group, directory, contentBase);
         ReadLayerEffects(view, *group, directory, contentBase);
         groupId = AddReadLayer(state, layer, *header, parentId);
         // A group that could not be added takes its subtree with it.

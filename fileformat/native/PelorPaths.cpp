@@ -49,7 +49,7 @@ VPath::shared_ptr_t readVectorPath(BlockFileStruct& view, int form)
     }
     if (form == 4)
         path->setName(ReadByteString(view));
-    path->setKind(kind < 3 ? kind : 0);
+    path->setKind(kind <= VPath::Exclude ? int(kind) : int(VPath::Add));
     path->setClosed(closed != 0);
     path->setWindingFill(form >= 3 && winding != 0);
     path->setGroup(int(group));

@@ -8,7 +8,7 @@
 // vector paths in form 4:
 //
 //   uint32 group, uint32 start index, double 0.5, double 0.5 (ignored),
-//   uint8 kind (0..2), uint8 closed, uint8 winding, uint32 point count,
+//   uint8 kind (0..3), uint8 closed, uint8 winding, uint32 point count,
 //   points (double x, double y, uint8 type 0..3), 8-bit name ended by 0.
 //
 // Older vector-path forms (shapes records, read only): 3 = form 4 without
@@ -21,7 +21,9 @@
 // form 2 read only) when there is one, and the directory.
 //
 // Neither record stores an id: documents give ids as the records are added
-// back. Kind bytes of 3 or more and point types above 3 read as 0. Point
+// back. The kind 3 (exclude: the union without the overlap) joins the three
+// kinds of the older writers, whose readers take it as 0 (add); kind bytes of
+// 4 or more and point types above 3 read as 0. Point
 // counts larger than the bytes left can hold are "Damaged file!".
 
 #include "document/core/DocPath.h"

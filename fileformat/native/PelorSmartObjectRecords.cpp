@@ -214,6 +214,7 @@ void ReadSmartObjectRecord(BlockFileStruct& view, LayerReadState& state, uint32_
 
     ReadLayerMask(view, state.context, *so, directory, contentBase);
     ReadVectorMask(view, *so, directory, contentBase);
+    ReadLayerSettings(view, *so, directory, contentBase);
     ReadLayerEffects(view, *so, directory, contentBase);
 
     PixelPlane::ptr_t source = readSmartObjectPlane(view, state, directory, contentBase, BlockId::SmartSourcePlane);

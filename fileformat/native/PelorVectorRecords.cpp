@@ -1,5 +1,6 @@
 // The text, text-on-path and shapes layer records. Their pixels are not
-// stored: after reading, each layer renders its plane from its data.
+// stored, but for shapes that show the pixels a file gave them: after
+// reading, each layer renders its plane from its data.
 //
 // Transform head: float angle, double scale x, scale y, shear x, shear y,
 // perspective x, perspective y (the layer transform's parameters in order).
@@ -29,7 +30,15 @@
 // transform head, uint32 count and the vector paths in form 4); older
 // geometry 37, 36, 33 (read only: float angle, double scale x, y, shear x,
 // y, the paths in form 3, 2, 1; the origin is the header's offset plus the
-// stroke's reach).
+// stroke's reach). Shapes that show the pixels a file gave them (not yet
+// drawn again) keep them in a layer plane 0x800002 before those blocks, at
+// the header's offset: read back, they show them again, and readers that
+// pass the block over draw the shapes. Shapes read from a file's fill or
+// shape record carry it in sub-block 51 (uint32 name-source key, uint8
+// flags byte, uint8 the record held no pixels, uint32 fill block key, uint8
+// stroke block present, uint32 vector-mask block key, uint32 vector-mask
+// flags), so that they are saved in that format as the record again. A stroke inside or outside the shape
+// (not centred on its outline) has sub-block 53: uint8 1 inside, 2 outside.
 //
 // Fill: uint8 kind (0 none, 1 colour, 2 gradient), a colour record whose
 // alpha carries the opacity unless the kind is 2, uint8 align with layer.
@@ -47,6 +56,7 @@
 #include "datastorage/core/ElementTypes.h"
 #include "document/effects/BufferManager.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/native/PelorChannels.h"
 #include "fileformat/native/PelorColorRecords.h"
 #include "fileformat/native/PelorCompressedText.h"
 #include "fileformat/native/PelorPaths.h"
@@ -254,6 +264,50 @@ QFont readFont(BlockFileStruct& view)
     return font;
 }
 
+int64_t writeFileRecord(BaseReadWrite& structure, const ShapesLayer::sDataHolder::FillRecord& record)
+{
+    int64_t bytes = structure.WriteU32(record.sourceKey);
+    bytes += structure.WriteU8(record.flags);
+    bytes += structure.WriteU8(record.withoutPixels ? 1 : 0);
+    bytes += structure.WriteU32(record.fillKey);
+    bytes += structure.WriteU8(record.strokeBlock ? 1 : 0);
+    bytes += structure.WriteU32(record.maskKey);
+    return bytes + structure.WriteU32(record.maskFlags);
+}
+
+ShapesLayer::sDataHolder::FillRecord readFileRecord(BlockFileStruct& view)
+{
+    ShapesLayer::sDataHolder::FillRecord record;
+    record.present = true;
+    record.sourceKey = view.ReadU32();
+    record.flags = view.ReadU8();
+    record.withoutPixels = view.ReadU8() != 0;
+    record.fillKey = view.ReadU32();
+    record.strokeBlock = view.ReadU8() != 0;
+    record.maskKey = view.ReadU32();
+    record.maskFlags = view.ReadU32();
+    return record;
+}
+
+// The pixels the shapes showed when they were saved, when the record keeps
+// them: they become the shapes' plane, in the document's profile.
+bool readShownPixels(BlockFileStruct& view, LayerReadState& state, const BlockDirectory& directory,
+                     uint64_t contentBase, ShapesLayer::sDataHolder& data)
+{
+    const BlockEntry* entry = FindBlock(directory, BlockId::LayerPlane);
+    if (!entry)
+        return false;
+    PixelPlane::ptr_t plane(new PixelPlane());
+    BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+    ReadPlaneBlock(block, state.context, *plane, state.progress);
+    if (plane->width() < 1 || plane->height() < 1)
+        return false;
+    plane->setProfile(state.document.Profile());
+    data.plane = plane;
+    data.pixelsAsRead = true;
+    return true;
+}
+
 } // namespace
 
 // Text layers.
@@ -357,6 +411,7 @@ void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadStat
     }
     ReadLayerMask(view, state.context, *text, directory, contentBase);
     ReadVectorMask(view, *text, directory, contentBase);
+    ReadLayerSettings(view, *text, directory, contentBase);
     ReadLayerEffects(view, *text, directory, contentBase);
 
     data.plane = emptyLayerPlane(state.document);
@@ -464,6 +519,7 @@ void ReadTextOnPathLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerRe
     }
     ReadLayerMask(view, state.context, *text, directory, contentBase);
     ReadVectorMask(view, *text, directory, contentBase);
+    ReadLayerSettings(view, *text, directory, contentBase);
     ReadLayerEffects(view, *text, directory, contentBase);
 
     data.plane = emptyLayerPlane(state.document);
@@ -552,6 +608,12 @@ void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer
     if (!layer.shapesData)
         return;
     const ShapesLayer::sDataHolder& data = *layer.shapesData;
+    if (data.pixelsAsRead && data.plane)
+        blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, data.plane));
+    if (data.fillRecord.present)
+        blocks.Add(BlockId::ShapesFileRecord, writeFileRecord(structure, data.fillRecord));
+    if (data.stroke.alignment == 1 || data.stroke.alignment == 2)
+        blocks.Add(BlockId::StrokeAlignment, structure.WriteU8(uint8_t(data.stroke.alignment)));
     writeGradient(structure, data.fill, blocks);
     int64_t bytes = structure.WriteDouble(data.position.x);
     bytes += structure.WriteDouble(data.position.y);
@@ -564,6 +626,71 @@ void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer
     }
     blocks.Add(BlockId::ShapesGeometry, bytes);
 }
+
+namespace {
+
+// The geometry sub-block: the first of the current form, else of the
+// newest older form there is.
+void readShapesGeometry(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                        const PelorLayerStruct& header, ShapesLayer::sDataHolder& data)
+{
+    static const std::pair<uint32_t, int> kGeometries[] = {{BlockId::ShapesGeometry, 4},
+                                                           {BlockId::ShapesGeometryV3, 3},
+                                                           {BlockId::ShapesGeometryV2, 2},
+                                                           {BlockId::ShapesGeometryV1, 1}};
+    for (const auto& [id, form] : kGeometries) {
+        const BlockEntry* entry = FindBlock(directory, id);
+        if (!entry)
+            continue;
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        if (form == 4) {
+            data.position.x = FiniteOr(block.ReadDouble(), 0);
+            data.position.y = FiniteOr(block.ReadDouble(), 0);
+            data.xformParams = readHead(block, true);
+        } else {
+            data.xformParams = readHead(block, false);
+            const float extent = data.GetStrokeExtent();
+            data.position = DPoint(double(float(header.offsetX) + extent), double(float(header.offsetY) + extent));
+        }
+        ReadVectorPaths(block, data.paths, form);
+        return;
+    }
+}
+
+// The sub-blocks beside the fill and the stroke: the file record the shapes
+// were read from and the side of the outline the stroke lies on.
+void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                      ShapesLayer::sDataHolder& data)
+{
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::ShapesFileRecord)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        data.fillRecord = readFileRecord(block);
+    }
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::StrokeAlignment)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        const uint8_t side = block.ReadU8();
+        data.stroke.alignment = side == 1 || side == 2 ? side : 0;
+    }
+}
+
+// Shapes without the pixels they showed are placed and drawn again: paths
+// that start at (0, 0), as this writer stores them, keep the stored
+// position; others are moved there through the transform.
+void drawReadShapes(ShapesLayer& shapes, ShapesLayer::sDataHolder& data, const DocumentData& document)
+{
+    data.plane = emptyLayerPlane(document);
+    const DRect bounds = data.paths ? data.paths->boundingRect(false) : DRect();
+    if (!bounds.isEmpty() && (bounds.left != 0 || bounds.top != 0)) {
+        data.UpdateBounds(shapes, data.GetXForm(false));
+    } else if (!bounds.isEmpty()) {
+        const double extent = data.GetStrokeExtent();
+        shapes.SetPosition(data.position.x - extent, data.position.y - extent);
+    }
+    Buffers buffers;
+    data.Render(document.Size(), buffers, nullptr);
+}
+
+} // namespace
 
 void ReadShapesLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId)
 {
@@ -582,43 +709,14 @@ void ReadShapesLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_
     const uint64_t contentBase = uint64_t(view.Pos());
     ReadLayerMask(view, state.context, *shapes, directory, contentBase);
     ReadVectorMask(view, *shapes, directory, contentBase);
+    ReadLayerSettings(view, *shapes, directory, contentBase);
     ReadLayerEffects(view, *shapes, directory, contentBase);
     readGradient(view, directory, contentBase, data.fill);
-
-    static const std::pair<uint32_t, int> kGeometries[] = {{BlockId::ShapesGeometry, 4},
-                                                           {BlockId::ShapesGeometryV3, 3},
-                                                           {BlockId::ShapesGeometryV2, 2},
-                                                           {BlockId::ShapesGeometryV1, 1}};
-    for (const auto& [id, form] : kGeometries) {
-        const BlockEntry* entry = FindBlock(directory, id);
-        if (!entry)
-            continue;
-        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        if (form == 4) {
-            data.position.x = FiniteOr(block.ReadDouble(), 0);
-            data.position.y = FiniteOr(block.ReadDouble(), 0);
-            data.xformParams = readHead(block, true);
-        } else {
-            data.xformParams = readHead(block, false);
-            const float extent = data.GetStrokeExtent();
-            data.position = DPoint(double(float(header->offsetX) + extent), double(float(header->offsetY) + extent));
-        }
-        ReadVectorPaths(block, data.paths, form);
-        break;
-    }
-
-    data.plane = emptyLayerPlane(state.document);
-    // Paths that start at (0, 0), as this writer stores them, keep the
-    // stored position; others are moved there through the transform.
-    const DRect bounds = data.paths ? data.paths->boundingRect(false) : DRect();
-    if (!bounds.isEmpty() && (bounds.left != 0 || bounds.top != 0)) {
-        data.UpdateBounds(*shapes, data.GetXForm(false));
-    } else if (!bounds.isEmpty()) {
-        const double extent = data.GetStrokeExtent();
-        shapes->SetPosition(data.position.x - extent, data.position.y - extent);
-    }
-    Buffers buffers;
-    data.Render(state.document.Size(), buffers, nullptr);
+    readShapesExtras(view, directory, contentBase, data);
+    readShapesGeometry(view, directory, contentBase, *header, data);
+    // Pixels the shapes showed stay where the header places them.
+    if (!readShownPixels(view, state, directory, contentBase, data))
+        drawReadShapes(*shapes, data, state.document);
     AddReadLayer(state, layer, *header, parentId);
 }
 

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -416,7 +417,11 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     PsdLayerVisitor visitor(*document, (m_options & 2) != 0);
     document->Root()->Accept(visitor);
     const uint32_t chosen = job->m_capabilities & job->m_usedFeatures;
-    const bool take = (chosen & (Layers | Alpha)) ||
+    // A fill or shape record stays one, alone on an opaque page too.
+    const bool shapeRecords =
+        (chosen & SpecialLayers) && std::any_of(visitor.records.begin(), visitor.records.end(),
+                                                [](const PsdLayerRecord& record) { return bool(record.shapesData); });
+    const bool take = (chosen & (Layers | Alpha)) || shapeRecords ||
                       (!visitor.records.empty() && visitor.records.front().lockWord != 0);
     if (take) {
         job->m_layerRecords.clear();

@@ -175,115 +175,179 @@ void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root)
         fill.color = ReadDescriptorColor(*colour);
 }
 
-void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node, QStringList* damage)
-{
-    gradient.points.clear();
-    const ContainerNode::ptr object = node.ContainerByPath("Grad/Grdn");
-    if (!present(*object))
-        return;
-    const auto note = [damage](const QString& text) {
-        if (damage)
-            *damage << text;
-    };
+namespace {
+
+// Where a gradient's stops lie and what they hold, as the descriptor gives
+// them: colours and opacities by location, and the largest location (the
+// scale maximum, raised to the last stop).
+struct StoredStops {
+    std::map<int, ColorExchange> colours;
+    std::map<int, double> opacities;
+    int max = 0;
+    // The entries of the colour list, read or not.
+    size_t colourEntries = 0;
+};
+
+// Holds what is read to its range and notes, in words, what was not.
+class StopReader {
+public:
+    explicit StopReader(QStringList* damage) : m_damage(damage) {}
+
+    void note(const QString& text) const
+    {
+        if (m_damage)
+            *m_damage << text;
+    }
+
     // Locations and the scale maximum are whole numbers from 0 up: others
     // (negative, not finite, past 32 bits) are held to those bounds.
-    const auto inRange = [&](double d, const char* what, int& held) {
+    bool inRange(double d, const char* what, int& held) const
+    {
         if (d >= 0.0 && d <= 2147483647.0)
             return true;
         held = d > 0.0 ? 2147483647 : 0;
         note(QStringLiteral("its %1 %2 is read as %3").arg(QLatin1String(what), QString::number(d, 'g', 12)).arg(held));
         return false;
-    };
-    const auto location = [&](const DataNode& value, const char* what) {
+    }
+
+    int location(const DataNode& value, const char* what) const
+    {
         int at = 0;
         return inRange(value.Value(0).toDouble(), what, at) ? value.Value(0).toInt() : at;
-    };
-    int max = 0;
-    if (const DataNode::ptr scale = object->Data("Intr"); present(*scale)) {
-        const double d = scale->Value(0).toDouble();
-        if (inRange(d, "scale maximum", max))
-            max = int(d);
     }
-    std::map<int, ColorExchange> colours;
-    std::map<int, double> opacities;
-    // The lists are held while their items are walked (a lookup's result is
-    // a temporary).
-    const ContainerNode::ptr colourList = object->Container("Clrs");
+
+    int scaleMaximum(const ContainerNode& object) const
+    {
+        int max = 0;
+        if (const DataNode::ptr scale = object.Data("Intr"); present(*scale)) {
+            const double d = scale->Value(0).toDouble();
+            if (inRange(d, "scale maximum", max))
+                max = int(d);
+        }
+        return max;
+    }
+
+    // A percentage: one that is not a number takes the default (opaque),
+    // others are held to 0..100.
+    double opacity(double value, int at) const
+    {
+        if (value >= 0.0 && value <= 100.0)
+            return value;
+        const double held = value != value ? 100.0 : std::clamp(value, 0.0, 100.0);
+        note(QStringLiteral("its opacity stop at %1 is %2 % (read as %3 %)")
+                 .arg(at)
+                 .arg(QString::number(value))
+                 .arg(QString::number(held)));
+        return held;
+    }
+
+private:
+    QStringList* m_damage;
+};
+
+void readColourStops(const ContainerNode& object, const StopReader& reader, StoredStops& stops)
+{
+    // The list is held while its items are walked (a lookup's result is a
+    // temporary).
+    const ContainerNode::ptr colourList = object.Container("Clrs");
     for (const ContainerNode::ptr& entry : colourList->m_containers) {
         const ContainerNode::ptr stop = entry->Container("Clrt");
         const DataNode::ptr stored = stop->Data("Lctn");
         if (!present(*stored))
             continue;
-        const int at = location(*stored, "colour stop location");
-        max = std::max(max, at);
+        const int at = reader.location(*stored, "colour stop location");
+        stops.max = std::max(stops.max, at);
         const ContainerNode::ptr colour = stop->Container("Clr ");
         if (present(*colour))
-            colours[at] = ReadDescriptorColor(*colour);
+            stops.colours[at] = ReadDescriptorColor(*colour);
     }
-    const ContainerNode::ptr opacityList = object->Container("Trns");
+    stops.colourEntries = colourList->m_containers.size();
+}
+
+void readOpacityStops(const ContainerNode& object, const StopReader& reader, StoredStops& stops)
+{
+    const ContainerNode::ptr opacityList = object.Container("Trns");
     for (const ContainerNode::ptr& entry : opacityList->m_containers) {
         const ContainerNode::ptr stop = entry->Container("TrnS");
         const DataNode::ptr stored = stop->Data("Lctn");
         if (!present(*stored))
             continue;
-        const int at = location(*stored, "opacity stop location");
-        max = std::max(max, at);
+        const int at = reader.location(*stored, "opacity stop location");
+        stops.max = std::max(stops.max, at);
         double opacity = 0;
-        if (unitValue(*stop, "Opct", "#Prc", opacity)) {
-            // A percentage: one that is not a number takes the default
-            // (opaque), others are held to 0..100.
-            if (!(opacity >= 0.0 && opacity <= 100.0)) {
-                const double held = opacity != opacity ? 100.0 : std::clamp(opacity, 0.0, 100.0);
-                note(QStringLiteral("its opacity stop at %1 is %2 % (read as %3 %)")
-                         .arg(at)
-                         .arg(QString::number(opacity))
-                         .arg(QString::number(held)));
-                opacity = held;
-            }
-            opacities[at] = opacity;
-        }
+        if (unitValue(*stop, "Opct", "#Prc", opacity))
+            stops.opacities[at] = reader.opacity(opacity, at);
     }
-    if (colours.size() < 2 && !colourList->m_containers.empty())
-        note(QStringLiteral("it holds %1 colour stops at %2 locations (drawn white to black)")
-                 .arg(colourList->m_containers.size())
-                 .arg(colours.size()));
-    if (colours.size() < 2) {
-        colours.clear();
-        colours[0] = ColorExchange::fromQColor(Qt::white);
-        colours[max] = ColorExchange::fromQColor(Qt::black);
+}
+
+// Fewer than two colour stops draw white to black (noted when the list
+// held any), fewer than two opacity stops opaque; each list reaches from 0
+// to the largest location, its end stops repeating the nearest one.
+void completeStops(StoredStops& stops, const StopReader& reader)
+{
+    if (stops.colours.size() < 2 && stops.colourEntries > 0)
+        reader.note(QStringLiteral("it holds %1 colour stops at %2 locations (drawn white to black)")
+                        .arg(stops.colourEntries)
+                        .arg(stops.colours.size()));
+    if (stops.colours.size() < 2) {
+        stops.colours.clear();
+        stops.colours[0] = ColorExchange::fromQColor(Qt::white);
+        stops.colours[stops.max] = ColorExchange::fromQColor(Qt::black);
     }
-    if (!colours.count(0))
-        colours[0] = colours.begin()->second;
-    if (!colours.count(max))
-        colours[max] = colours.rbegin()->second;
-    if (opacities.size() < 2) {
-        opacities.clear();
-        opacities[0] = 100;
-        opacities[max] = 100;
+    if (!stops.colours.count(0))
+        stops.colours[0] = stops.colours.begin()->second;
+    if (!stops.colours.count(stops.max))
+        stops.colours[stops.max] = stops.colours.rbegin()->second;
+    if (stops.opacities.size() < 2) {
+        stops.opacities.clear();
+        stops.opacities[0] = 100;
+        stops.opacities[stops.max] = 100;
     }
-    if (!opacities.count(0))
-        opacities[0] = opacities.begin()->second;
-    if (!opacities.count(max))
-        opacities[max] = opacities.rbegin()->second;
+    if (!stops.opacities.count(0))
+        stops.opacities[0] = stops.opacities.begin()->second;
+    if (!stops.opacities.count(stops.max))
+        stops.opacities[stops.max] = stops.opacities.rbegin()->second;
+}
+
+// One gradient point per location of either list, in order.
+void placeStops(const StoredStops& stops, GradientData& gradient)
+{
     std::vector<int> locations;
-    for (const auto& c : colours)
+    for (const auto& c : stops.colours)
         locations.push_back(c.first);
-    for (const auto& o : opacities)
+    for (const auto& o : stops.opacities)
         locations.push_back(o.first);
     std::sort(locations.begin(), locations.end());
     locations.erase(std::unique(locations.begin(), locations.end()), locations.end());
     for (int at : locations) {
         GradientData::Point point;
         // Without a largest location every stop lies at 0.
-        point.position = max > 0 ? float(double(at) / double(max)) : 0.0f;
-        const auto colour = colours.find(at);
-        point.colorEnabled = colour != colours.end();
+        point.position = stops.max > 0 ? float(double(at) / double(stops.max)) : 0.0f;
+        const auto colour = stops.colours.find(at);
+        point.colorEnabled = colour != stops.colours.end();
         point.color = point.colorEnabled ? colour->second : ColorExchange::fromQColor(Qt::black);
-        const auto opacity = opacities.find(at);
-        point.opacityEnabled = opacity != opacities.end();
+        const auto opacity = stops.opacities.find(at);
+        point.opacityEnabled = opacity != stops.opacities.end();
         point.opacity = point.opacityEnabled ? int(opacity->second) : 100;
         gradient.points.push_back(point);
     }
+}
+
+} // namespace
+
+void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node, QStringList* damage)
+{
+    gradient.points.clear();
+    const ContainerNode::ptr object = node.ContainerByPath("Grad/Grdn");
+    if (!present(*object))
+        return;
+    const StopReader reader(damage);
+    StoredStops stops;
+    stops.max = reader.scaleMaximum(*object);
+    readColourStops(*object, reader, stops);
+    readOpacityStops(*object, reader, stops);
+    completeStops(stops, reader);
+    placeStops(stops, gradient);
 }
 
 ContainerNode::ptr WriteDescriptorGradient(const GradientData& gradient)
@@ -340,6 +404,7 @@ void ReadStrokeStyle(ShapesStroke& stroke, PsdLayerRecord& record)
     stroke.style = 1;
     stroke.capStyle = 0;
     stroke.joinStyle = 0;
+    stroke.alignment = 0;
     stroke.opacity = 100;
     double resolution = 72.0;
     const DataNode::ptr stored = style->Data("strokeStyleResolution");
@@ -364,6 +429,9 @@ void ReadStrokeStyle(ShapesStroke& stroke, PsdLayerRecord& record)
     const QByteArray join =
         style->Container("strokeStyleLineJoinType")->Data("strokeStyleLineJoinType")->Value(0).toByteArray();
     stroke.joinStyle = join == "strokeStyleBevelJoin" ? 64 : join == "strokeStyleRoundJoin" ? 128 : 0;
+    const QByteArray alignment =
+        style->Container("strokeStyleLineAlignment")->Data("strokeStyleLineAlignment")->Value(0).toByteArray();
+    stroke.alignment = alignment == "strokeStyleAlignInside" ? 1 : alignment == "strokeStyleAlignOutside" ? 2 : 0;
     if (unitValue(*style, "strokeStyleOpacity", "#Prc", value))
         stroke.opacity = value != value ? 0 : int(std::clamp(std::trunc(value), -1e6, 1e6));
     const ContainerNode::ptr content = style->ContainerByPath("strokeStyleContent/solidColorLayer/Clr ");
@@ -415,9 +483,14 @@ ContainerNode::ptr WriteStrokeStyle(const ShapesStroke& stroke, int fillMode, do
                                     stroke.joinStyle == 64    ? "strokeStyleBevelJoin"
                                     : stroke.joinStyle == 128 ? "strokeStyleRoundJoin"
                                                               : "strokeStyleMiterJoin"));
-    style->AddContainer(enumeration("strokeStyleLineAlignment", "strokeStyleLineAlignment", "strokeStyleAlignCenter"));
+    style->AddContainer(enumeration("strokeStyleLineAlignment", "strokeStyleLineAlignment",
+                                    stroke.alignment == 1   ? "strokeStyleAlignInside"
+                                    : stroke.alignment == 2 ? "strokeStyleAlignOutside"
+                                                            : "strokeStyleAlignCenter"));
     std::vector<float> dashes;
     switch (stroke.style) {
+    case 0:
+    case 1: break;
     case 2: dashes = {4, 2}; break;
     case 3: dashes = {1, 2}; break;
     case 4: dashes = {4, 2, 1, 2}; break;

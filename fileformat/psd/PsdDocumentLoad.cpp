@@ -13,6 +13,7 @@
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/psd/PsdKeys.h"
 
 namespace Pelor::Document::FileFormat {
 
@@ -134,6 +135,10 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
         undrawn->SetModified()->mask = DataStorage::DataChannel();
         raster->SetVectorMask(undrawn);
     }
+    // A pattern fill is saved as its record again.
+    if (record.fillKey == fourCC("PtFl") && !record.fillBlock.isEmpty())
+        raster->SetFileFill({record.fillKey, record.fillBlock, record.nameSourceBlock, record.psdFlags,
+                             record.vectorMaskBlock ? record.vectorMaskKey : 0});
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
 }

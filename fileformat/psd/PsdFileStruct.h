@@ -157,7 +157,10 @@ public:
     // Path records. Returns what was found damaged (a subpath claiming
     // knots that do not follow it, a last record cut short), empty for
     // sound records. Those of a vector mask (`vectorMask`) honour the
-    // initial-fill record: every pixel puts the whole page under the paths.
+    // initial-fill record: every pixel puts the whole page under the paths,
+    // as a first subpath that subtracts does. Subpaths combine as stored:
+    // 0 exclude, 1 add, 2 subtract, 3 intersect, negative with the one
+    // before; they are written back so, the page as the record it came from.
     QString ReadPathRecords(SharedPtr<DataStorage::VPaths>& paths, DPoint& offset, uint64_t bytes,
                             bool vectorMask = false);
     uint64_t WritePathResources();

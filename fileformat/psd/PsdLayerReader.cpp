@@ -509,7 +509,7 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     }
     case fourCC("lnsr"):
         if (length >= 4)
-            record.nameSource = ReadU32();
+            record.nameSource = record.nameSourceBlock = ReadU32();
         return;
     case fourCC("clbl"):
         if (length >= 1)
@@ -543,8 +543,10 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
         return;
     default: break;
     }
-    if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg"))
+    if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg")) {
         record.fillLayer = true;
+        record.fillKey = key;
+    }
     // The descriptor trees: a damaged one keeps what was read, the layer
     // and the file go on.
     try {
@@ -562,6 +564,7 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
             ReadU32();
             ReadDescriptor(record.vectorStrokeTree);
             break;
+        case fourCC("PtFl"): record.fillBlock = Read(int64_t(length)); break;
         case fourCC("vscg"): {
             const uint32_t content = ReadU32();
             ReadU32();
@@ -689,6 +692,7 @@ void PsdFileStruct::readPlacedLayer(const ContainerNode::ptr& tree)
 void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length)
 {
     record.vectorMaskBlock = true;
+    record.vectorMaskKey = key;
     const QString block =
         QStringLiteral("the \"%1\" block of record %2").arg(QString::fromLatin1(fourCCBytes(key))).arg(index + 1);
     if (length < 8) {

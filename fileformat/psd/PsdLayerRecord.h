@@ -59,8 +59,10 @@ struct PsdLayerRecord {
     int32_t sectionType = PsdLayer;
     // "clbl": clipped layers blend as a group.
     int32_t blendClipped = 0;
-    // "layr", "bgnd", "lset", "cont", "shap" or 0.
+    // "layr", "bgnd", "lset", "cont", "shap" or 0; and the key of the
+    // record's "lnsr" block as stored (0 without one).
     uint32_t nameSource = 0;
+    uint32_t nameSourceBlock = 0;
     QString name;
     // 0x1 position, 0x2 image pixels, 0x4 transparency, 0x10 everything.
     uint32_t lockWord = 0;
@@ -118,14 +120,24 @@ struct PsdLayerRecord {
     // "vmsk": 0x1 inverted, 0x2 not linked, 0x4 disabled.
     uint32_t vectorMaskFlags = 0;
     DocPath::ptr_t vectorMask;
-    // A "vmsk" or "vsms" block was read, whether or not a path came of it.
+    // A "vmsk" or "vsms" block was read, whether or not a path came of it;
+    // its key (the key written, "vmsk" when 0).
     bool vectorMaskBlock = false;
+    uint32_t vectorMaskKey = 0;
     uint8_t strokeEnabled = 0;
     uint8_t fillEnabled = 1;
     // A fill block ("SoCo", "GdFl", "PtFl" or "vscg") was read: the pixels
     // the record holds are that fill drawn within its vector mask (and its
     // stroke about the mask's outline).
     bool fillLayer = false;
+    // The key of that block ("SoCo", "GdFl", "PtFl", "vscg"); when writing
+    // shapes, "vscg" puts the fill in a stroke content block, and a stroke
+    // block ("vstk") goes with it when strokeBlock is set.
+    uint32_t fillKey = 0;
+    bool strokeBlock = false;
+    // The bytes of a "PtFl" block, kept as stored (this format draws no
+    // pattern fill: the record's pixels are the fill).
+    QByteArray fillBlock;
     // The shapes data: from the fill, gradient and stroke trees when read,
     // the shapes layer's (shared) when written.
     ShapesLayer::sDataHolder::ptr_t shapesData;

@@ -13,6 +13,7 @@
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/TextLayer.h"
 #include "fileformat/psd/PsdEffects.h"
+#include "fileformat/psd/PsdFileStruct.h"
 #include "fileformat/psd/PsdKeys.h"
 #include "fileformat/psd/PsdTextLayers.h"
 
@@ -102,12 +103,13 @@ PsdLayerVisitor::PsdLayerVisitor(const DocumentData& document, bool keepEditable
 {
 }
 
-void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer)
+void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pixels)
 {
     record.layerId = nextRecordId++;
     record.name = layer.Name();
     const IPoint offset(floorToInt(layer.Offset().x), floorToInt(layer.Offset().y));
-    const IRect own = layer.GetBounds();
+    const DataStorage::PixelPlane::ptr_t& shown = layer.GetPlane();
+    const IRect own = pixels == Pixels::WholePlane && shown ? shown->rect() : layer.GetBounds();
     record.bounds = IRect(own.left + offset.x, own.top + offset.y, own.right + offset.x, own.bottom + offset.y);
     record.offset = offset;
     record.position = layer.Offset();
@@ -161,7 +163,7 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer)
         addEmptyChannels(record, colorChannels, layerChannels);
         return;
     }
-    if (record.bounds.isEmpty())
+    if (record.bounds.isEmpty() || pixels == Pixels::Page)
         record.bounds = documentBounds;
     record.nameSource = fourCC("layr");
     const IRect source(record.bounds.left - offset.x, record.bounds.top - offset.y, record.bounds.right - offset.x,
@@ -221,7 +223,25 @@ void PsdLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
     records.push_back(record);
 }
 
-void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer) { addPixelRecord(layer, 8); }
+// A raster layer of a file's pattern fill goes out as that fill record
+// (its source key, flags and fill block with its pixels); any other as a
+// pixel record.
+void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer)
+{
+    const RasterLayer::FileFill& fill = layer.GetFileFill();
+    if (fill.key == 0) {
+        addPixelRecord(layer, 8);
+        return;
+    }
+    PsdLayerRecord record;
+    record.psdFlags = fill.flags & ~uint8_t(0x3);
+    FillRecord(record, layer);
+    record.nameSource = fill.sourceKey;
+    record.fillKey = fill.key;
+    record.fillBlock = fill.bytes;
+    record.vectorMaskKey = fill.maskKey;
+    records.push_back(record);
+}
 
 // Shapes go out as the pixels they render unless they are kept editable or
 // were read from a fill or shape record, which they become again.
@@ -230,7 +250,8 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     const ShapesLayer::sDataHolder::ptr_t& data = layer.Data();
     if (!data)
         return;
-    if (!keepShapesEditable && !data->fromFillRecord) {
+    const ShapesLayer::sDataHolder::FillRecord& read = data->fillRecord;
+    if (!keepShapesEditable && !read.present) {
         addPixelRecord(layer, 24);
         return;
     }
@@ -240,8 +261,27 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     // stroke's reach, or the place of the pixels a file held for them).
     PsdLayerRecord record;
     record.psdFlags = 24;
-    FillRecord(record, layer);
-    record.nameSource = fourCC("shap");
+    record.strokeBlock = !PsdFileStruct::IsDefaultStroke(*data);
+    // Shapes read from a fill or shape record go out as it was read: its
+    // source key, flags and blocks, its vector mask's key and flags, or no
+    // vector mask (a fill over the page) when it had none.
+    const bool asRead = !keepShapesEditable;
+    if (asRead) {
+        record.psdFlags = read.flags & ~uint8_t(0x3);
+        record.fillKey = read.fillKey;
+        record.strokeBlock = read.strokeBlock;
+        record.vectorMaskKey = read.maskKey;
+    }
+    // The pixels in the rectangle they came in; drawn here for a record that
+    // held none, over the page where they are not marked as irrelevant to
+    // the picture (flag 0x10, as for shapes drawn from their vector mask):
+    // a fill covers the page.
+    const bool page = read.withoutPixels && !(read.flags & 0x10);
+    FillRecord(record, layer,
+               asRead && page                ? Pixels::Page
+               : asRead && data->pixelsAsRead ? Pixels::WholePlane
+                                              : Pixels::Content);
+    record.nameSource = asRead ? read.sourceKey : fourCC("shap");
     record.shapesData = data;
     DocPath::ptr_t path(new DocPath);
     DocPath::sDataHolder& mask = *path->SetModified();
@@ -251,12 +291,9 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     mask.offsetY = data->position.y;
     record.vectorMask = path;
     record.vectorMaskFlags = 0;
-    // Shapes read from a fill or shape record go out as it was read: with
-    // its vector mask's flags, or without a vector mask (a fill over the
-    // page) when it had none.
-    if (!keepShapesEditable) {
-        record.vectorMaskFlags = data->fillRecordMaskFlags;
-        if (!data->fillRecordMasked)
+    if (asRead) {
+        record.vectorMaskFlags = read.maskFlags;
+        if (read.maskKey == 0)
             record.vectorMask = DocPath::ptr_t();
     }
     records.push_back(record);

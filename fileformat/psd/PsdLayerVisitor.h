@@ -14,7 +14,11 @@
 // bounds in document coordinates, lock and flag bits, the layer mask, the
 // vector mask, blending and "Blend If" ranges, and the pixel channels (the
 // transparency first, then the colour channels by id; a plane without an
-// alpha channel gets an opaque transparency channel).
+// alpha channel gets an opaque transparency channel). The record's rectangle
+// is the content's bounds, the whole plane's rectangle (the rectangle of the
+// record a file gave the pixels in) or the page (for a fill record a file
+// stored without pixels, which covers the page: readers that draw such a
+// record cut it to its rectangle).
 
 #include "datastorage/core/ElementTypes.h"
 #include "document/layers/LayerVisitor.h"
@@ -50,7 +54,8 @@ public:
     void VisitShapesLayer(ShapesLayer& layer) override;
     void VisitTextLayer(TextLayer& layer) override;
 
-    void FillRecord(PsdLayerRecord& record, Layer& layer);
+    enum class Pixels { Content, WholePlane, Page };
+    void FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pixels = Pixels::Content);
 
     uint32_t nextRecordId = 1;
     DataStorage::ChannelSet colorChannels;

@@ -302,7 +302,8 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
             qCDebug(logCategory(), "Unknown Adjustment Type: %d", adjustment->Type());
         }
     }
-    n += writeBlock(*this, fourCC("lnsr"), 1, [&] { return uint64_t(WriteU32(record.nameSource)); });
+    if (record.nameSource != 0)
+        n += writeBlock(*this, fourCC("lnsr"), 1, [&] { return uint64_t(WriteU32(record.nameSource)); });
     n += writeBlock(*this, fourCC("lyid"), 1, [&] { return uint64_t(WriteU32(record.layerId)); });
     if (record.fillOpacity <= 0.99f) {
         n += writeBlock(*this, fourCC("iOpa"), 1, [&] {
@@ -337,16 +338,27 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
     }
     if (!record.textTree->IsEmpty())
         n += writeBlock(*this, fourCC("TySh"), 2, [&] { return WriteTypeToolInfo(record); });
-    if (record.nameSource == fourCC("shap") && record.shapesData) {
-        if (record.shapesData->fill.mode == 2)
-            n += writeBlock(*this, fourCC("GdFl"), 1, [&] { return WriteGradientFill(record); });
+    if (record.shapesData) {
+        // The fill in its own block, or in a stroke content block, which
+        // names the kind of its fill first.
+        const bool gradient = record.shapesData->fill.mode == 2;
+        const auto writeFill = [&] {
+            return gradient ? WriteGradientFill(record) : WriteSolidColorFill(record.shapesData->fill.color);
+        };
+        if (record.fillKey == fourCC("vscg"))
+            n += writeBlock(*this, fourCC("vscg"), 1,
+                            [&] { return uint64_t(WriteU32(gradient ? fourCC("GdFl") : fourCC("SoCo"))) + writeFill(); });
         else
-            n += writeBlock(*this, fourCC("SoCo"), 1, [&] { return WriteSolidColorFill(record.shapesData->fill.color); });
-        if (!IsDefaultStroke(*record.shapesData))
+            n += writeBlock(*this, gradient ? fourCC("GdFl") : fourCC("SoCo"), 1, writeFill);
+        if (record.strokeBlock)
             n += writeBlock(*this, fourCC("vstk"), 1, [&] { return WriteStrokeStyle(record); });
     }
+    if (!record.fillBlock.isEmpty() && record.fillKey != 0)
+        n += writeBlock(*this, record.fillKey, 1,
+                        [&] { return uint64_t(WriteBytes(record.fillBlock.constData(), record.fillBlock.size())); });
     if (record.vectorMask && record.vectorMask->Data() && record.vectorMask->Data()->paths) {
-        n += writeBlock(*this, fourCC("vmsk"), 4, [&] {
+        const uint32_t key = record.vectorMaskKey ? record.vectorMaskKey : fourCC("vmsk");
+        n += writeBlock(*this, key, 4, [&] {
             // The paths placed by the path's free transform.
             const DocPath::sDataHolder& data = *record.vectorMask->Data();
             return uint64_t(WriteU32(3) + WriteU32(record.vectorMaskFlags)) +

@@ -23,6 +23,12 @@ namespace {
 using DataStorage::VPath;
 using DataStorage::VPaths;
 
+// The names that mark the page a vector mask starts from as an initial
+// fill: the record's initial fill of every pixel, or the page under a first
+// subpath that subtracts.
+const QByteArray kPsdInitialFillPage = QByteArray(VPath::kInitialFillPrefix) + ": every pixel";
+const QByteArray kPsdSubtractionPage = QByteArray(VPath::kInitialFillPrefix) + ": the page under a first subtraction";
+
 struct Knot {
     DPoint preceding;
     DPoint anchor;
@@ -41,9 +47,47 @@ struct Subpath {
     std::vector<Knot> knots;
 };
 
-// The path kind of a stored combine value and the value a kind is stored as.
-int kindOfCombine(int combine) { return combine == 1 ? VPath::Add : combine == 3 ? VPath::Intersect : VPath::Subtract; }
-uint16_t combineOfKind(int kind) { return kind == VPath::Add ? 1 : kind == VPath::Intersect ? 3 : 2; }
+// What the records of one run hold.
+struct PathRecordsRead {
+    std::vector<Subpath> subpaths;
+    // The initial-fill record asks for every pixel.
+    bool allPixels = false;
+    QStringList damage;
+};
+
+// The path kind of a stored combine value and the value a kind is stored as:
+// 0 exclude, 1 add (combine), 2 subtract, 3 intersect.
+int kindOfCombine(int combine)
+{
+    switch (combine) {
+    case 0: return VPath::Exclude;
+    case 1: return VPath::Add;
+    case 3: return VPath::Intersect;
+    default: return VPath::Subtract;
+    }
+}
+
+uint16_t combineOfKind(int kind)
+{
+    switch (kind) {
+    case VPath::Exclude: return 0;
+    case VPath::Add: return 1;
+    case VPath::Intersect: return 3;
+    default: return 2;
+    }
+}
+
+// The whole page as a subpath (fractions of the page), even-odd filled, so
+// that a cut is a cut whatever the cutting subpath's direction.
+Subpath pageSubpath()
+{
+    Subpath page;
+    page.kind = VPath::Add;
+    page.closed = true;
+    for (const DPoint corner : {DPoint(0, 0), DPoint(1, 0), DPoint(1, 1), DPoint(0, 1)})
+        page.knots.push_back(Knot{corner, corner, corner});
+    return page;
+}
 
 // The subpath's figure as a new path, or added to `into` when given.
 VPath::shared_ptr_t makeVPath(const Subpath& subpath, double width, double height, VPath::shared_ptr_t into = {})
@@ -79,44 +123,42 @@ int32_t fixedPoint(double fraction)
     return int32_t(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
 }
 
-} // namespace
-
-QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes, bool vectorMask)
+// The 26-byte records of the run, up to its last whole record: subpaths with
+// their knots, the fill rule and the initial fill. A subpath whose length
+// record claims more knots than follow it has lost them (more are taken:
+// the count is only a capacity hint).
+PathRecordsRead readRecords(PsdFileStruct& file, uint64_t& left)
 {
-    std::vector<Subpath> subpaths;
+    PathRecordsRead read;
+    std::vector<Subpath>& subpaths = read.subpaths;
     int fill = 0;
-    bool allPixels = false;
-    uint64_t left = bytes;
-    QStringList damage;
-    // A subpath whose length record claims more knots than follow it has
-    // lost them (more are taken: the count is only a capacity hint).
     const auto checkKnots = [&] {
         if (!subpaths.empty() && subpaths.back().knots.size() < subpaths.back().claimed)
-            damage << QStringLiteral("subpath %1 claims %2 knots and %3 follow it")
-                          .arg(subpaths.size())
-                          .arg(subpaths.back().claimed)
-                          .arg(subpaths.back().knots.size());
+            read.damage << QStringLiteral("subpath %1 claims %2 knots and %3 follow it")
+                               .arg(subpaths.size())
+                               .arg(subpaths.back().claimed)
+                               .arg(subpaths.back().knots.size());
     };
-    const auto readPoint = [this] {
-        const double v = int32_t(ReadU32()) / 16777216.0;
-        const double h = int32_t(ReadU32()) / 16777216.0;
+    const auto readPoint = [&file] {
+        const double v = int32_t(file.ReadU32()) / 16777216.0;
+        const double h = int32_t(file.ReadU32()) / 16777216.0;
         return DPoint(h, v);
     };
     for (; left >= 26; left -= 26) {
-        const uint16_t selector = ReadU16();
+        const uint16_t selector = file.ReadU16();
         switch (selector) {
         case 0:
         case 3: {
             checkKnots();
             Subpath subpath;
-            subpath.claimed = ReadU16();
-            const int16_t combine = int16_t(ReadU16());
+            subpath.claimed = file.ReadU16();
+            const int16_t combine = int16_t(file.ReadU16());
             subpath.kind = kindOfCombine(combine & 3);
             subpath.continues = combine < 0;
             subpath.fill = fill;
             subpath.closed = selector == 0;
             subpaths.push_back(std::move(subpath));
-            Skip(20);
+            file.Skip(20);
             break;
         }
         case 1:
@@ -133,26 +175,78 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
             break;
         }
         case 6:
-            fill = ReadU16() & 3;
-            Skip(22);
-            break;
-        case 7:
-            Skip(24);
+            fill = file.ReadU16() & 3;
+            file.Skip(22);
             break;
         case 8:
-            allPixels = (ReadU16() & 1) != 0;
-            Skip(22);
+            read.allPixels = (file.ReadU16() & 1) != 0;
+            file.Skip(22);
             break;
         default:
-            Skip(24);
+            file.Skip(24);
             break;
         }
     }
     checkKnots();
-    // A vector mask's subpath whose knots all lie on one point encloses
-    // nothing: its knots were lost (set to one value, the fixed-point
-    // extremes among them).
-    for (size_t k = 0; vectorMask && k < subpaths.size(); ++k) {
+    return read;
+}
+
+// Appends the subpaths to the list as paths (a continuing subpath as one
+// more figure of the path before it, unless that would spoil it); returns
+// the top-left corner of what was kept, or false when nothing was.
+bool appendPaths(const std::vector<Subpath>& subpaths, double width, double height, VPaths& paths, DPoint& corner)
+{
+    corner = DPoint(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    const auto include = [&](const VPath& path) {
+        const DRect bounds = path.boundingRect();
+        corner.x = std::min(corner.x, bounds.left);
+        corner.y = std::min(corner.y, bounds.top);
+    };
+    bool kept = false;
+    for (const Subpath& subpath : subpaths) {
+        if (subpath.continues && kept) {
+            VPath::shared_ptr_t grown = makeVPath(subpath, width, height, VPath::shared_ptr_t(new VPath(*paths.back())));
+            if (grown && grown->isValid(true, false)) {
+                include(*grown);
+                paths.back() = grown;
+            }
+            continue;
+        }
+        VPath::shared_ptr_t path = makeVPath(subpath, width, height);
+        if (!path || !path->isValid(true, false))
+            continue;
+        include(*path);
+        paths.push_back(path);
+        kept = true;
+    }
+    return kept;
+}
+
+// The page a vector mask starts from: the whole page for an initial fill of
+// every pixel, which the subpaths then cut, exclude or intersect; the whole
+// page too under a first subpath that subtracts, which cuts its shape out
+// of the page (the editor draws it so). A first subpath that adds is the
+// mask's start whatever the initial fill, as the editor draws it (its
+// masked copy of a background shows only within its one added ellipse,
+// though the record says every pixel). Marked by its name, so that the
+// records are written back as they were read.
+VPath::shared_ptr_t startingPage(const PathRecordsRead& read, const VPaths& paths, double width, double height)
+{
+    const int firstKind = !paths.empty() && paths.front() ? paths.front()->kind() : -1;
+    const bool firstSubtracts = firstKind == VPath::Subtract;
+    if (!(read.allPixels && firstKind != VPath::Add) && !firstSubtracts)
+        return {};
+    VPath::shared_ptr_t page = makeVPath(pageSubpath(), width, height);
+    page->setName(read.allPixels ? kPsdInitialFillPage : kPsdSubtractionPage);
+    return page;
+}
+
+// A vector mask's subpath whose knots all lie on one point encloses
+// nothing: its knots were lost (set to one value, the fixed-point extremes
+// among them).
+void noteKnotsOnOnePoint(const std::vector<Subpath>& subpaths, double width, double height, QStringList& damage)
+{
+    for (size_t k = 0; k < subpaths.size(); ++k) {
         const std::vector<Knot>& knots = subpaths[k].knots;
         const DPoint at = knots.empty() ? DPoint() : knots.front().anchor;
         const auto onPoint = [&at](const Knot& n) {
@@ -165,59 +259,52 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
                           .arg(at.x * width, 0, 'f', 1)
                           .arg(at.y * height, 0, 'f', 1);
     }
+}
+
+// Whether the path is a page the reader put under a vector mask, still
+// lying over the whole page once placed.
+bool isStartingPage(const VPath& path, const DAffineTransform& transform, double width, double height)
+{
+    if (path.name() != kPsdInitialFillPage && path.name() != kPsdSubtractionPage)
+        return false;
+    VPath placed(path);
+    placed.transform(transform, false);
+    const DRect b = placed.boundingRect();
+    constexpr double kTolerance = 1e-3;
+    return std::abs(b.left) <= kTolerance && std::abs(b.top) <= kTolerance && std::abs(b.right - width) <= kTolerance &&
+           std::abs(b.bottom - height) <= kTolerance;
+}
+
+} // namespace
+
+QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset, uint64_t bytes, bool vectorMask)
+{
+    uint64_t left = bytes;
+    PathRecordsRead read = readRecords(*this, left);
+    if (vectorMask)
+        noteKnotsOnOnePoint(read.subpaths, width, height, read.damage);
     // What is left of a last record is padding, zero bytes to a multiple of
     // 4; anything else is a record cut short.
     const QByteArray rest = Read(int64_t(left));
     if (left >= 4 || rest.count('\0') != rest.size())
-        damage << QStringLiteral("the records end %1 bytes into a record").arg(left);
-    const QString trouble = damage.join(QStringLiteral("; "));
-    // A vector mask whose initial fill is every pixel starts from the whole
-    // page, which its subpaths then cut or intersect (a first subpath that
-    // subtracts cuts a hole in the page); without subpaths it is the page.
-    // A first subpath that adds is the mask's start whatever the initial
-    // fill, as the editor draws it (its masked copy of a background shows
-    // only within its one added ellipse, though the record says every
-    // pixel). Even-odd filled, so that a cut is a cut whatever the
-    // subpath's direction.
-    if (vectorMask && allPixels && (subpaths.empty() || subpaths.front().kind != VPath::Add)) {
-        Subpath page;
-        page.kind = VPath::Add;
-        page.closed = true;
-        for (const DPoint corner : {DPoint(0, 0), DPoint(1, 0), DPoint(1, 1), DPoint(0, 1)})
-            page.knots.push_back(Knot{corner, corner, corner});
-        subpaths.insert(subpaths.begin(), page);
-    }
-    if (subpaths.empty())
+        read.damage << QStringLiteral("the records end %1 bytes into a record").arg(left);
+    const QString trouble = read.damage.join(QStringLiteral("; "));
+    if (read.subpaths.empty() && !(vectorMask && read.allPixels))
         return trouble;
+    VPaths kept;
+    DPoint corner;
+    const bool any = appendPaths(read.subpaths, width, height, kept, corner);
+    const VPath::shared_ptr_t page = vectorMask ? startingPage(read, kept, width, height) : VPath::shared_ptr_t();
     if (!paths)
         paths = SharedPtr<VPaths>(new VPaths);
     paths.Detach();
-    DPoint corner(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
-    bool kept = false;
-    for (const Subpath& subpath : subpaths) {
-        if (subpath.continues && kept) {
-            // The figure joins the path before it, unless that would spoil it.
-            VPath::shared_ptr_t grown =
-                makeVPath(subpath, width, height, VPath::shared_ptr_t(new VPath(*paths->back())));
-            if (grown && grown->isValid(true, false)) {
-                const DRect bounds = grown->boundingRect();
-                corner.x = std::min(corner.x, bounds.left);
-                corner.y = std::min(corner.y, bounds.top);
-                paths->back() = grown;
-            }
-            continue;
-        }
-        VPath::shared_ptr_t path = makeVPath(subpath, width, height);
-        if (!path || !path->isValid(true, false))
-            continue;
-        const DRect bounds = path->boundingRect();
-        corner.x = std::min(corner.x, bounds.left);
-        corner.y = std::min(corner.y, bounds.top);
-        paths->push_back(path);
-        kept = true;
+    if (page) {
+        paths->push_back(page);
+        corner = any ? DPoint(std::min(corner.x, 0.0), std::min(corner.y, 0.0)) : DPoint(0, 0);
     }
+    paths->insert(paths->end(), kept.begin(), kept.end());
     // Without a kept path there is nothing to place.
-    offset = kept ? corner : DPoint();
+    offset = any || page ? corner : DPoint();
     paths->translate(DPoint(-offset.x, -offset.y));
     return trouble;
 }
@@ -280,15 +367,23 @@ uint64_t PsdFileStruct::WriteSubpath(const VPath& path)
 
 uint64_t PsdFileStruct::WritePathRecords(const VPaths& paths, const DAffineTransform& transform)
 {
+    // A page the reader put under the paths goes back as what it came
+    // from: the initial-fill record, or nothing under a first subtraction.
+    const VPath* page = !paths.empty() ? paths.front().get() : nullptr;
+    if (page && !isStartingPage(*page, transform, width, height))
+        page = nullptr;
+    const bool allPixels = page && page->name() == kPsdInitialFillPage;
+    const size_t first = page ? 1 : 0;
     const uint8_t zeros[24] = {};
-    const bool fill = !paths.empty() && paths.front() && paths.front()->isWindingFill();
+    const bool fill = first < paths.size() && paths[first] && paths[first]->isWindingFill();
     uint64_t n = WriteU16(6);
     n += WriteU16(fill ? 1 : 0);
     n += WriteBytes(zeros, 22);
     n += WriteU16(8);
-    n += WriteBytes(zeros, 24);
-    for (const VPath::shared_ptr_t& shared : paths) {
-        VPath path = shared ? VPath(*shared) : VPath();
+    n += WriteU16(allPixels ? 1 : 0);
+    n += WriteBytes(zeros, 22);
+    for (size_t k = first; k < paths.size(); ++k) {
+        VPath path = paths[k] ? VPath(*paths[k]) : VPath();
         path.transform(transform, false);
         n += WriteSubpath(path);
     }

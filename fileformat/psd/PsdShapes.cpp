@@ -30,12 +30,13 @@ void PsdFileStruct::ApplyShapesRules(PsdLayerRecord& record)
     if (record.nameSource != fourCC("cont") && record.vectorMask &&
         (record.bounds.right <= record.bounds.left || record.bounds.bottom <= record.bounds.top))
         record.nameSource = fourCC("shap");
-    if (record.nameSource == fourCC("cont") || record.nameSource == fourCC("shap")) {
-        if (record.fillEnabled == 0)
-            data.fill.mode = 0;
-        if (record.strokeEnabled == 1 && data.stroke.mode == 0)
-            data.stroke.mode = 1;
-    }
+    // The stroke style block switches the fill and the stroke on or off,
+    // whatever the record's name source (shape records of editors often
+    // have none).
+    if (record.fillEnabled == 0)
+        data.fill.mode = 0;
+    if (record.strokeEnabled == 1 && data.stroke.mode == 0)
+        data.stroke.mode = 1;
 }
 
 bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
@@ -88,9 +89,15 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
         paths->push_back(rectangle);
         data->paths = paths;
     }
-    data->fromFillRecord = true;
-    data->fillRecordMasked = record.vectorMaskBlock;
-    data->fillRecordMaskFlags = record.vectorMaskFlags;
+    ShapesLayer::sDataHolder::FillRecord& kept = data->fillRecord;
+    kept.present = true;
+    kept.sourceKey = record.nameSourceBlock;
+    kept.flags = record.psdFlags;
+    kept.withoutPixels = !stored;
+    kept.fillKey = record.fillKey;
+    kept.strokeBlock = !record.vectorStrokeTree->IsEmpty();
+    kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
+    kept.maskFlags = record.vectorMaskFlags;
     shapes->SetData(data);
     shapes->SetName(record.name);
     shapes->SetFlags(record.flagWord);
@@ -104,6 +111,7 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
         data->position = origin;
         data->plane = recordPlane(record);
         data->plane->setProfile(document.Profile());
+        data->pixelsAsRead = true;
         shapes->SetOffset(record.offset);
     } else {
         shapes->SetOffset(IPoint(int(std::floor(origin.x)), int(std::floor(origin.y))));

@@ -200,7 +200,9 @@ DataStorage::Region ShapesLayerUI::apply(bool fillChanged, bool strokeChanged)
         rebound = int(m_data->GetStrokeExtent()) != before;
     }
     DataStorage::Region area = inDocument(DataStorage::Region(m_edited->GetBounds()), m_edited->Offset());
-    if (rebound)
+    // Pixels a file gave the shapes lie where that file put them; drawn,
+    // the shapes lie at their position less the stroke's reach.
+    if (rebound || m_data->pixelsAsRead)
         m_data->UpdateBounds(*m_edited, m_data->GetXForm(false));
     DataStorage::Region changed;
     const ISize canvas = m_ws->GetDocument() ? m_ws->GetDocument()->Size() : ISize();

@@ -172,6 +172,58 @@ TEST(VPathsCombine, AWindingSubtractionInsideTheShapeCutsByOrientation)
     }
 }
 
+// Excluded paths keep what an odd number of them cover: three overlapping
+// circles, the last two excluded, show their single and triple areas; an
+// excluded rectangle apart from them is added whole.
+TEST(VPathsCombine, ExcludedPathsKeepWhatAnOddNumberOfThemCover)
+{
+    for (const bool winding : {false, true}) {
+        SCOPED_TRACE(winding ? "winding" : "odd-even");
+        VPaths list;
+        list.push_back(ellipse(35, 35, 25, 25, VPath::Add, winding));
+        list.push_back(ellipse(65, 35, 25, 25, VPath::Exclude, winding));
+        list.push_back(ellipse(50, 60, 25, 25, VPath::Exclude, winding));
+        list.push_back(rect(100, 100, 115, 115, VPath::Exclude, winding));
+        const QPainterPath& ours = list.cache().path;
+        int wrong = 0, odd = 0, even = 0;
+        for (double y = -20.13; y < 120; y += 0.5)
+            for (double x = -20.13; x < 120; x += 0.5) {
+                // Points within half a unit of an outline are not judged.
+                int count = 0;
+                bool edge = false;
+                for (const VPath::shared_ptr_t& path : list) {
+                    const QPainterPath& own = path->cache().path;
+                    const bool in = own.contains(QPointF(x, y));
+                    count += in;
+                    for (double dy : {-0.5, 0.5})
+                        for (double dx : {-0.5, 0.5})
+                            edge = edge || own.contains(QPointF(x + dx, y + dy)) != in;
+                }
+                if (edge)
+                    continue;
+                const bool want = count % 2 == 1;
+                (want ? odd : even) += count > 0;
+                wrong += ours.contains(QPointF(x, y)) != want;
+            }
+        EXPECT_GT(odd, 1000);
+        EXPECT_GT(even, 1000);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// An exclusion can take the whole shape away, so the list's bounds come from
+// the combined shape: a rectangle excluding itself leaves nothing.
+TEST(VPathsBounds, AnExclusionTakesTheExactShape)
+{
+    VPaths list;
+    list.push_back(rect(10, 10, 50, 50));
+    list.push_back(rect(10, 10, 50, 50, VPath::Exclude));
+    EXPECT_TRUE(list.boundingRect(false).isEmpty());
+    EXPECT_EQ(list.boundingRect(true), DRect(10, 10, 50, 50));
+    list.push_back(rect(20, 60, 30, 70, VPath::Exclude));
+    EXPECT_EQ(list.boundingRect(false), DRect(20, 60, 30, 70));
+}
+
 TEST(VPathsBounds, EmptyAndSinglePathLists)
 {
     VPaths list;

@@ -124,6 +124,16 @@ TEST(ShapesFillStroke, StrokeExtents)
     EXPECT_EQ(s.Extent(), 20.0f);
     s.miterLimit = 1;
     EXPECT_EQ(s.Extent(), 2.0f);
+    s.joinStyle = 0x40;
+    s.miterLimit = 4;
+    // A stroke outside the shape is drawn with a pen twice its width.
+    s.width = 4;
+    s.alignment = 2;
+    EXPECT_EQ(s.Extent(), 4.0f);
+    s.joinStyle = 0x00;
+    EXPECT_EQ(s.Extent(), 16.0f);
+    s.alignment = 1;
+    EXPECT_EQ(s.Extent(), 8.0f);
     s.mode = 0;
     EXPECT_EQ(s.Extent(), 0.0f);
 }
@@ -279,6 +289,86 @@ TEST(ShapesFillStroke, RecordComparisons)
     EXPECT_NE(s, t);
     s.dashes = {4, 2};
     EXPECT_EQ(s, t);
+    t.alignment = 1;
+    EXPECT_NE(s, t);
+}
+
+// One row of a drawn plane (y in document pixels), as "." transparent, "s"
+// the stroke's colour, "f" the fill's, "?" anything else.
+std::string rowOf(const ShapesLayer& layer, const PixelPlane& plane, int y, int fromX, int toX)
+{
+    const IPoint origin(floorToInt(layer.Offset().x), floorToInt(layer.Offset().y));
+    std::vector<uint8_t> bgra(size_t(plane.width()) * size_t(plane.height()) * 4);
+    DataStorage::getData(plane, plane.rect(), bgra.data(), unsigned(plane.width() * 4),
+                         DataStorage::PixelFormat::BGRA8());
+    std::string out;
+    for (int x = fromX; x < toX; ++x) {
+        const uint8_t* p = &bgra[(size_t(y - origin.y) * size_t(plane.width()) + size_t(x - origin.x)) * 4];
+        out += p[3] == 0 ? '.' : p[3] != 255 ? '?' : p[2] == 255 && p[0] == 0 ? 's' : p[0] == 255 && p[2] == 0 ? 'f' : '?';
+    }
+    return out;
+}
+
+// A stroke of width 2 about the whole-pixel edges x = 10 and 30 of a blue
+// square covers the pixels 9, 10 and 29, 30 centred on them, 10, 11 and 28,
+// 29 inside the shape, 8, 9 and 30, 31 outside it; the fill keeps to the
+// shape (row 20 from x = 5).
+TEST(ShapesLayer, AStrokeLiesCentredInsideOrOutsideTheOutline)
+{
+    const struct {
+        int alignment;
+        const char* row;
+    } cases[] = {
+        {0, "....ssffffffffffffffffffss.."},
+        {1, ".....ssffffffffffffffffss..."},
+        {2, "...ssffffffffffffffffffffss."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        ShapesLayer layer;
+        ShapesLayer::sDataHolder::ptr_t data = shapes(20, 20, DPoint(10, 10), 2, 0x00);
+        data->fill.color = DataStorage::ColorExchange::fromQColor(QColor(0, 0, 255));
+        data->stroke.color = DataStorage::ColorExchange::fromQColor(QColor(255, 0, 0));
+        data->stroke.alignment = c.alignment;
+        layer.SetData(data);
+        data->UpdateBounds(layer, data->GetXForm(false));
+        Buffers buffers;
+        data->Render(ISize(100, 100), buffers, nullptr);
+        EXPECT_EQ(rowOf(layer, *data->plane, 20, 5, 33), c.row);
+    }
+}
+
+// Under an initial fill (the page a vector mask starts from) the stroke
+// follows the other paths from nothing: a subtracted square leaves nothing
+// to stroke, so the page is filled up to the square's edge and the page's
+// own edge is not stroked; an added square is stroked inside.
+TEST(ShapesLayer, PathsUnderAnInitialFillAreStrokedFromNothing)
+{
+    const struct {
+        int kind;
+        const char* row;
+    } cases[] = {
+        {DataStorage::VPath::Subtract, "ffffffffff....................ffffffffff"},
+        {DataStorage::VPath::Add, "ffffffffffsffffffffffffffffffsffffffffff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ShapesLayer layer;
+        ShapesLayer::sDataHolder::ptr_t data = shapes(40, 40, DPoint(0, 0), 1, 0x00);
+        data->paths->front()->setName(QByteArray(DataStorage::VPath::kInitialFillPrefix) + ": the page");
+        DataStorage::VPath::shared_ptr_t square(new DataStorage::VPath(*rectangle(20, 20)->front()));
+        square->translate(DPoint(10, 10));
+        square->setKind(c.kind);
+        data->paths->push_back(square);
+        data->fill.color = DataStorage::ColorExchange::fromQColor(QColor(0, 0, 255));
+        data->stroke.color = DataStorage::ColorExchange::fromQColor(QColor(255, 0, 0));
+        data->stroke.alignment = 1;
+        layer.SetData(data);
+        data->UpdateBounds(layer, data->GetXForm(false));
+        Buffers buffers;
+        data->Render(ISize(40, 40), buffers, nullptr);
+        EXPECT_EQ(rowOf(layer, *data->plane, 20, 0, 40), c.row);
+    }
 }
 
 // A filled rectangle with a mitred stroke, rotated, against the exact

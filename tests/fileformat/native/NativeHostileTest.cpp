@@ -7,6 +7,9 @@
 
 #include "NativeFixtureWriter.h"
 #include "NativeTestSupport.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "tests/common/EmbeddedProfiles.h"
+#include "tests/common/TestSupport.h"
 
 #include "fileformat/native/PelorCompressedText.h"
 
@@ -346,6 +349,35 @@ TEST(NativeHostileSaves, AFailedSaveReportsFailureAndLeavesTheOldFile)
     QFile check(path);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("previous contents"));
+}
+
+// A profile that cannot be written fails the save in the words the other
+// writers use, instead of a file without it (a colorant tag that holds text:
+// no writer takes it).
+TEST(NativeHostileSaves, AProfileThatCannotBeWrittenFailsTheSaveInWords)
+{
+    QFile icc(QString::fromStdString(Pelor::Test::dataFile("colour/ProPhotoRGB.icc").string()));
+    ASSERT_TRUE(icc.open(QIODevice::ReadOnly));
+    const Pelor::CMM::cProfile::ptr_t sound = Pelor::Test::profileOfBytes(icc.readAll());
+    ASSERT_TRUE(sound);
+    Pelor::CMM::cProfile::ptr_t broken(new Pelor::CMM::cProfile(*sound));
+    broken->SetText(Pelor::CMM::Sig("rXYZ"), QStringLiteral("not a colorant"));
+    const PixelPlane::ptr_t plane = patternPlane(0x201C, -1, ISize(40, 30), 4);
+    for (const auto& [profile, saves] : {std::pair{sound, true}, std::pair{broken, false}}) {
+        FF::FileFormatPelor format;
+        auto options = pelorOptions(format, 2);
+        format.SetPlaneForSave(FF::FileSaveOptionsPtr(options.get()), *plane, profile, {});
+        Memory out;
+        options->m_device = &out.buffer;
+        EXPECT_EQ(format.Save(FF::FileSaveOptionsPtr(options.get()), nullptr), saves);
+        if (saves) {
+            const LoadedPlane back = loadPlane(out.data);
+            ASSERT_TRUE(back.loaded) << back.error.toStdString();
+            EXPECT_EQ(FF::SerializedProfile(back.profile), FF::SerializedProfile(sound));
+        } else {
+            EXPECT_EQ(format.ErrorText(), QStringLiteral("Cannot write the color profile!"));
+        }
+    }
 }
 
 } // namespace

@@ -319,7 +319,7 @@ TEST_P(NativeRoundTrip, DocumentsComeBackBitForBit)
     EXPECT_TRUE(planesIdentical(*top.GetPlane(), *child(root, 0).GetPlane()));
     EXPECT_EQ(elementsOf(*top.Mask()), elementsOf(*child(root, 0).Mask()));
     EXPECT_EQ(top.Combiner()->Opacity(), 0.5f);
-    EXPECT_EQ(top.Combiner()->FillOpacity(), 1.0f) << "fill opacity is not stored";
+    EXPECT_EQ(top.Combiner()->FillOpacity(), 0.25f) << "the fill opacity, in the layer settings block";
     EXPECT_FALSE(top.CombinerFilter()) << "default Blend If ranges make no filter";
     QImage thumbnail;
     EXPECT_TRUE(const_cast<Layer&>(top).GetThumbnail(thumbnail, false, -1));

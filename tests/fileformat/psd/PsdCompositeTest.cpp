@@ -43,11 +43,6 @@ using Pelor::DataStorage::PixelPlane;
 using namespace Pelor::Document;
 using namespace Pelor::Test::Psd;
 
-QString editorFile(const std::string& name)
-{
-    return QString::fromStdString(Pelor::Test::dataFile("psd-editor/" + name).string());
-}
-
 QString faultFile(const std::string& name)
 {
     return QString::fromStdString(Pelor::Test::dataFile("faults/" + name).string());
@@ -602,8 +597,11 @@ TEST(PsdMasks, OutsideItsRectangleAMaskHasItsDefaultColour)
 
 // A vector mask whose initial fill is every pixel starts from the whole
 // page: a subtracted rectangle cuts a hole in it, an intersected one is what
-// is left, and without subpaths the page shows; an added first rectangle is
-// what shows, whatever the initial fill.
+// is left, an excluded one cuts a hole, and without subpaths the page shows;
+// an added first rectangle is what shows, whatever the initial fill.
+// Starting from no pixel, the same rectangle added, intersected or excluded
+// is what shows, and subtracted it cuts a hole in the page (as the editor
+// draws a first subpath that subtracts).
 TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
 {
     // A layer under the rectangle (2, 2) to (6, 4) of the combine value.
@@ -620,10 +618,14 @@ TEST(PsdMasks, AVectorMaskStartsFromItsInitialFill)
         // initial fill (vector-mask.psd's masked copy of its background).
         {"every pixel, a rectangle added", masked(true, 1), rectangle},
         {"every pixel, a rectangle intersected", masked(true, 3), rectangle},
+        {"every pixel, a rectangle excluded", masked(true, 0), hole},
         {"no pixel, a rectangle added", masked(false, 1), rectangle},
         {"every pixel, no subpath",
          maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(2, 2, 6, 4, ISize(8, 8), 0, true).left(8 + 52)),
          all},
+        {"no pixel, a rectangle intersected", masked(false, 3), rectangle},
+        {"no pixel, a rectangle excluded", masked(false, 0), rectangle},
+        {"no pixel, a rectangle subtracted", masked(false, 2), hole},
     };
     expectAlphaMaps(cases);
 }

@@ -8,9 +8,11 @@
 //  - a fill whose pixels the file holds: those pixels, not masked again by
 //    its vector mask (drawn from its data once editable shapes are asked);
 //  - round trips of the editor's files and of hand-made ones (load, save as
-//    PSD or PSB, load again): the composite unchanged, and psd-tools reads
-//    every vector mask on or off as it was and every colour or gradient fill
-//    (each loaded as a shapes layer) as it was.
+//    PSD or PSB, directly or after a native round trip, load again): the
+//    composite unchanged, and psd-tools reads every layer's kind, every fill
+//    and shape record's source key, flags and fill, and every vector mask's
+//    state, initial fill and subpath operations as they were, and draws the
+//    saved file as it draws the original.
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
@@ -135,36 +137,10 @@ QByteArray gradientFill(double angle)
 
 const QByteArray kShapeSource = tagged("lnsr", "shap");
 
-// A document list of one loaded document, for the composite.
-NamedDocumentList listOf(const DocumentData::ptr_t& document)
-{
-    NamedDocumentList list;
-    list.documents.push_back(NamedDocument{document, QString()});
-    list.current = 0;
-    return list;
-}
-
 PixelPlane compositeOf(const DocumentData::ptr_t& document)
 {
-    NamedDocumentList list = listOf(document);
+    NamedDocumentList list = documentList(document);
     return CompositeDocuments(list);
-}
-
-// psd-tools' composite of the file drawn from its layers (force: fills and
-// shapes from their descriptors), as RGBA floats.
-std::vector<float> psdToolsComposite(const QByteArray& file)
-{
-    QTemporaryDir dir;
-    QByteArray raw;
-    if (!runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
-                                     "image = PSDImage.open(sys.argv[1]).composite(force=True).convert('RGBA')\n"
-                                     "sys.stdout.buffer.write(image.tobytes())\n"),
-                      {writeTemp(dir, "fill.psd", file)}, &raw))
-        return {};
-    std::vector<float> out;
-    for (const char c : raw)
-        out.push_back(uint8_t(c) / 255.0f);
-    return out;
 }
 
 // --- Fills stored without pixels ------------------------------------------
@@ -285,9 +261,11 @@ TEST(PsdFillWithPixels, ShowsItsPixelsUnmaskedAndIsDrawnFromItsDataWhenEditable)
 // --- Round trips -----------------------------------------------------------
 
 // Every layer as psd-tools lists it (groups before their children, bottom
-// first): name, vector mask (none, or on/off, linked or not, inverted or
-// not) and fill: a colour fill's colour, a gradient fill's kind, angle,
-// scale, switches and its colours and opacities at nine places.
+// first): name, kind, name-source key and flags byte of the record, vector
+// mask (none, or on/off, linked or not, inverted or not, its initial fill
+// and its subpaths' operations) and fill: a colour fill's colour, a
+// gradient fill's kind, angle, scale, switches and its colours and
+// opacities at nine places.
 const char* const kListing = R"(from psd_tools import PSDImage
 from psd_tools.constants import Tag
 def numbers(d):
@@ -324,12 +302,17 @@ def fill(l):
     if Tag.PATTERN_FILL_SETTING in b:
         return 'pattern'
     return '-'
+def flags(f):
+    return (f.transparency_protected * 1 | (not f.visible) * 2 | f.obsolete * 4 | f.photoshop_v5_later * 8 |
+            f.pixel_data_irrelevant * 16 | f.undocumented_1 * 32 | f.undocumented_2 * 64 | f.undocumented_3 * 128)
 for l in PSDImage.open(sys.argv[1]).descendants(include_clip=False):
     m = l.vector_mask
-    mask = 'none' if m is None else '%s %s %s' % ('off' if m.disabled else 'on',
-                                                 'unlinked' if m.not_linked else 'linked',
-                                                 'inverted' if m.inverted else 'upright')
-    print('%s\t%s\t%s' % (l.name, mask, fill(l)))
+    mask = 'none' if m is None else '%s %s %s, initial fill %d, operations %s' % (
+        'off' if m.disabled else 'on', 'unlinked' if m.not_linked else 'linked',
+        'inverted' if m.inverted else 'upright', m.initial_fill_rule, [p.operation for p in m.paths])
+    b = l.tagged_blocks
+    source = b.get_data(Tag.LAYER_NAME_SOURCE_SETTING) if b and Tag.LAYER_NAME_SOURCE_SETTING in b else b'-'
+    print('%s\t%s\t%s\t%d\t%s\t%s' % (l.name, l.kind, source.decode(), flags(l._record.flags), mask, fill(l)))
 )";
 
 QStringList psdToolsListing(const QByteArray& file)
@@ -341,22 +324,9 @@ QStringList psdToolsListing(const QByteArray& file)
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The kinds of the layers in psd-tools' order: each group before its
-// children, children bottom first.
-void kindsInFileOrder(const Layer& group, std::vector<int>& kinds)
+QByteArray faultBytes(const char* name)
 {
-    const auto* children = qobject_cast<const LayerGroup*>(&group);
-    if (!children)
-        return;
-    for (auto it = children->Children().rbegin(); it != children->Children().rend(); ++it) {
-        kinds.push_back((*it)->Kind());
-        kindsInFileOrder(**it, kinds);
-    }
-}
-
-QByteArray editorBytes(const char* name)
-{
-    return readAll(QString::fromStdString(Pelor::Test::dataFile(std::string("psd-editor/") + name + ".psd").string()));
+    return readAll(QString::fromStdString(Pelor::Test::dataFile(std::string("faults/") + name).string()));
 }
 
 struct RoundTrip {
@@ -364,36 +334,50 @@ struct RoundTrip {
     std::function<QByteArray()> file;
     // The version the round trip saves (1 PSD, 2 PSB).
     int version;
-    // A part of the page the composite may change in, with why, or empty.
-    IRect mayChange;
+    // How far psd-tools' composite of the saved file may lie from its
+    // composite of the original, with why when it is not near 0.
+    double psdTools;
     const char* why;
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* out) { *out << c.name; }
 
+constexpr double kSame = 0.002;
+
 const RoundTrip kRoundTrips[] = {
-    {"300dpi", [] { return editorBytes("300dpi"); }, 1, {}, nullptr},
-    {"4x4_16bit_rgb", [] { return editorBytes("4x4_16bit_rgb"); }, 1, {}, nullptr},
-    {"clipping-mask3", [] { return editorBytes("clipping-mask3"); }, 1, {}, nullptr},
-    {"dissolve", [] { return editorBytes("dissolve"); }, 1, {}, nullptr},
-    {"huesaturation_colorize_rgb", [] { return editorBytes("huesaturation_colorize_rgb"); }, 1, {}, nullptr},
-    {"layer_mask_data", [] { return editorBytes("layer_mask_data"); }, 1, {}, nullptr},
-    {"masks3", [] { return editorBytes("masks3"); }, 1, {}, nullptr},
-    {"opacity-fill", [] { return editorBytes("opacity-fill"); }, 1, {}, nullptr},
-    {"passthrough_blendmodes1", [] { return editorBytes("passthrough_blendmodes1"); }, 1, {}, nullptr},
-    // "Shape 2" is a pattern fill, which is written as its pixels and its
-    // vector mask: read back, the mask applies to them once more.
-    {"vector-mask2", [] { return editorBytes("vector-mask2"); }, 1, IRect(2, 21, 10, 31),
-     "pattern fills are written as pixels"},
+    {"300dpi", [] { return editorBytes("300dpi"); }, 1, kSame, nullptr},
+    {"4x4_16bit_rgb", [] { return editorBytes("4x4_16bit_rgb"); }, 1, kSame, nullptr},
+    {"4x4_8bit_rgb", [] { return editorBytes("4x4_8bit_rgb"); }, 1, kSame, nullptr},
+    {"clipping-mask3", [] { return editorBytes("clipping-mask3"); }, 1, kSame, nullptr},
+    {"dissolve", [] { return editorBytes("dissolve"); }, 1, kSame, nullptr},
+    {"double-stroke-effects", [] { return editorBytes("double-stroke-effects"); }, 1, kSame, nullptr},
+    {"exclude", [] { return editorBytes("exclude"); }, 1, kSame, nullptr},
+    {"exclude-first", [] { return editorBytes("exclude-first"); }, 1, kSame, nullptr},
+    {"huesaturation_colorize_rgb", [] { return editorBytes("huesaturation_colorize_rgb"); }, 1, kSame, nullptr},
+    {"layer_mask_data", [] { return editorBytes("layer_mask_data"); }, 1, 0.1,
+     "the user masks' density and feather are not written"},
+    {"masks3", [] { return editorBytes("masks3"); }, 1, kSame, nullptr},
+    {"opacity-fill", [] { return editorBytes("opacity-fill"); }, 1, kSame, nullptr},
+    {"passthrough_blendmodes1", [] { return editorBytes("passthrough_blendmodes1"); }, 1, kSame, nullptr},
+    {"shape-layer", [] { return editorBytes("shape-layer"); }, 1, kSame, nullptr},
+    {"subtract-all", [] { return editorBytes("subtract-all"); }, 1, kSame, nullptr},
+    {"unicode_pathname", [] { return editorBytes("unicode_pathname"); }, 1, kSame, nullptr},
+    {"vector-mask", [] { return editorBytes("vector-mask"); }, 1, 0.01,
+     "32-bit shapes stored without pixels are saved with the rectangle of the pixels drawn here"},
+    {"vector-mask2", [] { return editorBytes("vector-mask2"); }, 1, 0.1,
+     "the file's patterns are not written, strokes of less than a pixel are written as none, and a user mask "
+     "drawn from the vector mask is not kept"},
+    {"a fill without pixels whose vector mask excludes", [] { return faultBytes("psd_fill_vmsk_op0.psd"); }, 1,
+     kSame, nullptr},
     {"a shape record without vector mask or pixels, saved as PSB",
-     [] { return recordsFile({background(), fillRecord(kShapeSource + solidFill(204, 204, 153))}, 8, 1); }, 2, {},
+     [] { return recordsFile({background(), fillRecord(kShapeSource + solidFill(204, 204, 153))}, 8, 1); }, 2, kSame,
      nullptr},
     {"16-bit fills without vector mask or pixels",
      [] {
          return recordsFile({background(), fillRecord(solidFill(20, 200, 40)), fillRecord(gradientFill(90))}, 16,
                             1);
      },
-     1, {}, nullptr},
+     1, kSame, nullptr},
     {"a fill with pixels and an unlinked, disabled vector mask",
      [] {
          return recordsFile({background(), Record{"Fill", IRect(2, 2, 14, 10), {10, 20, 30},
@@ -403,12 +387,19 @@ const RoundTrip kRoundTrips[] = {
                                                   24}},
                             8, 1);
      },
-     1, {}, nullptr},
+     1, kSame, nullptr},
 };
+
 
 class PsdFillRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
-TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheVectorMasksAndTheFills)
+// Read, saved as PSD (directly, or after a save and read as a native
+// document), read again: the composite is unchanged; psd-tools lists every
+// layer of the saved file with the kind of the original, every fill and
+// shape record with its source key, flags byte and fill, every vector mask
+// on or off with its initial fill and subpath operations, and draws the
+// saved file as it draws the original.
+TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
 {
     const RoundTrip& c = GetParam();
     const QByteArray original = c.file();
@@ -416,43 +407,38 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheVectorMasksAndTheFills)
     const LoadedDocument first = loadDocument(original, false);
     ASSERT_TRUE(first.ok) << first.error.toStdString();
     const PixelPlane before = compositeOf(first.document);
-    const QByteArray saved = saveDocument(first.document, before, uint16_t(c.version), false);
-    const LoadedDocument second = loadDocument(saved, false);
-    ASSERT_TRUE(second.ok) << second.error.toStdString();
-    const PixelPlane after = compositeOf(second.document);
-    ASSERT_EQ(after.size(), before.size());
-    const std::vector<float> a = rgbaFloats(before), b = rgbaFloats(after);
-    int changed = 0;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x) {
-            if (c.mayChange.contains(Pelor::IPoint(x, y)))
-                continue;
-            const size_t p = (size_t(y) * before.width() + x) * 4;
-            for (size_t k = 0; k < 4; ++k)
-                changed += a[p + k] != b[p + k];
+    const DocumentData::ptr_t native = throughNative(first.document);
+    ASSERT_TRUE(native);
+    const QStringList was = havePsdTools() ? psdToolsListing(original) : QStringList();
+    const std::vector<float> drawn = havePsdTools() ? psdToolsComposite(original) : std::vector<float>();
+    for (const bool throughTheNativeFormat : {false, true}) {
+        SCOPED_TRACE(throughTheNativeFormat ? "through the native format" : "directly");
+        const DocumentData::ptr_t& source = throughTheNativeFormat ? native : first.document;
+        const QByteArray saved = saveDocument(source, compositeOf(source), uint16_t(c.version), false);
+        const LoadedDocument second = loadDocument(saved, false);
+        ASSERT_TRUE(second.ok) << second.error.toStdString();
+        EXPECT_EQ(rgbaFloats(compositeOf(second.document)), rgbaFloats(before))
+            << "the composite changed by the round trip";
+        if (!havePsdTools())
+            GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saved file";
+        const QStringList is = psdToolsListing(saved);
+        ASSERT_EQ(is.size(), was.size()) << is.join(QLatin1Char('\n')).toStdString();
+        for (int k = 0; k < was.size(); ++k) {
+            const QStringList w = was[k].split(QLatin1Char('\t')), i = is[k].split(QLatin1Char('\t'));
+            ASSERT_EQ(w.size(), 6) << was[k].toStdString();
+            ASSERT_EQ(i.size(), 6) << is[k].toStdString();
+            SCOPED_TRACE(w[0].toStdString());
+            EXPECT_EQ(i[0], w[0]);
+            EXPECT_EQ(i[1].toStdString(), w[1].toStdString()) << "the kind";
+            EXPECT_EQ(i[4].toStdString(), w[4].toStdString()) << "the vector mask";
+            // A fill or shape record is saved as it was read.
+            if (w[5] != QLatin1String("-")) {
+                EXPECT_EQ(i[2].toStdString(), w[2].toStdString()) << "the source key";
+                EXPECT_EQ(i[3].toStdString(), w[3].toStdString()) << "the flags";
+                EXPECT_EQ(i[5].toStdString(), w[5].toStdString()) << "the fill";
+            }
         }
-    EXPECT_EQ(changed, 0) << "samples of the composite changed by the round trip";
-
-    if (!havePsdTools())
-        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saved file";
-    std::vector<int> kinds;
-    kindsInFileOrder(*first.document->Root(), kinds);
-    const QStringList was = psdToolsListing(original), is = psdToolsListing(saved);
-    ASSERT_EQ(int(kinds.size()), was.size()) << was.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(is.size(), was.size()) << is.join(QLatin1Char('\n')).toStdString();
-    for (int k = 0; k < was.size(); ++k) {
-        const QStringList w = was[k].split(QLatin1Char('\t')), i = is[k].split(QLatin1Char('\t'));
-        ASSERT_EQ(w.size(), 3) << was[k].toStdString();
-        ASSERT_EQ(i.size(), 3) << is[k].toStdString();
-        SCOPED_TRACE(w[0].toStdString());
-        EXPECT_EQ(i[0], w[0]);
-        EXPECT_EQ(i[1].toStdString(), w[1].toStdString()) << "the vector mask";
-        // A colour or gradient fill loads as a shapes layer and is saved
-        // with its fill.
-        if (w[2].startsWith(QLatin1String("colour")) || w[2].startsWith(QLatin1String("gradient"))) {
-            EXPECT_EQ(kinds[size_t(k)], Layer::ShapesKind);
-            EXPECT_EQ(i[2].toStdString(), w[2].toStdString()) << "the fill";
-        }
+        EXPECT_LE(rmseOverWhite(psdToolsComposite(saved), drawn), c.psdTools) << (c.why ? c.why : "");
     }
 }
 

@@ -12,8 +12,11 @@
 #include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/psd/PsdFileStruct.h"
 #include "document/layers/Layer.h"
+#include "document/workspace/DocumentComposite.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "fileformat/png/FileFormatPNG.h"
+#include "tests/common/TestSupport.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -243,7 +246,7 @@ inline Bytes header(uint16_t channels, uint32_t height, uint32_t width, uint16_t
 // The body of a "vmsk" block of one rectangle (document pixels) on a page
 // of the size, with the flags (0x2 not linked, 0x4 disabled): the fill-rule
 // record, the initial-fill record (every pixel, or none), then one closed
-// subpath of the combine value (1 add, 2 subtract, 3 intersect).
+// subpath of the combine value (0 exclude, 1 add, 2 subtract, 3 intersect).
 inline QByteArray rectangleVectorMask(int left, int top, int right, int bottom, ISize page = ISize(8, 8),
                                       uint32_t flags = 0, bool everyPixel = false, uint16_t combine = 1)
 {
@@ -393,6 +396,91 @@ inline void expectOnePixelLayerBack(std::vector<Document::Layer::ptr_t> layers, 
                                             "for l in PSDImage.open(sys.argv[1]): print(l.name, l.kind, l.bbox)\n"),
                              {writeTemp(dir, "layers.psd", bytes)}, &reading));
     EXPECT_EQ(reading.toStdString(), listing);
+}
+
+// --- The editor's files --------------------------------------------------
+
+// The path of a file under tests/data/psd-editor, and its bytes.
+inline QString editorFile(const std::string& name)
+{
+    return QString::fromStdString(Pelor::Test::dataFile("psd-editor/" + name).string());
+}
+
+inline QByteArray editorBytes(const std::string& name) { return readAll(editorFile(name + ".psd")); }
+
+// The merged image the editor stored beside a file, as the test data holds
+// it (8-bit sRGB, with the profile its reader gives it).
+inline DataStorage::PixelPlane mergedImage(const std::string& name)
+{
+    QFile file(editorFile(name + ".merged.png"));
+    DataStorage::PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    Document::MetaData::ptr noMetadata;
+    Document::FileFormat::FileFormatPNG png;
+    if (file.open(QIODevice::ReadOnly))
+        png.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
+    plane.setProfile(profile);
+    return plane;
+}
+
+// The RMSE of two pictures over white (samples 0..1, RGBA floats as
+// rgbaFloats gives them).
+inline double rmseOverWhite(const std::vector<float>& x, const std::vector<float>& y)
+{
+    if (x.size() != y.size() || x.empty())
+        return 1.0;
+    double sum = 0;
+    for (size_t p = 0; p < x.size(); p += 4)
+        for (size_t c = 0; c < 3; ++c) {
+            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
+            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
+            sum += (u - v) * (u - v);
+        }
+    return std::sqrt(sum / double(x.size() / 4 * 3));
+}
+
+inline double rmseOverWhite(const DataStorage::PixelPlane& a, const DataStorage::PixelPlane& b)
+{
+    return rmseOverWhite(rgbaFloats(a), rgbaFloats(b));
+}
+
+// psd-tools' composite of a file drawn from its layers (force: fills and
+// shapes from their descriptors), as RGBA floats; empty when it fails.
+inline std::vector<float> psdToolsComposite(const QByteArray& file)
+{
+    QTemporaryDir dir;
+    QByteArray raw;
+    if (!runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                     "image = PSDImage.open(sys.argv[1]).composite(force=True).convert('RGBA')\n"
+                                     "sys.stdout.buffer.write(image.tobytes())\n"),
+                      {writeTemp(dir, "drawn.psd", file)}, &raw))
+        return {};
+    std::vector<float> out;
+    out.reserve(size_t(raw.size()));
+    for (const char c : raw)
+        out.push_back(uint8_t(c) / 255.0f);
+    return out;
+}
+
+// A one-document list of the document, current.
+inline Document::NamedDocumentList documentList(const Document::DocumentData::ptr_t& document)
+{
+    Document::NamedDocumentList list;
+    list.documents.push_back(Document::NamedDocument{document, QString()});
+    list.current = 0;
+    return list;
+}
+
+// The document saved as a native file (with the composite of its layers)
+// and read back; empty when the read fails.
+inline Document::DocumentData::ptr_t throughNative(const Document::DocumentData::ptr_t& document)
+{
+    Document::NamedDocumentList list = documentList(document);
+    const QByteArray file = Native::saveDocuments(list, Document::CompositeDocuments(list), 2);
+    QString error;
+    Document::NamedDocumentList back = Native::loadDocuments(file, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return back.documents.empty() ? Document::DocumentData::ptr_t() : back.documents.front().document;
 }
 
 } // namespace Pelor::Test::Psd
