@@ -28,6 +28,11 @@ using DataStorage::VPaths;
 // subpath that subtracts.
 const QByteArray kPsdInitialFillPage = QByteArray(VPath::kInitialFillPrefix) + ": every pixel";
 const QByteArray kPsdSubtractionPage = QByteArray(VPath::kInitialFillPrefix) + ": the page under a first subtraction";
+// An initial fill of every pixel under a first subpath that adds: the editor
+// draws the added subpath alone, so the page comes after it and intersects
+// it (the added shape, clipped to the page), and is written back as the
+// initial-fill record it came from.
+const QByteArray kPsdPageUnderAnAddition = QByteArray(VPath::kInitialFillPrefix) + ": every pixel, under an addition";
 
 struct Knot {
     DPoint preceding;
@@ -228,16 +233,21 @@ bool appendPaths(const std::vector<Subpath>& subpaths, double width, double heig
 // of the page (the editor draws it so). A first subpath that adds is the
 // mask's start whatever the initial fill, as the editor draws it (its
 // masked copy of a background shows only within its one added ellipse,
-// though the record says every pixel). Marked by its name, so that the
-// records are written back as they were read.
+// though the record says every pixel): the page then intersects it, placed
+// after it. Marked by its name, so that the records are written back as
+// they were read.
 VPath::shared_ptr_t startingPage(const PathRecordsRead& read, const VPaths& paths, double width, double height)
 {
     const int firstKind = !paths.empty() && paths.front() ? paths.front()->kind() : -1;
-    const bool firstSubtracts = firstKind == VPath::Subtract;
-    if (!(read.allPixels && firstKind != VPath::Add) && !firstSubtracts)
+    if (!read.allPixels && firstKind != VPath::Subtract)
         return {};
     VPath::shared_ptr_t page = makeVPath(pageSubpath(), width, height);
-    page->setName(read.allPixels ? kPsdInitialFillPage : kPsdSubtractionPage);
+    if (read.allPixels && firstKind == VPath::Add) {
+        page->setKind(VPath::Intersect);
+        page->setName(kPsdPageUnderAnAddition);
+    } else {
+        page->setName(read.allPixels ? kPsdInitialFillPage : kPsdSubtractionPage);
+    }
     return page;
 }
 
@@ -265,7 +275,8 @@ void noteKnotsOnOnePoint(const std::vector<Subpath>& subpaths, double width, dou
 // lying over the whole page once placed.
 bool isStartingPage(const VPath& path, const DAffineTransform& transform, double width, double height)
 {
-    if (path.name() != kPsdInitialFillPage && path.name() != kPsdSubtractionPage)
+    if (path.name() != kPsdInitialFillPage && path.name() != kPsdSubtractionPage &&
+        path.name() != kPsdPageUnderAnAddition)
         return false;
     VPath placed(path);
     placed.transform(transform, false);
@@ -298,11 +309,13 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
     if (!paths)
         paths = SharedPtr<VPaths>(new VPaths);
     paths.Detach();
-    if (page) {
-        paths->push_back(page);
+    if (page)
         corner = any ? DPoint(std::min(corner.x, 0.0), std::min(corner.y, 0.0)) : DPoint(0, 0);
-    }
+    if (page && page->name() != kPsdPageUnderAnAddition)
+        paths->push_back(page);
     paths->insert(paths->end(), kept.begin(), kept.end());
+    if (page && page->name() == kPsdPageUnderAnAddition)
+        paths->insert(paths->begin() + 1, page);
     // Without a kept path there is nothing to place.
     offset = any || page ? corner : DPoint();
     paths->translate(DPoint(-offset.x, -offset.y));
@@ -367,13 +380,17 @@ uint64_t PsdFileStruct::WriteSubpath(const VPath& path)
 
 uint64_t PsdFileStruct::WritePathRecords(const VPaths& paths, const DAffineTransform& transform)
 {
-    // A page the reader put under the paths goes back as what it came
-    // from: the initial-fill record, or nothing under a first subtraction.
-    const VPath* page = !paths.empty() ? paths.front().get() : nullptr;
+    // A page the reader put under the paths (or after a first addition)
+    // goes back as what it came from: the initial-fill record, or nothing
+    // under a first subtraction.
+    size_t pageAt = 0;
+    if (paths.size() >= 2 && paths[1] && paths[1]->name() == kPsdPageUnderAnAddition)
+        pageAt = 1;
+    const VPath* page = pageAt < paths.size() ? paths[pageAt].get() : nullptr;
     if (page && !isStartingPage(*page, transform, width, height))
         page = nullptr;
-    const bool allPixels = page && page->name() == kPsdInitialFillPage;
-    const size_t first = page ? 1 : 0;
+    const bool allPixels = page && page->name() != kPsdSubtractionPage;
+    const size_t first = page && pageAt == 0 ? 1 : 0;
     const uint8_t zeros[24] = {};
     const bool fill = first < paths.size() && paths[first] && paths[first]->isWindingFill();
     uint64_t n = WriteU16(6);
@@ -383,6 +400,8 @@ uint64_t PsdFileStruct::WritePathRecords(const VPaths& paths, const DAffineTrans
     n += WriteU16(allPixels ? 1 : 0);
     n += WriteBytes(zeros, 22);
     for (size_t k = first; k < paths.size(); ++k) {
+        if (page && k == pageAt)
+            continue;
         VPath path = paths[k] ? VPath(*paths[k]) : VPath();
         path.transform(transform, false);
         n += WriteSubpath(path);

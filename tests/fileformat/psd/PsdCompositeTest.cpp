@@ -48,24 +48,6 @@ QString faultFile(const std::string& name)
     return QString::fromStdString(Pelor::Test::dataFile("faults/" + name).string());
 }
 
-// A PNG of the test data read by the library's PNG reader, with the
-// profile it gives it (the merged images are 8-bit sRGB).
-PixelPlane pngPlane(const QString& path)
-{
-    QFile file(path);
-    PixelPlane plane;
-    Pelor::CMM::cProfile::ptr_t profile;
-    MetaData::ptr noMetadata;
-    FileFormat::FileFormatPNG png;
-    if (file.open(QIODevice::ReadOnly))
-        png.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr);
-    plane.setProfile(profile);
-    return plane;
-}
-
-// The merged image an editor file stored, as the test data holds it.
-PixelPlane mergedImage(const std::string& name) { return pngPlane(editorFile(name + ".merged.png")); }
-
 // An editor file loaded as the converter loads it.
 LoadedDocument loadEditorFile(const std::string& name) { return loadDocument(readAll(editorFile(name + ".psd")), false); }
 

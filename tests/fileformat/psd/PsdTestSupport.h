@@ -408,11 +408,11 @@ inline QString editorFile(const std::string& name)
 
 inline QByteArray editorBytes(const std::string& name) { return readAll(editorFile(name + ".psd")); }
 
-// The merged image the editor stored beside a file, as the test data holds
-// it (8-bit sRGB, with the profile its reader gives it).
-inline DataStorage::PixelPlane mergedImage(const std::string& name)
+// A PNG of the test data read by the library's PNG reader, with the
+// profile it gives it (the merged images are 8-bit sRGB).
+inline DataStorage::PixelPlane pngPlane(const QString& path)
 {
-    QFile file(editorFile(name + ".merged.png"));
+    QFile file(path);
     DataStorage::PixelPlane plane;
     CMM::cProfile::ptr_t profile;
     Document::MetaData::ptr noMetadata;
@@ -423,26 +423,8 @@ inline DataStorage::PixelPlane mergedImage(const std::string& name)
     return plane;
 }
 
-// The RMSE of two pictures over white (samples 0..1, RGBA floats as
-// rgbaFloats gives them).
-inline double rmseOverWhite(const std::vector<float>& x, const std::vector<float>& y)
-{
-    if (x.size() != y.size() || x.empty())
-        return 1.0;
-    double sum = 0;
-    for (size_t p = 0; p < x.size(); p += 4)
-        for (size_t c = 0; c < 3; ++c) {
-            const double u = x[p + c] * x[p + 3] + 1.0 - x[p + 3];
-            const double v = y[p + c] * y[p + 3] + 1.0 - y[p + 3];
-            sum += (u - v) * (u - v);
-        }
-    return std::sqrt(sum / double(x.size() / 4 * 3));
-}
-
-inline double rmseOverWhite(const DataStorage::PixelPlane& a, const DataStorage::PixelPlane& b)
-{
-    return rmseOverWhite(rgbaFloats(a), rgbaFloats(b));
-}
+// The merged image the editor stored beside a file, as the test data holds it.
+inline DataStorage::PixelPlane mergedImage(const std::string& name) { return pngPlane(editorFile(name + ".merged.png")); }
 
 // psd-tools' composite of a file drawn from its layers (force: fills and
 // shapes from their descriptors), as RGBA floats; empty when it fails.
