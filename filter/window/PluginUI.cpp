@@ -388,6 +388,10 @@ PluginUI::~PluginUI()
     disconnect(previewThread_, nullptr, this, nullptr);
     disconnectThumbnailJob();
     stopPresetRendering();
+    // Stopped batches may still paint: their items borrow the Decoration
+    // page's texture library, so they end first.
+    while (!thumbJob_.waitForDone(10))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // The lists are stored: the shown one and the combo go before the
     // threads are waited for (the combo quietly, its slots would edit them).
     presets_[size_t(mode_)].clear();

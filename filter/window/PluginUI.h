@@ -22,7 +22,8 @@
 //
 // While the preset list is open, a popup beside it shows the highlighted
 // preset painted on a small copy of the image; the thumbnails are painted
-// on the global thread pool.
+// on threads of their own, behind the window: nothing the window does waits
+// for them.
 //
 // The After view's tools are the brushes, each stroke one undo step of its
 // style; the Before view of oil and pastel has the direction-line tool,
@@ -42,7 +43,6 @@
 #include "filter/window/PresetThumbnails.h"
 
 #include <QColor>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
@@ -165,13 +165,17 @@ public:
     // batch is being painted.
     const QImage& thumbnailSource() const { return thumbSource_; }
     QSize thumbnailSize() const { return thumbSize_; }
-    bool thumbnailsRunning() const { return thumbWatcher_.isRunning(); }
+    bool thumbnailsRunning() const { return thumbJob_.isRunning(); }
+    // The job that paints the thumbnails (tests hold its threads).
+    Pelor::Thumbnails::Job& thumbnailJob() { return thumbJob_; }
     Pelor::GUI::Notifications* news() const { return news_; }
     Pelor::GUI::NewsButton* newsButton() const { return newsButton_; }
     void refreshThumbnailSource();
     void queueMissingThumbnails();
     void queuePresetThumbnail(int position);
     void startThumbnailBatch();
+    // Stops the batch under way and empties the queue, without waiting: the
+    // stopped batch's pictures never reach the list.
     void stopPresetRendering();
     // Cuts the thumbnail job's result, finish and cancel signals from the
     // window (fillPresetCombo connects them).
@@ -359,8 +363,7 @@ private:
     QSize thumbSize_{-1, -1};
     QList<Pelor::Thumbnails::CalcItem> thumbQueue_;
     QList<Pelor::Thumbnails::CalcItem> thumbBatch_;
-    QFutureWatcher<Pelor::Thumbnails::CalcItem> thumbWatcher_;
-    Pelor::DataStorage::ProgressData thumbProgress_;
+    Pelor::Thumbnails::Job thumbJob_;
     int highlighted_ = -1;
     QWidget* thumbPopup_ = nullptr;
     Pelor::GUI::Notifications* news_ = nullptr;

@@ -215,20 +215,20 @@ void PluginUI::fillPresetCombo()
         combo->addItem(QIcon(), text);
         combo->setItemData(i, list[i].serial, Qt::UserRole + 2);
     }
-    connect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered,
+    connect(&thumbJob_, &Thumbnails::Job::resultReadyAt, this, &PluginUI::presetRendered,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    connect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished,
+    connect(&thumbJob_, &Thumbnails::Job::finished, this, &PluginUI::presetRenderFinished,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    connect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled,
+    connect(&thumbJob_, &Thumbnails::Job::canceled, this, &PluginUI::presetRenderCanceled,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     refreshThumbnailSource();
 }
 
 void PluginUI::disconnectThumbnailJob()
 {
-    disconnect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered);
-    disconnect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished);
-    disconnect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled);
+    disconnect(&thumbJob_, &Thumbnails::Job::resultReadyAt, this, &PluginUI::presetRendered);
+    disconnect(&thumbJob_, &Thumbnails::Job::finished, this, &PluginUI::presetRenderFinished);
+    disconnect(&thumbJob_, &Thumbnails::Job::canceled, this, &PluginUI::presetRenderCanceled);
 }
 
 void PluginUI::refreshPresetCombo()

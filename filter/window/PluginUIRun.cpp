@@ -252,8 +252,9 @@ void PluginUI::switchStyle(int mode)
     if (imageLoaded())
         data_->styleResults[size_t(mode_)] = data_->workingResult;
     // The old style's thumbnails are stopped before the mode changes, so
-    // that none of them lands in the new style's list; filling the list
-    // connects the job again.
+    // that none of them lands in the new style's list (the switch does not
+    // wait for them; they run out behind); filling the list connects the
+    // job again.
     disconnectThumbnailJob();
     stopPresetRendering();
     mode_ = mode;
