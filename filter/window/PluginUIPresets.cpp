@@ -215,12 +215,13 @@ void PluginUI::fillPresetCombo()
         combo->addItem(QIcon(), text);
         combo->setItemData(i, list[i].serial, Qt::UserRole + 2);
     }
-    connect(&thumbJob_, &Thumbnails::Job::resultReadyAt, this, &PluginUI::presetRendered,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    connect(&thumbJob_, &Thumbnails::Job::finished, this, &PluginUI::presetRenderFinished,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    connect(&thumbJob_, &Thumbnails::Job::canceled, this, &PluginUI::presetRenderCanceled,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    // The job signals on the GUI thread, from events of its own: direct
+    // calls, which the disconnection at a switch or at the window's end cuts
+    // off (calls queued to the window would still come, into a window being
+    // destroyed).
+    connect(&thumbJob_, &Thumbnails::Job::resultReadyAt, this, &PluginUI::presetRendered, Qt::UniqueConnection);
+    connect(&thumbJob_, &Thumbnails::Job::finished, this, &PluginUI::presetRenderFinished, Qt::UniqueConnection);
+    connect(&thumbJob_, &Thumbnails::Job::canceled, this, &PluginUI::presetRenderCanceled, Qt::UniqueConnection);
     refreshThumbnailSource();
 }
 

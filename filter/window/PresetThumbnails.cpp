@@ -217,6 +217,9 @@ void Job::deliver(uint64_t batch, int k, const CalcItem& item)
     results_[k] = item;
     ready_[k] = true;
     emit resultReadyAt(k);
+    // What took the result may have stopped the batch or started another.
+    if (!running_ || batch != batch_)
+        return;
     if (--remaining_ == 0) {
         running_ = false;
         emit finished();

@@ -76,7 +76,8 @@ struct CalcItemFn {
 // skipped, those under way are cancelled through the batch's own progress,
 // and nothing of it is signalled any more, so that a stale picture never
 // reaches a later batch. The results, the end and a stop are signalled on
-// the GUI thread, which alone calls the job. The items share nothing with
+// the GUI thread (from events of the job's own, so that slots connected
+// directly run from the event loop), which alone calls the job. The items share nothing with
 // the GUI thread but their batch's progress (whose cancel flag is atomic).
 class Job : public QObject {
     Q_OBJECT
