@@ -537,6 +537,14 @@ void PluginUI::setLang(const QString& language)
     progressBar_->retranslateUi();
 }
 
+QString PluginUI::styleName(int mode) const
+{
+    QString name = ui_.modeCombo->itemText(ui_.modeCombo->findData(mode));
+    if (name.endsWith(QLatin1String(" *")))
+        name.chop(2);
+    return name;
+}
+
 QString PluginUI::windowTitleText(bool withDocument) const
 {
     QString title = QStringLiteral("%1 %2 v.%3").arg(organizationNameTranslated(), productNameTranslated(),

@@ -191,6 +191,15 @@ public:
     // function.
     using StrokesQuestion = std::function<int(QWidget* parent)>;
     void setStrokesQuestion(StrokesQuestion question) { strokesQuestion_ = std::move(question); }
+    // What the window asks when it closes with a painting not applied ("Do
+    // you want to apply the changes?"): QMessageBox::Save applies,
+    // QMessageBox::Discard closes without applying, QMessageBox::Cancel
+    // keeps the window. Tests answer through their own function.
+    using ApplyQuestion = std::function<int(QWidget* parent)>;
+    void setApplyQuestion(ApplyQuestion question) { applyQuestion_ = std::move(question); }
+    // The style whose painting holds brush strokes: the current style's
+    // when it has some, else the style last left with some; -1 for none.
+    int retouchedStyle() const;
     // Preferences changed the processing size limit (in megapixels): where
     // the host picture is to be read again at the new size, asks first
     // (through the window's question) when paintings hold brush strokes or
@@ -264,6 +273,14 @@ private:
     void runFinishedForBrushes(int mode);
     // Whether the style's stroke history holds strokes (to undo or redo).
     bool hasStrokes(int mode) const;
+    // Apply, answered to the close's question: the painting of the current
+    // style (saveChanges asks before a new painting replaces its strokes),
+    // or, where the retouched painting is another style's, a question
+    // whether to go back to it and apply it as it stands or to paint the
+    // current style anew.
+    void applyOnClose();
+    // The style's name as the style list shows it, without its mark.
+    QString styleName(int mode) const;
     // The retouched painting of the current style, kept as its result: shown
     // in the After view with the post-processing of the options shown.
     void keepRetouchedPainting();
@@ -358,6 +375,9 @@ private:
     std::array<int, kStyleCount> factoryCount_{};
     Question question_;
     StrokesQuestion strokesQuestion_;
+    ApplyQuestion applyQuestion_;
+    // The style last left while its painting held brush strokes.
+    int lastRetouched_ = -1;
     QImage thumbSource_;
     QString thumbDocument_;
     QSize thumbSize_{-1, -1};

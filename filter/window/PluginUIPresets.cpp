@@ -457,10 +457,7 @@ void PluginUI::my_btnSavePresets_clicked()
     // exported.
     if (dialog.presets().isEmpty()) {
         qWarning("sPr: no user presets to export\n");
-        // The style's name as the style list shows it, without its mark.
-        QString style = ui_.modeCombo->itemText(ui_.modeCombo->findData(mode_));
-        if (style.endsWith(QLatin1String(" *")))
-            style.chop(2);
+        const QString style = styleName(mode_);
         PelorMessageBox::information(
             this, productNameTranslated(),
             QCoreApplication::translate("PluginUI", "%1 has no presets of your own to export: edit the options and "

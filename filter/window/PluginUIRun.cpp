@@ -251,6 +251,9 @@ void PluginUI::switchStyle(int mode)
         return;
     if (imageLoaded())
         data_->styleResults[size_t(mode_)] = data_->workingResult;
+    // Its retouched painting stays with its strokes, to be applied on close.
+    if (mode != mode_ && hasStrokes(mode_))
+        lastRetouched_ = mode_;
     // The old style's thumbnails are stopped before the mode changes, so
     // that none of them lands in the new style's list (the switch does not
     // wait for them; they run out behind); filling the list connects the
