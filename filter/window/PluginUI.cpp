@@ -52,6 +52,7 @@
 #include "gui/widgets/RollupBar.h"
 #include "gui/widgets/RollupBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -183,6 +184,12 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     progressBar_ = new Document::EvalProgressBar(&calcThread_->progress, ui_.mainView);
     connect(progressBar_, &Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
     connect(actions_->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel);
+    escapeAction_ = new QAction(this);
+    escapeAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    escapeAction_->setShortcutContext(Qt::WindowShortcut);
+    escapeAction_->setEnabled(false);
+    addAction(escapeAction_);
+    connect(escapeAction_, &QAction::triggered, this, &PluginUI::exitCancel);
     connect(calcThread_.get(), &CalcThread::setAfter, this, &PluginUI::setAfter);
     previewThread_ = new FilterPreviewThread(this);
     previewThread_->owner = data_.get();

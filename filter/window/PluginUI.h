@@ -57,6 +57,7 @@
 
 class PresetsUI;
 class QAbstractButton;
+class QAction;
 class QLabel;
 class QButtonGroup;
 class QToolButton;
@@ -391,6 +392,9 @@ private:
     QWidget* newsPopup_ = nullptr;
     QLabel* thumbLabel_ = nullptr;
     TCanvoraActionSet* actions_ = nullptr;
+    // Escape, on while a run paints: it asks to interrupt the run, as the
+    // progress strip's Cancel does. Otherwise the key is the widgets' own.
+    QAction* escapeAction_ = nullptr;
     QButtonGroup* viewButtons_ = nullptr;
 
     // Per window, where the first form of the window kept them process-wide:

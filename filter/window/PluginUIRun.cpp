@@ -25,6 +25,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -123,14 +124,16 @@ void PluginUI::runFilter()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // The thread is polled every 50 ms while every event is served, the
-    // user's too: the Cancel button stays alive, and a live picture (whose
-    // worker waits for this thread to take it) is taken as soon as it is
-    // posted rather than at the next poll.
+    // user's too: the Cancel button and Escape stay alive, and a live
+    // picture (whose worker waits for this thread to take it) is taken as
+    // soon as it is posted rather than at the next poll.
     QTimer poll;
     poll.start(50);
     calcThread_->start();
+    escapeAction_->setEnabled(true);
     while (calcThread_->isRunning())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    escapeAction_->setEnabled(false);
     poll.stop();
     calcThread_->wait();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,10 +1,11 @@
 // The window's two workers under load: option edits arrive while previews
 // run (each edit cancels the running preview and asks for a new one), runs
 // are cancelled part way and started again, the window is closed (it asks
-// to interrupt, and closes once the run has stopped) and destroyed while a
-// run is under way. Nothing deadlocks, and what is finally shown is
-// the painting of the last options; a window destroyed during a run stores
-// its presets before it stops the thread and writes its settings.
+// to interrupt, and closes once the run has stopped; Escape asks the same)
+// and destroyed while a run is under way. Nothing deadlocks, and what is
+// finally shown is the painting of the last options; a window destroyed
+// during a run stores its presets before it stops the thread and writes its
+// settings.
 // (ThreadSanitizer cannot judge it: see tests/filter/CMakeLists.txt.)
 
 #include "filter/styles/StyleCodes.h"
@@ -17,8 +18,10 @@
 
 #include "app/SettingsGroup.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLoggingCategory>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -117,6 +120,57 @@ TEST_F(WindowTest, ClosedDuringARunItAsksAndClosesOnceTheRunHasStopped)
     ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(result, -128);
+    setLivePreview(false);
+}
+
+// Escape during a run asks whether to interrupt it, as the progress strip's
+// Cancel does: No paints on to the end, Yes stops the run. Before and after
+// a run the key asks nothing. The key goes to the widget with the focus, as
+// a user's does.
+TEST_F(WindowTest, EscapeDuringARunAsksWhetherToInterruptIt)
+{
+    setLivePreview(true);
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kEventWaitMs));
+    int asked = 0;
+    int answer = int(QDialogButtonBox::No);
+    w.setQuestion([&](QWidget*, const QString& text, const QString& title) {
+        ++asked;
+        EXPECT_EQ(text, QStringLiteral("Interrupt image processing?"));
+        EXPECT_EQ(title, QStringLiteral("Warning"));
+        return answer;
+    });
+    const auto escape = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : &w, Qt::Key_Escape);
+    };
+    escape();
+    EXPECT_EQ(asked, 0) << "no run";
+
+    // The key comes with the run's first live picture.
+    int pictures = 0;
+    QObject::connect(&w.calcThread(), &CalcThread::setAfter, &w, [&] {
+        if (++pictures == 1)
+            escape();
+    });
+    w.runFilter();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w.calcThread().progress.isCanceled());
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    escape();
+    EXPECT_EQ(asked, 1) << "the run has ended";
+
+    answer = int(QDialogButtonBox::Yes);
+    pictures = 0;
+    userEdit(w.form().panelPoster->form().posterSegSmooth, 7);
+    w.runFilter();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(w.calcThread().progress.isCanceled());
+    EXPECT_FALSE(w.resultReady(StyleComics));
+    EXPECT_TRUE(w.isVisible());
     setLivePreview(false);
 }
 
