@@ -288,6 +288,7 @@ void PluginUI::applyOnClose()
     }
     // The strokes are on another style's painting: applying the style shown
     // would paint it anew and drop them.
+    qWarning("PUI.K: the brush strokes are on the painting of style %d\n", retouched);
     const QString from = styleName(retouched);
     const int answer =
         strokesQuestion_
