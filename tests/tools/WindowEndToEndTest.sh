@@ -55,7 +55,8 @@
 #      (the painting is out of date with the options) rather than keep the
 #      retouched painting. Then Density 90, Run, "Paint anew", and the
 #      window closed (Ctrl+Q) during the run: Yes to the interruption, and
-#      the window closes by itself: -128.
+#      once the run has stopped the close goes on by itself, asking about
+#      the retouched painting: "Don't apply", -128.
 #  14. Pen and ink: Run, a colour-brush stroke in After, Thickness 7, Ctrl+Q:
 #      the window asks whether to apply, and Cancel keeps it; the style list
 #      switched to comics, Ctrl+Q, Apply, and "Keep strokes" at the question
@@ -316,6 +317,20 @@ paint_by() {
   wait_for "the painting" more_than "$2" "PUI.R.12" "$runs"
 }
 
+# brush_stroke <rects file> <log> <brush button> <half length> <run per rise>:
+# the brush dragged across the view's middle, rising one pixel in every
+# <run per rise>, to the stroke its history records.
+brush_stroke() {
+  local cx cy dx strokes
+  strokes="$(count "$2" "BrushUndoRedo::pushStroke()")"
+  click "$1" "$3"
+  read -r cx cy <<< "$(centre "$1" "mainView")"
+  xdotool mousemove --sync $((cx - $4)) "$cy" mousedown 1
+  for dx in $(seq $((10 - $4)) 10 "$4"); do xdotool mousemove --sync $((cx + dx)) $((cy + dx / $5)); done
+  xdotool mouseup 1
+  wait_for "the stroke of $3" more_than "$2" "BrushUndoRedo::pushStroke()" "$strokes"
+}
+
 # ---- 12. Twenty quick choices of the style list ------------------------------
 step_12() {
   local run="$work/twelve" log rects shown slave switches previews keys made
@@ -359,7 +374,7 @@ step_12() {
 
 # ---- 13. A Run after a cancelled repaint; closing during a Run ---------------
 step_13() {
-  local run="$work/thirteen" large="$work/large.png" log rects cx cy dx runs previews exits kept strips
+  local run="$work/thirteen" large="$work/large.png" log rects runs previews exits kept strips
   convert "$photo" -resize 2900x2000 "$large"
   XDG_CONFIG_HOME="$run/config" start "$run" --style oil --input "$large" --output "$run/result.png"
   log="$run/logs/PELOR.log"
@@ -367,12 +382,7 @@ step_13() {
   wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
   focus "Canvora v"
   paint_by "$rects" "$log" btnRun
-  click "$rects" "btnSmudge"
-  read -r cx cy <<< "$(centre "$rects" "mainView")"
-  xdotool mousemove --sync $((cx - 100)) "$cy" mousedown 1
-  for dx in $(seq -90 10 100); do xdotool mousemove --sync $((cx + dx)) $((cy + dx / 3)); done
-  xdotool mouseup 1
-  wait_for "the smudge stroke" grep -q "BrushUndoRedo::pushStroke() 1" "$log"
+  brush_stroke "$rects" "$log" btnSmudge 100 3
   # edit_density <value>: typed into Stroke Density; the Before view previews it.
   edit_density() {
     previews="$(count "$log" "previewFinishEvent() down")"
@@ -421,11 +431,14 @@ step_13() {
   focus "Canvora v"
   edit_density 90
   paint_anew
-  # Ctrl+Q, Quit of the first menu, closes the window.
+  # Ctrl+Q, Quit of the first menu, closes the window: once the run has
+  # stopped, the close asks about the retouched painting, not applied.
   focus "Canvora v"
   xdotool key ctrl+q
   focus "Warning"
   xdotool key alt+y
+  focus "Attention"
+  xdotool key alt+d
   program_gone() { ! kill -0 "$emulator" 2>/dev/null; }
   wait_for "the window to close once the run stopped" program_gone
   finish "$run"
@@ -437,7 +450,7 @@ step_13() {
 
 # ---- 14. Closing with a retouched painting out of date -----------------------
 step_14() {
-  local run="$work/fourteen" painted="$work/fourteen-painted.png" log rects cx cy dx previews differing lighter
+  local run="$work/fourteen" painted="$work/fourteen-painted.png" log rects previews differing lighter
   local options="$work/fourteen.info"
   # The options the window opens on, and the painting they make without it.
   XDG_CONFIG_HOME="$run/config" start "$run-plain" --style pen --input "$photo" --params "$options" \
@@ -458,12 +471,7 @@ step_14() {
   wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
   focus "Canvora v"
   paint_by "$rects" "$log" btnRun
-  click "$rects" "btnColorFore"
-  read -r cx cy <<< "$(centre "$rects" "mainView")"
-  xdotool mousemove --sync $((cx - 120)) "$cy" mousedown 1
-  for dx in $(seq -110 10 120); do xdotool mousemove --sync $((cx + dx)) $((cy + dx / 4)); done
-  xdotool mouseup 1
-  wait_for "the stroke" grep -q "BrushUndoRedo::pushStroke() 1" "$log"
+  brush_stroke "$rects" "$log" btnColorFore 120 4
   previews="$(count "$log" "previewFinishEvent() down")"
   in_page "$rects" "outlineThickness/ParamBox" "panelOutlineScroll"
   click "$rects" "outlineThickness/ParamBox"
