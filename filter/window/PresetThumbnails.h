@@ -77,8 +77,10 @@ struct CalcItemFn {
 // and nothing of it is signalled any more, so that a stale picture never
 // reaches a later batch. The results, the end and a stop are signalled on
 // the GUI thread (from events of the job's own, so that slots connected
-// directly run from the event loop), which alone calls the job. The items share nothing with
-// the GUI thread but their batch's progress (whose cancel flag is atomic).
+// directly run from the event loop), which alone calls the job. The items
+// share with the GUI thread only their batch's progress (whose cancel flag
+// is atomic) and what the map function borrows (the texture library, which
+// serialises its reads).
 class Job : public QObject {
     Q_OBJECT
 public:
