@@ -466,6 +466,7 @@ TEST_F(WindowTest, ClosingWithARetouchedPaintingAsksAndApplyGivesItAsItStands)
         window.reset();
         // Each window as the first: nothing kept of the one before.
         windowApplication().settingsGroup(QString()).remove(QString());
+        setLivePreview(false);
         result = 12345;
         host->saves = 0;
         PluginUI& w = make();
