@@ -7,23 +7,122 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace Pelor::Document::FileFormat {
 
 namespace {
 
-QString documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 QString startPath(const QString& path)
 {
-    if (path.isEmpty())
+    // The program's own pictures lie in no folder the dialog can show.
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')))
         return documentsFolder();
     const QFileInfo info(path);
     return QDir(info.absolutePath()).exists() ? info.absoluteFilePath() : documentsFolder();
+}
+
+// Qt's own file dialog (where no platform dialog is used) cut its size and
+// date columns at its first size: their widths are set for short texts, and
+// the dialog is narrower than its columns. Once the folder it opens is read,
+// the columns but the name's take the width of what they show, and the
+// dialog widens by what its detail view then lacks; where the screen is too
+// narrow for that, the name column gives up the rest, down to a third of its
+// width. A platform dialog has no such view.
+class ColumnsInSight : public QObject {
+public:
+    explicit ColumnsInSight(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog)
+    {
+        view_ = dialog.findChild<QTreeView*>();
+        if (auto* model = view_ ? qobject_cast<QFileSystemModel*>(view_->model()) : nullptr)
+            connect(model, &QFileSystemModel::directoryLoaded, this, &ColumnsInSight::fit, Qt::QueuedConnection);
+        dialog.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &dialog_ && event->type() == QEvent::Show)
+            widen();
+        return false;
+    }
+
+private:
+    // The folder the dialog opens on read (the model reads the folders
+    // above it too).
+    void fit(const QString& folder)
+    {
+        if (fitted_ || !view_ || view_->isHidden() ||
+            QFileInfo(folder).absoluteFilePath() != dialog_.directory().absolutePath())
+            return;
+        fitted_ = true;
+        QHeaderView* header = view_->header();
+        const QAbstractItemView* items = view_;
+        for (int c = 1; c < header->count(); ++c)
+            if (!header->isSectionHidden(c))
+                header->resizeSection(c, std::max({header->sectionSize(c), header->sectionSizeHint(c),
+                                                   items->sizeHintForColumn(c)}));
+        widen();
+    }
+
+    void widen()
+    {
+        if (!view_ || view_->isHidden())
+            return;
+        QHeaderView* header = view_->header();
+        int lacking = header->length() - view_->viewport()->width();
+        if (lacking <= 0)
+            return;
+        int width = dialog_.width() + lacking;
+        if (const QScreen* screen = dialog_.screen())
+            width = std::min(width, screen->availableGeometry().width());
+        if (width > dialog_.width()) {
+            lacking -= width - dialog_.width();
+            dialog_.resize(width, dialog_.height());
+        }
+        if (lacking > 0) {
+            const int name = header->sectionSize(0);
+            header->resizeSection(0, std::max(name / 3, name - lacking));
+        }
+    }
+
+    QFileDialog& dialog_;
+    QTreeView* view_ = nullptr;
+    bool fitted_ = false;
+};
+
+// The platform's open dialog (Qt's own where there is none): the files
+// chosen, none when it is cancelled.
+QStringList chooseFiles(QWidget* parent, const QString& caption, const QString& path, const QString& filters,
+                        bool single)
+{
+    // As QFileDialog::getOpenFileName and getOpenFileNames make theirs: the
+    // name of the start path chosen again once the mode is set.
+    QFileDialog dialog(parent, caption, path, filters);
+    dialog.setFileMode(single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
+    dialog.setSupportedSchemes({QStringLiteral("file")});
+    if (const QFileInfo start(path); !path.isEmpty() && !start.isDir())
+        dialog.selectFile(start.fileName());
+    new ColumnsInSight(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 QString buildFilters(const FileFormatManager& manager)
@@ -76,7 +175,7 @@ bool LoadFileDialog::Exec()
                                         QStringLiteral(" m_FileFilters = ") + m_filters));
         const QString caption =
             m_caption.isEmpty() ? QCoreApplication::translate("FileFormat", "Select file to open") : m_caption;
-        const QString chosen = QFileDialog::getOpenFileName(m_parent, caption, m_path, m_filters);
+        const QString chosen = chooseFiles(m_parent, caption, m_path, m_filters, true).value(0);
         qWarning("LFD:exec.sys.1a\n");
         m_files.clear();
         if (chosen.isEmpty()) {
@@ -91,7 +190,7 @@ bool LoadFileDialog::Exec()
         const QString caption = m_caption.isEmpty()
                                     ? QCoreApplication::translate("FileFormat", "Select one or more files to open")
                                     : m_caption;
-        m_files = QFileDialog::getOpenFileNames(m_parent, caption, m_path, m_filters);
+        m_files = chooseFiles(m_parent, caption, m_path, m_filters, false);
         if (m_files.isEmpty()) {
             qWarning("LFD:exec.sys.5=\n");
             return false;

@@ -5,9 +5,14 @@
 // the chosen files as absolute paths. Every step writes a warning line to
 // the log so that its use inside a host can be followed.
 //
-// Start path: empty, or in a folder that does not exist -> the documents
-// folder; otherwise the absolute path of the given file (its folder opens
-// with the name preselected).
+// Start path: empty, a picture of the program's own resources (":/..."),
+// or in a folder that does not exist -> the documents folder, or the home
+// folder where there is none (a Linux home need not have one, and the
+// dialog would type the missing folder's name as the file name); otherwise
+// the absolute path of the given file (its folder opens with the name
+// preselected). Qt's own dialog (where no platform dialog is used) is
+// widened as it shows, so that its columns of names, sizes, kinds and dates
+// fit in its view.
 // Filters: "Image types (<patterns of every loading format>)" first when the
 // manager holds two formats or more (formats that cannot load count), then
 // each loading format's filter text, then "All files (*)", joined by ";;".

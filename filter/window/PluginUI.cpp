@@ -52,6 +52,7 @@
 #include "gui/widgets/RollupBar.h"
 #include "gui/widgets/RollupBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -183,6 +184,12 @@ PluginUI::PluginUI(QWidget* parent, PluginHost* host, int16_t* result)
     progressBar_ = new Document::EvalProgressBar(&calcThread_->progress, ui_.mainView);
     connect(progressBar_, &Document::EvalProgressBar::Canceled, this, &PluginUI::exitCancel);
     connect(actions_->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel);
+    escapeAction_ = new QAction(this);
+    escapeAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    escapeAction_->setShortcutContext(Qt::WindowShortcut);
+    escapeAction_->setEnabled(false);
+    addAction(escapeAction_);
+    connect(escapeAction_, &QAction::triggered, this, &PluginUI::exitCancel);
     connect(calcThread_.get(), &CalcThread::setAfter, this, &PluginUI::setAfter);
     previewThread_ = new FilterPreviewThread(this);
     previewThread_->owner = data_.get();
@@ -388,6 +395,10 @@ PluginUI::~PluginUI()
     disconnect(previewThread_, nullptr, this, nullptr);
     disconnectThumbnailJob();
     stopPresetRendering();
+    // Stopped batches may still paint: their items borrow the Decoration
+    // page's texture library, so they end first.
+    while (!thumbJob_.waitForDone(10))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // The lists are stored: the shown one and the combo go before the
     // threads are waited for (the combo quietly, its slots would edit them).
     presets_[size_t(mode_)].clear();
@@ -531,6 +542,14 @@ void PluginUI::setLang(const QString& language)
         ui_.tabWidget->setTabText(post, ui_.postArtPanel->windowTitle());
     qWarning("PUI.sl-\n");
     progressBar_->retranslateUi();
+}
+
+QString PluginUI::styleName(int mode) const
+{
+    QString name = ui_.modeCombo->itemText(ui_.modeCombo->findData(mode));
+    if (name.endsWith(QLatin1String(" *")))
+        name.chop(2);
+    return name;
 }
 
 QString PluginUI::windowTitleText(bool withDocument) const

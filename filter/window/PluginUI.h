@@ -22,7 +22,8 @@
 //
 // While the preset list is open, a popup beside it shows the highlighted
 // preset painted on a small copy of the image; the thumbnails are painted
-// on the global thread pool.
+// on threads of their own, behind the window: nothing the window does waits
+// for them.
 //
 // The After view's tools are the brushes, each stroke one undo step of its
 // style; the Before view of oil and pastel has the direction-line tool,
@@ -42,7 +43,6 @@
 #include "filter/window/PresetThumbnails.h"
 
 #include <QColor>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
@@ -57,6 +57,7 @@
 
 class PresetsUI;
 class QAbstractButton;
+class QAction;
 class QLabel;
 class QButtonGroup;
 class QToolButton;
@@ -165,13 +166,17 @@ public:
     // batch is being painted.
     const QImage& thumbnailSource() const { return thumbSource_; }
     QSize thumbnailSize() const { return thumbSize_; }
-    bool thumbnailsRunning() const { return thumbWatcher_.isRunning(); }
+    bool thumbnailsRunning() const { return thumbJob_.isRunning(); }
+    // The job that paints the thumbnails (tests hold its threads).
+    Pelor::Thumbnails::Job& thumbnailJob() { return thumbJob_; }
     Pelor::GUI::Notifications* news() const { return news_; }
     Pelor::GUI::NewsButton* newsButton() const { return newsButton_; }
     void refreshThumbnailSource();
     void queueMissingThumbnails();
     void queuePresetThumbnail(int position);
     void startThumbnailBatch();
+    // Stops the batch under way and empties the queue, without waiting: the
+    // stopped batch's pictures never reach the list.
     void stopPresetRendering();
     // Cuts the thumbnail job's result, finish and cancel signals from the
     // window (fillPresetCombo connects them).
@@ -187,6 +192,15 @@ public:
     // function.
     using StrokesQuestion = std::function<int(QWidget* parent)>;
     void setStrokesQuestion(StrokesQuestion question) { strokesQuestion_ = std::move(question); }
+    // What the window asks when it closes with a painting not applied ("Do
+    // you want to apply the changes?"): QMessageBox::Save applies,
+    // QMessageBox::Discard closes without applying, QMessageBox::Cancel
+    // keeps the window. Tests answer through their own function.
+    using ApplyQuestion = std::function<int(QWidget* parent)>;
+    void setApplyQuestion(ApplyQuestion question) { applyQuestion_ = std::move(question); }
+    // The style whose painting holds brush strokes: the current style's
+    // when it has some, else the style last left with some; -1 for none.
+    int retouchedStyle() const;
     // Preferences changed the processing size limit (in megapixels): where
     // the host picture is to be read again at the new size, asks first
     // (through the window's question) when paintings hold brush strokes or
@@ -260,6 +274,14 @@ private:
     void runFinishedForBrushes(int mode);
     // Whether the style's stroke history holds strokes (to undo or redo).
     bool hasStrokes(int mode) const;
+    // Apply, answered to the close's question: the painting of the current
+    // style (saveChanges asks before a new painting replaces its strokes),
+    // or, where the retouched painting is another style's, a question
+    // whether to go back to it and apply it as it stands or to paint the
+    // current style anew.
+    void applyOnClose();
+    // The style's name as the style list shows it, without its mark.
+    QString styleName(int mode) const;
     // The retouched painting of the current style, kept as its result: shown
     // in the After view with the post-processing of the options shown.
     void keepRetouchedPainting();
@@ -354,13 +376,15 @@ private:
     std::array<int, kStyleCount> factoryCount_{};
     Question question_;
     StrokesQuestion strokesQuestion_;
+    ApplyQuestion applyQuestion_;
+    // The style last left while its painting held brush strokes.
+    int lastRetouched_ = -1;
     QImage thumbSource_;
     QString thumbDocument_;
     QSize thumbSize_{-1, -1};
     QList<Pelor::Thumbnails::CalcItem> thumbQueue_;
     QList<Pelor::Thumbnails::CalcItem> thumbBatch_;
-    QFutureWatcher<Pelor::Thumbnails::CalcItem> thumbWatcher_;
-    Pelor::DataStorage::ProgressData thumbProgress_;
+    Pelor::Thumbnails::Job thumbJob_;
     int highlighted_ = -1;
     QWidget* thumbPopup_ = nullptr;
     Pelor::GUI::Notifications* news_ = nullptr;
@@ -368,6 +392,9 @@ private:
     QWidget* newsPopup_ = nullptr;
     QLabel* thumbLabel_ = nullptr;
     TCanvoraActionSet* actions_ = nullptr;
+    // Escape, on while a run paints: it asks to interrupt the run, as the
+    // progress strip's Cancel does. Otherwise the key is the widgets' own.
+    QAction* escapeAction_ = nullptr;
     QButtonGroup* viewButtons_ = nullptr;
 
     // Per window, where the first form of the window kept them process-wide:

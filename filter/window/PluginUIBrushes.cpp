@@ -153,6 +153,18 @@ bool PluginUI::hasStrokes(int mode) const
     return brushes_ && mode >= 0 && mode < kStyleCount && brushes_->strokes[size_t(mode)].size() > 0;
 }
 
+int PluginUI::retouchedStyle() const
+{
+    if (hasStrokes(mode_))
+        return mode_;
+    if (hasStrokes(lastRetouched_))
+        return lastRetouched_;
+    for (int mode = 0; mode < kStyleCount; ++mode)
+        if (hasStrokes(mode))
+            return mode;
+    return -1;
+}
+
 bool PluginUI::paintingShowsPanel(int mode) const
 {
     if (mode < 0 || mode >= kStyleCount)

@@ -16,6 +16,8 @@
 #include "dataview/PreviewRectTool.h"
 #include "dataview/ZoomTool.h"
 #include "document/ui/EvalProgressBar.h"
+#include "filter/postart/PostArtFilter.h"
+#include "filter/postart/PostArtOptions.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/window/ActionSet.h"
 #include "filter/window/CalcThread.h"
@@ -190,6 +192,13 @@ void PluginUI::saveChanges()
             return;
     }
     qWarning("PUI.K3\n");
+    // The host gets the painting finished with the Decoration options shown,
+    // also where no After view has finished it since (a style switched back
+    // to in the Before view shows the bare painting).
+    PostArtOptions options;
+    ui_.postArtPanel->getOptions(options);
+    if (!(options == ui_.postArtPanel->filter().appliedOptions()))
+        postProcessResult();
     setEnabled(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const bool saved = host_ && host_->saveResult(*data_);
@@ -241,16 +250,22 @@ void PluginUI::closeEvent(QCloseEvent* event)
         stopThread(*previewThread_, previewThread_->progress);
     if (loader_ && loader_->isRunning())
         stopThread(*loader_, loader_->progress());
-    if (imageLoaded() && *result_ != 0 && ready_[size_t(mode_)]) {
-        const int answer = Pelor::GUI::askApplyChanges(this, QString());
+    // A style chosen in the list just before is the one the question is of.
+    switchToListedStyle();
+    // A painting not applied is asked about: the current style's finished
+    // one, and a retouched one whatever made it out of date since (an
+    // option edit, a preset, a style switch), as its strokes would be lost.
+    if (imageLoaded() && *result_ != 0 && (ready_[size_t(mode_)] || retouchedStyle() >= 0)) {
+        const int answer = applyQuestion_ ? applyQuestion_(this) : Pelor::GUI::askApplyChanges(this, QString());
         if (answer == QMessageBox::Cancel) {
             event->ignore();
             return;
         }
         if (answer == QMessageBox::Save) {
-            saveChanges();
+            applyOnClose();
             if (*result_ != 0) {
-                // Writing failed and was reported: the painting is not
+                // Nothing was applied (a question cancelled, a run stopped,
+                // writing failed and was reported): the painting is not
                 // thrown away.
                 event->ignore();
                 return;
@@ -262,6 +277,44 @@ void PluginUI::closeEvent(QCloseEvent* event)
     // none running there is nothing to end.
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::quit();
+}
+
+void PluginUI::applyOnClose()
+{
+    const int retouched = retouchedStyle();
+    if (ready_[size_t(mode_)] || retouched < 0 || retouched == mode_) {
+        saveChanges();
+        return;
+    }
+    // The strokes are on another style's painting: applying the style shown
+    // would paint it anew and drop them.
+    qWarning("PUI.K: the brush strokes are on the painting of style %d\n", retouched);
+    const QString from = styleName(retouched);
+    const int answer =
+        strokesQuestion_
+            ? strokesQuestion_(this)
+            : Pelor::GUI::askKeepOrDiscard(
+                  this,
+                  QCoreApplication::translate("PluginUI", "Your brush strokes are on the %1 painting; applying %2 "
+                                                          "makes a new painting without them.\nDo you want to keep "
+                                                          "the strokes and apply the %1 painting?")
+                      .arg(from, styleName(mode_)),
+                  QCoreApplication::translate("PluginUI", "&Paint anew"),
+                  QCoreApplication::translate("PluginUI", "&Keep strokes"));
+    if (answer == QMessageBox::Discard) {
+        saveChanges();
+        return;
+    }
+    if (answer != QMessageBox::Save)
+        return;
+    qWarning("PUI.K: back to the retouched painting of style %d\n", retouched);
+    const int index = ui_.modeCombo->findData(retouched);
+    ui_.modeCombo->setCurrentIndex(index);
+    activateStyle(index);
+    // As it stands, whatever its panel shows now.
+    if (!ready_[size_t(mode_)])
+        keepRetouchedPainting();
+    saveChanges();
 }
 
 // ---------------------------------------------------------------------------

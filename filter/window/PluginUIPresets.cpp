@@ -215,20 +215,21 @@ void PluginUI::fillPresetCombo()
         combo->addItem(QIcon(), text);
         combo->setItemData(i, list[i].serial, Qt::UserRole + 2);
     }
-    connect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    connect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    connect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    // The job signals on the GUI thread, from events of its own: direct
+    // calls, which the disconnection at a switch or at the window's end cuts
+    // off (calls queued to the window would still come, into a window being
+    // destroyed).
+    connect(&thumbJob_, &Thumbnails::Job::resultReadyAt, this, &PluginUI::presetRendered, Qt::UniqueConnection);
+    connect(&thumbJob_, &Thumbnails::Job::finished, this, &PluginUI::presetRenderFinished, Qt::UniqueConnection);
+    connect(&thumbJob_, &Thumbnails::Job::canceled, this, &PluginUI::presetRenderCanceled, Qt::UniqueConnection);
     refreshThumbnailSource();
 }
 
 void PluginUI::disconnectThumbnailJob()
 {
-    disconnect(&thumbWatcher_, &QFutureWatcherBase::resultReadyAt, this, &PluginUI::presetRendered);
-    disconnect(&thumbWatcher_, &QFutureWatcherBase::finished, this, &PluginUI::presetRenderFinished);
-    disconnect(&thumbWatcher_, &QFutureWatcherBase::canceled, this, &PluginUI::presetRenderCanceled);
+    disconnect(&thumbJob_, &Thumbnails::Job::resultReadyAt, this, &PluginUI::presetRendered);
+    disconnect(&thumbJob_, &Thumbnails::Job::finished, this, &PluginUI::presetRenderFinished);
+    disconnect(&thumbJob_, &Thumbnails::Job::canceled, this, &PluginUI::presetRenderCanceled);
 }
 
 void PluginUI::refreshPresetCombo()
@@ -456,10 +457,7 @@ void PluginUI::my_btnSavePresets_clicked()
     // exported.
     if (dialog.presets().isEmpty()) {
         qWarning("sPr: no user presets to export\n");
-        // The style's name as the style list shows it, without its mark.
-        QString style = ui_.modeCombo->itemText(ui_.modeCombo->findData(mode_));
-        if (style.endsWith(QLatin1String(" *")))
-            style.chop(2);
+        const QString style = styleName(mode_);
         PelorMessageBox::information(
             this, productNameTranslated(),
             QCoreApplication::translate("PluginUI", "%1 has no presets of your own to export: edit the options and "

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -123,14 +124,16 @@ void PluginUI::runFilter()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // The thread is polled every 50 ms while every event is served, the
-    // user's too: the Cancel button stays alive, and a live picture (whose
-    // worker waits for this thread to take it) is taken as soon as it is
-    // posted rather than at the next poll.
+    // user's too: the Cancel button and Escape stay alive, and a live
+    // picture (whose worker waits for this thread to take it) is taken as
+    // soon as it is posted rather than at the next poll.
     QTimer poll;
     poll.start(50);
     calcThread_->start();
+    escapeAction_->setEnabled(true);
     while (calcThread_->isRunning())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    escapeAction_->setEnabled(false);
     poll.stop();
     calcThread_->wait();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -251,9 +254,13 @@ void PluginUI::switchStyle(int mode)
         return;
     if (imageLoaded())
         data_->styleResults[size_t(mode_)] = data_->workingResult;
+    // Its retouched painting stays with its strokes, to be applied on close.
+    if (mode != mode_ && hasStrokes(mode_))
+        lastRetouched_ = mode_;
     // The old style's thumbnails are stopped before the mode changes, so
-    // that none of them lands in the new style's list; filling the list
-    // connects the job again.
+    // that none of them lands in the new style's list (the switch does not
+    // wait for them; they run out behind); filling the list connects the
+    // job again.
     disconnectThumbnailJob();
     stopPresetRendering();
     mode_ = mode;

@@ -1,6 +1,6 @@
 // The preset thumbnails of the painting window: the reduced image, the
-// queue of presets without a picture, the batches painted on the global
-// thread pool, and the popup beside the open preset list.
+// queue of presets without a picture, the batches painted on the thumbnail
+// job's threads, and the popup beside the open preset list.
 
 #include "filter/window/PluginUI.h"
 
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
 
@@ -82,7 +81,6 @@ void PluginUI::queueMissingThumbnails()
         thumbQueue_.append(itemOf(list[i]));
         qWarning("Preset Render - Queued at %d (id: %d)\n", i, int(list[i].serial));
     }
-    thumbProgress_.setCanceled(false);
     startThumbnailBatch();
 }
 
@@ -98,7 +96,7 @@ void PluginUI::queuePresetThumbnail(int position)
 
 void PluginUI::startThumbnailBatch()
 {
-    if (thumbWatcher_.isRunning())
+    if (thumbJob_.isRunning())
         return;
     thumbBatch_ = thumbQueue_;
     thumbQueue_.clear();
@@ -106,20 +104,18 @@ void PluginUI::startThumbnailBatch()
         return;
     qWarning("Preview Render started\n");
     PostArtEngine& engine = ui_.postArtPanel->previewEngine();
-    const CalcItemFn fn(mode_, thumbSource_, imageLoaded() ? data_->sourcePyramid.size() : ISize(), &thumbProgress_,
-                        true, engine.library);
-    thumbWatcher_.setFuture(QtConcurrent::mapped(thumbBatch_, fn));
+    // The batch's progress is the job's own.
+    const CalcItemFn fn(mode_, thumbSource_, imageLoaded() ? data_->sourcePyramid.size() : ISize(), nullptr, true,
+                        engine.library);
+    thumbJob_.start(thumbBatch_, fn);
 }
 
 void PluginUI::stopPresetRendering()
 {
-    if (!thumbWatcher_.isRunning())
-        return;
+    // What stops the batch (a style switch, a new image) goes on at once:
+    // the stopped batch runs out behind, and nothing of it is delivered.
     thumbQueue_.clear();
-    thumbProgress_.setCanceled(true);
-    thumbWatcher_.cancel();
-    thumbWatcher_.waitForFinished();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    thumbJob_.stop();
 }
 
 void PluginUI::presetRendered(int k)
@@ -127,10 +123,10 @@ void PluginUI::presetRendered(int k)
     const QList<PresetValues>& list = presets_[size_t(mode_)];
     if (list.isEmpty() || ui_.comboPresets->count() == 0 || k < 0 || k >= thumbBatch_.size())
         return;
-    // A result of a batch that was replaced meanwhile is not waited for.
-    if (!thumbWatcher_.future().isResultReadyAt(k))
+    // Only results of the batch under way (or just finished) are there.
+    if (!thumbJob_.isResultReadyAt(k))
         return;
-    const CalcItem item = thumbWatcher_.resultAt(k);
+    const CalcItem item = thumbJob_.resultAt(k);
     int position = -1;
     for (int i = 0; i < list.size() && position < 0; ++i)
         if (list[i].serial == item.preset.serial)

@@ -108,6 +108,7 @@ PostArtPage::PostArtPage(QWidget* parent)
     connect(signPanel_, &PostSignUI::valueChanged, this, &PostArtPage::my_valueChanged);
     connect(surfPanel_, &PostSurfUI::valueChanged, this, &PostArtPage::my_valueChanged);
     connect(framePanel_, &PostFrameUI::valueChanged, this, &PostArtPage::my_valueChanged);
+    connect(framePanel_, &PostFrameUI::useHintChanged, framePage_, &QWidget::setStatusTip);
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
         connect(app, &PelorApplication::languageChanged, this, &PostArtPage::Retranslate);
     Retranslate();
@@ -128,7 +129,9 @@ void PostArtPage::Retranslate()
     adjustPanel_->setStatusTip(QCoreApplication::translate("PostAdjustUIClass", "page_Adjust Use Adjust"));
     signPanel_->setStatusTip(QCoreApplication::translate("PostSignUIClass", "page_Text Use Text"));
     surfPage_->setStatusTip(QCoreApplication::translate("PostSurfUIClass", "page_Face Use Canvas"));
-    framePage_->setStatusTip(QCoreApplication::translate("PostFrameUIClass", "page_Frame Use Frame"));
+    // The frame panel's hint follows its "Use Frame": the page about it
+    // shows the same.
+    framePage_->setStatusTip(framePanel_->statusTip());
 }
 
 bool PostArtPage::event(QEvent* event)

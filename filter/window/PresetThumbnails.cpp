@@ -19,6 +19,8 @@
 #include "filter/window/DataUtils.h"
 #include "filter/window/PluginUISupport.h"
 
+#include <QMetaObject>
+
 #include <cmath>
 
 namespace Pelor::Thumbnails {
@@ -144,6 +146,83 @@ CalcItem CalcItemFn::operator()(const CalcItem& item) const
     } catch (const std::exception& e) {
         qWarning("CalcItem: %s\n", e.what());
         return item;
+    }
+}
+
+Job::Job(QObject* parent) : QObject(parent) {}
+
+Job::~Job()
+{
+    stop();
+    threads_.waitForDone();
+}
+
+void Job::start(const QList<CalcItem>& items, const CalcItemFn& fn)
+{
+    stop();
+    if (items.isEmpty())
+        return;
+    const uint64_t batch = ++batch_;
+    // The batch's own progress: a stopped batch keeps its cancel flag while
+    // the next one paints. One copy of the map function serves every item,
+    // as a mapped job's does.
+    progress_ = std::make_shared<DataStorage::ProgressData>();
+    auto work = std::make_shared<CalcItemFn>(fn);
+    work->progress = progress_.get();
+    results_ = items.toVector();
+    ready_ = QVector<bool>(items.size(), false);
+    remaining_ = items.size();
+    running_ = true;
+    for (int k = 0; k < items.size(); ++k) {
+        threads_.start([this, batch, k, item = items[k], work, progress = progress_] {
+            // Skipped once the batch is stopped; the GUI thread drops what
+            // comes of it.
+            const CalcItem done = progress->isCanceled() ? item : (*work)(item);
+            QMetaObject::invokeMethod(this, [this, batch, k, done] { deliver(batch, k, done); },
+                                      Qt::QueuedConnection);
+        });
+    }
+}
+
+void Job::stop()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    progress_->setCanceled(true);
+    results_.clear();
+    ready_.clear();
+    emit canceled();
+}
+
+bool Job::isResultReadyAt(int k) const
+{
+    return k >= 0 && k < ready_.size() && ready_[k];
+}
+
+CalcItem Job::resultAt(int k) const
+{
+    return isResultReadyAt(k) ? results_[k] : CalcItem();
+}
+
+bool Job::waitForDone(int msecs)
+{
+    return threads_.waitForDone(msecs);
+}
+
+void Job::deliver(uint64_t batch, int k, const CalcItem& item)
+{
+    if (!running_ || batch != batch_ || k < 0 || k >= results_.size())
+        return;
+    results_[k] = item;
+    ready_[k] = true;
+    emit resultReadyAt(k);
+    // What took the result may have stopped the batch or started another.
+    if (!running_ || batch != batch_)
+        return;
+    if (--remaining_ == 0) {
+        running_ = false;
+        emit finished();
     }
 }
 

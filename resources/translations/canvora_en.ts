@@ -160,7 +160,7 @@
     </message>
     <message>
         <source>comicsRadius_HINT</source>
-        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Radius of Simplicity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Degree of posterization of the image. This parameter effects the size of the area which is simplified. The higher the value, the more homogeneous areas become.</translation>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Radius of Simplicity&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Degree of posterization of the image. This parameter affects the size of the area which is simplified. The higher the value, the more homogeneous areas become.</translation>
     </message>
     <message>
         <source>comicsBlur_HINT</source>
@@ -168,7 +168,7 @@
     </message>
     <message>
         <source>comicsPosterizing_HINT</source>
-        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Posterizing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Merging of similarly colored pixels. This parameter effects the number of distinguishable colors during simplification. At higher values of this parameter, fewer colors are used, and the image becomes more uniform and flat.</translation>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Posterizing&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Merging of similarly colored pixels. This parameter affects the number of distinguishable colors during simplification. At higher values of this parameter, fewer colors are used, and the image becomes more uniform and flat.</translation>
     </message>
     <message>
         <source>comicsSmoothSegment_HINT</source>

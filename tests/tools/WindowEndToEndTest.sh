@@ -55,10 +55,19 @@
 #      (the painting is out of date with the options) rather than keep the
 #      retouched painting. Then Density 90, Run, "Paint anew", and the
 #      window closed (Ctrl+Q) during the run: Yes to the interruption, and
-#      the window closes by itself: -128.
+#      once the run has stopped the close goes on by itself, asking about
+#      the retouched painting: "Don't apply", -128.
+#  14. Pen and ink: Run, a colour-brush stroke in After, Thickness 7, Ctrl+Q:
+#      the window asks whether to apply, and Cancel keeps it; the style list
+#      switched to comics, Ctrl+Q, Apply, and "Keep strokes" at the question
+#      that names both styles: 0, the parameters name pen and ink, and the
+#      picture is the run without the window of the options the stroke was
+#      painted on, but for the stroke, which only darkens.
+#  15. Oil on a photo of 5.8 megapixels: Run, and Escape during the run asks
+#      whether to interrupt it; Yes stops it, Quit: -128, no image.
 #
-# WINDOW_E2E_STEPS="12 13" runs only those steps (they need no other step,
-# and have settings of their own), for work on them.
+# WINDOW_E2E_STEPS="12 13 14 15" runs only those steps (they need no other
+# step, and have settings of their own), for work on them.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
 # where a click must land on a widget, the window writes its widgets' screen
@@ -308,6 +317,20 @@ paint_by() {
   wait_for "the painting" more_than "$2" "PUI.R.12" "$runs"
 }
 
+# brush_stroke <rects file> <log> <brush button> <half length> <run per rise>:
+# the brush dragged across the view's middle, rising one pixel in every
+# <run per rise>, to the stroke its history records.
+brush_stroke() {
+  local cx cy dx strokes
+  strokes="$(count "$2" "BrushUndoRedo::pushStroke()")"
+  click "$1" "$3"
+  read -r cx cy <<< "$(centre "$1" "mainView")"
+  xdotool mousemove --sync $((cx - $4)) "$cy" mousedown 1
+  for dx in $(seq $((10 - $4)) 10 "$4"); do xdotool mousemove --sync $((cx + dx)) $((cy + dx / $5)); done
+  xdotool mouseup 1
+  wait_for "the stroke of $3" more_than "$2" "BrushUndoRedo::pushStroke()" "$strokes"
+}
+
 # ---- 12. Twenty quick choices of the style list ------------------------------
 step_12() {
   local run="$work/twelve" log rects shown slave switches previews keys made
@@ -351,7 +374,7 @@ step_12() {
 
 # ---- 13. A Run after a cancelled repaint; closing during a Run ---------------
 step_13() {
-  local run="$work/thirteen" large="$work/large.png" log rects cx cy dx runs previews exits kept strips
+  local run="$work/thirteen" large="$work/large.png" log rects runs previews exits kept strips
   convert "$photo" -resize 2900x2000 "$large"
   XDG_CONFIG_HOME="$run/config" start "$run" --style oil --input "$large" --output "$run/result.png"
   log="$run/logs/PELOR.log"
@@ -359,12 +382,7 @@ step_13() {
   wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
   focus "Canvora v"
   paint_by "$rects" "$log" btnRun
-  click "$rects" "btnSmudge"
-  read -r cx cy <<< "$(centre "$rects" "mainView")"
-  xdotool mousemove --sync $((cx - 100)) "$cy" mousedown 1
-  for dx in $(seq -90 10 100); do xdotool mousemove --sync $((cx + dx)) $((cy + dx / 3)); done
-  xdotool mouseup 1
-  wait_for "the smudge stroke" grep -q "BrushUndoRedo::pushStroke() 1" "$log"
+  brush_stroke "$rects" "$log" btnSmudge 100 3
   # edit_density <value>: typed into Stroke Density; the Before view previews it.
   edit_density() {
     previews="$(count "$log" "previewFinishEvent() down")"
@@ -413,11 +431,14 @@ step_13() {
   focus "Canvora v"
   edit_density 90
   paint_anew
-  # Ctrl+Q, Quit of the first menu, closes the window.
+  # Ctrl+Q, Quit of the first menu, closes the window: once the run has
+  # stopped, the close asks about the retouched painting, not applied.
   focus "Canvora v"
   xdotool key ctrl+q
   focus "Warning"
   xdotool key alt+y
+  focus "Attention"
+  xdotool key alt+d
   program_gone() { ! kill -0 "$emulator" 2>/dev/null; }
   wait_for "the window to close once the run stopped" program_gone
   finish "$run"
@@ -425,6 +446,101 @@ step_13() {
   [ ! -e "$run/result.png" ] || fail "an image came back"
   echo "13: a Run after a repaint cancelled once it was painted asks again, twice;" \
     "closed during a run, the window asks, stops the run and closes"
+}
+
+# ---- 14. Closing with a retouched painting out of date -----------------------
+step_14() {
+  local run="$work/fourteen" painted="$work/fourteen-painted.png" log rects previews differing lighter
+  local options="$work/fourteen.info"
+  # The options the window opens on, and the painting they make without it.
+  XDG_CONFIG_HOME="$run/config" start "$run-plain" --style pen --input "$photo" --params "$options" \
+    --output "$run-plain/result.png"
+  wait_for "the first preview" more_than "$run-plain/logs/PELOR.log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  xdotool key ctrl+s
+  finish "$run-plain"
+  [ "$result" = "0" ] || fail "OK gave the result '$result'"
+  cp "$options" "$work/fourteen-windowless.info"
+  QT_QPA_PLATFORM=offscreen PELOR_HEADLESS=1 "$hostemu" --slave "$program" --input "$photo" \
+    --params "$work/fourteen-windowless.info" --output "$painted" --work-dir "$work/fourteen-windowless" \
+    --no-trace > /dev/null
+  # Run, a colour-brush stroke in After, Thickness 7.
+  XDG_CONFIG_HOME="$run/config" start "$run" --input "$photo" --params "$options" --output "$run/result.png"
+  log="$run/logs/PELOR.log"
+  rects="$run/rects.txt"
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  paint_by "$rects" "$log" btnRun
+  brush_stroke "$rects" "$log" btnColorFore 120 4
+  previews="$(count "$log" "previewFinishEvent() down")"
+  in_page "$rects" "outlineThickness/ParamBox" "panelOutlineScroll"
+  click "$rects" "outlineThickness/ParamBox"
+  xdotool key ctrl+a 7 Return
+  wait_for "the preview of thickness 7" more_than "$log" "previewFinishEvent() down" "$previews"
+  # Ctrl+Q asks whether to apply; Cancel keeps the window.
+  no_question() { ! has_window "Attention"; }
+  focus "Canvora v"
+  xdotool key ctrl+q
+  focus "Attention"
+  shot "asked-on-close-after-an-edit"
+  xdotool key Escape
+  wait_for "the question to close" no_question
+  has_window "Canvora v" || fail "Cancel closed the window"
+  # The style list switched to comics, then Ctrl+Q: Apply, and Keep strokes at
+  # the question that follows (the strokes are on the pen-and-ink painting).
+  focus "Canvora v"
+  open_popup "the list of styles" "$rects" "modeCombo"
+  xdotool type --delay 40 "Com"
+  xdotool key Return
+  wait_for "the comics panel" grep -q "/panelPoster/" "$rects"
+  focus "Canvora v"
+  xdotool key ctrl+q
+  focus "Attention"
+  shot "asked-on-close-after-a-switch"
+  xdotool key alt+a
+  wait_for "the question before a new painting" grep -q "PUI.K: the brush strokes are on the painting of style 2" "$log"
+  focus "Attention"
+  shot "keep-the-strokes-on-close"
+  xdotool key alt+k
+  finish "$run"
+  [ "$result" = "0" ] || fail "Apply on close gave the result '$result'"
+  grep -q "PUI.K: back to the retouched painting of style 2" "$log" || fail "the window did not go back to pen and ink"
+  grep -q "Pen & Ink" "$options" || fail "the parameters do not name pen and ink: $(cat "$options")"
+  # The picture is the painting the stroke was made on, but for the stroke,
+  # which only darkens.
+  differing="$(compare -metric AE "$run/result.png" "$painted" null: 2>&1 || true)"
+  [ "$differing" -gt 200 ] 2>/dev/null || fail "the stroke changed $differing pixels"
+  convert "$run/result.png" "$painted" -compose lighten -composite "$work/fourteen-lighter.png"
+  lighter="$(compare -metric AE "$work/fourteen-lighter.png" "$painted" null: 2>&1 || true)"
+  [ "$lighter" = "0" ] || fail "$lighter pixels are lighter than the painting the stroke was made on"
+  echo "14: closed with a retouched painting after an option edit and after a style switch, the window asks;" \
+    "Cancel keeps it, Apply with Keep strokes writes the retouched painting"
+}
+
+# ---- 15. Escape during a Run --------------------------------------------------
+step_15() {
+  local run="$work/fifteen" large="$work/large15.png" log rects runs
+  convert "$photo" -resize 2900x2000 "$large"
+  XDG_CONFIG_HOME="$run/config" start "$run" --style oil --input "$large" --output "$run/result.png"
+  log="$run/logs/PELOR.log"
+  rects="$run/rects.txt"
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  runs="$(count "$log" "PUI.R.12")"
+  click "$rects" "btnRun"
+  wait_for "the progress strip" grep -q "/buttonCancel " "$rects"
+  xdotool key Escape
+  focus "Warning"
+  shot "escape-during-a-run"
+  xdotool key alt+y
+  wait_for "the end of the run" more_than "$log" "PUI.R.12" "$runs"
+  grep -q "PUI.R: the style did not finish" "$log" && fail "the interrupted run was told as failed"
+  open_first_menu
+  xdotool key Up Return
+  finish "$run"
+  [ "$result" = "-128" ] || fail "leaving after the interrupted run gave the result '$result'"
+  [ ! -e "$run/result.png" ] || fail "an image came back"
+  echo "15: Escape during a run asks whether to interrupt it; Yes stops the run"
 }
 
 if [ -n "${WINDOW_E2E_STEPS:-}" ]; then
@@ -882,3 +998,5 @@ echo "11: a missing canvas picture is told with its step and cause, and Help say
 
 step_12
 step_13
+step_14
+step_15

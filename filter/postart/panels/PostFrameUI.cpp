@@ -714,9 +714,22 @@ void PostFrameUI::setComboItems()
         ui_.comboFrame->addItem(frameText(kFrameKindNames[i]), i + 1);
 }
 
+void PostFrameUI::showUseHint()
+{
+    const QString hint = ui_.frameIsApply->isChecked()
+                             ? QCoreApplication::translate("PostArtUIClass", "page_Decoration Use Decoration")
+                             : frameText("page_Frame Use Frame");
+    if (hint == statusTip())
+        return;
+    setStatusTip(hint);
+    ui_.frameIsApply->setStatusTip(hint);
+    emit useHintChanged(hint);
+}
+
 void PostFrameUI::Retranslate()
 {
     ui_.retranslateUi(this);
+    showUseHint();
     for (int i = 0; i < 5; ++i) {
         const int k = ui_.comboFrame->findData(i + 1);
         if (k >= 0)
@@ -728,6 +741,7 @@ void PostFrameUI::setOptions(const FrameOptions& o, int page)
 {
     updating_ = true;
     ui_.frameIsApply->setChecked(o.enabled);
+    showUseHint();
     ui_.comboFrame->setCurrentIndex(ui_.comboFrame->findData(o.type));
     if (o.type >= Classic && o.type <= Partout)
         ui_.stackedFrame->setCurrentIndex(o.type - 1);
@@ -949,6 +963,7 @@ void PostFrameUI::writeFrameOff(PresetValues& values)
 
 void PostFrameUI::my_applyChanged()
 {
+    showUseHint();
     if (!updating_)
         emit valueChanged();
 }
@@ -970,6 +985,7 @@ void PostFrameUI::my_valueChanged()
     if (!ui_.frameIsApply->isChecked()) {
         const QSignalBlocker blocker(ui_.frameIsApply);
         ui_.frameIsApply->setChecked(true);
+        showUseHint();
     }
     emit valueChanged();
 }

@@ -172,6 +172,9 @@ public:
 
 signals:
     void valueChanged();
+    // The hint of the panel and of "Use Frame" changed (with the state of
+    // "Use Frame", or the language), for a page about the panel to show.
+    void useHintChanged(const QString& hint);
 
 public slots:
     void Retranslate();
@@ -202,6 +205,10 @@ private:
     void my_textureChanged(int i);
     void setComboItems();
     void applyStyleMetrics();
+    // The hint of the panel and of "Use Frame": while the frame is off, how
+    // to switch its options on; while it is on, what the Decoration tab
+    // does, as the tab itself tells.
+    void showUseHint();
 
     Ui_PostFrameUIClass ui_;
     bool updating_ = false;

@@ -8,24 +8,32 @@
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/odi/FileFormatODI.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/FormatTestData.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace LoadFileDialogTestFile {
@@ -114,23 +122,38 @@ TEST(LoadFileDialog, FiltersListLoadingFormatsBehindImageTypes)
     }
 }
 
-TEST(LoadFileDialog, StartPathFallsBackToTheDocumentsFolder)
+// A start path in a folder that does not exist, none at all, or one of the
+// program's own pictures (":/...", in no folder on disk) opens the documents
+// folder, or the home folder where there is none: the dialog would open the
+// folder above a missing one with the missing name typed as the file name.
+TEST(LoadFileDialog, StartPathFallsBackToTheDocumentsFolderOrHome)
 {
     auto manager = managerOf({Png});
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QTemporaryDir home;
+    const Pelor::Test::ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    const Pelor::Test::ScopedEnvironment config("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
     QTemporaryDir dir;
     const QString inExisting = dir.filePath(QStringLiteral("name.png"));
-    const struct {
-        QString given;
-        QString expected;
-    } kCases[] = {
-        {QString(), documents},
-        {inExisting, inExisting},
-        {dir.filePath(QStringLiteral("missing/name.png")), documents},
-        {QStringLiteral("/no/such/folder/\"%s%n'.png"), documents},
-    };
-    for (const auto& c : kCases)
-        EXPECT_EQ(LoadFileDialog(nullptr, manager.get(), c.given, true, QString()).m_path, c.expected);
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+    for (const bool withDocuments : {false, true}) {
+        if (withDocuments)
+            ASSERT_TRUE(QDir().mkpath(documents));
+        const QString fallback = withDocuments ? documents : QDir(home.path()).absolutePath();
+        const struct {
+            QString given;
+            QString expected;
+        } kCases[] = {
+            {QString(), fallback},
+            {inExisting, inExisting},
+            {dir.filePath(QStringLiteral("missing/name.png")), fallback},
+            {QStringLiteral("/no/such/folder/\"%s%n'.png"), fallback},
+            {QStringLiteral(":/images/pelor-logo.png"), fallback},
+        };
+        for (const auto& c : kCases)
+            EXPECT_EQ(LoadFileDialog(nullptr, manager.get(), c.given, true, QString()).m_path, c.expected)
+                << c.given.toStdString() << (withDocuments ? " with" : " without") << " a documents folder";
+    }
 }
 
 // Drives the modal file dialogs: each step receives the dialog and either
@@ -219,6 +242,65 @@ TEST(LoadFileDialog, ChoosesSeveralFilesInOrderWithTheCallersCaption)
     DialogDriver cancelled({cancel()});
     EXPECT_TRUE(manager->GetOpenFileNames(nullptr, QString(), false, QString()).isEmpty());
     EXPECT_EQ(cancelled.titles, QStringList{QStringLiteral("Select one or more files to open")});
+}
+
+// With no folder of its own to start in (a home without a documents
+// folder), the dialog opens in the home folder with no name typed; once the
+// folder is read, its detail view shows its columns (name, size, kind,
+// date) whole: each as wide as what it shows, all within the view.
+TEST(LoadFileDialog, OpensTheHomeFolderWithNoNameTypedAndItsColumnsInSight)
+{
+    QTemporaryDir home;
+    const Pelor::Test::ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    const Pelor::Test::ScopedEnvironment config("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    QFile picture(home.filePath(QStringLiteral("a picture with a long name of its own.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly) && picture.write(QByteArray(123456, 'x')) == 123456);
+    picture.close();
+    auto manager = managerOf({Png, Odi});
+    for (const QString& given : {QString(), QStringLiteral(":/images/pelor-logo.png")}) {
+        QString folder, typed;
+        std::vector<std::string> cut;
+        DialogDriver driver({[&](QFileDialog* dialog) {
+            folder = dialog->directory().absolutePath();
+            if (const auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                typed = edit->text();
+            auto* tree = dialog->findChild<QTreeView*>();
+            auto* model = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+            if (!model) {
+                cut.push_back("no detail view");
+                dialog->reject();
+                return;
+            }
+            // What the view lacks, until the folder is read and the dialog
+            // has answered it (events of another thread: they are waited
+            // for, to the longest wait for an event).
+            const QHeaderView* header = tree->header();
+            const QAbstractItemView* items = tree;
+            const auto lacking = [&] {
+                std::vector<std::string> lacks;
+                if (model->rowCount(tree->rootIndex()) == 0)
+                    lacks.push_back("the folder is not read");
+                for (int c = 1; c < header->count(); ++c)
+                    if (!header->isSectionHidden(c) && header->sectionSize(c) < items->sizeHintForColumn(c))
+                        lacks.push_back("column " + std::to_string(c) + ": " + std::to_string(header->sectionSize(c)) +
+                                        " of " + std::to_string(items->sizeHintForColumn(c)));
+                if (header->length() > tree->viewport()->width())
+                    lacks.push_back("columns " + std::to_string(header->length()) + " in a view of " +
+                                    std::to_string(tree->viewport()->width()));
+                return lacks;
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while (!(cut = lacking()).empty() && waited.elapsed() < Pelor::Test::kEventWaitMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            dialog->reject();
+        }});
+        EXPECT_FALSE(LoadFileDialog(nullptr, manager.get(), given, true, QString()).Exec());
+        ASSERT_TRUE(driver.done());
+        EXPECT_EQ(folder, QDir(home.path()).absolutePath()) << given.toStdString();
+        EXPECT_EQ(typed, QString()) << given.toStdString();
+        EXPECT_EQ(cut, std::vector<std::string>()) << given.toStdString();
+    }
 }
 
 TEST(FileFormatManager, LoadWithDialogAsksAgainAfterAFailedLoad)

@@ -18,6 +18,7 @@
 #include "filter/window/PresetsUI.h"
 #include "filter/window/StyleCompare.h"
 #include "gui/widgets/PelorComboBox.h"
+#include "tests/common/LogCapture.h"
 #include "tests/document/support/PythonOracle.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
@@ -34,12 +35,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -732,6 +735,81 @@ TEST_F(PresetsWindowTest, ThumbnailsOfTheShownStyle)
     EXPECT_TRUE(waitFor(allPainted));
     EXPECT_EQ(painted, paintable());
     EXPECT_EQ(w.form().comboPresets->count(), w.presetList(StyleStencil).size());
+}
+
+// A style switch never waits for thumbnails: they paint behind it. The
+// thumbnail job's threads are held by the test, so that no thumbnail can
+// even begin: switches to points, to stencil and back to points all return
+// while their batches wait, each stopping the one before. Let go, only the
+// last batch reaches the list (one "Rendered at" line per item, none of the
+// stopped ones: their pictures are dropped, never shown in a later list),
+// and each thumbnail is the points painting of its preset, as the map
+// function paints it alone.
+TEST_F(PresetsWindowTest, AStyleSwitchReturnsWhileItsThumbnailsWaitAndOnlyTheLastBatchLands)
+{
+    PluginUI& w = opened();
+    ASSERT_TRUE(waitFor([&] { return !w.thumbnailsRunning(); }));
+    QThreadPool& threads = w.thumbnailJob().threads();
+    const int count = threads.maxThreadCount();
+    QSemaphore letGo;
+    std::atomic<int> holding{0};
+    for (int k = 0; k < count; ++k)
+        threads.start([&] {
+            ++holding;
+            letGo.tryAcquire(1, kEventWaitMs);
+        });
+    ASSERT_TRUE(waitFor([&] { return holding.load() == count; }));
+
+    const WindowTraces traces;
+    LogCapture log;
+    const PelorComboBox* combo = w.form().comboPresets;
+    const auto thumbnails = [&] {
+        int n = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            n += combo->itemData(i, Qt::UserRole + 1).userType() == QMetaType::QImage ? 1 : 0;
+        return n;
+    };
+    for (int mode : {StylePoints, StyleStencil, StylePoints}) {
+        w.form().modeCombo->setCurrentIndex(w.form().modeCombo->findData(mode));
+        w.activateStyle(w.form().modeCombo->currentIndex());
+        EXPECT_EQ(w.mode(), mode);
+        EXPECT_EQ(w.form().tabWidget->widget(0), w.form().stylePage(mode));
+        EXPECT_TRUE(w.thumbnailsRunning()) << mode;
+        EXPECT_EQ(thumbnails(), 0) << mode;
+    }
+    EXPECT_EQ(log.count(QStringLiteral("Preview Render started")), 3);
+    EXPECT_EQ(log.count(QStringLiteral("Rendered at")), 0) << "a thumbnail came before the threads were let go";
+
+    letGo.release(count);
+    ASSERT_TRUE(waitFor([&] { return !w.thumbnailsRunning(); }));
+    QCoreApplication::processEvents();
+    const QList<PresetValues>& list = w.presetList(StylePoints);
+    int items = 0;
+    for (const PresetValues& p : list)
+        items += p.serial > 0 ? 1 : 0;
+    EXPECT_EQ(log.count(QStringLiteral("Rendered at")), items);
+    EXPECT_EQ(log.count(QStringLiteral("idx: -1")), 0) << "a result of another style's batch";
+
+    DataStorage::ProgressData progress;
+    const Thumbnails::CalcItemFn alone(StylePoints, w.thumbnailSource(), w.data().sourcePyramid.size(), &progress,
+                                       true, w.form().postArtPanel->previewEngine().library);
+    int compared = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].serial <= 0)
+            continue;
+        Thumbnails::CalcItem item;
+        item.preset = list[i];
+        const QImage expected = alone(item).image;
+        const QVariant shown = combo->itemData(i, Qt::UserRole + 1);
+        if (expected.isNull()) {
+            EXPECT_FALSE(shown.isValid()) << list[i].name.toStdString();
+            continue;
+        }
+        ASSERT_EQ(shown.userType(), QMetaType::QImage) << list[i].name.toStdString();
+        EXPECT_EQ(shown.value<QImage>(), expected) << list[i].name.toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, 3);
 }
 
 } // namespace PresetsWindowTestFile

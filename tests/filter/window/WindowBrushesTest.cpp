@@ -19,6 +19,7 @@
 #include "filter/postart/panels/PostSignUI.h"
 #include "filter/styles/comics/PosterUI.h"
 #include "filter/window/PostArtPage.h"
+#include "filter/styles/pen/OutlineFilter.h"
 #include "filter/styles/pen/OutlineUI.h"
 #include "filter/window/ActionSet.h"
 #include "filter/window/CalcThread.h"
@@ -419,6 +420,112 @@ TEST_F(WindowTest, ARunAfterARepaintCancelledOnceItWasPaintedAsksAgain)
     EXPECT_EQ(strokes.size(), 0u);
     EXPECT_EQ(comicsRecordOf(w).distanceDiff, 9);
     EXPECT_EQ(rgbaBytes(w.data().workingResult), comicsPainting(host->image, comicsRecordOf(w)));
+}
+
+// The pen-and-ink painting of a whole plane, made by the style's filter alone.
+DataStorage::PixelPlane penPainting(const DataStorage::PixelPlane& source, const OutlineParams& params)
+{
+    const std::vector<uint8_t> in = rgbaBytes(source);
+    std::vector<uint8_t> out(in.size());
+    EXPECT_TRUE(Outline::Filter(nullptr, params, in.data(), out.data(), source.size(), nullptr, nullptr));
+    DataStorage::PixelPlane painting(rgbaFormat(), source.size());
+    DataStorage::setData(painting, painting.rect(), out.data(), unsigned(source.width()) * 4, rgbaFormat());
+    return painting;
+}
+
+// Closing the window with a retouched painting asks whether to apply it,
+// whatever made the painting out of date since: nothing, an option edit, a
+// preset chosen, a switch to another style. Cancel keeps the window with the
+// strokes, "Don't apply" closes with -128 and nothing written, Apply writes
+// the retouched painting as it stands (finished with the signature ticked
+// before the run), after the question before a new painting where one would
+// replace it: "Keep strokes" keeps it (after a switch the window goes back
+// to its style), "Paint anew" applies the new painting.
+TEST_F(WindowTest, ClosingWithARetouchedPaintingAsksAndApplyGivesItAsItStands)
+{
+    enum Change { None, OptionEdit, PresetChosen, StyleSwitch };
+    const struct {
+        Change change;
+        int answer;     // to "Do you want to apply the changes?"
+        int strokes;    // to the question before a new painting, when asked
+        bool asksAgain; // whether Apply asks that question
+    } kCases[] = {
+        {None, QMessageBox::Cancel, 0, false},         {None, QMessageBox::Discard, 0, false},
+        {None, QMessageBox::Save, 0, false},           {OptionEdit, QMessageBox::Cancel, 0, false},
+        {OptionEdit, QMessageBox::Discard, 0, false},  {OptionEdit, QMessageBox::Save, QMessageBox::Save, true},
+        {PresetChosen, QMessageBox::Cancel, 0, false}, {PresetChosen, QMessageBox::Discard, 0, false},
+        {PresetChosen, QMessageBox::Save, QMessageBox::Save, true},
+        {StyleSwitch, QMessageBox::Cancel, 0, false},  {StyleSwitch, QMessageBox::Discard, 0, false},
+        {StyleSwitch, QMessageBox::Save, QMessageBox::Save, true},
+        {StyleSwitch, QMessageBox::Save, QMessageBox::Discard, true},
+        {StyleSwitch, QMessageBox::Save, QMessageBox::Cancel, true},
+    };
+    for (const auto& c : kCases) {
+        const std::string what = "change " + std::to_string(c.change) + ", answers " + std::to_string(c.answer) +
+                                 " and " + std::to_string(c.strokes);
+        window.reset();
+        // Each window as the first: nothing kept of the one before.
+        windowApplication().settingsGroup(QString()).remove(QString());
+        setLivePreview(false);
+        result = 12345;
+        host->saves = 0;
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(StyleComics));
+        opened();
+        w.form().postArtPanel->signPanel()->form().signIsApply->click();
+        retouchComics(w);
+        const DataStorage::PixelPlane stroked = w.data().workingResult;
+        ASSERT_EQ(w.brushes().strokes[StyleComics].size(), 1u) << what;
+        int asked = 0, strokesAsked = 0;
+        w.setApplyQuestion([&](QWidget*) {
+            ++asked;
+            return c.answer;
+        });
+        w.setStrokesQuestion([&](QWidget*) {
+            ++strokesAsked;
+            return c.strokes;
+        });
+        switch (c.change) {
+        case None: break;
+        case OptionEdit: userEdit(w.form().panelPoster->form().posterDistanceDiff, 9); break;
+        case PresetChosen:
+            w.form().comboPresets->setCurrentIndex(1);
+            w.my_comboPresets_changed(1);
+            break;
+        case StyleSwitch:
+            // Chosen in the list, and closed before the switch is made.
+            w.form().modeCombo->setCurrentIndex(w.form().modeCombo->findData(StylePenInk));
+            w.my_modeCombo_activated(w.form().modeCombo->currentIndex());
+            break;
+        }
+        // Up to date with the options shown but for an edit or a preset.
+        EXPECT_EQ(w.resultReady(StyleComics), c.change == None || c.change == StyleSwitch) << what;
+
+        w.close();
+        EXPECT_EQ(asked, 1) << what;
+        EXPECT_EQ(strokesAsked, c.asksAgain ? 1 : 0) << what;
+        const bool applied = c.answer == QMessageBox::Save && c.strokes != QMessageBox::Cancel;
+        const bool closed = c.answer == QMessageBox::Discard || applied;
+        EXPECT_EQ(w.isVisible(), !closed) << what;
+        EXPECT_EQ(result, applied ? 0 : -128) << what;
+        EXPECT_EQ(host->saves, applied ? 1 : 0) << what;
+        if (c.change == StyleSwitch) {
+            EXPECT_EQ(w.mode(), c.strokes == QMessageBox::Save ? StyleComics : StylePenInk) << what;
+        }
+        if (!applied) {
+            EXPECT_EQ(w.brushes().strokes[StyleComics].size(), 1u) << what;
+            continue;
+        }
+        if (c.strokes == QMessageBox::Discard) {
+            // A new pen-and-ink painting, signed.
+            StyleRecords r;
+            w.panelRecord(StylePenInk, r);
+            EXPECT_EQ(rgbaBytes(host->saved), BoardedPainting::fresh(w, penPainting(host->image, r.penInk))) << what;
+            continue;
+        }
+        EXPECT_EQ(rgbaBytes(host->saved), BoardedPainting::fresh(w, stroked)) << what;
+        EXPECT_NE(rgbaBytes(host->saved), rgbaBytes(stroked)) << what << ": the signature is on it";
+    }
 }
 
 // A size limit changed in Preferences reads the picture again where it was

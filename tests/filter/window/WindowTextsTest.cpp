@@ -11,6 +11,7 @@
 
 #include "dataview/ImageWindow.h"
 #include "filter/styles/StyleCodes.h"
+#include "filter/postart/panels/PostFrameUI.h"
 #include "filter/styles/comics/PosterUI.h"
 #include "filter/window/OptionsUI.h"
 #include "filter/window/PanelScrollArea.h"
@@ -20,10 +21,12 @@
 #include "gui/widgets/ColorSpaceSliders.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/common/LogCapture.h"
+#include "tests/filter/styles/PanelTestSupport.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -413,6 +416,75 @@ TEST_F(WindowTest, TheHintPaneIsInSightBesideEveryPageOfOptions)
             expectInSight("Decoration > " + pages->tabText(i).toStdString());
         }
     }
+}
+
+// The hint pane as the mouse entering a widget leaves it, on one line.
+std::string hintOnEntering(PluginUI& w, QWidget* widget)
+{
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(widget, &enter);
+    return w.form().PLtextInfo->toPlainText().simplified().toStdString();
+}
+
+// The frame page's hint tells how to switch the frame's options on only
+// while the frame is off: on (ticked, by an option of the frame, by a
+// preset with a frame), it says what the Decoration tab does.
+TEST_F(WindowTest, TheFrameHintTellsToTickTheFrameOnlyWhileItIsOff)
+{
+    PluginUI& w = opened();
+    const Ui_PluginUIClass& f = w.form();
+    f.tabWidget->setCurrentWidget(f.pagePostArt);
+    QTabWidget* pages = f.postArtPanel->tabs();
+    PostFrameUI* frame = f.postArtPanel->framePanel();
+    QWidget* page = nullptr;
+    for (int i = 0; i < pages->count() && !page; ++i)
+        if (pages->widget(i)->isAncestorOf(frame))
+            page = pages->widget(i);
+    ASSERT_NE(page, nullptr);
+    pages->setCurrentWidget(page);
+    const Ui_PostFrameUIClass& form = frame->form();
+    const std::string off = "Frame To activate the options, enable the Frame check-box.";
+    const std::string on = "Decoration Using the Decoration tab, you can adjust the canvas, apply a frame, and add "
+                           "a text to your image.";
+    const auto hints = [&] {
+        return std::vector<std::string>{hintOnEntering(w, page), hintOnEntering(w, frame),
+                                        hintOnEntering(w, form.comboFrame), hintOnEntering(w, form.frameIsApply)};
+    };
+    ASSERT_FALSE(form.frameIsApply->isChecked());
+    EXPECT_EQ(hints(), std::vector<std::string>(4, off));
+    form.frameIsApply->click();
+    EXPECT_EQ(hints(), std::vector<std::string>(4, on)) << "ticked";
+    form.frameIsApply->click();
+    EXPECT_EQ(hints(), std::vector<std::string>(4, off)) << "ticked off";
+    // An option of the frame switches it on.
+    userEdit(form.classic.framePanelSize, 55);
+    ASSERT_TRUE(form.frameIsApply->isChecked());
+    EXPECT_EQ(hints(), std::vector<std::string>(4, on)) << "switched on by an option";
+    // Presets with and without a frame.
+    const QList<PresetValues>& presets = w.presetList(w.mode());
+    int framed = 0;
+    for (int i = 0; i < presets.size(); ++i) {
+        if (presets[i].name.isEmpty())
+            continue;
+        w.selectPreset(i, false);
+        framed += form.frameIsApply->isChecked() ? 1 : 0;
+        EXPECT_EQ(hints(), std::vector<std::string>(4, form.frameIsApply->isChecked() ? on : off))
+            << presets[i].name.toStdString();
+    }
+    EXPECT_GT(framed, 0) << "no preset of the style has a frame";
+}
+
+// The comics hints say what a parameter affects.
+TEST_F(WindowTest, TheComicsHintsSayWhatTheirParameterAffects)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    const auto& comics = w.form().panelPoster->form();
+    const std::string posterizing = hintOnEntering(w, comics.posterLevelPast);
+    EXPECT_NE(posterizing.find("This parameter affects the number of distinguishable colors"), std::string::npos)
+        << posterizing;
+    const std::string radius = hintOnEntering(w, comics.posterDistanceDiff);
+    EXPECT_NE(radius.find("This parameter affects the size of the area"), std::string::npos) << radius;
 }
 
 } // namespace WindowTextsTestFile

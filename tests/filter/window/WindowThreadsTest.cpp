@@ -1,10 +1,11 @@
 // The window's two workers under load: option edits arrive while previews
 // run (each edit cancels the running preview and asks for a new one), runs
 // are cancelled part way and started again, the window is closed (it asks
-// to interrupt, and closes once the run has stopped) and destroyed while a
-// run is under way. Nothing deadlocks, and what is finally shown is
-// the painting of the last options; a window destroyed during a run stores
-// its presets before it stops the thread and writes its settings.
+// to interrupt, and closes once the run has stopped; Escape asks the same)
+// and destroyed while a run is under way. Nothing deadlocks, and what is
+// finally shown is the painting of the last options; a window destroyed
+// during a run stores its presets before it stops the thread and writes its
+// settings.
 // (ThreadSanitizer cannot judge it: see tests/filter/CMakeLists.txt.)
 
 #include "filter/styles/StyleCodes.h"
@@ -17,8 +18,10 @@
 
 #include "app/SettingsGroup.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLoggingCategory>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -79,45 +82,78 @@ TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
     EXPECT_EQ(rgbaBytes(w.data().workingResult), comicsPainting(host->image, comicsRecordOf(w)));
 }
 
-// The window closed while it paints: it asks whether to interrupt the run.
-// No paints on and keeps the window; Yes stops the run, and the close goes
-// on once it has stopped.
-TEST_F(WindowTest, ClosedDuringARunItAsksAndClosesOnceTheRunHasStopped)
+// The window closed while it paints, or Escape pressed: it asks whether to
+// interrupt the run, as the progress strip's Cancel does. No paints on to
+// the end and keeps the window; Yes stops the run, and a close goes on once
+// the run has stopped. Before and after a run Escape asks nothing. The key
+// goes to the widget with the focus, as a user's does.
+TEST_F(WindowTest, ClosedOrEscapedDuringARunItAsksWhetherToInterruptIt)
 {
-    setLivePreview(true);
-    PluginUI& w = make();
-    w.activateStyle(w.form().modeCombo->findData(StyleComics));
-    opened();
-    int asked = 0;
-    int answer = int(QDialogButtonBox::No);
-    w.setQuestion([&](QWidget*, const QString& text, const QString&) {
-        ++asked;
-        EXPECT_EQ(text, QStringLiteral("Interrupt image processing?"));
-        return answer;
-    });
-    // The close comes with the run's first live picture.
-    int pictures = 0;
-    QObject::connect(&w.calcThread(), &CalcThread::setAfter, &w, [&] {
-        if (++pictures == 1)
-            w.close();
-    });
-    w.runFilter();
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(w.resultReady(StyleComics));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(w.isVisible());
+    for (const bool closing : {true, false}) {
+        const char* const how = closing ? "closed" : "Escape";
+        window.reset();
+        windowApplication().settingsGroup(QString()).remove(QString());
+        result = 12345;
+        setLivePreview(true);
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(StyleComics));
+        opened();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kEventWaitMs));
+        int asked = 0;
+        int answer = int(QDialogButtonBox::No);
+        w.setQuestion([&](QWidget*, const QString& text, const QString& title) {
+            ++asked;
+            EXPECT_EQ(text, QStringLiteral("Interrupt image processing?")) << how;
+            EXPECT_EQ(title, QStringLiteral("Warning")) << how;
+            return answer;
+        });
+        const auto escape = [&] {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &w, Qt::Key_Escape);
+        };
+        if (!closing) {
+            escape();
+            EXPECT_EQ(asked, 0) << how << ": no run";
+        }
+        // The close or the key comes with the run's first live picture.
+        int pictures = 0;
+        QObject::connect(&w.calcThread(), &CalcThread::setAfter, &w, [&] {
+            if (++pictures != 1)
+                return;
+            if (closing)
+                w.close();
+            else
+                escape();
+        });
+        w.runFilter();
+        EXPECT_EQ(asked, 1) << how;
+        EXPECT_FALSE(w.calcThread().progress.isCanceled()) << how;
+        EXPECT_TRUE(w.resultReady(StyleComics)) << how;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.isVisible()) << how;
+        if (!closing) {
+            escape();
+            EXPECT_EQ(asked, 1) << how << ": the run has ended";
+        }
 
-    answer = int(QDialogButtonBox::Yes);
-    pictures = 0;
-    userEdit(w.form().panelPoster->form().posterSegSmooth, 7);
-    w.runFilter();
-    EXPECT_EQ(asked, 2);
-    EXPECT_TRUE(w.calcThread().progress.isCanceled());
-    EXPECT_FALSE(w.resultReady(StyleComics));
-    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
-    EXPECT_EQ(asked, 2);
-    EXPECT_EQ(result, -128);
-    setLivePreview(false);
+        answer = int(QDialogButtonBox::Yes);
+        pictures = 0;
+        userEdit(w.form().panelPoster->form().posterSegSmooth, 7);
+        w.runFilter();
+        EXPECT_EQ(asked, 2) << how;
+        EXPECT_TRUE(w.calcThread().progress.isCanceled()) << how;
+        EXPECT_FALSE(w.resultReady(StyleComics)) << how;
+        if (closing) {
+            ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+            EXPECT_EQ(asked, 2);
+            EXPECT_EQ(result, -128);
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w.isVisible()) << "Escape closes nothing";
+        }
+        setLivePreview(false);
+    }
 }
 
 // A window opened on comics whose calculation thread was started (by no run
