@@ -253,10 +253,13 @@ QFont readFont(BlockFileStruct& view)
     const uint32_t weight = view.ReadU32();
     const uint8_t capitalization = view.ReadU8();
     const uint8_t style = view.ReadU8();
-    const int points = std::isfinite(size) ? int(std::clamp(size, 1.0f, 10000.0f)) : 10;
-    QFont font(family, points, int(std::min<uint32_t>(weight, 99)), (style & 1) != 0);
+    // The size is kept as stored (a text of 10 pixels at 96 dpi is 7.5
+    // points): an integer size would draw the text smaller after a load.
+    const double points = std::isfinite(size) ? double(std::clamp(size, 1.0f, 10000.0f)) : 10.0;
+    QFont font(family, -1, int(std::min<uint32_t>(weight, 99)), (style & 1) != 0);
     if (QFontInfo(font).family().isEmpty())
         font = QGuiApplication::font();
+    font.setPointSizeF(points);
     font.setCapitalization(QFont::Capitalization(std::min<int>(capitalization, QFont::Capitalize)));
     font.setUnderline((style & 2) != 0);
     font.setStrikeOut((style & 4) != 0);

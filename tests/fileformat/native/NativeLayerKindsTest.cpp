@@ -160,7 +160,10 @@ Layer::ptr_t textLayer()
     TextLayer::sDataHolder::ptr_t data(new TextLayer::sDataHolder());
     data->document->setHtml(
         QStringLiteral("<p style='font-family:Liberation Sans; font-size:20pt'>Paint <b>me</b></p>"));
-    QFont font(QStringLiteral("Liberation Sans"), 12);
+    // A size of no whole points (10 pixels at 96 dpi), as the SVG reader
+    // gives its texts.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(7.5);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferQuality | QFont::PreferAntialias));
     data->document->setDefaultFont(font);
     data->frameWidth = 120.5;
@@ -528,7 +531,7 @@ TEST_P(NativeLayerKinds, EveryKindComesBack)
     EXPECT_EQ(t1.warpBounds, t0.warpBounds) << "the warp is rebuilt";
     EXPECT_EQ(t1.document->toPlainText(), t0.document->toPlainText());
     EXPECT_EQ(t1.document->defaultFont().family(), QStringLiteral("Liberation Sans"));
-    EXPECT_EQ(t1.document->defaultFont().pointSize(), 12);
+    EXPECT_EQ(t1.document->defaultFont().pointSizeF(), 7.5);
     EXPECT_EQ(text.Offset(), at<TextLayer>(before, 0).Offset());
     EXPECT_TRUE(hasPixels(text.GetPlane())) << "rendered from its data";
 
@@ -953,7 +956,7 @@ TEST(NativeOlderLayerRecords, TextFormsFontsAndPositions)
         EXPECT_EQ(data.document->toPlainText(), QStringLiteral("Old"));
         const QFont font = data.document->defaultFont();
         EXPECT_EQ(font.family(), QStringLiteral("Liberation Serif"));
-        EXPECT_EQ(font.pointSize(), 10) << "the point size is truncated";
+        EXPECT_EQ(font.pointSizeF(), 10.5) << "the point size is kept as stored, not truncated";
         EXPECT_TRUE(font.italic());
         EXPECT_EQ(font.capitalization(), QFont::SmallCaps);
         EXPECT_FALSE(font.underline()) << "underline and strike-out do not survive a text read";
@@ -970,6 +973,7 @@ TEST(NativeOlderLayerRecords, TextFormsFontsAndPositions)
     ASSERT_TRUE(back);
     const QFont font = at<TextLayer>(*back, 0).Data()->document->defaultFont();
     EXPECT_FALSE(QFontInfo(font).family().isEmpty());
+    EXPECT_EQ(font.pointSizeF(), 12.0) << "a font drawn with another family keeps its size";
     EXPECT_EQ(font.capitalization(), QFont::SmallCaps);
     EXPECT_TRUE(hasPixels(at<TextLayer>(*back, 0).GetPlane()));
 }
