@@ -91,12 +91,15 @@ void PsdFileStruct::warnDamaged(const char* what, const QString& message)
     NoteDamage(line);
 }
 
+// A layer may reach past the page, so past the 30,000 pixels a side a PSD
+// page has (a shape of a 30,000-pixel page drawn beyond its edges): the
+// program's own limits hold for layers of both versions, and the channel
+// data must still account for the pixels (newLayerChannel).
 bool PsdFileStruct::acceptableRect(const IRect& rect) const
 {
     const int64_t w = int64_t(rect.right) - rect.left;
     const int64_t h = int64_t(rect.bottom) - rect.top;
-    const int64_t side = IsPsb() ? kMaxImageSide : 30000;
-    return w >= 0 && h >= 0 && w <= side && h <= side && w * h <= kMaxImagePixels;
+    return w >= 0 && h >= 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
 DataStorage::DataChannel::shared_ptr_t PsdFileStruct::newLayerChannel(const IRect& rect, uint64_t dataLength)
@@ -250,7 +253,7 @@ void PsdFileStruct::readRecordRectAndChannels(PsdLayerRecord& record, uint32_t i
                    .arg(top)
                    .arg(right)
                    .arg(bottom)
-                   .arg(Count(IsPsb() ? kMaxImageSide : 30000), Count(kMaxImagePixels)));
+                   .arg(Count(kMaxImageSide), Count(kMaxImagePixels)));
     record.offset = IPoint(left, top);
     record.position = DPoint(left, top);
     const uint16_t channels = ReadU16();

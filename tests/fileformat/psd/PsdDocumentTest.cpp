@@ -548,6 +548,17 @@ TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
                             "Shape pixel (3, 4, 23, 14)\n");
 }
 
+// A layer may reach past the page further than a PSD page's 30,000 pixels
+// a side (a shape drawn beyond the edges of a large page): saved and read
+// back it is the same layer, as psd-tools reads it.
+TEST(PsdDocument, ALayerTallerThanAPsdPageComesBack)
+{
+    Layer::ptr_t tall = rasterLayer(QStringLiteral("Tall"), -1, ISize(2, 30010), IPoint(5, -15000), 3);
+    const PixelPlane pixels = *tall->GetPlane();
+    expectOnePixelLayerBack({tall}, -1, QStringLiteral("Tall"), IPoint(5, -15000), pixels,
+                            "Tall pixel (5, -15000, 7, 15010)\n");
+}
+
 // A plane of indexed colour, of an unsaved depth or with a side above the
 // version's limit writes nothing and fails with the format's text.
 TEST(PsdDocument, PlanesPsdCannotHoldAreRefusedAndNothingIsWritten)

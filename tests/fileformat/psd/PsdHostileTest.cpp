@@ -377,7 +377,7 @@ const HostileCase kCases[] = {
          r.bottom = INT32_MAX;
          return layeredFile({r});
      },
-     "Damaged file! (layer records: record 1 has the rectangle (0, -2147483648) to (3, 2147483647), beyond the 30,000 "
+     "Damaged file! (layer records: record 1 has the rectangle (0, -2147483648) to (3, 2147483647), beyond the 300,000 "
      "pixels a side and 1,073,741,824 pixels in all a layer may have)",
      ""},
     // A rectangle without area (its right or bottom at or before its left or
@@ -1011,7 +1011,7 @@ TEST(PsdDamage, ALayerCountAboveTheRecordsKeepsTheRecordsAndTheirPixels)
     EXPECT_EQ(loaded.warnings,
               QStringList(QStringLiteral("layer records: record 3 of 3 cannot be read, it and the records after it are "
                                          "dropped: Damaged file! (layer records: record 3 has the rectangle "
-                                         "(168430090, 2570) to (1179010630, 17990), beyond the 30,000 pixels a side "
+                                         "(168430090, 2570) to (1179010630, 17990), beyond the 300,000 pixels a side "
                                          "and 1,073,741,824 pixels in all a layer may have)")));
     const auto& children = loaded.document->Root()->Children();
     ASSERT_EQ(children.size(), 2u);
