@@ -251,9 +251,9 @@ VPath::shared_ptr_t startingPage(const PathRecordsRead& read, const VPaths& path
     return page;
 }
 
-// A vector mask's subpath whose knots all lie on one point encloses
-// nothing: its knots were lost (set to one value, the fixed-point extremes
-// among them).
+// A vector mask's subpath of several knots that all lie on one point
+// encloses nothing: its knots were lost (set to one value, the fixed-point
+// extremes among them). A subpath of one knot is a lone anchor.
 void noteKnotsOnOnePoint(const std::vector<Subpath>& subpaths, double width, double height, QStringList& damage)
 {
     for (size_t k = 0; k < subpaths.size(); ++k) {
@@ -262,7 +262,7 @@ void noteKnotsOnOnePoint(const std::vector<Subpath>& subpaths, double width, dou
         const auto onPoint = [&at](const Knot& n) {
             return n.anchor == at && n.preceding == at && n.leaving == at;
         };
-        if (!knots.empty() && std::all_of(knots.begin(), knots.end(), onPoint))
+        if (knots.size() >= 2 && std::all_of(knots.begin(), knots.end(), onPoint))
             damage << QStringLiteral("subpath %1 has its %2 knots on the one point (%3, %4) and encloses nothing")
                           .arg(k + 1)
                           .arg(knots.size())
@@ -361,6 +361,11 @@ uint64_t PsdFileStruct::WriteSubpath(const VPath& path)
                 knots.push_back({L[3 * k - 1], L[3 * k], L[3 * k + 1]});
             if (!closed)
                 knots.push_back({L[L.size() - 2], L.back(), L.back()});
+        } else if (L.size() == 1) {
+            // A figure of one point (its knots drawn together): one knot
+            // there, so that what it encloses, nothing, comes back.
+            closed = path.isClosed();
+            knots.push_back({L[0], L[0], L[0]});
         }
         n += WriteU16(closed ? 0 : 3);
         n += WriteU16(uint16_t(std::min<size_t>(knots.size(), 0xFFFF)));

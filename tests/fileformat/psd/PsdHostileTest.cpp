@@ -1023,6 +1023,33 @@ TEST(PsdDamage, ALayerCountAboveTheRecordsKeepsTheRecordsAndTheirPixels)
     }
 }
 
+// A vector mask whose knots were lost encloses nothing; saved, it still
+// encloses nothing (a lone knot where the figure's points lie), so the
+// file we write draws as the damaged one read, with no damage of its own,
+// and psd-tools reads a knot in each subpath.
+TEST(PsdDamage, AVectorMaskThatEnclosesNothingIsSavedSo)
+{
+    const double most = 2147483647.0 / 16777216.0;
+    LoadedDocument damaged =
+        loadDocument(layeredFile({opaqueLayer(), shapeRecord(most, -128, most, -128, most, -128)}), false);
+    ASSERT_TRUE(damaged.document) << damaged.error.toStdString();
+    const PixelPlane composite = CompositeDocuments(damaged.list);
+    const QByteArray saved = saveDocument(damaged.document, composite, 1, false);
+    LoadedDocument back = loadDocument(saved, false);
+    ASSERT_TRUE(back.document) << back.error.toStdString();
+    EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Pelor::Test::Native::planesIdentical(CompositeDocuments(back.list), composite));
+    if (!havePsdTools())
+        return;
+    QTemporaryDir dir;
+    QByteArray knots;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for l in PSDImage.open(sys.argv[1]):\n"
+                                            "    if l.vector_mask: print([len(p) for p in l.vector_mask.paths])\n"),
+                             {writeTemp(dir, "nothing.psd", saved)}, &knots));
+    EXPECT_EQ(knots.toStdString(), "[1]\n");
+}
+
 } // namespace
 
 } // namespace PsdHostileTestFile
