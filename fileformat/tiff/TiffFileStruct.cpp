@@ -102,6 +102,28 @@ void checkColorMap(const DataNode& node, uint32_t bitsPerSample)
                                   .arg(uint64_t(1) << indexBits));
 }
 
+// Whether the data of a compression carry the predictor, as libtiff runs
+// it: LZW and deflate.
+bool compressionTakesPredictor(uint32_t compression)
+{
+    return compression == 5 || compression == 8 || compression == 32946;
+}
+
+// The floating-point predictor works on the bytes of 16, 24, 32 or 64-bit
+// floating-point samples; on any other samples it cannot be undone (libtiff:
+// "Floating point Predictor not supported with 1-bit samples").
+void checkFloatPredictor(uint32_t sampleFormat, uint32_t bitsPerSample)
+{
+    if (sampleFormat != 3)
+        damaged(formatText("the floating-point predictor (Predictor 3) is not defined for SampleFormat %1: it "
+                           "takes floating-point samples (SampleFormat 3)")
+                    .arg(sampleFormat));
+    if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32 && bitsPerSample != 64)
+        damaged(formatText("the floating-point predictor (Predictor 3) is not defined for %1-bit samples: it takes "
+                           "16, 24, 32 or 64-bit samples")
+                    .arg(bitsPerSample));
+}
+
 // The largest strip row or tile the readers decode: never more than 1 GiB,
 // and no more than a generous expansion of the bytes the file holds (no
 // compression of TIFF packs more than about 1000:1 in practice).
@@ -256,6 +278,10 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         const uint32_t v = firstValue(d, "Predictor");
         if (v >= 1 && v <= 3)
             predictor = v;
+        else if (compressionTakesPredictor(compression))
+            damaged(formatText("Predictor %1 is none of TIFF's predictors: 1 none, 2 horizontal differencing, 3 "
+                               "floating point")
+                        .arg(v));
     }
     if (present(d, "BitsPerSample")) {
         bitsPerSample = firstValue(d, "BitsPerSample");
@@ -380,6 +406,8 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         extraSamples.push_back(0);
     if (photometric == 3 && present(d, "ColorMap"))
         checkColorMap(*d.Data("ColorMap"), bitsPerSample);
+    if (predictor == 3 && compressionTakesPredictor(compression))
+        checkFloatPredictor(sampleFormat, bitsPerSample);
     if (present(d, "FillOrder") && firstValue(d, "FillOrder") == 2)
         fillOrder = 2;
     if (present(d, "T4Options"))

@@ -139,7 +139,10 @@ public:
         lab = model == 4;
         minIsWhite = f.photometric == 0;
         signedSamples = f.sampleFormat == 2 && !palette && !lab && f.photometric != 32844 && f.photometric != 32845;
-        fpPredictor = f.predictor == 3 && f.sampleFormat == 3;
+        // The floating-point predictor is undone on floating-point samples
+        // only; the description refuses it on others where the compression
+        // carries it, and elsewhere the samples stay as stored.
+        fpPredictor = S::kFloatPredictable && f.predictor == 3;
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         f.chunkIndex = 0;
         makePasses();
@@ -242,9 +245,11 @@ private:
                 return reinterpret_cast<const Word*>(row);
         }
         words.resize(size_t(samples));
-        if (fpPredictor) {
-            undoFloatPredictor(row, samples);
-        } else {
+        if constexpr (S::kFloatPredictable) {
+            if (fpPredictor)
+                undoFloatPredictor(row, samples);
+        }
+        if (!fpPredictor) {
             for (uint64_t j = 0; j < samples; ++j)
                 words[size_t(j)] = S::Extract(row, j);
         }
@@ -257,11 +262,13 @@ private:
     }
 
     // Predictor 3: byte differences with the pixel's sample count as stride
-    // over the row's byte planes, the most significant plane first.
+    // over the row's byte planes, the most significant plane first. The row
+    // holds the bytes its samples' bits make, no more.
     void undoFloatPredictor(const uint8_t* row, uint64_t samples)
     {
-        constexpr int E = S::kElementSize;
-        const size_t bytes = size_t(samples) * E;
+        static_assert(S::kFloatPredictable, "byte planes need samples of whole bytes");
+        constexpr int E = S::kBits / 8;
+        const size_t bytes = size_t((samples * uint64_t(S::kBits) + 7) / 8);
         planesScratch.assign(row, row + bytes);
         const size_t stride = k;
         for (size_t i = stride; i < bytes; ++i)

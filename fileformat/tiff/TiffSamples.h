@@ -68,6 +68,11 @@ struct Traits {
     // The plane's element type code: -1 8-bit, -2 16-bit, -3 float.
     static constexpr int kPlaneType = std::is_same_v<Plane, uint8_t> ? -1 : std::is_same_v<Plane, uint16_t> ? -2 : -3;
     static constexpr int kBits = Bits;
+    static constexpr bool kIsFloat = IsFloat;
+    // Whether the floating-point predictor applies: its byte planes need
+    // samples of whole bytes, and only the floating-point instances (16, 24,
+    // 32 and 64 bits) have them.
+    static constexpr bool kFloatPredictable = IsFloat && Bits % 8 == 0;
     // Bytes per decoded element (1 for packed samples), and the element.
     static constexpr int kElementSize = Bits % 8 == 0 ? Bits / 8 : 1;
     using Elem = std::conditional_t<

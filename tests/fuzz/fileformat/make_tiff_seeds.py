@@ -7,7 +7,9 @@ tools and tifffile), at 17 x 11 pixels so the seeds stay small.
 
 fuzz_tiff_read and fuzz_tiff_directory take whole files; fuzz_tiff_codecs
 takes the first strip of a file behind the six-byte head TiffCodecsFuzz.cpp
-describes (decoder, width - 1, rows - 1, flags, a 16-bit length).
+describes (decoder, width - 1, rows - 1, flags, a 16-bit length). The
+whole-file corpora also hold the inputs of tests/data/faults that found
+faults of the readers (FAULTS).
 """
 import os
 import shutil
@@ -29,6 +31,10 @@ READ = ["gray-int1", "gray-int12", "gray-int24", "gray-int64", "rgb-float16", "r
         "grayphoto-jpeg", "ycbcr22", "ycbcr42", "sgilog-logl", "sgilog-luv32", "sgilog-luv24"]
 DIRECTORY = ["gray-int12", "palette4", "rgb13-pred-tiles", "rgba16-tiffcp-be", "photo-jpeg-tiles", "ycbcr22",
              "sgilog-luv24"]
+# Inputs that found faults: the floating-point predictor on 1-bit samples
+# read past its row (and past the heap block on a row of 300,000 samples).
+FAULTS = ["tiff_float_predictor_1bit_overread.tif", "tiff_float_predictor_1bit_300000x1_segv.tif"]
+FAULTS_DIR = os.path.join(HERE, "..", "..", "data", "faults")
 # name: (decoder, file, flags)
 CODECS = {
     "none-rgb8": (0, "rgb8", 1 << 2),
@@ -70,6 +76,8 @@ def main():
             os.makedirs(target)
             for name in names:
                 shutil.copy(os.path.join(work, name + ".tif"), os.path.join(target, name + ".tif"))
+            for name in FAULTS:
+                shutil.copy(os.path.join(FAULTS_DIR, name), os.path.join(target, name))
         target = os.path.join(HERE, "corpus", "fuzz_tiff_codecs")
         shutil.rmtree(target, ignore_errors=True)
         os.makedirs(target)

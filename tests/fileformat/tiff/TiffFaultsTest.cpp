@@ -1,0 +1,157 @@
+// Damaged TIFF fields and the files of tests/data/faults (README there):
+// every page is refused in the format's words with what was wrong and
+// where, as libtiff refuses it, or read as libtiff reads it; the fields
+// that libtiff takes and we took as garbage (predictors, counts) are told.
+
+#include "tests/fileformat/PngTestSupport.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+
+#include "fileformat/core/FileFormatError.h"
+#include "tests/common/SourceTree.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace TiffFaultsTestFile {
+
+namespace {
+
+using Pelor::DataStorage::PixelPlane;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Tiff;
+
+QString faultsFile(const char* name)
+{
+    return QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
+}
+
+// What the three reads of a page give: the plane alone, the plane with a
+// preview (the readers' two frames) and a thumbnail.
+struct Reads {
+    bool plane = false;
+    bool withPreview = false;
+    bool thumbnail = false;
+    QString error;
+    QString previewError;
+    PixelPlane read;
+};
+
+Reads readEveryWay(const QByteArray& bytes)
+{
+    Reads r;
+    r.plane = loadBytes(bytes, r.read, &r.error);
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    FileFormatTiff format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    QImage preview;
+    r.withPreview = format.LoadPlane(&buffer, plane, profile, noMetadata, &preview, nullptr);
+    r.previewError = format.m_error;
+    QImage thumbnail;
+    r.thumbnail = format.LoadThumbnail(&buffer, thumbnail, 64, nullptr);
+    return r;
+}
+
+// libtiff copying the page's data (tiffcp runs the codec and the
+// predictor): true when it copies; its words on failure.
+bool libtiffCopies(const QByteArray& bytes, const QTemporaryDir& dir, QByteArray* errors)
+{
+    const QString in = writeFile(dir, QStringLiteral("in.tif"), bytes);
+    return runTool(QStringLiteral("tiffcp"), {in, dir.filePath(QStringLiteral("out.tif"))}, nullptr, errors);
+}
+
+// A 16 x 16 gray page of the samples, deflated when `compression` is 8,
+// with BitsPerSample, SampleFormat and Predictor.
+QByteArray predictorPage(uint32_t bits, uint32_t sampleFormat, uint32_t predictor, uint32_t compression)
+{
+    QByteArray samples(int(16 * ((16 * bits + 7) / 8)), '\0');
+    for (int i = 0; i < samples.size(); ++i)
+        samples[i] = char(37 * i + 11);
+    const QByteArray data = compression == 8 ? Pelor::Test::Png::deflated(samples) : samples;
+    return TinyTiff().build({TinyIfd{16, 16, data,
+                                     {{258, 3, {bits}}, {259, 3, {compression}}, {317, 3, {predictor}},
+                                      {339, 3, {sampleFormat}}},
+                                     {}}});
+}
+
+// The floating-point predictor is undone on the bytes of 16, 24, 32 and
+// 64-bit floating-point samples only. Where the compression carries it
+// (LZW, deflate), libtiff refuses it on any other samples, and so does the
+// description, naming the samples; before, its byte planes were taken from
+// a row of 1, 2 or 4-bit samples as if each sample were a byte, reading
+// past the row (past the heap block on a row of 300,000 samples) in the
+// full read and the reduced one alike. A Predictor that is none of TIFF's
+// is refused there too. Without such a compression the predictor is not
+// run (libtiff copies those samples as stored, and so do we).
+TEST(TiffPredictor, APredictorThatCannotBeUndoneIsRefusedWithItsCauseAsLibtiffRefusesIt)
+{
+    Pelor::Test::coreApplication();
+    const QString bitsText = QStringLiteral("Damaged file! (the floating-point predictor (Predictor 3) is not defined "
+                                            "for %1-bit samples: it takes 16, 24, 32 or 64-bit samples)");
+    const QString formatText = QStringLiteral("Damaged file! (the floating-point predictor (Predictor 3) is not "
+                                              "defined for SampleFormat %1: it takes floating-point samples "
+                                              "(SampleFormat 3))");
+    const QString valueText = QStringLiteral("Damaged file! (Predictor %1 is none of TIFF's predictors: 1 none, 2 "
+                                             "horizontal differencing, 3 floating point)");
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString error; // empty: read
+    } cases[] = {
+        {"1-bit floating point, deflate", predictorPage(1, 3, 3, 8), bitsText.arg(1)},
+        {"2-bit floating point, deflate", predictorPage(2, 3, 3, 8), bitsText.arg(2)},
+        {"4-bit floating point, deflate", predictorPage(4, 3, 3, 8), bitsText.arg(4)},
+        {"8-bit floating point, deflate", predictorPage(8, 3, 3, 8), bitsText.arg(8)},
+        {"16-bit integers, deflate", predictorPage(16, 1, 3, 8), formatText.arg(1)},
+        {"Predictor 0, deflate", predictorPage(8, 1, 0, 8), valueText.arg(0)},
+        {"Predictor 4, deflate", predictorPage(8, 1, 4, 8), valueText.arg(4)},
+        {"32-bit floating point, deflate", predictorPage(32, 3, 3, 8), QString()},
+        {"1-bit floating point, uncompressed", predictorPage(1, 3, 3, 1), QString()},
+        {"Predictor 0, uncompressed", predictorPage(8, 1, 0, 1), QString()},
+        {"tiff_float_predictor_1bit_overread.tif", readAll(faultsFile("tiff_float_predictor_1bit_overread.tif")),
+         bitsText.arg(1)},
+        {"tiff_float_predictor_1bit_300000x1_segv.tif",
+         readAll(faultsFile("tiff_float_predictor_1bit_300000x1_segv.tif")), bitsText.arg(1)},
+        {"tiff_float_predictor_34892.tif", readAll(faultsFile("tiff_float_predictor_34892.tif")),
+         valueText.arg(34892)},
+        {"tiff_float_sampleformat_6.tif", readAll(faultsFile("tiff_float_sampleformat_6.tif")), formatText.arg(6)},
+        {"tiff_lzw_predictor_0.tif", readAll(faultsFile("tiff_lzw_predictor_0.tif")), valueText.arg(0)},
+    };
+    const bool withLibtiff = haveTool("tiffcp");
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        const Reads r = readEveryWay(c.file);
+        EXPECT_EQ(r.plane ? QString() : r.error, c.error);
+        EXPECT_EQ(r.withPreview ? QString() : r.previewError, c.error);
+        EXPECT_EQ(r.thumbnail, c.error.isEmpty());
+        if (withLibtiff) {
+            QByteArray errors;
+            EXPECT_EQ(libtiffCopies(c.file, dir, &errors), c.error.isEmpty()) << errors.toStdString();
+            if (!c.error.isEmpty()) {
+                EXPECT_TRUE(errors.contains("Predictor")) << errors.toStdString();
+            }
+        }
+    }
+    // The uncompressed 1-bit page is its stored bits (0 black, 1 white).
+    const Reads stored = readEveryWay(predictorPage(1, 3, 3, 1));
+    ASSERT_TRUE(stored.plane);
+    const std::vector<uint8_t> samples = planeSamples(stored.read);
+    ASSERT_EQ(samples.size(), size_t(16 * 16 * 2));
+    for (int i = 0; i < 16 * 16; ++i) {
+        const int byte = (i / 16) * 2 + (i % 16) / 8;
+        const int bit = (uint8_t(37 * byte + 11) >> (7 - i % 8)) & 1;
+        ASSERT_EQ(samples[size_t(2 * i)], bit ? 255 : 0) << "pixel " << i;
+    }
+}
+
+} // namespace
+
+} // namespace TiffFaultsTestFile
