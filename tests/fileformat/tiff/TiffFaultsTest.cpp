@@ -9,6 +9,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/SourceTree.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,8 +130,8 @@ TEST(TiffPredictor, APredictorThatCannotBeUndoneIsRefusedWithItsCauseAsLibtiffRe
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.file.isEmpty());
         const Reads r = readEveryWay(c.file);
-        EXPECT_EQ(r.plane ? QString() : r.error, c.error);
-        EXPECT_EQ(r.withPreview ? QString() : r.previewError, c.error);
+        EXPECT_EQ((r.plane ? QString() : r.error).toStdString(), c.error.toStdString());
+        EXPECT_EQ((r.withPreview ? QString() : r.previewError).toStdString(), c.error.toStdString());
         EXPECT_EQ(r.thumbnail, c.error.isEmpty());
         if (withLibtiff) {
             QByteArray errors;
@@ -149,6 +150,117 @@ TEST(TiffPredictor, APredictorThatCannotBeUndoneIsRefusedWithItsCauseAsLibtiffRe
         const int byte = (i / 16) * 2 + (i % 16) / 8;
         const int bit = (uint8_t(37 * byte + 11) >> (7 - i % 8)) & 1;
         ASSERT_EQ(samples[size_t(2 * i)], bit ? 255 : 0) << "pixel " << i;
+    }
+}
+
+// Where the first directory's entry of `tag` lies in a little-endian file
+// of TinyTiff; -1 without one.
+int entryAt(const QByteArray& bytes, uint16_t tag)
+{
+    const auto u16 = [&](int at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
+    const int ifd = int(u16(4) | u16(6) << 16);
+    for (uint32_t i = 0; i < u16(ifd); ++i)
+        if (u16(ifd + 2 + 12 * int(i)) == tag)
+            return ifd + 2 + 12 * int(i);
+    return -1;
+}
+
+// The entry's value field (or offset) as a number.
+uint32_t entryValue(const QByteArray& bytes, uint16_t tag)
+{
+    const int entry = entryAt(bytes, tag);
+    uint32_t v = 0;
+    for (int b = 3; b >= 0; --b)
+        v = v << 8 | uint8_t(bytes[entry + 8 + b]);
+    return v;
+}
+
+// The file with the count of the entry of `tag` set.
+QByteArray withEntryCount(QByteArray bytes, uint16_t tag, uint32_t count)
+{
+    const int entry = entryAt(bytes, tag);
+    if (entry < 0)
+        return QByteArray();
+    for (int b = 0; b < 4; ++b)
+        bytes[entry + 4 + b] = char((count >> (8 * b)) & 0xFF);
+    return bytes;
+}
+
+// Counts that libtiff will not take: an entry of the picture with a count
+// of 0 (read as one value from its field, which the file never gave), a
+// BitsPerSample of neither one value nor one a sample, and an entry whose
+// values lie past the file, where the directory ends. libtiff refuses them
+// ("Incorrect count for ..."), and so do we, naming the entry. Before, they
+// were read as garbage with exit 0 (a directory cut at RowsPerStrip lost
+// PlanarConfiguration and the byte counts after it), or as a short read
+// (SamplesPerPixel 255 over three BitsPerSample values). A directory cut at
+// an entry after the picture's (a Copyright) keeps the picture; one cut at a
+// text before them has lost the entries that follow and is refused, where
+// libtiff drops that entry alone and reads on.
+TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
+{
+    Pelor::Test::coreApplication();
+    QByteArray samples;
+    for (int i = 0; i < 6 * 4; ++i)
+        samples.append(char(9 * i));
+    const QByteArray intact = TinyTiff().build(
+        {TinyIfd{6, 4, samples, {{270, 2, {}, QByteArray("a gray page\0", 12)}, {33432, 2, {}, QByteArray("(c)\0", 4)}},
+                 {}}});
+    const QString noValue = QStringLiteral("Damaged file! (%1 (tag %2) holds no value: its count is 0)");
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString error; // empty: loads the samples
+        const char* libtiffWords = "Incorrect count";
+        bool libtiffReads = false;
+    } cases[] = {
+        {"the intact page", intact, QString(), "", true},
+        {"ImageWidth of count 0", withEntryCount(intact, 256, 0), noValue.arg(QStringLiteral("ImageWidth")).arg(256)},
+        {"SamplesPerPixel of count 0", withEntryCount(intact, 277, 0),
+         noValue.arg(QStringLiteral("SamplesPerPixel")).arg(277)},
+        {"libtiff_rgb-3c-8b_bitspersample_count_0.tif",
+         readAll(faultsFile("libtiff_rgb-3c-8b_bitspersample_count_0.tif")),
+         noValue.arg(QStringLiteral("BitsPerSample")).arg(258)},
+        {"tif_lzw_spp_255.tif", readAll(faultsFile("tif_lzw_spp_255.tif")),
+         QStringLiteral("Damaged file! (BitsPerSample holds 3 values for SamplesPerPixel 255: one for all samples, "
+                        "or one a sample)")},
+        {"StripOffsets past the file", withEntryCount(intact, 273, 2000000000),
+         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of StripOffsets (tag 273): 2,000,000,000 values of "
+                        "type LONG at byte 8 pass the file's %1 bytes)")
+             .arg(QLocale(QLocale::English).toString(intact.size())),
+         "Read error on strip 0"},
+        {"tiff_rowsperstrip_count_huge.tif", readAll(faultsFile("tiff_rowsperstrip_count_huge.tif")),
+         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of RowsPerStrip (tag 278): 2,147,483,647 values of "
+                        "type SHORT at byte 10 pass the file's 6,956 bytes)")},
+        {"ImageDescription past the file", withEntryCount(intact, 270, 4000000000u),
+         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of ImageDescription (tag 270): 4,000,000,000 values of "
+                        "type ASCII at byte %1 pass the file's %2 bytes)")
+             .arg(entryValue(intact, 270))
+             .arg(intact.size()),
+         "", true},
+        {"Copyright past the file", withEntryCount(intact, 33432, 4000000000u), QString(), "", true},
+    };
+    const bool withLibtiff = haveTool("tiffcp");
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        const Reads r = readEveryWay(c.file);
+        EXPECT_EQ((r.plane ? QString() : r.error).toStdString(), c.error.toStdString());
+        EXPECT_EQ((r.withPreview ? QString() : r.previewError).toStdString(), c.error.toStdString());
+        if (withLibtiff) {
+            QByteArray errors;
+            EXPECT_EQ(libtiffCopies(c.file, dir, &errors), c.libtiffReads) << errors.toStdString();
+            if (!c.libtiffReads) {
+                EXPECT_TRUE(errors.contains(c.libtiffWords)) << errors.toStdString();
+            }
+        }
+        if (r.plane && c.file.size() < 1000) {
+            const std::vector<uint8_t> got = planeSamples(r.read);
+            ASSERT_EQ(got.size(), size_t(2 * samples.size()));
+            for (int i = 0; i < samples.size(); ++i)
+                EXPECT_EQ(got[size_t(2 * i)], uint8_t(samples[i])) << "pixel " << i;
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // The TIFF format class: the probe by file name and signature, loads with
 // profile, metadata and thumbnail, the page chosen among directories and
 // sub-directories, the description's defaults and refusals (the layouts
-// that would make a reader index outside the file are "Damaged file!"),
+// that would make a reader index outside the file are "Damaged file!" with
+// their cause),
 // image information, thumbnails from the best stored image, the
 // transparency mask, and damaged, truncated and hostile files.
 
@@ -17,11 +18,15 @@
 #include "fileformat/tiff/TiffFileStruct.h"
 #include "tests/common/SourceTree.h"
 
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -215,6 +220,8 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     EXPECT_EQ(tiff.yCbCrSubsampling[0], 4);
 }
 
+// Every refusal of the description says what was wrong in the page's own
+// terms after the format's words.
 TEST(TiffDescription, RefusalsWithTheirTexts)
 {
     const struct {
@@ -227,28 +234,54 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
         {"JP2000", plainPage().set("Compression", {34712}), "Unsupported compression: JP2000"},
         {"a code without a name", plainPage().set("Compression", {50000}), "Unsupported compression: 50000"},
         {"WebP (the README names it)", plainPage().set("Compression", {50001}), "Unsupported compression: 50001"},
-        {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth!"},
-        {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth!"},
-        {"two samples without extra", plainPage().set("SamplesPerPixel", {2}), "false"},
-        {"YCbCr of 16 bits", plainPage().set("PhotometricInterpretation", {6}).set("BitsPerSample", {16}), "false"},
-        {"subsampling 1, 2", plainPage().set("YCbCrSubSampling", {1, 2}), "false"},
-        {"subsampling 3, 1", plainPage().set("YCbCrSubSampling", {3, 1}), "false"},
-        {"one subsampling value", plainPage().set("YCbCrSubSampling", {2}), "false"},
-        {"no offsets", Directory().set("ImageWidth", {10u}).set("ImageLength", {6u}), "false"},
-        {"photometric 7", plainPage().set("PhotometricInterpretation", {7}), "false"},
+        {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth! (BitsPerSample 0: 1 to 64 bits are read)"},
+        {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth! (BitsPerSample 65: 1 to 64 bits are read)"},
+        {"two samples without extra", plainPage().set("SamplesPerPixel", {2}),
+         "Damaged file! (SamplesPerPixel 2 without PhotometricInterpretation or ExtraSamples)"},
+        {"YCbCr of 16 bits", plainPage().set("PhotometricInterpretation", {6}).set("BitsPerSample", {16}),
+         "Damaged file! (YCbCr of 16-bit samples: YCbCr is read at 8 or 12 bits)"},
+        {"subsampling 1, 2", plainPage().set("YCbCrSubSampling", {1, 2}),
+         "Damaged file! (YCbCrSubSampling 1, 2: two factors of 1, 2 or 4, the vertical one at most the horizontal "
+         "one)"},
+        {"subsampling 3, 1", plainPage().set("YCbCrSubSampling", {3, 1}),
+         "Damaged file! (YCbCrSubSampling 3, 1: two factors of 1, 2 or 4, the vertical one at most the horizontal "
+         "one)"},
+        {"one subsampling value", plainPage().set("YCbCrSubSampling", {2}),
+         "Damaged file! (YCbCrSubSampling 2: two factors of 1, 2 or 4, the vertical one at most the horizontal one)"},
+        {"no offsets", Directory().set("ImageWidth", {10u}).set("ImageLength", {6u}),
+         "Damaged file! (the directory has neither StripOffsets nor TileOffsets)"},
+        {"photometric 7", plainPage().set("PhotometricInterpretation", {7}),
+         "Damaged file! (PhotometricInterpretation 7 is none the reader takes)"},
         // The layouts the readers could not walk safely.
-        {"RowsPerStrip 0", plainPage().set("RowsPerStrip", {0u}), "false"},
-        {"fewer offsets than strips", plainPage().set("RowsPerStrip", {2u}).set("StripOffsets", {8u, 28u}), "false"},
-        {"zero tiles", plainPage().set("TileWidth", {0u}).set("TileLength", {16u}), "false"},
-        {"tiles of 17", plainPage().set("TileWidth", {17u}).set("TileLength", {16u}), "false"},
-        {"RGB with one sample", plainPage().set("PhotometricInterpretation", {2}), "false"},
-        {"gray with alpha in one sample", plainPage().set("ExtraSamples", {1}), "false"},
-        {"palette without a map", plainPage().set("PhotometricInterpretation", {3}), "false"},
-        {"a picture of 2^31 pixels", plainPage().set("ImageWidth", {65536u}).set("ImageLength", {32768u}), "false"},
+        {"RowsPerStrip 0", plainPage().set("RowsPerStrip", {0u}), "Damaged file! (RowsPerStrip is 0)"},
+        {"fewer offsets than strips", plainPage().set("RowsPerStrip", {2u}).set("StripOffsets", {8u, 28u}),
+         "Damaged file! (the page has 3 strips and StripOffsets lists only 2)"},
+        {"zero tiles", plainPage().set("TileWidth", {0u}).set("TileLength", {16u}),
+         "Damaged file! (tiles of 0 x 16 pixels (TileDepth 1): TileWidth and TileLength are multiples of 16)"},
+        {"tiles of 17", plainPage().set("TileWidth", {17u}).set("TileLength", {16u}),
+         "Damaged file! (tiles of 17 x 16 pixels (TileDepth 1): TileWidth and TileLength are multiples of 16)"},
+        {"RGB with one sample", plainPage().set("PhotometricInterpretation", {2}),
+         "Damaged file! (SamplesPerPixel 1 where PhotometricInterpretation 2 needs 3)"},
+        {"gray with alpha in one sample", plainPage().set("ExtraSamples", {1}),
+         "Damaged file! (SamplesPerPixel 1 where PhotometricInterpretation 0 with ExtraSamples needs 2)"},
+        {"palette without a map", plainPage().set("PhotometricInterpretation", {3}),
+         "Damaged file! (a palette page (PhotometricInterpretation 3) without ColorMap)"},
+        {"a picture of 2^31 pixels", plainPage().set("ImageWidth", {65536u}).set("ImageLength", {32768u}),
+         "The image of 65,536 \u00d7 32,768 pixels is larger than the program opens: at most 300,000 pixels a side "
+         "and 1,073,741,824 pixels (1,024 megapixels) in all."},
         {"a strip row beyond what the file can hold",
          plainPage().set("ImageWidth", {290000u}).set("ImageLength", {10u}).set("SamplesPerPixel", {2000})
-             .set("ExtraSamples", {0}).set("BitsPerSample", {64}), "false"},
-        {"fax coding of 8-bit samples", plainPage().set("Compression", {4}).set("BitsPerSample", {8}), "false"},
+             .set("PhotometricInterpretation", {1}).set("ExtraSamples", {0}).set("BitsPerSample", {64}),
+         "Damaged file! (a row of 4,640,000,000 bytes, more than the file's 4,096 bytes can decode to)"},
+        {"the same without a photometric tag",
+         plainPage().set("ImageWidth", {290000u}).set("ImageLength", {10u}).set("SamplesPerPixel", {2000})
+             .set("ExtraSamples", {0}).set("BitsPerSample", {64}),
+         "Damaged file! (SamplesPerPixel 2,000 without PhotometricInterpretation names no colour model)"},
+        {"fax coding of 8-bit samples", plainPage().set("Compression", {4}).set("BitsPerSample", {8}),
+         "Damaged file! (compression 4 (fax) codes one 1-bit sample a pixel; the page has SamplesPerPixel 1 and "
+         "BitsPerSample 8)"},
+        {"BitsPerSample of 2 values for 3 samples", plainPage().set("SamplesPerPixel", {3}).set("BitsPerSample", {8, 8}),
+         "Damaged file! (BitsPerSample holds 2 values for SamplesPerPixel 3: one for all samples, or one a sample)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusalOf(c.directory).toStdString(), c.text) << c.what;
@@ -493,7 +526,8 @@ TEST(TiffLoad, MetadataTextsAndInformation)
     PixelPlane none;
     QString error;
     EXPECT_FALSE(loadBytes(ycc, none, &error));
-    EXPECT_EQ(error, QStringLiteral("Unsupported color space!"));
+    EXPECT_EQ(error, QStringLiteral("Unsupported color space! (YCbCr under compression 8: YCbCr is read "
+                                    "uncompressed, with LZW or JPEG)"));
 }
 
 TEST(TiffThumbnails, TheLastStoredImageThatReachesTheSize)
@@ -548,37 +582,69 @@ TEST(TiffMask, TheTransparencyMaskOfThePagesSizeBecomesTheChannel)
     ASSERT_TRUE(format.LoadData(&buffer, documents, nullptr));
 }
 
-TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailCleanly)
+// The refusals say which strip lies where: past the file's end, or cut by
+// it.
+TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailWithTheirCause)
 {
     Pelor::Test::coreApplication();
+    const QLocale english(QLocale::English);
     const QByteArray good = TinyTiff().build({page(40, 30, 3)});
     PixelPlane plane;
     QString error;
     ASSERT_TRUE(loadBytes(good, plane, &error));
     // The header alone.
     EXPECT_FALSE(loadBytes(good.left(6), plane, &error));
-    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
-    // A strip past the end of the file, and one cut short.
+    EXPECT_EQ(error, QStringLiteral("Damaged file! (the file's 6 bytes do not hold a TIFF header with the offset of "
+                                    "its first directory)"));
+    // A strip past the end of the file, and one cut short by it (its 1,200
+    // bytes from 100 bytes before the end: rows 1 and 2 and half of row 3).
     const QByteArray pastEnd = TinyTiff().build({page(40, 30, 3, {TinyTag{273, 4, {900000}}})});
     EXPECT_FALSE(loadBytes(pastEnd, plane, &error));
-    EXPECT_EQ(error, QStringLiteral("Read error!"));
+    EXPECT_EQ(error, QStringLiteral("Read error! (strip 1 of 1 begins at byte 900,000, past the file's %1 bytes)")
+                         .arg(english.toString(pastEnd.size())));
     const QByteArray nearTheEnd =
         TinyTiff().build({page(40, 30, 3, {TinyTag{273, 4, {uint32_t(good.size() - 100)}}})});
     EXPECT_FALSE(loadBytes(nearTheEnd, plane, &error));
-    EXPECT_EQ(error, QStringLiteral("Read error!"));
-    // A description asking for 300000 x 3000 pixels of a tiny file is
-    // refused before anything is allocated for it: the 2.7 GB of its plane
-    // would raise the peak of resident memory.
-    const long peakBefore = Pelor::Test::peakResidentKilobytes();
+    EXPECT_EQ(error, QStringLiteral("Read error! (strip 1 of 1 ends at byte %1, past the file's %2 bytes, and gives "
+                                    "20 of the 40 bytes of row 3)")
+                         .arg(english.toString(good.size() - 100 + 1200), english.toString(nearTheEnd.size())));
+    // A description asking for 300000 x 3000 pixels of a tiny file (the
+    // process of its own below looks at its memory).
     const QByteArray huge =
         TinyTiff().build({page(1, 1, 3, {TinyTag{256, 4, {300000}}, TinyTag{257, 4, {3000}}, TinyTag{278, 4, {1}}})});
     EXPECT_FALSE(loadBytes(huge, plane, &error));
-    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
-    EXPECT_LT(Pelor::Test::peakResidentKilobytes() - peakBefore, 256 * 1024);
+    EXPECT_EQ(error, QStringLiteral("Damaged file! (the page has 3,000 strips and StripOffsets lists only 1)"));
     // A directory chain that points back at its first directory ends.
     QByteArray loop = good;
     loop.replace(loop.size() - 4, 4, good.mid(4, 4));
     EXPECT_TRUE(loadBytes(loop, plane, &error)) << error.toStdString();
+}
+
+// A description asking for 300000 x 3000 pixels of a tiny file is refused
+// before anything is allocated for it: the 2.7 GB of its plane would raise
+// the peak of resident memory. The peak is measured in a process of its own,
+// whose peak no earlier test has raised already: 1 when a check failed, with
+// the reason on standard error.
+int hugeDescriptionPeakProcess()
+{
+    Pelor::Test::coreApplication();
+    const QByteArray huge =
+        TinyTiff().build({page(1, 1, 3, {TinyTag{256, 4, {300000}}, TinyTag{257, 4, {3000}}, TinyTag{278, 4, {1}}})});
+    const long peakBefore = Pelor::Test::peakResidentKilobytes();
+    PixelPlane plane;
+    QString error;
+    if (loadBytes(huge, plane, &error))
+        return std::fprintf(stderr, "the huge description loaded\n"), 1;
+    const long rise = Pelor::Test::peakResidentKilobytes() - peakBefore;
+    if (rise >= 256 * 1024)
+        return std::fprintf(stderr, "the peak rose by %ld KiB\n", rise), 1;
+    return 0;
+}
+
+TEST(TiffDamage, AHugeDescriptionOfATinyFileRaisesNoMemoryPeak)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(hugeDescriptionPeakProcess()), ::testing::ExitedWithCode(0), "");
 }
 
 // A strip or tile is read no further than its byte count: what lies beyond
@@ -600,27 +666,34 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
     const uint32_t n = uint32_t(packed.size());
     // Data after the pixels that a reader past the counts would take in.
     const TinyTag filler{270, 2, {}, QByteArray(4000, 'x')};
+    // The refusal names the strip, where its bytes lie and the row they
+    // do not fill.
+    const QString shortStrip = QStringLiteral("Read error! (strip %1 of %2 at byte %3 with a byte count of %4 gives "
+                                              "%5 of the %6 bytes of row %7)");
     const struct {
         const char* what;
         QByteArray data;
         std::vector<TinyTag> tags;
-        const char* error; // empty: loads the samples
+        QString error; // empty: loads the samples
     } cases[] = {
-        {"one strip, counted", samples, {filler}, ""},
-        {"one strip of count 1", samples, {filler, TinyTag{279, 4, {1}}}, "Read error!"},
-        {"one strip one byte short", samples, {filler, TinyTag{279, 4, {kW * kH - 1}}}, "Read error!"},
+        {"one strip, counted", samples, {filler}, QString()},
+        {"one strip of count 1", samples, {filler, TinyTag{279, 4, {1}}}, shortStrip.arg(1).arg(1).arg(8).arg(1).arg(1).arg(6).arg(1)},
+        {"one strip one byte short", samples, {filler, TinyTag{279, 4, {kW * kH - 1}}},
+         shortStrip.arg(1).arg(1).arg(8).arg(23).arg(5).arg(6).arg(4)},
         {"two strips, the second one byte short", samples,
          {filler, TinyTag{278, 4, {2}}, TinyTag{273, 4, {kData, kData + 2 * kW}}, TinyTag{279, 4, {2 * kW, 2 * kW - 1}}},
-         "Read error!"},
+         shortStrip.arg(2).arg(2).arg(20).arg(11).arg(5).arg(6).arg(4)},
         {"two strips, counted", samples,
          {filler, TinyTag{278, 4, {2}}, TinyTag{273, 4, {kData, kData + 2 * kW}}, TinyTag{279, 4, {2 * kW, 2 * kW}}},
-         ""},
-        {"no byte counts", samples, {filler, TinyTag{279, 4, {}}}, ""},
-        {"SamplesPerPixel 255", samples, {filler, TinyTag{277, 3, {255}}}, "Read error!"},
-        {"SamplesPerPixel 65535", samples, {filler, TinyTag{277, 3, {65535}}}, "Read error!"},
-        {"deflate, counted", packed, {filler, TinyTag{259, 3, {8}}}, ""},
+         QString()},
+        {"no byte counts", samples, {filler, TinyTag{279, 4, {}}}, QString()},
+        {"SamplesPerPixel 255", samples, {filler, TinyTag{277, 3, {255}}},
+         shortStrip.arg(1).arg(1).arg(8).arg(24).arg(24).arg(QStringLiteral("1,530")).arg(1)},
+        {"SamplesPerPixel 65535", samples, {filler, TinyTag{277, 3, {65535}}},
+         shortStrip.arg(1).arg(1).arg(8).arg(24).arg(24).arg(QStringLiteral("393,210")).arg(1)},
+        {"deflate, counted", packed, {filler, TinyTag{259, 3, {8}}}, QString()},
         {"deflate, cut by its count", packed, {filler, TinyTag{259, 3, {8}}, TinyTag{279, 4, {n - 6}}},
-         "Read error!"},
+         shortStrip.arg(1).arg(1).arg(8).arg(n - 6).arg(0).arg(6).arg(4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -628,8 +701,8 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
         PixelPlane plane;
         QString error;
         const bool loaded = loadBytes(bytes, plane, &error);
-        EXPECT_EQ(loaded ? std::string() : error.toStdString(), c.error);
-        if (!loaded || *c.error)
+        EXPECT_EQ(loaded ? std::string() : error.toStdString(), c.error.toStdString());
+        if (!loaded || !c.error.isEmpty())
             continue;
         ASSERT_EQ(plane.size(), ISize(int(kW), int(kH)));
         std::vector<uint8_t> gray(kW * kH);
@@ -664,14 +737,24 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
     } cases[] = {
         {"g4_zero_runs.tif", "", false, faxStripe},
         {"g4_extension_code.tif", "", true, faxStripe},
+        // Three BitsPerSample values for 255 samples a pixel (libtiff:
+        // "Incorrect count for BitsPerSample").
+        {"tif_lzw_spp_255.tif",
+         "Damaged file! (BitsPerSample holds 3 values for SamplesPerPixel 255: one for all samples, or one a sample)",
+         false, {}},
         // LZW strips whose codes end far before the rows the description
         // asks for (libtiff: "Not enough data at scanline 0"): a short read,
-        // as deflate's, instead of a picture of zeros. The last file's
-        // ImageWidth is a SHORT of 65535 (bytes ff ff 00 00), which is what
-        // it says; its three planes hold 64 rows of 96 pixels.
-        {"tif_lzw_spp_255.tif", "Read error!", false, {}},
-        {"tif_lzw_dims_30000sq_one_strip.tif", "Read error!", false, {}},
-        {"tif_width_4294967295.tif", "Read error!", false, {}},
+        // as deflate's, instead of a picture of zeros, naming the strip and
+        // the row. The last file's ImageWidth is a SHORT of 65535 (bytes ff
+        // ff 00 00), which is what it says; its three planes hold 64 rows of
+        // 96 pixels.
+        {"tif_lzw_dims_30000sq_one_strip.tif",
+         "Read error! (strip 1 of 1 at byte 8 with a byte count of 2,634 gives 18,432 of the 90,000 bytes of row 1)",
+         false, {}},
+        {"tif_width_4294967295.tif",
+         "Read error! (strip 1 of 3 in sample plane 1 at byte 8 with a byte count of 1,014 gives 6,144 of the 65,535 "
+         "bytes of row 1)",
+         false, {}},
         // Old-style JPEG whose bare entropy-coded strip ends with its byte
         // count (its picture against djpeg: TiffJpegCodec's test).
         {"ojpeg_raw_strip_q75.tif", "", false, {}},
@@ -700,7 +783,8 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         }
     }
     // The LZW file with SamplesPerPixel 65535 (its one directory entry of
-    // tag 277, a SHORT, patched) fails the same way.
+    // tag 277, a SHORT, patched) fails the same way (a page of 65535
+    // samples a pixel with one BitsPerSample: StripsAreReadNoFurther...).
     QByteArray bytes = readAll(
         QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/tif_lzw_spp_255.tif").string()));
     const int entry = bytes.indexOf(QByteArray("\x15\x01\x03\x00\x01\x00\x00\x00\xff\x00", 10));
@@ -709,7 +793,8 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
     PixelPlane plane;
     QString error;
     EXPECT_FALSE(loadBytes(bytes, plane, &error));
-    EXPECT_EQ(error.toStdString(), "Read error!");
+    EXPECT_EQ(error.toStdString(), "Damaged file! (BitsPerSample holds 3 values for SamplesPerPixel 65,535: one for "
+                                   "all samples, or one a sample)");
 }
 
 // A reduced image without byte counts after a page with them is not bound
