@@ -263,9 +263,12 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     readCodingTables(d);
     readPhotometric(d);
     // RGB in four samples without ExtraSamples: the fourth is alpha, as the
-    // writers of such files mean it (it holds no colour).
-    if (photometric == 2 && samplesPerPixel == 4 && extraSamples.empty())
-        extraSamples.push_back(0);
+    // writers of such files mean it (it holds no colour), and associated
+    // alpha, as libtiff takes it.
+    if (photometric == 2 && samplesPerPixel == 4 && extraSamples.empty()) {
+        extraSamples.push_back(1);
+        alphaPremultiplied = true;
+    }
     if (photometric == 3 && present(d, "ColorMap"))
         checkColorMap(*d.Data("ColorMap"), bitsPerSample);
     if (predictor == 3 && compressionTakesPredictor(compression))
@@ -320,6 +323,7 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
     jpegACTables.clear();
     jpegInterchange.clear();
     extraSamples.clear();
+    alphaPremultiplied = false;
 }
 
 void TiffFileStruct::readGeometry(const ContainerNode& d)

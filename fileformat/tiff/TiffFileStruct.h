@@ -30,8 +30,8 @@
 // 16, 24, 32 or 64-bit floating point. A palette page whose ColorMap is not
 // 3 x 2^bits SHORT values (3 x 65536 past 16 bits) is refused with
 // "Invalid color map: ..." saying what the map holds. An RGB page of four
-// samples without ExtraSamples has its fourth sample as an extra sample
-// (alpha).
+// samples without ExtraSamples has its fourth sample as associated alpha, as
+// libtiff takes it: the colours are premultiplied by it.
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
@@ -153,6 +153,10 @@ public:
     uint32_t bitsPerSample = 1;
     uint32_t tileDepth = 1;
     std::vector<uint32_t> extraSamples;
+    // Whether the colours are premultiplied by the first extra sample: the
+    // undeclared fourth sample of RGB, which libtiff takes as associated
+    // alpha.
+    bool alphaPremultiplied = false;
     uint32_t planarConfiguration = 1;
     uint32_t inkSet = 1;
     std::array<uint16_t, 2> yCbCrSubsampling{1, 1};

@@ -144,6 +144,7 @@ public:
         // carries it, and elsewhere the samples stay as stored.
         fpPredictor = S::kFloatPredictable && f.predictor == 3;
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
+        premultipliedAlpha = f.alphaPremultiplied && !f.extraSamples.empty() && !palette;
         f.chunkIndex = 0;
         makePasses();
         // The units' read ends are lifted again however the read ends.
@@ -429,6 +430,21 @@ private:
                 out[size_t(m) * n + 3] = convertAlpha(w[uint64_t(m) * a]);
             break;
         }
+        // Premultiplied colours become the plane's straight ones once the
+        // pixel has its alpha: in the one pass of chunky data, in the last
+        // (alpha) pass of separate planes.
+        if (premultipliedAlpha && (pass.kind == PassKind::AllSlots || pass.slot == nc - 1))
+            unpremultiplyRow(out, pixels);
+    }
+
+    void unpremultiplyRow(Plane* out, uint32_t pixels) const
+    {
+        const size_t n = size_t(nc);
+        for (uint32_t m = 0; m < pixels; ++m) {
+            Plane* px = out + size_t(m) * n;
+            for (size_t s = 0; s + 1 < n; ++s)
+                px[s] = S::Unpremultiply(px[s], px[n - 1]);
+        }
     }
 
     bool readsBack(const Pass& pass, size_t index) const
@@ -501,7 +517,7 @@ private:
         constexpr bool identity = std::is_same_v<Word, Plane> && std::is_same_v<Elem, Plane> && S::kDirect &&
                                   (S::kBits == 8 || S::kBits == 16);
         return identity && pass.kind == PassKind::AllSlots && !readsBack(pass, passIndex) && !palette &&
-               plainSamples && a == 1 && k == unsigned(nc) && f.predictor != 2 && !fpPredictor &&
+               plainSamples && !premultipliedAlpha && a == 1 && k == unsigned(nc) && f.predictor != 2 && !fpPredictor &&
                rowBytes == uint64_t(width) * unsigned(nc) * sizeof(Plane);
     }
 
@@ -584,6 +600,7 @@ private:
     bool signedSamples = false;
     bool fpPredictor = false;
     bool plainSamples = false;
+    bool premultipliedAlpha = false;
     std::vector<Pass> passes;
     std::vector<Elem> unit;
     std::vector<Word> words;

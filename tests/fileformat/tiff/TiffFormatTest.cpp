@@ -200,7 +200,8 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     // stay CMYK.
     ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("PhotometricInterpretation", {2})
                                    .set("StripByteCounts", {240u})));
-    EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{1}));
+    EXPECT_TRUE(tiff.alphaPremultiplied);
     ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("StripByteCounts", {240u})));
     EXPECT_EQ(tiff.photometric, 5u);
     EXPECT_TRUE(tiff.extraSamples.empty());
@@ -384,44 +385,125 @@ TEST(TiffPalette, EveryColorMapButThreeTimesTwoToTheBitsShortValuesIsRefusedWith
     }
 }
 
-// RGB in four samples without ExtraSamples: the fourth sample is alpha, as
-// libtiff's tiff2rgba takes it (the file of the fault: red opaque, then a
-// black pixel of alpha 0); four samples without a photometric tag stay an
-// opaque CMYK page.
-TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAlpha)
+// RGB in four samples without ExtraSamples: the fourth sample is
+// associated alpha, as libtiff's tiff2rgba takes it. The stored colours are
+// premultiplied by it, and the plane, whose colours are straight, holds
+// them divided by it (c x max / a, rounded and held to the range, 0 where
+// a is 0): multiplied back they are libtiff's picture. Before, they were
+// taken as straight, so every half-transparent pixel came out darker than
+// libtiff shows it. Unassociated alpha (ExtraSamples 2) keeps its colours
+// (libtiff multiplies them in its picture); four samples without a
+// photometric tag stay an opaque CMYK page.
+TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
 {
     Pelor::Test::coreApplication();
-    const QByteArray samples("\xFF\x00\x00\xFF\x00\x00\x00\x00", 8);
+    // Colour and alpha of eight pixels: alpha other than 0 and 255 among
+    // them, and one colour above its alpha (no premultiplied colour is).
+    const uint8_t alphas[] = {255, 0, 128, 64, 1, 200, 17, 10};
+    const uint8_t reds[] = {255, 0, 100, 64, 1, 37, 9, 200};
+    const auto colourOf = [&](int pixel, int channel) {
+        return channel == 0 ? reds[pixel] : uint8_t(reds[pixel] * (channel == 1 ? 3 : 1) / 4);
+    };
+    const auto chunky = [&](bool wide) {
+        QByteArray bytes;
+        for (int p = 0; p < 8; ++p)
+            for (int ch = 0; ch < 4; ++ch) {
+                const uint8_t v = ch == 3 ? alphas[p] : colourOf(p, ch);
+                if (wide)
+                    bytes.append(char(v)); // little-endian 16-bit: v x 257
+                bytes.append(char(v));
+            }
+        return bytes;
+    };
+    QByteArray planar;
+    for (int ch = 0; ch < 4; ++ch)
+        for (int p = 0; p < 8; ++p)
+            planar.append(char(ch == 3 ? alphas[p] : colourOf(p, ch)));
     const TinyTag four{277, 3, {4}};
-    const TinyTag bits{258, 3, {8, 8, 8, 8}};
+    const TinyTag rgb{262, 3, {2}};
     const struct {
         const char* what;
+        QByteArray samples;
         std::vector<TinyTag> tags;
-        uint32_t colourChannels;
-        std::vector<uint8_t> alpha;
+        bool premultiplied; // the colours are divided by alpha
+        bool cmyk;
     } cases[] = {
-        {"RGB, no ExtraSamples", {four, bits, {262, 3, {2}}}, 3, {255, 0}},
-        {"RGB, unassociated alpha", {four, bits, {262, 3, {2}}, {338, 3, {2}}}, 3, {255, 0}},
-        {"no photometric, no ExtraSamples: CMYK", {four, bits, {262, 3, {}}}, 4, {255, 255}},
+        {"8-bit, no ExtraSamples", chunky(false), {four, rgb, {258, 3, {8, 8, 8, 8}}}, true, false},
+        {"16-bit, no ExtraSamples", chunky(true), {four, rgb, {258, 3, {16, 16, 16, 16}}}, true, false},
+        {"8-bit planes, no ExtraSamples", planar,
+         {four, rgb, {258, 3, {8, 8, 8, 8}}, {284, 3, {2}}, {278, 4, {1}}, {273, 4, {8, 16, 24, 32}},
+          {279, 4, {8, 8, 8, 8}}},
+         true, false},
+        {"8-bit, unassociated alpha", chunky(false), {four, rgb, {258, 3, {8, 8, 8, 8}}, {338, 3, {2}}}, false, false},
+        {"no photometric, no ExtraSamples: CMYK", chunky(false), {four, {258, 3, {8, 8, 8, 8}}, {262, 3, {}}}, false,
+         true},
     };
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray file = TinyTiff().build({TinyIfd{2, 1, samples, c.tags, {}}});
+        const QByteArray file = TinyTiff().build({TinyIfd{8, 1, c.samples, c.tags, {}}});
         PixelPlane plane;
         QString error;
         ASSERT_TRUE(loadBytes(file, plane, &error)) << error.toStdString();
+        const bool wide = plane.colorType() == -2;
         const std::vector<uint8_t> got = planeSamples(plane);
-        const size_t n = c.colourChannels + 1;
-        ASSERT_EQ(got.size(), 2 * n);
-        EXPECT_EQ((std::vector<uint8_t>{got[n - 1], got[2 * n - 1]}), c.alpha);
-        if (withLibtiff && c.colourChannels == 3) {
-            const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("rgba.tif"), file), dir);
-            ASSERT_FALSE(reference.isNull());
-            EXPECT_EQ(qAlpha(reference.pixel(1, 0)), 0);
-            EXPECT_EQ(rgbaOf(plane), reference);
+        const size_t n = c.cmyk ? 5 : 4;
+        ASSERT_EQ(got.size(), 8 * n * (wide ? 2 : 1));
+        const auto sample = [&](int p, size_t ch) {
+            const size_t at = size_t(p) * n + ch;
+            return wide ? uint32_t(got[2 * at] | got[2 * at + 1] << 8) : uint32_t(got[at]);
+        };
+        const uint32_t top = wide ? 65535 : 255;
+        for (int p = 0; p < 8; ++p) {
+            SCOPED_TRACE(p);
+            if (c.cmyk) {
+                EXPECT_EQ(sample(p, 4), top) << "an opaque CMYK page";
+                continue;
+            }
+            const uint32_t alpha = alphas[p] * (top / 255);
+            EXPECT_EQ(sample(p, 3), alpha);
+            for (size_t ch = 0; ch < 3; ++ch) {
+                const uint32_t stored = colourOf(p, int(ch)) * (top / 255);
+                const uint32_t expected =
+                    !c.premultiplied ? stored
+                    : alpha == 0     ? 0
+                                     : uint32_t(std::min<double>(top, std::floor(double(stored) * top / alpha + 0.5)));
+                EXPECT_EQ(sample(p, ch), expected) << "channel " << ch;
+            }
         }
+        if (!withLibtiff || c.cmyk)
+            continue;
+        // libtiff's picture is premultiplied: ours multiplied back, within
+        // the rounding of the two divisions.
+        const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("rgba.tif"), file), dir);
+        ASSERT_FALSE(reference.isNull());
+        const QImage ours = rgbaOf(plane);
+        for (int p = 0; p < 8; ++p) {
+            const QRgb want = reference.pixel(p, 0);
+            const QRgb have = ours.pixel(p, 0);
+            EXPECT_EQ(qAlpha(have), qAlpha(want)) << "pixel " << p;
+            const int alpha = qAlpha(have);
+            const int colours[3][2] = {{qRed(have), qRed(want)}, {qGreen(have), qGreen(want)},
+                                       {qBlue(have), qBlue(want)}};
+            // The one colour above its alpha has no premultiplied picture.
+            if (reds[p] > alphas[p])
+                continue;
+            for (const auto& [mine, theirs] : colours)
+                EXPECT_NEAR(int(std::lround(mine * alpha / 255.0)), theirs, 1) << "pixel " << p;
+        }
+    }
+    // The fault's file: red opaque, then black of alpha 0, as libtiff shows
+    // it.
+    PixelPlane plane;
+    QString error;
+    const QString fault = QString::fromStdString(
+        Pelor::Test::sourceFile("tests/data/faults/tiff_rgb_undeclared_4th_sample.tif").string());
+    ASSERT_TRUE(loadFile(fault, plane, &error)) << error.toStdString();
+    EXPECT_EQ(rgbaOf(plane).pixel(0, 0), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(rgbaOf(plane).pixel(1, 0), qRgba(0, 0, 0, 0));
+    if (withLibtiff) {
+        EXPECT_EQ(rgbaOf(plane), libtiffDecode(fault, dir));
     }
 }
 
