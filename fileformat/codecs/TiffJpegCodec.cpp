@@ -94,6 +94,8 @@ TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const QByteArray& interchange
 {
     initialiseReading();
     m_oldStyle = true;
+    if (tiff->photometric == 6 && bitsPerSample == 8)
+        m_ycbcr = YCbCrToRgb(tiff->yCbCrCoefficients, tiff->referenceBlackWhite);
     readInterchangeHeader(interchange);
     // The frame in the data comes with its tables; only without one do the
     // tags give them.
@@ -648,7 +650,12 @@ void TiffJpegCodec::writeMcu(uint8_t* const*, size_t column)
             const float cb = cbBlock[chromaAt];
             const float cr = crBlock[chromaAt];
             uint16_t* px = samples + y * stride + (column + x) * n;
-            if (n == 3 ? convert : ycck) {
+            if (n == 3 && convert && !m_ycbcr.standard()) {
+                float rgb[3];
+                m_ycbcr.convert(Y + 128.0f, cb + 128.0f, cr + 128.0f, rgb);
+                for (size_t c = 0; c < 3; ++c)
+                    px[c] = out(rgb[c] - 128.0f);
+            } else if (n == 3 ? convert : ycck) {
                 const uint16_t r = out(Y + 1.402f * cr);
                 const uint16_t g = out((Y - 0.34414f * cb) - 0.71414f * cr);
                 const uint16_t b = out(Y + 1.772f * cb);

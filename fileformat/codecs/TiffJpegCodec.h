@@ -36,7 +36,9 @@
 //  - Output rows: 1, 3 or 4 interleaved samples per pixel (12-bit samples
 //    packed two in three bytes); three components come out as RGB
 //    (converted from YCbCr or copied by the JFIF, Adobe and identifier
-//    rules), four as CMYK (YCCK converted when an Adobe segment says so).
+//    rules; an old-style 8-bit YCbCr page converts by its YCbCrCoefficients
+//    and ReferenceBlackWhite, YCbCrToRgb), four as CMYK (YCCK converted
+//    when an Adobe segment says so).
 //    Values are min(max, trunc(max(0, v + offset))) with offset 128.5 (8
 //    bits) or 2048.5 (12 bits). Bad codes decode as symbol 0. The bit
 //    reader reads ahead and pads past the end of the strip's data (its byte
@@ -55,6 +57,7 @@
 
 #include "fileformat/codecs/HuffmanTree.h"
 #include "fileformat/codecs/TiffCodec.h"
+#include "fileformat/codecs/TiffYCbCrCodec.h"
 
 #include <QByteArray>
 
@@ -185,6 +188,10 @@ private:
     // the tags), which the strips that do not begin a stream decode with.
     bool m_oldStyle = false;
     bool m_frameSeen = false;
+    // YCbCr to RGB: JPEG's conversion, or for old-style 8-bit YCbCr pages
+    // the one of their YCbCrCoefficients and ReferenceBlackWhite, as libtiff
+    // converts the YCbCr it decodes from such pages.
+    YCbCrToRgb m_ycbcr;
     TiffJpegStreamState m_oldStyleState;
     int m_quality = 100;
     std::array<HuffmanCodeTable, 2> m_dcCodes{};

@@ -273,6 +273,9 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         checkColorMap(*d.Data("ColorMap"), bitsPerSample);
     if (predictor == 3 && compressionTakesPredictor(compression))
         checkFloatPredictor(sampleFormat, bitsPerSample);
+    // The conversion that reads the tags refuses what gives no RGB.
+    if (photometric == 6 && (compression == 1 || compression == 5 || compression == 6))
+        (void)Codecs::YCbCrToRgb(yCbCrCoefficients, referenceBlackWhite);
     readDisplay(d);
     checkLayout();
     return true;
@@ -312,6 +315,8 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
     resolutionUnit = 2;
     inkSet = 1;
     yCbCrSubsampling = {1, 1};
+    yCbCrCoefficients = Codecs::YCbCrToRgb::kDefaultCoefficients;
+    referenceBlackWhite = Codecs::YCbCrToRgb::kDefaultReference;
     sampleFormat = 1;
     predictor = 1;
     tileWidth = tileLength = 0;
@@ -443,6 +448,19 @@ void TiffFileStruct::readCodingTables(const ContainerNode& d)
                         .arg(valuesText(v)));
         yCbCrSubsampling = {uint16_t(v[0]), uint16_t(v[1])};
     }
+    // The conversion of YCbCr; too few values leave the defaults, as libtiff
+    // ignores such tags.
+    const auto doubles = [&](const char* name, auto& into) {
+        if (!present(d, name))
+            return;
+        const DataNode::ptr node = d.Data(name);
+        if (node->m_values.size() < into.size())
+            return;
+        for (size_t i = 0; i < into.size(); ++i)
+            into[i] = node->Value(int(i)).toDouble();
+    };
+    doubles("YCbCrCoefficients", yCbCrCoefficients);
+    doubles("ReferenceBlackWhite", referenceBlackWhite);
     if (present(d, "JPEGTables"))
         jpegTables = d.Data("JPEGTables")->ByteArrayValue(0);
     if (present(d, "JPEGQTables"))

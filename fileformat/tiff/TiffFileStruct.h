@@ -27,7 +27,9 @@
 // picture with a count of 0, a BitsPerSample that holds neither one value nor one
 // a sample, and, where LZW or deflate carries a predictor, a Predictor that
 // is none of TIFF's or the floating-point predictor on samples that are not
-// 16, 24, 32 or 64-bit floating point. A palette page whose ColorMap is not
+// 16, 24, 32 or 64-bit floating point; and a YCbCr page (uncompressed, LZW
+// or old-style JPEG) whose YCbCrCoefficients give no RGB (a green of 0). A
+// palette page whose ColorMap is not
 // 3 x 2^bits SHORT values (3 x 65536 past 16 bits) is refused with
 // "Invalid color map: ..." saying what the map holds. An RGB page of four
 // samples without ExtraSamples has its fourth sample as associated alpha, as
@@ -40,6 +42,7 @@
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "fileformat/codecs/TiffYCbCrCodec.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
@@ -160,6 +163,10 @@ public:
     uint32_t planarConfiguration = 1;
     uint32_t inkSet = 1;
     std::array<uint16_t, 2> yCbCrSubsampling{1, 1};
+    // YCbCr pages: YCbCrCoefficients (3 values) and ReferenceBlackWhite (6),
+    // their defaults without the tags (or with fewer values).
+    std::array<double, 3> yCbCrCoefficients = Codecs::YCbCrToRgb::kDefaultCoefficients;
+    std::array<double, 6> referenceBlackWhite = Codecs::YCbCrToRgb::kDefaultReference;
     uint32_t t4Options = 0;
     uint32_t fillOrder = 1;
     bool isTiled = false;

@@ -587,8 +587,10 @@ TEST(TiffJpegCodec, OldStyleStreamsDecodeAsLibtiffDecodesThem)
     };
     const QByteArray chewey = source("ojpeg_chewey_subsamp21_multi_strip.tiff");
     const QByteArray q75 = source("ojpeg_raw_strip_q75.tif");
+    const QByteArray studio = source("tiff_ojpeg_refbw_16_235.tif");
     ASSERT_FALSE(chewey.isEmpty());
     ASSERT_FALSE(q75.isEmpty());
+    ASSERT_FALSE(studio.isEmpty());
     struct Change {
         uint16_t tag;
         uint32_t index;
@@ -609,6 +611,10 @@ TEST(TiffJpegCodec, OldStyleStreamsDecodeAsLibtiffDecodesThem)
          "Missing JPEG tables: JPEGQTables points to offset 0"},
         {"q75, the first DC table at offset 0", q75, {{520, 0, 0}}, "Missing JPEG tables: JPEGDCTables points to offset 0"},
         {"q75, the first AC table at offset 0", q75, {{521, 0, 0}}, "Missing JPEG tables: JPEGACTables points to offset 0"},
+        // A tile whose ReferenceBlackWhite is 16 to 235 (Y), 128 to 240
+        // (Cb, Cr): libtiff expands the range (before, it was taken as full
+        // range, 0.041 RMSE off).
+        {"tiff_ojpeg_refbw_16_235.tif", studio, {}, ""},
     };
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     QTemporaryDir dir;

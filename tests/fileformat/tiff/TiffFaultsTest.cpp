@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -262,6 +265,98 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
                 EXPECT_EQ(got[size_t(2 * i)], uint8_t(samples[i])) << "pixel " << i;
         }
     }
+}
+
+// RATIONAL values of the numbers, to six places.
+std::vector<uint32_t> rationals(std::initializer_list<double> values)
+{
+    std::vector<uint32_t> out;
+    for (double v : values) {
+        out.push_back(uint32_t(std::lround(v * 1e6)));
+        out.push_back(1000000);
+    }
+    return out;
+}
+
+// The largest difference of two pictures' colours; -1 for other sizes.
+int largestColourDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                worst = std::max(worst, std::abs(d));
+        }
+    return worst;
+}
+
+// YCbCr pages convert by their YCbCrCoefficients and ReferenceBlackWhite,
+// as libtiff's tiff2rgba converts them; before, every page took BT.601 at
+// full range (the BT.709 file up to 40 levels off libtiff). Coefficients
+// that give no RGB are refused naming them, as libtiff refuses them
+// ("Invalid values for YCbCrCoefficients tag"). libtiff computes in fixed
+// point and truncates on the way, so the two agree within 2 levels.
+TEST(TiffYCbCr, PagesConvertByTheirCoefficientsAndReferenceAsLibtiffDoes)
+{
+    Pelor::Test::coreApplication();
+    // 16 x 4 pixels of YCbCr samples spread over the codes, in units of
+    // h x v pixels (their luma, then Cb and Cr).
+    const auto units = [](uint32_t h, uint32_t v) {
+        std::mt19937 random(7);
+        QByteArray bytes;
+        for (uint32_t i = 0; i < (16 / h) * (4 / v); ++i)
+            for (uint32_t k = 0; k < h * v + 2; ++k)
+                bytes.append(char(random() & 0xFF));
+        return bytes;
+    };
+    const auto page = [&](uint32_t h, uint32_t v, std::vector<TinyTag> tags) {
+        tags.push_back({262, 3, {6}});
+        tags.push_back({277, 3, {3}});
+        tags.push_back({258, 3, {8, 8, 8}});
+        tags.push_back({530, 3, {h, v}});
+        return TinyTiff().build({TinyIfd{16, 4, units(h, v), tags, {}}});
+    };
+    const TinyTag bt709{529, 5, rationals({0.2126, 0.7152, 0.0722})};
+    const TinyTag studio{532, 5, rationals({16, 235, 128, 240, 128, 240})};
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString error; // empty: converts as libtiff does
+    } cases[] = {
+        {"no tags", page(1, 1, {}), QString()},
+        {"BT.601 written out", page(1, 1, {{529, 5, rationals({0.299, 0.587, 0.114})}}), QString()},
+        {"BT.709", page(1, 1, {bt709}), QString()},
+        {"BT.709, 2 x 2 units", page(2, 2, {bt709}), QString()},
+        {"16 to 235 and 16 to 240", page(1, 1, {studio}), QString()},
+        {"BT.709 at 16 to 235", page(2, 1, {bt709, studio}), QString()},
+        {"headroom equal to footroom", page(1, 1, {{532, 5, rationals({0, 0, 128, 128, 128, 128})}}), QString()},
+        {"a green of 0", page(1, 1, {{529, 5, rationals({0.3, 0, 0.7})}}),
+         QStringLiteral("Damaged file! (YCbCrCoefficients 0.3, 0, 0.7: no RGB comes from a green coefficient of 0)")},
+        {"tiff_ycbcr_bt709.tif", readAll(faultsFile("tiff_ycbcr_bt709.tif")), QString()},
+        {"tiff_ycbcr_coefficients_zero.tif", readAll(faultsFile("tiff_ycbcr_coefficients_zero.tif")),
+         QStringLiteral("Damaged file! (YCbCrCoefficients inf, inf, inf: a value is not a finite number (a ratio "
+                        "over 0))")},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        const Reads r = readEveryWay(c.file);
+        EXPECT_EQ((r.plane ? QString() : r.error).toStdString(), c.error.toStdString());
+        if (!withLibtiff)
+            continue;
+        const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("ycbcr.tif"), c.file), dir);
+        EXPECT_EQ(reference.isNull(), !c.error.isEmpty());
+        if (r.plane && !reference.isNull()) {
+            EXPECT_LE(largestColourDifference(rgbaOf(r.read), reference), 2);
+        }
+    }
+    if (!withLibtiff)
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
 }
 
 } // namespace
