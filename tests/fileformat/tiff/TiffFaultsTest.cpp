@@ -6,6 +6,7 @@
 #include "tests/fileformat/PngTestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
+#include "document/core/MetaData.h"
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/SourceTree.h"
 
@@ -357,6 +358,64 @@ TEST(TiffYCbCr, PagesConvertByTheirCoefficientsAndReferenceAsLibtiffDoes)
     }
     if (!withLibtiff)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
+// JPEG data in a TIFF strip that do not decode as they were coded make the
+// load a read with damage naming the strip: data left over past the strip's
+// last row (libtiff's old-style picture with random bytes in its entropy
+// data: a damaged code read as another of a different length), a marker
+// inside the data. Before, such a strip decoded to garbage with exit 0.
+// libtiff reads them all without a word; the intact files are read whole.
+TEST(TiffJpegDamage, EntropyDataThatDoNotDecodeAsCodedAreAReadWithDamage)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray q75 = readAll(faultsFile("ojpeg_raw_strip_q75.tif"));
+    ASSERT_FALSE(q75.isEmpty());
+    // A marker (SOF8) in the middle of the one strip's entropy-coded data.
+    QByteArray marked = q75;
+    const uint32_t strip = entryValue(q75, 273);
+    const uint32_t count = entryValue(q75, 279);
+    marked[int(strip + count / 2)] = char(0xFF);
+    marked[int(strip + count / 2 + 1)] = char(0xC8);
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString damage; // empty: read whole
+    } cases[] = {
+        {"ojpeg_raw_strip_q75.tif", q75, QString()},
+        {"tiff_ojpeg_refbw_16_235.tif", readAll(faultsFile("tiff_ojpeg_refbw_16_235.tif")), QString()},
+        {"ojpeg_single_stripflip2.tif", readAll(faultsFile("ojpeg_single_stripflip2.tif")),
+         QStringLiteral("JPEG data: the entropy-coded data of strip 1 go on 25 bytes past its last row: they do not "
+                        "decode as they were coded; its rows may show wrong pixels")},
+        {"a marker inside the data", marked,
+         QStringLiteral("JPEG data: the entropy-coded data of strip 1 hold damaged codes from its row %1 (a code its "
+                        "tables do not give, a run past a block's end or a marker inside the data); its rows may "
+                        "show wrong pixels")},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        QByteArray bytes = c.file;
+        QBuffer buffer(&bytes);
+        FileFormatTiff format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        if (c.damage.contains(QLatin1String("%1"))) {
+            ASSERT_EQ(format.m_warnings.size(), 1);
+            EXPECT_TRUE(format.m_warnings[0].startsWith(c.damage.left(c.damage.indexOf(QLatin1String("%1")))))
+                << format.m_warnings[0].toStdString();
+        } else {
+            EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        }
+        if (withLibtiff) {
+            EXPECT_FALSE(libtiffDecode(writeFile(dir, QStringLiteral("ojpeg.tif"), c.file), dir).isNull());
+        }
+    }
 }
 
 } // namespace

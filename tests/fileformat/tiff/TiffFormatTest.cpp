@@ -847,6 +847,12 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         // with a scan header (its picture against libtiff's: TiffJpegCodec's
         // test).
         {"ojpeg_chewey_subsamp21_multi_strip.tiff", "", false, {}},
+        // Old-style JPEG whose JPEGInterchangeFormat bytes hold the whole
+        // stream (its picture against libtiff's: TiffJpegCodec's test), and
+        // a strip of random bytes in its entropy data, told as damage.
+        {"tiff_ojpeg_whole_stream_in_jif.tif", "", false,
+         [](const PixelPlane& plane) { return plane.size() == ISize(160, 160); }},
+        {"ojpeg_single_stripflip2.tif", "", true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
