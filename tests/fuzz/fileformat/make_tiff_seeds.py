@@ -9,11 +9,13 @@ fuzz_tiff_read and fuzz_tiff_directory take whole files; fuzz_tiff_codecs
 takes the first strip of a file behind the six-byte head TiffCodecsFuzz.cpp
 describes (decoder, width - 1, rows - 1, flags, a 16-bit length). The
 whole-file corpora also hold the inputs of tests/data/faults that found
-faults of the readers (FAULTS).
+faults of the readers (FAULTS), and fuzz_tiff_codecs old-style JPEG with
+its JPEGInterchangeFormat bytes (cjpeg makes one of those streams).
 """
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 
@@ -86,9 +88,40 @@ def main():
             head = struct.pack(">BBBBH", decoder, min(width, 256) - 1, min(rows, 64) - 1, flags, len(tables))
             with open(os.path.join(target, name + ".seed"), "wb") as f:
                 f.write(head + bytes(tables) + data)
+        ojpeg_interchange_seeds(target, work)
         # ThunderScan: runs, 2- and 3-bit deltas and raw pixels by hand.
         with open(os.path.join(target, "thunderscan.seed"), "wb") as f:
             f.write(struct.pack(">BBBBH", 11, 15, 1, 0, 0) + bytes([0x03, 0x45, 0x4B, 0x9F, 0xC7, 0x02, 0x8C, 0x51]))
+
+
+def ojpeg_interchange_seeds(target, work):
+    """Old-style JPEG with its JPEGInterchangeFormat bytes (decoder 17): the
+    faults' picture whose bytes hold the whole stream, and a cjpeg stream
+    split after its scan header and before it (the strip then begins with
+    the scan header)."""
+    subsampled = 1 << 2 | 4 << 5  # three samples, 2 x 2
+    def write(name, width, rows, interchange, data):
+        head = struct.pack(">BBBBH", 17, width - 1, rows - 1, subsampled, len(interchange))
+        with open(os.path.join(target, name + ".seed"), "wb") as f:
+            f.write(head + interchange + data)
+    path = os.path.join(FAULTS_DIR, "tiff_ojpeg_whole_stream_in_jif.tif")
+    with tifffile.TiffFile(path) as t:
+        page = t.pages[0]
+        jif = int(page.tags["JPEGInterchangeFormat"].value[0])
+        jif_length = int(page.tags["JPEGInterchangeFormatLength"].value[0])
+        offset, count = page.dataoffsets[0], page.databytecounts[0]
+    with open(path, "rb") as f:
+        data = f.read()
+    write("ojpeg-whole-stream-in-jif", 160, 64, data[jif:jif + jif_length], data[offset:offset + count])
+    ppm = os.path.join(work, "ojpeg.ppm")
+    with open(ppm, "wb") as f:
+        f.write(b"P6\n48 16\n255\n" + bytes((x * 5 + y * 11 + c * 80) & 255
+                                               for y in range(16) for x in range(48) for c in range(3)))
+    stream = subprocess.run(["cjpeg", "-sample", "2x2", ppm], check=True, capture_output=True).stdout
+    sos = stream.index(b"\xff\xda")
+    scan_end = sos + 2 + (stream[sos + 2] << 8 | stream[sos + 3])
+    write("ojpeg-jif-header", 48, 16, stream[:scan_end], stream[scan_end:])
+    write("ojpeg-jif-scan-in-strip", 48, 16, stream[:sos], stream[sos:])
 
 
 if __name__ == "__main__":
