@@ -577,7 +577,7 @@ void TiffJpegCodec::checkDataUsedUp()
     if (!m_fromInterchange) {
         if (file->ReadEnd() < 0)
             return;
-        left += uint64_t(std::max<int64_t>(file->ReadEnd() - file->Pos(), 0));
+        left += uint64_t(std::max<int64_t>(std::min(file->ReadEnd(), file->Size()) - file->Pos(), 0));
     }
     constexpr uint64_t kSlack = 8;
     if (left > kSlack)

@@ -241,28 +241,39 @@ private:
         return name;
     }
 
+    // The row of the page a strip's decode is at (1 for a tile).
+    int64_t currentRow() const
+    {
+        return f.isTiled ? 1
+                         : int64_t(currentUnit % std::max<uint64_t>(unitsPerPlane, 1)) * f.rowsPerStrip +
+                               f.rowsInStrip + 1;
+    }
+
     // Why the current unit gave `got` of its `wanted` bytes: where its
     // bytes lie, and which row it did not fill.
     QString shortUnitCause(int64_t got, uint64_t wanted) const
     {
+        return unitPlace(f.isTiled ? formatText("gives %1 of its %2 bytes").arg(countText(got), countText(int64_t(wanted)))
+                                   : formatText("gives %1 of the %2 bytes of row %3")
+                                         .arg(countText(got), countText(int64_t(wanted)), countText(currentRow())));
+    }
+
+    // The current unit, where its bytes lie, and what it does: "strip 3 of
+    // 8 at byte 1,024 with a byte count of 512 gives ...".
+    QString unitPlace(const QString& part) const
+    {
         const uint32_t i = currentUnit;
-        const QString part =
-            f.isTiled ? formatText("%1 of its %2 bytes").arg(countText(got), countText(int64_t(wanted)))
-                      : formatText("%1 of the %2 bytes of row %3")
-                            .arg(countText(got), countText(int64_t(wanted)),
-                                 countText(int64_t(i % std::max<uint64_t>(unitsPerPlane, 1)) * f.rowsPerStrip +
-                                           f.rowsInStrip + 1));
         const uint32_t offset = f.stripOffsets[i];
         if (!counted(i))
-            return formatText("%1, at byte %2 without a byte count, gives %3")
+            return formatText("%1, at byte %2 without a byte count, %3")
                 .arg(unitName(i), countText(offset), part);
         const int64_t count = f.stripByteCounts[i];
         const int64_t end = int64_t(offset) + count;
         const int64_t fileSize = f.Size();
         if (end > fileSize)
-            return formatText("%1 ends at byte %2, past the file's %3 bytes, and gives %4")
+            return formatText("%1 ends at byte %2, past the file's %3 bytes, and %4")
                 .arg(unitName(i), countText(end), countText(fileSize), part);
-        return formatText("%1 at byte %2 with a byte count of %3 gives %4")
+        return formatText("%1 at byte %2 with a byte count of %3 %4")
             .arg(unitName(i), countText(offset), countText(count), part);
     }
 
@@ -274,19 +285,27 @@ private:
         int64_t got = 0;
         int64_t wanted = 0;
         const bool asBytes = fpPredictor || S::kElementSize == 1;
-        if (asBytes) {
-            wanted = int64_t(bytes);
-            got = f.DecodeBytes(buffer, int32_t(wanted));
-        } else {
-            wanted = int64_t(bytes / S::kElementSize);
-            if constexpr (S::kElementSize == 2)
-                got = f.DecodeU16(buffer, int32_t(wanted));
-            else if constexpr (S::kElementSize == 3)
-                got = f.DecodeU24(buffer, int32_t(wanted));
-            else if constexpr (S::kElementSize == 4)
-                got = f.DecodeU32(buffer, int32_t(wanted));
-            else if constexpr (S::kElementSize == 8)
-                got = f.DecodeU64(buffer, int32_t(wanted));
+        try {
+            if (asBytes) {
+                wanted = int64_t(bytes);
+                got = f.DecodeBytes(buffer, int32_t(wanted));
+            } else {
+                wanted = int64_t(bytes / S::kElementSize);
+                if constexpr (S::kElementSize == 2)
+                    got = f.DecodeU16(buffer, int32_t(wanted));
+                else if constexpr (S::kElementSize == 3)
+                    got = f.DecodeU24(buffer, int32_t(wanted));
+                else if constexpr (S::kElementSize == 4)
+                    got = f.DecodeU32(buffer, int32_t(wanted));
+                else if constexpr (S::kElementSize == 8)
+                    got = f.DecodeU64(buffer, int32_t(wanted));
+            }
+        } catch (const FileFormatError& e) {
+            // A codec whose data fail inside a row says so itself: where.
+            throw FileFormatError(atPlace(
+                e.m_message,
+                unitPlace(f.isTiled ? formatText("fails in its data")
+                                    : formatText("fails in row %1").arg(countText(currentRow())))));
         }
         if (got != wanted)
             throwFormatError("Read error!",

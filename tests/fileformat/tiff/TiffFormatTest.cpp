@@ -745,6 +745,10 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
         samples.append(char(10 * i));
     // A zlib stream, as TIFF's deflate compression stores a strip.
     const QByteArray packed = Pelor::Test::Png::deflated(samples);
+    // PackBits: each row one literal run of its 6 bytes.
+    QByteArray packBits;
+    for (uint32_t r = 0; r < kH; ++r)
+        packBits += QByteArray(1, char(kW - 1)) + samples.mid(int(r * kW), int(kW));
     const uint32_t n = uint32_t(packed.size());
     // Data after the pixels that a reader past the counts would take in.
     const TinyTag filler{270, 2, {}, QByteArray(4000, 'x')};
@@ -776,6 +780,10 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
         {"deflate, counted", packed, {filler, TinyTag{259, 3, {8}}}, QString()},
         {"deflate, cut by its count", packed, {filler, TinyTag{259, 3, {8}}, TinyTag{279, 4, {n - 6}}},
          shortStrip.arg(1).arg(1).arg(8).arg(n - 6).arg(0).arg(6).arg(4)},
+        // A PackBits run cut by the count: the codec fails inside row 3.
+        {"PackBits, a run cut by its count", packBits, {filler, TinyTag{259, 3, {32773}}, TinyTag{279, 4, {17}}},
+         QStringLiteral("Read error! (strip 1 of 1 at byte 8 with a byte count of 17 fails in row 3)")},
+        {"PackBits, counted", packBits, {filler, TinyTag{259, 3, {32773}}}, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
