@@ -63,12 +63,30 @@ Reads readEveryWay(const QByteArray& bytes)
     return r;
 }
 
-// libtiff copying the page's data (tiffcp runs the codec and the
-// predictor): true when it copies; its words on failure.
-bool libtiffCopies(const QByteArray& bytes, const QTemporaryDir& dir, QByteArray* errors)
+// The three reads of the page give `error` (empty: they read it).
+Reads expectReads(const QByteArray& file, const QString& error)
 {
+    Reads r = readEveryWay(file);
+    EXPECT_EQ((r.plane ? QString() : r.error).toStdString(), error.toStdString());
+    EXPECT_EQ((r.withPreview ? QString() : r.previewError).toStdString(), error.toStdString());
+    EXPECT_EQ(r.thumbnail, error.isEmpty());
+    return r;
+}
+
+// libtiff copying the page's data (tiffcp runs the codec and the
+// predictor): it copies it, or refuses it in words that hold `words`.
+void expectLibtiff(const QByteArray& bytes, const QTemporaryDir& dir, bool copies, const char* words)
+{
+    if (!haveTool("tiffcp"))
+        return;
     const QString in = writeFile(dir, QStringLiteral("in.tif"), bytes);
-    return runTool(QStringLiteral("tiffcp"), {in, dir.filePath(QStringLiteral("out.tif"))}, nullptr, errors);
+    QByteArray errors;
+    EXPECT_EQ(runTool(QStringLiteral("tiffcp"), {in, dir.filePath(QStringLiteral("out.tif"))}, nullptr, &errors),
+              copies)
+        << errors.toStdString();
+    if (!copies) {
+        EXPECT_TRUE(errors.contains(words)) << errors.toStdString();
+    }
 }
 
 // A 16 x 16 gray page of the samples, deflated when `compression` is 8,
@@ -128,22 +146,12 @@ TEST(TiffPredictor, APredictorThatCannotBeUndoneIsRefusedWithItsCauseAsLibtiffRe
         {"tiff_float_sampleformat_6.tif", readAll(faultsFile("tiff_float_sampleformat_6.tif")), formatText.arg(6)},
         {"tiff_lzw_predictor_0.tif", readAll(faultsFile("tiff_lzw_predictor_0.tif")), valueText.arg(0)},
     };
-    const bool withLibtiff = haveTool("tiffcp");
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.file.isEmpty());
-        const Reads r = readEveryWay(c.file);
-        EXPECT_EQ((r.plane ? QString() : r.error).toStdString(), c.error.toStdString());
-        EXPECT_EQ((r.withPreview ? QString() : r.previewError).toStdString(), c.error.toStdString());
-        EXPECT_EQ(r.thumbnail, c.error.isEmpty());
-        if (withLibtiff) {
-            QByteArray errors;
-            EXPECT_EQ(libtiffCopies(c.file, dir, &errors), c.error.isEmpty()) << errors.toStdString();
-            if (!c.error.isEmpty()) {
-                EXPECT_TRUE(errors.contains("Predictor")) << errors.toStdString();
-            }
-        }
+        expectReads(c.file, c.error);
+        expectLibtiff(c.file, dir, c.error.isEmpty(), "Predictor");
     }
     // The uncompressed 1-bit page is its stored bits (0 black, 1 white).
     const Reads stored = readEveryWay(predictorPage(1, 3, 3, 1));
@@ -244,21 +252,12 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
          "", true},
         {"Copyright past the file", withEntryCount(intact, 33432, 4000000000u), QString(), "", true},
     };
-    const bool withLibtiff = haveTool("tiffcp");
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.file.isEmpty());
-        const Reads r = readEveryWay(c.file);
-        EXPECT_EQ((r.plane ? QString() : r.error).toStdString(), c.error.toStdString());
-        EXPECT_EQ((r.withPreview ? QString() : r.previewError).toStdString(), c.error.toStdString());
-        if (withLibtiff) {
-            QByteArray errors;
-            EXPECT_EQ(libtiffCopies(c.file, dir, &errors), c.libtiffReads) << errors.toStdString();
-            if (!c.libtiffReads) {
-                EXPECT_TRUE(errors.contains(c.libtiffWords)) << errors.toStdString();
-            }
-        }
+        const Reads r = expectReads(c.file, c.error);
+        expectLibtiff(c.file, dir, c.libtiffReads, c.libtiffWords);
         if (r.plane && c.file.size() < 1000) {
             const std::vector<uint8_t> got = planeSamples(r.read);
             ASSERT_EQ(got.size(), size_t(2 * samples.size()));
@@ -346,8 +345,7 @@ TEST(TiffYCbCr, PagesConvertByTheirCoefficientsAndReferenceAsLibtiffDoes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.file.isEmpty());
-        const Reads r = readEveryWay(c.file);
-        EXPECT_EQ((r.plane ? QString() : r.error).toStdString(), c.error.toStdString());
+        const Reads r = expectReads(c.file, c.error);
         if (!withLibtiff)
             continue;
         const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("ycbcr.tif"), c.file), dir);
