@@ -34,6 +34,14 @@ void CodecInput::Drop()
     m_block = kFirstBlock;
 }
 
+void CodecInput::Prime(const uint8_t* bytes, size_t count)
+{
+    m_buffer.assign(bytes, bytes + count);
+    m_next = m_buffer.data();
+    m_end = m_next + count;
+    m_block = kFirstBlock;
+}
+
 void CodecInput::GiveBack()
 {
     const size_t left = Left();

@@ -45,6 +45,9 @@ public:
     // Forgets the buffered input (the next read starts at the device's
     // position) and starts again with small blocks.
     void Drop();
+    // Makes the bytes the next input, before what the device holds (bytes
+    // that are not the device's: no GiveBack may follow).
+    void Prime(const uint8_t* bytes, size_t count);
     // Moves the device back over the unused input, then drops it.
     void GiveBack();
 
@@ -82,6 +85,7 @@ protected:
     const uint8_t* InputNext() const { return m_input.Next(); }
     void TakeInput(size_t n) { m_input.Take(n); }
     void DropInput() { m_input.Drop(); }
+    void PrimeInput(const uint8_t* bytes, size_t count) { m_input.Prime(bytes, count); }
     void GiveBackInput() { m_input.GiveBack(); }
     [[noreturn]] static void ThrowReadError() { CodecInput::ThrowReadError(); }
 

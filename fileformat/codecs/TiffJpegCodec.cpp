@@ -58,6 +58,49 @@ const char* unsupportedFrame(uint32_t marker)
     }
 }
 
+// Where a walk over header segments ended: after the segment it ended on
+// (`scan`: the scan header), or where the bytes stopped holding segments.
+struct SegmentWalk {
+    size_t end = 0;
+    bool scan = false;
+};
+
+// Walks the header segments of JPEG bytes in memory from `at`: fill bytes
+// and the markers without a segment (image start, restarts) are passed
+// over; the walk ends at the image end, at bytes that are no marker, at a
+// segment the bytes do not hold whole (a header that goes on elsewhere), or
+// after the segment for which take(marker, payload, size) is true. A
+// segment length below 2 is damage.
+template <class Take>
+SegmentWalk walkSegments(const uint8_t* data, size_t size, size_t at, Take take)
+{
+    while (at + 2 <= size && data[at] == 0xFF) {
+        const size_t markerAt = at;
+        uint32_t marker = 0xFF00u | data[at + 1];
+        at += 2;
+        while (marker == 0xFFFF && at < size)
+            marker = 0xFF00u | data[at++];
+        if (marker == kEOI)
+            return {at, false};
+        if (marker == kSOI || (marker >= 0xFFD0 && marker <= 0xFFD7) || marker == 0xFF01)
+            continue;
+        if (at + 2 > size)
+            return {markerAt, false};
+        const size_t length = size_t(data[at]) << 8 | data[at + 1];
+        if (length < 2)
+            damaged(formatText("the JPEG segment of marker %1 at byte %2 of its header has a length of %3")
+                        .arg(QString::number(marker, 16).toUpper())
+                        .arg(markerAt)
+                        .arg(length));
+        if (at + length > size)
+            return {markerAt, false};
+        if (take(marker, data + at + 2, length - 2))
+            return {at + length, true};
+        at += length;
+    }
+    return {at, false};
+}
+
 } // namespace
 
 TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file) : TiffCodec(file) { initialiseReading(); }
@@ -69,22 +112,14 @@ TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const QByteArray& tables) : T
     const size_t size = size_t(tables.size());
     if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
         return;
-    size_t at = 2;
-    while (at + 4 <= size) {
-        const uint32_t marker = uint32_t(data[at]) << 8 | data[at + 1];
-        if (marker < 0xFF00 || marker == kEOI)
-            break;
-        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
-        if (length < 2 || at + 2 + length > size)
-            break;
-        const uint8_t* payload = data + at + 4;
-        const size_t payloadSize = length - 2;
+    // A tables-only stream: its quantisation and Huffman tables.
+    walkSegments(data, size, 2, [this](uint32_t marker, const uint8_t* payload, size_t payloadSize) {
         if (marker == kDHT)
             ReadHuffmanTables(payload, payloadSize);
         else if (marker == kDQT)
             ReadQuantTables(payload, payloadSize);
-        at += 2 + length;
-    }
+        return false;
+    });
 }
 
 TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const QByteArray& interchange,
@@ -94,6 +129,8 @@ TiffJpegCodec::TiffJpegCodec(TiffFileStruct* file, const QByteArray& interchange
 {
     initialiseReading();
     m_oldStyle = true;
+    if (tiff->photometric == 6 && bitsPerSample == 8)
+        m_ycbcr = YCbCrToRgb(tiff->yCbCrCoefficients, tiff->referenceBlackWhite);
     readInterchangeHeader(interchange);
     // The frame in the data comes with its tables; only without one do the
     // tags give them.
@@ -106,7 +143,15 @@ void TiffJpegCodec::readOldStyleTables(const std::vector<uint32_t>& qTables, con
                                        const std::vector<uint32_t>& acTables)
 {
     if (qTables.size() > 4 || dcTables.size() > 4 || acTables.size() > 4)
-        damaged();
+        damaged(formatText("JPEGQTables, JPEGDCTables and JPEGACTables list %1, %2 and %3 tables: old-style JPEG has "
+                           "at most 4")
+                    .arg(qTables.size())
+                    .arg(dcTables.size())
+                    .arg(acTables.size()));
+    const auto cut = [this](const char* tag, uint32_t offset) {
+        damaged(formatText("the %1 table at byte %2 passes the file's %3 bytes")
+                    .arg(QLatin1String(tag), countText(offset), countText(tiff->Size())));
+    };
     // An offset of 0 points at no table: the first component has none, a
     // later one takes the table of the component before.
     const auto missing = [](const char* tag) {
@@ -122,18 +167,18 @@ void TiffJpegCodec::readOldStyleTables(const std::vector<uint32_t>& qTables, con
         uint8_t bytes[64];
         int64_t at = qTables[i];
         if (tiff->ReadBytesAt(bytes, 64, at) != 64)
-            damaged();
+            cut("JPEGQTables", qTables[i]);
         std::array<uint16_t, 64> table{};
         for (int k = 0; k < 64; ++k)
             table[size_t(k)] = bytes[k];
         quantTables[uint8_t(i)] = table;
         quantSelector[i] = uint8_t(i);
     }
-    const auto readCode = [this](uint32_t offset) {
+    const auto readCode = [this, &cut](const char* tag, uint32_t offset) {
         uint8_t counts[16];
         int64_t at = offset;
         if (tiff->ReadBytesAt(counts, 16, at) != 16)
-            damaged();
+            cut(tag, offset);
         int total = 0;
         for (uint8_t c : counts)
             total += c;
@@ -141,7 +186,7 @@ void TiffJpegCodec::readOldStyleTables(const std::vector<uint32_t>& qTables, con
             throw FileFormatError("Bad huff table");
         uint8_t values[256] = {};
         if (total > 0 && tiff->ReadBytesAt(values, total, at) != total)
-            damaged();
+            cut(tag, offset);
         return MakeHuffmanTable(counts, values);
     };
     const auto readCodes = [&](const std::vector<uint32_t>& offsets, const char* tag,
@@ -154,7 +199,7 @@ void TiffJpegCodec::readOldStyleTables(const std::vector<uint32_t>& qTables, con
                 selectors[i] = selectors[i - 1];
                 continue;
             }
-            tables[uint8_t(i)] = readCode(offsets[i]);
+            tables[uint8_t(i)] = readCode(tag, offsets[i]);
             selectors[i] = uint8_t(i);
         }
     };
@@ -166,30 +211,15 @@ void TiffJpegCodec::readInterchangeHeader(const QByteArray& bytes)
 {
     // Segments as far as the bytes hold them whole; a scan header, or
     // anything that is not a marker, ends the header (it may go on in the
-    // first strip).
+    // first strip). Bytes after the scan header are the stream's
+    // entropy-coded data, which the strips only follow.
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const size_t size = size_t(bytes.size());
-    size_t at = 0;
-    while (at + 2 <= size && data[at] == 0xFF) {
-        uint32_t marker = 0xFF00u | data[at + 1];
-        at += 2;
-        while (marker == 0xFFFF && at < size)
-            marker = 0xFF00u | data[at++];
-        if (marker == kEOI)
-            return;
-        if (marker == kSOI || (marker >= 0xFFD0 && marker <= 0xFFD7) || marker == 0xFF01)
-            continue;
-        if (at + 2 > size)
-            return;
-        const size_t length = size_t(data[at]) << 8 | data[at + 1];
-        if (length < 2)
-            damaged();
-        if (at + length > size)
-            return;
-        if (takeSegment(marker, data + at + 2, length - 2))
-            return;
-        at += length;
-    }
+    const SegmentWalk walk = walkSegments(data, size_t(bytes.size()), 0, [this](uint32_t marker, const uint8_t* payload,
+                                                                                 size_t size) {
+        return takeSegment(marker, payload, size);
+    });
+    if (walk.scan && walk.end < size_t(bytes.size()))
+        m_interchangeData = bytes.mid(int(walk.end));
 }
 
 void TiffJpegCodec::initialiseReading()
@@ -214,7 +244,7 @@ void TiffJpegCodec::ReadQuantTables(const uint8_t* data, size_t size)
         const bool wide = head & 0x10;
         const size_t need = wide ? 128 : 64;
         if (at + need > size)
-            damaged();
+            damaged(formatText("a JPEG quantisation table (DQT) holds %1 of its %2 bytes").arg(size - at).arg(need));
         std::array<uint16_t, 64> table{};
         for (int k = 0; k < 64; ++k)
             table[size_t(k)] = wide ? uint16_t(data[at + 2 * size_t(k)] << 8 | data[at + 2 * size_t(k) + 1])
@@ -249,18 +279,32 @@ void TiffJpegCodec::ReadHuffmanTables(const uint8_t* data, size_t size)
 void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
 {
     if (size < 6)
-        damaged();
+        damaged(formatText("a JPEG frame header (SOF) of %1 bytes: it has at least 6").arg(size));
     const uint32_t precision = data[0];
     const uint32_t height = uint32_t(data[1]) << 8 | data[2];
     const uint32_t width = uint32_t(data[3]) << 8 | data[4];
     const int n = data[5];
-    if ((precision != 8 && precision != 12) || (n != 1 && n != 3 && n != 4) || size < 6 + 3 * size_t(n))
-        damaged();
+    if ((precision != 8 && precision != 12) || (n != 1 && n != 3 && n != 4))
+        damaged(formatText("a JPEG frame at %2 bits with a component count of %1: 1, 3 or 4 components at 8 or 12 "
+                           "bits are decoded")
+                    .arg(n)
+                    .arg(precision));
+    if (size < 6 + 3 * size_t(n))
+        damaged(formatText("a JPEG frame header (SOF) of %1 bytes for a component count of %2").arg(size).arg(n));
     if (height == 0 || width != blockWidth || precision != bitsPerSample)
-        damaged();
+        damaged(formatText("a JPEG frame of %1 x %2 pixels at %3 bits on a page whose %4 are %5 pixels wide at %6 "
+                           "bits")
+                    .arg(width)
+                    .arg(height)
+                    .arg(precision)
+                    .arg(formatText(tiff->isTiled ? "tiles" : "strips"))
+                    .arg(blockWidth)
+                    .arg(bitsPerSample));
     // The rows the page expects: width x components x precision.
     if ((uint64_t(width) * uint64_t(n) * precision + 7) / 8 != rowBytes)
-        damaged();
+        damaged(formatText("a JPEG frame with a component count of %1 on a page whose rows hold %2 samples a pixel")
+                    .arg(n)
+                    .arg(tiff->planarConfiguration == 2 ? 1u : samplesPerPixel));
     components = n;
     uint8_t ids[4] = {};
     for (int c = 0; c < n; ++c) {
@@ -270,7 +314,10 @@ void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
         vFactors[size_t(c)] = factors & 0x0F;
         quantSelector[size_t(c)] = data[8 + 3 * c];
         if (hFactors[size_t(c)] < 1 || hFactors[size_t(c)] > 4 || vFactors[size_t(c)] < 1 || vFactors[size_t(c)] > 4)
-            damaged();
+            damaged(formatText("component %1 of the JPEG frame samples %2 x %3: factors are 1 to 4")
+                        .arg(c + 1)
+                        .arg(hFactors[size_t(c)])
+                        .arg(vFactors[size_t(c)]));
     }
     if (n == 1) {
         // One component: every MCU is one block, whatever the factors say.
@@ -281,9 +328,17 @@ void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
         maxV = vFactors[0];
         for (int c = 1; c < 3; ++c)
             if (hFactors[size_t(c)] != 1 || vFactors[size_t(c)] != 1)
-                damaged();
+                damaged(formatText("component %1 of the JPEG frame samples %2 x %3: the decoder takes chroma "
+                                   "sampled 1 x 1")
+                            .arg(c + 1)
+                            .arg(hFactors[size_t(c)])
+                            .arg(vFactors[size_t(c)]));
         if (n == 4 && (hFactors[3] != hFactors[0] || vFactors[3] != vFactors[0]))
-            damaged();
+            damaged(formatText("component 4 of the JPEG frame samples %1 x %2, not as the first (%3 x %4)")
+                        .arg(hFactors[3])
+                        .arg(vFactors[3])
+                        .arg(hFactors[0])
+                        .arg(vFactors[0]));
     }
     rgbIds = n >= 3 && ids[0] == 'R' && ids[1] == 'G' && ids[2] == 'B';
     cmyk = n == 4 && ids[0] == 'C' && ids[1] == 'M' && ids[2] == 'Y' && ids[3] == 'K';
@@ -291,13 +346,16 @@ void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
 
 void TiffJpegCodec::readScan(const uint8_t* data, size_t size)
 {
+    const auto cut = [size](int n) {
+        damaged(formatText("a JPEG scan header (SOS) of %1 bytes for a component count of %2").arg(size).arg(n));
+    };
     if (size < 1)
-        damaged();
+        cut(0);
     const int n = data[0];
     if (n != components)
         unsupported("JPEG with several scans");
     if (size < 1 + 2 * size_t(n))
-        damaged();
+        cut(n);
     for (int c = 0; c < n; ++c) {
         const uint8_t tables = data[2 + 2 * c];
         dcSelector[size_t(c)] = tables >> 4;
@@ -364,7 +422,9 @@ void TiffJpegCodec::readHeader()
             continue;
         const uint32_t length = u16();
         if (length < 2)
-            damaged();
+            damaged(formatText("the JPEG segment of marker %1 has a length of %2")
+                        .arg(QString::number(marker, 16).toUpper())
+                        .arg(length));
         payload.resize(length - 2);
         for (uint8_t& b : payload)
             b = NextByte();
@@ -375,11 +435,33 @@ void TiffJpegCodec::readHeader()
 
 void TiffJpegCodec::checkTables() const
 {
+    const auto missing = [](int c, const char* kind, int table) {
+        damaged(formatText("component %1 of the JPEG scan takes %2 table %3, which the stream never defines")
+                    .arg(c + 1)
+                    .arg(formatText(kind))
+                    .arg(table));
+    };
     for (int c = 0; c < components; ++c) {
-        if (!quantTables.count(quantSelector[size_t(c)]) || !dcTables.count(dcSelector[size_t(c)]) ||
-            !acTables.count(acSelector[size_t(c)]))
-            damaged();
+        if (!quantTables.count(quantSelector[size_t(c)]))
+            missing(c, "quantisation", quantSelector[size_t(c)]);
+        if (!dcTables.count(dcSelector[size_t(c)]))
+            missing(c, "DC Huffman", dcSelector[size_t(c)]);
+        if (!acTables.count(acSelector[size_t(c)]))
+            missing(c, "AC Huffman", acSelector[size_t(c)]);
     }
+}
+
+void TiffJpegCodec::checkRowsWithoutFrame() const
+{
+    const uint64_t bytes = (uint64_t(components) * bitsPerSample * blockWidth + 7) / 8;
+    if (bytes != rowBytes)
+        damaged(formatText("JPEG data without a frame: a component count of %1 at %2 bits over %3 pixels makes rows "
+                           "of %4 bytes, the page's have %5")
+                    .arg(components)
+                    .arg(bitsPerSample)
+                    .arg(blockWidth)
+                    .arg(bytes)
+                    .arg(rowBytes));
 }
 
 void TiffJpegCodec::prepareRows()
@@ -396,6 +478,30 @@ void TiffJpegCodec::Reset()
 {
     DropInput();
     m_dataEnded = false;
+    m_fromInterchange = false;
+    if (m_oldStyle && !m_interchangeData.isEmpty() && !m_interchangeStarted)
+        startInterchangeStream();
+    else
+        readUnitHeader();
+    startDecoding();
+}
+
+void TiffJpegCodec::startInterchangeStream()
+{
+    // The JPEGInterchangeFormat bytes hold the stream's entropy-coded data
+    // after its header: the first strip is decoded from there, the strip's
+    // own bytes following where they end, as libtiff reads it; the strips
+    // after it begin at their offsets.
+    m_interchangeStarted = true;
+    m_fromInterchange = true;
+    PrimeInput(reinterpret_cast<const uint8_t*>(m_interchangeData.constData()), size_t(m_interchangeData.size()));
+    streamState() = m_oldStyleState;
+    if (!m_frameSeen)
+        checkRowsWithoutFrame();
+}
+
+void TiffJpegCodec::readUnitHeader()
+{
     if (InputLeft() < 2)
         MoreInput();
     const uint8_t* head = InputLeft() >= 2 ? InputNext() : nullptr;
@@ -415,8 +521,7 @@ void TiffJpegCodec::Reset()
     } else if (m_oldStyle) {
         // Bare entropy-coded data of the old-style stream.
         streamState() = m_oldStyleState;
-        if ((uint64_t(components) * bitsPerSample * blockWidth + 7) / 8 != rowBytes)
-            damaged();
+        checkRowsWithoutFrame();
     } else {
         restartInterval = 0;
         adobeTransform = -1;
@@ -425,13 +530,16 @@ void TiffJpegCodec::Reset()
         initialiseReading();
         for (int c = 0; c < 4; ++c)
             quantSelector[size_t(c)] = dcSelector[size_t(c)] = acSelector[size_t(c)] = uint8_t(c);
-        if ((uint64_t(components) * bitsPerSample * blockWidth + 7) / 8 != rowBytes)
-            damaged();
+        checkRowsWithoutFrame();
     }
+}
+
+void TiffJpegCodec::startDecoding()
+{
     // Without a frame header the page's samples give the components: only
     // the frame's counts are decoded.
     if (components != 1 && components != 3 && components != 4)
-        damaged();
+        damaged(formatText("a JPEG stream with a component count of %1: 1, 3 or 4 components are decoded").arg(components));
     checkTables();
     maxSample = (1u << bitsPerSample) - 1;
     sampleOffset = float((1u << bitsPerSample) + 1) / 2.0f;
@@ -443,12 +551,58 @@ void TiffJpegCodec::Reset()
     restartCount = 0;
     m_rowIndex = 0;
     m_lastRow = -1;
+    m_faults = 0;
+}
+
+uint32_t TiffJpegCodec::unitRows() const
+{
+    if (tiff->isTiled || rowsPerBlock == 0)
+        return rowsPerBlock;
+    const uint64_t perPlane = (uint64_t(tiff->imageLength) + rowsPerBlock - 1) / rowsPerBlock;
+    const uint64_t index = (std::max<uint32_t>(tiff->chunkIndex, 1) - 1) % std::max<uint64_t>(perPlane, 1);
+    return uint32_t(std::min<uint64_t>(rowsPerBlock, uint64_t(tiff->imageLength) - std::min<uint64_t>(
+                                                                                       index * rowsPerBlock,
+                                                                                       tiff->imageLength)));
+}
+
+void TiffJpegCodec::checkDataUsedUp()
+{
+    // The unit's last rows are decoded: its entropy-coded data end here but
+    // for the last byte's padding and an image end. Data that go on were not
+    // decoded as they were coded (a damaged code read as another of a
+    // different length). Without a byte count the data's end is unknown.
+    if (m_dataEnded)
+        return;
+    uint64_t left = InputLeft();
+    if (!m_fromInterchange) {
+        if (file->ReadEnd() < 0)
+            return;
+        left += uint64_t(std::max<int64_t>(std::min(file->ReadEnd(), file->Size()) - file->Pos(), 0));
+    }
+    constexpr uint64_t kSlack = 8;
+    if (left > kSlack)
+        noteDamagedData(formatText("go on %1 bytes past its last row: they do not decode as they were coded")
+                            .arg(countText(int64_t(left))));
+}
+
+void TiffJpegCodec::noteDamagedData(const QString& what)
+{
+    if (m_damageNoted)
+        return;
+    m_damageNoted = true;
+    file->NoteDamage(formatText("JPEG data: the entropy-coded data of %1 %2 %3; its rows may show wrong pixels")
+                         .arg(formatText(tiff->isTiled ? "tile" : "strip"))
+                         .arg(std::max<uint32_t>(tiff->chunkIndex, 1))
+                         .arg(what));
 }
 
 uint32_t TiffJpegCodec::readEntropyByte()
 {
-    if (m_dataEnded)
+    // Past the image end the bits are zeros that no code may take.
+    if (m_dataEnded) {
+        m_padBits += 8;
         return 0;
+    }
     // Past the end of the strip (its byte count, or the file's end) the
     // bits are zeros that no code may take.
     const auto more = [this] { return InputLeft() > 0 || MoreInput(); };
@@ -469,8 +623,13 @@ uint32_t TiffJpegCodec::readEntropyByte()
             continue;
         if (next == 0xD9) {
             m_dataEnded = true;
+            m_padBits += 8;
             return 0;
         }
+        // A marker inside the entropy-coded data (fill bytes aside): the
+        // data are damaged there.
+        if (next != 0xFF)
+            ++m_faults;
         return 0xFF;
     }
 }
@@ -502,17 +661,22 @@ int TiffJpegCodec::decodeSymbol(const HuffmanTreeData& table)
         return entry.value;
     }
     takeBits(8);
+    // A code that the table does not hold is damage; it decodes as 0.
     const HuffmanNode* node = entry.node;
-    if (!node)
+    if (!node) {
+        ++m_faults;
         return 0;
+    }
     while (!node->IsLeaf()) {
         if (m_bitCount < 1)
             fillBits();
         const int bit = int(m_bitBuffer >> (m_bitCount - 1)) & 1;
         takeBits(1);
         node = node->child[bit].get();
-        if (!node)
+        if (!node) {
+            ++m_faults;
             return 0;
+        }
     }
     return node->value & 0xFF;
 }
@@ -534,6 +698,9 @@ void TiffJpegCodec::decodeBlock(int c, int16_t* zigzag)
     const HuffmanTreeData& ac = *acTables.find(acSelector[size_t(c)])->second;
     std::memset(zigzag, 0, 64 * sizeof(int16_t));
     int s = decodeSymbol(dc);
+    // A DC difference wider than the precision allows is damage.
+    if (s > int(bitsPerSample) + 3)
+        ++m_faults;
     if (s > 16)
         s = 0;
     const int diff = receive(s);
@@ -544,8 +711,11 @@ void TiffJpegCodec::decodeBlock(int c, int16_t* zigzag)
         if (rs == 0)
             break;
         k += rs >> 4;
-        if (k > 63)
+        if (k > 63) {
+            // A run past the block's last coefficient is damage.
+            ++m_faults;
             break;
+        }
         zigzag[k] = int16_t(receive(rs & 0x0F));
         ++k;
     }
@@ -648,7 +818,12 @@ void TiffJpegCodec::writeMcu(uint8_t* const*, size_t column)
             const float cb = cbBlock[chromaAt];
             const float cr = crBlock[chromaAt];
             uint16_t* px = samples + y * stride + (column + x) * n;
-            if (n == 3 ? convert : ycck) {
+            if (n == 3 && convert && !m_ycbcr.standard()) {
+                float rgb[3];
+                m_ycbcr.convert(Y + 128.0f, cb + 128.0f, cr + 128.0f, rgb);
+                for (size_t c = 0; c < 3; ++c)
+                    px[c] = out(rgb[c] - 128.0f);
+            } else if (n == 3 ? convert : ycck) {
                 const uint16_t r = out(Y + 1.402f * cr);
                 const uint16_t g = out((Y - 0.34414f * cb) - 0.71414f * cr);
                 const uint16_t b = out(Y + 1.772f * cb);
@@ -686,7 +861,13 @@ int64_t TiffJpegCodec::DecodeBytes(void* buffer, int32_t count)
         while (copied < count) {
             if (m_lastRow < int64_t(m_rowIndex)) {
                 decodeMcuRow();
+                if (m_faults > 0)
+                    noteDamagedData(formatText("hold damaged codes from its row %1 (a code its tables do not give, "
+                                               "a run past a block's end or a marker inside the data)")
+                                        .arg(m_rowIndex + 1));
                 m_lastRow += mcuHeight;
+                if (m_lastRow + 1 >= int64_t(unitRows()))
+                    checkDataUsedUp();
             }
             const size_t row = size_t(int64_t(m_rowIndex) - (m_lastRow - mcuHeight + 1));
             const uint16_t* samples = m_mcuRows.data() + row * m_mcuStride;

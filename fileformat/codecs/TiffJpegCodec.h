@@ -15,10 +15,13 @@
 // before, a first offset of 0 is "Missing JPEG tables: ..." naming the tag)
 // and the sampling factors from YCbCrSubSampling. The frame in the data
 // wins over the tag: its sampling factors are those the data were coded
-// with. A strip that begins with its own image start is a complete stream;
-// one that begins with another marker (a scan header) goes on with the
-// stream's header; any other is bare entropy-coded data, decoded with the
-// stream's frame, tables and scan, its DC predictors starting at 0.
+// with. When the JPEGInterchangeFormat bytes go on past their scan header,
+// they hold the stream's entropy-coded data: the first strip is decoded
+// from there, its own bytes following where they end, as libtiff reads it.
+// Any other strip that begins with its own image start is a complete
+// stream; one that begins with another marker (a scan header) goes on with
+// the stream's header; any other is bare entropy-coded data, decoded with
+// the stream's frame, tables and scan, its DC predictors starting at 0.
 //
 // Reading (Reset reads the strip's header; DecodeBytes hands out rows):
 //  - Frames SOF0 and SOF1 of 8 or 12 bits with 1, 3 or 4 components are
@@ -36,13 +39,21 @@
 //  - Output rows: 1, 3 or 4 interleaved samples per pixel (12-bit samples
 //    packed two in three bytes); three components come out as RGB
 //    (converted from YCbCr or copied by the JFIF, Adobe and identifier
-//    rules), four as CMYK (YCCK converted when an Adobe segment says so).
+//    rules; an old-style 8-bit YCbCr page converts by its YCbCrCoefficients
+//    and ReferenceBlackWhite, YCbCrToRgb), four as CMYK (YCCK converted
+//    when an Adobe segment says so).
 //    Values are min(max, trunc(max(0, v + offset))) with offset 128.5 (8
 //    bits) or 2048.5 (12 bits). Bad codes decode as symbol 0. The bit
 //    reader reads ahead and pads past the end of the strip's data (its byte
-//    count: old-style strips often end without EOI) with zero bits, as JPEG
-//    decoders do; a code that needs those bits is missing, so data that end
-//    early give the rows completed before (a short count).
+//    count: old-style strips often end without EOI) or past an image end
+//    with zero bits, as JPEG decoders do; a code that needs those bits is
+//    missing, so data that end early give the rows completed before (a
+//    short count). Data that decode with damage (a code that no table
+//    holds, a run past a block's last coefficient, a DC difference wider
+//    than the precision allows, a marker inside the data, or more than 8
+//    bytes left over after the unit's last row, as a damaged code read as
+//    another leaves them) tell the load it was read with damage, once,
+//    naming the unit.
 // Writing (BeginStrip or BeginTile writes the header of an abbreviated
 // stream; EncodeBytes takes rows; Finish ends the entropy-coded data):
 //  - 8-bit gray (one component), RGB (YCbCr with the structure's
@@ -55,6 +66,7 @@
 
 #include "fileformat/codecs/HuffmanTree.h"
 #include "fileformat/codecs/TiffCodec.h"
+#include "fileformat/codecs/TiffYCbCrCodec.h"
 
 #include <QByteArray>
 
@@ -142,7 +154,16 @@ private:
     void readFrame(const uint8_t* data, size_t size);
     void readScan(const uint8_t* data, size_t size);
     void checkTables() const;
+    // Data without a frame header decode by the page's geometry: its rows
+    // must be the rows the components make.
+    void checkRowsWithoutFrame() const;
     void prepareRows();
+    // Reset's steps: the header a unit begins with (or the stream's it
+    // goes on from), or for the first strip of old style the entropy-coded
+    // data in the JPEGInterchangeFormat bytes; then the decoding state.
+    void readUnitHeader();
+    void startInterchangeStream();
+    void startDecoding();
 
     // Decoding.
     uint32_t readEntropyByte();
@@ -155,6 +176,12 @@ private:
     void decodeMcuRow();
     void writeMcu(uint8_t* const* rows, size_t column);
     bool convertColour() const;
+    // The rows of the current unit (a strip's last may hold fewer).
+    uint32_t unitRows() const;
+    // After the unit's last rows: data left over were not decoded as coded.
+    void checkDataUsedUp();
+    // Tells the load, once, what was damaged in the unit's data.
+    void noteDamagedData(const QString& what);
     bool convertYcck() const;
 
     // Encoding.
@@ -181,11 +208,26 @@ private:
     int m_padBits = 0;
     bool m_rowsPending = false;
     bool m_dataEnded = false;
+    // Damage met in the unit's entropy-coded data (codes no table holds,
+    // runs past a block, markers inside the data), and whether the load was
+    // told (once).
+    int m_faults = 0;
+    bool m_damageNoted = false;
+    // Whether the unit's data come from the JPEGInterchangeFormat bytes.
+    bool m_fromInterchange = false;
     // Old style: the frame, tables and scan of the stream's header (or of
     // the tags), which the strips that do not begin a stream decode with.
     bool m_oldStyle = false;
     bool m_frameSeen = false;
+    // YCbCr to RGB: JPEG's conversion, or for old-style 8-bit YCbCr pages
+    // the one of their YCbCrCoefficients and ReferenceBlackWhite, as libtiff
+    // converts the YCbCr it decodes from such pages.
+    YCbCrToRgb m_ycbcr;
     TiffJpegStreamState m_oldStyleState;
+    // The JPEGInterchangeFormat bytes after their scan header (the stream's
+    // entropy-coded data begin there), and whether the first strip took them.
+    QByteArray m_interchangeData;
+    bool m_interchangeStarted = false;
     int m_quality = 100;
     std::array<HuffmanCodeTable, 2> m_dcCodes{};
     std::array<HuffmanCodeTable, 2> m_acCodes{};

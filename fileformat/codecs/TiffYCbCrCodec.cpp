@@ -6,7 +6,10 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/tiff/TiffFileStruct.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Pelor::Document::FileFormat::Codecs {
@@ -23,19 +26,76 @@ uint8_t ycbcrSample(float v)
 
 } // namespace
 
-void ycbcrToRgb(float y, float cb, float cr, uint8_t* rgb)
+YCbCrToRgb::YCbCrToRgb(const std::array<double, 3>& coefficients, const std::array<double, 6>& reference)
 {
-    const float c = cr - 128.0f;
-    const float b = cb - 128.0f;
-    rgb[0] = ycbcrSample(y + 1.402f * c);
-    rgb[1] = ycbcrSample((y + -0.34414f * b) + -0.71414f * c);
-    rgb[2] = ycbcrSample(y + 1.772f * b);
+    m_standard = coefficients == kDefaultCoefficients && reference == kDefaultReference;
+    const auto finite = [](double v) { return std::isfinite(v); };
+    const auto listed = [](const auto& values) {
+        QStringList parts;
+        for (double v : values)
+            parts.append(QString::number(v));
+        return parts.join(QStringLiteral(", "));
+    };
+    if (!std::all_of(coefficients.begin(), coefficients.end(), finite))
+        damaged(formatText("YCbCrCoefficients %1: a value is not a finite number (a ratio over 0)")
+                    .arg(listed(coefficients)));
+    if (coefficients[1] == 0.0)
+        damaged(formatText("YCbCrCoefficients %1: no RGB comes from a green coefficient of 0").arg(listed(coefficients)));
+    if (!std::all_of(reference.begin(), reference.end(), finite))
+        damaged(formatText("ReferenceBlackWhite %1: a value is not a finite number (a ratio over 0)")
+                    .arg(listed(reference)));
+    if (m_standard)
+        return;
+    const auto scale = [](double black, double white, double range) {
+        return range / (white != black ? white - black : 1.0);
+    };
+    m_yBlack = reference[0];
+    m_yScale = scale(reference[0], reference[1], 255);
+    m_cbBlack = reference[2];
+    m_cbScale = scale(reference[2], reference[3], 127);
+    m_crBlack = reference[4];
+    m_crScale = scale(reference[4], reference[5], 127);
+    const double red = coefficients[0], green = coefficients[1], blue = coefficients[2];
+    m_crToR = 2 - 2 * red;
+    m_cbToB = 2 - 2 * blue;
+    m_crToG = red * m_crToR / green;
+    m_cbToG = blue * m_cbToB / green;
+}
+
+void YCbCrToRgb::convert(float y, float cb, float cr, float* rgb) const
+{
+    if (m_standard) {
+        const float c = cr - 128.0f;
+        const float b = cb - 128.0f;
+        rgb[0] = y + 1.402f * c;
+        rgb[1] = (y + -0.34414f * b) + -0.71414f * c;
+        rgb[2] = y + 1.772f * b;
+        return;
+    }
+    // A narrow reference range scales the codes far out; libtiff holds the
+    // scaled values within 32 times the code range, and so do we.
+    const auto held = [](double v) { return std::clamp(v, -4096.0, 4096.0); };
+    const double luma = held((double(y) - m_yBlack) * m_yScale);
+    const double blue = held((double(cb) - m_cbBlack) * m_cbScale);
+    const double red = held((double(cr) - m_crBlack) * m_crScale);
+    rgb[0] = float(luma + m_crToR * red);
+    rgb[1] = float(luma - m_cbToG * blue - m_crToG * red);
+    rgb[2] = float(luma + m_cbToB * blue);
+}
+
+void YCbCrToRgb::convert(float y, float cb, float cr, uint8_t* rgb) const
+{
+    float v[3];
+    convert(y, cb, cr, v);
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = ycbcrSample(v[c]);
 }
 
 template <class Base>
 TiffYCbCrUnits<Base>::TiffYCbCrUnits(TiffFileStruct* file)
     : Base(file), unitRows(std::max<uint32_t>(file->yCbCrSubsampling[1], 1)),
-      unitColumns(std::max<uint32_t>(file->yCbCrSubsampling[0], 1))
+      unitColumns(std::max<uint32_t>(file->yCbCrSubsampling[0], 1)),
+      m_conversion(file->yCbCrCoefficients, file->referenceBlackWhite)
 {
 }
 
@@ -64,8 +124,8 @@ void TiffYCbCrUnits<Base>::convertUnitRow()
         const float cr = unit[lumas + 1];
         for (uint32_t i = 0; i < unitRows; ++i)
             for (uint32_t j = 0; j < unitColumns; ++j)
-                ycbcrToRgb(unit[size_t(i) * unitColumns + j], cb, cr,
-                           m_rowData.data() + size_t(i) * m_rowStride + (u * unitColumns + j) * 3);
+                m_conversion.convert(float(unit[size_t(i) * unitColumns + j]), cb, cr,
+                                     m_rowData.data() + size_t(i) * m_rowStride + (u * unitColumns + j) * 3);
     }
 }
 

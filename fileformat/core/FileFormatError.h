@@ -58,6 +58,17 @@ inline QString textWithCause(const char* text, const QString& cause)
     throw FileFormatError(textWithCause(text, cause));
 }
 
+// A refusal's text with the place it concerns before its cause: "Damaged
+// file! (strip 2 of 24: the JPEG frame ...)"; a text without a cause gets
+// the place as its cause.
+inline QString atPlace(const QString& message, const QString& place)
+{
+    const int open = message.indexOf(QStringLiteral(" ("));
+    if (open < 0 || !message.endsWith(QLatin1Char(')')))
+        return message + QStringLiteral(" (") + place + QLatin1Char(')');
+    return message.left(open + 2) + place + QStringLiteral(": ") + message.mid(open + 2);
+}
+
 // A count, size or offset in such a cause: English thousands separators
 // ("91,234"), as the limit sentence writes its numbers.
 inline QString countText(int64_t value)

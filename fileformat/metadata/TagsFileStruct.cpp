@@ -7,8 +7,10 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -67,8 +69,17 @@ ContainerNode::ptr TagsFileStruct::childContainer(const ContainerNode::ptr& pare
 void TagsFileStruct::spendBudget(uint64_t bytes)
 {
     if (bytes > m_valueBudget)
-        throwFormatError("Bad TIFF tag!");
+        throwFormatError("Bad TIFF tag!", formatText("its %1 bytes of values pass what is left of the values one file "
+                                                     "may give, 16 times its size and 1 MiB")
+                                              .arg(countText(int64_t(std::min<uint64_t>(bytes, INT64_MAX)))));
     m_valueBudget -= bytes;
+}
+
+QString TagsFileStruct::TypeName(int type)
+{
+    static const char* const kNames[] = {"",          "BYTE",   "ASCII", "SHORT",     "LONG",  "RATIONAL", "SBYTE",
+                                         "UNDEFINED", "SSHORT", "SLONG", "SRATIONAL", "FLOAT", "DOUBLE",   "IFD"};
+    return type >= 1 && type <= 13 ? QString::fromLatin1(kNames[type]) : QString::number(type);
 }
 
 bool TagsFileStruct::ReadTags(const ContainerNode::ptr& root)
@@ -130,7 +141,12 @@ bool TagsFileStruct::ReadDirectory(const ContainerNode::ptr& root, const Contain
                 uint32_t thumbLength = 0;
                 for (uint32_t i = 0; i < count; ++i) {
                     auto node = std::make_shared<DataNode>();
-                    ReadTag(*node);
+                    try {
+                        ReadTag(*node);
+                    } catch (const FileFormatError& e) {
+                        noteBrokenEntry(*directory, node, e.m_message);
+                        throw;
+                    }
                     NameTags(node);
                     const int id = node->Attribute("Id").toInt();
                     const uint32_t first = firstUInt(*node);
@@ -210,16 +226,33 @@ bool TagsFileStruct::ReadDirectory(const ContainerNode::ptr& root, const Contain
     return true;
 }
 
+void TagsFileStruct::noteBrokenEntry(ContainerNode& directory, const DataNode::ptr& entry, const QString& error)
+{
+    if (!entry->Attribute("Id").isValid())
+        return;
+    const uint32_t tag = entry->Attribute("Id").toUInt();
+    NameTags(entry);
+    directory.SetAttribute("BrokenEntry", tag);
+    directory.SetAttribute("BrokenEntryError",
+                           atPlace(error, formatText("%1 ends at its entry of %2 (tag %3)")
+                                              .arg(QString::fromLatin1(directory.m_name),
+                                                   QString::fromLatin1(entry->m_name))
+                                              .arg(tag)));
+}
+
 void TagsFileStruct::ReadTag(DataNode& node)
 {
     const uint32_t tag = ReadU16();
     const uint32_t storedType = ReadU16();
-    if (storedType > 13)
-        throwFormatError("Bad TIFF tag!");
-    uint64_t count = ReadU32();
-    if (count == 0)
-        count = 1;
     node.SetAttribute("Id", int(tag));
+    if (storedType > 13)
+        throwFormatError("Bad TIFF tag!", formatText("field type %1 is none of TIFF's").arg(storedType));
+    uint64_t count = ReadU32();
+    const uint64_t storedCount = count;
+    if (count == 0) {
+        count = 1;
+        node.SetAttribute("NoValues", true);
+    }
     node.SetAttribute("Type", int(storedType));
     node.SetAttribute("Length", uint32_t(count));
 
@@ -236,11 +269,19 @@ void TagsFileStruct::ReadTag(DataNode& node)
     }
 
     const int64_t size = Size();
+    // What the entry claims, for the refusals.
+    const auto claim = [&](uint64_t at) {
+        return formatText("%1 values of type %2 at byte %3")
+            .arg(countText(int64_t(storedCount)), TypeName(int(storedType)), countText(int64_t(at)));
+    };
+    const auto unreadable = [&](uint64_t at) {
+        throwFormatError("Bad TIFF tag!", formatText("%1 cannot be read").arg(claim(at)));
+    };
     // The offset of out-of-entry data, checked to hold `bytes`.
-    auto dataOffset = [this, size](uint64_t bytes) -> int64_t {
+    auto dataOffset = [&](uint64_t bytes) -> int64_t {
         const uint32_t offset = ReadU32();
         if (uint64_t(offset) > uint64_t(size) || bytes > uint64_t(size) - offset)
-            throwFormatError("Bad TIFF tag!");
+            throwFormatError("Bad TIFF tag!", formatText("%1 pass the file's %2 bytes").arg(claim(offset), countText(size)));
         spendBudget(bytes);
         return offset;
     };
@@ -253,18 +294,20 @@ void TagsFileStruct::ReadTag(DataNode& node)
         if (count <= 4) {
             char field[4];
             if (ReadBytes(field, 4) < 4)
-                throwFormatError("Bad TIFF tag!");
+                unreadable(uint64_t(Pos()));
             node.AddValue(QByteArray(field, int(count)));
         } else {
             // A byte string is held in one QByteArray.
-            if (count > uint64_t(std::numeric_limits<int>::max()))
-                throwFormatError("Bad TIFF tag!");
             int64_t offset = dataOffset(count);
+            if (count > uint64_t(std::numeric_limits<int>::max()))
+                throwFormatError("Bad TIFF tag!", formatText("%1 values of type %2: more than one value of bytes holds")
+                                                      .arg(countText(int64_t(count)), TypeName(int(storedType))));
             if (type != 6)
                 node.SetAttribute("Offset", qulonglong(offset));
             QByteArray bytes(int(count), Qt::Uninitialized);
+            const int64_t start = offset;
             if (ReadBytesAt(bytes.data(), int64_t(count), offset) < int64_t(count))
-                throwFormatError("Bad TIFF tag!");
+                unreadable(uint64_t(start));
             node.AddValue(bytes);
         }
         break;
@@ -278,9 +321,10 @@ void TagsFileStruct::ReadTag(DataNode& node)
             values.resize(count);
         } else {
             int64_t offset = dataOffset(2 * count);
+            const int64_t start = offset;
             values.resize(count);
             if (ReadU16ArrayAt(values.data(), int64_t(count), offset) < int64_t(count))
-                throwFormatError("Bad TIFF tag!");
+                unreadable(uint64_t(start));
         }
         for (uint16_t v : values)
             node.AddValue(type == 3 ? int(v) : int(int16_t(v)));
@@ -297,9 +341,10 @@ void TagsFileStruct::ReadTag(DataNode& node)
                 node.SetAttribute("Offset", values.front());
         } else {
             int64_t offset = dataOffset(4 * count);
+            const int64_t start = offset;
             values.resize(count);
             if (ReadU32ArrayAt(values.data(), int64_t(count), offset) < int64_t(count))
-                throwFormatError("Bad TIFF tag!");
+                unreadable(uint64_t(start));
         }
         for (uint32_t v : values) {
             if (type == 9)
@@ -314,9 +359,10 @@ void TagsFileStruct::ReadTag(DataNode& node)
     case 5:
     case 10: {
         int64_t offset = dataOffset(8 * count);
+        const int64_t start = offset;
         std::vector<uint32_t> words(2 * count);
         if (ReadU32ArrayAt(words.data(), int64_t(2 * count), offset) < int64_t(2 * count))
-            throwFormatError("Bad TIFF tag!");
+            unreadable(uint64_t(start));
         for (uint64_t i = 0; i < count; ++i) {
             const double n = type == 5 ? double(words[2 * i]) : double(int32_t(words[2 * i]));
             const double d = type == 5 ? double(words[2 * i + 1]) : double(int32_t(words[2 * i + 1]));

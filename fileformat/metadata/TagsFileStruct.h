@@ -22,6 +22,10 @@
 //    "Bad TIFF tag!". The values read in one ReadTags call are limited to
 //    16 times the device size plus 1 MiB, so that many entries pointing at
 //    the same large array cannot demand unbounded work.
+//  - A directory of the image chain that ends at an entry it cannot read
+//    notes it: "BrokenEntry" holds the entry's tag and "BrokenEntryError" the
+//    refusal in words ("Bad TIFF tag! (IFD0 ends at its entry of
+//    RowsPerStrip (tag 278): ...)"), for the readers of its picture.
 //  - IPTC blocks are read big-endian; an extended dataset length (top bit of
 //    the length word) gives the size of the length field that follows.
 
@@ -29,6 +33,7 @@
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/metadata/TagDefinitions.h"
 
+#include <QString>
 #include <QVariant>
 
 #include <cstdint>
@@ -66,8 +71,12 @@ public:
 
     bool ReadDirectory(const ContainerNode::ptr& root, const ContainerNode::ptr& parent, uint32_t offset,
                        const QByteArray& name, VisitedOffsets& visited, int depth = 0);
-    // Reads one 12-byte entry at the current position; throws FileFormatError.
+    // Reads one 12-byte entry at the current position; throws FileFormatError
+    // ("Bad TIFF tag!" with what the entry claims and where). An entry of
+    // count 0 is read as one value and noted "NoValues".
     void ReadTag(DataNode& node);
+    // The name of a field type ("SHORT"), or its number when it is none.
+    static QString TypeName(int type);
     bool ReadExifDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited, int depth = 0);
     bool ReadGpsDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited, int depth = 0);
     bool ReadPrivateDirectory(const ContainerNode::ptr& directory, uint32_t offset, VisitedOffsets& visited,
@@ -108,6 +117,8 @@ public:
 private:
     // Reserves `bytes` of the value budget; "Bad TIFF tag!" when spent.
     void spendBudget(uint64_t bytes);
+    // Notes on the directory the entry it ends at and why.
+    void noteBrokenEntry(ContainerNode& directory, const DataNode::ptr& entry, const QString& error);
 
     uint64_t m_valueBudget = UINT64_MAX;
 };

@@ -175,7 +175,11 @@ bool FileFormatTiff::LoadChannel(QIODevice* device, DataStorage::DataChannel::sh
     return runQuietly(m_error, false, [&] {
         TiffFileStruct tiff(device);
         ContainerNode::ptr root = ContainerNode::Create();
-        tiff.ReadTags(root);
+        try {
+            tiff.ReadTags(root);
+        } catch (const FileFormatError&) {
+            // A page the description refuses leaves the masks of the tree.
+        }
         for (const QByteArray& path : TiffImagePaths(tiff, root, 4)) {
             const ContainerNode::ptr directory = root->ContainerByPath(path);
             const DataNode::ptr photometric = directory->Data("PhotometricInterpretation");
@@ -184,8 +188,12 @@ bool FileFormatTiff::LoadChannel(QIODevice* device, DataStorage::DataChannel::sh
             if (directory->Data("ImageWidth")->Value(0).toUInt() != uint32_t(channel->width()) ||
                 directory->Data("ImageLength")->Value(0).toUInt() != uint32_t(channel->height()))
                 continue;
-            if (!tiff.ParseImageIFD(directory, 1))
+            try {
+                if (!tiff.ParseImageIFD(directory, 1))
+                    continue;
+            } catch (const FileFormatError&) {
                 continue;
+            }
             DataStorage::PixelPlane mask;
             tiff.ReadImageScaled(mask, 1, nullptr);
             channel.Detach();

@@ -19,8 +19,11 @@
 #include "fileformat/metadata/TiffImageList.h"
 
 #include <QBuffer>
+#include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace Pelor::Document::FileFormat {
@@ -83,14 +86,10 @@ QString refusedCompression(uint32_t code)
 // 65536 there). Any other map is refused with what it holds.
 void checkColorMap(const DataNode& node, uint32_t bitsPerSample)
 {
-    static const char* const kTypeNames[] = {"",      "BYTE",   "ASCII",     "SHORT", "LONG",   "RATIONAL", "SBYTE",
-                                             "UNDEFINED", "SSHORT", "SLONG", "SRATIONAL", "FLOAT", "DOUBLE", "IFD"};
     const int type = node.Attribute("Type").toInt();
-    if (type != 3) {
-        const QString name = type >= 1 && type <= 13 ? QString::fromLatin1(kTypeNames[type]) : QString::number(type);
+    if (type != 3)
         throw FileFormatError(formatText("Invalid color map: its values are of type %1, a ColorMap holds SHORT values")
-                                  .arg(name));
-    }
+                                  .arg(TagsFileStruct::TypeName(type)));
     const uint32_t indexBits = std::min<uint32_t>(bitsPerSample, 16);
     const uint64_t needed = uint64_t(3) << indexBits;
     const uint64_t count = node.m_values.size();
@@ -100,6 +99,51 @@ void checkColorMap(const DataNode& node, uint32_t bitsPerSample)
                                   .arg(bitsPerSample)
                                   .arg(needed)
                                   .arg(uint64_t(1) << indexBits));
+}
+
+// The tags whose values describe the picture's data (the readers take
+// them), in ascending order.
+constexpr uint32_t kPictureTags[] = {254, 256, 257, 258, 259, 262, 266, 273, 274, 277, 278, 279, 284, 292, 317,
+                                     320, 322, 323, 324, 325, 332, 338, 339, 347, 513, 514, 519, 520, 521, 529,
+                                     530, 532, 32998};
+// The last of them that directories list among the picture's entries
+// (TileDepth comes long after: without it a tile is one slice deep).
+constexpr uint32_t kLastPictureTag = 532;
+
+bool describesPicture(uint32_t tag)
+{
+    return std::binary_search(std::begin(kPictureTags), std::end(kPictureTags), tag);
+}
+
+// Values as the causes list them: "3, 1".
+QString valuesText(const std::vector<uint32_t>& values)
+{
+    QStringList parts;
+    for (uint32_t v : values)
+        parts.append(QString::number(v));
+    return parts.isEmpty() ? formatText("no value") : parts.join(QStringLiteral(", "));
+}
+
+// Whether the data of a compression carry the predictor, as libtiff runs
+// it: LZW and deflate.
+bool compressionTakesPredictor(uint32_t compression)
+{
+    return compression == 5 || compression == 8 || compression == 32946;
+}
+
+// The floating-point predictor works on the bytes of 16, 24, 32 or 64-bit
+// floating-point samples; on any other samples it cannot be undone (libtiff:
+// "Floating point Predictor not supported with 1-bit samples").
+void checkFloatPredictor(uint32_t sampleFormat, uint32_t bitsPerSample)
+{
+    if (sampleFormat != 3)
+        damaged(formatText("the floating-point predictor (Predictor 3) is not defined for SampleFormat %1: it "
+                           "takes floating-point samples (SampleFormat 3)")
+                    .arg(sampleFormat));
+    if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32 && bitsPerSample != 64)
+        damaged(formatText("the floating-point predictor (Predictor 3) is not defined for %1-bit samples: it takes "
+                           "16, 24, 32 or 64-bit samples")
+                    .arg(bitsPerSample));
 }
 
 // The largest strip row or tile the readers decode: never more than 1 GiB,
@@ -162,7 +206,8 @@ uint64_t TiffFileStruct::RowBytes(uint32_t width) const
 bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
 {
     if (!TagsFileStruct::ReadTags(root))
-        return false;
+        damaged(formatText("the file's %1 bytes do not hold a TIFF header with the offset of its first directory")
+                    .arg(countText(Size())));
     const ContainerNode::ptr tmp = root->ContainerByPath("TMP");
     ContainerNode::ptr page;
     for (const ContainerNode::ptr& directory : tmp->m_containers) {
@@ -187,8 +232,11 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
     }
     if (!page)
         page = root->ContainerByPath("TMP/IFD0");
-    if (!ParseImageIFD(page, 1))
-        return false;
+    if (!ParseImageIFD(page, 1)) {
+        int64_t at = 4;
+        damaged(formatText("the first directory, at byte %1, cannot be read: the file has %2 bytes")
+                    .arg(countText(ReadU32At(at)), countText(Size())));
+    }
     chunkIndex = 0;
     return true;
 }
@@ -207,6 +255,55 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     if (!directory || directory->IsEmpty())
         return false;
     const ContainerNode& d = *directory;
+    checkEntriesReadable(d);
+    resetDescription(defaultOrientation);
+    readGeometry(d);
+    readSampleLayout(d);
+    readUnits(d);
+    readCodingTables(d);
+    readPhotometric(d);
+    // RGB in four samples without ExtraSamples: the fourth is alpha, as the
+    // writers of such files mean it (it holds no colour), and associated
+    // alpha, as libtiff takes it.
+    if (photometric == 2 && samplesPerPixel == 4 && extraSamples.empty()) {
+        extraSamples.push_back(1);
+        alphaPremultiplied = true;
+    }
+    if (photometric == 3 && present(d, "ColorMap"))
+        checkColorMap(*d.Data("ColorMap"), bitsPerSample);
+    if (predictor == 3 && compressionTakesPredictor(compression))
+        checkFloatPredictor(sampleFormat, bitsPerSample);
+    // The conversion that reads the tags refuses what gives no RGB.
+    if (photometric == 6 && (compression == 1 || compression == 5 || compression == 6))
+        (void)Codecs::YCbCrToRgb(yCbCrCoefficients, referenceBlackWhite);
+    readDisplay(d);
+    checkLayout();
+    return true;
+}
+
+void TiffFileStruct::checkEntriesReadable(const ContainerNode& d) const
+{
+    // A directory that ends at an entry it cannot read has lost that entry
+    // and the ones after it (directories list them in ascending order): where
+    // that happens before the last entry that describes the picture, what is
+    // left does not describe it (libtiff: "Incorrect count for
+    // RowsPerStrip").
+    const QVariant broken = d.Attribute("BrokenEntry");
+    if (broken.isValid() && broken.toUInt() <= kLastPictureTag)
+        throw FileFormatError(d.Attribute("BrokenEntryError").toString());
+    // An entry of a count of 0 is read as one value, which the file never
+    // gave (libtiff: "Incorrect count").
+    for (const DataNode::ptr& node : d.m_data) {
+        if (!node || !node->Attribute("NoValues").toBool())
+            continue;
+        const uint32_t tag = node->Attribute("Id").toUInt();
+        if (describesPicture(tag))
+            damaged(formatText("%1 (tag %2) holds no value: its count is 0").arg(QString::fromLatin1(node->m_name)).arg(tag));
+    }
+}
+
+void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
+{
     isTiled = false;
     orientation = defaultOrientation;
     planarConfiguration = 1;
@@ -218,6 +315,8 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     resolutionUnit = 2;
     inkSet = 1;
     yCbCrSubsampling = {1, 1};
+    yCbCrCoefficients = Codecs::YCbCrToRgb::kDefaultCoefficients;
+    referenceBlackWhite = Codecs::YCbCrToRgb::kDefaultReference;
     sampleFormat = 1;
     predictor = 1;
     tileWidth = tileLength = 0;
@@ -229,7 +328,11 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     jpegACTables.clear();
     jpegInterchange.clear();
     extraSamples.clear();
+    alphaPremultiplied = false;
+}
 
+void TiffFileStruct::readGeometry(const ContainerNode& d)
+{
     if (present(d, "Orientation")) {
         const uint32_t v = firstValue(d, "Orientation");
         if (v >= 1 && v <= 8)
@@ -256,14 +359,30 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         const uint32_t v = firstValue(d, "Predictor");
         if (v >= 1 && v <= 3)
             predictor = v;
+        else if (compressionTakesPredictor(compression))
+            damaged(formatText("Predictor %1 is none of TIFF's predictors: 1 none, 2 horizontal differencing, 3 "
+                               "floating point")
+                        .arg(v));
     }
+}
+
+void TiffFileStruct::readSampleLayout(const ContainerNode& d)
+{
+    if (present(d, "SamplesPerPixel"))
+        samplesPerPixel = firstValue(d, "SamplesPerPixel");
     if (present(d, "BitsPerSample")) {
         bitsPerSample = firstValue(d, "BitsPerSample");
         if (bitsPerSample < 1 || bitsPerSample > 64)
-            throwFormatError("Invalid bit depth!");
+            throwFormatError("Invalid bit depth!", formatText("BitsPerSample %1: 1 to 64 bits are read").arg(bitsPerSample));
+        // One value for all samples, or one a sample (libtiff: "Incorrect
+        // count for BitsPerSample").
+        const size_t count = d.Data("BitsPerSample")->m_values.size();
+        if (count != 1 && count < samplesPerPixel)
+            damaged(formatText("BitsPerSample holds %1 values for SamplesPerPixel %2: one for all samples, or one a "
+                               "sample")
+                        .arg(count)
+                        .arg(countText(samplesPerPixel)));
     }
-    if (present(d, "SamplesPerPixel"))
-        samplesPerPixel = firstValue(d, "SamplesPerPixel");
     if (present(d, "PlanarConfiguration")) {
         const uint32_t v = firstValue(d, "PlanarConfiguration");
         if (v == 1 || v == 2)
@@ -283,12 +402,16 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         if (v >= 1 && v <= 6)
             sampleFormat = v;
     }
+}
+
+void TiffFileStruct::readUnits(const ContainerNode& d)
+{
     if (present(d, "StripOffsets"))
         stripOffsets = allValues(d, "StripOffsets");
     else if (present(d, "TileOffsets"))
         stripOffsets = allValues(d, "TileOffsets");
     else
-        return false;
+        damaged(formatText("the directory has neither StripOffsets nor TileOffsets"));
     byteCountsOfPage = true;
     if (present(d, "StripByteCounts"))
         stripByteCounts = allValues(d, "StripByteCounts");
@@ -305,6 +428,10 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     }
     if (present(d, "RowsPerStrip"))
         rowsPerStrip = firstValue(d, "RowsPerStrip");
+}
+
+void TiffFileStruct::readCodingTables(const ContainerNode& d)
+{
     if (present(d, "ColorMap")) {
         const std::vector<uint32_t> values = allValues(d, "ColorMap");
         const size_t n = values.size() / 3;
@@ -316,9 +443,24 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         const std::vector<uint32_t> v = allValues(d, "YCbCrSubSampling");
         const auto valid = [](uint32_t f) { return f == 1 || f == 2 || f == 4; };
         if (v.size() != 2 || !valid(v[0]) || !valid(v[1]) || v[0] < v[1])
-            return false;
+            damaged(formatText("YCbCrSubSampling %1: two factors of 1, 2 or 4, the vertical one at most the "
+                               "horizontal one")
+                        .arg(valuesText(v)));
         yCbCrSubsampling = {uint16_t(v[0]), uint16_t(v[1])};
     }
+    // The conversion of YCbCr; too few values leave the defaults, as libtiff
+    // ignores such tags.
+    const auto doubles = [&](const char* name, auto& into) {
+        if (!present(d, name))
+            return;
+        const DataNode::ptr node = d.Data(name);
+        if (node->m_values.size() < into.size())
+            return;
+        for (size_t i = 0; i < into.size(); ++i)
+            into[i] = node->Value(int(i)).toDouble();
+    };
+    doubles("YCbCrCoefficients", yCbCrCoefficients);
+    doubles("ReferenceBlackWhite", referenceBlackWhite);
     if (present(d, "JPEGTables"))
         jpegTables = d.Data("JPEGTables")->ByteArrayValue(0);
     if (present(d, "JPEGQTables"))
@@ -329,6 +471,10 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         jpegACTables = allValues(d, "JPEGACTables");
     if (present(d, "JPEGInterchangeFormatArray"))
         jpegInterchange = d.Data("JPEGInterchangeFormatArray")->ByteArrayValue(0);
+}
+
+void TiffFileStruct::readPhotometric(const ContainerNode& d)
+{
     if (present(d, "PhotometricInterpretation")) {
         const uint32_t v = firstValue(d, "PhotometricInterpretation");
         switch (v) {
@@ -348,38 +494,37 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
             break;
         case 6:
             if (bitsPerSample != 8 && bitsPerSample != 12)
-                return false;
+                damaged(formatText("YCbCr of %1-bit samples: YCbCr is read at 8 or 12 bits").arg(bitsPerSample));
             photometric = v;
             break;
         default:
-            return false;
+            damaged(formatText("PhotometricInterpretation %1 is none the reader takes").arg(v));
         }
-    } else {
-        switch (samplesPerPixel) {
-        case 1:
-            photometric = colorMap.empty() ? 0 : 3;
-            break;
-        case 2:
-            if (extraSamples.empty())
-                return false;
-            photometric = colorMap.empty() ? 0 : 3;
-            break;
-        case 3:
-            photometric = 2;
-            break;
-        case 4:
-            photometric = extraSamples.empty() ? 5 : 2;
-            break;
-        default:
-            return false;
-        }
+        return;
     }
-    // RGB in four samples without ExtraSamples: the fourth is alpha, as the
-    // writers of such files mean it (it holds no colour).
-    if (photometric == 2 && samplesPerPixel == 4 && extraSamples.empty())
-        extraSamples.push_back(0);
-    if (photometric == 3 && present(d, "ColorMap"))
-        checkColorMap(*d.Data("ColorMap"), bitsPerSample);
+    switch (samplesPerPixel) {
+    case 1:
+        photometric = colorMap.empty() ? 0 : 3;
+        break;
+    case 2:
+        if (extraSamples.empty())
+            damaged(formatText("SamplesPerPixel 2 without PhotometricInterpretation or ExtraSamples"));
+        photometric = colorMap.empty() ? 0 : 3;
+        break;
+    case 3:
+        photometric = 2;
+        break;
+    case 4:
+        photometric = extraSamples.empty() ? 5 : 2;
+        break;
+    default:
+        damaged(formatText("SamplesPerPixel %1 without PhotometricInterpretation names no colour model")
+                    .arg(countText(samplesPerPixel)));
+    }
+}
+
+void TiffFileStruct::readDisplay(const ContainerNode& d)
+{
     if (present(d, "FillOrder") && firstValue(d, "FillOrder") == 2)
         fillOrder = 2;
     if (present(d, "T4Options"))
@@ -393,49 +538,90 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         xResolution = d.Data("XResolution")->Value(0).toDouble();
     if (present(d, "YResolution"))
         yResolution = d.Data("YResolution")->Value(0).toDouble();
-    return LayoutIsReadable();
 }
 
-bool TiffFileStruct::LayoutIsReadable() const
+void TiffFileStruct::checkLayout() const
 {
-    if (!imageSizeAccepted(imageWidth, imageLength) || stripOffsets.empty() || samplesPerPixel == 0)
-        return false;
+    if (!imageSizeAccepted(imageWidth, imageLength))
+        throw FileFormatError(imageLimitRefusal(imageWidth, imageLength));
+    if (stripOffsets.empty())
+        damaged(formatText("%1 lists no offset").arg(QLatin1String(isTiled ? "TileOffsets" : "StripOffsets")));
+    if (samplesPerPixel == 0)
+        damaged(formatText("SamplesPerPixel is 0"));
+    checkSamplesOfModel();
+    checkCodingOfSamples();
+    checkUnits();
+}
+
+void TiffFileStruct::checkSamplesOfModel() const
+{
     // The samples the readers take from every pixel.
     const int model = tiffColorModel(photometric, compression, samplesPerPixel);
-    if (model != 0) {
-        static constexpr uint32_t kModelChannels[] = {0, 1, 3, 4, 3};
-        uint32_t needed = photometric == 3 ? 1 : kModelChannels[model];
-        if (photometric == 6 || photometric == 32845)
-            needed = 3;
-        if (!extraSamples.empty())
-            ++needed;
-        if (samplesPerPixel < needed)
-            return false;
-        if (photometric == 3 && colorMap.empty())
-            return false;
-    }
+    if (model == 0)
+        return;
+    static constexpr uint32_t kModelChannels[] = {0, 1, 3, 4, 3};
+    uint32_t needed = photometric == 3 ? 1 : kModelChannels[model];
+    if (photometric == 6 || photometric == 32845)
+        needed = 3;
+    if (!extraSamples.empty())
+        ++needed;
+    if (samplesPerPixel < needed)
+        damaged(formatText("SamplesPerPixel %1 where PhotometricInterpretation %2%3 needs %4")
+                    .arg(samplesPerPixel)
+                    .arg(photometric)
+                    .arg(extraSamples.empty() ? QString() : formatText(" with ExtraSamples"))
+                    .arg(needed));
+    if (photometric == 3 && colorMap.empty())
+        damaged(formatText("a palette page (PhotometricInterpretation 3) without ColorMap"));
+}
+
+void TiffFileStruct::checkCodingOfSamples() const
+{
     const bool bilevelCoding = compression == 2 || compression == 3 || compression == 4 || compression == 32771;
     if (bilevelCoding && (bitsPerSample != 1 || (planarConfiguration == 1 && samplesPerPixel != 1)))
-        return false;
+        damaged(formatText("compression %1 (fax) codes one 1-bit sample a pixel; the page has SamplesPerPixel %2 "
+                           "and BitsPerSample %3")
+                    .arg(compression)
+                    .arg(countText(samplesPerPixel))
+                    .arg(bitsPerSample));
     if (compression == 32809 && bitsPerSample != 4)
-        return false;
+        damaged(formatText("compression 32809 (ThunderScan) codes 4-bit samples; the page has BitsPerSample %1")
+                    .arg(bitsPerSample));
+}
 
+void TiffFileStruct::checkUnits() const
+{
     const uint64_t planes = planarConfiguration == 2 ? samplesPerPixel : 1;
-    const uint64_t limit = unitByteLimit(const_cast<TiffFileStruct*>(this)->Size());
+    const int64_t fileSize = const_cast<TiffFileStruct*>(this)->Size();
+    const uint64_t limit = unitByteLimit(fileSize);
+    const auto tooLarge = [&](const char* unit, uint64_t bytes) {
+        damaged(formatText("%1 of %2 bytes, more than the file's %3 bytes can decode to")
+                    .arg(formatText(unit), countText(int64_t(std::min<uint64_t>(bytes, INT64_MAX))),
+                         countText(fileSize)));
+    };
     uint64_t units = 0;
     if (isTiled) {
         if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 || tileLength % 16 != 0 || tileDepth == 0)
-            return false;
+            damaged(formatText("tiles of %1 x %2 pixels (TileDepth %3): TileWidth and TileLength are multiples of 16")
+                        .arg(tileWidth)
+                        .arg(tileLength)
+                        .arg(tileDepth));
         const uint64_t bytes = RowBytes(tileWidth) * tileLength * tileDepth;
         if (bytes > limit)
-            return false;
+            tooLarge("a tile", bytes);
         units = (uint64_t(imageWidth) + tileWidth - 1) / tileWidth * ((uint64_t(imageLength) + tileLength - 1) / tileLength);
     } else {
-        if (rowsPerStrip == 0 || RowBytes(imageWidth) > limit)
-            return false;
+        if (rowsPerStrip == 0)
+            damaged(formatText("RowsPerStrip is 0"));
+        if (RowBytes(imageWidth) > limit)
+            tooLarge("a row", RowBytes(imageWidth));
         units = (uint64_t(imageLength) + rowsPerStrip - 1) / rowsPerStrip;
     }
-    return units * planes <= stripOffsets.size();
+    if (units * planes > stripOffsets.size())
+        damaged(formatText("the page has %1 %2 and %3 lists only %4")
+                    .arg(countText(int64_t(units * planes)), formatText(isTiled ? "tiles" : "strips"),
+                         QLatin1String(isTiled ? "TileOffsets" : "StripOffsets"),
+                         countText(int64_t(stripOffsets.size()))));
 }
 
 void TiffFileStruct::CreateCodec()
@@ -627,8 +813,13 @@ bool TiffFileStruct::ReadThumbnailPlane(const ContainerNode::ptr& root, DataStor
                 });
                 return true;
             }
-            if (!ParseImageIFD(directory, cameraOrientation))
+            try {
+                if (!ParseImageIFD(directory, cameraOrientation))
+                    continue;
+            } catch (const FileFormatError&) {
+                // A directory the description refuses is no thumbnail.
                 continue;
+            }
             ReadImageScaled(plane, 1, progress);
             CMM::cProfile::ptr_t profile;
             ReadColorProfile(root, tiffColorModel(photometric, compression, samplesPerPixel), profile);

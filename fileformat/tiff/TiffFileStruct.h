@@ -13,17 +13,27 @@
 // preview plane of every 1st, 2nd, 4th or 8th pixel) from strips or tiles,
 // chunky or planar.
 //
-// ParseImageIFD refuses, with "Damaged file!" from the callers (a plain
-// false), every page whose layout would make the readers index outside what
-// the file gives: no offsets, fewer offsets than strips or tiles, fewer
-// samples per pixel than the colour model (and its alpha) needs, a zero
-// RowsPerStrip, tiles of zero size or not multiples of 16, a palette page
-// without a colour map, a picture beyond the library's size limits, or a
-// strip row or tile larger than the file could decode to. A palette page
-// whose ColorMap is not 3 x 2^bits SHORT values (3 x 65536 past 16 bits)
-// is refused with "Invalid color map: ..." saying what the map holds. An
-// RGB page of four samples without ExtraSamples has its fourth sample as
-// an extra sample (alpha).
+// ParseImageIFD refuses, in the format's words with the cause ("Damaged
+// file! (RowsPerStrip is 0)"), every page whose layout would make the
+// readers index outside what the file gives: no offsets, fewer offsets than
+// strips or tiles, fewer samples per pixel than the colour model (and its
+// alpha) needs, a zero RowsPerStrip, tiles of zero size or not multiples of
+// 16, a palette page without a colour map, a strip row or tile larger than
+// the file could decode to; a picture beyond the library's size limits is
+// refused with the limit sentence. It refuses as libtiff does the fields
+// libtiff will not take: a directory that ends at an entry whose values
+// cannot be read before the picture's entries are all read ("Bad TIFF tag!
+// (IFD0 ends at its entry of RowsPerStrip (tag 278): ...)"), an entry of the
+// picture with a count of 0, a BitsPerSample that holds neither one value nor one
+// a sample, and, where LZW or deflate carries a predictor, a Predictor that
+// is none of TIFF's or the floating-point predictor on samples that are not
+// 16, 24, 32 or 64-bit floating point; and a YCbCr page (uncompressed, LZW
+// or old-style JPEG) whose YCbCrCoefficients give no RGB (a green of 0). A
+// palette page whose ColorMap is not
+// 3 x 2^bits SHORT values (3 x 65536 past 16 bits) is refused with
+// "Invalid color map: ..." saying what the map holds. An RGB page of four
+// samples without ExtraSamples has its fourth sample as associated alpha, as
+// libtiff takes it: the colours are premultiplied by it.
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
@@ -32,6 +42,7 @@
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "fileformat/codecs/TiffYCbCrCodec.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
@@ -73,16 +84,16 @@ public:
     TiffFileStruct(QIODevice* device, uint16_t byteOrder);
     ~TiffFileStruct() override;
 
-    // The tag tree, the page choice and its description; false when the
-    // tree or the page cannot be read. The description's own refusals with
-    // a message pass through as FileFormatError.
+    // The tag tree, the page choice and its description; a tree or a page
+    // that cannot be read throws FileFormatError with its cause.
     bool ReadTags(const ContainerNode::ptr& root) override;
     // The profile of IFD0's "InterColorProfile" for the page's pictures
     // (the model of tiffColorModel) into `profile`: unchanged without the
     // tag, null when it cannot be used, which is noted as damage; true when
     // read.
     bool ReadColorProfile(const ContainerNode::ptr& root, int model, CMM::cProfile::ptr_t& profile);
-    // Describes one directory (see the header comment for the refusals).
+    // Describes one directory (see the header comment for the refusals,
+    // thrown as FileFormatError); false for an empty directory.
     bool ParseImageIFD(const ContainerNode::ptr& directory, uint16_t defaultOrientation);
     // Installs the codec of the page's compression.
     void CreateCodec();
@@ -145,9 +156,17 @@ public:
     uint32_t bitsPerSample = 1;
     uint32_t tileDepth = 1;
     std::vector<uint32_t> extraSamples;
+    // Whether the colours are premultiplied by the first extra sample: the
+    // undeclared fourth sample of RGB, which libtiff takes as associated
+    // alpha.
+    bool alphaPremultiplied = false;
     uint32_t planarConfiguration = 1;
     uint32_t inkSet = 1;
     std::array<uint16_t, 2> yCbCrSubsampling{1, 1};
+    // YCbCr pages: YCbCrCoefficients (3 values) and ReferenceBlackWhite (6),
+    // their defaults without the tags (or with fewer values).
+    std::array<double, 3> yCbCrCoefficients = Codecs::YCbCrToRgb::kDefaultCoefficients;
+    std::array<double, 6> referenceBlackWhite = Codecs::YCbCrToRgb::kDefaultReference;
     uint32_t t4Options = 0;
     uint32_t fillOrder = 1;
     bool isTiled = false;
@@ -166,8 +185,21 @@ public:
     uint16_t resolutionUnit = 2;
 
 private:
-    // The layout checks of ParseImageIFD.
-    bool LayoutIsReadable() const;
+    // The steps of ParseImageIFD; each refuses what it reads with its cause.
+    void checkEntriesReadable(const ContainerNode& directory) const;
+    void resetDescription(uint16_t defaultOrientation);
+    void readGeometry(const ContainerNode& directory);
+    void readSampleLayout(const ContainerNode& directory);
+    void readUnits(const ContainerNode& directory);
+    void readCodingTables(const ContainerNode& directory);
+    void readPhotometric(const ContainerNode& directory);
+    void readDisplay(const ContainerNode& directory);
+    // The layout checks: what would make the readers index outside what the
+    // file gives.
+    void checkLayout() const;
+    void checkSamplesOfModel() const;
+    void checkCodingOfSamples() const;
+    void checkUnits() const;
 };
 
 } // namespace Pelor::Document::FileFormat

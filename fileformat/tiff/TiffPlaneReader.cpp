@@ -122,7 +122,7 @@ public:
         width = (W + a - 1) / a;
         height = (L + a - 1) / a;
         if (model < 1 || model > 4)
-            throwFormatError("Unsupported color space!");
+            throwFormatError("Unsupported color space!", formatText("colour model %1").arg(model));
         {
             PixelPlane fresh(kModelSets[model], S::kPlaneType, ISize(int(width), int(height)));
             plane.swap(fresh);
@@ -139,8 +139,12 @@ public:
         lab = model == 4;
         minIsWhite = f.photometric == 0;
         signedSamples = f.sampleFormat == 2 && !palette && !lab && f.photometric != 32844 && f.photometric != 32845;
-        fpPredictor = f.predictor == 3 && f.sampleFormat == 3;
+        // The floating-point predictor is undone on floating-point samples
+        // only; the description refuses it on others where the compression
+        // carries it, and elsewhere the samples stay as stored.
+        fpPredictor = S::kFloatPredictable && f.predictor == 3;
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
+        premultipliedAlpha = f.alphaPremultiplied && !f.extraSamples.empty() && !palette;
         f.chunkIndex = 0;
         makePasses();
         // The units' read ends are lifted again however the read ends.
@@ -150,12 +154,19 @@ public:
         const uint64_t planes = f.planarConfiguration == 1 ? 1 : f.samplesPerPixel;
         if (f.isTiled) {
             if (f.tileWidth % a != 0 || f.tileLength % a != 0)
-                throwFormatError("Damaged file!");
+                damaged(formatText("tiles of %1 x %2 pixels cannot be read at 1 / %3 of their size")
+                            .arg(f.tileWidth)
+                            .arg(f.tileLength)
+                            .arg(a));
             tilesAcross = (W + f.tileWidth - 1) / f.tileWidth;
             tilesDown = (L + f.tileLength - 1) / f.tileLength;
+            unitsPerPlane = uint64_t(tilesAcross) * tilesDown;
+            planeCount = planes;
             setTotal(planes * tilesAcross * tilesDown);
             readTiles();
         } else {
+            unitsPerPlane = (uint64_t(L) + f.rowsPerStrip - 1) / f.rowsPerStrip;
+            planeCount = planes;
             setTotal(planes * height);
             readStrips();
         }
@@ -193,16 +204,77 @@ private:
     void openUnit()
     {
         const uint32_t i = f.chunkIndex++;
+        currentUnit = i;
+        const int64_t fileSize = f.Size();
         if (i >= f.stripOffsets.size())
-            throwFormatError("Read error!");
+            throwFormatError("Read error!", formatText("%1 has no offset: %2 lists %3")
+                                                .arg(unitName(i), offsetsTag(), countText(int64_t(f.stripOffsets.size()))));
         const uint32_t offset = f.stripOffsets[i];
-        if (int64_t(offset) > f.Size() || !f.Seek(offset))
-            throwFormatError("Read error!");
+        if (int64_t(offset) > fileSize)
+            throwFormatError("Read error!", formatText("%1 begins at byte %2, past the file's %3 bytes")
+                                                .arg(unitName(i), countText(offset), countText(fileSize)));
+        if (!f.Seek(offset))
+            throwFormatError("Read error!",
+                             formatText("%1 cannot be read from its byte %2").arg(unitName(i), countText(offset)));
         // A unit is read no further than its byte count says; without a
         // count for it, up to the end of the file.
-        const bool counted = f.byteCountsOfPage && i < f.stripByteCounts.size();
-        f.SetReadEnd(counted ? int64_t(offset) + f.stripByteCounts[i] : -1);
-        f.Codec()->Reset();
+        f.SetReadEnd(counted(i) ? int64_t(offset) + f.stripByteCounts[i] : -1);
+        try {
+            f.Codec()->Reset();
+        } catch (const FileFormatError& e) {
+            throw FileFormatError(atPlace(e.m_message, unitName(i)));
+        }
+    }
+
+    bool counted(uint32_t i) const { return f.byteCountsOfPage && i < f.stripByteCounts.size(); }
+
+    QString offsetsTag() const { return QString::fromLatin1(f.isTiled ? "TileOffsets" : "StripOffsets"); }
+
+    // "strip 3 of 8" ("tile ..."), with its sample plane when the page has
+    // several.
+    QString unitName(uint32_t i) const
+    {
+        QString name = formatText(f.isTiled ? "tile %1 of %2" : "strip %1 of %2")
+                           .arg(countText(int64_t(i) + 1), countText(int64_t(unitsPerPlane * planeCount)));
+        if (planeCount > 1 && unitsPerPlane > 0)
+            name += formatText(" in sample plane %1").arg(countText(int64_t(i / unitsPerPlane) + 1));
+        return name;
+    }
+
+    // The row of the page a strip's decode is at (1 for a tile).
+    int64_t currentRow() const
+    {
+        return f.isTiled ? 1
+                         : int64_t(currentUnit % std::max<uint64_t>(unitsPerPlane, 1)) * f.rowsPerStrip +
+                               f.rowsInStrip + 1;
+    }
+
+    // Why the current unit gave `got` of its `wanted` bytes: where its
+    // bytes lie, and which row it did not fill.
+    QString shortUnitCause(int64_t got, uint64_t wanted) const
+    {
+        return unitPlace(f.isTiled ? formatText("gives %1 of its %2 bytes").arg(countText(got), countText(int64_t(wanted)))
+                                   : formatText("gives %1 of the %2 bytes of row %3")
+                                         .arg(countText(got), countText(int64_t(wanted)), countText(currentRow())));
+    }
+
+    // The current unit, where its bytes lie, and what it does: "strip 3 of
+    // 8 at byte 1,024 with a byte count of 512 gives ...".
+    QString unitPlace(const QString& part) const
+    {
+        const uint32_t i = currentUnit;
+        const uint32_t offset = f.stripOffsets[i];
+        if (!counted(i))
+            return formatText("%1, at byte %2 without a byte count, %3")
+                .arg(unitName(i), countText(offset), part);
+        const int64_t count = f.stripByteCounts[i];
+        const int64_t end = int64_t(offset) + count;
+        const int64_t fileSize = f.Size();
+        if (end > fileSize)
+            return formatText("%1 ends at byte %2, past the file's %3 bytes, and %4")
+                .arg(unitName(i), countText(end), countText(fileSize), part);
+        return formatText("%1 at byte %2 with a byte count of %3 %4")
+            .arg(unitName(i), countText(offset), countText(count), part);
     }
 
     // Decodes `bytes` of the current unit into the unit buffer (or another).
@@ -212,22 +284,32 @@ private:
             buffer = unit.data();
         int64_t got = 0;
         int64_t wanted = 0;
-        if (fpPredictor || S::kElementSize == 1) {
-            wanted = int64_t(bytes);
-            got = f.DecodeBytes(buffer, int32_t(wanted));
-        } else {
-            wanted = int64_t(bytes / S::kElementSize);
-            if constexpr (S::kElementSize == 2)
-                got = f.DecodeU16(buffer, int32_t(wanted));
-            else if constexpr (S::kElementSize == 3)
-                got = f.DecodeU24(buffer, int32_t(wanted));
-            else if constexpr (S::kElementSize == 4)
-                got = f.DecodeU32(buffer, int32_t(wanted));
-            else if constexpr (S::kElementSize == 8)
-                got = f.DecodeU64(buffer, int32_t(wanted));
+        const bool asBytes = fpPredictor || S::kElementSize == 1;
+        try {
+            if (asBytes) {
+                wanted = int64_t(bytes);
+                got = f.DecodeBytes(buffer, int32_t(wanted));
+            } else {
+                wanted = int64_t(bytes / S::kElementSize);
+                if constexpr (S::kElementSize == 2)
+                    got = f.DecodeU16(buffer, int32_t(wanted));
+                else if constexpr (S::kElementSize == 3)
+                    got = f.DecodeU24(buffer, int32_t(wanted));
+                else if constexpr (S::kElementSize == 4)
+                    got = f.DecodeU32(buffer, int32_t(wanted));
+                else if constexpr (S::kElementSize == 8)
+                    got = f.DecodeU64(buffer, int32_t(wanted));
+            }
+        } catch (const FileFormatError& e) {
+            // A codec whose data fail inside a row says so itself: where.
+            throw FileFormatError(atPlace(
+                e.m_message,
+                unitPlace(f.isTiled ? formatText("fails in its data")
+                                    : formatText("fails in row %1").arg(countText(currentRow())))));
         }
         if (got != wanted)
-            throwFormatError("Read error!");
+            throwFormatError("Read error!",
+                             shortUnitCause(std::max<int64_t>(got, 0) * (asBytes ? 1 : S::kElementSize), bytes));
     }
 
     // The bytes of the unit from an offset.
@@ -242,9 +324,11 @@ private:
                 return reinterpret_cast<const Word*>(row);
         }
         words.resize(size_t(samples));
-        if (fpPredictor) {
-            undoFloatPredictor(row, samples);
-        } else {
+        if constexpr (S::kFloatPredictable) {
+            if (fpPredictor)
+                undoFloatPredictor(row, samples);
+        }
+        if (!fpPredictor) {
             for (uint64_t j = 0; j < samples; ++j)
                 words[size_t(j)] = S::Extract(row, j);
         }
@@ -257,11 +341,13 @@ private:
     }
 
     // Predictor 3: byte differences with the pixel's sample count as stride
-    // over the row's byte planes, the most significant plane first.
+    // over the row's byte planes, the most significant plane first. The row
+    // holds the bytes its samples' bits make, no more.
     void undoFloatPredictor(const uint8_t* row, uint64_t samples)
     {
-        constexpr int E = S::kElementSize;
-        const size_t bytes = size_t(samples) * E;
+        static_assert(S::kFloatPredictable, "byte planes need samples of whole bytes");
+        constexpr int E = S::kBits / 8;
+        const size_t bytes = size_t((samples * uint64_t(S::kBits) + 7) / 8);
         planesScratch.assign(row, row + bytes);
         const size_t stride = k;
         for (size_t i = stride; i < bytes; ++i)
@@ -363,6 +449,21 @@ private:
                 out[size_t(m) * n + 3] = convertAlpha(w[uint64_t(m) * a]);
             break;
         }
+        // Premultiplied colours become the plane's straight ones once the
+        // pixel has its alpha: in the one pass of chunky data, in the last
+        // (alpha) pass of separate planes.
+        if (premultipliedAlpha && (pass.kind == PassKind::AllSlots || pass.slot == nc - 1))
+            unpremultiplyRow(out, pixels);
+    }
+
+    void unpremultiplyRow(Plane* out, uint32_t pixels) const
+    {
+        const size_t n = size_t(nc);
+        for (uint32_t m = 0; m < pixels; ++m) {
+            Plane* px = out + size_t(m) * n;
+            for (size_t s = 0; s + 1 < n; ++s)
+                px[s] = S::Unpremultiply(px[s], px[n - 1]);
+        }
     }
 
     bool readsBack(const Pass& pass, size_t index) const
@@ -435,7 +536,7 @@ private:
         constexpr bool identity = std::is_same_v<Word, Plane> && std::is_same_v<Elem, Plane> && S::kDirect &&
                                   (S::kBits == 8 || S::kBits == 16);
         return identity && pass.kind == PassKind::AllSlots && !readsBack(pass, passIndex) && !palette &&
-               plainSamples && a == 1 && k == unsigned(nc) && f.predictor != 2 && !fpPredictor &&
+               plainSamples && !premultipliedAlpha && a == 1 && k == unsigned(nc) && f.predictor != 2 && !fpPredictor &&
                rowBytes == uint64_t(width) * unsigned(nc) * sizeof(Plane);
     }
 
@@ -505,6 +606,10 @@ private:
     uint32_t height = 0;
     uint32_t tilesAcross = 0;
     uint32_t tilesDown = 0;
+    // The units of one sample plane, the planes, and the unit being read.
+    uint64_t unitsPerPlane = 0;
+    uint64_t planeCount = 1;
+    uint32_t currentUnit = 0;
     PixelFormat format;
     int nc = 0;
     uint64_t k = 1;
@@ -514,6 +619,7 @@ private:
     bool signedSamples = false;
     bool fpPredictor = false;
     bool plainSamples = false;
+    bool premultipliedAlpha = false;
     std::vector<Pass> passes;
     std::vector<Elem> unit;
     std::vector<Word> words;
@@ -557,8 +663,19 @@ int readableModel(const TiffFileStruct& f)
     const int model = tiffColorModel(f.photometric, f.compression, f.samplesPerPixel);
     // Subsampled YCbCr of uncompressed and LZW pages comes as 8-bit RGB.
     const bool ycbcrUnits = f.photometric == 6 && (f.compression == 1 || f.compression == 5);
-    if (model == 0 || (ycbcrUnits && (f.bitsPerSample != 8 || f.samplesPerPixel != 3 || f.planarConfiguration != 1)))
-        throwFormatError("Unsupported color space!");
+    if (model == 0)
+        throwFormatError("Unsupported color space!",
+                         f.photometric == 6
+                             ? formatText("YCbCr under compression %1: YCbCr is read uncompressed, with LZW or JPEG")
+                                   .arg(f.compression)
+                             : formatText("PhotometricInterpretation %1").arg(f.photometric));
+    if (ycbcrUnits && (f.bitsPerSample != 8 || f.samplesPerPixel != 3 || f.planarConfiguration != 1))
+        throwFormatError("Unsupported color space!",
+                         formatText("YCbCr of %1 samples of %2 bits a pixel, PlanarConfiguration %3: uncompressed "
+                                    "and LZW YCbCr is read as 3 chunky 8-bit samples")
+                             .arg(countText(f.samplesPerPixel))
+                             .arg(f.bitsPerSample)
+                             .arg(f.planarConfiguration));
     return model;
 }
 
@@ -606,7 +723,8 @@ typename Family::Fn instanceFor(uint32_t bitsPerSample, uint32_t sampleFormat)
     default:
         if (bitsPerSample >= 1 && bitsPerSample <= 15)
             return packed[bitsPerSample - 1];
-        throwFormatError("Unsupported bit depth!");
+        throwFormatError("Unsupported bit depth!", formatText("BitsPerSample %1: 1 to 16, 24, 32 and 64 bits are read")
+                                                       .arg(bitsPerSample));
     }
 }
 

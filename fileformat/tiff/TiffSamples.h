@@ -18,6 +18,8 @@
 // clamped to 0..1 (below 0 and -0 give +0, above 1 gives 1, NaN stays): half
 // floats decoded exactly as IEEE binary16, 24-bit floats (sign, 7-bit
 // exponent of bias 63, 16-bit fraction) with their offset 2^-63 removed.
+// Colours premultiplied by their alpha (associated alpha that the reader
+// takes as such) are divided by it, c x max / a rounded, 0 where a is 0.
 // Signed integer samples have their sign bit flipped first (the most
 // negative value becomes 0). CIELab a and b: integer planes flip the top bit
 // of the plane value (8-bit: 0 becomes 128, the plane's neutral), and
@@ -68,6 +70,11 @@ struct Traits {
     // The plane's element type code: -1 8-bit, -2 16-bit, -3 float.
     static constexpr int kPlaneType = std::is_same_v<Plane, uint8_t> ? -1 : std::is_same_v<Plane, uint16_t> ? -2 : -3;
     static constexpr int kBits = Bits;
+    static constexpr bool kIsFloat = IsFloat;
+    // Whether the floating-point predictor applies: its byte planes need
+    // samples of whole bytes, and only the floating-point instances (16, 24,
+    // 32 and 64 bits) have them.
+    static constexpr bool kFloatPredictable = IsFloat && Bits % 8 == 0;
     // Bytes per decoded element (1 for packed samples), and the element.
     static constexpr int kElementSize = Bits % 8 == 0 ? Bits / 8 : 1;
     using Elem = std::conditional_t<
@@ -183,6 +190,22 @@ struct Traits {
             return Plane(65535 - v);
         else
             return 1.0f - v;
+    }
+
+    // A premultiplied colour value over its alpha, straight: c x max / a,
+    // rounded and held to the range; 0 where alpha is 0.
+    static Plane Unpremultiply(Plane c, Plane alpha)
+    {
+        if constexpr (std::is_same_v<Plane, uint8_t> || std::is_same_v<Plane, uint16_t>) {
+            if (alpha == 0)
+                return Plane(0);
+            const uint64_t top = Max();
+            return Plane(std::min<uint64_t>(top, (uint64_t(c) * top + alpha / 2) / alpha));
+        } else {
+            if (!(alpha > 0.0f))
+                return 0.0f;
+            return std::min(1.0f, c / alpha);
+        }
     }
 
     static Plane Max()

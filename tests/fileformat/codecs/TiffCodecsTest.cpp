@@ -634,7 +634,7 @@ TEST(TiffYCbCr, UnitsBecomeRgbRowsWithTheFixedCoefficients)
     EXPECT_EQ(rows[6], 255);
     EXPECT_EQ(rows[9 + 6 + 2], 0);
     uint8_t rgb[3];
-    ycbcrToRgb(0, 0, 0, rgb);
+    YCbCrToRgb().convert(0.0f, 0.0f, 0.0f, rgb);
     EXPECT_EQ(Bytes(rgb, rgb + 3), (Bytes{0, 135, 0}));
 }
 

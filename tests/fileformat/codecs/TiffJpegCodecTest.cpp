@@ -426,19 +426,39 @@ TEST(TiffJpegCodec, FramesAndTablesTheDecoderDoesNotTakeAreRefused)
     EXPECT_EQ(refusal(frame(0xC9, 8, 8, 16, {{1, 0x11, 0}}) + scan1, tables, 16, 1),
               QStringLiteral("Unsupported compression: arithmetic-coded JPEG"));
     // Two components, a zero factor, the luma not holding the largest factors,
-    // a width other than the page's, a precision of 10.
-    for (const QByteArray& bad :
-         {frame(0xC0, 8, 8, 16, {{1, 0x11, 0}, {2, 0x11, 1}}), frame(0xC0, 8, 8, 16, {{1, 0x01, 0}}),
-          frame(0xC0, 8, 8, 16, {{1, 0x11, 0}, {2, 0x22, 1}, {3, 0x11, 1}}), frame(0xC0, 8, 8, 24, {{1, 0x11, 0}}),
-          frame(0xC0, 10, 8, 16, {{1, 0x11, 0}})})
-        EXPECT_EQ(refusal(bad + scan3, tables, 16, bad.size() >= 19 ? 3 : 1), QStringLiteral("Damaged file!"));
+    // a width other than the page's, a precision of 10: each refused with
+    // what the frame holds against what the page asks.
+    const struct {
+        QByteArray frame;
+        int samples;
+        const char* error;
+    } frames[] = {
+        {frame(0xC0, 8, 8, 16, {{1, 0x11, 0}, {2, 0x11, 1}}), 1,
+         "Damaged file! (a JPEG frame at 8 bits with a component count of 2: 1, 3 or 4 components at 8 or 12 bits "
+         "are decoded)"},
+        {frame(0xC0, 8, 8, 16, {{1, 0x01, 0}}), 1,
+         "Damaged file! (component 1 of the JPEG frame samples 0 x 1: factors are 1 to 4)"},
+        {frame(0xC0, 8, 8, 16, {{1, 0x11, 0}, {2, 0x22, 1}, {3, 0x11, 1}}), 3,
+         "Damaged file! (component 2 of the JPEG frame samples 2 x 2: the decoder takes chroma sampled 1 x 1)"},
+        {frame(0xC0, 8, 8, 24, {{1, 0x11, 0}}), 1,
+         "Damaged file! (a JPEG frame of 24 x 8 pixels at 8 bits on a page whose strips are 16 pixels wide at 8 "
+         "bits)"},
+        {frame(0xC0, 10, 8, 16, {{1, 0x11, 0}}), 1,
+         "Damaged file! (a JPEG frame at 10 bits with a component count of 1: 1, 3 or 4 components at 8 or 12 bits "
+         "are decoded)"},
+    };
+    for (const auto& f : frames)
+        EXPECT_EQ(refusal(f.frame + scan3, tables, 16, f.samples).toStdString(), f.error);
     // No tables at all.
-    EXPECT_EQ(refusal(frame(0xC0, 8, 8, 16, {{1, 0x11, 0}}) + scan1, {}, 16, 1), QStringLiteral("Damaged file!"));
+    EXPECT_EQ(refusal(frame(0xC0, 8, 8, 16, {{1, 0x11, 0}}) + scan1, {}, 16, 1).toStdString(),
+              "Damaged file! (component 1 of the JPEG scan takes quantisation table 0, which the stream never "
+              "defines)");
     // No frame header on a page of two samples (gray and alpha): the
     // components come from the page, and two are refused like a frame of two
     // (before, the colour conversion read a third block that did not exist).
     const QByteArray scan2 = segment(0xDA, QByteArray("\x02\x01\x00\x02\x11\x00\x3F\x00", 8));
-    EXPECT_EQ(refusal(scan2, tables, 16, 2), QStringLiteral("Damaged file!"));
+    EXPECT_EQ(refusal(scan2, tables, 16, 2).toStdString(),
+              "Damaged file! (a JPEG stream with a component count of 2: 1, 3 or 4 components are decoded)");
     // A DHT whose counts ask for more values than it holds.
     QByteArray dht("\x00", 1);
     dht += QByteArray(15, '\0') + QByteArray(1, char(200));
@@ -565,6 +585,29 @@ void setTagValue(QByteArray& file, uint16_t tag, uint32_t index, uint32_t value)
     FAIL() << "no tag " << tag;
 }
 
+// Our decode of old-style JPEG against libtiff's: within a band of 8 rows
+// to a mean of 1 and everywhere to 12 (libjpeg clamps Y, Cb and Cr before
+// the colour conversion, this codec the colours after it).
+void expectLikeLibtiff(const QImage& ours, const QImage& reference)
+{
+    ASSERT_EQ(ours.size(), reference.size());
+    int worst = 0;
+    for (int band = 0; band < ours.height(); band += 8) {
+        int64_t sum = 0, samples = 0;
+        for (int y = band; y < std::min(band + 8, ours.height()); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QRgb p = ours.pixel(x, y), q = reference.pixel(x, y);
+                for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                    sum += std::abs(d);
+                    worst = std::max(worst, std::abs(d));
+                    ++samples;
+                }
+            }
+        EXPECT_LE(double(sum) / double(samples), 1.0) << "rows " << band << " to " << band + 7;
+    }
+    EXPECT_LE(worst, 12);
+}
+
 // Old-style JPEG decoded as libtiff's tiff2rgba decodes it, or refused as
 // libtiff refuses it: libtiff's test picture, whose JPEGInterchangeFormat
 // bytes hold the tables and the frame and whose first strip begins with
@@ -574,10 +617,7 @@ void setTagValue(QByteArray& file, uint16_t tag, uint32_t index, uint32_t value)
 // the raw strip of ojpeg_raw_strip_q75.tif with JPEGQTables or
 // JPEGDCTables offsets of 0 (a later one takes the table of the component
 // before, as in libtiff; a first one has no table: refused, where before
-// the bytes at offset 0 were taken for a table and gave garbage). The
-// pictures agree within a band of 8 rows to a mean of 1 and everywhere to
-// 12 (libjpeg clamps Y, Cb and Cr before the colour conversion, this codec
-// the colours after it).
+// the bytes at offset 0 were taken for a table and gave garbage).
 TEST(TiffJpegCodec, OldStyleStreamsDecodeAsLibtiffDecodesThem)
 {
     using namespace Pelor::Test::Tiff;
@@ -587,8 +627,10 @@ TEST(TiffJpegCodec, OldStyleStreamsDecodeAsLibtiffDecodesThem)
     };
     const QByteArray chewey = source("ojpeg_chewey_subsamp21_multi_strip.tiff");
     const QByteArray q75 = source("ojpeg_raw_strip_q75.tif");
+    const QByteArray studio = source("tiff_ojpeg_refbw_16_235.tif");
     ASSERT_FALSE(chewey.isEmpty());
     ASSERT_FALSE(q75.isEmpty());
+    ASSERT_FALSE(studio.isEmpty());
     struct Change {
         uint16_t tag;
         uint32_t index;
@@ -609,6 +651,10 @@ TEST(TiffJpegCodec, OldStyleStreamsDecodeAsLibtiffDecodesThem)
          "Missing JPEG tables: JPEGQTables points to offset 0"},
         {"q75, the first DC table at offset 0", q75, {{520, 0, 0}}, "Missing JPEG tables: JPEGDCTables points to offset 0"},
         {"q75, the first AC table at offset 0", q75, {{521, 0, 0}}, "Missing JPEG tables: JPEGACTables points to offset 0"},
+        // A tile whose ReferenceBlackWhite is 16 to 235 (Y), 128 to 240
+        // (Cb, Cr): libtiff expands the range (before, it was taken as full
+        // range, 0.041 RMSE off).
+        {"tiff_ojpeg_refbw_16_235.tif", studio, {}, ""},
     };
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     QTemporaryDir dir;
@@ -631,27 +677,81 @@ TEST(TiffJpegCodec, OldStyleStreamsDecodeAsLibtiffDecodesThem)
         EXPECT_EQ(reference.isNull(), !loaded);
         if (!loaded || reference.isNull())
             continue;
-        const QImage ours = decoded[c.what];
-        ASSERT_EQ(ours.size(), reference.size());
-        int worst = 0;
-        for (int band = 0; band < ours.height(); band += 8) {
-            int64_t sum = 0, samples = 0;
-            for (int y = band; y < std::min(band + 8, ours.height()); ++y)
-                for (int x = 0; x < ours.width(); ++x) {
-                    const QRgb p = ours.pixel(x, y), q = reference.pixel(x, y);
-                    for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
-                        sum += std::abs(d);
-                        worst = std::max(worst, std::abs(d));
-                        ++samples;
-                    }
-                }
-            EXPECT_LE(double(sum) / double(samples), 1.0) << "rows " << band << " to " << band + 7;
-        }
-        EXPECT_LE(worst, 12);
+        expectLikeLibtiff(decoded[c.what], reference);
     }
     // The tag's subsampling does not change what the data decode to.
     ASSERT_TRUE(decoded.count("chewey as stored") && decoded.count("chewey with YCbCrSubSampling 4, 1"));
     EXPECT_EQ(decoded["chewey as stored"], decoded["chewey with YCbCrSubSampling 4, 1"]);
+    if (!withLibtiff)
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
+// Old-style JPEG whose JPEGInterchangeFormat bytes hold the whole stream,
+// its one strip pointing inside it: libtiff reads the strip's data from
+// those bytes (the strip's own only follow them), and so do we. Before, the
+// strip was decoded as bare entropy-coded data from its offset ("Read
+// error!" for libtiff's smallliz picture). The cases: that picture (a 160 x
+// 160 lizard; Pillow reads it alike), and streams of cjpeg, with and
+// without restarts. (libtiff decodes the strips after the first from their
+// own offsets, as we do: it cannot be the oracle of a stream whole in
+// those bytes over several strips.)
+TEST(TiffJpegCodec, AStreamWholeInTheInterchangeBytesDecodesAsLibtiffDecodesIt)
+{
+    using namespace Pelor::Test::Tiff;
+    Pelor::Test::coreApplication();
+    const auto source = [](const char* name) {
+        return readAll(QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string()));
+    };
+    QTemporaryDir dir;
+    // A cjpeg stream of a 24 x 32 picture, 2 x 2 subsampled, as the
+    // JPEGInterchangeFormat bytes of a page in one strip.
+    const auto page = [&](const QStringList& options) {
+        const int w = 24, h = 32;
+        const Bytes rgb = picture(w, h, 3, 3);
+        const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
+        QFile file(ppm);
+        if (!file.open(QIODevice::WriteOnly))
+            return QByteArray();
+        file.write(QByteArray("P6\n") + QByteArray::number(w) + " " + QByteArray::number(h) + "\n255\n");
+        file.write(reinterpret_cast<const char*>(rgb.data()), qint64(rgb.size()));
+        file.close();
+        QByteArray stream;
+        if (!runTool(QStringLiteral("cjpeg"), QStringList{"-sample", "2x2"} + options + QStringList{ppm}, &stream))
+            return QByteArray();
+        // The strip points inside the stream's data, as in libtiff's
+        // picture.
+        const uint32_t size = uint32_t(stream.size());
+        return TinyTiff().build({TinyIfd{uint32_t(w), uint32_t(h), stream,
+                                         {{259, 3, {6}}, {262, 3, {6}}, {277, 3, {3}}, {258, 3, {8, 8, 8}},
+                                          {530, 3, {2, 2}}, {273, 4, {8 + size / 2}}, {279, 4, {size / 4}},
+                                          {513, 4, {8}}, {514, 4, {size}}},
+                                         {}}});
+    };
+    if (!haveTool("cjpeg"))
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is needed";
+    const struct {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"tiff_ojpeg_whole_stream_in_jif.tif", source("tiff_ojpeg_whole_stream_in_jif.tif")},
+        {"cjpeg's stream", page({})},
+        {"cjpeg's stream, a restart every MCU row", page({"-restart", "1"})},
+        {"cjpeg's stream, one MCU between restarts", page({"-restart", "1B"})},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        const QString path = writeFile(dir, QStringLiteral("ojpeg.tif"), c.file);
+        Pelor::DataStorage::PixelPlane plane;
+        QString error;
+        ASSERT_TRUE(loadFile(path, plane, &error)) << error.toStdString();
+        if (!withLibtiff)
+            continue;
+        const QImage reference = libtiffDecode(path, dir);
+        ASSERT_FALSE(reference.isNull());
+        expectLikeLibtiff(rgbaOf(plane), reference);
+    }
     if (!withLibtiff)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
 }

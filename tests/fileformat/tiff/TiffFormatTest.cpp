@@ -1,7 +1,8 @@
 // The TIFF format class: the probe by file name and signature, loads with
 // profile, metadata and thumbnail, the page chosen among directories and
 // sub-directories, the description's defaults and refusals (the layouts
-// that would make a reader index outside the file are "Damaged file!"),
+// that would make a reader index outside the file are "Damaged file!" with
+// their cause),
 // image information, thumbnails from the best stored image, the
 // transparency mask, and damaged, truncated and hostile files.
 
@@ -17,11 +18,15 @@
 #include "fileformat/tiff/TiffFileStruct.h"
 #include "tests/common/SourceTree.h"
 
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -195,7 +200,8 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     // stay CMYK.
     ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("PhotometricInterpretation", {2})
                                    .set("StripByteCounts", {240u})));
-    EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{1}));
+    EXPECT_TRUE(tiff.alphaPremultiplied);
     ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("StripByteCounts", {240u})));
     EXPECT_EQ(tiff.photometric, 5u);
     EXPECT_TRUE(tiff.extraSamples.empty());
@@ -215,6 +221,8 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     EXPECT_EQ(tiff.yCbCrSubsampling[0], 4);
 }
 
+// Every refusal of the description says what was wrong in the page's own
+// terms after the format's words.
 TEST(TiffDescription, RefusalsWithTheirTexts)
 {
     const struct {
@@ -227,28 +235,54 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
         {"JP2000", plainPage().set("Compression", {34712}), "Unsupported compression: JP2000"},
         {"a code without a name", plainPage().set("Compression", {50000}), "Unsupported compression: 50000"},
         {"WebP (the README names it)", plainPage().set("Compression", {50001}), "Unsupported compression: 50001"},
-        {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth!"},
-        {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth!"},
-        {"two samples without extra", plainPage().set("SamplesPerPixel", {2}), "false"},
-        {"YCbCr of 16 bits", plainPage().set("PhotometricInterpretation", {6}).set("BitsPerSample", {16}), "false"},
-        {"subsampling 1, 2", plainPage().set("YCbCrSubSampling", {1, 2}), "false"},
-        {"subsampling 3, 1", plainPage().set("YCbCrSubSampling", {3, 1}), "false"},
-        {"one subsampling value", plainPage().set("YCbCrSubSampling", {2}), "false"},
-        {"no offsets", Directory().set("ImageWidth", {10u}).set("ImageLength", {6u}), "false"},
-        {"photometric 7", plainPage().set("PhotometricInterpretation", {7}), "false"},
+        {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth! (BitsPerSample 0: 1 to 64 bits are read)"},
+        {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth! (BitsPerSample 65: 1 to 64 bits are read)"},
+        {"two samples without extra", plainPage().set("SamplesPerPixel", {2}),
+         "Damaged file! (SamplesPerPixel 2 without PhotometricInterpretation or ExtraSamples)"},
+        {"YCbCr of 16 bits", plainPage().set("PhotometricInterpretation", {6}).set("BitsPerSample", {16}),
+         "Damaged file! (YCbCr of 16-bit samples: YCbCr is read at 8 or 12 bits)"},
+        {"subsampling 1, 2", plainPage().set("YCbCrSubSampling", {1, 2}),
+         "Damaged file! (YCbCrSubSampling 1, 2: two factors of 1, 2 or 4, the vertical one at most the horizontal "
+         "one)"},
+        {"subsampling 3, 1", plainPage().set("YCbCrSubSampling", {3, 1}),
+         "Damaged file! (YCbCrSubSampling 3, 1: two factors of 1, 2 or 4, the vertical one at most the horizontal "
+         "one)"},
+        {"one subsampling value", plainPage().set("YCbCrSubSampling", {2}),
+         "Damaged file! (YCbCrSubSampling 2: two factors of 1, 2 or 4, the vertical one at most the horizontal one)"},
+        {"no offsets", Directory().set("ImageWidth", {10u}).set("ImageLength", {6u}),
+         "Damaged file! (the directory has neither StripOffsets nor TileOffsets)"},
+        {"photometric 7", plainPage().set("PhotometricInterpretation", {7}),
+         "Damaged file! (PhotometricInterpretation 7 is none the reader takes)"},
         // The layouts the readers could not walk safely.
-        {"RowsPerStrip 0", plainPage().set("RowsPerStrip", {0u}), "false"},
-        {"fewer offsets than strips", plainPage().set("RowsPerStrip", {2u}).set("StripOffsets", {8u, 28u}), "false"},
-        {"zero tiles", plainPage().set("TileWidth", {0u}).set("TileLength", {16u}), "false"},
-        {"tiles of 17", plainPage().set("TileWidth", {17u}).set("TileLength", {16u}), "false"},
-        {"RGB with one sample", plainPage().set("PhotometricInterpretation", {2}), "false"},
-        {"gray with alpha in one sample", plainPage().set("ExtraSamples", {1}), "false"},
-        {"palette without a map", plainPage().set("PhotometricInterpretation", {3}), "false"},
-        {"a picture of 2^31 pixels", plainPage().set("ImageWidth", {65536u}).set("ImageLength", {32768u}), "false"},
+        {"RowsPerStrip 0", plainPage().set("RowsPerStrip", {0u}), "Damaged file! (RowsPerStrip is 0)"},
+        {"fewer offsets than strips", plainPage().set("RowsPerStrip", {2u}).set("StripOffsets", {8u, 28u}),
+         "Damaged file! (the page has 3 strips and StripOffsets lists only 2)"},
+        {"zero tiles", plainPage().set("TileWidth", {0u}).set("TileLength", {16u}),
+         "Damaged file! (tiles of 0 x 16 pixels (TileDepth 1): TileWidth and TileLength are multiples of 16)"},
+        {"tiles of 17", plainPage().set("TileWidth", {17u}).set("TileLength", {16u}),
+         "Damaged file! (tiles of 17 x 16 pixels (TileDepth 1): TileWidth and TileLength are multiples of 16)"},
+        {"RGB with one sample", plainPage().set("PhotometricInterpretation", {2}),
+         "Damaged file! (SamplesPerPixel 1 where PhotometricInterpretation 2 needs 3)"},
+        {"gray with alpha in one sample", plainPage().set("ExtraSamples", {1}),
+         "Damaged file! (SamplesPerPixel 1 where PhotometricInterpretation 0 with ExtraSamples needs 2)"},
+        {"palette without a map", plainPage().set("PhotometricInterpretation", {3}),
+         "Damaged file! (a palette page (PhotometricInterpretation 3) without ColorMap)"},
+        {"a picture of 2^31 pixels", plainPage().set("ImageWidth", {65536u}).set("ImageLength", {32768u}),
+         "The image of 65,536 \u00d7 32,768 pixels is larger than the program opens: at most 300,000 pixels a side "
+         "and 1,073,741,824 pixels (1,024 megapixels) in all."},
         {"a strip row beyond what the file can hold",
          plainPage().set("ImageWidth", {290000u}).set("ImageLength", {10u}).set("SamplesPerPixel", {2000})
-             .set("ExtraSamples", {0}).set("BitsPerSample", {64}), "false"},
-        {"fax coding of 8-bit samples", plainPage().set("Compression", {4}).set("BitsPerSample", {8}), "false"},
+             .set("PhotometricInterpretation", {1}).set("ExtraSamples", {0}).set("BitsPerSample", {64}),
+         "Damaged file! (a row of 4,640,000,000 bytes, more than the file's 4,096 bytes can decode to)"},
+        {"the same without a photometric tag",
+         plainPage().set("ImageWidth", {290000u}).set("ImageLength", {10u}).set("SamplesPerPixel", {2000})
+             .set("ExtraSamples", {0}).set("BitsPerSample", {64}),
+         "Damaged file! (SamplesPerPixel 2,000 without PhotometricInterpretation names no colour model)"},
+        {"fax coding of 8-bit samples", plainPage().set("Compression", {4}).set("BitsPerSample", {8}),
+         "Damaged file! (compression 4 (fax) codes one 1-bit sample a pixel; the page has SamplesPerPixel 1 and "
+         "BitsPerSample 8)"},
+        {"BitsPerSample of 2 values for 3 samples", plainPage().set("SamplesPerPixel", {3}).set("BitsPerSample", {8, 8}),
+         "Damaged file! (BitsPerSample holds 2 values for SamplesPerPixel 3: one for all samples, or one a sample)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusalOf(c.directory).toStdString(), c.text) << c.what;
@@ -351,44 +385,125 @@ TEST(TiffPalette, EveryColorMapButThreeTimesTwoToTheBitsShortValuesIsRefusedWith
     }
 }
 
-// RGB in four samples without ExtraSamples: the fourth sample is alpha, as
-// libtiff's tiff2rgba takes it (the file of the fault: red opaque, then a
-// black pixel of alpha 0); four samples without a photometric tag stay an
-// opaque CMYK page.
-TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAlpha)
+// RGB in four samples without ExtraSamples: the fourth sample is
+// associated alpha, as libtiff's tiff2rgba takes it. The stored colours are
+// premultiplied by it, and the plane, whose colours are straight, holds
+// them divided by it (c x max / a, rounded and held to the range, 0 where
+// a is 0): multiplied back they are libtiff's picture. Before, they were
+// taken as straight, so every half-transparent pixel came out darker than
+// libtiff shows it. Unassociated alpha (ExtraSamples 2) keeps its colours
+// (libtiff multiplies them in its picture); four samples without a
+// photometric tag stay an opaque CMYK page.
+TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
 {
     Pelor::Test::coreApplication();
-    const QByteArray samples("\xFF\x00\x00\xFF\x00\x00\x00\x00", 8);
+    // Colour and alpha of eight pixels: alpha other than 0 and 255 among
+    // them, and one colour above its alpha (no premultiplied colour is).
+    const uint8_t alphas[] = {255, 0, 128, 64, 1, 200, 17, 10};
+    const uint8_t reds[] = {255, 0, 100, 64, 1, 37, 9, 200};
+    const auto colourOf = [&](int pixel, int channel) {
+        return channel == 0 ? reds[pixel] : uint8_t(reds[pixel] * (channel == 1 ? 3 : 1) / 4);
+    };
+    const auto chunky = [&](bool wide) {
+        QByteArray bytes;
+        for (int p = 0; p < 8; ++p)
+            for (int ch = 0; ch < 4; ++ch) {
+                const uint8_t v = ch == 3 ? alphas[p] : colourOf(p, ch);
+                if (wide)
+                    bytes.append(char(v)); // little-endian 16-bit: v x 257
+                bytes.append(char(v));
+            }
+        return bytes;
+    };
+    QByteArray planar;
+    for (int ch = 0; ch < 4; ++ch)
+        for (int p = 0; p < 8; ++p)
+            planar.append(char(ch == 3 ? alphas[p] : colourOf(p, ch)));
     const TinyTag four{277, 3, {4}};
-    const TinyTag bits{258, 3, {8, 8, 8, 8}};
+    const TinyTag rgb{262, 3, {2}};
     const struct {
         const char* what;
+        QByteArray samples;
         std::vector<TinyTag> tags;
-        uint32_t colourChannels;
-        std::vector<uint8_t> alpha;
+        bool premultiplied; // the colours are divided by alpha
+        bool cmyk;
     } cases[] = {
-        {"RGB, no ExtraSamples", {four, bits, {262, 3, {2}}}, 3, {255, 0}},
-        {"RGB, unassociated alpha", {four, bits, {262, 3, {2}}, {338, 3, {2}}}, 3, {255, 0}},
-        {"no photometric, no ExtraSamples: CMYK", {four, bits, {262, 3, {}}}, 4, {255, 255}},
+        {"8-bit, no ExtraSamples", chunky(false), {four, rgb, {258, 3, {8, 8, 8, 8}}}, true, false},
+        {"16-bit, no ExtraSamples", chunky(true), {four, rgb, {258, 3, {16, 16, 16, 16}}}, true, false},
+        {"8-bit planes, no ExtraSamples", planar,
+         {four, rgb, {258, 3, {8, 8, 8, 8}}, {284, 3, {2}}, {278, 4, {1}}, {273, 4, {8, 16, 24, 32}},
+          {279, 4, {8, 8, 8, 8}}},
+         true, false},
+        {"8-bit, unassociated alpha", chunky(false), {four, rgb, {258, 3, {8, 8, 8, 8}}, {338, 3, {2}}}, false, false},
+        {"no photometric, no ExtraSamples: CMYK", chunky(false), {four, {258, 3, {8, 8, 8, 8}}, {262, 3, {}}}, false,
+         true},
     };
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray file = TinyTiff().build({TinyIfd{2, 1, samples, c.tags, {}}});
+        const QByteArray file = TinyTiff().build({TinyIfd{8, 1, c.samples, c.tags, {}}});
         PixelPlane plane;
         QString error;
         ASSERT_TRUE(loadBytes(file, plane, &error)) << error.toStdString();
+        const bool wide = plane.colorType() == -2;
         const std::vector<uint8_t> got = planeSamples(plane);
-        const size_t n = c.colourChannels + 1;
-        ASSERT_EQ(got.size(), 2 * n);
-        EXPECT_EQ((std::vector<uint8_t>{got[n - 1], got[2 * n - 1]}), c.alpha);
-        if (withLibtiff && c.colourChannels == 3) {
-            const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("rgba.tif"), file), dir);
-            ASSERT_FALSE(reference.isNull());
-            EXPECT_EQ(qAlpha(reference.pixel(1, 0)), 0);
-            EXPECT_EQ(rgbaOf(plane), reference);
+        const size_t n = c.cmyk ? 5 : 4;
+        ASSERT_EQ(got.size(), 8 * n * (wide ? 2 : 1));
+        const auto sample = [&](int p, size_t ch) {
+            const size_t at = size_t(p) * n + ch;
+            return wide ? uint32_t(got[2 * at] | got[2 * at + 1] << 8) : uint32_t(got[at]);
+        };
+        const uint32_t top = wide ? 65535 : 255;
+        for (int p = 0; p < 8; ++p) {
+            SCOPED_TRACE(p);
+            if (c.cmyk) {
+                EXPECT_EQ(sample(p, 4), top) << "an opaque CMYK page";
+                continue;
+            }
+            const uint32_t alpha = alphas[p] * (top / 255);
+            EXPECT_EQ(sample(p, 3), alpha);
+            for (size_t ch = 0; ch < 3; ++ch) {
+                const uint32_t stored = colourOf(p, int(ch)) * (top / 255);
+                const uint32_t expected =
+                    !c.premultiplied ? stored
+                    : alpha == 0     ? 0
+                                     : uint32_t(std::min<double>(top, std::floor(double(stored) * top / alpha + 0.5)));
+                EXPECT_EQ(sample(p, ch), expected) << "channel " << ch;
+            }
         }
+        if (!withLibtiff || c.cmyk)
+            continue;
+        // libtiff's picture is premultiplied: ours multiplied back, within
+        // the rounding of the two divisions.
+        const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("rgba.tif"), file), dir);
+        ASSERT_FALSE(reference.isNull());
+        const QImage ours = rgbaOf(plane);
+        for (int p = 0; p < 8; ++p) {
+            const QRgb want = reference.pixel(p, 0);
+            const QRgb have = ours.pixel(p, 0);
+            EXPECT_EQ(qAlpha(have), qAlpha(want)) << "pixel " << p;
+            const int alpha = qAlpha(have);
+            const int colours[3][2] = {{qRed(have), qRed(want)}, {qGreen(have), qGreen(want)},
+                                       {qBlue(have), qBlue(want)}};
+            // The one colour above its alpha has no premultiplied picture.
+            if (reds[p] > alphas[p])
+                continue;
+            for (const auto& [mine, theirs] : colours)
+                EXPECT_NEAR(int(std::lround(mine * alpha / 255.0)), theirs, 1) << "pixel " << p;
+        }
+    }
+    // The fault's file: red opaque, then black of alpha 0, as libtiff shows
+    // it.
+    PixelPlane plane;
+    QString error;
+    const QString fault = QString::fromStdString(
+        Pelor::Test::sourceFile("tests/data/faults/tiff_rgb_undeclared_4th_sample.tif").string());
+    ASSERT_TRUE(loadFile(fault, plane, &error)) << error.toStdString();
+    EXPECT_EQ(rgbaOf(plane).pixel(0, 0), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(rgbaOf(plane).pixel(1, 0), qRgba(0, 0, 0, 0));
+    if (withLibtiff) {
+        EXPECT_EQ(rgbaOf(plane), libtiffDecode(fault, dir));
     }
 }
 
@@ -493,7 +608,8 @@ TEST(TiffLoad, MetadataTextsAndInformation)
     PixelPlane none;
     QString error;
     EXPECT_FALSE(loadBytes(ycc, none, &error));
-    EXPECT_EQ(error, QStringLiteral("Unsupported color space!"));
+    EXPECT_EQ(error, QStringLiteral("Unsupported color space! (YCbCr under compression 8: YCbCr is read "
+                                    "uncompressed, with LZW or JPEG)"));
 }
 
 TEST(TiffThumbnails, TheLastStoredImageThatReachesTheSize)
@@ -548,37 +664,69 @@ TEST(TiffMask, TheTransparencyMaskOfThePagesSizeBecomesTheChannel)
     ASSERT_TRUE(format.LoadData(&buffer, documents, nullptr));
 }
 
-TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailCleanly)
+// The refusals say which strip lies where: past the file's end, or cut by
+// it.
+TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailWithTheirCause)
 {
     Pelor::Test::coreApplication();
+    const QLocale english(QLocale::English);
     const QByteArray good = TinyTiff().build({page(40, 30, 3)});
     PixelPlane plane;
     QString error;
     ASSERT_TRUE(loadBytes(good, plane, &error));
     // The header alone.
     EXPECT_FALSE(loadBytes(good.left(6), plane, &error));
-    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
-    // A strip past the end of the file, and one cut short.
+    EXPECT_EQ(error, QStringLiteral("Damaged file! (the file's 6 bytes do not hold a TIFF header with the offset of "
+                                    "its first directory)"));
+    // A strip past the end of the file, and one cut short by it (its 1,200
+    // bytes from 100 bytes before the end: rows 1 and 2 and half of row 3).
     const QByteArray pastEnd = TinyTiff().build({page(40, 30, 3, {TinyTag{273, 4, {900000}}})});
     EXPECT_FALSE(loadBytes(pastEnd, plane, &error));
-    EXPECT_EQ(error, QStringLiteral("Read error!"));
+    EXPECT_EQ(error, QStringLiteral("Read error! (strip 1 of 1 begins at byte 900,000, past the file's %1 bytes)")
+                         .arg(english.toString(pastEnd.size())));
     const QByteArray nearTheEnd =
         TinyTiff().build({page(40, 30, 3, {TinyTag{273, 4, {uint32_t(good.size() - 100)}}})});
     EXPECT_FALSE(loadBytes(nearTheEnd, plane, &error));
-    EXPECT_EQ(error, QStringLiteral("Read error!"));
-    // A description asking for 300000 x 3000 pixels of a tiny file is
-    // refused before anything is allocated for it: the 2.7 GB of its plane
-    // would raise the peak of resident memory.
-    const long peakBefore = Pelor::Test::peakResidentKilobytes();
+    EXPECT_EQ(error, QStringLiteral("Read error! (strip 1 of 1 ends at byte %1, past the file's %2 bytes, and gives "
+                                    "20 of the 40 bytes of row 3)")
+                         .arg(english.toString(good.size() - 100 + 1200), english.toString(nearTheEnd.size())));
+    // A description asking for 300000 x 3000 pixels of a tiny file (the
+    // process of its own below looks at its memory).
     const QByteArray huge =
         TinyTiff().build({page(1, 1, 3, {TinyTag{256, 4, {300000}}, TinyTag{257, 4, {3000}}, TinyTag{278, 4, {1}}})});
     EXPECT_FALSE(loadBytes(huge, plane, &error));
-    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
-    EXPECT_LT(Pelor::Test::peakResidentKilobytes() - peakBefore, 256 * 1024);
+    EXPECT_EQ(error, QStringLiteral("Damaged file! (the page has 3,000 strips and StripOffsets lists only 1)"));
     // A directory chain that points back at its first directory ends.
     QByteArray loop = good;
     loop.replace(loop.size() - 4, 4, good.mid(4, 4));
     EXPECT_TRUE(loadBytes(loop, plane, &error)) << error.toStdString();
+}
+
+// A description asking for 300000 x 3000 pixels of a tiny file is refused
+// before anything is allocated for it: the 2.7 GB of its plane would raise
+// the peak of resident memory. The peak is measured in a process of its own,
+// whose peak no earlier test has raised already: 1 when a check failed, with
+// the reason on standard error.
+int hugeDescriptionPeakProcess()
+{
+    Pelor::Test::coreApplication();
+    const QByteArray huge =
+        TinyTiff().build({page(1, 1, 3, {TinyTag{256, 4, {300000}}, TinyTag{257, 4, {3000}}, TinyTag{278, 4, {1}}})});
+    const long peakBefore = Pelor::Test::peakResidentKilobytes();
+    PixelPlane plane;
+    QString error;
+    if (loadBytes(huge, plane, &error))
+        return std::fprintf(stderr, "the huge description loaded\n"), 1;
+    const long rise = Pelor::Test::peakResidentKilobytes() - peakBefore;
+    if (rise >= 256 * 1024)
+        return std::fprintf(stderr, "the peak rose by %ld KiB\n", rise), 1;
+    return 0;
+}
+
+TEST(TiffDamage, AHugeDescriptionOfATinyFileRaisesNoMemoryPeak)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(hugeDescriptionPeakProcess()), ::testing::ExitedWithCode(0), "");
 }
 
 // A strip or tile is read no further than its byte count: what lies beyond
@@ -597,30 +745,45 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
         samples.append(char(10 * i));
     // A zlib stream, as TIFF's deflate compression stores a strip.
     const QByteArray packed = Pelor::Test::Png::deflated(samples);
+    // PackBits: each row one literal run of its 6 bytes.
+    QByteArray packBits;
+    for (uint32_t r = 0; r < kH; ++r)
+        packBits += QByteArray(1, char(kW - 1)) + samples.mid(int(r * kW), int(kW));
     const uint32_t n = uint32_t(packed.size());
     // Data after the pixels that a reader past the counts would take in.
     const TinyTag filler{270, 2, {}, QByteArray(4000, 'x')};
+    // The refusal names the strip, where its bytes lie and the row they
+    // do not fill.
+    const QString shortStrip = QStringLiteral("Read error! (strip %1 of %2 at byte %3 with a byte count of %4 gives "
+                                              "%5 of the %6 bytes of row %7)");
     const struct {
         const char* what;
         QByteArray data;
         std::vector<TinyTag> tags;
-        const char* error; // empty: loads the samples
+        QString error; // empty: loads the samples
     } cases[] = {
-        {"one strip, counted", samples, {filler}, ""},
-        {"one strip of count 1", samples, {filler, TinyTag{279, 4, {1}}}, "Read error!"},
-        {"one strip one byte short", samples, {filler, TinyTag{279, 4, {kW * kH - 1}}}, "Read error!"},
+        {"one strip, counted", samples, {filler}, QString()},
+        {"one strip of count 1", samples, {filler, TinyTag{279, 4, {1}}}, shortStrip.arg(1).arg(1).arg(8).arg(1).arg(1).arg(6).arg(1)},
+        {"one strip one byte short", samples, {filler, TinyTag{279, 4, {kW * kH - 1}}},
+         shortStrip.arg(1).arg(1).arg(8).arg(23).arg(5).arg(6).arg(4)},
         {"two strips, the second one byte short", samples,
          {filler, TinyTag{278, 4, {2}}, TinyTag{273, 4, {kData, kData + 2 * kW}}, TinyTag{279, 4, {2 * kW, 2 * kW - 1}}},
-         "Read error!"},
+         shortStrip.arg(2).arg(2).arg(20).arg(11).arg(5).arg(6).arg(4)},
         {"two strips, counted", samples,
          {filler, TinyTag{278, 4, {2}}, TinyTag{273, 4, {kData, kData + 2 * kW}}, TinyTag{279, 4, {2 * kW, 2 * kW}}},
-         ""},
-        {"no byte counts", samples, {filler, TinyTag{279, 4, {}}}, ""},
-        {"SamplesPerPixel 255", samples, {filler, TinyTag{277, 3, {255}}}, "Read error!"},
-        {"SamplesPerPixel 65535", samples, {filler, TinyTag{277, 3, {65535}}}, "Read error!"},
-        {"deflate, counted", packed, {filler, TinyTag{259, 3, {8}}}, ""},
+         QString()},
+        {"no byte counts", samples, {filler, TinyTag{279, 4, {}}}, QString()},
+        {"SamplesPerPixel 255", samples, {filler, TinyTag{277, 3, {255}}},
+         shortStrip.arg(1).arg(1).arg(8).arg(24).arg(24).arg(QStringLiteral("1,530")).arg(1)},
+        {"SamplesPerPixel 65535", samples, {filler, TinyTag{277, 3, {65535}}},
+         shortStrip.arg(1).arg(1).arg(8).arg(24).arg(24).arg(QStringLiteral("393,210")).arg(1)},
+        {"deflate, counted", packed, {filler, TinyTag{259, 3, {8}}}, QString()},
         {"deflate, cut by its count", packed, {filler, TinyTag{259, 3, {8}}, TinyTag{279, 4, {n - 6}}},
-         "Read error!"},
+         shortStrip.arg(1).arg(1).arg(8).arg(n - 6).arg(0).arg(6).arg(4)},
+        // A PackBits run cut by the count: the codec fails inside row 3.
+        {"PackBits, a run cut by its count", packBits, {filler, TinyTag{259, 3, {32773}}, TinyTag{279, 4, {17}}},
+         QStringLiteral("Read error! (strip 1 of 1 at byte 8 with a byte count of 17 fails in row 3)")},
+        {"PackBits, counted", packBits, {filler, TinyTag{259, 3, {32773}}}, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -628,8 +791,8 @@ TEST(TiffDamage, StripsAreReadNoFurtherThanTheirByteCounts)
         PixelPlane plane;
         QString error;
         const bool loaded = loadBytes(bytes, plane, &error);
-        EXPECT_EQ(loaded ? std::string() : error.toStdString(), c.error);
-        if (!loaded || *c.error)
+        EXPECT_EQ(loaded ? std::string() : error.toStdString(), c.error.toStdString());
+        if (!loaded || !c.error.isEmpty())
             continue;
         ASSERT_EQ(plane.size(), ISize(int(kW), int(kH)));
         std::vector<uint8_t> gray(kW * kH);
@@ -664,14 +827,24 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
     } cases[] = {
         {"g4_zero_runs.tif", "", false, faxStripe},
         {"g4_extension_code.tif", "", true, faxStripe},
+        // Three BitsPerSample values for 255 samples a pixel (libtiff:
+        // "Incorrect count for BitsPerSample").
+        {"tif_lzw_spp_255.tif",
+         "Damaged file! (BitsPerSample holds 3 values for SamplesPerPixel 255: one for all samples, or one a sample)",
+         false, {}},
         // LZW strips whose codes end far before the rows the description
         // asks for (libtiff: "Not enough data at scanline 0"): a short read,
-        // as deflate's, instead of a picture of zeros. The last file's
-        // ImageWidth is a SHORT of 65535 (bytes ff ff 00 00), which is what
-        // it says; its three planes hold 64 rows of 96 pixels.
-        {"tif_lzw_spp_255.tif", "Read error!", false, {}},
-        {"tif_lzw_dims_30000sq_one_strip.tif", "Read error!", false, {}},
-        {"tif_width_4294967295.tif", "Read error!", false, {}},
+        // as deflate's, instead of a picture of zeros, naming the strip and
+        // the row. The last file's ImageWidth is a SHORT of 65535 (bytes ff
+        // ff 00 00), which is what it says; its three planes hold 64 rows of
+        // 96 pixels.
+        {"tif_lzw_dims_30000sq_one_strip.tif",
+         "Read error! (strip 1 of 1 at byte 8 with a byte count of 2,634 gives 18,432 of the 90,000 bytes of row 1)",
+         false, {}},
+        {"tif_width_4294967295.tif",
+         "Read error! (strip 1 of 3 in sample plane 1 at byte 8 with a byte count of 1,014 gives 6,144 of the 65,535 "
+         "bytes of row 1)",
+         false, {}},
         // Old-style JPEG whose bare entropy-coded strip ends with its byte
         // count (its picture against djpeg: TiffJpegCodec's test).
         {"ojpeg_raw_strip_q75.tif", "", false, {}},
@@ -682,6 +855,12 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         // with a scan header (its picture against libtiff's: TiffJpegCodec's
         // test).
         {"ojpeg_chewey_subsamp21_multi_strip.tiff", "", false, {}},
+        // Old-style JPEG whose JPEGInterchangeFormat bytes hold the whole
+        // stream (its picture against libtiff's: TiffJpegCodec's test), and
+        // a strip of random bytes in its entropy data, told as damage.
+        {"tiff_ojpeg_whole_stream_in_jif.tif", "", false,
+         [](const PixelPlane& plane) { return plane.size() == ISize(160, 160); }},
+        {"ojpeg_single_stripflip2.tif", "", true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -700,7 +879,8 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         }
     }
     // The LZW file with SamplesPerPixel 65535 (its one directory entry of
-    // tag 277, a SHORT, patched) fails the same way.
+    // tag 277, a SHORT, patched) fails the same way (a page of 65535
+    // samples a pixel with one BitsPerSample: StripsAreReadNoFurther...).
     QByteArray bytes = readAll(
         QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/tif_lzw_spp_255.tif").string()));
     const int entry = bytes.indexOf(QByteArray("\x15\x01\x03\x00\x01\x00\x00\x00\xff\x00", 10));
@@ -709,7 +889,8 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
     PixelPlane plane;
     QString error;
     EXPECT_FALSE(loadBytes(bytes, plane, &error));
-    EXPECT_EQ(error.toStdString(), "Read error!");
+    EXPECT_EQ(error.toStdString(), "Damaged file! (BitsPerSample holds 3 values for SamplesPerPixel 65,535: one for "
+                                   "all samples, or one a sample)");
 }
 
 // A reduced image without byte counts after a page with them is not bound

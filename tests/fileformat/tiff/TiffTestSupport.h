@@ -210,7 +210,7 @@ namespace Pelor::Test::Tiff {
 // leaves the tag out).
 struct TinyTag {
     uint16_t tag;
-    uint16_t type; // 3 SHORT, 4 LONG, 7 UNDEFINED, 2 ASCII
+    uint16_t type; // 3 SHORT, 4 LONG, 5 RATIONAL (values: numerator, denominator, ...), 7 UNDEFINED, 2 ASCII
     std::vector<uint32_t> values;
     QByteArray bytes = {};
 };
@@ -290,7 +290,9 @@ private:
             if (t.values.empty() && t.bytes.isEmpty())
                 continue;
             const QByteArray value = encode(t);
-            const uint32_t n = t.bytes.isEmpty() ? uint32_t(t.values.size()) : uint32_t(t.bytes.size());
+            const uint32_t n = !t.bytes.isEmpty() ? uint32_t(t.bytes.size())
+                               : t.type == 5       ? uint32_t(t.values.size() / 2)
+                                                   : uint32_t(t.values.size());
             m_out.append(le16(number) + le16(t.type) + le32(n));
             if (apart.count(number))
                 m_out.append(le32(apart[number]));
@@ -308,7 +310,7 @@ private:
             return t.bytes;
         QByteArray v;
         for (uint32_t x : t.values)
-            v.append(t.type == 3 ? le16(x) : t.type == 4 ? le32(x) : QByteArray(1, char(x)));
+            v.append(t.type == 3 ? le16(x) : t.type == 4 || t.type == 5 ? le32(x) : QByteArray(1, char(x)));
         return v;
     }
 

@@ -4,14 +4,17 @@
 //           5 LZW, 6 JPEG, 7 old-style JPEG (tables at offsets), 8 deflate,
 //           9 CCITT RLEW, 10 PackBits, 11 ThunderScan, 12 SGILog L,
 //           13 SGILog 32-bit LogLuv, 14 SGILog 24-bit LogLuv,
-//           15 YCbCr uncompressed, 16 YCbCr LZW (others wrap)
+//           15 YCbCr uncompressed, 16 YCbCr LZW, 17 old-style JPEG of a
+//           YCbCr page with its JPEGInterchangeFormat bytes (others wrap)
 //   byte 1  width - 1; byte 2: rows - 1 (up to 64)
 //   byte 3  bit 0 FillOrder 2, bit 1 big-endian, bits 2-3 samples (1, 3, 4,
 //           2), bit 4 16-bit (12-bit for JPEG) samples, bits 5-7 YCbCr
 //           subsampling (1, 2, 4 across; 1, 2, 4 down)
 //   byte 4-5 a length n: for JPEG the first n bytes of the rest are the
 //           JPEGTables; for old-style JPEG the three table offsets are n,
-//           n + 64 and n + 128.
+//           n + 64 and n + 128, and for decoder 17 the first n bytes of the
+//           rest are also the JPEGInterchangeFormat bytes (a stream's
+//           header, or a whole stream) and the strip follows them.
 // Every row is decoded until the decoder fails with the format's error
 // text; nothing may crash, hang or reach outside its buffers.
 
@@ -32,13 +35,14 @@ struct Decoder {
     uint32_t photometric;
     uint32_t bitsPerSample; // 0: from the flags
     uint32_t t4Options;
+    bool interchange = false; // JPEGInterchangeFormat bytes before the strip
 };
 
 constexpr Decoder kDecoders[] = {
     {1, 1, 0, 0},          {2, 0, 1, 0},          {3, 0, 1, 0},          {3, 0, 1, 1},     {4, 0, 1, 0},
     {5, 2, 0, 0},          {7, 2, 0, 0},          {6, 2, 0, 0},          {8, 2, 0, 0},     {32771, 0, 1, 0},
     {32773, 2, 0, 0},      {32809, 1, 4, 0},      {34676, 32844, 16, 0}, {34676, 32845, 16, 0},
-    {34677, 32845, 16, 0}, {1, 6, 8, 0},          {5, 6, 8, 0},
+    {34677, 32845, 16, 0}, {1, 6, 8, 0},          {5, 6, 8, 0},          {6, 6, 8, 0, true},
 };
 
 } // namespace
@@ -85,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             tiff.jpegDCTables = {n + 64};
             tiff.jpegACTables = {n + 128};
         }
-        const uint32_t start = d.compression == 7 && n <= uint32_t(strip.size()) ? n : 0;
+        const bool leading = (d.compression == 7 || d.interchange) && n <= uint32_t(strip.size());
+        if (d.interchange && leading)
+            tiff.jpegInterchange = strip.left(int(n));
+        const uint32_t start = leading ? n : 0;
         tiff.stripOffsets = {start};
         tiff.stripByteCounts = {uint32_t(strip.size()) - start};
         tiff.CreateCodec();

@@ -7,11 +7,15 @@ tools and tifffile), at 17 x 11 pixels so the seeds stay small.
 
 fuzz_tiff_read and fuzz_tiff_directory take whole files; fuzz_tiff_codecs
 takes the first strip of a file behind the six-byte head TiffCodecsFuzz.cpp
-describes (decoder, width - 1, rows - 1, flags, a 16-bit length).
+describes (decoder, width - 1, rows - 1, flags, a 16-bit length). The
+whole-file corpora also hold the inputs of tests/data/faults that found
+faults of the readers (FAULTS), and fuzz_tiff_codecs old-style JPEG with
+its JPEGInterchangeFormat bytes (cjpeg makes one of those streams).
 """
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 
@@ -29,6 +33,10 @@ READ = ["gray-int1", "gray-int12", "gray-int24", "gray-int64", "rgb-float16", "r
         "grayphoto-jpeg", "ycbcr22", "ycbcr42", "sgilog-logl", "sgilog-luv32", "sgilog-luv24"]
 DIRECTORY = ["gray-int12", "palette4", "rgb13-pred-tiles", "rgba16-tiffcp-be", "photo-jpeg-tiles", "ycbcr22",
              "sgilog-luv24"]
+# Inputs that found faults: the floating-point predictor on 1-bit samples
+# read past its row (and past the heap block on a row of 300,000 samples).
+FAULTS = ["tiff_float_predictor_1bit_overread.tif", "tiff_float_predictor_1bit_300000x1_segv.tif"]
+FAULTS_DIR = os.path.join(HERE, "..", "..", "data", "faults")
 # name: (decoder, file, flags)
 CODECS = {
     "none-rgb8": (0, "rgb8", 1 << 2),
@@ -70,6 +78,8 @@ def main():
             os.makedirs(target)
             for name in names:
                 shutil.copy(os.path.join(work, name + ".tif"), os.path.join(target, name + ".tif"))
+            for name in FAULTS:
+                shutil.copy(os.path.join(FAULTS_DIR, name), os.path.join(target, name))
         target = os.path.join(HERE, "corpus", "fuzz_tiff_codecs")
         shutil.rmtree(target, ignore_errors=True)
         os.makedirs(target)
@@ -78,9 +88,40 @@ def main():
             head = struct.pack(">BBBBH", decoder, min(width, 256) - 1, min(rows, 64) - 1, flags, len(tables))
             with open(os.path.join(target, name + ".seed"), "wb") as f:
                 f.write(head + bytes(tables) + data)
+        ojpeg_interchange_seeds(target, work)
         # ThunderScan: runs, 2- and 3-bit deltas and raw pixels by hand.
         with open(os.path.join(target, "thunderscan.seed"), "wb") as f:
             f.write(struct.pack(">BBBBH", 11, 15, 1, 0, 0) + bytes([0x03, 0x45, 0x4B, 0x9F, 0xC7, 0x02, 0x8C, 0x51]))
+
+
+def ojpeg_interchange_seeds(target, work):
+    """Old-style JPEG with its JPEGInterchangeFormat bytes (decoder 17): the
+    faults' picture whose bytes hold the whole stream, and a cjpeg stream
+    split after its scan header and before it (the strip then begins with
+    the scan header)."""
+    subsampled = 1 << 2 | 4 << 5  # three samples, 2 x 2
+    def write(name, width, rows, interchange, data):
+        head = struct.pack(">BBBBH", 17, width - 1, rows - 1, subsampled, len(interchange))
+        with open(os.path.join(target, name + ".seed"), "wb") as f:
+            f.write(head + interchange + data)
+    path = os.path.join(FAULTS_DIR, "tiff_ojpeg_whole_stream_in_jif.tif")
+    with tifffile.TiffFile(path) as t:
+        page = t.pages[0]
+        jif = int(page.tags["JPEGInterchangeFormat"].value[0])
+        jif_length = int(page.tags["JPEGInterchangeFormatLength"].value[0])
+        offset, count = page.dataoffsets[0], page.databytecounts[0]
+    with open(path, "rb") as f:
+        data = f.read()
+    write("ojpeg-whole-stream-in-jif", 160, 64, data[jif:jif + jif_length], data[offset:offset + count])
+    ppm = os.path.join(work, "ojpeg.ppm")
+    with open(ppm, "wb") as f:
+        f.write(b"P6\n48 16\n255\n" + bytes((x * 5 + y * 11 + c * 80) & 255
+                                               for y in range(16) for x in range(48) for c in range(3)))
+    stream = subprocess.run(["cjpeg", "-sample", "2x2", ppm], check=True, capture_output=True).stdout
+    sos = stream.index(b"\xff\xda")
+    scan_end = sos + 2 + (stream[sos + 2] << 8 | stream[sos + 3])
+    write("ojpeg-jif-header", 48, 16, stream[:scan_end], stream[scan_end:])
+    write("ojpeg-jif-scan-in-strip", 48, 16, stream[:sos], stream[sos:])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,421 @@
+// Damaged TIFF fields and the files of tests/data/faults (README there):
+// every page is refused in the format's words with what was wrong and
+// where, as libtiff refuses it, or read as libtiff reads it; the fields
+// that libtiff takes and we took as garbage (predictors, counts) are told.
+
+#include "tests/fileformat/PngTestSupport.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+
+#include "document/core/MetaData.h"
+#include "fileformat/core/FileFormatError.h"
+#include "tests/common/SourceTree.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+// Names of this file, apart from those of the files it is compiled with.
+namespace TiffFaultsTestFile {
+
+namespace {
+
+using Pelor::DataStorage::PixelPlane;
+using namespace Pelor::Document::FileFormat;
+using namespace Pelor::Test::Tiff;
+
+QString faultsFile(const char* name)
+{
+    return QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
+}
+
+// What the three reads of a page give: the plane alone, the plane with a
+// preview (the readers' two frames) and a thumbnail.
+struct Reads {
+    bool plane = false;
+    bool withPreview = false;
+    bool thumbnail = false;
+    QString error;
+    QString previewError;
+    PixelPlane read;
+};
+
+Reads readEveryWay(const QByteArray& bytes)
+{
+    Reads r;
+    r.plane = loadBytes(bytes, r.read, &r.error);
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    FileFormatTiff format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    QImage preview;
+    r.withPreview = format.LoadPlane(&buffer, plane, profile, noMetadata, &preview, nullptr);
+    r.previewError = format.m_error;
+    QImage thumbnail;
+    r.thumbnail = format.LoadThumbnail(&buffer, thumbnail, 64, nullptr);
+    return r;
+}
+
+// The three reads of the page give `error` (empty: they read it).
+Reads expectReads(const QByteArray& file, const QString& error)
+{
+    Reads r = readEveryWay(file);
+    EXPECT_EQ((r.plane ? QString() : r.error).toStdString(), error.toStdString());
+    EXPECT_EQ((r.withPreview ? QString() : r.previewError).toStdString(), error.toStdString());
+    EXPECT_EQ(r.thumbnail, error.isEmpty());
+    return r;
+}
+
+// libtiff copying the page's data (tiffcp runs the codec and the
+// predictor): it copies it, or refuses it in words that hold `words`.
+void expectLibtiff(const QByteArray& bytes, const QTemporaryDir& dir, bool copies, const char* words)
+{
+    if (!haveTool("tiffcp"))
+        return;
+    const QString in = writeFile(dir, QStringLiteral("in.tif"), bytes);
+    QByteArray errors;
+    EXPECT_EQ(runTool(QStringLiteral("tiffcp"), {in, dir.filePath(QStringLiteral("out.tif"))}, nullptr, &errors),
+              copies)
+        << errors.toStdString();
+    if (!copies) {
+        EXPECT_TRUE(errors.contains(words)) << errors.toStdString();
+    }
+}
+
+// A 16 x 16 gray page of the samples, deflated when `compression` is 8,
+// with BitsPerSample, SampleFormat and Predictor.
+QByteArray predictorPage(uint32_t bits, uint32_t sampleFormat, uint32_t predictor, uint32_t compression)
+{
+    QByteArray samples(int(16 * ((16 * bits + 7) / 8)), '\0');
+    for (int i = 0; i < samples.size(); ++i)
+        samples[i] = char(37 * i + 11);
+    const QByteArray data = compression == 8 ? Pelor::Test::Png::deflated(samples) : samples;
+    return TinyTiff().build({TinyIfd{16, 16, data,
+                                     {{258, 3, {bits}}, {259, 3, {compression}}, {317, 3, {predictor}},
+                                      {339, 3, {sampleFormat}}},
+                                     {}}});
+}
+
+// The floating-point predictor is undone on the bytes of 16, 24, 32 and
+// 64-bit floating-point samples only. Where the compression carries it
+// (LZW, deflate), libtiff refuses it on any other samples, and so does the
+// description, naming the samples; before, its byte planes were taken from
+// a row of 1, 2 or 4-bit samples as if each sample were a byte, reading
+// past the row (past the heap block on a row of 300,000 samples) in the
+// full read and the reduced one alike. A Predictor that is none of TIFF's
+// is refused there too. Without such a compression the predictor is not
+// run (libtiff copies those samples as stored, and so do we).
+TEST(TiffPredictor, APredictorThatCannotBeUndoneIsRefusedWithItsCauseAsLibtiffRefusesIt)
+{
+    Pelor::Test::coreApplication();
+    const QString bitsText = QStringLiteral("Damaged file! (the floating-point predictor (Predictor 3) is not defined "
+                                            "for %1-bit samples: it takes 16, 24, 32 or 64-bit samples)");
+    const QString formatText = QStringLiteral("Damaged file! (the floating-point predictor (Predictor 3) is not "
+                                              "defined for SampleFormat %1: it takes floating-point samples "
+                                              "(SampleFormat 3))");
+    const QString valueText = QStringLiteral("Damaged file! (Predictor %1 is none of TIFF's predictors: 1 none, 2 "
+                                             "horizontal differencing, 3 floating point)");
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString error; // empty: read
+    } cases[] = {
+        {"1-bit floating point, deflate", predictorPage(1, 3, 3, 8), bitsText.arg(1)},
+        {"2-bit floating point, deflate", predictorPage(2, 3, 3, 8), bitsText.arg(2)},
+        {"4-bit floating point, deflate", predictorPage(4, 3, 3, 8), bitsText.arg(4)},
+        {"8-bit floating point, deflate", predictorPage(8, 3, 3, 8), bitsText.arg(8)},
+        {"16-bit integers, deflate", predictorPage(16, 1, 3, 8), formatText.arg(1)},
+        {"Predictor 0, deflate", predictorPage(8, 1, 0, 8), valueText.arg(0)},
+        {"Predictor 4, deflate", predictorPage(8, 1, 4, 8), valueText.arg(4)},
+        {"32-bit floating point, deflate", predictorPage(32, 3, 3, 8), QString()},
+        {"1-bit floating point, uncompressed", predictorPage(1, 3, 3, 1), QString()},
+        {"Predictor 0, uncompressed", predictorPage(8, 1, 0, 1), QString()},
+        {"tiff_float_predictor_1bit_overread.tif", readAll(faultsFile("tiff_float_predictor_1bit_overread.tif")),
+         bitsText.arg(1)},
+        {"tiff_float_predictor_1bit_300000x1_segv.tif",
+         readAll(faultsFile("tiff_float_predictor_1bit_300000x1_segv.tif")), bitsText.arg(1)},
+        {"tiff_float_predictor_34892.tif", readAll(faultsFile("tiff_float_predictor_34892.tif")),
+         valueText.arg(34892)},
+        {"tiff_float_sampleformat_6.tif", readAll(faultsFile("tiff_float_sampleformat_6.tif")), formatText.arg(6)},
+        {"tiff_lzw_predictor_0.tif", readAll(faultsFile("tiff_lzw_predictor_0.tif")), valueText.arg(0)},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        expectReads(c.file, c.error);
+        expectLibtiff(c.file, dir, c.error.isEmpty(), "Predictor");
+    }
+    // The uncompressed 1-bit page is its stored bits (0 black, 1 white).
+    const Reads stored = readEveryWay(predictorPage(1, 3, 3, 1));
+    ASSERT_TRUE(stored.plane);
+    const std::vector<uint8_t> samples = planeSamples(stored.read);
+    ASSERT_EQ(samples.size(), size_t(16 * 16 * 2));
+    for (int i = 0; i < 16 * 16; ++i) {
+        const int byte = (i / 16) * 2 + (i % 16) / 8;
+        const int bit = (uint8_t(37 * byte + 11) >> (7 - i % 8)) & 1;
+        ASSERT_EQ(samples[size_t(2 * i)], bit ? 255 : 0) << "pixel " << i;
+    }
+}
+
+// Where the first directory's entry of `tag` lies in a little-endian file
+// of TinyTiff; -1 without one.
+int entryAt(const QByteArray& bytes, uint16_t tag)
+{
+    const auto u16 = [&](int at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
+    const int ifd = int(u16(4) | u16(6) << 16);
+    for (uint32_t i = 0; i < u16(ifd); ++i)
+        if (u16(ifd + 2 + 12 * int(i)) == tag)
+            return ifd + 2 + 12 * int(i);
+    return -1;
+}
+
+// The entry's value field (or offset) as a number.
+uint32_t entryValue(const QByteArray& bytes, uint16_t tag)
+{
+    const int entry = entryAt(bytes, tag);
+    uint32_t v = 0;
+    for (int b = 3; b >= 0; --b)
+        v = v << 8 | uint8_t(bytes[entry + 8 + b]);
+    return v;
+}
+
+// The file with the count of the entry of `tag` set.
+QByteArray withEntryCount(QByteArray bytes, uint16_t tag, uint32_t count)
+{
+    const int entry = entryAt(bytes, tag);
+    if (entry < 0)
+        return QByteArray();
+    for (int b = 0; b < 4; ++b)
+        bytes[entry + 4 + b] = char((count >> (8 * b)) & 0xFF);
+    return bytes;
+}
+
+// Counts that libtiff will not take: an entry of the picture with a count
+// of 0 (read as one value from its field, which the file never gave), a
+// BitsPerSample of neither one value nor one a sample, and an entry whose
+// values lie past the file, where the directory ends. libtiff refuses them
+// ("Incorrect count for ..."), and so do we, naming the entry. Before, they
+// were read as garbage with exit 0 (a directory cut at RowsPerStrip lost
+// PlanarConfiguration and the byte counts after it), or as a short read
+// (SamplesPerPixel 255 over three BitsPerSample values). A directory cut at
+// an entry after the picture's (a Copyright) keeps the picture; one cut at a
+// text before them has lost the entries that follow and is refused, where
+// libtiff drops that entry alone and reads on.
+TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
+{
+    Pelor::Test::coreApplication();
+    QByteArray samples;
+    for (int i = 0; i < 6 * 4; ++i)
+        samples.append(char(9 * i));
+    const QByteArray intact = TinyTiff().build(
+        {TinyIfd{6, 4, samples, {{270, 2, {}, QByteArray("a gray page\0", 12)}, {33432, 2, {}, QByteArray("(c)\0", 4)}},
+                 {}}});
+    const QString noValue = QStringLiteral("Damaged file! (%1 (tag %2) holds no value: its count is 0)");
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString error; // empty: loads the samples
+        const char* libtiffWords = "Incorrect count";
+        bool libtiffReads = false;
+    } cases[] = {
+        {"the intact page", intact, QString(), "", true},
+        {"ImageWidth of count 0", withEntryCount(intact, 256, 0), noValue.arg(QStringLiteral("ImageWidth")).arg(256)},
+        {"SamplesPerPixel of count 0", withEntryCount(intact, 277, 0),
+         noValue.arg(QStringLiteral("SamplesPerPixel")).arg(277)},
+        {"libtiff_rgb-3c-8b_bitspersample_count_0.tif",
+         readAll(faultsFile("libtiff_rgb-3c-8b_bitspersample_count_0.tif")),
+         noValue.arg(QStringLiteral("BitsPerSample")).arg(258)},
+        {"tif_lzw_spp_255.tif", readAll(faultsFile("tif_lzw_spp_255.tif")),
+         QStringLiteral("Damaged file! (BitsPerSample holds 3 values for SamplesPerPixel 255: one for all samples, "
+                        "or one a sample)")},
+        {"StripOffsets past the file", withEntryCount(intact, 273, 2000000000),
+         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of StripOffsets (tag 273): 2,000,000,000 values of "
+                        "type LONG at byte 8 pass the file's %1 bytes)")
+             .arg(QLocale(QLocale::English).toString(intact.size())),
+         "Read error on strip 0"},
+        {"tiff_rowsperstrip_count_huge.tif", readAll(faultsFile("tiff_rowsperstrip_count_huge.tif")),
+         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of RowsPerStrip (tag 278): 2,147,483,647 values of "
+                        "type SHORT at byte 10 pass the file's 6,956 bytes)")},
+        {"ImageDescription past the file", withEntryCount(intact, 270, 4000000000u),
+         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of ImageDescription (tag 270): 4,000,000,000 values of "
+                        "type ASCII at byte %1 pass the file's %2 bytes)")
+             .arg(entryValue(intact, 270))
+             .arg(intact.size()),
+         "", true},
+        {"Copyright past the file", withEntryCount(intact, 33432, 4000000000u), QString(), "", true},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        const Reads r = expectReads(c.file, c.error);
+        expectLibtiff(c.file, dir, c.libtiffReads, c.libtiffWords);
+        if (r.plane && c.file.size() < 1000) {
+            const std::vector<uint8_t> got = planeSamples(r.read);
+            ASSERT_EQ(got.size(), size_t(2 * samples.size()));
+            for (int i = 0; i < samples.size(); ++i)
+                EXPECT_EQ(got[size_t(2 * i)], uint8_t(samples[i])) << "pixel " << i;
+        }
+    }
+}
+
+// RATIONAL values of the numbers, to six places.
+std::vector<uint32_t> rationals(std::initializer_list<double> values)
+{
+    std::vector<uint32_t> out;
+    for (double v : values) {
+        out.push_back(uint32_t(std::lround(v * 1e6)));
+        out.push_back(1000000);
+    }
+    return out;
+}
+
+// The largest difference of two pictures' colours; -1 for other sizes.
+int largestColourDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                worst = std::max(worst, std::abs(d));
+        }
+    return worst;
+}
+
+// YCbCr pages convert by their YCbCrCoefficients and ReferenceBlackWhite,
+// as libtiff's tiff2rgba converts them; before, every page took BT.601 at
+// full range (the BT.709 file up to 40 levels off libtiff). Coefficients
+// that give no RGB are refused naming them, as libtiff refuses them
+// ("Invalid values for YCbCrCoefficients tag"). libtiff computes in fixed
+// point and truncates on the way, so the two agree within 2 levels.
+TEST(TiffYCbCr, PagesConvertByTheirCoefficientsAndReferenceAsLibtiffDoes)
+{
+    Pelor::Test::coreApplication();
+    // 16 x 4 pixels of YCbCr samples spread over the codes, in units of
+    // h x v pixels (their luma, then Cb and Cr).
+    const auto units = [](uint32_t h, uint32_t v) {
+        std::mt19937 random(7);
+        QByteArray bytes;
+        for (uint32_t i = 0; i < (16 / h) * (4 / v); ++i)
+            for (uint32_t k = 0; k < h * v + 2; ++k)
+                bytes.append(char(random() & 0xFF));
+        return bytes;
+    };
+    const auto page = [&](uint32_t h, uint32_t v, std::vector<TinyTag> tags) {
+        tags.push_back({262, 3, {6}});
+        tags.push_back({277, 3, {3}});
+        tags.push_back({258, 3, {8, 8, 8}});
+        tags.push_back({530, 3, {h, v}});
+        return TinyTiff().build({TinyIfd{16, 4, units(h, v), tags, {}}});
+    };
+    const TinyTag bt709{529, 5, rationals({0.2126, 0.7152, 0.0722})};
+    const TinyTag studio{532, 5, rationals({16, 235, 128, 240, 128, 240})};
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString error; // empty: converts as libtiff does
+    } cases[] = {
+        {"no tags", page(1, 1, {}), QString()},
+        {"BT.601 written out", page(1, 1, {{529, 5, rationals({0.299, 0.587, 0.114})}}), QString()},
+        {"BT.709", page(1, 1, {bt709}), QString()},
+        {"BT.709, 2 x 2 units", page(2, 2, {bt709}), QString()},
+        {"16 to 235 and 16 to 240", page(1, 1, {studio}), QString()},
+        {"BT.709 at 16 to 235", page(2, 1, {bt709, studio}), QString()},
+        {"headroom equal to footroom", page(1, 1, {{532, 5, rationals({0, 0, 128, 128, 128, 128})}}), QString()},
+        {"a green of 0", page(1, 1, {{529, 5, rationals({0.3, 0, 0.7})}}),
+         QStringLiteral("Damaged file! (YCbCrCoefficients 0.3, 0, 0.7: no RGB comes from a green coefficient of 0)")},
+        {"tiff_ycbcr_bt709.tif", readAll(faultsFile("tiff_ycbcr_bt709.tif")), QString()},
+        {"tiff_ycbcr_coefficients_zero.tif", readAll(faultsFile("tiff_ycbcr_coefficients_zero.tif")),
+         QStringLiteral("Damaged file! (YCbCrCoefficients inf, inf, inf: a value is not a finite number (a ratio "
+                        "over 0))")},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        const Reads r = expectReads(c.file, c.error);
+        if (!withLibtiff)
+            continue;
+        const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("ycbcr.tif"), c.file), dir);
+        EXPECT_EQ(reference.isNull(), !c.error.isEmpty());
+        if (r.plane && !reference.isNull()) {
+            EXPECT_LE(largestColourDifference(rgbaOf(r.read), reference), 2);
+        }
+    }
+    if (!withLibtiff)
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
+// JPEG data in a TIFF strip that do not decode as they were coded make the
+// load a read with damage naming the strip: data left over past the strip's
+// last row (libtiff's old-style picture with random bytes in its entropy
+// data: a damaged code read as another of a different length), a marker
+// inside the data. Before, such a strip decoded to garbage with exit 0.
+// libtiff reads them all without a word; the intact files are read whole.
+TEST(TiffJpegDamage, EntropyDataThatDoNotDecodeAsCodedAreAReadWithDamage)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray q75 = readAll(faultsFile("ojpeg_raw_strip_q75.tif"));
+    ASSERT_FALSE(q75.isEmpty());
+    // A marker (SOF8) in the middle of the one strip's entropy-coded data.
+    QByteArray marked = q75;
+    const uint32_t strip = entryValue(q75, 273);
+    const uint32_t count = entryValue(q75, 279);
+    marked[int(strip + count / 2)] = char(0xFF);
+    marked[int(strip + count / 2 + 1)] = char(0xC8);
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString damage; // empty: read whole
+    } cases[] = {
+        {"ojpeg_raw_strip_q75.tif", q75, QString()},
+        {"tiff_ojpeg_refbw_16_235.tif", readAll(faultsFile("tiff_ojpeg_refbw_16_235.tif")), QString()},
+        {"ojpeg_single_stripflip2.tif", readAll(faultsFile("ojpeg_single_stripflip2.tif")),
+         QStringLiteral("JPEG data: the entropy-coded data of strip 1 go on 25 bytes past its last row: they do not "
+                        "decode as they were coded; its rows may show wrong pixels")},
+        {"a marker inside the data", marked,
+         QStringLiteral("JPEG data: the entropy-coded data of strip 1 hold damaged codes from its row %1 (a code its "
+                        "tables do not give, a run past a block's end or a marker inside the data); its rows may "
+                        "show wrong pixels")},
+    };
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        QByteArray bytes = c.file;
+        QBuffer buffer(&bytes);
+        FileFormatTiff format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        if (c.damage.contains(QLatin1String("%1"))) {
+            ASSERT_EQ(format.m_warnings.size(), 1);
+            EXPECT_TRUE(format.m_warnings[0].startsWith(c.damage.left(c.damage.indexOf(QLatin1String("%1")))))
+                << format.m_warnings[0].toStdString();
+        } else {
+            EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        }
+        if (withLibtiff) {
+            EXPECT_FALSE(libtiffDecode(writeFile(dir, QStringLiteral("ojpeg.tif"), c.file), dir).isNull());
+        }
+    }
+}
+
+} // namespace
+
+} // namespace TiffFaultsTestFile
