@@ -119,6 +119,9 @@ enum : uint32_t {
     // The side of the outline a shapes layer's stroke lies on, where it is
     // not centred on it (older readers, which pass it over, centre it).
     StrokeAlignment = 53,
+    // SVG's miter join of a shapes layer's stroke and its limit (older
+    // readers, which pass it over, draw the plain miter join).
+    StrokeMiterLimit = 55,
     // Plane blocks and alpha-channel records.
     Channel = 25,
     ChannelOld = 2, // read only

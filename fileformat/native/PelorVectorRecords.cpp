@@ -39,6 +39,8 @@
 // stroke block present, uint32 vector-mask block key, uint32 vector-mask
 // flags), so that they are saved in that format as the record again. A stroke inside or outside the shape
 // (not centred on its outline) has sub-block 53: uint8 1 inside, 2 outside.
+// A stroke with SVG's miter join has sub-block 55: float its miter limit
+// (the stroke record itself says miter).
 //
 // Fill: uint8 kind (0 none, 1 colour, 2 gradient), a colour record whose
 // alpha carries the opacity unless the kind is 2, uint8 align with layer.
@@ -617,6 +619,8 @@ void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer
         blocks.Add(BlockId::ShapesFileRecord, writeFileRecord(structure, data.fillRecord));
     if (data.stroke.alignment == 1 || data.stroke.alignment == 2)
         blocks.Add(BlockId::StrokeAlignment, structure.WriteU8(uint8_t(data.stroke.alignment)));
+    if (data.stroke.joinStyle == ShapesStroke::kSvgMiterJoin)
+        blocks.Add(BlockId::StrokeMiterLimit, structure.WriteFloat(data.stroke.miterLimit));
     writeGradient(structure, data.fill, blocks);
     int64_t bytes = structure.WriteDouble(data.position.x);
     bytes += structure.WriteDouble(data.position.y);
@@ -673,6 +677,12 @@ void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, ui
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         const uint8_t side = block.ReadU8();
         data.stroke.alignment = side == 1 || side == 2 ? side : 0;
+    }
+    if (const BlockEntry* entry = FindBlock(directory, BlockId::StrokeMiterLimit)) {
+        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+        const float limit = block.ReadFloat();
+        data.stroke.joinStyle = ShapesStroke::kSvgMiterJoin;
+        data.stroke.miterLimit = std::isfinite(limit) ? std::clamp(limit, 1.0f, 100.0f) : 4.0f;
     }
 }
 

@@ -765,6 +765,31 @@ TEST(NativeLayerRecords, FillOpacityAndStrokeDashes)
     EXPECT_EQ(read.stroke.style, 1);
 }
 
+// SVG's miter join keeps its limit through the format (sub-block 55); the
+// plain miter join stores none, and a record without the block reads as
+// the plain join.
+TEST(NativeLayerRecords, SvgMiterJoinKeepsItsLimit)
+{
+    app();
+    Layer::ptr_t layer = shapesLayer();
+    ShapesLayer::sDataHolder& data = *static_cast<ShapesLayer*>(layer.get())->GetDataRW().Detach();
+    data.stroke.joinStyle = ShapesStroke::kSvgMiterJoin;
+    data.stroke.miterLimit = 2.5f;
+    Record r = recordOf(*structOf(layer));
+    EXPECT_TRUE(r.has(55));
+    DocumentData::ptr_t back = loadOne(documentFile({{0x80000b, r.bytes}}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(at<ShapesLayer>(*back, 0).Data()->stroke, data.stroke);
+
+    data.stroke.joinStyle = 0x00;
+    data.stroke.miterLimit = 4.0f;
+    r = recordOf(*structOf(layer));
+    EXPECT_FALSE(r.has(55));
+    back = loadOne(documentFile({{0x80000b, r.bytes}}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(at<ShapesLayer>(*back, 0).Data()->stroke, data.stroke);
+}
+
 TEST(NativeLayerRecords, AWarpIsStoredOnlyWhileItBends)
 {
     app();
