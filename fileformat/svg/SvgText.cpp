@@ -413,10 +413,13 @@ QFont TextReader::MatchFont(const QByteArray& value)
                 break;
             }
         }
-    if (!matched) {
+    // Nothing matched: Times, which fontconfig gives as its metric twin
+    // (Liberation Serif). No serif style hint: under fontconfig the hint
+    // makes Qt take the generic serif family instead, and a text layer
+    // keeps only the family, so the text saved and read again drew in
+    // another font.
+    if (!matched)
         font = QFont(QStringLiteral("Times"));
-        font.setStyleHint(QFont::Serif, QFont::PreferDefault);
-    }
     cache[name] = font;
     return font;
 }

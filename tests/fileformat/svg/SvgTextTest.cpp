@@ -17,6 +17,7 @@
 #include "document/layers/TextOnPathLayer.h"
 
 #include <QBuffer>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -130,6 +131,10 @@ TEST(SvgText, FontsMatchByFamilyThenPostScriptNameElseTimes)
         ASSERT_EQ(records.size(), 1u) << c.family;
         const QFont font = records[0]->text->document->begin().begin().fragment().charFormat().font();
         EXPECT_EQ(font.family(), QString::fromLatin1(c.expected)) << c.family;
+        // A text layer keeps the family alone (its HTML, its records): the
+        // font drawn is the one the family names, so the text draws the
+        // same when the layer is saved and read again.
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QFont(font.family())).family()) << c.family;
     }
 }
 
