@@ -175,6 +175,10 @@ bool FileFormatManager::RunLoadLoop(QIODevice* device, const std::function<bool(
             return false;
         device->seek(0);
     }
+    // Every format passed the data by: say so, unless the last one gave
+    // its own cause.
+    if (m_lastError.isEmpty() || m_lastError == bad)
+        m_lastError = textWithCause("Bad File Format", QStringLiteral("no format the program reads recognises the data"));
     return false;
 }
 
@@ -194,6 +198,15 @@ QString managerExtensionOf(const QString& fileName)
     return dot < 0 ? fileName : fileName.mid(dot + 1);
 }
 
+// The refusal of a name whose extension no format reads.
+QString unknownExtension(const QString& extension)
+{
+    if (extension.isEmpty())
+        return textWithCause("Bad File Format", QStringLiteral("the name has no extension to name a format by"));
+    return textWithCause("Bad File Format", QStringLiteral("no format the program reads takes the extension \"%1\"")
+                                                .arg(extension));
+}
+
 } // namespace
 
 bool FileFormatManager::OpenForLoad(QFile& file, const QString& fileName)
@@ -203,7 +216,7 @@ bool FileFormatManager::OpenForLoad(QFile& file, const QString& fileName)
         return false;
     }
     if (!FindFormat(managerExtensionOf(fileName), 0, 0, false)) {
-        m_lastError = formatText("Bad File Format");
+        m_lastError = unknownExtension(managerExtensionOf(fileName));
         return false;
     }
     return true;
@@ -268,7 +281,7 @@ bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extensi
 {
     const QDateTime now = QDateTime::currentDateTime();
     if (!device || !FindFormat(extension, 0, 0, true)) {
-        m_lastError = formatText("Bad File Format");
+        m_lastError = device ? unknownExtension(extension) : formatText("Bad File Format");
         ShowError();
         return false;
     }
@@ -380,7 +393,7 @@ bool FileFormatManager::LoadThumbnailFromDevice(QIODevice* device, const QString
                                                 int largestSide, DataStorage::ProgressData* progress)
 {
     if (!device || !FindFormat(extension, 0, 0, false)) {
-        m_lastError = formatText("Bad File Format");
+        m_lastError = device ? unknownExtension(extension) : formatText("Bad File Format");
         return false;
     }
     if (!RunLoadLoop(device, [&](FileFormatBase* format) {

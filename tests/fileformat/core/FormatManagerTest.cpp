@@ -354,7 +354,7 @@ TEST_F(Registry, DataOfNoFormatFailsEveryFormatWithBadFileFormat)
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(manager->LoadFromFile(file, plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(tried(), kProductOrder) << "an unknown extension keeps the order; camera RAW is tried last";
-    EXPECT_EQ(manager->LastError(), "Bad File Format");
+    EXPECT_EQ(manager->LastError().toStdString(), "Bad File Format (no format the program reads recognises the data)");
     EXPECT_TRUE(warnings.empty()) << "a load by name shows no message";
 }
 
@@ -449,8 +449,10 @@ TEST_F(Registry, DeviceLoadsNeedAnExtensionOfALoadableFormat)
         Pelor::Document::MetaData::ptr noMetadata;
         EXPECT_FALSE(manager->LoadFromDevice(&buffer, extension, plane, noMetadata, nullptr, nullptr)) << extension;
         EXPECT_TRUE(attempts.empty()) << "no format is tried";
-        EXPECT_EQ(manager->LastError(), "Bad File Format");
-        EXPECT_EQ(warnings, (Names{"Error: Bad File Format"}));
+        const std::string refusal = *extension ? "Bad File Format (no format the program reads takes the extension \"xyz\")"
+                                               : "Bad File Format (the name has no extension to name a format by)";
+        EXPECT_EQ(manager->LastError().toStdString(), refusal);
+        EXPECT_EQ(warnings, (Names{"Error: " + refusal}));
     }
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(manager->LoadFromDevice(nullptr, "png", plane, noMetadata, nullptr, nullptr));
@@ -494,7 +496,7 @@ TEST_F(Registry, ThumbnailsOfFormatsWithoutThemFailWithBadFileFormat)
     const QString file = writeFile("t.png", QByteArray("\x89PNG"));
     QImage image;
     EXPECT_FALSE(manager->LoadThumbnail(file, image, 64, nullptr));
-    EXPECT_EQ(manager->LastError(), "Bad File Format");
+    EXPECT_EQ(manager->LastError().toStdString(), "Bad File Format (no format the program reads recognises the data)");
     QBuffer buffer;
     buffer.setData(QByteArray("\x89PNG"));
     buffer.open(QIODevice::ReadOnly);
@@ -513,7 +515,7 @@ TEST(FileFormatManager, TheProductRegistryStartsWithPng)
     QBuffer buffer;
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(manager.LoadFromDevice(&buffer, "png", plane, noMetadata, nullptr, nullptr));
-    EXPECT_EQ(manager.LastError(), "Bad File Format");
+    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (no format the program reads recognises the data)");
 }
 
 } // namespace

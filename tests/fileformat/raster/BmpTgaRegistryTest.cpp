@@ -55,7 +55,7 @@ TEST(RasterRegistry, FilesLoadUnderAnyExtensionAndOthersFailEveryFormat)
     Pelor::DataStorage::PixelPlane plane;
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(manager.LoadFromDevice(&buffer, "tga", plane, noMetadata, nullptr, nullptr));
-    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format");
+    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (no format the program reads recognises the data)");
 }
 
 } // namespace

@@ -940,7 +940,7 @@ TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
     EXPECT_EQ(documents.Current()->GetMetaData()->GetSection("/TMP/FileHints")->GetValue("OriginalFilename").toString(),
               path);
     EXPECT_FALSE(manager.LoadDocumentFromFile(write(QStringLiteral("picture.data")), documents, nullptr));
-    EXPECT_EQ(manager.LastError(), QStringLiteral("Bad File Format"));
+    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (no format the program reads recognises the data)");
     EXPECT_FALSE(manager.LoadDocumentFromFile(dir.filePath(QStringLiteral("missing.tif")), documents, nullptr));
     EXPECT_EQ(documents.documents.size(), 1u);
 }
