@@ -305,23 +305,54 @@ def fill(l):
 def flags(f):
     return (f.transparency_protected * 1 | (not f.visible) * 2 | f.obsolete * 4 | f.photoshop_v5_later * 8 |
             f.pixel_data_irrelevant * 16 | f.undocumented_1 * 32 | f.undocumented_2 * 64 | f.undocumented_3 * 128)
-for l in PSDImage.open(sys.argv[1]).descendants(include_clip=False):
-    m = l.vector_mask
-    mask = 'none' if m is None else '%s %s %s, initial fill %d, operations %s' % (
-        'off' if m.disabled else 'on', 'unlinked' if m.not_linked else 'linked',
-        'inverted' if m.inverted else 'upright', m.initial_fill_rule, [p.operation for p in m.paths])
-    b = l.tagged_blocks
-    source = b.get_data(Tag.LAYER_NAME_SOURCE_SETTING) if b and Tag.LAYER_NAME_SOURCE_SETTING in b else b'-'
-    print('%s\t%s\t%s\t%d\t%s\t%s' % (l.name, l.kind, source.decode(), flags(l._record.flags), mask, fill(l)))
+import base64
+for path in sys.argv[1:]:
+    image = PSDImage.open(path)
+    for l in image.descendants(include_clip=False):
+        m = l.vector_mask
+        mask = 'none' if m is None else '%s %s %s, initial fill %d, operations %s' % (
+            'off' if m.disabled else 'on', 'unlinked' if m.not_linked else 'linked',
+            'inverted' if m.inverted else 'upright', m.initial_fill_rule, [p.operation for p in m.paths])
+        b = l.tagged_blocks
+        source = b.get_data(Tag.LAYER_NAME_SOURCE_SETTING) if b and Tag.LAYER_NAME_SOURCE_SETTING in b else b'-'
+        print('L\t%s\t%s\t%s\t%d\t%s\t%s' % (l.name, l.kind, source.decode(), flags(l._record.flags), mask, fill(l)))
+    drawn = image.composite(force=True).convert('RGBA')
+    print('C\t' + base64.b64encode(drawn.tobytes()).decode())
 )";
 
-QStringList psdToolsListing(const QByteArray& file)
+// What psd-tools reads of a file: a line a layer (name, kind, source key,
+// flags byte, vector mask, fill, tab-separated) and its composite drawn
+// from the layers (force: fills and shapes from their descriptors), RGBA
+// floats.
+struct PsdToolsReading {
+    QStringList layers;
+    std::vector<float> composite;
+};
+
+// psd-tools' readings of the files, in one run of it (its start takes
+// longer than a reading); empty when it fails.
+std::vector<PsdToolsReading> psdToolsReadings(const std::vector<QByteArray>& files)
 {
     QTemporaryDir dir;
+    QStringList paths;
+    for (size_t k = 0; k < files.size(); ++k)
+        paths << writeTemp(dir, ("read" + std::to_string(k) + ".psd").c_str(), files[k]);
     QByteArray out;
-    if (!runPsdPython(QString::fromLatin1(kListing), {writeTemp(dir, "listed.psd", file)}, &out))
-        return {QStringLiteral("psd-tools failed")};
-    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!runPsdPython(QString::fromLatin1(kListing), paths, &out))
+        return {};
+    std::vector<PsdToolsReading> readings(1);
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("L\t")) {
+            readings.back().layers << QString::fromUtf8(line.mid(2));
+        } else if (line.startsWith("C\t")) {
+            const QByteArray samples = QByteArray::fromBase64(line.mid(2));
+            for (const char c : samples)
+                readings.back().composite.push_back(uint8_t(c) / 255.0f);
+            readings.emplace_back();
+        }
+    }
+    readings.pop_back();
+    return readings.size() == files.size() ? readings : std::vector<PsdToolsReading>();
 }
 
 QByteArray faultBytes(const char* name)
@@ -409,8 +440,7 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
     const PixelPlane before = compositeOf(first.document);
     const DocumentData::ptr_t native = throughNative(first.document);
     ASSERT_TRUE(native);
-    const QStringList was = havePsdTools() ? psdToolsListing(original) : QStringList();
-    const std::vector<float> drawn = havePsdTools() ? psdToolsComposite(original) : std::vector<float>();
+    std::vector<QByteArray> files{original};
     for (const bool throughTheNativeFormat : {false, true}) {
         SCOPED_TRACE(throughTheNativeFormat ? "through the native format" : "directly");
         const DocumentData::ptr_t& source = throughTheNativeFormat ? native : first.document;
@@ -419,9 +449,16 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
         ASSERT_TRUE(second.ok) << second.error.toStdString();
         EXPECT_EQ(rgbaFloats(compositeOf(second.document)), rgbaFloats(before))
             << "the composite changed by the round trip";
-        if (!havePsdTools())
-            GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saved file";
-        const QStringList is = psdToolsListing(saved);
+        files.push_back(saved);
+    }
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saved file";
+    const std::vector<PsdToolsReading> readings = psdToolsReadings(files);
+    ASSERT_EQ(readings.size(), 3u) << "psd-tools failed";
+    const QStringList& was = readings[0].layers;
+    for (const size_t n : {size_t(1), size_t(2)}) {
+        SCOPED_TRACE(n == 2 ? "through the native format" : "directly");
+        const QStringList& is = readings[n].layers;
         ASSERT_EQ(is.size(), was.size()) << is.join(QLatin1Char('\n')).toStdString();
         for (int k = 0; k < was.size(); ++k) {
             const QStringList w = was[k].split(QLatin1Char('\t')), i = is[k].split(QLatin1Char('\t'));
@@ -438,7 +475,7 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
                 EXPECT_EQ(i[5].toStdString(), w[5].toStdString()) << "the fill";
             }
         }
-        EXPECT_LE(rmseOverWhite(psdToolsComposite(saved), drawn), c.psdTools) << (c.why ? c.why : "");
+        EXPECT_LE(rmseOverWhite(readings[n].composite, readings[0].composite), c.psdTools) << (c.why ? c.why : "");
     }
 }
 
