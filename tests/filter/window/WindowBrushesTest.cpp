@@ -24,6 +24,7 @@
 #include "filter/window/ActionSet.h"
 #include "filter/window/CalcThread.h"
 #include "gui/widgets/ColorButton.h"
+#include "gui/widgets/PelorComboBox.h"
 #include "dataview/gpu/FastViewport.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/window/DataUtils.h"
