@@ -47,10 +47,23 @@ float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
 
 float entropyOf(const std::vector<uint8_t>& candidate, int32_t n)
 {
-    uint32_t counts[256] = {};
-    for (int32_t i = 1; i <= n; ++i)
-        ++counts[candidate[size_t(i)]];
-    return entropyOfCounts(counts, n);
+    // Four tables counted side by side, so that runs of one value do not
+    // wait on the count before them; summed, they are the one count.
+    uint32_t counts[4][256] = {};
+    const uint8_t* bytes = candidate.data() + 1;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++counts[0][bytes[i]];
+        ++counts[1][bytes[i + 1]];
+        ++counts[2][bytes[i + 2]];
+        ++counts[3][bytes[i + 3]];
+    }
+    for (; i < n; ++i)
+        ++counts[0][bytes[i]];
+    uint32_t total[256];
+    for (int k = 0; k < 256; ++k)
+        total[k] = counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k];
+    return entropyOfCounts(total, n);
 }
 
 // Whether every byte equals the one a pixel (d bytes) before it.
@@ -241,18 +254,32 @@ const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_
         candidates[size_t(t)].resize(size_t(n) + 1);
         candidates[size_t(t)][0] = uint8_t(t);
     }
-    for (size_t i = 0; i < size_t(n); ++i) {
-        const int x = row[i];
-        const int a = i >= d ? row[i - d] : 0;
-        candidates[0][i + 1] = uint8_t(x);
-        candidates[1][i + 1] = uint8_t(x - a);
-        if (!hasPrevious)
-            continue;
-        const int b = previous[i];
-        const int c = i >= d ? previous[i - d] : 0;
-        candidates[2][i + 1] = uint8_t(x - b);
-        candidates[3][i + 1] = uint8_t(x - ((a + b) >> 1));
-        candidates[4][i + 1] = uint8_t(x - (i >= d ? paethPredictor(a, b, c) : b));
+    // One loop a filter, the first pixel (no pixel to its left: a and c
+    // are 0) apart from the rest, so that the compiler can vectorise the
+    // loops without a test a byte (the rows of a large picture spend most
+    // of their writing time here).
+    const size_t count = size_t(n);
+    const size_t head = std::min(d, count);
+    uint8_t* const none = candidates[0].data() + 1;
+    uint8_t* const sub = candidates[1].data() + 1;
+    std::memcpy(none, row, count);
+    std::memcpy(sub, row, head);
+    for (size_t i = head; i < count; ++i)
+        sub[i] = uint8_t(row[i] - row[i - d]);
+    if (hasPrevious) {
+        const uint8_t* const b = previous.data();
+        uint8_t* const up = candidates[2].data() + 1;
+        uint8_t* const average = candidates[3].data() + 1;
+        uint8_t* const paeth = candidates[4].data() + 1;
+        for (size_t i = 0; i < count; ++i)
+            up[i] = uint8_t(row[i] - b[i]);
+        for (size_t i = 0; i < head; ++i)
+            average[i] = uint8_t(row[i] - (b[i] >> 1));
+        for (size_t i = head; i < count; ++i)
+            average[i] = uint8_t(row[i] - ((int(row[i - d]) + int(b[i])) >> 1));
+        std::memcpy(paeth, up, head);
+        for (size_t i = head; i < count; ++i)
+            paeth[i] = uint8_t(row[i] - paethPredictor(row[i - d], b[i], b[i - d]));
     }
     int best = 0;
     float bestH = entropyOf(candidates[0], n);
