@@ -6,6 +6,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/native/PelorConstantTables.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -165,8 +166,10 @@ int64_t PelorLossyCodec::encodeMapped()
 
 void PelorLossyCodec::decodeToValues()
 {
-    if (inflateBytes(m_coefficients, kTileElements) < kTileElements)
-        throwFormatError("Read error!");
+    const int64_t got = inflateBytes(m_coefficients, kTileElements);
+    if (got < kTileElements)
+        throwFormatError("Read error!", QStringLiteral("the coefficients inflate to %1 of their %2 bytes")
+                                            .arg(countText(std::max<int64_t>(got, 0)), countText(kTileElements)));
     const auto& order = scanOrder().position;
     for (int i = 0; i < kTileElements; ++i)
         m_coefficientTile[order[size_t(i)]] = float(m_coefficients[i]);

@@ -10,14 +10,29 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
 
 namespace Pelor::Document::FileFormat::Codecs {
 
 namespace {
 
-[[noreturn]] void throwZlib(const z_stream& stream)
+// A stream that zlib cannot start or deflate: its message; a want of
+// memory is told as one.
+[[noreturn]] void throwZlib(const z_stream& stream, int result)
 {
-    throw FileFormatError(stream.msg ? stream.msg : "");
+    if (result == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    throw FileFormatError(stream.msg ? stream.msg : zError(result));
+}
+
+// Data that do not inflate are a damaged file, in zlib's words; the
+// readers name where the stream lies.
+[[noreturn]] void throwInflateFailure(const z_stream& stream, int result)
+{
+    if (result == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    const char* message = stream.msg ? stream.msg : zError(result);
+    damaged(QStringLiteral("the deflated data do not inflate: %1").arg(QString::fromLatin1(message ? message : "")));
 }
 
 // A copy of `count` elements of `width` bytes with every element's bytes
@@ -47,11 +62,11 @@ z_stream& PelorZipCodec::deflater()
 {
     if (!m_deflating) {
         m_deflate = z_stream{};
-        if (deflateInit(&m_deflate, Z_DEFAULT_COMPRESSION) != Z_OK)
-            throwZlib(m_deflate);
+        if (const int result = deflateInit(&m_deflate, Z_DEFAULT_COMPRESSION); result != Z_OK)
+            throwZlib(m_deflate, result);
         m_deflating = true;
-    } else if (deflateReset(&m_deflate) != Z_OK) {
-        throwZlib(m_deflate);
+    } else if (const int result = deflateReset(&m_deflate); result != Z_OK) {
+        throwZlib(m_deflate, result);
     }
     return m_deflate;
 }
@@ -60,11 +75,11 @@ z_stream& PelorZipCodec::inflater()
 {
     if (!m_inflating) {
         m_inflate = z_stream{};
-        if (inflateInit(&m_inflate) != Z_OK)
-            throwZlib(m_inflate);
+        if (const int result = inflateInit(&m_inflate); result != Z_OK)
+            throwZlib(m_inflate, result);
         m_inflating = true;
-    } else if (inflateReset(&m_inflate) != Z_OK) {
-        throwZlib(m_inflate);
+    } else if (const int result = inflateReset(&m_inflate); result != Z_OK) {
+        throwZlib(m_inflate, result);
     }
     return m_inflate;
 }
@@ -81,7 +96,7 @@ int64_t PelorZipCodec::deflateBytes(const void* data, int64_t count)
         if (result == Z_STREAM_END)
             break;
         if (result != Z_OK && result != Z_BUF_ERROR)
-            throwZlib(stream);
+            throwZlib(stream, result);
         if (stream.avail_out != 0)
             break;
         file->WriteBytes(m_buffer, sizeof(m_buffer));
@@ -103,7 +118,7 @@ int64_t PelorZipCodec::inflateBytes(void* out, int64_t count)
         if (stream.avail_in == 0) {
             const int64_t got = file->ReadBytes(m_buffer, sizeof(m_buffer));
             if (got < 0)
-                throwFormatError("Read error!");
+                throwFormatError("Read error!", QStringLiteral("the device fails to read the deflated data"));
             if (got == 0)
                 return int64_t(stream.total_out);
             stream.next_in = m_buffer;
@@ -115,16 +130,17 @@ int64_t PelorZipCodec::inflateBytes(void* out, int64_t count)
         if (result == Z_STREAM_END)
             break;
         if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT)
-            throwZlib(stream);
+            throwInflateFailure(stream, result);
         // A stream that can make no progress with input at hand is broken;
         // looping on it would never end.
         if (result == Z_STREAM_ERROR ||
             (stream.avail_in == inBefore && stream.avail_out == outBefore && stream.avail_in > 0))
-            throwZlib(stream);
+            throwInflateFailure(stream, result);
     } while (stream.avail_out > 0);
     // Give back what was read ahead of the stream's end.
     if (stream.avail_in > 0 && !file->Seek(file->Pos() - int64_t(stream.avail_in)))
-        throwFormatError("Seek error!");
+        throwFormatError("Seek error!", QStringLiteral("the %1 bytes read past the deflated data cannot be given back")
+                                            .arg(stream.avail_in));
     return int64_t(stream.total_out);
 }
 

@@ -16,9 +16,12 @@
 //  - Input is read in chunks of at most 256 bytes; what inflate did not use
 //    of the last chunk is given back by seeking the structure back, so after
 //    a decode the structure stands right after the stream's last byte.
-//  - zlib failures throw FileFormatError with zlib's message (empty when
-//    zlib gave none); a device read error throws "Read error!", a short
-//    write "Write error!".
+//  - Data that do not inflate throw "Damaged file!" with zlib's message
+//    as the cause ("Damaged file! (the deflated data do not inflate:
+//    incorrect data check)"); the readers put where the stream lies before
+//    it. Other zlib failures throw FileFormatError with zlib's message, a
+//    want of memory std::bad_alloc; a device read error throws "Read
+//    error!", a short write "Write error!".
 //  - A decode that fills the caller's buffer before the stream's end leaves
 //    the rest of the stream unread.
 //  - Each call is a stream of its own; the codec keeps zlib's working memory

@@ -79,7 +79,60 @@ struct OpenedFile {
     }
 
     BlockFileStruct Open(const BlockEntry& entry) { return OpenBlock(top, kTopLevelBase, entry); }
+
+    // Reads one top-level block: a refusal inside it names the block
+    // ("document 1 of 2 at byte 1,234: ...").
+    template <class Name, class Body>
+    void Read(const BlockEntry& entry, Name&& name, Body&& body)
+    {
+        ReadingPart(
+            [&] {
+                constexpr uint64_t kFar = uint64_t(1) << 62;
+                const uint64_t offset = entry.offset >= kFar ? kFar : kTopLevelBase + entry.offset;
+                return QStringLiteral("%1 at byte %2").arg(name(), countText(top.FileStart() + int64_t(offset)));
+            },
+            [&] {
+                BlockFileStruct view = Open(entry);
+                body(view);
+            });
+    }
+
+    // The active document's summary (its size, profile and metadata).
+    ISize ReadSummary(const std::vector<const BlockEntry*>& documents, size_t index, CMM::cProfile::ptr_t& profile,
+                      MetaData* metadata)
+    {
+        ISize size;
+        Read(*documents[index], [&] { return documentName(index, documents.size()); },
+             [&](BlockFileStruct& view) {
+                 size = ReadDocumentSummary(view, documents[index]->id, Context(), profile, metadata);
+             });
+        return size;
+    }
+
+    // "document 1 of 2".
+    static QString documentName(size_t index, size_t count)
+    {
+        return QStringLiteral("document %1 of %2").arg(index + 1).arg(count);
+    }
+
+    // The composite image into the plane; "Damaged file!" without one.
+    void ReadComposite(DataStorage::PixelPlane& plane)
+    {
+        const BlockEntry* composite = FindBlock(directory, BlockId::Composite);
+        if (!composite)
+            damaged(QStringLiteral("the top level's directory lists no composite image, %1")
+                        .arg(BlockName(BlockId::Composite)));
+        Read(*composite, [] { return QStringLiteral("the composite image"); },
+             [&](BlockFileStruct& view) { ReadPlaneBlock(view, Context(), plane, nullptr); });
+    }
 };
+
+// "Damaged file!" for a file whose directory lists no document.
+[[noreturn]] void refuseNoDocument()
+{
+    damaged(QStringLiteral("the top level's directory lists no document, %1 or %2")
+                .arg(BlockName(BlockId::Document), BlockName(BlockId::DocumentOld)));
+}
 
 int documentCount(const BlockDirectory& directory)
 {
@@ -92,13 +145,11 @@ int documentCount(const BlockDirectory& directory)
 
 void readPreview(OpenedFile& opened, BlockReadContext& context, QImage& image, int side, int jpegSide)
 {
-    if (const BlockEntry* entry = FindBlock(opened.directory, BlockId::Preview)) {
-        BlockFileStruct view = opened.Open(*entry);
-        ReadPreviewBlock(view, context, image, side);
-    } else if (const BlockEntry* jpeg = FindBlock(opened.directory, BlockId::JpegPreview)) {
-        BlockFileStruct view = opened.Open(*jpeg);
-        ReadJpegPreviewBlock(view, image, jpegSide);
-    }
+    const auto name = [] { return QStringLiteral("the preview"); };
+    if (const BlockEntry* entry = FindBlock(opened.directory, BlockId::Preview))
+        opened.Read(*entry, name, [&](BlockFileStruct& view) { ReadPreviewBlock(view, context, image, side); });
+    else if (const BlockEntry* jpeg = FindBlock(opened.directory, BlockId::JpegPreview))
+        opened.Read(*jpeg, name, [&](BlockFileStruct& view) { ReadJpegPreviewBlock(view, image, jpegSide); });
 }
 
 void setResolutionDefaults(MetaData& metadata, bool always)
@@ -241,7 +292,7 @@ bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, 
         OpenedFile opened(device);
         const int count = documentCount(opened.directory);
         if (count == 0)
-            throwFormatError("Damaged file!");
+            refuseNoDocument();
         const uint16_t active = opened.ActiveIndex();
         DataStorage::ProgressStage stage(progress);
         BlockReadContext& context = opened.Context();
@@ -249,16 +300,26 @@ bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, 
         QImage preview;
         readPreview(opened, context, preview, kPreviewSide, kJpegPreviewSide);
         const size_t before = documents.documents.size();
+        const size_t blocks = opened.Documents().size();
+        size_t document = 0;
         for (const BlockEntry& entry : opened.directory) {
-            BlockFileStruct view = opened.Open(entry);
             if (entry.id == BlockId::Document || entry.id == BlockId::DocumentOld) {
-                if (progress)
-                    progress->nextStage(1.0 / count);
-                ReadDocumentBlock(view, entry.id, context, documents, progress);
+                const size_t index = document++;
+                opened.Read(entry, [&] { return OpenedFile::documentName(index, blocks); },
+                            [&](BlockFileStruct& view) {
+                                if (progress)
+                                    progress->nextStage(1.0 / count);
+                                ReadDocumentBlock(view, entry.id, context, documents, progress);
+                            });
             } else if (entry.id == BlockId::FileMetaData) {
-                MetaData::ptr metadata(new MetaData());
-                ReadMetaDataBlock(view, context, *metadata);
-                documents.metaData = metadata;
+                opened.Read(entry, [] { return QStringLiteral("the file's metadata"); }, [&](BlockFileStruct& view) {
+                    MetaData::ptr metadata(new MetaData());
+                    ReadMetaDataBlock(view, context, *metadata);
+                    documents.metaData = metadata;
+                });
+            } else {
+                // Every listed block must open, as it did before it was read.
+                BlockFileStruct view = opened.Open(entry);
             }
         }
         m_warnings = context.damage;
@@ -290,23 +351,15 @@ bool FileFormatPelor::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plan
         const std::vector<const BlockEntry*> documents = opened.Documents();
         const int count = documentCount(opened.directory);
         if (count == 0)
-            throwFormatError("Damaged file!");
+            refuseNoDocument();
         const uint16_t active = opened.ActiveIndexWithin(count);
         BlockReadContext& context = opened.Context();
         if (preview)
             readPreview(opened, context, *preview, kPreviewSide, kJpegPreviewSide);
 
-        const BlockEntry* composite = FindBlock(opened.directory, BlockId::Composite);
-        if (!composite)
-            throwFormatError("Damaged file!");
-        {
-            BlockFileStruct view = opened.Open(*composite);
-            ReadPlaneBlock(view, context, plane, nullptr);
-        }
-        if (size_t(active) < documents.size()) {
-            BlockFileStruct view = opened.Open(*documents[active]);
-            ReadDocumentSummary(view, documents[active]->id, context, profile, metadata.get());
-        }
+        opened.ReadComposite(plane);
+        if (size_t(active) < documents.size())
+            opened.ReadSummary(documents, active, profile, metadata.get());
         if (metadata) {
             setResolutionDefaults(*metadata, true);
             setSize(*metadata, plane.size());
@@ -331,17 +384,17 @@ bool FileFormatPelor::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metad
             const uint16_t active = opened.ActiveIndexWithin(count);
             BlockReadContext& context = opened.Context();
             if (size_t(active) < documents.size()) {
-                BlockFileStruct view = opened.Open(*documents[active]);
                 CMM::cProfile::ptr_t profile;
-                size = ReadDocumentSummary(view, documents[active]->id, context, profile, metadata.get());
+                size = opened.ReadSummary(documents, active, profile, metadata.get());
                 summary = true;
             }
             if (const BlockEntry* entry = FindBlock(opened.directory, BlockId::FileMetaData)) {
-                BlockFileStruct view = opened.Open(*entry);
-                MetaData file;
-                ReadMetaDataBlock(view, context, file);
-                if (const MetaDataSection::ptr& pelor = file.GetSection("PELOR"))
-                    CopyMetaSection(*metadata->GetSectionRW("PELOR"), *pelor);
+                opened.Read(*entry, [] { return QStringLiteral("the file's metadata"); }, [&](BlockFileStruct& view) {
+                    MetaData file;
+                    ReadMetaDataBlock(view, context, file);
+                    if (const MetaDataSection::ptr& pelor = file.GetSection("PELOR"))
+                        CopyMetaSection(*metadata->GetSectionRW("PELOR"), *pelor);
+                });
             }
         }
         setResolutionDefaults(*metadata, false);
@@ -372,7 +425,7 @@ bool FileFormatPelor::GetImageInfo(QIODevice* device, ImageInfo& info)
         if (type < -4)
             return false;
         view.ReadU32();
-        CheckStoredSize(width, height);
+        CheckStoredSize(width, height, view);
         info.width = int(width);
         info.height = int(height);
         info.channels = int(__builtin_popcount(channels));
@@ -399,7 +452,7 @@ QList<ISize> FileFormatPelor::GetThumbnailSizes(QIODevice* device)
             view.ReadU32();
             const uint32_t width = view.ReadU32();
             const uint32_t height = view.ReadU32();
-            CheckStoredSize(width, height);
+            CheckStoredSize(width, height, view);
             sizes.append(ISize(int(width), int(height)));
         };
         if (const BlockEntry* composite = FindBlock(directory, BlockId::Composite))
@@ -438,18 +491,13 @@ bool FileFormatPelor::LoadThumbnail(QIODevice* device, QImage& image, int larges
         CMM::cProfile::ptr_t profile;
         const size_t index = active < count ? active : 0u;
         if (index < documents.size()) {
-            BlockFileStruct view = opened.Open(*documents[index]);
             MetaData dropped;
-            ReadDocumentSummary(view, documents[index]->id, context, profile, &dropped);
+            opened.ReadSummary(documents, index, profile, &dropped);
         }
-        const BlockEntry* composite = FindBlock(opened.directory, BlockId::Composite);
-        if (!composite)
+        if (!FindBlock(opened.directory, BlockId::Composite))
             return false;
         DataStorage::PixelPlane plane;
-        {
-            BlockFileStruct view = opened.Open(*composite);
-            ReadPlaneBlock(view, context, plane, nullptr);
-        }
+        opened.ReadComposite(plane);
         if (profile)
             plane.setProfile(profile);
         return DataStorage::thumbnail(image, plane, largestSide);

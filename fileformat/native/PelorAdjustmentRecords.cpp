@@ -128,11 +128,12 @@ int32_t adjustClampedInt(uint32_t stored, int32_t lo, int32_t hi)
     return std::clamp(int32_t(stored), lo, hi);
 }
 
-// Entries of `width` bytes each that must fit in what is left of the view.
-void adjustCheckCount(BlockFileStruct& view, uint64_t count, uint64_t width)
+// Entries of `width` bytes each that must fit in what is left of the view;
+// `what` names them in the refusal ("levels entries").
+void adjustCheckCount(BlockFileStruct& view, uint64_t count, uint64_t width, const char* what, bool atLeast = false)
 {
     if (count > uint64_t(std::max<int64_t>(view.Remaining(), 0)) / width)
-        throwFormatError("Damaged file!");
+        damaged(view.CountBeyondEnd(count, int64_t(width), QString::fromLatin1(what), atLeast));
 }
 
 int64_t writeLevelsParams(PelorFileStruct& out, const Adjustment_Levels& a)
@@ -228,7 +229,7 @@ int64_t writeSelectiveColorParams(PelorFileStruct& out, const Adjustment_Selecti
 void readLevelsParams(BlockFileStruct& view, Adjustment_Levels& a)
 {
     const uint32_t n = view.ReadU32();
-    adjustCheckCount(view, n, 24);
+    adjustCheckCount(view, n, 24, "levels entries");
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t id = view.ReadU32();
         float v[5];
@@ -258,14 +259,14 @@ bool adjustUnit(float v)
 void readCurvesParams(BlockFileStruct& view, Adjustment_Curves& a)
 {
     const uint32_t n = view.ReadU32();
-    adjustCheckCount(view, n, 13);
+    adjustCheckCount(view, n, 13, "curves entries", true);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t id = view.ReadU32();
         CurveSpline curve;
         curve.SplineMode = view.ReadU8() != 0;
         const uint32_t p = view.ReadU32();
         const uint32_t m = view.ReadU32();
-        adjustCheckCount(view, uint64_t(p) * 2 + m, 4);
+        adjustCheckCount(view, uint64_t(p) * 2 + m, 4, "curve points and samples");
         // Every stored point and sample is read, so that the next entry
         // follows; kept are those before the first one the settings reader
         // would stop at, at most its largest count.
@@ -430,8 +431,11 @@ constexpr uint32_t kLutMaxStoredGrid = 256;
 void lutReadValues(BlockFileStruct& view, float* values, size_t count)
 {
     std::vector<float> stored(count);
+    if (view.Remaining() / 4 < int64_t(count))
+        throwFormatError("Read beyond of file!", view.CountBeyondEnd(count, 4, QStringLiteral("table values")));
     if (view.ReadFloatArray(stored.data(), int64_t(count)) != int64_t(count))
-        throwFormatError("Read beyond of file!");
+        throwFormatError("Read beyond of file!", QStringLiteral("the device gives fewer than %1 table values at byte %2")
+                                                     .arg(countText(int64_t(count)), countText(view.FilePos())));
     for (size_t i = 0; i < count; ++i)
         if (std::isfinite(stored[i]))
             values[i] = stored[i];
@@ -449,7 +453,11 @@ void readLUT3DParams(BlockFileStruct& view, Adjustment_LUT3D::sParams& p)
     // The values must be in the block before anything is allocated.
     const uint64_t values = uint64_t(size1) * 3 + uint64_t(n) * n * n * 3;
     if (values > uint64_t(std::max<int64_t>(view.Remaining(), 0)) / 4)
-        throwFormatError("Read beyond of file!");
+        throwFormatError("Read beyond of file!",
+                         QStringLiteral("a table of %1 curve entries and %2 grid points a side: %3")
+                             .arg(size1)
+                             .arg(n)
+                             .arg(view.CountBeyondEnd(values, 4, QStringLiteral("values"))));
     auto table = std::make_shared<cLUT_1D3_3D>();
     if (size1 > 0) {
         table->Resize1D(int(size1));

@@ -48,9 +48,9 @@ int64_t writeValue(BaseReadWrite& structure, int type, const uint8_t* value)
     }
 }
 
-// One element of the type from the structure: typed for the standard types,
+// One element of the type from the view: typed for the standard types,
 // raw bytes (reversed in big-endian files) for user types.
-void readValue(BaseReadWrite& structure, int type, uint8_t* value)
+void readValue(BlockFileStruct& structure, int type, uint8_t* value)
 {
     switch (type) {
     case DataStorage::ElementType::UInt8: value[0] = structure.ReadU8(); return;
@@ -70,8 +70,12 @@ void readValue(BaseReadWrite& structure, int type, uint8_t* value)
         return;
     }
     default: {
+        if (structure.Remaining() < type)
+            throwFormatError("Read error!", structure.BeyondEnd(type));
         if (structure.ReadBytes(value, type) < type)
-            throwFormatError("Read error!");
+            throwFormatError("Read error!", QStringLiteral("the device gives less than a %1-byte value at byte %2")
+                                                .arg(type)
+                                                .arg(countText(structure.FilePos())));
         if (type > 1 && !structure.IsLittleEndian())
             std::reverse(value, value + type);
         return;
@@ -89,12 +93,22 @@ void fillElements(uint8_t* data, const uint8_t* value, int elementSize)
         std::memcpy(data + size_t(i) * size_t(elementSize), value, size_t(elementSize));
 }
 
+// Stands the top-level view at pool record m.
+void seekPoolRecord(BlockReadContext& context, uint32_t record)
+{
+    BlockFileStruct& view = *context.topView;
+    if (!view.Seek(context.poolRecords[record].position))
+        throwFormatError("Read beyond of file!",
+                         QStringLiteral("it would begin at byte %1, at or past the file's end at byte %2")
+                             .arg(countText(view.FileStart() + context.poolRecords[record].position),
+                                  countText(view.FileEnd())));
+}
+
 // Decodes record m into the 4096 elements of a tile of a standard type.
 void decodeTileRecord(BlockReadContext& context, void* data, uint32_t record, int type)
 {
     BlockFileStruct& view = *context.topView;
-    if (!view.Seek(context.poolRecords[record].position))
-        throwFormatError("Read beyond of file!");
+    seekPoolRecord(context, record);
     const int size = DataStorage::elementTypeSize(type);
     const uint16_t n = view.ReadU16();
     if (n == size) {
@@ -111,15 +125,17 @@ void decodeTileRecord(BlockReadContext& context, void* data, uint32_t record, in
     default: got = view.DecodeDouble(static_cast<double*>(data), kTileElements); break;
     }
     if (got < kTileElements)
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("its %1 bytes give %2 of the tile's %3 %4-byte elements")
+                                            .arg(countText(n), countText(std::max<int64_t>(got, 0)),
+                                                 countText(kTileElements))
+                                            .arg(size));
 }
 
 // A user-type record: only a uniform value can be taken over.
 void loadUserTypeRecord(BlockReadContext& context, DataChannel& channel, int tile, uint32_t record)
 {
     BlockFileStruct& view = *context.topView;
-    if (!view.Seek(context.poolRecords[record].position))
-        throwFormatError("Read beyond of file!");
+    seekPoolRecord(context, record);
     const int size = channel.elementSize();
     if (view.ReadU16() != size)
         return;
@@ -140,16 +156,23 @@ void readTileReferences(BlockFileStruct& view, BlockReadContext& context, DataCh
     const int64_t tiles = int64_t(channel.sizeInTiles().w) * channel.sizeInTiles().h;
     // Every reference takes at least one byte.
     if (tiles > view.Remaining())
-        damaged();
+        damaged(QStringLiteral("a channel of %1 \u00d7 %2 pixels has %3 tiles: %4")
+                    .arg(countText(channel.width()), countText(channel.height()), countText(tiles),
+                         view.CountBeyondEnd(uint64_t(tiles), 1, QStringLiteral("tile references"), true)));
     setTotal(progress, tiles);
     int64_t position = view.Pos();
     for (int64_t t = 0; t < tiles; ++t) {
+        const auto place = [&] { return QStringLiteral("tile %1 of %2").arg(countText(t + 1), countText(tiles)); };
         // Decoding a record moves the shared device into the pool.
         if (!view.Seek(position))
-            throwFormatError("Read beyond of file!");
-        const uint32_t record = ReadLeb128(view);
-        position = view.Pos();
-        LoadPoolTile(context, channel, int(t), record);
+            throwFormatError("Read beyond of file!",
+                             QStringLiteral("%1: its reference would begin at the end of %2 at byte %3")
+                                 .arg(place(), BlockName(view.Id()), countText(view.FileEnd())));
+        ReadingPart(place, [&] {
+            const uint32_t record = ReadLeb128(view);
+            position = view.Pos();
+            LoadPoolTile(context, channel, int(t), record);
+        });
         StepProgress(progress);
     }
 }
@@ -161,8 +184,12 @@ DataChannel readChannelHeader(BlockFileStruct& view)
     const uint32_t height = view.ReadU32();
     const int type = int8_t(view.ReadU8());
     if (type < -4 || type == 0)
-        damaged();
-    CheckStoredSize(width, height);
+        damaged(QStringLiteral("%1 gives the element type %2 at byte %3; a channel's type is -1 to -4, or its "
+                               "size in bytes")
+                    .arg(view.Described())
+                    .arg(type)
+                    .arg(countText(view.FilePos() - 1)));
+    CheckStoredSize(width, height, view);
     return DataChannel(ISize(int(width), int(height)), type);
 }
 
@@ -322,18 +349,28 @@ void LoadPoolTile(BlockReadContext& context, DataChannel& channel, int tile, uin
         return;
     }
     if (record >= context.poolRecords.size())
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("its pool record %1 is past the %2 records of the file's tile "
+                                                       "pools")
+                                            .arg(countText(record), countText(int64_t(context.poolRecords.size()))));
     const int kind = context.poolRecords[record].kind;
     if (kind != context.currentKind) {
         context.currentKind = kind;
         SelectCodec(*context.topView, kind);
     }
-    if (DataStorage::isStandardElementType(channel.elementType())) {
-        DataChannel::TileReadWrite access(&channel, tile, 1);
-        decodeTileRecord(context, access.data(), record, channel.elementType());
-    } else {
-        loadUserTypeRecord(context, channel, tile, record);
-    }
+    ReadingPart(
+        [&] {
+            return QStringLiteral("pool record %1 at byte %2")
+                .arg(countText(record),
+                     countText(context.topView->FileStart() + context.poolRecords[record].position));
+        },
+        [&] {
+            if (DataStorage::isStandardElementType(channel.elementType())) {
+                DataChannel::TileReadWrite access(&channel, tile, 1);
+                decodeTileRecord(context, access.data(), record, channel.elementType());
+            } else {
+                loadUserTypeRecord(context, channel, tile, record);
+            }
+        });
     DataChannel::shared_ptr_t holder(new DataChannel(ISize(64, 64), channel.elementType()));
     holder->shareTile(0, channel, tile);
     context.decodedTiles.emplace(key, holder);
@@ -387,13 +424,17 @@ void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, PixelPlane
     const uint32_t mask = view.ReadU32();
     const int channels = std::popcount(mask);
     if (mask == 0 || (mask & ~kStoredChannelIds) != 0)
-        damaged();
+        damaged(QStringLiteral("%1 gives the channel mask 0x%2; a plane names channels 1 to 30, at least one")
+                    .arg(view.Described())
+                    .arg(mask, 0, 16));
     const uint64_t contentBase = 4;
     DataStorage::ProgressStage stage(progress);
     if (directory.empty()) {
         const int type = int8_t(view.ReadU8());
         if (!DataStorage::isStandardElementType(type))
-            damaged();
+            damaged(QStringLiteral("%1, an empty plane, has the element type %2, not one of -1 to -4")
+                        .arg(view.Described())
+                        .arg(type));
         PixelPlane empty(DataStorage::ChannelSet(mask), type, ISize());
         plane.swap(empty);
         return;
@@ -407,18 +448,32 @@ void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, PixelPlane
                directory[next].id != BlockId::ChannelOld)
             ++next;
         if (next == directory.size())
-            damaged();
+            damaged(QStringLiteral("the channel mask 0x%1 of %2 names %3 channels; its directory lists %4")
+                        .arg(mask, 0, 16)
+                        .arg(view.Described())
+                        .arg(channels)
+                        .arg(read.channelCount() == 1 ? QStringLiteral("1 channel block")
+                                                      : QStringLiteral("%1 channel blocks").arg(read.channelCount())));
         const BlockEntry& entry = directory[next++];
-        BlockFileStruct block = OpenBlock(view, contentBase, entry);
-        if (progress)
-            progress->nextStage(1.0 / channels);
+        const int index = read.channelCount() + 1;
         DataChannel channel;
-        if (entry.id == BlockId::Channel)
-            ReadChannelBlock(block, context, channel, progress);
-        else
-            ReadChannelBlockOld(block, context, channel, progress);
-        if (read.channelCount() > 0 && (channel.width() != read.width() || channel.height() != read.height()))
-            damaged();
+        ReadingPart([&] { return QStringLiteral("channel %1 of %2, id %3").arg(index).arg(channels).arg(id); },
+                    [&] {
+                        BlockFileStruct block = OpenBlock(view, contentBase, entry);
+                        if (progress)
+                            progress->nextStage(1.0 / channels);
+                        if (entry.id == BlockId::Channel)
+                            ReadChannelBlock(block, context, channel, progress);
+                        else
+                            ReadChannelBlockOld(block, context, channel, progress);
+                        if (read.channelCount() > 0 &&
+                            (channel.width() != read.width() || channel.height() != read.height()))
+                            damaged(QStringLiteral("%1 is %2 \u00d7 %3 pixels, the plane's channels before it %4 "
+                                                   "\u00d7 %5")
+                                        .arg(block.Described(), countText(channel.width()),
+                                             countText(channel.height()), countText(read.width()),
+                                             countText(read.height())));
+                    });
         read.setChannel(id, channel);
     }
     plane.swap(read);

@@ -87,17 +87,29 @@ int64_t WriteColorRecord(BaseReadWrite& structure, const ColorExchange& color)
 ColorExchange ReadColorRecord(BlockFileStruct& view)
 {
     const int64_t start = view.Pos();
+    const int64_t at = view.FilePos();
     const uint8_t length = view.ReadU8();
     if (start + length > view.Size())
-        throwFormatError("Read beyond of file!");
+        throwFormatError("Read beyond of file!", QStringLiteral("the colour record at byte %1 of %2 bytes passes the "
+                                                                "end of %3 at byte %4")
+                                                     .arg(countText(at))
+                                                     .arg(length)
+                                                     .arg(BlockName(view.Id()), countText(view.FileEnd())));
     const uint8_t kind = view.ReadU8();
     if (kind > DataStorage::ColorSpace_LAB)
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("the colour record at byte %1 has the kind %2; kinds go from 0 to 4")
+                    .arg(countText(at))
+                    .arg(kind));
     ColorExchange color(kind);
     if (kind == DataStorage::ColorSpace_Unknown) {
         const uint8_t id = view.ReadU8();
         if (id < DataStorage::ChannelId::Alpha || id > DataStorage::ChannelId::Extra)
-            throwFormatError("Damaged file!");
+            damaged(QStringLiteral("the colour record at byte %1 names the channel %2; an extra channel's id is "
+                                   "%3 to %4")
+                        .arg(countText(at))
+                        .arg(id)
+                        .arg(int(DataStorage::ChannelId::Alpha))
+                        .arg(int(DataStorage::ChannelId::Extra)));
         color.extraChannel = id;
         color.values[0] = unitValue(view.ReadFloat(), 0.0f);
         return color;
@@ -130,7 +142,7 @@ DataStorage::GradientData ReadGradientStops(BlockFileStruct& view)
     const uint32_t count = view.ReadU32();
     if (count >= 2) {
         if (int64_t(count) * kMinimumStopBytes > view.Remaining())
-            throwFormatError("Damaged file!");
+            damaged(view.CountBeyondEnd(count, kMinimumStopBytes, QStringLiteral("gradient stops"), true));
         gradient.points.clear();
         gradient.points.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {

@@ -34,7 +34,9 @@ QString ReadCompressedText(BlockFileStruct& view)
     if (units > 0x3FFFFFFF || units * 2 > view.Remaining() * kMaxInflateRatio)
         return QString();
     std::vector<uint16_t> data(static_cast<size_t>(units));
-    if (view.DecodeU16(data.data(), int32_t(units)) != units)
+    const int64_t got = ReadingPart([&] { return QStringLiteral("the text in %1").arg(view.Described()); },
+                                    [&] { return view.DecodeU16(data.data(), int32_t(units)); });
+    if (got != units)
         return QString();
     return QString::fromUtf16(data.data(), int(units));
 }

@@ -38,19 +38,102 @@ PelorFileStruct::PelorFileStruct(QIODevice* device) : BaseReadWrite(device, kLit
     SetCodec(std::make_shared<Codecs::PelorZipPredCodec>(this));
 }
 
-BlockFileStruct::BlockFileStruct(BaseReadWrite* parent, uint64_t offset, uint64_t size)
-    : BaseReadWrite(parent->m_device, parent->m_byteOrder), m_parent(parent), m_start(0), m_length(0)
+QString BlockName(uint32_t id)
 {
+    if (id == kNoBlockId)
+        return QStringLiteral("the top level");
+    if (id >= 0x800000u)
+        return QStringLiteral("block 0x%1").arg(id, 0, 16);
+    return QStringLiteral("block %1").arg(id);
+}
+
+int64_t FilePosition(BaseReadWrite& structure)
+{
+    if (auto* view = dynamic_cast<BlockFileStruct*>(&structure))
+        return view->FilePos();
+    return structure.Pos();
+}
+
+namespace {
+
+// Where a parent of a view starts in the file, and its name.
+int64_t fileStartOf(BaseReadWrite* parent)
+{
+    const auto* view = dynamic_cast<const BlockFileStruct*>(parent);
+    return view ? view->FileStart() : 0;
+}
+
+QString ownerName(BaseReadWrite* parent)
+{
+    const auto* view = dynamic_cast<const BlockFileStruct*>(parent);
+    return view ? BlockName(view->Id()) : QStringLiteral("the file");
+}
+
+} // namespace
+
+BlockFileStruct::BlockFileStruct(BaseReadWrite* parent, uint64_t offset, uint64_t size, uint32_t id)
+    : BaseReadWrite(parent->m_device, parent->m_byteOrder), m_parent(parent), m_start(0), m_length(0),
+      m_declared(size), m_id(id)
+{
+    const int64_t parentStart = fileStartOf(parent);
+    const int64_t at = offset > uint64_t(std::numeric_limits<int64_t>::max() - parentStart)
+                           ? std::numeric_limits<int64_t>::max()
+                           : parentStart + int64_t(offset);
     if (size == 0)
-        throwFormatError("Invalid block size!");
+        throwFormatError("Invalid block size!",
+                         QStringLiteral("%1 at byte %2 has the size 0").arg(BlockName(id), countText(at)));
     const int64_t parentSize = parent->Size();
     if (parentSize <= 0 || offset >= uint64_t(parentSize))
-        damaged();
+        damaged(QStringLiteral("%1 would begin at byte %2, %3 %4")
+                    .arg(BlockName(id), countText(at),
+                         parentSize <= 0 ? QStringLiteral("in") : QStringLiteral("at or past the end of"),
+                         parentSize <= 0 ? QStringLiteral("%1 at byte %2, which is empty")
+                                               .arg(ownerName(parent), countText(parentStart))
+                                         : QStringLiteral("%1 at byte %2")
+                                               .arg(ownerName(parent), countText(parentStart + parentSize))));
     m_start = offset;
+    m_fileStart = at;
     m_length = std::min<uint64_t>(uint64_t(parentSize) - offset, size);
     m_codec = parent->Codec();
     if (!parent->Seek(int64_t(m_start)))
-        throwFormatError("Seek error!");
+        throwFormatError("Seek error!", QStringLiteral("%1 at byte %2 cannot be reached").arg(BlockName(id), countText(at)));
+}
+
+QString BlockFileStruct::Described() const
+{
+    return QStringLiteral("%1 at byte %2").arg(BlockName(m_id), countText(m_fileStart));
+}
+
+QString BlockFileStruct::endText() const
+{
+    if (m_id == kNoBlockId)
+        return QStringLiteral("the file's end at byte %1").arg(countText(FileEnd()));
+    QString text = QStringLiteral("the end of %1 at byte %2").arg(BlockName(m_id), countText(FileEnd()));
+    if (m_declared > m_length)
+        text += QStringLiteral(", where its owner cuts its %1 bytes from byte %2 short")
+                    .arg(countText(int64_t(std::min<uint64_t>(m_declared, uint64_t(std::numeric_limits<int64_t>::max())))),
+                         countText(m_fileStart));
+    return text;
+}
+
+QString BlockFileStruct::BeyondEnd(int64_t width)
+{
+    return QStringLiteral("%1 %2-byte value at byte %3 passes %4")
+        .arg(width == 8 ? QStringLiteral("an") : QStringLiteral("a"))
+        .arg(width)
+        .arg(countText(FilePos()), endText());
+}
+
+QString BlockFileStruct::CountBeyondEnd(uint64_t count, int64_t width, const QString& what, bool atLeast)
+{
+    const uint64_t bytes = count > uint64_t(std::numeric_limits<int64_t>::max()) / uint64_t(std::max<int64_t>(width, 1))
+                               ? uint64_t(std::numeric_limits<int64_t>::max())
+                               : count * uint64_t(width);
+    const QString least = atLeast ? QStringLiteral("at least ") : QString();
+    const QString each = width == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(width);
+    return QStringLiteral("%1 %2 of %3%4 each from byte %5 need %6%7 bytes; %8 has %9 left")
+        .arg(countText(int64_t(std::min<uint64_t>(count, uint64_t(std::numeric_limits<int64_t>::max())))), what, least,
+             each, countText(FilePos()), least, countText(int64_t(bytes)), Described(), countText(Remaining()));
 }
 
 int64_t BlockFileStruct::Size() { return int64_t(m_length); }
@@ -70,7 +153,7 @@ void BlockFileStruct::need(int64_t width)
 {
     const int64_t pos = Pos();
     if (pos < 0 || pos + width > int64_t(m_length))
-        throwFormatError("Read beyond of file!");
+        throwFormatError("Read beyond of file!", BeyondEnd(width));
 }
 
 uint8_t BlockFileStruct::ReadU8()
@@ -181,18 +264,44 @@ int64_t WriteBlockDirectory(BaseReadWrite& structure, const std::vector<std::pai
     return int64_t(bytes.size());
 }
 
+namespace {
+
+// "block 25's directory at byte 1,234" (where the directory starts).
+QString directoryName(const BlockFileStruct& view, int64_t at)
+{
+    return QStringLiteral("%1's directory at byte %2").arg(BlockName(view.Id()), countText(at));
+}
+
+// "its 3 entries give", "its entry gives".
+QString entriesGive(size_t count)
+{
+    return count == 1 ? QStringLiteral("its entry gives") : QStringLiteral("its %1 entries give").arg(count);
+}
+
+QString hexWord(uint32_t value) { return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0')); }
+
+} // namespace
+
 BlockDirectory ReadBlockDirectory(BlockFileStruct& view)
 {
     const int64_t size = view.Size();
     if (size < 8)
-        damaged();
+        damaged(QStringLiteral("%1 holds %2 bytes, fewer than the 8 of an empty directory")
+                    .arg(view.Described(), countText(size)));
     view.Seek(size - 4);
+    const int64_t lengthAt = view.FilePos();
     const uint32_t length = view.ReadU32();
     if (length < 4)
-        damaged();
+        damaged(QStringLiteral("%1 gives the directory length %2 at byte %3, less than the 4 bytes of its checksum")
+                    .arg(view.Described())
+                    .arg(length)
+                    .arg(countText(lengthAt)));
     if (int64_t(length) > size - 4)
-        throwFormatError("Read beyond of file!");
+        throwFormatError("Read beyond of file!",
+                         QStringLiteral("%1 gives the directory length %2 at byte %3, more than the %4 bytes before it")
+                             .arg(view.Described(), countText(length), countText(lengthAt), countText(size - 4)));
     view.Seek(size - int64_t(length) - 4);
+    const int64_t directoryAt = view.FilePos();
 
     const bool le = view.IsLittleEndian();
     BlockDirectory entries;
@@ -200,11 +309,16 @@ BlockDirectory ReadBlockDirectory(BlockFileStruct& view)
     uint64_t offset = 0;
     uint32_t left = length;
     while (left > 4) {
+        const int64_t entryAt = view.FilePos();
         const uint32_t word = view.ReadU32();
         const bool wide = (word & 0x80000000u) != 0;
         const uint32_t width = wide ? 12 : 8;
         if (left - 4 < width)
-            damaged();
+            damaged(QStringLiteral("%1 has the length %2, which ends inside its entry %3 of %4 bytes at byte %5")
+                        .arg(directoryName(view, directoryAt), countText(length))
+                        .arg(entries.size() + 1)
+                        .arg(width)
+                        .arg(countText(entryAt)));
         const uint64_t entrySize = wide ? view.ReadU64() : view.ReadU32();
         appendValue<uint32_t>(stored, word, le);
         if (wide)
@@ -213,13 +327,19 @@ BlockDirectory ReadBlockDirectory(BlockFileStruct& view)
             appendValue<uint32_t>(stored, uint32_t(entrySize), le);
         entries.push_back(BlockEntry{word & 0xFFFFFFu, offset, entrySize});
         if (entrySize > std::numeric_limits<uint64_t>::max() - offset)
-            damaged();
+            damaged(QStringLiteral("entry %1 of %2 gives the size %3, which takes the offsets of its blocks past "
+                                   "2^64")
+                        .arg(entries.size())
+                        .arg(directoryName(view, directoryAt), StoredCountText(entrySize)));
         offset += entrySize;
         left -= width;
     }
     const uint32_t crc = stored.empty() ? 0 : uint32_t(crc32(0, stored.data(), uInt(stored.size())));
-    if (view.ReadU32() != crc)
-        throwFormatError("CRC error!");
+    const uint32_t checksum = view.ReadU32();
+    if (checksum != crc)
+        throwFormatError("CRC error!", QStringLiteral("the checksum of %1 is %2; %3 %4")
+                                           .arg(directoryName(view, directoryAt), hexWord(checksum),
+                                                entriesGive(entries.size()), hexWord(crc)));
     return entries;
 }
 
@@ -234,8 +354,9 @@ const BlockEntry* FindBlock(const BlockDirectory& directory, uint32_t id)
 BlockFileStruct OpenBlock(BlockFileStruct& owner, uint64_t contentBase, const BlockEntry& entry)
 {
     if (entry.offset > std::numeric_limits<uint64_t>::max() - contentBase)
-        damaged();
-    return BlockFileStruct(&owner, contentBase + entry.offset, entry.size);
+        damaged(QStringLiteral("%1 lies at %2 bytes after byte %3, past 2^64")
+                    .arg(BlockName(entry.id), StoredCountText(entry.offset), countText(owner.FileStart())));
+    return BlockFileStruct(&owner, contentBase + entry.offset, entry.size, entry.id);
 }
 
 void IndexTilePools(BlockFileStruct& topView, uint64_t contentBase, const BlockDirectory& directory,
@@ -295,16 +416,17 @@ int64_t WriteLeb128(BaseReadWrite& structure, uint32_t value)
 
 uint32_t ReadLeb128(BaseReadWrite& structure)
 {
+    const int64_t at = FilePosition(structure);
     uint32_t value = 0;
     for (int i = 0; i < 5; ++i) {
         const uint8_t byte = structure.ReadU8();
         if (i == 4 && byte > 0x0F)
-            damaged();
+            damaged(QStringLiteral("the LEB128 number at byte %1 has more than 32 bits").arg(countText(at)));
         value |= uint32_t(byte & 0x7Fu) << (7 * i);
         if (!(byte & 0x80u))
             return value;
     }
-    damaged();
+    damaged(QStringLiteral("the LEB128 number at byte %1 runs past five bytes").arg(countText(at)));
 }
 
 int64_t WriteUtf16String(BaseReadWrite& structure, const QString& text)
@@ -348,11 +470,13 @@ QByteArray ReadByteString(BaseReadWrite& structure)
     }
 }
 
-void CheckStoredSize(uint64_t width, uint64_t height)
+void CheckStoredSize(uint64_t width, uint64_t height, const BlockFileStruct& view)
 {
     if (width > uint64_t(kMaxImageSide) || height > uint64_t(kMaxImageSide) ||
         width * height > uint64_t(kMaxImagePixels))
-        damaged();
+        damaged(QStringLiteral("%1 gives the size %2 \u00d7 %3, past the limits of %4 pixels a side and %5 in all")
+                    .arg(view.Described(), countText(int64_t(width)), countText(int64_t(height)),
+                         countText(kMaxImageSide), countText(kMaxImagePixels)));
 }
 
 } // namespace Pelor::Document::FileFormat

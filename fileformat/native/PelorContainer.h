@@ -22,6 +22,12 @@
 // Directory checksums that do not match are "CRC error!", lengths that do
 // not hold whole entries "Damaged file!".
 //
+// Every refusal names its cause after the format's words, with the block
+// and the file offsets at fault: "Read beyond of file! (a 4-byte value at
+// byte 1,330 passes the end of block 25 at byte 1,332)". The readers add
+// where they were (ReadingPart): "Damaged file! (document 1 of 1 at byte
+// 10: layer 2 of 3, a raster record at byte 400: ...)".
+//
 // Writers follow one convention: a block writer writes at the current
 // position and returns the bytes it wrote, 0 meaning no block and no
 // directory entry; the owner collects (id, size) pairs in write order and
@@ -29,7 +35,9 @@
 
 #include "datastorage/channels/DataChannel.h"
 #include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/FileFormatError.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -173,6 +181,21 @@ public:
     std::unordered_map<const DataStorage::DataChannel::Tile*, uint32_t> m_registeredTiles;
 };
 
+// A stored count or size in a refusal's words, as countText writes them
+// ("1,099,511,627,775"), for unsigned 64-bit values.
+inline QString StoredCountText(uint64_t value)
+{
+    return QLocale(QLocale::English).toString(qulonglong(value));
+}
+
+// The id of a view that is no directory entry (the file's top level).
+inline constexpr uint32_t kNoBlockId = 0xFFFFFFFFu;
+
+// A block id in the words of a refusal: "block 25", "block 0x800007" (the
+// ids from 0x800000 on in hexadecimal, as the id table lists them), "the
+// top level" for kNoBlockId.
+QString BlockName(uint32_t id);
+
 // A bounded view of one block of a parent structure (the file structure or
 // another view), sharing the parent's device, byte order and, from its
 // construction on, the parent's current codec object. Positions are the
@@ -180,8 +203,9 @@ public:
 class BlockFileStruct : public BaseReadWrite {
 public:
     // Opens the block at offset (the parent's own position) of the given
-    // size and stands at its first byte; see the header for the errors.
-    BlockFileStruct(BaseReadWrite* parent, uint64_t offset, uint64_t size);
+    // size and stands at its first byte; see the header for the errors. The
+    // id (the directory entry's) names the block in refusals.
+    BlockFileStruct(BaseReadWrite* parent, uint64_t offset, uint64_t size, uint32_t id = kNoBlockId);
     BlockFileStruct(const BlockFileStruct&) = delete;
 
     int64_t Size() override;
@@ -212,16 +236,58 @@ public:
     uint64_t Start() const { return m_start; }
     BaseReadWrite* Parent() const { return m_parent; }
 
+    // Offsets in the file, as refusals give them: where the view starts,
+    // where it stands and where it ends.
+    int64_t FileStart() const { return m_fileStart; }
+    int64_t FilePos() { return m_fileStart + Pos(); }
+    int64_t FileEnd() const { return m_fileStart + int64_t(m_length); }
+    uint32_t Id() const { return m_id; }
+    // "block 25 at byte 1,234"; "the top level at byte 8".
+    QString Described() const;
+    // Why `width` bytes at the position do not fit: "a 4-byte value at byte
+    // 1,330 passes the end of block 25 at byte 1,332", with the size its
+    // owner cut the block from.
+    QString BeyondEnd(int64_t width);
+    // Why `count` entries of `width` bytes from the position do not fit:
+    // "7 path points of 17 bytes each from byte 120 need 119 bytes; block 39
+    // at byte 100 has 40 left" ("of at least 16 bytes each" for entries of
+    // that size or more).
+    QString CountBeyondEnd(uint64_t count, int64_t width, const QString& what, bool atLeast = false);
+
 private:
     // Throws "Read beyond of file!" when `width` bytes do not fit.
     void need(int64_t width);
     // The whole elements of `width` bytes left in the view, at most count.
     int64_t fitting(int64_t count, int width);
+    // The end of the view in words: "the end of block 25 at byte 1,332".
+    QString endText() const;
 
     BaseReadWrite* m_parent;
     uint64_t m_start;
     uint64_t m_length;
+    // The size the directory gave (more than m_length when the owner cut
+    // the block at its end).
+    uint64_t m_declared;
+    int64_t m_fileStart = 0;
+    uint32_t m_id;
 };
+
+// The file offset a structure stands at: a view's FilePos, the position of
+// any other structure.
+int64_t FilePosition(BaseReadWrite& structure);
+
+// Runs one part of a read: a refusal inside it gets the part's place, made
+// only then, before its cause (atPlace): "Damaged file! (channel 2 of 4 at
+// byte 500: ...)".
+template <class Place, class Body>
+auto ReadingPart(Place&& place, Body&& body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const FileFormatError& e) {
+        throw FileFormatError(atPlace(e.m_message, place()));
+    }
+}
 
 // What every block reader of one read operation shares.
 struct BlockReadContext {
@@ -312,7 +378,8 @@ inline double FiniteOr(double value, double fallback)
 }
 
 // A picture size from a file: at most 300000 a side and 2^30 pixels, zero
-// allowed; anything else is "Damaged file!".
-void CheckStoredSize(uint64_t width, uint64_t height);
+// allowed; anything else is "Damaged file!", naming the view it was read
+// from.
+void CheckStoredSize(uint64_t width, uint64_t height, const BlockFileStruct& view);
 
 } // namespace Pelor::Document::FileFormat

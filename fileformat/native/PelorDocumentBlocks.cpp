@@ -157,21 +157,23 @@ void ReadPreviewBlock(BlockFileStruct& view, BlockReadContext& context, QImage& 
     DataStorage::PixelPlane plane;
     ReadPlaneBlock(view, context, plane, nullptr);
     if (!DataStorage::thumbnail(image, plane, largestSide))
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("the plane of %2 \u00d7 %3 pixels in %1 gives no picture")
+                    .arg(view.Described(), countText(plane.width()), countText(plane.height())));
 }
 
 void ReadJpegPreviewBlock(BlockFileStruct& view, QImage& image, int largestSide)
 {
     JpegFileStruct jpeg(&view, 0);
     if (jpeg.ReadHeader(true, false) != 1)
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("%1 holds no JPEG header").arg(view.Described()));
     DataStorage::PixelPlane plane;
     jpeg.ReadPlane(plane, 1, false, 1, nullptr);
     QStringList unused;
     if (const CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(jpeg.IccProfileBytes(), jpeg.ColorModel(), unused))
         plane.setProfile(profile);
     if (!DataStorage::thumbnail(image, plane, largestSide))
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("the JPEG picture of %2 \u00d7 %3 pixels in %1 gives no picture")
+                    .arg(view.Described(), countText(plane.width()), countText(plane.height())));
 }
 
 int64_t WriteMetaValueBlock(PelorFileStruct& structure, const MetaDataSection::Entry& value)
@@ -255,7 +257,10 @@ bool ReadMetaValueBlock(BlockFileStruct& view, BlockReadContext& context, Contai
 bool ReadMetaSectionBlock(BlockFileStruct& view, BlockReadContext& context, ContainerNode& parent, int depth)
 {
     if (depth > kMaxSectionDepth)
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("%1 is a metadata section %2 levels deep; sections nest at most %3 deep")
+                    .arg(view.Described())
+                    .arg(depth)
+                    .arg(kMaxSectionDepth));
     const BlockDirectory directory = ReadBlockDirectory(view);
     view.Seek(0);
     const QByteArray name = ReadByteString(view);
@@ -327,8 +332,10 @@ bool ReadProfileBlock(BlockFileStruct& view, int model, QStringList& damage, CMM
     QByteArray bytes;
     if (size <= 0x7FFFFFFFu && int64_t(size) <= view.Remaining() * kMaxInflateRatio) {
         bytes = QByteArray(int(size), Qt::Uninitialized);
-        if (size > 0 && view.DecodeBytes(bytes.data(), int32_t(size)) < int64_t(size))
-            bytes.clear();
+        ReadingPart([&] { return QStringLiteral("the ICC profile in %1").arg(view.Described()); }, [&] {
+            if (size > 0 && view.DecodeBytes(bytes.data(), int32_t(size)) < int64_t(size))
+                bytes.clear();
+        });
     }
     if (bytes.isEmpty()) {
         damage << QStringLiteral("the document's ICC profile block does not hold the %1 bytes it gives; the "
@@ -353,7 +360,7 @@ ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& 
     view.ReadU32();
     if (id == BlockId::Document)
         view.ReadU32();
-    CheckStoredSize(width, height);
+    CheckStoredSize(width, height, view);
     const uint64_t contentBase = uint64_t(view.Pos());
     const int model = colorModelOfChannels(DataStorage::ChannelSet(channels));
     if (const BlockEntry* entry = FindBlock(directory, BlockId::Profile)) {

@@ -280,7 +280,7 @@ void fxReadContour(BlockFileStruct& view, EffectContour& contour)
     contour.antialias = view.ReadU8() != 0;
     const uint32_t n = view.ReadU32();
     if (uint64_t(n) * 17 > uint64_t(std::max<int64_t>(view.Remaining(), 0)))
-        throwFormatError("Damaged file!");
+        damaged(view.CountBeyondEnd(n, 17, QStringLiteral("contour points")));
     std::vector<CurveSpline::Point> points(n);
     for (CurveSpline::Point& p : points) {
         p.X = float(view.ReadDouble());

@@ -190,6 +190,10 @@ struct LayerReadState {
     // not added to the value one by one, which copied the whole value for
     // every link.
     QString pathLinks;
+    // Whether a refusal has been given the layer record it came from: only
+    // the innermost record is named, so that a refusal inside nested groups
+    // stays one place long.
+    bool refusalPlaced = false;
 };
 
 // Appends the document of the block to the list.

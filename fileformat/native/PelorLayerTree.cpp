@@ -400,10 +400,73 @@ uint32_t AddReadLayer(LayerReadState& state, Layer::ptr_t layer, const PelorLaye
     return id;
 }
 
+namespace {
+
+// The kind of a layer record's id in words; null for other sub-blocks.
+const char* layerRecordKind(uint32_t id)
+{
+    switch (id) {
+    case BlockId::GroupLayer: return "group";
+    case BlockId::RasterLayer: return "raster";
+    case BlockId::CachedRasterLayer: return "cached raster";
+    case BlockId::SmartObjectLayer: return "smart-object";
+    case BlockId::AdjustmentLayer: return "adjustment";
+    case BlockId::ShapesLayer: return "shapes";
+    case BlockId::TextLayer:
+    case BlockId::TextLayerV2:
+    case BlockId::TextLayerV1: return "text";
+    case BlockId::TextOnPathLayer:
+    case BlockId::TextOnPathLayerV2:
+    case BlockId::TextOnPathLayerV1: return "text-on-path";
+    default: return nullptr;
+    }
+}
+
+// "layer 2 of 3, a raster record at byte 400", with the depth of its group
+// below the root ("layer 1 of 1 of a group 3 levels deep, ...").
+QString childRecordPlace(const BlockFileStruct& group, uint64_t contentBase, const BlockEntry& entry, const char* kind,
+                         int64_t record, int64_t records, int depth)
+{
+    constexpr uint64_t kFar = uint64_t(1) << 62;
+    const int64_t at = group.FileStart() + int64_t(entry.offset >= kFar ? kFar : contentBase + entry.offset);
+    const QString layer = depth > 1 ? QStringLiteral("layer %1 of %2 of a group %3 levels deep")
+                                          .arg(countText(record), countText(records))
+                                          .arg(depth)
+                                    : QStringLiteral("layer %1 of %2").arg(countText(record), countText(records));
+    return QStringLiteral("%1, %2 %3 record at byte %4")
+        .arg(layer, QLatin1String(kind[0] == 'a' ? "an" : "a"), QLatin1String(kind), countText(at));
+}
+
+// One sub-block of a group record: a child layer record read into the
+// group, any other passed over.
+void readChildRecord(BlockFileStruct& block, uint32_t id, LayerReadState& state, uint32_t groupId, int depth)
+{
+    switch (id) {
+    case BlockId::GroupLayer: ReadGroupRecord(block, state, groupId, depth + 1); break;
+    case BlockId::RasterLayer: ReadRasterRecord(block, state, groupId); break;
+    case BlockId::CachedRasterLayer: ReadCachedRasterRecord(block, state, groupId); break;
+    case BlockId::SmartObjectLayer: ReadSmartObjectRecord(block, state, groupId); break;
+    case BlockId::AdjustmentLayer: ReadAdjustmentLayerRecord(block, state, groupId); break;
+    case BlockId::ShapesLayer: ReadShapesLayerRecord(block, state, groupId); break;
+    case BlockId::TextLayer:
+    case BlockId::TextLayerV2:
+    case BlockId::TextLayerV1: ReadTextLayerRecord(block, id, state, groupId); break;
+    case BlockId::TextOnPathLayer:
+    case BlockId::TextOnPathLayerV2:
+    case BlockId::TextOnPathLayerV1: ReadTextOnPathLayerRecord(block, id, state, groupId); break;
+    default: break;
+    }
+}
+
+} // namespace
+
 void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId, int depth)
 {
     if (depth > kMaxGroupDepth)
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("%1 is a group %2 levels deep; groups nest at most %3 deep")
+                    .arg(view.Described())
+                    .arg(depth)
+                    .arg(kMaxGroupDepth));
     const BlockDirectory directory = ReadBlockDirectory(view);
     view.Seek(0);
     PelorLayerStruct::ptr header = ReadLayerHeader(view);
@@ -426,24 +489,24 @@ void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t pare
             return;
     }
     const double share = directory.empty() ? 1.0 : 1.0 / double(directory.size());
+    const int64_t records =
+        std::count_if(directory.begin(), directory.end(), [](const BlockEntry& e) { return layerRecordKind(e.id); });
+    int64_t record = 0;
     for (const BlockEntry& entry : directory) {
-        BlockFileStruct block = OpenBlock(view, contentBase, entry);
-        if (state.progress)
-            state.progress->nextStage(share);
-        switch (entry.id) {
-        case BlockId::GroupLayer: ReadGroupRecord(block, state, groupId, depth + 1); break;
-        case BlockId::RasterLayer: ReadRasterRecord(block, state, groupId); break;
-        case BlockId::CachedRasterLayer: ReadCachedRasterRecord(block, state, groupId); break;
-        case BlockId::SmartObjectLayer: ReadSmartObjectRecord(block, state, groupId); break;
-        case BlockId::AdjustmentLayer: ReadAdjustmentLayerRecord(block, state, groupId); break;
-        case BlockId::ShapesLayer: ReadShapesLayerRecord(block, state, groupId); break;
-        case BlockId::TextLayer:
-        case BlockId::TextLayerV2:
-        case BlockId::TextLayerV1: ReadTextLayerRecord(block, entry.id, state, groupId); break;
-        case BlockId::TextOnPathLayer:
-        case BlockId::TextOnPathLayerV2:
-        case BlockId::TextOnPathLayerV1: ReadTextOnPathLayerRecord(block, entry.id, state, groupId); break;
-        default: break;
+        const char* kind = layerRecordKind(entry.id);
+        if (kind)
+            ++record;
+        try {
+            BlockFileStruct block = OpenBlock(view, contentBase, entry);
+            if (state.progress)
+                state.progress->nextStage(share);
+            readChildRecord(block, entry.id, state, groupId, depth);
+        } catch (const FileFormatError& e) {
+            if (!kind || state.refusalPlaced)
+                throw;
+            state.refusalPlaced = true;
+            throw FileFormatError(atPlace(e.m_message, childRecordPlace(view, contentBase, entry, kind, record,
+                                                                        records, depth)));
         }
     }
     if (header->id == 0)
@@ -463,7 +526,7 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
     const uint32_t activeChannel = view.ReadU32();
     const uint32_t activePath = id == BlockId::Document ? view.ReadU32() : 0;
     const uint64_t contentBase = uint64_t(view.Pos());
-    CheckStoredSize(width, height);
+    CheckStoredSize(width, height, view);
 
     DocumentData::ptr_t document(new DocumentData());
     document->SetChannels(DataStorage::ChannelSet(channels));
@@ -488,7 +551,8 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
 
     const BlockEntry* rootEntry = FindBlock(directory, BlockId::GroupLayer);
     if (!rootEntry)
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("%1 lists no root group, %2")
+                    .arg(view.Described(), BlockName(BlockId::GroupLayer)));
     LayerReadState state{context, *document, progress, {}, {}};
     {
         BlockFileStruct block = OpenBlock(view, contentBase, *rootEntry);

@@ -36,7 +36,7 @@ VPath::shared_ptr_t readVectorPath(BlockFileStruct& view, int form)
     const uint8_t winding = form >= 3 ? view.ReadU8() : 0;
     const uint32_t count = view.ReadU32();
     if (int64_t(count) * kPointBytes > view.Remaining())
-        throwFormatError("Damaged file!");
+        damaged(view.CountBeyondEnd(count, kPointBytes, QStringLiteral("path points")));
     std::vector<VPath::Point>& points = path->points();
     points.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

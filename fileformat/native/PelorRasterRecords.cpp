@@ -75,7 +75,8 @@ void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t par
 
     const BlockEntry* entry = FindBlock(directory, BlockId::LayerPlane);
     if (!entry)
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("%1 lists no layer plane, %2")
+                    .arg(view.Described(), BlockName(BlockId::LayerPlane)));
     PixelPlane::ptr_t plane(new PixelPlane());
     {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
@@ -120,7 +121,8 @@ void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32
     if (!FindBlock(directory, BlockId::CacheAbsent)) {
         const BlockEntry* sourceEntry = FindBlock(directory, BlockId::CacheSourcePlane);
         if (!sourceEntry)
-            throwFormatError("Damaged file!");
+            damaged(QStringLiteral("%1 lists neither its source plane, %2, nor %3, which marks it absent")
+                        .arg(view.Described(), BlockName(BlockId::CacheSourcePlane), BlockName(BlockId::CacheAbsent)));
         cache.source = new PixelPlane();
         {
             BlockFileStruct block = OpenBlock(view, contentBase, *sourceEntry);
@@ -133,7 +135,11 @@ void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32
         cache.channelB = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheChannelB,
                                            BlockId::CacheChannelBOld);
         if (!cache.relief || !cache.channelB)
-            throwFormatError("Damaged file!");
+            damaged(QStringLiteral("%1 lists no %2 or %3")
+                        .arg(view.Described(),
+                             !cache.relief ? BlockName(BlockId::CacheChannelA) : BlockName(BlockId::CacheChannelB),
+                             !cache.relief ? BlockName(BlockId::CacheChannelAOld)
+                                           : BlockName(BlockId::CacheChannelBOld)));
     }
     cache.texture = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheTexture,
                                       BlockId::CacheTextureOld);

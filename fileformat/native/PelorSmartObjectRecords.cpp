@@ -39,9 +39,11 @@ namespace {
 // Bytes of a stored length, refused when the block cannot hold them.
 QByteArray readSizedBytes(BlockFileStruct& view)
 {
+    const int64_t at = view.FilePos();
     const uint64_t length = view.ReadU64();
     if (length > uint64_t(view.Remaining()) || length > uint64_t(std::numeric_limits<int>::max()))
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("the length %1 at byte %2 is more than the %3 bytes left in %4")
+                    .arg(StoredCountText(length), countText(at), countText(view.Remaining()), view.Described()));
     QByteArray bytes(int(length), Qt::Uninitialized);
     if (length > 0)
         view.ReadBytes(bytes.data(), int64_t(length));
@@ -219,7 +221,8 @@ void ReadSmartObjectRecord(BlockFileStruct& view, LayerReadState& state, uint32_
 
     PixelPlane::ptr_t source = readSmartObjectPlane(view, state, directory, contentBase, BlockId::SmartSourcePlane);
     if (!source)
-        throwFormatError("Damaged file!");
+        damaged(QStringLiteral("%1 lists no source plane, %2")
+                    .arg(view.Described(), BlockName(BlockId::SmartSourcePlane)));
     so->content = source;
     so->transformed = source;
     so->SetPlane(source);

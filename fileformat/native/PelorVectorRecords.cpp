@@ -179,7 +179,7 @@ void readStroke(BlockFileStruct& view, ShapesStroke& stroke)
     if (style == 6) {
         const uint32_t count = view.ReadU32();
         if (int64_t(count) * 4 > view.Remaining())
-            throwFormatError("Damaged file!");
+            damaged(view.CountBeyondEnd(count, 4, QStringLiteral("stroke dashes")));
         stroke.dashes.reserve(count);
         for (uint32_t i = 0; i < count; ++i)
             stroke.dashes.push_back(view.ReadFloat());
@@ -229,7 +229,8 @@ PixelPlane::ptr_t emptyLayerPlane(const DocumentData& document)
 void requireGuiApplication()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throwFormatError("Read error!");
+        throwFormatError("Read error!", QStringLiteral("a text layer is laid out with the fonts of the GUI "
+                                                       "application, and this process has none"));
 }
 
 int64_t writeFont(BaseReadWrite& structure, const QFont& font)
@@ -578,11 +579,13 @@ void ResolveTextOnPathLinks(LayerReadState& state)
         const uint32_t textId = slash > 0 ? link.left(slash).toUInt(&textOk) : 0;
         const uint32_t shapesId = slash > 0 ? link.mid(slash + 1).toUInt(&shapesOk) : 0;
         if (!textOk || !shapesOk)
-            throwFormatError("Damaged file!");
+            damaged(QStringLiteral("the text-on-path link \"%1\" is not two layer ids").arg(link));
         auto* text = qobject_cast<TextOnPathLayer*>(index.Find(textId));
         auto* shapes = qobject_cast<ShapesLayer*>(index.Find(shapesId));
         if (!text || !shapes)
-            throwFormatError("Damaged file!");
+            damaged(QStringLiteral("the text-on-path link \"%1\" names %2")
+                        .arg(link, !text ? QStringLiteral("no text-on-path layer %1").arg(textId)
+                                         : QStringLiteral("no shapes layer %1").arg(shapesId)));
         TextOnPathLayer::sDataHolder::ptr_t& slot = text->GetDataRW();
         if (!slot)
             continue;

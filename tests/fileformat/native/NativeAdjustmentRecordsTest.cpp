@@ -580,7 +580,9 @@ TEST(NativeAdjustmentRecords, The3DLookupTablesOwnRules)
             documentFile({{0x80000a, adjustRecord(15, Bytes().utf16(QStringLiteral("g.cube")).u32(0).u32(256).data)}}),
             &error);
         EXPECT_TRUE(grid.documents.empty());
-        EXPECT_EQ(error.toStdString(), "Read beyond of file!");
+        EXPECT_THAT(error.toStdString(), testing::AllOf(IsRefusal("Read beyond of file!"),
+                                          testing::HasSubstr("a table of 0 curve entries and 256 grid points a side: "
+                                                             "50,331,648 values of 4 bytes each")));
 
         for (const auto& [size1, n] : {std::pair<uint32_t, uint32_t>{4097, 0}, {0, 257}, {4097, 2}, {2, 0xFFFFFFFFu}}) {
             SCOPED_TRACE(testing::Message() << size1 << " " << n);
@@ -595,7 +597,7 @@ TEST(NativeAdjustmentRecords, The3DLookupTablesOwnRules)
             documentFile({{0x80000a, adjustRecord(15, lutTestBlock(QStringLiteral("s.cube"), *lutTestTable(0)).chopped(4))}}),
             &error);
         EXPECT_TRUE(shortGrid.documents.empty());
-        EXPECT_EQ(error.toStdString(), "Read beyond of file!");
+        EXPECT_THAT(error, IsRefusal("Read beyond of file!"));
     }
 
     LUT3DLibrary* library = LUT3DLibrary::Instance();
@@ -877,7 +879,10 @@ TEST_P(NativeAdjustmentHostile, FailsCleanlyOrReadsWithinTheRanges)
     const NamedDocumentList list = loadDocuments(documentFile({{0x80000a, adjustRecord(c.code, c.params)}}), &error);
     if (c.error) {
         EXPECT_TRUE(list.documents.empty());
-        EXPECT_EQ(error.toStdString(), c.error);
+        // The refusal names the adjustment layer and its cause.
+        EXPECT_THAT(error.toStdString(), testing::AllOf(IsRefusal(c.error),
+                                          testing::HasSubstr("(document 1 of 1 at byte 10: layer 1 of 1, an "
+                                                             "adjustment record at byte ")));
         return;
     }
     ASSERT_EQ(list.documents.size(), 1u) << error.toStdString();

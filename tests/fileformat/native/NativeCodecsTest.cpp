@@ -208,7 +208,7 @@ TEST(NativeZipCodecs, ShortAndBrokenStreams)
     EXPECT_GE(got, 0);
     EXPECT_LT(got, 5000);
 
-    // A stream whose data are corrupt: zlib's message.
+    // A stream whose data are corrupt: a damaged file, in zlib's words.
     QByteArray corrupt = whole;
     corrupt[2] = char(0xFF);
     corrupt[3] = char(0xFF);
@@ -219,7 +219,9 @@ TEST(NativeZipCodecs, ShortAndBrokenStreams)
         badCodec.DecodeBytes(back.data(), 5000);
         ADD_FAILURE() << "a corrupt stream decoded";
     } catch (const FileFormatError& e) {
-        EXPECT_FALSE(e.m_message.isEmpty());
+        EXPECT_TRUE(e.m_message.startsWith(QStringLiteral("Damaged file! (the deflated data do not inflate: ")))
+            << e.m_message.toStdString();
+        EXPECT_GT(e.m_message.size(), 52) << "zlib's words follow";
     }
 }
 
@@ -493,7 +495,10 @@ TEST(NativeLossyCodec, AShortStreamIsAReadErrorNotTheLastTilesCoefficients)
         codec.DecodeBytes(tile.data(), 4096);
         ADD_FAILURE() << "a short lossy stream decoded";
     } catch (const FileFormatError& e) {
-        EXPECT_EQ(e.m_message, QStringLiteral("Read error!"));
+        // Half a stream gives some of the coefficients, never all.
+        EXPECT_TRUE(e.m_message.startsWith(QStringLiteral("Read error! (the coefficients inflate to ")) &&
+                    e.m_message.endsWith(QStringLiteral(" of their 4,096 bytes)")))
+            << e.m_message.toStdString();
     }
 }
 

@@ -42,8 +42,8 @@ TEST(NativeConcurrency, CallsOnOneFormatObjectKeepTheirOwnResultsAndErrors)
                 const bool loaded = format.LoadPlane(&in.buffer, plane, profile, noMetadata, nullptr, nullptr);
                 const QString error = FF::FileFormatPelor::CallError();
                 const bool right = which == 0 ? loaded && planesIdentical(plane, *composite)
-                                              : !loaded && error == (which == 1 ? QStringLiteral("CRC error!")
-                                                                                : QStringLiteral("Bad File Format"));
+                                              : !loaded && (which == 1 ? error.startsWith(QStringLiteral("CRC error! ("))
+                                                                       : error == QStringLiteral("Bad File Format"));
                 if (!right)
                     ++mismatches;
                 (void)format.ErrorText();

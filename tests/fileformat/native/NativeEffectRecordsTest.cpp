@@ -619,7 +619,10 @@ TEST_P(NativeEffectHostile, FailsCleanlyOrReadsWithinTheRanges)
     const std::vector<LayerEffect::ptr_t> effects = fxRead(c.block, &error, &loaded);
     if (c.error) {
         EXPECT_FALSE(loaded);
-        EXPECT_EQ(error.toStdString(), c.error);
+        // The refusal names the effects' layer and its cause.
+        EXPECT_THAT(error.toStdString(), testing::AllOf(IsRefusal(c.error),
+                                          testing::HasSubstr("(document 1 of 1 at byte 10: layer 1 of 1, a group "
+                                                             "record at byte ")));
         return;
     }
     ASSERT_TRUE(loaded) << error.toStdString();

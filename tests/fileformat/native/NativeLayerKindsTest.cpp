@@ -1105,10 +1105,19 @@ TEST(NativeOlderLayerRecords, TextOnPathLinkedToAShapesLayer)
                                                               h.id = 2;
                                                               return h.bytes();
                                                           }(), {{0x800002, planeBlock(0x4, {uniformChannel(8, 8, -1, "\x01")})}})}},
-          SubBlocks{{0x800014, textOnPathRecord(1, 5)}}}) {
+          SubBlocks{{0x800015, textOnPathRecord(1, 5)}}}) {
+        // (Both records are of the form textOnPathRecord writes: read as
+        // the oldest form, 0x800014, its bytes were a colour record of no
+        // kind, which failed the load before any link was looked at.)
         error.clear();
         EXPECT_FALSE(loadOne(documentFile(children), &error));
-        EXPECT_EQ(error, QStringLiteral("Damaged file!"));
+        EXPECT_THAT(error.toStdString(),
+                    testing::AllOf(IsRefusal("Damaged file!"),
+                                   testing::HasSubstr(children.size() == 2
+                                                          ? "(document 1 of 1 at byte 10: the text-on-path link \"1/2\" "
+                                                            "names no shapes layer 2)"
+                                                          : "(document 1 of 1 at byte 10: the text-on-path link \"1/5\" "
+                                                            "names no shapes layer 5)")));
     }
 }
 
@@ -1220,6 +1229,9 @@ struct KindHostileCase {
     const char* name;
     std::function<QByteArray()> file;
     const char* error;
+    // What the refusal's cause must say (the layer it names and what was
+    // wrong); empty when the file reads.
+    const char* cause = "";
 };
 
 QByteArray smartObjectFields(const std::function<void(Bytes&)>& data)
@@ -1241,13 +1253,15 @@ const KindHostileCase kKindCases[] = {
          return documentFile({{0x800019, block(smartObjectFields([](Bytes& b) { b.u8(1).u64(0xFFFFFFFFFFull); }),
                                                {{0x800020, onePlane()}})}});
      },
-     "Damaged file!"},
+     "Damaged file!", "(document 1 of 1 at byte 10: layer 1 of 1, a smart-object record at byte 84: the length "
+                      "1,099,511,627,775 at byte 136 is more than the 132 bytes left in block 0x800019 at byte 84)"},
     {"a smart object without source plane",
      [] {
          return documentFile({{0x800019, block(smartObjectFields([](Bytes& b) { b.u8(0).utf16({}).u64(0).u64(0); }),
                                                {{0x800002, onePlane()}})}});
      },
-     "Damaged file!"},
+     "Damaged file!", "a smart-object record at byte 84: block 0x800019 at byte 84 lists no source plane, block "
+                      "0x800020)"},
     {"smart-filter settings longer than the record",
      [] {
          const QByteArray filter =
@@ -1256,7 +1270,8 @@ const KindHostileCase kKindCases[] = {
              {{0x800019, block(smartObjectFields([](Bytes& b) { b.u8(0).utf16({}).u64(0).u64(0); }),
                                {{0x800020, onePlane()}, {0x800022, block({}, {{0x800023, filter}})}})}});
      },
-     "Damaged file!"},
+     "Damaged file!", "the length 2,147,483,647 at byte 277 is more than the 16 bytes left in block 0x800023 at byte "
+                      "270)"},
     {"more dashes than the record holds",
      [] {
          LayerHeader header;
@@ -1264,7 +1279,7 @@ const KindHostileCase kKindCases[] = {
          const QByteArray stroke = Bytes().u8(1).u8(1).u8(1).i32(2).raw(rgbColor(0, 0, 0)).i32(100).u8(6).u32(0x40000000);
          return documentFile({{0x80000b, block(Bytes().raw(header.bytes()).raw(solidFill()).raw(stroke), {})}});
      },
-     "Damaged file!"},
+     "Damaged file!", "a shapes record at byte 84: 1,073,741,824 stroke dashes of 4 bytes each from byte "},
     {"a dashed outline of length 1e78 under perspective",
      [] {
          // Perspective maps the far point near: the drawn area is small, the
@@ -1282,7 +1297,10 @@ const KindHostileCase kKindCases[] = {
      ""},
     {"a text-on-path record cut short",
      [] { return documentFile({{0x800016, block(Bytes().raw(LayerHeader().bytes()).f64(72), {})}}); },
-     "Read beyond of file!"},
+     "Read beyond of file!",
+     // The header's 51 bytes, the 8 of a double and the directory's 8 end the
+     // record at byte 84 + 67.
+     "a text-on-path record at byte 84: a 2-byte value at byte 151 passes the end of block 0x800016 at byte 151)"},
     {"font size and frame that are not numbers, warp style 200",
      [] {
          Bytes fields;
@@ -1331,7 +1349,10 @@ TEST_P(NativeLayerKindsHostile, FailsCleanlyOrReadsWithinTheLimits)
     const KindHostileCase& c = GetParam();
     QString error;
     const NamedDocumentList list = loadDocuments(c.file(), &error);
-    EXPECT_EQ(error.toStdString(), c.error);
+    if (*c.error)
+        EXPECT_THAT(error.toStdString(), testing::AllOf(IsRefusal(c.error), testing::HasSubstr(c.cause)));
+    else
+        EXPECT_EQ(error.toStdString(), "");
     for (const NamedDocument& named : list.documents)
         for (const Layer::ptr_t& layer : named.document->Root()->Children()) {
             const PixelPlane::ptr_t& plane = layer->GetPlane();

@@ -355,7 +355,8 @@ TEST(NativeOldForms, CachedRasterRecordsAreRebuilt)
     loadDocuments(nativeFile(0, {{0x800017, block(documentHeader(QString(), 64, 32, 0x201C, -1, 0),
                                                   {{0x800006, badRoot}})}}),
                   &error);
-    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
+    EXPECT_THAT(error.toStdString(), testing::AllOf(IsRefusal("Damaged file!"),
+                                      testing::HasSubstr("lists no block 28 or block 11)")));
 }
 
 } // namespace

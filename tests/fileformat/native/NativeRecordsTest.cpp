@@ -98,10 +98,13 @@ TEST(NativeColorRecords, SizesByKindAndAlpha)
 
 TEST(NativeColorRecords, DamagedRecords)
 {
-    EXPECT_EQ(errorOf([] { readBack(Bytes().u8(6).u8(5).f32(0), FF::ReadColorRecord); }), "Damaged file!");
-    EXPECT_EQ(errorOf([] { readBack(Bytes().u8(7).u8(0).u8(12).f32(0), FF::ReadColorRecord); }), "Damaged file!");
+    EXPECT_EQ(errorOf([] { readBack(Bytes().u8(6).u8(5).f32(0), FF::ReadColorRecord); }),
+              "Damaged file! (the colour record at byte 0 has the kind 5; kinds go from 0 to 4)");
+    EXPECT_EQ(errorOf([] { readBack(Bytes().u8(7).u8(0).u8(12).f32(0), FF::ReadColorRecord); }),
+              "Damaged file! (the colour record at byte 0 names the channel 12; an extra channel's id is 13 to 16)");
     EXPECT_EQ(errorOf([] { readBack(Bytes().u8(40).u8(2).f32(0).f32(0).f32(0), FF::ReadColorRecord); }),
-              "Read beyond of file!");
+              "Read beyond of file! (the colour record at byte 0 of 40 bytes passes the end of the top level at byte "
+              "14)");
 }
 
 TEST(NativeColorRecords, ProfiledColoursAreStoredInTheDefaultProfileOfTheirKind)
@@ -158,7 +161,8 @@ TEST(NativeGradientRecords, StopsAndGeometry)
     EXPECT_TRUE(single == defaults);
     // More stops than the record can hold.
     EXPECT_EQ(errorOf([] { readBack(Bytes().u32(100).u32(1000000).data, FF::ReadGradientStops); }),
-              "Damaged file!");
+              "Damaged file! (1,000,000 gradient stops of at least 16 bytes each from byte 8 need at least 16,000,000 bytes; "
+              "the top level at byte 0 has 0 left)");
 
     Pelor::DataStorage::GradientPlacement placement;
     placement.shape = 3;
@@ -223,14 +227,16 @@ TEST(NativeVectorPaths, FormsAndOddBytes)
         EXPECT_EQ(p.points()[1].x, 5.0);
     }
     // A point count that the record cannot hold.
-    EXPECT_EQ(errorOf([] {
+    EXPECT_THAT(errorOf([] {
                   readBack(Bytes().u32(1).u8(0).u8(0).u32(0x7FFFFFFF).data, [](BlockFileStruct& v) {
                       Pelor::DataStorage::VPaths::shared_ptr_t paths;
                       FF::ReadVectorPaths(v, paths, 1);
                       return 0;
                   });
               }),
-              "Damaged file!");
+              testing::AllOf(IsRefusal("Damaged file!"),
+                             testing::HasSubstr("(2,147,483,647 path points of 17 bytes each from byte 10 need "
+                                                "36,507,221,999 bytes; the top level at byte 0 has 0 left)")));
 }
 
 TEST(NativeMetadataBlocks, WhatIsSavedAndHowValuesAreStored)
@@ -395,9 +401,11 @@ TEST(NativeEntryPoints, ProbeAndFilesWithoutDocuments)
     const QByteArray none = smallFile(0, 0, true);
     QString error;
     loadDocuments(none, &error);
-    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
+    const QString noDocument =
+        QStringLiteral("Damaged file! (the top level's directory lists no document, block 0x800017 or block 0x80000d)");
+    EXPECT_EQ(error, noDocument);
     Memory in(none);
-    EXPECT_EQ(loadPlane(none).error, QStringLiteral("Damaged file!"));
+    EXPECT_EQ(loadPlane(none).error, noDocument);
     MetaData::ptr metadata(new MetaData());
     EXPECT_TRUE(format.LoadMetaInfo(&in.buffer, metadata));
     EXPECT_EQ(metadata->GetSection("/STD")->GetValue("XResolution"), QVariant(72.0));
@@ -562,7 +570,8 @@ TEST(NativeEntryPoints, SavingAPlaneAndSavingNothing)
     ASSERT_TRUE(format.Save(FF::FileSaveOptionsPtr(nothing.get()), nullptr));
     QString error;
     loadDocuments(empty.data, &error);
-    EXPECT_EQ(error, QStringLiteral("Damaged file!"));
+    EXPECT_EQ(error,
+              QStringLiteral("Damaged file! (the top level's directory lists no document, block 0x800017 or block 0x80000d)"));
 }
 
 TEST(NativeDocumentPaths, IdsAreGivenAnewInFileOrder)

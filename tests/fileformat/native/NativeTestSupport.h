@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,6 +97,18 @@ std::string errorOf(Call call)
         return e.m_message.toStdString();
     }
     return {};
+}
+
+inline std::string messageText(const std::string& text) { return text; }
+inline std::string messageText(const QString& text) { return text.toStdString(); }
+
+// A refusal in the format's words with its cause after them in parentheses,
+// as every refusal of the reader is: "CRC error! (the checksum of ...)".
+MATCHER_P(IsRefusal, words, std::string("is \"") + words + " (...)\", the words with a cause")
+{
+    const std::string text = messageText(arg);
+    const std::string head = std::string(words) + " (";
+    return text.size() > head.size() + 1 && text.compare(0, head.size(), head) == 0 && text.back() == ')';
 }
 
 inline std::vector<uint8_t> bytesOf(const QByteArray& data) { return {data.begin(), data.end()}; }
