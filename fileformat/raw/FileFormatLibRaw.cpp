@@ -242,11 +242,13 @@ bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory
 // ColorMatrix1 or ColorMatrix2 of other than 9 or 12 values (three or four
 // colours: LibRaw then reads the matrix it did not fill); and, in a DNG, a raw image in compression 7 whose
 // lossless JPEG streams do not give every pixel. The refusal's text, or
-// null. Files that are not TIFF-based, or whose directories do not read,
-// pass (there is nothing the probe can check).
+// null. A file is TIFF-based, for LibRaw as here, when it begins with a
+// byte order ("II" or "MM"), whatever number follows it: LibRaw does not
+// check the 42. Files that are not TIFF-based, or whose directories do not
+// read, pass (there is nothing the probe can check).
 const char* rawDirectoriesRefusal(const QByteArray& bytes)
 {
-    if (!bytes.startsWith(QByteArray("II*\0", 4)) && !bytes.startsWith(QByteArray("MM\0*", 4)))
+    if (!bytes.startsWith("II") && !bytes.startsWith("MM"))
         return nullptr;
     QBuffer device;
     device.setData(bytes);

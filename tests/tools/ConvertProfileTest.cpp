@@ -103,8 +103,9 @@ TEST(ConvertProfile, APictureKeepsItsProfileThroughEveryFormatThatStoresOne)
             ASSERT_EQ(run.code, 0) << run.errors.toStdString();
             run = convert(middle, out);
             ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-            if (QByteArray(hop.extension) != "pelor")
+            if (QByteArray(hop.extension) != "pelor") {
                 EXPECT_EQ(magickProfile(middle), icc) << "the middle file's profile";
+            }
             const QByteArray kept = magickProfile(out);
             EXPECT_EQ(kept, icc) << "the profile, bit for bit";
             const char* layout = source.input == Input::Gray ? "gray" : "rgb";

@@ -420,11 +420,25 @@ TEST(Convert, DamagedRawFilesAreRefusedBeforeLibRawReadsWhatItNeverWrote)
         SCOPED_TRACE(name);
         const QString dng =
             QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
-        const ConvertRun run = convert(dng, png);
-        EXPECT_EQ(run.code, 1);
-        EXPECT_TRUE(run.errors.contains(refusal)) << run.errors.toStdString();
-        EXPECT_FALSE(QFile::exists(png));
-        expectNoUninitialisedReads(dng, png);
+        // LibRaw parses a file that begins with a byte order as TIFF whatever
+        // number follows it, so the same file with another number is refused
+        // alike.
+        QFile original(dng);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        QByteArray bytes = original.readAll();
+        bytes[2] = '+';
+        const QString renumbered = dir.filePath(QStringLiteral("renumbered-") + QLatin1String(name));
+        QFile copy(renumbered);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
+        copy.close();
+        for (const QString& path : {dng, renumbered}) {
+            SCOPED_TRACE(path.toStdString());
+            const ConvertRun run = convert(path, png);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_TRUE(run.errors.contains(refusal)) << run.errors.toStdString();
+            EXPECT_FALSE(QFile::exists(png));
+            expectNoUninitialisedReads(path, png);
+        }
     }
     if (!haveTool("valgrind"))
         GTEST_SKIP() << "valgrind is needed to show that LibRaw read nothing uninitialised";

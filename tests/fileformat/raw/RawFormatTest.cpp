@@ -322,6 +322,16 @@ TEST(RawFormat, ProbeRefusesMatricesAndLosslessStreamsThatLeaveLibRawsMemoryUnwr
         if (c.refusal) {
             EXPECT_EQ(error.toStdString(), c.refusal);
             EXPECT_TRUE(picture.empty());
+            // LibRaw takes a file that begins with a byte order as TIFF
+            // whatever number follows it: so does the probe.
+            QFile original(QString::fromStdString(path));
+            ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+            QByteArray renumbered = original.readAll();
+            renumbered[2] = '\0';
+            QBuffer buffer(&renumbered);
+            FileFormatLibRaw other;
+            EXPECT_FALSE(other.Probe(&buffer));
+            EXPECT_EQ(other.m_error.toStdString(), c.refusal);
         } else {
             EXPECT_TRUE(picture == plain) << error.toStdString();
         }
