@@ -17,6 +17,7 @@
 #include <libraw/libraw.h>
 
 #include <QBuffer>
+#include <QStringList>
 #include <QTransform>
 
 #include <algorithm>
@@ -240,27 +241,27 @@ bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory
 // repeat dimensions are given) whose colours cfaColoursNumbered does not
 // take (LibRaw looks them up in a colour table it fills only for those); a
 // ColorMatrix1 or ColorMatrix2 of other than 9 or 12 values (three or four
-// colours: LibRaw then reads the matrix it did not fill); and, in a DNG, a raw image in compression 7 whose
-// lossless JPEG streams do not give every pixel. The refusal's text, or
-// null. A file is TIFF-based, for LibRaw as here, when it begins with a
-// byte order ("II" or "MM"), whatever number follows it: LibRaw does not
-// check the 42. Files that are not TIFF-based, or whose directories do not
+// colours: LibRaw then reads the matrix it did not fill); and, in a DNG, a
+// raw image in compression 7 whose lossless JPEG streams do not give every
+// pixel. The refusal's words and cause, or empty. A file is TIFF-based,
+// for LibRaw as here, when it begins with a byte order ("II" or "MM"),
+// whatever number follows it: LibRaw does not check the 42. Files that are not TIFF-based, or whose directories do not
 // read, pass (there is nothing the probe can check).
-const char* rawDirectoriesRefusal(const QByteArray& bytes)
+QString rawDirectoriesRefusal(const QByteArray& bytes)
 {
     if (!bytes.startsWith("II") && !bytes.startsWith("MM"))
-        return nullptr;
+        return {};
     QBuffer device;
     device.setData(bytes);
     if (!device.open(QIODevice::ReadOnly))
-        return nullptr;
+        return {};
     const ContainerNode::ptr root = ContainerNode::Create();
     try {
         TagsFileStruct tags(&device);
         if (!tags.ReadTags(root))
-            return nullptr;
+            return {};
     } catch (...) {
-        return nullptr;
+        return {};
     }
     const bool dng = !root->ContainerByPath("TMP/IFD0")->Data("DNGVersion")->IsEmpty();
     std::vector<ContainerNode::ptr> directories;
@@ -272,6 +273,7 @@ const char* rawDirectoriesRefusal(const QByteArray& bytes)
         pending.insert(pending.end(), directory->m_containers.begin(), directory->m_containers.end());
         directories.push_back(directory);
     }
+    const auto name = [](const ContainerNode& directory) { return QString::fromLatin1(directory.m_name); };
     for (const ContainerNode::ptr& directory : directories) {
         const DataNode::ptr pattern = directory->Data("CFAPattern");
         if (pattern->IsEmpty())
@@ -281,23 +283,41 @@ const char* rawDirectoriesRefusal(const QByteArray& bytes)
         if (repeat.size() >= 2 && repeat[0] > 0 && repeat[1] > 0 &&
             uint64_t(repeat[0]) * repeat[1] <= values.size())
             values.resize(size_t(repeat[0]) * repeat[1]);
-        if (!cfaColoursNumbered(values))
-            return "Invalid CFA pattern!";
+        if (!cfaColoursNumbered(values)) {
+            QStringList colours;
+            for (size_t i = 0; i < values.size() && i < 16; ++i)
+                colours << QString::number(values[i]);
+            if (values.size() > 16)
+                colours << QStringLiteral("...");
+            return textWithCause("Invalid CFA pattern!",
+                                 QStringLiteral("the CFAPattern of directory %1 names the colours %2; a pattern of n "
+                                                "colours numbers them from 0 to n - 1")
+                                     .arg(name(*directory), colours.join(QStringLiteral(", "))));
+        }
     }
     for (const ContainerNode::ptr& directory : directories) {
-        for (const char* name : {"ColorMatrix1", "ColorMatrix2"}) {
-            const DataNode::ptr matrix = directory->Data(name);
+        for (const char* matrixName : {"ColorMatrix1", "ColorMatrix2"}) {
+            const DataNode::ptr matrix = directory->Data(matrixName);
             const size_t count = matrix->m_values.size();
             if (!matrix->IsEmpty() && count != 9 && count != 12)
-                return "Invalid color matrix!";
+                return textWithCause("Invalid color matrix!",
+                                     QStringLiteral("the %1 of directory %2 holds %3 values, not the 9 or 12 of "
+                                                    "three or four colours")
+                                         .arg(QLatin1String(matrixName), name(*directory))
+                                         .arg(count));
         }
         const uint32_t kind = firstTagValue(*directory, "NewSubfileType");
         const uint32_t photometric = firstTagValue(*directory, "PhotometricInterpretation");
         if (dng && kind == 0 && (photometric == 32803 || photometric == 34892) &&
             firstTagValue(*directory, "Compression") == 7 && !losslessTilesFilled(bytes, *directory))
-            return "Damaged lossless JPEG data!";
+            return textWithCause("Damaged lossless JPEG data!",
+                                 QStringLiteral("the lossless JPEG streams of the raw image in directory %1 do not "
+                                                "code all its %2 x %3 pixels")
+                                     .arg(name(*directory))
+                                     .arg(firstTagValue(*directory, "ImageWidth"))
+                                     .arg(firstTagValue(*directory, "ImageLength")));
     }
-    return nullptr;
+    return {};
 }
 
 QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
@@ -391,9 +411,9 @@ bool FileFormatLibRaw::Probe(QIODevice* device)
     QByteArray bytes;
     if (!readFile(device, bytes, m_error))
         return false;
-    if (const char* refusal = rawDirectoriesRefusal(bytes)) {
-        qCCritical(logCategory(), "Probe: %s", refusal);
-        m_error = formatText(refusal);
+    if (const QString refusal = rawDirectoriesRefusal(bytes); !refusal.isEmpty()) {
+        qCCritical(logCategory(), "Probe: %s", qPrintable(refusal));
+        m_error = refusal;
         return false;
     }
     if (!bytes.isEmpty()) {

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cmath>
 
@@ -251,12 +252,18 @@ TEST(RawFormat, ProbeRefusesCfaPatternsThatNameColoursTheyDoNotHave)
         FileFormatLibRaw format;
         EXPECT_EQ(format.Probe(&file), c.accepted) << format.m_error.toStdString();
         if (!c.accepted) {
-            EXPECT_EQ(format.m_error.toStdString(), "Invalid CFA pattern!");
+            QStringList colours;
+            for (const QJsonValue& v : c.cfa)
+                colours << QString::number(v.toInt());
+            const std::string refusal = "Invalid CFA pattern! (the CFAPattern of directory IFD0 names the colours " +
+                                        colours.join(QStringLiteral(", ")).toStdString() +
+                                        "; a pattern of n colours numbers them from 0 to n - 1)";
+            EXPECT_EQ(format.m_error.toStdString(), refusal);
             PixelPlane plane;
             CMM::cProfile::ptr_t profile;
             Pelor::Document::MetaData::ptr noMetadata;
             EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
-            EXPECT_EQ(format.m_error.toStdString(), "Invalid CFA pattern!");
+            EXPECT_EQ(format.m_error.toStdString(), refusal);
         }
     }
 }
@@ -290,6 +297,8 @@ TEST(RawFormat, ProbeRefusesMatricesAndLosslessStreamsThatLeaveLibRawsMemoryUnwr
     QString error;
     const std::vector<uint16_t> plain = developed(writeDng(bayer(48, 40), raw, "plain"), &error);
     ASSERT_FALSE(plain.empty()) << error.toStdString();
+    const char* const kLossless = "Damaged lossless JPEG data! (the lossless JPEG streams of the raw image in "
+                                  "directory IFD0 do not code all its 48 x 40 pixels)";
     const struct {
         const char* what;
         QJsonObject changes;
@@ -297,15 +306,17 @@ TEST(RawFormat, ProbeRefusesMatricesAndLosslessStreamsThatLeaveLibRawsMemoryUnwr
     } cases[] = {
         {"lossless strip", {{"ljpeg", "coded"}}, nullptr},
         {"lossless tiles", {{"ljpeg", "coded"}, {"tile", QJsonArray{16, 16}}}, nullptr},
-        {"compression 7 over uncompressed samples", {{"ljpeg", "plain"}}, "Damaged lossless JPEG data!"},
-        {"a strip stream of half the rows", {{"ljpeg", "short"}}, "Damaged lossless JPEG data!"},
-        {"tile streams of half their rows",
-         {{"ljpeg", "short"}, {"tile", QJsonArray{16, 16}}},
-         "Damaged lossless JPEG data!"},
-        {"ColorMatrix1 of 2 values", {{"colorMatrix1", QJsonArray{1, 2}}}, "Invalid color matrix!"},
+        {"compression 7 over uncompressed samples", {{"ljpeg", "plain"}}, kLossless},
+        {"a strip stream of half the rows", {{"ljpeg", "short"}}, kLossless},
+        {"tile streams of half their rows", {{"ljpeg", "short"}, {"tile", QJsonArray{16, 16}}}, kLossless},
+        {"ColorMatrix1 of 2 values",
+         {{"colorMatrix1", QJsonArray{1, 2}}},
+         "Invalid color matrix! (the ColorMatrix1 of directory IFD0 holds 2 values, not the 9 or 12 of three or four "
+         "colours)"},
         {"ColorMatrix2 of 8 values",
          {{"colorMatrix2", QJsonArray{0.7, -0.1, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2}}},
-         "Invalid color matrix!"},
+         "Invalid color matrix! (the ColorMatrix2 of directory IFD0 holds 8 values, not the 9 or 12 of three or four "
+         "colours)"},
     };
     int n = 0;
     for (const auto& c : cases) {
