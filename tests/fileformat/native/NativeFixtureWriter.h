@@ -107,6 +107,13 @@ inline QByteArray deflated(const QByteArray& bytes)
     return out;
 }
 
+// The opening of a work path record: an unnamed path at (0, 0), turned
+// by 0, scaled by 1, and the four values after the scale 0.
+inline Bytes unnamedPathOpening()
+{
+    return Bytes().utf16(QString()).f64(0).f64(0).f32(0).f64(1).f64(1).f64(0).f64(0).f64(0).f64(0);
+}
+
 // A tile record: a uniform value, or codec output.
 inline QByteArray tileRecord(const QByteArray& data) { return Bytes().u16(uint16_t(data.size())).raw(data); }
 

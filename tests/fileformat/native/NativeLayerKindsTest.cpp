@@ -1320,18 +1320,7 @@ const KindHostileCase kKindCases[] = {
      ""},
     {"a work path covering 30000 x 30000 pixels",
      [] {
-         const QByteArray path = Bytes()
-                                     .utf16(QString())
-                                     .f64(0)
-                                     .f64(0)
-                                     .f32(0)
-                                     .f64(1)
-                                     .f64(1)
-                                     .f64(0)
-                                     .f64(0)
-                                     .f64(0)
-                                     .f64(0)
-                                     .raw(squareGeometry(4, 0, 0, 30000).mid(16 + 4 + 6 * 8));
+         const QByteArray path = unnamedPathOpening().raw(squareGeometry(4, 0, 0, 30000).mid(16 + 4 + 6 * 8));
          return documentFile({}, {{40, path}});
      },
      ""},
