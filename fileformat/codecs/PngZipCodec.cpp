@@ -3,6 +3,7 @@
 
 #include "fileformat/codecs/PngZipCodec.h"
 
+#include "app/JobsPool.h"
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/core/FileFormatError.h"
 
@@ -77,10 +78,10 @@ bool repeatsEveryPixel(const uint8_t* row, size_t n, size_t d)
 // of the first pixel and one per byte of the pixels after it, so the counts,
 // the entropies and the winner follow from one pixel of each row, with the
 // same numbers as the full count; only the winner's bytes are written out.
-const std::vector<uint8_t>& chooseForRepeatedPixels(const uint8_t* row, size_t n, const std::vector<uint8_t>& previous,
-                                                    size_t d, std::array<std::vector<uint8_t>, 5>& candidates)
+const std::vector<uint8_t>& chooseForRepeatedPixels(const uint8_t* row, size_t n, const uint8_t* previous, size_t d,
+                                                    std::array<std::vector<uint8_t>, 5>& candidates)
 {
-    const bool hasPrevious = !previous.empty();
+    const bool hasPrevious = previous != nullptr;
     const int kinds = hasPrevious ? 5 : 2;
     const size_t first = std::min(d, n);
     // Per filter and pixel byte: the value at the first pixel and after it.
@@ -244,10 +245,16 @@ const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_
                                                       const std::vector<uint8_t>& previous, int distance,
                                                       std::array<std::vector<uint8_t>, 5>& candidates)
 {
-    const bool hasPrevious = !previous.empty();
+    return ChooseFilter(row, n, previous.empty() ? nullptr : previous.data(), distance, candidates);
+}
+
+const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_t n, const uint8_t* previous,
+                                                      int distance, std::array<std::vector<uint8_t>, 5>& candidates)
+{
+    const bool hasPrevious = previous != nullptr;
     const size_t d = size_t(distance);
     if (d >= 1 && d <= 16 && repeatsEveryPixel(row, size_t(n), d) &&
-        (!hasPrevious || repeatsEveryPixel(previous.data(), size_t(n), d)))
+        (!hasPrevious || repeatsEveryPixel(previous, size_t(n), d)))
         return chooseForRepeatedPixels(row, size_t(n), previous, d, candidates);
     const int kinds = hasPrevious ? 5 : 2;
     for (int t = 0; t < kinds; ++t) {
@@ -267,7 +274,7 @@ const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_
     for (size_t i = head; i < count; ++i)
         sub[i] = uint8_t(row[i] - row[i - d]);
     if (hasPrevious) {
-        const uint8_t* const b = previous.data();
+        const uint8_t* const b = previous;
         uint8_t* const up = candidates[2].data() + 1;
         uint8_t* const average = candidates[3].data() + 1;
         uint8_t* const paeth = candidates[4].data() + 1;
@@ -311,18 +318,65 @@ int64_t PngZipCodec::EncodeBytes(const void* buffer, int32_t count)
     return encodeRow(static_cast<const uint8_t*>(buffer), count, samplesPerPixel);
 }
 
+void PngZipCodec::fileOrder(const uint16_t* values, int32_t count, uint8_t* out) const
+{
+    const bool swap = !file->IsLittleEndian();
+    for (size_t i = 0; i < size_t(count); ++i) {
+        const uint16_t v = values[i];
+        out[2 * i] = uint8_t(swap ? v >> 8 : v & 0xFF);
+        out[2 * i + 1] = uint8_t(swap ? v & 0xFF : v >> 8);
+    }
+}
+
 int64_t PngZipCodec::EncodeU16(const uint16_t* buffer, int32_t count)
 {
     if (count <= 0)
         return 0;
     byteRow.resize(size_t(count) * 2);
-    const bool swap = !file->IsLittleEndian();
-    for (size_t i = 0; i < size_t(count); ++i) {
-        const uint16_t v = buffer[i];
-        byteRow[2 * i] = uint8_t(swap ? v >> 8 : v & 0xFF);
-        byteRow[2 * i + 1] = uint8_t(swap ? v & 0xFF : v >> 8);
-    }
+    fileOrder(buffer, count, byteRow.data());
     return encodeRow(byteRow.data(), count * 2, 2 * samplesPerPixel);
+}
+
+int64_t PngZipCodec::EncodeRows(const uint8_t* rows, int32_t count, int32_t values, bool sixteen)
+{
+    if (count <= 0 || values <= 0)
+        return 0;
+    const size_t n = size_t(values) * (sixteen ? 2 : 1);
+    const int distance = sixteen ? 2 * samplesPerPixel : samplesPerPixel;
+    if (!previousRow.empty() && previousRow.size() < n)
+        previousRow.clear();
+    // The rows in the file's byte order, after the row before them (the
+    // previous call's last row) when there is one.
+    const bool hasPrevious = !previousRow.empty();
+    const size_t first = hasPrevious ? 1 : 0;
+    batchRows.resize((size_t(count) + first) * n);
+    if (hasPrevious)
+        std::memcpy(batchRows.data(), previousRow.data(), n);
+    uint8_t* const own = batchRows.data() + first * n;
+    if (sixteen) {
+        parallel_for(0, unsigned(count), [&](unsigned from, unsigned to) {
+            for (unsigned y = from; y < to; ++y)
+                fileOrder(reinterpret_cast<const uint16_t*>(rows + size_t(y) * n), values, own + size_t(y) * n);
+        }, 8, 0);
+    } else {
+        std::memcpy(own, rows, size_t(count) * n);
+    }
+    // The filters of the rows side by side; the filtered rows in order.
+    batchFiltered.resize(size_t(count) * (n + 1));
+    parallel_for(0, unsigned(count), [&](unsigned from, unsigned to) {
+        std::array<std::vector<uint8_t>, 5> scratch;
+        for (unsigned y = from; y < to; ++y) {
+            const uint8_t* row = own + size_t(y) * n;
+            const uint8_t* before = y > 0 || hasPrevious ? row - n : nullptr;
+            const std::vector<uint8_t>& chosen = ChooseFilter(row, int32_t(n), before, distance, scratch);
+            std::memcpy(batchFiltered.data() + size_t(y) * (n + 1), chosen.data(), n + 1);
+        }
+    }, 1, 0);
+    int64_t written = 0;
+    for (int32_t y = 0; y < count; ++y)
+        written += deflateBytes(batchFiltered.data() + size_t(y) * (n + 1), int32_t(n + 1));
+    previousRow.assign(own + size_t(count - 1) * n, own + size_t(count) * n);
+    return written;
 }
 
 int64_t PngZipCodec::deflateBytes(const uint8_t* data, int32_t n)

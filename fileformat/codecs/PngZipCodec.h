@@ -50,10 +50,19 @@ public:
     int64_t EncodeBytes(const void* buffer, int32_t count) override;
     // One 16-bit row of `count` samples, written big-endian.
     int64_t EncodeU16(const uint16_t* buffer, int32_t count) override;
+    // `count` rows side by side in `rows`, each of `values` 8-bit values or,
+    // when `sixteen`, 16-bit values in the host's order: the same stream as
+    // one EncodeBytes or EncodeU16 call a row, with the rows' filters chosen
+    // on the job pool (the deflating stays in order). Returns the bytes
+    // written.
+    int64_t EncodeRows(const uint8_t* rows, int32_t count, int32_t values, bool sixteen);
 
     // The filter type that the entropy rule picks for a row after the
     // previous one (empty: first row); the filtered bytes follow the type.
     static const std::vector<uint8_t>& ChooseFilter(const uint8_t* row, int32_t n, const std::vector<uint8_t>& previous,
+                                                    int distance, std::array<std::vector<uint8_t>, 5>& candidates);
+    // The same with the previous row's n bytes, or null for a first row.
+    static const std::vector<uint8_t>& ChooseFilter(const uint8_t* row, int32_t n, const uint8_t* previous,
                                                     int distance, std::array<std::vector<uint8_t>, 5>& candidates);
 
     int32_t samplesPerPixel;
@@ -64,6 +73,8 @@ private:
     enum State { Inflating0 = 0, Inflating = 1, DeflateOpened = 2, Deflating = 3, Idle = 4 };
 
     int64_t encodeRow(const uint8_t* row, int32_t n, int distance);
+    // 16-bit values as the file orders their bytes.
+    void fileOrder(const uint16_t* values, int32_t count, uint8_t* out) const;
     int64_t deflateBytes(const uint8_t* data, int32_t n);
     [[noreturn]] void fail(int code);
     void closeStream();
@@ -72,6 +83,9 @@ private:
     std::vector<uint8_t> ioBuffer;
     std::vector<uint8_t> byteRow;
     std::vector<uint8_t> previousRow;
+    // EncodeRows' rows in the file's order and their filtered bytes.
+    std::vector<uint8_t> batchRows;
+    std::vector<uint8_t> batchFiltered;
     std::array<std::vector<uint8_t>, 5> candidates;
     int streamState = Idle;
     bool streamEnded = false;

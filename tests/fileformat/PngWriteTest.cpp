@@ -497,6 +497,80 @@ TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasAreFilteredOnce)
     }
 }
 
+// Rows given to the codec many at a time, whose filters it chooses side by
+// side on the job pool, deflate to what the rule's filtered rows inflate
+// from, one row after another across the calls, for 8-bit and 16-bit rows
+// (the 16-bit values in the host's order, filtered big-endian) and for a
+// first call that follows a row given alone.
+TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
+{
+    using Pelor::Document::FileFormat::BaseReadWrite;
+    const int channels = 3, width = 61, rows = 40;
+    Pelor::RandomGenerator random(11);
+    for (const bool sixteen : {false, true}) {
+        SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+        const size_t values = size_t(width) * channels;
+        const size_t n = values * (sixteen ? 2 : 1);
+        // Varied rows, rows of alike pixels and smooth rows, each in host
+        // order and as the file orders its bytes.
+        std::vector<std::vector<uint8_t>> host(rows), file(rows);
+        for (int y = 0; y < rows; ++y) {
+            std::vector<uint16_t> v(values);
+            for (size_t i = 0; i < values; ++i) {
+                const uint32_t r = random.next();
+                v[i] = y % 3 == 0 ? uint16_t(r) : y % 3 == 1 ? uint16_t(1000 * (i % channels) + y) : uint16_t(i * 97 + y * 13);
+                if (!sixteen)
+                    v[i] &= 0xFF;
+            }
+            for (size_t i = 0; i < values; ++i) {
+                if (sixteen) {
+                    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v[i]);
+                    host[size_t(y)].insert(host[size_t(y)].end(), bytes, bytes + 2);
+                    file[size_t(y)].push_back(uint8_t(v[i] >> 8));
+                    file[size_t(y)].push_back(uint8_t(v[i] & 0xFF));
+                } else {
+                    host[size_t(y)].push_back(uint8_t(v[i]));
+                    file[size_t(y)].push_back(uint8_t(v[i]));
+                }
+            }
+        }
+        QByteArray bytes;
+        {
+            QBuffer sink(&bytes);
+            sink.open(QIODevice::WriteOnly);
+            BaseReadWrite stream(&sink, BaseReadWrite::kBigEndian);
+            PngZipCodec codec(&stream, channels, 0, 6);
+            int64_t written = sixteen ? codec.EncodeU16(reinterpret_cast<const uint16_t*>(host[0].data()), int32_t(values))
+                                      : codec.EncodeBytes(host[0].data(), int32_t(values));
+            int y = 1;
+            for (const int count : {1, 3, 7, 2, rows - 14}) {
+                std::vector<uint8_t> batch;
+                for (int k = 0; k < count; ++k)
+                    batch.insert(batch.end(), host[size_t(y + k)].begin(), host[size_t(y + k)].end());
+                written += codec.EncodeRows(batch.data(), count, int32_t(values), sixteen);
+                y += count;
+            }
+            ASSERT_EQ(y, rows);
+            written += codec.Finish();
+            EXPECT_EQ(written, bytes.size());
+        }
+        std::vector<uint8_t> inflated(size_t(rows) * (n + 1) + 1);
+        uLongf size = uLongf(inflated.size());
+        ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
+                             uLong(bytes.size())),
+                  Z_OK);
+        ASSERT_EQ(size, uLongf(rows) * (n + 1));
+        std::vector<uint8_t> previous;
+        for (int y = 0; y < rows; ++y) {
+            const std::vector<uint8_t> expected =
+                referenceFilteredRow(file[size_t(y)], previous, sixteen ? 2 * channels : channels);
+            const auto at = inflated.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n + 1);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at)) << "row " << y;
+            previous = file[size_t(y)];
+        }
+    }
+}
+
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)
 {
     QByteArray bytes;
