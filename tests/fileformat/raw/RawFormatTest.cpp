@@ -264,6 +264,16 @@ TEST(RawFormat, ProbeRefusesCfaPatternsThatNameColoursTheyDoNotHave)
             Pelor::Document::MetaData::ptr noMetadata;
             EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
             EXPECT_EQ(format.m_error.toStdString(), refusal);
+            // The same file with another number after its byte order, which
+            // LibRaw parses alike and develops from memory it never wrote.
+            QFile original(QString::fromStdString(path));
+            ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+            QByteArray renumbered = original.readAll();
+            renumbered[2] = char(renumbered[2] ^ 1);
+            QBuffer buffer(&renumbered);
+            FileFormatLibRaw other;
+            EXPECT_FALSE(other.Probe(&buffer));
+            EXPECT_EQ(other.m_error.toStdString(), refusal);
         }
     }
 }
