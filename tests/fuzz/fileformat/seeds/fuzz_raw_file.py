@@ -2,8 +2,10 @@
 """Seeds of the whole camera raw file harness, written into the folder
 given: small DNG files of every kind tests/fileformat/data/raw/make_dng.py
 writes (Bayer with its patterns, a thumbnail, orientation and crop, linear
-and monochrome LinearRaw), made by the first python3 that has tifffile and
-numpy (nothing is written without one)."""
+and monochrome LinearRaw), and a pattern the probe refuses, also with
+another number after its byte order (LibRaw parses such a file as TIFF
+too); made by the first python3 that has tifffile and numpy (nothing is
+written without one)."""
 import json
 import os
 import subprocess
@@ -32,6 +34,7 @@ descriptions = {
                    "colorMatrix1": matrix},
     "linear": {"kind": "linear", "width": 24, "height": 24, "colorMatrix1": matrix},
     "mono": {"kind": "mono", "width": 24, "height": 24},
+    "bayer-unnumbered-colours": {"kind": "bayer", "width": 32, "height": 32, "cfa": [9, 200, 3, 255]},
 }
 with tempfile.TemporaryDirectory() as work:
     for name, description in descriptions.items():
@@ -39,3 +42,10 @@ with tempfile.TemporaryDirectory() as work:
         with open(path, "w") as out:
             json.dump(description, out)
         subprocess.run([python, writer, path, os.path.join(folder, name + ".dng")], check=False)
+renumbered = os.path.join(folder, "bayer-unnumbered-colours.dng")
+if os.path.exists(renumbered):
+    with open(renumbered, "rb") as source:
+        data = bytearray(source.read())
+    data[2] ^= 1
+    with open(os.path.join(folder, "bayer-unnumbered-colours-renumbered.dng"), "wb") as out:
+        out.write(data)
