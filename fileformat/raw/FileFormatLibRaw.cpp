@@ -6,6 +6,7 @@
 
 #include "cmm/planes/QImageConversion.h"
 #include "datastorage/core/ProgressData.h"
+#include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/core/ImageLimits.h"
@@ -235,6 +236,81 @@ bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory
     return true;
 }
 
+// A CFA pattern entry (CFAPattern, or the Kodak P-series tag 64777) of 36
+// values that no CFARepeatPatternDIM of 6 x 6 comes before in its
+// directory, as LibRaw 0.20 walks a TIFF-based file's directories (the chain
+// from the header and the SubIFDs, entry by entry in file order, whatever
+// their values hold): LibRaw takes such an entry for an X-Trans pattern and
+// writes its 36 values past the memory it set aside for them, over its own
+// reading state (it crashes). Found by the walk below rather than by the
+// tag reader, which ends a directory at an entry whose values lie past the
+// file (LibRaw reads on there). The refusal's cause, or empty.
+QString xtransPatternRefusal(const QByteArray& bytes)
+{
+    QBuffer device;
+    device.setData(bytes);
+    if (!device.open(QIODevice::ReadOnly))
+        return {};
+    BaseReadWrite file(&device, bytes.startsWith("II") ? BaseReadWrite::kLittleEndian : BaseReadWrite::kBigEndian);
+    struct Directory {
+        int64_t offset;
+        QString name;
+    };
+    std::vector<Directory> pending;
+    try {
+        int64_t at = 4;
+        for (int64_t next = file.ReadU32At(at), n = 0; next != 0 && n < 64; ++n) {
+            pending.push_back({next, QStringLiteral("IFD%1").arg(n)});
+            int64_t entries = next;
+            at = next + 2 + 12 * int64_t(file.ReadU16At(entries));
+            next = file.ReadU32At(at);
+        }
+    } catch (const FileFormatError&) {
+        // The chain ends where it stops reading; its directories so far count.
+    }
+    // Where LibRaw reads an entry's values: in the entry when they fit its
+    // four bytes, else at the offset it holds (bytes a value by field type).
+    static constexpr int kTypeSizes[14] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    std::set<int64_t> visited;
+    while (!pending.empty() && visited.size() < 256) {
+        const Directory directory = pending.back();
+        pending.pop_back();
+        if (!visited.insert(directory.offset).second)
+            continue;
+        try {
+            int64_t at = directory.offset;
+            const uint16_t entries = file.ReadU16At(at);
+            if (entries > 512) // LibRaw reads no entry of such a directory
+                continue;
+            bool xtransDimensions = false;
+            for (uint16_t e = 0; e < entries; ++e) {
+                int64_t entry = at + 12 * int64_t(e);
+                const uint16_t tag = file.ReadU16At(entry);
+                const uint16_t type = file.ReadU16At(entry);
+                const uint32_t count = file.ReadU32At(entry);
+                int64_t values = entry;
+                if (uint64_t(count) * kTypeSizes[type < 14 ? type : 0] > 4)
+                    values = file.ReadU32At(entry);
+                if (tag == 33421) {
+                    const uint16_t rows = file.ReadU16At(values);
+                    xtransDimensions = xtransDimensions || (rows == 6 && file.ReadU16At(values) == 6);
+                } else if ((tag == 33422 || tag == 64777) && count == 36 && !xtransDimensions) {
+                    return QStringLiteral("the %1 of directory %2 holds 36 values, an X-Trans pattern, where no "
+                                          "CFARepeatPatternDIM of 6 x 6 comes before it")
+                        .arg(tag == 33422 ? QStringLiteral("CFAPattern") : QStringLiteral("tag 64777"),
+                             directory.name);
+                } else if (tag == 330) { // SubIFDs
+                    for (uint32_t i = 0; i < count && i < 64; ++i)
+                        pending.push_back({file.ReadU32At(values), QStringLiteral("SubIFD%1").arg(i)});
+                }
+            }
+        } catch (const FileFormatError&) {
+            // LibRaw stops at what it cannot read; so does the walk.
+        }
+    }
+    return {};
+}
+
 // What the probe refuses in the directories of a TIFF-based raw file before
 // LibRaw 0.20 sees it, each being a file for which LibRaw reads memory it
 // never wrote: a CFA pattern (its first rows x columns values when the
@@ -243,14 +319,18 @@ bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory
 // ColorMatrix1 or ColorMatrix2 of other than 9 or 12 values (three or four
 // colours: LibRaw then reads the matrix it did not fill); and, in a DNG, a
 // raw image in compression 7 whose lossless JPEG streams do not give every
-// pixel. The refusal's words and cause, or empty. A file is TIFF-based,
-// for LibRaw as here, when it begins with a byte order ("II" or "MM"),
-// whatever number follows it: LibRaw does not check the 42. Files that are not TIFF-based, or whose directories do not
-// read, pass (there is nothing the probe can check).
+// pixel; and an X-Trans pattern that xtransPatternRefusal refuses. The
+// refusal's words and cause, or empty. A file is TIFF-based, for LibRaw as
+// here, when it begins with a byte order ("II" or "MM"), whatever number
+// follows it: LibRaw does not check the 42. Files that are not TIFF-based,
+// or whose directories the tag reader cannot read, pass its checks (there
+// is nothing they can look at).
 QString rawDirectoriesRefusal(const QByteArray& bytes)
 {
     if (!bytes.startsWith("II") && !bytes.startsWith("MM"))
         return {};
+    if (const QString cause = xtransPatternRefusal(bytes); !cause.isEmpty())
+        return textWithCause("Invalid CFA pattern!", cause);
     QBuffer device;
     device.setData(bytes);
     if (!device.open(QIODevice::ReadOnly))

@@ -15,8 +15,11 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -275,6 +278,96 @@ TEST(RawFormat, ProbeRefusesCfaPatternsThatNameColoursTheyDoNotHave)
             EXPECT_FALSE(other.Probe(&buffer));
             EXPECT_EQ(other.m_error.toStdString(), refusal);
         }
+    }
+}
+
+// Where the entry of `tag` lies in the first directory of a TIFF-based
+// file; -1 when it has none.
+qsizetype firstDirectoryEntry(const QByteArray& file, uint16_t tag)
+{
+    const bool little = file.startsWith("II");
+    const auto u16 = [&](qsizetype at) {
+        const auto* p = reinterpret_cast<const uchar*>(file.constData() + at);
+        return little ? qFromLittleEndian<uint16_t>(p) : qFromBigEndian<uint16_t>(p);
+    };
+    const auto* header = reinterpret_cast<const uchar*>(file.constData() + 4);
+    const qsizetype directory = little ? qFromLittleEndian<uint32_t>(header) : qFromBigEndian<uint32_t>(header);
+    for (qsizetype e = 0, n = u16(directory); e < n; ++e) {
+        const qsizetype entry = directory + 2 + 12 * e;
+        if (u16(entry) == tag)
+            return entry;
+    }
+    return -1;
+}
+
+// LibRaw 0.20 takes a CFA pattern entry of 36 values for an X-Trans pattern
+// and, unless a CFARepeatPatternDIM of 6 x 6 came before it, writes the
+// values over its own reading state: raw-identify (libraw-bin) dies of it
+// (its reading from a file survives values past the file's end, which
+// killed LibRaw's reading from memory, as the probe reads, under the
+// fuzzer). The probe refuses such a file before LibRaw sees it, wherever
+// the values lie (the tag reader ends the directory at values past the
+// file, so the probe walks the entries itself); a pattern of 6 x 6 so
+// announced passes.
+TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const QByteArray original = readBytes(writeDng(bayer(32, 32), {}, "xtrans"));
+    ASSERT_TRUE(original.startsWith("II"));
+    const qsizetype pattern = firstDirectoryEntry(original, 33422);
+    const qsizetype dimensions = firstDirectoryEntry(original, 33421);
+    ASSERT_GT(pattern, 0);
+    ASSERT_GT(dimensions, 0);
+    const QByteArray xtrans("\1\1\0\1\1\2\1\1\2\1\1\0\2\0\1\0\2\1\1\1\2\1\1\0\1\1\0\1\1\2\0\2\1\2\0\1", 36);
+    const struct {
+        const char* name;
+        uint16_t tag;
+        bool pastTheEnd;
+        bool sixBySix;
+        const char* refusal;
+    } cases[] = {
+        {"values past the file's end", 33422, true, false, "CFAPattern"},
+        {"values in the file, 2 x 2", 33422, false, false, "CFAPattern"},
+        {"the Kodak tag", 64777, false, false, "tag 64777"},
+        {"values in the file, 6 x 6", 33422, false, true, nullptr},
+    };
+    const std::filesystem::path dir = Pelor::Test::makeTempDir("xtrans-cases");
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("raw-identify"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = original;
+        qToLittleEndian<uint16_t>(c.tag, bytes.data() + pattern);
+        qToLittleEndian<uint32_t>(36, bytes.data() + pattern + 4);
+        qToLittleEndian<uint32_t>(uint32_t(bytes.size() + (c.pastTheEnd ? 4096 : 0)), bytes.data() + pattern + 8);
+        if (!c.pastTheEnd)
+            bytes += xtrans;
+        if (c.sixBySix) {
+            qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 8);
+            qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 10);
+        }
+        QBuffer buffer(&bytes);
+        FileFormatLibRaw format;
+        const bool accepted = format.Probe(&buffer);
+        if (c.refusal) {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(format.m_error.toStdString(),
+                      std::string("Invalid CFA pattern! (the ") + c.refusal +
+                          " of directory IFD0 holds 36 values, an X-Trans pattern, where no CFARepeatPatternDIM of "
+                          "6 x 6 comes before it)");
+        } else {
+            EXPECT_TRUE(accepted) << format.m_error.toStdString();
+        }
+        if (identify.isEmpty() || c.pastTheEnd)
+            continue;
+        const QString path = QString::fromStdString((dir / "case.dng").string());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        file.close();
+        QProcess run;
+        run.start(identify, {path});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitStatus() == QProcess::CrashExit, c.refusal != nullptr) << "raw-identify";
     }
 }
 

@@ -4,10 +4,13 @@ given: small DNG files of every kind tests/fileformat/data/raw/make_dng.py
 writes (Bayer with its patterns, a thumbnail, orientation and crop, linear
 and monochrome LinearRaw), and a pattern the probe refuses, also with
 another number after its byte order (LibRaw parses such a file as TIFF
-too); made by the first python3 that has tifffile and numpy (nothing is
-written without one)."""
+too), and a pattern entry of 36 values past the file's end with no 6 x 6
+repeat before it (LibRaw takes it for X-Trans and writes over its own
+state; the fuzzer found it from bayer-rggb); made by the first python3 that
+has tifffile and numpy (nothing is written without one)."""
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -49,3 +52,17 @@ if os.path.exists(renumbered):
     data[2] ^= 1
     with open(os.path.join(folder, "bayer-unnumbered-colours-renumbered.dng"), "wb") as out:
         out.write(data)
+
+rggb = os.path.join(folder, "bayer-rggb.dng")
+if os.path.exists(rggb):
+    with open(rggb, "rb") as source:
+        data = bytearray(source.read())
+    order = "<" if data[:2] == b"II" else ">"
+    directory = struct.unpack_from(order + "I", data, 4)[0]
+    for e in range(struct.unpack_from(order + "H", data, directory)[0]):
+        entry = directory + 2 + 12 * e
+        if struct.unpack_from(order + "H", data, entry)[0] == 33422:  # CFAPattern
+            struct.pack_into(order + "I", data, entry + 4, 36)
+            struct.pack_into(order + "I", data, entry + 8, len(data) + 4096)
+            with open(os.path.join(folder, "bayer-xtrans-count-past-the-end.dng"), "wb") as out:
+                out.write(data)
