@@ -21,10 +21,19 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -400,6 +409,59 @@ QString rawDirectoriesRefusal(const QByteArray& bytes)
     return {};
 }
 
+// The signal that ended LibRaw 0.20's identification of the bytes (its
+// open_buffer) in a child process, 0 when it ended normally or could not be
+// started. LibRaw crashes or aborts on some damaged files in ways the
+// directory checks above do not know (a Hasselblad model name it extends
+// past its buffer, say); the child, a copy of this process that runs only
+// LibRaw and ends without returning, takes the crash instead of the
+// program, which then refuses the file. The child's fault handlers are the
+// system's, so that a sanitizer's or fuzzer's own handler does not report
+// the crash for this process.
+int identifyingSignal(const QByteArray& bytes)
+{
+    // The files identified without a crash lately, by size and content: the
+    // entry points probe one file several times (each load through the
+    // probe), and one child a file is enough.
+    static std::mutex mutex;
+    static std::array<std::pair<qsizetype, size_t>, 8> survived{};
+    static size_t next = 0;
+    const std::pair<qsizetype, size_t> key(bytes.size(),
+                                           std::hash<std::string_view>{}(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (std::find(survived.begin(), survived.end(), key) != survived.end())
+            return 0;
+    }
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 0;
+    if (child == 0) {
+        for (int fault : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
+            ::signal(fault, SIG_DFL);
+        // What the C library says as it aborts LibRaw is no word of this
+        // program's: the refusal names the signal.
+        if (const int quiet = ::open("/dev/null", O_WRONLY); quiet >= 0)
+            ::dup2(quiet, STDERR_FILENO);
+        try {
+            Processor processor(new Decoder);
+            processor->open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()));
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return 0;
+    }
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status);
+    const std::lock_guard<std::mutex> lock(mutex);
+    survived[next++ % survived.size()] = key;
+    return 0;
+}
+
 QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
 {
     if (image.isNull())
@@ -497,6 +559,12 @@ bool FileFormatLibRaw::Probe(QIODevice* device)
         return false;
     }
     if (!bytes.isEmpty()) {
+        if (const int signal = identifyingSignal(bytes); signal != 0) {
+            m_error = textWithCause("Damaged file!", QStringLiteral("LibRaw 0.20 crashes identifying it: signal SIG%1")
+                                                         .arg(QString::fromLatin1(sigabbrev_np(signal))));
+            qCCritical(logCategory(), "Probe: %s", qPrintable(m_error));
+            return false;
+        }
         Processor processor(new Decoder);
         if (processor->open_buffer(bytes.data(), size_t(bytes.size())) == 0) {
             device->seek(0);

@@ -371,6 +371,61 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
     }
 }
 
+// LibRaw 0.20 crashes on some files the directory checks do not know of:
+// it extends a Hasselblad model name of 60 characters or more past its
+// buffer, and the C library aborts it (raw-identify dies of it too). The
+// probe lets LibRaw identify the file in a child process first and refuses
+// what it dies of, naming the signal, and this process goes on; a shorter
+// name passes.
+TEST(RawFormat, ProbeRefusesAFileLibRawDiesIdentifying)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const QByteArray original = readBytes(writeDng(bayer(32, 32), {}, "hasselblad"));
+    ASSERT_TRUE(original.startsWith("II"));
+    const qsizetype make = firstDirectoryEntry(original, 271);
+    const qsizetype model = firstDirectoryEntry(original, 272);
+    ASSERT_GT(make, 0);
+    ASSERT_GT(model, 0);
+    // An ASCII entry of `text` and its closing zero, appended to the file.
+    const auto setText = [](QByteArray& bytes, qsizetype entry, const QByteArray& text) {
+        qToLittleEndian<uint16_t>(2, bytes.data() + entry + 2);
+        qToLittleEndian<uint32_t>(uint32_t(text.size() + 1), bytes.data() + entry + 4);
+        qToLittleEndian<uint32_t>(uint32_t(bytes.size()), bytes.data() + entry + 8);
+        bytes += text + '\0';
+    };
+    const std::filesystem::path dir = Pelor::Test::makeTempDir("hasselblad-cases");
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("raw-identify"));
+    for (const int length : {40, 60, 63}) {
+        SCOPED_TRACE(length);
+        QByteArray bytes = original;
+        setText(bytes, make, "Hasselblad");
+        setText(bytes, model, QByteArray(length, 'X'));
+        const bool dies = length >= 60;
+        QBuffer buffer(&bytes);
+        FileFormatLibRaw format;
+        EXPECT_EQ(format.Probe(&buffer), !dies) << format.m_error.toStdString();
+        if (dies) {
+            EXPECT_EQ(format.m_error.toStdString(), "Damaged file! (LibRaw 0.20 crashes identifying it: signal SIGABRT)");
+            // Only files found sound are remembered: the same bytes again
+            // are tried again.
+            FileFormatLibRaw again;
+            EXPECT_FALSE(again.Probe(&buffer));
+            EXPECT_EQ(again.m_error, format.m_error);
+        }
+        if (identify.isEmpty())
+            continue;
+        const QString path = QString::fromStdString((dir / "case.dng").string());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        file.close();
+        QProcess run;
+        run.start(identify, {path});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitStatus() == QProcess::CrashExit, dies) << "raw-identify";
+    }
+}
+
 // The probe refuses what LibRaw 0.20 would develop from memory it never
 // wrote (valgrind shows it for each refused case with LibRaw's own
 // unprocessed_raw, and for the faults' fixtures through the converter in
