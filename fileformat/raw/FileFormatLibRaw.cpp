@@ -426,8 +426,8 @@ int identifyingSignal(const QByteArray& bytes)
     static std::mutex mutex;
     static std::array<std::pair<qsizetype, size_t>, 8> survived{};
     static size_t next = 0;
-    const std::pair<qsizetype, size_t> key(bytes.size(),
-                                           std::hash<std::string_view>{}(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    const std::string_view content(bytes.constData(), size_t(bytes.size()));
+    const std::pair<qsizetype, size_t> key(bytes.size(), std::hash<std::string_view>{}(content));
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (std::find(survived.begin(), survived.end(), key) != survived.end())
@@ -560,8 +560,10 @@ bool FileFormatLibRaw::Probe(QIODevice* device)
     }
     if (!bytes.isEmpty()) {
         if (const int signal = identifyingSignal(bytes); signal != 0) {
-            m_error = textWithCause("Damaged file!", QStringLiteral("LibRaw 0.20 crashes identifying it: signal SIG%1")
-                                                         .arg(QString::fromLatin1(sigabbrev_np(signal))));
+            const char* name = sigabbrev_np(signal);
+            m_error = textWithCause("Damaged file!", QStringLiteral("LibRaw 0.20 crashes identifying it: signal %1")
+                                                         .arg(name ? QStringLiteral("SIG") + QLatin1String(name)
+                                                                   : QString::number(signal)));
             qCCritical(logCategory(), "Probe: %s", qPrintable(m_error));
             return false;
         }
