@@ -22,6 +22,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <optional>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace RawFormatTestFile {
@@ -300,6 +301,26 @@ qsizetype firstDirectoryEntry(const QByteArray& file, uint16_t tag)
     return -1;
 }
 
+// Whether raw-identify (libraw-bin), LibRaw's own tool, dies reading the
+// bytes from a file; no value without the tool.
+std::optional<bool> rawIdentifyDies(const QByteArray& bytes)
+{
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("raw-identify"));
+    if (identify.isEmpty())
+        return std::nullopt;
+    static const std::filesystem::path dir = Pelor::Test::makeTempDir("raw-identify");
+    const QString path = QString::fromStdString((dir / "case.dng").string());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return std::nullopt;
+    file.close();
+    QProcess run;
+    run.start(identify, {path});
+    if (!run.waitForFinished(60000))
+        return std::nullopt;
+    return run.exitStatus() == QProcess::CrashExit;
+}
+
 // LibRaw 0.20 takes a CFA pattern entry of 36 values for an X-Trans pattern
 // and, unless a CFARepeatPatternDIM of 6 x 6 came before it, writes the
 // values over its own reading state: raw-identify (libraw-bin) dies of it
@@ -332,8 +353,6 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
         {"the Kodak tag", 64777, false, false, "tag 64777"},
         {"values in the file, 6 x 6", 33422, false, true, nullptr},
     };
-    const std::filesystem::path dir = Pelor::Test::makeTempDir("xtrans-cases");
-    const QString identify = QStandardPaths::findExecutable(QStringLiteral("raw-identify"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray bytes = original;
@@ -358,16 +377,11 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
         } else {
             EXPECT_TRUE(accepted) << format.m_error.toStdString();
         }
-        if (identify.isEmpty() || c.pastTheEnd)
+        if (c.pastTheEnd) // LibRaw's reading from a file survives that
             continue;
-        const QString path = QString::fromStdString((dir / "case.dng").string());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
-        file.close();
-        QProcess run;
-        run.start(identify, {path});
-        ASSERT_TRUE(run.waitForFinished(60000));
-        EXPECT_EQ(run.exitStatus() == QProcess::CrashExit, c.refusal != nullptr) << "raw-identify";
+        if (const std::optional<bool> dies = rawIdentifyDies(bytes)) {
+            EXPECT_EQ(*dies, c.refusal != nullptr) << "raw-identify";
+        }
     }
 }
 
@@ -394,8 +408,6 @@ TEST(RawFormat, ProbeRefusesAFileLibRawDiesIdentifying)
         qToLittleEndian<uint32_t>(uint32_t(bytes.size()), bytes.data() + entry + 8);
         bytes += text + '\0';
     };
-    const std::filesystem::path dir = Pelor::Test::makeTempDir("hasselblad-cases");
-    const QString identify = QStandardPaths::findExecutable(QStringLiteral("raw-identify"));
     for (const int length : {40, 60, 63}) {
         SCOPED_TRACE(length);
         QByteArray bytes = original;
@@ -413,16 +425,9 @@ TEST(RawFormat, ProbeRefusesAFileLibRawDiesIdentifying)
             EXPECT_FALSE(again.Probe(&buffer));
             EXPECT_EQ(again.m_error, format.m_error);
         }
-        if (identify.isEmpty())
-            continue;
-        const QString path = QString::fromStdString((dir / "case.dng").string());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
-        file.close();
-        QProcess run;
-        run.start(identify, {path});
-        ASSERT_TRUE(run.waitForFinished(60000));
-        EXPECT_EQ(run.exitStatus() == QProcess::CrashExit, dies) << "raw-identify";
+        if (const std::optional<bool> identifyDies = rawIdentifyDies(bytes)) {
+            EXPECT_EQ(*identifyDies, dies) << "raw-identify";
+        }
     }
 }
 
