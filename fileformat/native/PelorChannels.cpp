@@ -417,6 +417,16 @@ DataChannel::shared_ptr_t ReadChannelSubBlock(BlockFileStruct& owner, BlockReadC
     return channel;
 }
 
+void RefuseIndexChannel(BlockFileStruct& view, uint32_t mask)
+{
+    if (mask & (1u << DataStorage::ChannelId::Indexed))
+        damaged(QStringLiteral("%1 gives the channel mask 0x%2, which names channel %3, a colour-mapped picture's "
+                               "indexes; the format stores no palette for them")
+                    .arg(view.Described())
+                    .arg(mask, 0, 16)
+                    .arg(int(DataStorage::ChannelId::Indexed)));
+}
+
 void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, PixelPlane& plane, ProgressData* progress)
 {
     const BlockDirectory directory = ReadBlockDirectory(view);
@@ -427,6 +437,7 @@ void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, PixelPlane
         damaged(QStringLiteral("%1 gives the channel mask 0x%2; a plane names channels 1 to 30, at least one")
                     .arg(view.Described())
                     .arg(mask, 0, 16));
+    RefuseIndexChannel(view, mask);
     const uint64_t contentBase = 4;
     DataStorage::ProgressStage stage(progress);
     if (directory.empty()) {

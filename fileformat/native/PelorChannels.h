@@ -64,6 +64,10 @@ int64_t WriteTileRecord(PelorFileStruct& structure, const DataStorage::DataChann
 void WriteTilePool(PelorFileStruct& structure, std::vector<std::pair<uint32_t, uint64_t>>& entries,
                    DataStorage::ProgressData* progress);
 
+// Refuses, as damage in the view, a channel mask that names the index
+// channel of a colour-mapped picture: the format keeps no palette (readers
+// convert such pictures), so nothing could draw it.
+void RefuseIndexChannel(BlockFileStruct& view, uint32_t mask);
 // Reading, from the view's current position (plane blocks from 0).
 void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, DataStorage::PixelPlane& plane,
                     DataStorage::ProgressData* progress);

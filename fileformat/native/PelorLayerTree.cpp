@@ -527,6 +527,7 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
     const uint32_t activePath = id == BlockId::Document ? view.ReadU32() : 0;
     const uint64_t contentBase = uint64_t(view.Pos());
     CheckStoredSize(width, height, view);
+    RefuseIndexChannel(view, channels);
 
     DocumentData::ptr_t document(new DocumentData());
     document->SetChannels(DataStorage::ChannelSet(channels));

@@ -203,6 +203,27 @@ const HostileCase kCases[] = {
                             "to 30, at least one)")
                  .arg(offsetOf(f, planeBlock(0x80000004u, {typedChannel(-1), typedChannel(-1)})))};
      }},
+    {"an index channel, with no palette",
+     [] { return documentFile({{0x800007, rasterWith(planeBlock(0x1000u, {typedChannel(-1)}))}}); },
+     "Damaged file!",
+     [](const QByteArray& f) {
+         return QStringList{QStringLiteral("block 0x800002 at byte %1 gives the channel mask 0x1000, which names "
+                                           "channel 12, a colour-mapped picture's indexes; the format stores no "
+                                           "palette for them)")
+                                .arg(offsetOf(f, planeBlock(0x1000u, {typedChannel(-1)})))};
+     }},
+    {"a document of indexes, with no palette",
+     [] {
+         return nativeFile(0, {{0x800017, block(documentHeader(QString(), 64, 64, 0x101C, -1, 0),
+                                                {{0x800006, rootOnly({})}})}});
+     },
+     "Damaged file!",
+     [](const QByteArray&) {
+         // Its composite needed a palette (the scene graph threw).
+         return QStringList{QStringLiteral("(document 1 of 1 at byte 10: block 0x800017 at byte 10 gives the channel "
+                                           "mask 0x101c, which names channel 12, a colour-mapped picture's indexes; "
+                                           "the format stores no palette for them)")};
+     }},
     {"fewer channel blocks than mask bits",
      [] { return documentFile({{0x800007, rasterWith(planeBlock(0x1C, {typedChannel(-1)}))}}); }, "Damaged file!",
      [](const QByteArray& f) {
