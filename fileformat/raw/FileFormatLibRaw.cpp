@@ -278,7 +278,9 @@ QString xtransPatternRefusal(const QByteArray& bytes)
         // The chain ends where it stops reading; its directories so far count.
     }
     // Where LibRaw reads an entry's values: in the entry when they fit its
-    // four bytes, else at the offset it holds (bytes a value by field type).
+    // four bytes, else at the offset it holds, by LibRaw's own sizes of the
+    // field types (a type past 13 counts as bytes, an IFD as 4: unlike
+    // ExifTypeSize, which has none for them).
     static constexpr int kTypeSizes[14] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
     std::set<int64_t> visited;
     while (!pending.empty() && visited.size() < 256) {
@@ -409,33 +411,53 @@ QString rawDirectoriesRefusal(const QByteArray& bytes)
     return {};
 }
 
-// The signal that ended LibRaw 0.20's identification of the bytes (its
-// open_buffer) in a child process, 0 when it ended normally or could not be
-// started. LibRaw crashes or aborts on some damaged files in ways the
-// directory checks above do not know (a Hasselblad model name it extends
-// past its buffer, say); the child, a copy of this process that runs only
-// LibRaw and ends without returning, takes the crash instead of the
-// program, which then refuses the file. The child's fault handlers are the
-// system's, so that a sanitizer's or fuzzer's own handler does not report
-// the crash for this process.
-int identifyingSignal(const QByteArray& bytes)
+// How LibRaw 0.20's identification of the bytes (its open_buffer) ended:
+// whether it opened them, or the signal it died of.
+struct Identification {
+    bool opened = false;
+    int signal = 0;
+};
+
+// LibRaw 0.20's identification of the bytes, run in a child process. LibRaw
+// crashes or aborts on some damaged files in ways the directory checks above
+// do not know (a Hasselblad model name it extends past its buffer, say); the
+// child, a copy of this process that runs only LibRaw and ends without
+// returning, takes the crash instead of the program, which then refuses the
+// file. The child's fault handlers are the system's, so that a sanitizer's
+// or fuzzer's own handler does not report the crash for this process. Where
+// no child can be started, LibRaw identifies the bytes here.
+Identification identifyApart(const QByteArray& bytes)
 {
-    // The files identified without a crash lately, by size and content: the
-    // entry points probe one file several times (each load through the
-    // probe), and one child a file is enough.
+    // The latest outcomes other than a crash, by size and content: the entry
+    // points probe one file several times (each load through the probe), and
+    // one child a file is enough.
+    struct Outcome {
+        qsizetype size = 0;
+        size_t hash = 0;
+        bool opened = false;
+    };
     static std::mutex mutex;
-    static std::array<std::pair<qsizetype, size_t>, 8> survived{};
+    static std::array<Outcome, 8> outcomes{};
     static size_t next = 0;
-    const std::string_view content(bytes.constData(), size_t(bytes.size()));
-    const std::pair<qsizetype, size_t> key(bytes.size(), std::hash<std::string_view>{}(content));
+    const qsizetype size = bytes.size();
+    const size_t hash = std::hash<std::string_view>{}(std::string_view(bytes.constData(), size_t(size)));
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (std::find(survived.begin(), survived.end(), key) != survived.end())
-            return 0;
+        for (const Outcome& outcome : outcomes)
+            if (outcome.size == size && outcome.hash == hash)
+                return {outcome.opened, 0};
     }
+    const auto open = [&] {
+        try {
+            Processor processor(new Decoder);
+            return processor->open_buffer(const_cast<char*>(bytes.constData()), size_t(size)) == 0;
+        } catch (...) {
+            return false;
+        }
+    };
     const pid_t child = ::fork();
     if (child < 0)
-        return 0;
+        return {open(), 0};
     if (child == 0) {
         for (int fault : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
             ::signal(fault, SIG_DFL);
@@ -443,23 +465,19 @@ int identifyingSignal(const QByteArray& bytes)
         // program's: the refusal names the signal.
         if (const int quiet = ::open("/dev/null", O_WRONLY); quiet >= 0)
             ::dup2(quiet, STDERR_FILENO);
-        try {
-            Processor processor(new Decoder);
-            processor->open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size()));
-        } catch (...) {
-        }
-        ::_exit(0);
+        ::_exit(open() ? 0 : 1);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
-            return 0;
+            return {open(), 0};
     }
     if (WIFSIGNALED(status))
-        return WTERMSIG(status);
+        return {false, WTERMSIG(status)};
+    const bool opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const std::lock_guard<std::mutex> lock(mutex);
-    survived[next++ % survived.size()] = key;
-    return 0;
+    outcomes[next++ % outcomes.size()] = {size, hash, opened};
+    return {opened, 0};
 }
 
 QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
@@ -559,16 +577,16 @@ bool FileFormatLibRaw::Probe(QIODevice* device)
         return false;
     }
     if (!bytes.isEmpty()) {
-        if (const int signal = identifyingSignal(bytes); signal != 0) {
-            const char* name = sigabbrev_np(signal);
+        const Identification identified = identifyApart(bytes);
+        if (identified.signal != 0) {
+            const char* name = sigabbrev_np(identified.signal);
             m_error = textWithCause("Damaged file!", QStringLiteral("LibRaw 0.20 crashes identifying it: signal %1")
                                                          .arg(name ? QStringLiteral("SIG") + QLatin1String(name)
-                                                                   : QString::number(signal)));
+                                                                   : QString::number(identified.signal)));
             qCCritical(logCategory(), "Probe: %s", qPrintable(m_error));
             return false;
         }
-        Processor processor(new Decoder);
-        if (processor->open_buffer(bytes.data(), size_t(bytes.size())) == 0) {
+        if (identified.opened) {
             device->seek(0);
             return true;
         }
