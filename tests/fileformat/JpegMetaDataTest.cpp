@@ -175,9 +175,9 @@ TEST(JpegMetaData, SegmentsBecomeSections)
 }
 
 // A file of a few hundred kilobytes with 100,000 comment segments: every
-// comment reaches "/TMP/TEXT" under its number, in order, and the load takes
-// a fraction of a second (each comment used to be compared with every one
-// before it, twice: 45 s).
+// comment reaches "/TMP/TEXT" under its number, in order, and the names the
+// load looks at grow linearly with the comments (each comment used to be
+// compared with every one before it, twice: 45 s).
 TEST(JpegMetaData, AHundredThousandCommentsLoadInLinearTime)
 {
     Pelor::Test::coreApplication();

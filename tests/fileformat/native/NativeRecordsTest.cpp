@@ -714,7 +714,8 @@ TEST(NativeLayerIds, RepeatedIdsAreGivenAnewAndChildrenStayInTheirGroup)
 
 // The same shape grown: 20,000 groups read into a group of a repeated id
 // and 20,000 more into the group around it, whose parent search walked past
-// the first 20,000 for each of the others (ten seconds); now milliseconds.
+// the first 20,000 for each of the others (ten seconds); now the layers
+// looked at grow linearly with the groups.
 TEST(NativeLayerIds, ManyChildrenOfARepeatedIdReadWithoutAWalkEach)
 {
     auto measure = [](int n) {
@@ -749,8 +750,9 @@ TEST(NativeLayerIds, ManyChildrenOfARepeatedIdReadWithoutAWalkEach)
 
 // 50,000 alpha channels and 50,000 paths, the work path among them: each
 // new id was a sort of every id before it and each anchor a search from the
-// front (about a minute in all); they read in milliseconds, in file order,
-// channels 1 to 50,000, saved paths from 2 around the work path's 1.
+// front (about a minute in all); they read with work linear in their number,
+// in file order, channels 1 to 50,000, saved paths from 2 around the work
+// path's 1.
 TEST(NativeDocumentPaths, FiftyThousandChannelsAndPathsReadInFileOrderWithoutASortEach)
 {
     Pelor::Document::DocPath empty;
