@@ -20,6 +20,8 @@
 
 namespace Pelor::Document {
 
+WorkCounter documentIndexWork;
+
 namespace DocumentDataDetail {
 namespace {
 
@@ -46,9 +48,13 @@ typename std::vector<Ptr>::iterator insertionPoint(std::vector<Ptr>& list, uint3
         return list.begin();
     if (anchorUses == 1 && list.back() && list.back()->Id() == anchorId)
         return mode == 1 ? list.end() - 1 : list.end();
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if (*it && (*it)->Id() == anchorId)
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it && (*it)->Id() == anchorId) {
+            documentIndexWork.add(size_t(it - list.begin()) + 1);
             return mode == 1 ? it : it + 1;
+        }
+    }
+    documentIndexWork.add(list.size());
     return list.begin();
 }
 
@@ -127,15 +133,18 @@ struct DocumentData::UsedIds {
 
     void Add(uint32_t id)
     {
-        if (uses[id]++ != 0)
-            return;
-        while (uses.count(firstFree))
-            ++firstFree;
-        while (uses.count(firstFreeFrom2))
-            ++firstFreeFrom2;
+        uint64_t probes = 1;
+        if (uses[id]++ == 0) {
+            for (; uses.count(firstFree); ++probes)
+                ++firstFree;
+            for (; uses.count(firstFreeFrom2); ++probes)
+                ++firstFreeFrom2;
+        }
+        documentIndexWork.add(probes);
     }
     uint32_t Uses(uint32_t id) const
     {
+        documentIndexWork.add(1);
         const auto it = uses.find(id);
         return it == uses.end() ? 0 : it->second;
     }
@@ -149,6 +158,7 @@ DocumentData::UsedIds& DocumentData::usedIds(std::shared_ptr<UsedIds>& index, bo
         fill(*built);
         index = std::move(built);
     } else if (forWrite && index.use_count() > 1) {
+        documentIndexWork.add(index->uses.size());
         index = std::make_shared<UsedIds>(*index);
     }
     return *index;
@@ -388,13 +398,17 @@ void DocumentData::NormalizeActiveLayers(ActiveLayers& layers, uint32_t anchorId
 DocumentData::SelectionPtr& DocumentData::FindChannel(uint32_t id, bool requireMask)
 {
     static SelectionPtr null;
+    size_t looked = 0;
     for (SelectionPtr& channel : m_alphaChannels) {
+        ++looked;
         if (!channel || channel->Id() != id)
             continue;
+        documentIndexWork.add(looked);
         if (requireMask && (!channel->GetMask() || channel->GetBounds().isEmpty()))
             return null;
         return channel;
     }
+    documentIndexWork.add(looked);
     return null;
 }
 
@@ -407,8 +421,9 @@ uint32_t DocumentData::AddChannel(SelectionPtr& channel, uint32_t anchorId, int 
         channel.Detach();
         channel->SetId(MakeChannelId());
     }
-    m_alphaChannels.insert(
-        DocumentDataDetail::insertionPoint(m_alphaChannels, anchorId, mode, ids.Uses(anchorId)), channel);
+    const auto at = DocumentDataDetail::insertionPoint(m_alphaChannels, anchorId, mode, ids.Uses(anchorId));
+    documentIndexWork.add(size_t(m_alphaChannels.end() - at) + 1);
+    m_alphaChannels.insert(at, channel);
     ids.Add(channel->Id());
     return channel->Id();
 }
@@ -423,6 +438,7 @@ uint32_t DocumentData::MakeChannelId() const
     }
     if (m_channelIds)
         return m_channelIds->firstFree;
+    documentIndexWork.add(m_alphaChannels.size());
     std::vector<uint32_t> ids;
     for (const SelectionPtr& channel : m_alphaChannels)
         ids.push_back(channel ? channel->Id() : 0);
@@ -441,9 +457,15 @@ DocumentData::DocPathPtr& DocumentData::FindPath(uint32_t id)
     static DocPathPtr null;
     if (id == 0 || id == kLayerPathId)
         return null;
-    for (DocPathPtr& path : m_paths)
-        if (path && path->Id() == id)
+    size_t looked = 0;
+    for (DocPathPtr& path : m_paths) {
+        ++looked;
+        if (path && path->Id() == id) {
+            documentIndexWork.add(looked);
             return path;
+        }
+    }
+    documentIndexWork.add(looked);
     return null;
 }
 
@@ -456,7 +478,9 @@ uint32_t DocumentData::AddPath(DocPathPtr& path, bool savedPath, uint32_t anchor
         path.Detach();
         path->SetId(MakePathId(savedPath));
     }
-    m_paths.insert(DocumentDataDetail::insertionPoint(m_paths, anchorId, mode, ids.Uses(anchorId)), path);
+    const auto at = DocumentDataDetail::insertionPoint(m_paths, anchorId, mode, ids.Uses(anchorId));
+    documentIndexWork.add(size_t(m_paths.end() - at) + 1);
+    m_paths.insert(at, path);
     ids.Add(path->Id());
     return path->Id();
 }
@@ -473,6 +497,7 @@ uint32_t DocumentData::MakePathId(bool savedPath) const
     }
     if (m_pathIds)
         return savedPath ? m_pathIds->firstFreeFrom2 : m_pathIds->firstFree;
+    documentIndexWork.add(m_paths.size());
     std::vector<uint32_t> ids;
     for (const DocPathPtr& path : m_paths)
         ids.push_back(path ? path->Id() : 0);

@@ -79,6 +79,12 @@ struct PathTarget {
     SharedPtr<RefCounted<MultiThreadedLocks>> layerData;
 };
 
+// The ids that the documents' id indexes probed, copied and sorted, and the
+// channels and paths that their searches looked at and their insertions
+// moved: what stays linear in the layers, channels and paths however many a
+// file gives (WorkCounter.h; the tree's own walks count in layerTreeWork).
+extern WorkCounter documentIndexWork;
+
 class DocumentData : public Scriptable {
     Q_OBJECT
 public:

@@ -9,6 +9,8 @@
 
 namespace Pelor::Document {
 
+WorkCounter metaDataWork;
+
 namespace {
 
 constexpr int kMaxPathLength = 4095;
@@ -92,6 +94,7 @@ MetaDataSection::MetaDataSection(const MetaDataSection& other)
 void MetaDataSection::indexSubsections()
 {
     m_subsectionAt.clear();
+    metaDataWork.add(m_subsections.size());
     for (ptr& child : m_subsections)
         m_subsectionAt.insert(FoldedName(child->m_name.constData()), &child);
     m_subsectionsIndexed = true;
@@ -99,11 +102,19 @@ void MetaDataSection::indexSubsections()
 
 const MetaDataSection::ptr* MetaDataSection::findChild(const QByteArray& name) const
 {
-    if (m_subsectionsIndexed)
+    if (m_subsectionsIndexed) {
+        metaDataWork.add(1);
         return m_subsectionAt.value(FoldedName(name.constData()), nullptr);
-    for (const ptr& child : m_subsections)
-        if (sameName(child->m_name, name))
+    }
+    size_t looked = 0;
+    for (const ptr& child : m_subsections) {
+        ++looked;
+        if (sameName(child->m_name, name)) {
+            metaDataWork.add(looked);
             return &child;
+        }
+    }
+    metaDataWork.add(looked);
     return nullptr;
 }
 
@@ -181,6 +192,7 @@ bool MetaDataSection::removeNormalised(const QByteArray& path)
             return false;
         if (next < 0) {
             section->m_subsectionAt.remove(FoldedName(component.constData()));
+            metaDataWork.add(section->m_subsections.size());
             section->m_subsections.remove_if([match](const ptr& child) { return &child == match; });
             return true;
         }
@@ -232,11 +244,17 @@ ptrdiff_t MetaDataSection::findValue(const char* name) const
 {
     if (!name)
         return -1;
-    if (m_valuesIndexed)
+    if (m_valuesIndexed) {
+        metaDataWork.add(1);
         return ptrdiff_t(m_valueAt.value(FoldedName(name), size_t(-1)));
-    for (size_t i = 0; i < m_values.size(); ++i)
-        if (qstricmp(m_values[i].name.constData(), name) == 0)
+    }
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        if (qstricmp(m_values[i].name.constData(), name) == 0) {
+            metaDataWork.add(i + 1);
             return ptrdiff_t(i);
+        }
+    }
+    metaDataWork.add(m_values.size());
     return -1;
 }
 
@@ -264,6 +282,7 @@ bool MetaDataSection::SetValue(const char* name, const QVariant& value)
     if (m_valuesIndexed) {
         m_valueAt.insert(FoldedName(name), m_values.size() - 1);
     } else if (m_values.size() >= kIndexedValues) {
+        metaDataWork.add(m_values.size());
         for (size_t i = 0; i < m_values.size(); ++i)
             m_valueAt.insert(FoldedName(m_values[i].name.constData()), i);
         m_valuesIndexed = true;
@@ -277,7 +296,9 @@ bool MetaDataSection::RemoveValue(const char* name)
     if (at < 0)
         return false;
     m_values.erase(m_values.begin() + at);
+    metaDataWork.add(m_values.size() - size_t(at));
     if (m_valuesIndexed) {
+        metaDataWork.add(size_t(m_valueAt.size()));
         m_valueAt.remove(FoldedName(name));
         for (auto it = m_valueAt.begin(); it != m_valueAt.end(); ++it)
             if (it.value() > size_t(at))

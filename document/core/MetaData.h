@@ -20,6 +20,7 @@
 //    reference to one process-wide null pointer, which callers test and
 //    never assign to.
 
+#include "app/WorkCounter.h"
 #include "document/core/Scriptable.h"
 
 #include <QByteArray>
@@ -32,6 +33,11 @@
 #include <vector>
 
 namespace Pelor::Document {
+
+// The values and subsections that the sections' look-ups by name, indexes and
+// removals looked at or moved, a hash look-up counting one: what stays linear
+// in the names however many a file gives (WorkCounter.h).
+extern WorkCounter metaDataWork;
 
 class MetaDataSection : public Scriptable {
     Q_OBJECT

@@ -6,6 +6,8 @@
 
 namespace Pelor::Document {
 
+WorkCounter layerTreeWork;
+
 LayerGroup::LayerGroup()
 {
     setObjectName(QStringLiteral("LayerGroup"));
@@ -15,6 +17,7 @@ LayerGroup::LayerGroup()
 LayerGroup::LayerGroup(const LayerGroup& other)
     : Layer(other), m_slots(other.m_slots.begin() + std::ptrdiff_t(other.m_first), other.m_slots.end())
 {
+    layerTreeWork.add(m_slots.size());
 }
 
 LayerGroup::~LayerGroup()
@@ -48,14 +51,20 @@ Layer::ptr_t* LayerGroup::search(uint32_t id, std::vector<size_t>* way)
             continue;
         if (way)
             way->push_back(k);
-        if (child->Id() == id)
+        if (child->Id() == id) {
+            layerTreeWork.add(k + 1);
             return &child;
-        if (child->Kind() == GroupKind)
-            if (Layer::ptr_t* found = static_cast<LayerGroup&>(*child).search(id, way))
+        }
+        if (child->Kind() == GroupKind) {
+            if (Layer::ptr_t* found = static_cast<LayerGroup&>(*child).search(id, way)) {
+                layerTreeWork.add(k + 1);
                 return found;
+            }
+        }
         if (way)
             way->pop_back();
     }
+    layerTreeWork.add(list.size());
     return nullptr;
 }
 
@@ -87,6 +96,7 @@ void LayerGroup::Accept(LayerVisitor& visitor)
     visitor.EnterGroup(*this);
     const std::span<Layer::ptr_t> list = children();
     const size_t n = list.size();
+    layerTreeWork.add(n);
     for (size_t k = 0; k < n && !visitor.stop; ++k) {
         Layer::ptr_t& child = list[visitor.forward ? k : n - 1 - k];
         if (child)
@@ -100,14 +110,19 @@ void LayerGroup::InsertChild(const Layer::ptr_t& layer, uint32_t relativeId, int
     const ChildList list = Children();
     size_t at = 0;
     if (relativeId != 0) {
+        size_t looked = list.size();
         for (size_t k = 0; k < list.size(); ++k) {
             if (list[k] && list[k]->Id() == relativeId) {
                 at = mode == 2 ? k + 1 : k;
+                looked = k + 1;
                 break;
             }
         }
+        layerTreeWork.add(looked);
     }
     if (at != 0) {
+        // The children below it move down.
+        layerTreeWork.add(list.size() - at + 1);
         m_slots.insert(m_slots.begin() + std::ptrdiff_t(m_first + at), layer);
         return;
     }
@@ -116,9 +131,11 @@ void LayerGroup::InsertChild(const Layer::ptr_t& layer, uint32_t relativeId, int
     // children at the top moves O(n) children in all, not O(n^2).
     if (m_first == 0) {
         const size_t room = std::max<size_t>(list.size(), 4);
+        layerTreeWork.add(list.size() + room);
         m_slots.insert(m_slots.begin(), room, Layer::ptr_t());
         m_first = room;
     }
+    layerTreeWork.add(1);
     m_slots[--m_first] = layer;
 }
 

@@ -5,6 +5,7 @@
 // shared with the group's copies, so a change to a child goes through
 // FindLayerRW, which unshares every group on the way.
 
+#include "app/WorkCounter.h"
 #include "document/layers/Layer.h"
 
 #include <cstddef>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace Pelor::Document {
+
+// The children that the groups' walks and searches looked at and that their
+// insertions looked at or moved: what stays linear in the layers however
+// many a document holds (WorkCounter.h).
+extern WorkCounter layerTreeWork;
 
 class LayerGroup : public Layer {
     Q_OBJECT

@@ -23,6 +23,8 @@
 
 namespace Pelor::Document::Private {
 
+WorkCounter outlineRenderWork;
+
 namespace OutlineRenderDetail {
 namespace {
 
@@ -518,6 +520,7 @@ OutlineDrawn RenderOutline(DataStorage::PixelPlane::ptr_t& plane, const OutlineR
     OutlineDrawn refused = OutlineDrawn::Whole;
     if (!placeContent(job, documentSize, reach, origin, place, refused))
         return clearAll(refused);
+    outlineRenderWork.add(uint64_t(place.content.width()) * uint64_t(place.content.height()));
 
     DataStorage::Region toClear = preparePlane(plane, place.content);
     DataStorage::Region drawn(place.content);

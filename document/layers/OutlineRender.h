@@ -23,6 +23,7 @@
 // nothing is drawn (the plane's alpha cleared).
 
 #include "app/DGeometry.h"
+#include "app/WorkCounter.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/core/LayerXForm.h"
 #include "document/layers/ShapesFillStroke.h"
@@ -40,6 +41,11 @@ class VPaths;
 } // namespace Pelor::DataStorage
 
 namespace Pelor::Document::Private {
+
+// The pixels that the outline renders covered: the rectangle each one
+// rasterised and the area of each gradient it rendered for a fill. They
+// follow what is drawn, not the canvas the shapes lie on (WorkCounter.h).
+extern WorkCounter outlineRenderWork;
 
 struct OutlineRender {
     const QPainterPath* outline = nullptr;

@@ -205,6 +205,7 @@ void applyGradient(const ISize& documentSize, const IPoint& planeOrigin, const S
         slot.gradient = fill.gradient;
         slot.geometry = geometry;
         const IRect whole(area);
+        outlineRenderWork.add(uint64_t(area.w) * uint64_t(area.h));
         DataStorage::renderGradient(*slot.plane, slot.gradient, DataStorage::computeGradientGeometry(geometry, whole),
                                     DataStorage::Region(whole), nullptr, 0, nullptr);
     }

@@ -1,12 +1,11 @@
 #include "document/work/WorkThread.h"
 
+#include "app/MemoryFailure.h"
 #include "document/core/Log.h"
 
 #include <QMetaMethod>
 #include <QCoreApplication>
 #include <QMetaMethod>
-
-#include <exception>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -82,10 +81,9 @@ void WorkThread::run()
         if (m_enabled.load()) {
             try {
                 work = m_owner->HasWork();
-            } catch (const std::exception& e) {
-                qCCritical(logCategory()) << "Work thread: exception in HasWork:" << e.what();
             } catch (...) {
-                qCCritical(logCategory()) << "Work thread: exception in HasWork";
+                qCCritical(logCategory())
+                    << "Work thread: exception in HasWork:" << describeCurrentFailure().text.c_str();
             }
         }
         if (work) {
@@ -99,10 +97,9 @@ void WorkThread::run()
                 if (!m_quit.load()) {
                     try {
                         m_owner->DoWork();
-                    } catch (const std::exception& e) {
-                        qCCritical(logCategory()) << "Work thread: exception in DoWork:" << e.what();
                     } catch (...) {
-                        qCCritical(logCategory()) << "Work thread: exception in DoWork";
+                        qCCritical(logCategory())
+                            << "Work thread: exception in DoWork:" << describeCurrentFailure().text.c_str();
                     }
                 }
             }

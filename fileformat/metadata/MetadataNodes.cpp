@@ -8,6 +8,8 @@
 
 namespace Pelor::Document::FileFormat {
 
+WorkCounter metadataNodeWork;
+
 namespace {
 
 // Lists shorter than this are scanned; at this length they get an index.
@@ -24,6 +26,7 @@ void nodeSyncIndex(const std::vector<Ptr>& children, NodeNameIndex& index)
         index.covered = 0;
         index.active = true;
     }
+    metadataNodeWork.add(children.size() - index.covered);
     for (size_t i = index.covered; i < children.size(); ++i)
         if (children[i] && !index.at.contains(children[i]->m_name))
             index.at.insert(children[i]->m_name, i);
@@ -38,6 +41,7 @@ size_t nodeIndexedFind(const std::vector<Ptr>& children, NodeNameIndex& index, c
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         nodeSyncIndex(children, index);
+        metadataNodeWork.add(1);
         const auto found = index.at.constFind(name);
         if (found == index.at.constEnd())
             return std::string::npos;
@@ -57,6 +61,7 @@ void nodeReplaceOrAppend(std::vector<Ptr>& children, NodeNameIndex& index, const
     if (!index.active && children.size() + 1 < kIndexedLength) {
         auto same = std::find_if(children.begin(), children.end(),
                                  [&](const Ptr& c) { return c && c->m_name == child->m_name; });
+        metadataNodeWork.add(children.size() + 1);
         if (same != children.end())
             children.erase(same);
         children.push_back(child);
@@ -64,6 +69,8 @@ void nodeReplaceOrAppend(std::vector<Ptr>& children, NodeNameIndex& index, const
     }
     const size_t same = nodeIndexedFind(children, index, child->m_name);
     if (same != std::string::npos) {
+        // The children after it move up, and so do their places in the index.
+        metadataNodeWork.add(children.size() - same + size_t(index.at.size()));
         children.erase(children.begin() + std::ptrdiff_t(same));
         index.at.remove(child->m_name);
         for (auto it = index.at.begin(); it != index.at.end(); ++it)
@@ -81,6 +88,7 @@ template <class Ptr>
 Ptr nodeFindByName(const std::vector<Ptr>& children, const NodeNameIndex& index, const QByteArray& name)
 {
     if (index.active && index.covered == children.size()) {
+        metadataNodeWork.add(1);
         const auto found = index.at.constFind(name);
         if (found == index.at.constEnd())
             return nullptr;
@@ -88,9 +96,15 @@ Ptr nodeFindByName(const std::vector<Ptr>& children, const NodeNameIndex& index,
         if (at < children.size() && children[at] && children[at]->m_name == name)
             return children[at];
     }
-    for (const Ptr& c : children)
-        if (c && c->m_name == name)
+    size_t looked = 0;
+    for (const Ptr& c : children) {
+        ++looked;
+        if (c && c->m_name == name) {
+            metadataNodeWork.add(looked);
             return c;
+        }
+    }
+    metadataNodeWork.add(looked);
     return nullptr;
 }
 
@@ -204,6 +218,7 @@ void fillerAdd(std::vector<Ptr>& children, NodeNameIndex& index, const Ptr& chil
 {
     if (!child)
         return;
+    metadataNodeWork.add(1);
     const auto found = index.at.find(child->m_name);
     if (found != index.at.end()) {
         children[found.value()] = nullptr;
@@ -242,6 +257,7 @@ ContainerFiller::~ContainerFiller()
         return;
     // The cleared places of replaced nodes (readers store no null child);
     // the positions moved, so the index is built again when next needed.
+    metadataNodeWork.add(node_.m_data.size() + node_.m_containers.size());
     std::erase(node_.m_data, nullptr);
     std::erase(node_.m_containers, nullptr);
     node_.m_dataIndex = NodeNameIndex();

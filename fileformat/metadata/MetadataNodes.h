@@ -20,6 +20,8 @@
 //  - Empty means no attributes and no values / children; a name does not
 //    count.
 
+#include "app/WorkCounter.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
@@ -30,6 +32,11 @@
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
+
+// The children that the containers' look-ups by name, replacements and name
+// indexes looked at or moved, a hash look-up counting one: what stays
+// linear in the children however many a file gives (WorkCounter.h).
+extern WorkCounter metadataNodeWork;
 
 class DataNode {
 public:

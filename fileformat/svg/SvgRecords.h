@@ -22,6 +22,7 @@
 // reference that leads back to an element being built yields nothing.
 
 #include "app/DGeometry.h"
+#include "app/WorkCounter.h"
 #include "datastorage/paths/VPaths.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/layers/ShapesLayer.h"
@@ -57,6 +58,11 @@ struct ActiveLayers;
 namespace Pelor::Document::FileFormat {
 
 struct PathStep;
+
+// The characters whose width the text layout measured with the font
+// metrics: what stays linear in a text's length however long its lines
+// (WorkCounter.h).
+extern WorkCounter svgTextMeasureWork;
 
 struct SvgNodeData {
     using ptr = std::shared_ptr<SvgNodeData>;

@@ -28,6 +28,8 @@ namespace Pelor::Document::FileFormat {
 
 using namespace SvgNumbers;
 
+WorkCounter svgTextMeasureWork;
+
 namespace {
 
 
@@ -546,6 +548,7 @@ double RunLayout::Advance()
     const int trailing = int(text.size()) - 1 - last;
     m_measured = double(text.size()) * m_space;
     if (last >= 0) {
+        svgTextMeasureWork.add(uint64_t(last) + 1);
         const QRectF r = m_metrics->boundingRect(text.left(last + 1));
         if (r.width() > 0 && r.height() > 0)
             m_measured = r.width() + trailing * m_space;
@@ -563,6 +566,7 @@ void RunLayout::StartRun(const TextChar& c, const PenPlace& pen, double lineY)
         m_startX = m_x;
     m_run = NewRun(c, pen.jump, lineY);
     m_metrics.emplace(m_run->font);
+    svgTextMeasureWork.add(1);
     m_space = m_metrics->horizontalAdvance(QChar(' '));
     m_base = m_x;
 }
@@ -620,11 +624,13 @@ QFont RunLayout::RunFont(const TextStyle& c) const
 void RunLayout::Close(bool correct, bool jump, bool relative, double pen)
 {
     m_run->width = FittedWidth();
-    if (correct && !jump)
+    if (correct && !jump) {
+        svgTextMeasureWork.add(uint64_t(m_run->text.size()));
         m_x = relative ? pen + m_metrics->horizontalAdvance(m_run->text)
                        : pen + m_metrics->horizontalAdvance(m_run->text) - Advance();
-    else
+    } else {
         m_x = relative ? pen + Advance() : pen;
+    }
     m_out.push_back(*m_run);
 }
 
@@ -634,12 +640,14 @@ void RunLayout::Close(bool correct, bool jump, bool relative, double pen)
 double RunLayout::FittedWidth() const
 {
     const QString trimmed = m_run->text.trimmed();
+    svgTextMeasureWork.add(uint64_t(trimmed.size()));
     double w = m_metrics->boundingRect(trimmed).width();
     if (m_pathLength > 0 && w > m_pathLength) {
         int fits = 0, over = int(trimmed.size());
         w = 0;
         while (over - fits > 1) {
             const int mid = fits + (over - fits) / 2;
+            svgTextMeasureWork.add(uint64_t(mid));
             const double part = m_metrics->boundingRect(trimmed.left(mid)).width();
             if (part > m_pathLength) {
                 over = mid;

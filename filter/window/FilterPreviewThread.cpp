@@ -1,5 +1,6 @@
 #include "filter/window/FilterPreviewThread.h"
 
+#include "app/MemoryFailure.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "filter/postart/PostArtPipeline.h"
 #include "filter/styles/StyleCodes.h"
@@ -15,8 +16,6 @@
 #include "filter/window/StyleCompare.h"
 
 #include <QtGlobal>
-
-#include <exception>
 
 namespace Pelor {
 
@@ -116,11 +115,10 @@ void FilterPreviewThread::run()
             ok = true;
             qWarning("FilterPreviewThread::run() exit, ok = true\n");
         }
-    } catch (const std::exception& e) {
-        qCritical("FilterPreviewThread::run(): %s\n", e.what());
-        ok = false;
     } catch (...) {
-        qCritical("FilterPreviewThread::run(): unknown exception\n");
+        // Nothing may leave a thread's run: no preview is shown, and the log
+        // says why (a want of memory as "not enough memory").
+        qCritical("FilterPreviewThread::run(): %s\n", describeCurrentFailure().text.c_str());
         ok = false;
     }
 }

@@ -1,6 +1,7 @@
 #include "filter/window/PresetThumbnails.h"
 
 #include "app/JobsPool.h"
+#include "app/MemoryFailure.h"
 #include "cmm/planes/QImageConversion.h"
 #include "cmm/planes/Thumbnail.h"
 #include "filter/postart/PostArtEngine.h"
@@ -144,8 +145,10 @@ CalcItem CalcItemFn::operator()(const CalcItem& item) const
             return item;
         qWarning("CalcItem: done.\n");
         return done;
-    } catch (const std::exception& e) {
-        qWarning("CalcItem: %s\n", e.what());
+    } catch (...) {
+        // Nothing may leave a job of the thumbnails' pool: the preset gets
+        // no thumbnail, and the log says why.
+        qWarning("CalcItem: %s\n", describeCurrentFailure().text.c_str());
         return item;
     }
 }

@@ -1,27 +1,32 @@
 #include "tests/common/WorkMeasures.h"
 
 #include <algorithm>
-#include <ctime>
 #include <sys/resource.h>
 
 namespace Pelor::Test {
 
 namespace {
 
-double processorClock()
+std::uint64_t totalOf(std::initializer_list<const WorkCounter*> counters)
 {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    std::uint64_t total = 0;
+    for (const WorkCounter* counter : counters)
+        total += counter->total();
+    return total;
 }
 
 } // namespace
 
-double processorSeconds(const std::function<void()>& work)
+std::uint64_t countedWork(std::initializer_list<const WorkCounter*> counters, const std::function<void()>& step)
 {
-    const double start = processorClock();
-    work();
-    return processorClock() - start;
+    const std::uint64_t before = totalOf(counters);
+    step();
+    return totalOf(counters) - before;
+}
+
+std::uint64_t countedWork(const WorkCounter& counter, const std::function<void()>& step)
+{
+    return countedWork({&counter}, step);
 }
 
 long peakResidentKilobytes()
@@ -31,29 +36,22 @@ long peakResidentKilobytes()
     return usage.ru_maxrss;
 }
 
-::testing::AssertionResult WorkGrowsLinearly(const std::function<double(int n)>& measure, int n)
+::testing::AssertionResult WorkGrowsLinearly(const std::function<std::uint64_t(int n)>& measure, int n)
 {
     constexpr int kFactor = 8;
-    constexpr double kBound = 3.0 * kFactor;
-    constexpr double kNegligible = 0.05;
+    constexpr double kBound = 2.0 * kFactor;
     const int small = std::max(1, n / kFactor);
-    // The least of a few runs of the small size: its time is short, and one
-    // fault or cache refill would weigh on it.
-    double atSmall = measure(small);
-    for (int run = 0; run < 2; ++run)
-        atSmall = std::min(atSmall, measure(small));
-    double atLarge = measure(n);
-    if (atLarge < kNegligible)
-        return ::testing::AssertionSuccess();
-    // A slow moment of the large run alone is measured again once.
-    if (atLarge > kBound * atSmall)
-        atLarge = std::min(atLarge, measure(n));
-    const double ratio = atLarge / std::max(atSmall, 1e-6);
+    const std::uint64_t atSmall = measure(small);
+    const std::uint64_t atLarge = measure(n);
+    if (atLarge == 0)
+        return ::testing::AssertionFailure() << "the step counted no work at " << n
+                                             << " items: its counters do not reach the work it does";
+    const double ratio = double(atLarge) / double(std::max<std::uint64_t>(atSmall, 1));
     if (ratio <= kBound)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the work grew " << ratio << " times from " << small << " to " << n
-                                         << " items (" << atSmall << " s, then " << atLarge << " s; linear work grows about "
-                                         << kFactor << " times)";
+    return ::testing::AssertionFailure() << "the counted work grew " << ratio << " times from " << small << " to "
+                                         << n << " items (" << atSmall << ", then " << atLarge
+                                         << " units; linear work grows about " << kFactor << " times)";
 }
 
 } // namespace Pelor::Test

@@ -9,7 +9,9 @@
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
 
+#include "document/core/MetaData.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/metadata/MetadataNodes.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
 #include "tests/common/TestApplication.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -37,6 +40,7 @@ using namespace Pelor::Document::FileFormat;
 using Pelor::CMM::cProfile;
 using Pelor::DataStorage::PixelPlane;
 using Pelor::Document::MetaData;
+using Pelor::Document::metaDataWork;
 namespace J = Pelor::Test::Jpeg;
 
 QByteArray be16(uint16_t v)
@@ -171,9 +175,9 @@ TEST(JpegMetaData, SegmentsBecomeSections)
 }
 
 // A file of a few hundred kilobytes with 100,000 comment segments: every
-// comment reaches "/TMP/TEXT" under its number, in order, and the load takes
-// a fraction of a second (each comment used to be compared with every one
-// before it, twice: 45 s).
+// comment reaches "/TMP/TEXT" under its number, in order, and the names the
+// load looks at grow linearly with the comments (each comment used to be
+// compared with every one before it, twice: 45 s).
 TEST(JpegMetaData, AHundredThousandCommentsLoadInLinearTime)
 {
     Pelor::Test::coreApplication();
@@ -184,18 +188,19 @@ TEST(JpegMetaData, AHundredThousandCommentsLoadInLinearTime)
             comments += segment(0xFE, "c" + QByteArray::number(k));
         const QByteArray bytes = jpegWith(comments);
         MetaData::ptr md;
-        const double seconds = Pelor::Test::processorSeconds([&] { md = loadPlaneMetadata(bytes); });
+        const uint64_t work = Pelor::Test::countedWork({&metaDataWork, &metadataNodeWork},
+                                                       [&] { md = loadPlaneMetadata(bytes); });
         const auto& text = md ? md->GetSection("/TMP/TEXT") : nullptr;
         EXPECT_TRUE(text);
         if (!text || text->Values().size() != size_t(count)) {
             ADD_FAILURE() << "the comments of " << count << " segments";
-            return seconds;
+            return work;
         }
         for (int k : {0, 1, count / 2, count - 1}) {
             EXPECT_EQ(text->Values()[size_t(k)].name, QByteArray::number(k));
             EXPECT_EQ(value(md, "/TMP/TEXT", QByteArray::number(k).constData()).toString(), QStringLiteral("c%1").arg(k));
         }
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 30000 : 100000));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -229,7 +230,7 @@ TEST(MetaData, AHundredThousandValuesAreSetAndFoundWithoutScanning)
         MetaData data;
         MetaDataSection::ptr& text = data.GetSectionRW("/TMP/TEXT");
         int found = 0;
-        const double seconds = Pelor::Test::processorSeconds([&] {
+        const uint64_t work = Pelor::Test::countedWork(Pelor::Document::metaDataWork, [&] {
             for (int k = 0; k < count; ++k)
                 text->SetValue(QByteArray::number(k).constData(), k);
             for (int k = 0; k < count; k += 7)
@@ -237,7 +238,7 @@ TEST(MetaData, AHundredThousandValuesAreSetAndFoundWithoutScanning)
         });
         EXPECT_EQ(text->Values().size(), size_t(count));
         EXPECT_EQ(found, (count + 6) / 7);
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 50000 : 100000));
 }
@@ -312,7 +313,7 @@ TEST(MetaData, AHundredThousandSubsectionsAreMadeAndFoundWithoutScanning)
     auto measure = [](int count) {
         MetaData data;
         int found = 0;
-        const double seconds = Pelor::Test::processorSeconds([&] {
+        const uint64_t work = Pelor::Test::countedWork(Pelor::Document::metaDataWork, [&] {
             MetaDataSection::ptr& tmp = data.GetSectionRW("/TMP");
             for (int k = 0; k < count; ++k)
                 tmp->GetSubsectionRW(("IFD" + QByteArray::number(k)).constData())->SetValue("Page", k);
@@ -321,7 +322,7 @@ TEST(MetaData, AHundredThousandSubsectionsAreMadeAndFoundWithoutScanning)
         });
         EXPECT_EQ(data.GetSection("/TMP")->Subsections().size(), size_t(count));
         EXPECT_EQ(found, (count + 6) / 7);
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 50000 : 100000));
 }

@@ -3,6 +3,7 @@
 // and copy-on-write between document versions.
 
 #include "document/DocumentData.h"
+#include "document/layers/LayerGroup.h"
 #include "document/core/DocPath.h"
 #include "document/core/Selection.h"
 #include "document/layers/RasterLayer.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -197,7 +199,7 @@ TEST(DocumentData, FiftyThousandNewLayersTakeTheirIdsWithoutWalkingTheTree)
     auto measure = [&](int groups) {
         DocumentData doc;
         uint32_t last = 0;
-        const double seconds = Pelor::Test::processorSeconds([&] {
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork}, [&] {
             for (int g = 0; g < groups; ++g) {
                 Layer::ptr_t group = newGroup();
                 const uint32_t gid = doc.AddLayer(group, 0, 0, 1);
@@ -210,7 +212,7 @@ TEST(DocumentData, FiftyThousandNewLayersTakeTheirIdsWithoutWalkingTheTree)
         EXPECT_EQ(last, uint32_t(groups * (perGroup + 1)));
         EXPECT_EQ(doc.MakeLayerId(), last + 1);
         EXPECT_EQ(Pelor::Test::firstFreeLayerId(doc), last + 1);
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 50 : 250));
 }
@@ -314,14 +316,14 @@ TEST(DocumentData, TwentyThousandActiveLayersAreNormalisedInOneWalk)
                 all.ids.push_back(gid);
         }
         ActiveLayers normal = all;
-        const double seconds = Pelor::Test::processorSeconds([&] {
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork}, [&] {
             EXPECT_TRUE(DocumentData::AreActiveLayersValid(all, doc));
             doc.NormalizeActiveLayers(normal, 0, false);
         });
         // Every other group is active and stands for its layers.
         const int active = (groups + 1) / 2;
         EXPECT_EQ(normal.ids.size(), size_t(active + (groups - active) * perGroup));
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 24 : 96));
 }
@@ -630,7 +632,7 @@ TEST(DocumentData, FiftyThousandChannelsAndPathsInFileOrderTakeTheirIdsWithoutAS
             paths.emplace_back(new DocPath());
         }
         DocumentData doc;
-        const double seconds = Pelor::Test::processorSeconds([&] {
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork}, [&] {
             uint32_t previous = 0;
             for (DocumentData::SelectionPtr& channel : channels)
                 previous = doc.AddChannel(channel, previous, 2);
@@ -649,7 +651,7 @@ TEST(DocumentData, FiftyThousandChannelsAndPathsInFileOrderTakeTheirIdsWithoutAS
             inOrder += doc.Paths()[size_t(k)] == paths[size_t(k)] && paths[size_t(k)]->Id() == path;
         }
         EXPECT_EQ(inOrder, 2 * count);
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 10000 : 50000));
 }
@@ -671,7 +673,7 @@ TEST(DocumentData, LayersAddedDeepInTheTreeAreFoundByOneSearchOfTheWay)
         std::vector<Layer::ptr_t> layers;
         for (int k = 0; k < count; ++k)
             layers.push_back(newGroup());
-        const double seconds = Pelor::Test::processorSeconds([&] {
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork}, [&] {
             for (Layer::ptr_t& layer : layers)
                 doc.AddLayer(layer, deepest, 0, 1);
         });
@@ -684,7 +686,7 @@ TEST(DocumentData, LayersAddedDeepInTheTreeAreFoundByOneSearchOfTheWay)
         std::vector<LayerGroup*> parents;
         doc.GetParentsToLayer(depth + 1, parents, true);
         EXPECT_EQ(parents.size(), size_t(depth + 1));
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 10000 : 80000));
 }

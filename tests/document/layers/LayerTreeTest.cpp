@@ -4,6 +4,7 @@
 
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/LayerVisitor.h"
 #include "document/layers/RasterLayer.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -552,7 +554,7 @@ TEST(LayerGroup, TwoHundredThousandChildrenInsertedAtTheTopMoveNoOthers)
             layers.back()->SetId(uint32_t(k + 1));
         }
         LayerGroup g;
-        const double seconds = Pelor::Test::processorSeconds([&] {
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork}, [&] {
             for (const Layer::ptr_t& layer : layers)
                 g.InsertChild(layer, 0, 1);
         });
@@ -567,7 +569,7 @@ TEST(LayerGroup, TwoHundredThousandChildrenInsertedAtTheTopMoveNoOthers)
         EXPECT_EQ(copy.Children().size(), size_t(count + 1));
         EXPECT_EQ(g.Children().size(), size_t(count));
         EXPECT_EQ(copy.Children()[1], g.Children()[0]);
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 40000 : 200000));
 }

@@ -7,10 +7,12 @@
 #include "document/work/ThumbnailThread.h"
 #include "document/work/WorkThread.h"
 
+#include "app/MemoryFailure.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
 #include "document/layers/RasterLayer.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/work/WorkThreadTest.h"
@@ -20,6 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace Pelor::Test {
@@ -239,6 +245,69 @@ TEST(WorkThread, AThrowingJobIsLoggedAndTheWorkerGoesOn)
     job.WaitForIdle(QEventLoop::AllEvents);
     processUntil([&] { return job.passes >= 2; });
     EXPECT_EQ(job.passes, 2);
+}
+
+// Whatever a job throws, from its question or from its work, the worker
+// tells it in the words failures are told in everywhere (a want of memory
+// as "not enough memory", an exception without words by its type) and goes
+// on.
+TEST(WorkThread, AnyFailureOfAJobIsToldInItsWordsAndTheWorkerGoesOn)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::string words;
+    } cases[] = {
+        {"a runtime error", [] { throw std::runtime_error("the disk is gone"); }, "the disk is gone"},
+        {"a want of memory", [] { throw Pelor::OutOfMemory(1600); }, "not enough memory (1,600 bytes asked for)"},
+        {"a bare bad_alloc", [] { throw std::bad_alloc(); }, "not enough memory"},
+        {"a C string", [] { throw "no texture"; }, "no texture"},
+        {"an int", [] { throw 7; }, "an exception of type int"},
+    };
+    // Fails once, in HasWork or in DoWork.
+    struct Throwing : CountingJob {
+        bool HasWork() override
+        {
+            const bool has = CountingJob::HasWork();
+            if (has && inQuestion && !failed.exchange(true))
+                fail();
+            return has;
+        }
+        void DoWork() override
+        {
+            CountingJob::DoWork();
+            if (!inQuestion && !failed.exchange(true))
+                fail();
+        }
+        std::function<void()> fail;
+        bool inQuestion = false;
+        std::atomic<bool> failed{false};
+    };
+    for (const Case& c : cases) {
+        for (const bool inQuestion : {false, true}) {
+            const std::string trace = std::string(c.what) + (inQuestion ? " in HasWork" : " in DoWork");
+            Pelor::Test::LogCapture log;
+            Throwing job;
+            job.fail = c.fail;
+            job.inQuestion = inQuestion;
+            Receiver receiver;
+            job.StartThread(&receiver, SLOT(SignalFromWorkThread(int, const void*)), true, QThread::NormalPriority);
+            const int one = 1;
+            job.RunLocked(&one);
+            job.WaitForIdle(QEventLoop::AllEvents);
+            EXPECT_TRUE(job.failed) << trace;
+            job.RunLocked(&one);
+            job.WaitForIdle(QEventLoop::AllEvents);
+            // The failed question did no work; a failed work counted its pass.
+            processUntil([&] { return job.passes >= (inQuestion ? 1 : 2); });
+            EXPECT_EQ(job.passes, inQuestion ? 1 : 2) << trace;
+            job.StopThread();
+            const QString told = QStringLiteral("Work thread: exception in %1: %2")
+                                     .arg(inQuestion ? "HasWork" : "DoWork", QString::fromStdString(c.words));
+            EXPECT_EQ(log.count(told), 1) << trace << ": " << log.messages().join('|').toStdString();
+        }
+    }
 }
 
 // --- The thumbnail worker ---

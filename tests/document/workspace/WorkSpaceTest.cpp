@@ -12,6 +12,7 @@
 #include "document/core/LayerXForm.h"
 #include "document/core/Selection.h"
 #include "document/effects/LayerEffect.h"
+#include "document/DocumentData.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <random>
@@ -366,7 +368,8 @@ TEST_F(WorkSpaceTest, SetDocumentsNamesManyUnnamedLayersAsOneByOneInOneWalkPerKi
             }
         }
         WorkSpace::ptr_t big;
-        const double seconds = Pelor::Test::processorSeconds([&] { big = loaded(many); });
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork},
+                                                       [&] { big = loaded(many); });
         // Groups are walked before their children, the top one (the last made)
         // first: group ids g * 201 + 1 count down from the top.
         DocumentData& doc = *big->GetDocument();
@@ -375,7 +378,7 @@ TEST_F(WorkSpaceTest, SetDocumentsNamesManyUnnamedLayersAsOneByOneInOneWalkPerKi
         EXPECT_EQ(doc.FindLayer(1)->Name(), QStringLiteral("Group %1").arg(groups));
         EXPECT_EQ(doc.FindLayer(top + perGroup)->Name(), "Layer 1") << "the group's top child";
         EXPECT_EQ(doc.FindLayer(2)->Name(), QStringLiteral("Layer %1").arg(groups * perGroup));
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 24 : 96));
 }

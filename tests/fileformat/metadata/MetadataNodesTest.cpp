@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ namespace {
 
 using Pelor::Document::FileFormat::ContainerNode;
 using Pelor::Document::FileFormat::DataNode;
+using Pelor::Document::FileFormat::metadataNodeWork;
 
 std::vector<std::string> containerNames(const ContainerNode& node)
 {
@@ -178,14 +180,14 @@ TEST(ContainerNode, AddingAndLookingUpByNameAgreeWithThePlainRuleOnLongLists)
 }
 
 // 100,000 children of distinct names (what a JPEG of as many comments gives
-// one container) are added and found in linear time; each add used to scan
-// every child before it.
+// one container) are added and found with work linear in their number; each
+// add used to scan every child before it.
 TEST(ContainerNode, AHundredThousandNamesAreAddedAndFoundWithoutScanning)
 {
     auto measure = [](int count) {
         auto node = ContainerNode::Create("TEXT");
         int found = 0;
-        const double seconds = Pelor::Test::processorSeconds([&] {
+        const uint64_t work = Pelor::Test::countedWork(metadataNodeWork, [&] {
             for (int k = 0; k < count; ++k)
                 node->AddData(DataNode::Create(QByteArray::number(k), k));
             for (int k = 0; k < count; k += 7)
@@ -194,7 +196,7 @@ TEST(ContainerNode, AHundredThousandNamesAreAddedAndFoundWithoutScanning)
         EXPECT_EQ(node->m_data.size(), size_t(count));
         EXPECT_EQ(node->m_data.back()->m_name, QByteArray::number(count - 1));
         EXPECT_EQ(found, (count + 6) / 7);
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 50000 : 100000));
 }

@@ -31,6 +31,7 @@
 #include "document/effects/OuterGlow.h"
 #include "document/effects/Satin.h"
 #include "document/layers/AdjustLayer.h"
+#include "document/DocumentData.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
@@ -49,6 +50,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -1164,10 +1166,11 @@ TEST(NativeOlderLayerRecords, TwentyThousandTextOnPathLinksResolveWithoutASearch
         const QByteArray file = documentFile(top, {}, {}, 16, 16);
         QString error;
         DocumentData::ptr_t back;
-        const double seconds = Pelor::Test::processorSeconds([&] { back = loadOne(file, &error); });
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork},
+                                                       [&] { back = loadOne(file, &error); });
         if (!back) {
             ADD_FAILURE() << error.toStdString();
-            return seconds;
+            return work;
         }
         // The layers by id, from one walk of the tree.
         std::map<uint32_t, const Layer*> byId;
@@ -1189,7 +1192,7 @@ TEST(NativeOlderLayerRecords, TwentyThousandTextOnPathLinksResolveWithoutASearch
         EXPECT_EQ(followed, count);
         const auto& temporary = back->GetMetaSection("/TMP");
         EXPECT_FALSE(temporary && temporary->HasValue("PathLayerIds"));
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 4000 : 20000));
 }

@@ -11,6 +11,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
 #include "document/core/DocPath.h"
+#include "document/DocumentData.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatError.h"
@@ -22,6 +23,7 @@
 #include <QColor>
 #include <QFile>
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -34,8 +36,10 @@ using Pelor::IRect;
 using Pelor::ISize;
 using Pelor::DataStorage::ColorExchange;
 using Pelor::Document::DocumentData;
+using Pelor::Document::documentIndexWork;
 using Pelor::Document::Layer;
 using Pelor::Document::LayerGroup;
+using Pelor::Document::layerTreeWork;
 using Pelor::Document::MetaData;
 using Pelor::Document::MetaDataSection;
 using Pelor::Document::NamedDocument;
@@ -710,7 +714,8 @@ TEST(NativeLayerIds, RepeatedIdsAreGivenAnewAndChildrenStayInTheirGroup)
 
 // The same shape grown: 20,000 groups read into a group of a repeated id
 // and 20,000 more into the group around it, whose parent search walked past
-// the first 20,000 for each of the others (ten seconds); now milliseconds.
+// the first 20,000 for each of the others (ten seconds); now the layers
+// looked at grow linearly with the groups.
 TEST(NativeLayerIds, ManyChildrenOfARepeatedIdReadWithoutAWalkEach)
 {
     auto measure = [](int n) {
@@ -725,10 +730,11 @@ TEST(NativeLayerIds, ManyChildrenOfARepeatedIdReadWithoutAWalkEach)
         const StoredGroup outer{5, false, {middle}};
         const QByteArray file = documentFile({{0x800006, groupRecord(outer)}});
         NamedDocumentList list;
-        const double seconds = Pelor::Test::processorSeconds([&] { list = loadDocuments(file); });
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork},
+                                                       [&] { list = loadDocuments(file); });
         if (list.documents.size() != 1u) {
             ADD_FAILURE() << list.documents.size() << " documents";
-            return seconds;
+            return work;
         }
         DocumentData& doc = *list.documents[0].document;
         const Layer::ptr_t& renamed = doc.FindLayer(1);
@@ -737,15 +743,16 @@ TEST(NativeLayerIds, ManyChildrenOfARepeatedIdReadWithoutAWalkEach)
             EXPECT_EQ(static_cast<const LayerGroup&>(*renamed).Children().size(), size_t(half));
         }
         EXPECT_EQ(static_cast<const LayerGroup&>(*doc.FindLayer(7)).Children().size(), size_t(half + 1));
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 4000 : 20000));
 }
 
 // 50,000 alpha channels and 50,000 paths, the work path among them: each
 // new id was a sort of every id before it and each anchor a search from the
-// front (about a minute in all); they read in milliseconds, in file order,
-// channels 1 to 50,000, saved paths from 2 around the work path's 1.
+// front (about a minute in all); they read with work linear in their number,
+// in file order, channels 1 to 50,000, saved paths from 2 around the work
+// path's 1.
 TEST(NativeDocumentPaths, FiftyThousandChannelsAndPathsReadInFileOrderWithoutASortEach)
 {
     Pelor::Document::DocPath empty;
@@ -759,16 +766,17 @@ TEST(NativeDocumentPaths, FiftyThousandChannelsAndPathsReadInFileOrderWithoutASo
             extra.emplace_back(k == count / 3 ? 40 : 39, pathRecord);
         const QByteArray file = documentFile({}, extra);
         NamedDocumentList list;
-        const double seconds = Pelor::Test::processorSeconds([&] { list = loadDocuments(file); });
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork},
+                                                       [&] { list = loadDocuments(file); });
         if (list.documents.size() != 1u) {
             ADD_FAILURE() << list.documents.size() << " documents";
-            return seconds;
+            return work;
         }
         const DocumentData& doc = *list.documents[0].document;
         if (doc.AlphaChannels().size() != size_t(count) || doc.Paths().size() != size_t(count)) {
             ADD_FAILURE() << doc.AlphaChannels().size() << " channels and " << doc.Paths().size() << " paths of "
                           << count;
-            return seconds;
+            return work;
         }
         int right = 0;
         for (int k = 0; k < count; ++k) {
@@ -777,7 +785,7 @@ TEST(NativeDocumentPaths, FiftyThousandChannelsAndPathsReadInFileOrderWithoutASo
             right += doc.Paths()[size_t(k)]->Id() == path;
         }
         EXPECT_EQ(right, 2 * count);
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 10000 : 50000));
 }

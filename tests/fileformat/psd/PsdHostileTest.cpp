@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -593,20 +594,21 @@ TEST(PsdHostileMerged, ThirtyThousandLayersTakeTheirIdsWithoutWalkingTheTree)
         }
         const QByteArray bytes = layeredFile(records);
         LoadedDocument loaded;
-        const double seconds = Pelor::Test::processorSeconds([&] { loaded = loadDocument(bytes); });
+        const uint64_t work = Pelor::Test::countedWork({&layerTreeWork, &documentIndexWork},
+                                                       [&] { loaded = loadDocument(bytes); });
         if (!loaded.ok) {
             ADD_FAILURE() << loaded.error.toStdString();
-            return seconds;
+            return work;
         }
         const auto& top = loaded.document->Root()->Children();
         EXPECT_EQ(top.size(), size_t(count));
         if (top.empty())
-            return seconds;
+            return work;
         EXPECT_EQ(top.front()->Id(), uint32_t(count));
         EXPECT_EQ(top.front()->Name(), "L" + QString::number(count - 1));
         EXPECT_EQ(top.back()->Id(), 1u);
         EXPECT_EQ(loaded.document->MakeLayerId(), uint32_t(count + 1));
-        return seconds;
+        return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 6000 : 30000));
 }

@@ -4,6 +4,7 @@
 // of files written by cairo and by hand against rsvg-convert's rendering.
 
 #include "document/core/MetaData.h"
+#include "document/layers/OutlineRender.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "fileformat/core/FileFormatError.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace SvgLayersTestFile {
 namespace {
@@ -899,11 +901,12 @@ TEST(SvgRender, SizesPastTheLimitsAreToldInTheLimitSentence)
                                          "300,000 pixels a side and 1,073,741,824 pixels (1,024 megapixels) in all.");
 }
 
-// The work of a load follows what is drawn, not the page: four small
-// shapes of the shared 30000 x 30000 file's kind (a gradient ellipse, a
-// stroked path, a stroked circle) on a page of 24000 x 24000 pixels cost
-// about what they cost on one of 3000 x 3000, though the page has 64 times
-// the pixels. The shapes are repeated so that the work is measurable.
+// The work of a load follows what is drawn, not the page: small shapes of
+// the shared 30000 x 30000 file's kind (a gradient ellipse, a stroked path,
+// a stroked circle) on a page of 24000 x 24000 pixels have the rasteriser
+// cover what it covers on one of 3000 x 3000, though the page has 64 times
+// the pixels: the pixels of the rectangles rasterised and of the gradients
+// rendered are counted.
 TEST(SvgRender, TheWorkOfALoadFollowsWhatIsDrawnNotThePage)
 {
     const auto document = [](int side) {
@@ -921,14 +924,15 @@ TEST(SvgRender, TheWorkOfALoadFollowsWhatIsDrawnNotThePage)
     };
     const auto work = [&](int side) {
         const QByteArray bytes = document(side);
-        return Pelor::Test::processorSeconds([&] {
+        return Pelor::Test::countedWork(Private::outlineRenderWork, [&] {
             QStringList damage;
             EXPECT_EQ(flatPlane(bytes, damage).size(), ISize(side, side));
         });
     };
-    (void)work(3000); // fonts, profiles and caches made once
-    const double small = work(3000), large = work(24000);
-    EXPECT_LT(large, 4 * small) << "3000: " << small << " s, 24000: " << large << " s";
+    const uint64_t small = work(3000), large = work(24000);
+    // Each shape covers at least its own bounding box.
+    EXPECT_GE(small, uint64_t(100 * (30 * 16 + 16 * 16)));
+    EXPECT_EQ(large, small) << "pixels covered on the 3000 page: " << small << ", on the 24000 page: " << large;
 }
 
 TEST(SvgRender, ShapesThatCairoWroteCompositeAsRsvgRendersThem)

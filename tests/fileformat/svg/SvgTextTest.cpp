@@ -181,10 +181,11 @@ TEST(SvgText, TextOnAPathTakesItsRangeFromTheAnchorAndTheStartOffset)
     EXPECT_EQ(plain[0]->kind, SVGLayerStruct::Text);
 }
 
-// A line of 40,000 characters is laid out in time linear in its length (one
-// measurement of the line, where one per character took minutes), and so
-// is the same text on a path far shorter than it (its width cut to the
-// path by halving, not a character at a time). The line ends where Qt's
+// A line of 40,000 characters is laid out with measurements of its text
+// linear in its length (one measurement of the line, where one per
+// character took minutes), and so is the same text on a path far shorter
+// than it (its width cut to the path by halving, not a character at a
+// time): the characters measured are counted. The line ends where Qt's
 // advance of its text puts the pen: the next run starts there.
 TEST(SvgText, ALongLineIsLaidOutInTimeLinearInItsLength)
 {
@@ -197,7 +198,7 @@ TEST(SvgText, ALongLineIsLaidOutInTimeLinearInItsLength)
             words += (i % 7 == 3 ? QStringLiteral("WAVE ") : QStringLiteral("text ")) + QString::number(i) + QChar(' ');
         words = words.left(length).trimmed();
         const QByteArray line = words.toUtf8();
-        return Pelor::Test::processorSeconds([&] {
+        return Pelor::Test::countedWork(svgTextMeasureWork, [&] {
             records = textRecords("<text x='10' y='50' font-family='Liberation Sans' font-size='12'>" + line +
                                   "<tspan fill='red'>end</tspan></text>"
                                   "<defs><path id='p' d='M 10 150 L 60 150'/></defs>"

@@ -7,6 +7,7 @@
 // damaged file changes nothing, Rename and Replace, another style's file)
 // and exporting them, read back by Python's XML parser.
 
+#include "app/MemoryFailure.h"
 #include "filter/postart/PostArtOptions.h"
 #include "cmm/planes/Thumbnail.h"
 #include "filter/styles/StyleCodes.h"
@@ -43,8 +44,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -722,6 +726,47 @@ TEST(PresetThumbnailJob, PaintsThePresetOnTheSource)
     EXPECT_TRUE(empty(item).image.isNull());
     progress.setCanceled(true);
     EXPECT_TRUE(fn(item).image.isNull());
+}
+
+// A job of the thumbnails' pool lets nothing out, whatever the painting
+// throws: the preset gets no thumbnail and the log tells why in the words
+// failures are told in everywhere (a want of memory as "not enough
+// memory", an exception without words by its type). The failures come
+// from the progress record's steps, which every style takes.
+TEST(PresetThumbnailJob, AnyFailureOfThePaintingLeavesThePresetWithoutAThumbnail)
+{
+    struct FailingProgress : DataStorage::ProgressData {
+        void step() override { fail(); }
+        void stepBy(int) override { fail(); }
+        std::function<void()> fail;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        QString words;
+    } cases[] = {
+        {"a runtime error", [] { throw std::runtime_error("the pen broke"); }, "the pen broke"},
+        {"a want of memory", [] { throw Pelor::OutOfMemory(2048); }, "not enough memory (2,048 bytes asked for)"},
+        {"a bare bad_alloc", [] { throw std::bad_alloc(); }, "not enough memory"},
+        {"a C string", [] { throw "no ink"; }, "no ink"},
+        {"an int", [] { throw 7; }, "an exception of type int"},
+    };
+    QSize display;
+    const QImage source = Thumbnails::makeSource(samplePhoto(96), display);
+    Thumbnails::CalcItem item;
+    item.preset = preset(QStringLiteral("thick"), {{"kLTh", "9"}});
+    const WindowTraces traces;
+    for (const Case& c : cases) {
+        FailingProgress progress;
+        progress.fail = c.fail;
+        const Thumbnails::CalcItemFn fn(StylePenInk, source, ISize(960, 640), &progress, false, nullptr);
+        LogCapture log;
+        Thumbnails::CalcItem done;
+        EXPECT_NO_THROW(done = fn(item)) << c.what;
+        EXPECT_TRUE(done.image.isNull()) << c.what;
+        EXPECT_TRUE(log.hasWarning(QStringLiteral("CalcItem: %1\n").arg(c.words)))
+            << c.what << ": " << log.warnings().join('|').toStdString();
+    }
 }
 
 // The window paints every preset of the shown style once the image is

@@ -1,25 +1,37 @@
-// libFuzzer harness of the format registry's probe chain: a file whose
-// name names no format (as pictures named in presets and parameter trees
-// may be) goes through the product's registry, which tries every format on
-// its bytes in turn, rewinding after each "Bad File Format", camera raw
-// last: the image information, the document load (LoadDocumentFromFile, as
-// the converter and the emulator load such a file), the plane load and a
-// thumbnail. Any bytes load or fail with a format's error, never crashing,
-// reading out of bounds or letting an exception out of the registry.
+// libFuzzer harness of the format registry's probe chain: a file goes
+// through the product's registry, which tries the format its extension
+// names first, then every other format on its bytes in turn, rewinding
+// after each "Bad File Format", camera raw last: the image information, the
+// document load (LoadDocumentFromFile, as the converter and the emulator
+// load such a file), the plane load and a thumbnail. Any bytes load or fail
+// with a format's error, never crashing, reading out of bounds or letting an
+// exception out of the registry.
 //
-// Input: the file. Pictures whose stored size is above 2048 x 2048 pixels
-// are only probed (their decoding would only cost time: every reader bounds
-// what a file can ask for, and its own harness decodes it at any size).
+// Input: a byte choosing the file's name, then the file. The name is
+// "picture" with an extension of one of the registry's formats (the byte
+// modulo one more than their count chooses the format, the rest of it which
+// of the format's extensions), or with none (the last choice), as pictures
+// named in presets and parameter trees may be. A format whose probe asks for
+// its own extension (TIFF's) is reached only by a name that has it; a name
+// without one meets every format by content. Each input gets a registry of
+// its own: an extension that names a format moves it to the front of the
+// chain, which would otherwise carry over to the next input. Pictures whose
+// stored size is above 2048 x 2048 pixels are only probed (their decoding
+// would only cost time: every reader bounds what a file can ask for, and its
+// own harness decodes it at any size).
 
 #include "fileformat/FileFormatManager.h"
 #include "tests/fuzz/fileformat/FormatFuzzSupport.h"
 
 #include <QFile>
 #include <QImage>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,16 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using Document::FileFormat::FileFormatManager;
     Test::Fuzz::startQuietApplication("fuzz_format_probe");
     static QTemporaryDir folder;
-    // One registry, as a program keeps it: the chain's order is only changed
-    // by extensions that name a format, which this name does not.
-    static FileFormatManager* registry = new FileFormatManager();
-    if (!folder.isValid())
+    if (size < 1 || !folder.isValid())
         return 0;
-    const QString path = folder.filePath(QStringLiteral("picture"));
+    std::unique_ptr<FileFormatManager> registry = std::make_unique<FileFormatManager>();
+    const std::vector<Document::FileFormat::FileFormatBase*>& formats = registry->Formats();
+    const size_t choice = data[0] % (formats.size() + 1);
+    QString name = QStringLiteral("picture");
+    if (choice < formats.size()) {
+        const QStringList extensions = Document::FileFormat::extensionsOfFilter(formats[choice]->FilterText());
+        if (!extensions.isEmpty())
+            name += QLatin1Char('.') + extensions[int(data[0] / (formats.size() + 1) % size_t(extensions.size()))];
+    }
+    const QString path = folder.filePath(name);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+            file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1)) != qint64(size - 1))
             return 0;
     }
     Document::FileFormat::ImageInfo info;
