@@ -322,13 +322,16 @@ void BmpFileStruct::checkImage()
                                                 .arg(height)
                                                 .arg(countText(present), countText(m_pixelsAt)));
     } else if (present < (height - 1) * rowBytes + 1) {
+        // A last row cut short is read with damage; data that end before
+        // it begins are refused.
         throwFormatError("Read error!", QStringLiteral("%1 rows of %2 bytes (%3 pixels of %4 bits) need %5 bytes "
-                                                       "at byte %6; the file holds %7 there")
+                                                       "at byte %6, the last row beginning %7 bytes in; the file "
+                                                       "holds %8 there")
                                             .arg(height)
                                             .arg(countText(rowBytes), countText(width))
                                             .arg(m_bitsPerPixel)
-                                            .arg(countText((height - 1) * rowBytes + 1), countText(m_pixelsAt),
-                                                 countText(present)));
+                                            .arg(countText(height * rowBytes), countText(m_pixelsAt),
+                                                 countText((height - 1) * rowBytes), countText(present)));
     }
 }
 

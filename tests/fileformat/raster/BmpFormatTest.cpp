@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 13 x 7 pixels of 24 bits: rows of 40 bytes; the file of 249 bytes
         // holds 195 after the offset 54.
-        DamagedCase{"damaged-rows.bmp", "Read error! (7 rows of 40 bytes (13 pixels of 24 bits) need 241 bytes at "
-                                        "byte 54; the file holds 195 there)"},
+        DamagedCase{"damaged-rows.bmp", "Read error! (7 rows of 40 bytes (13 pixels of 24 bits) need 280 bytes at "
+                                        "byte 54, the last row beginning 240 bytes in; the file holds 195 there)"},
         // Sizes past the image limits are told in the limit's words.
         DamagedCase{"damaged-huge.bmp", "The image of 200,000 \u00d7 200,000" BMP_PAST_THE_LIMITS},
         DamagedCase{"damaged-table.bmp",
