@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the libraries form a straight line.
 
-The README's folder table lists the libraries bottom up. A library's sources
+The folder table of docs/layout.md lists the libraries bottom up. A library's sources
 may include headers of its own folder and of the libraries before it, and its
 CMake lists may link only those; an include or a link of a later library is
 reported with its file and line, and the check fails.
@@ -21,10 +21,10 @@ def cmake_libraries():
 
 
 def library_order():
-    """The libraries in the README table's order (rows top down, folders
-    left to right)."""
+    """The libraries in the order of docs/layout.md's folder table (rows top
+    down, folders left to right)."""
     libraries = set(cmake_libraries())
-    text = (root / "README.md").read_text(encoding="utf-8")
+    text = (root / "docs" / "layout.md").read_text(encoding="utf-8")
     table = text.split("## Folders", 1)[1].split("\n## ", 1)[0]
     order = []
     for line in table.splitlines():
@@ -36,7 +36,7 @@ def library_order():
 def main():
     order = library_order()
     if order != cmake_libraries():
-        print("check-layers: the README's folder table (" + ", ".join(order) + ") and PELOR_LIBRARY_FOLDERS ("
+        print("check-layers: the folder table of docs/layout.md (" + ", ".join(order) + ") and PELOR_LIBRARY_FOLDERS ("
               + ", ".join(cmake_libraries()) + ") list the libraries in different orders")
         return 1
     rank = {folder: i for i, folder in enumerate(order)}
@@ -60,7 +60,7 @@ def main():
                         if target in rank and rank[target] > rank[folder]:
                             problems.append(f"{path.relative_to(root)}:{number}: {folder}/ links pelor_{target}")
     if problems:
-        print("check-layers: libraries must only use those before them in the README's folder table ("
+        print("check-layers: libraries must only use those before them in docs/layout.md's folder table ("
               + ", ".join(order) + "):")
         for p in problems:
             print("  " + p)

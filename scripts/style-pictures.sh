@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes the README's before/after pictures: a sample photo goes through the
-# real program (scripts/run.sh) once per style, and the photo and the
-# painting are set side by side, shown at half size, in
-# docs/styles/<style>.png.
+# Makes the before/after pictures of the README and docs/running.md: a
+# sample photo goes through the real program (scripts/run.sh) once per
+# style, and the photo and the painting are set side by side, shown at half
+# size, in docs/styles/<style>.png.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the painting window: a sample photo opens
-# in the window through the real program and the host emulator, on a
+# Makes the pictures of the painting window in docs/window.md: a sample
+# photo opens in the window through the real program and the host emulator, on a
 # virtual X server of its own, once per style, with the style's painted
 # preview and, in the hint pane, the style's hint showing (linocut, which
 # paints no preview, after Run), saved as docs/window/<style>.png; then the points presets' list open with the

@@ -1,12 +1,12 @@
-// The help page the Help action opens: the README's section on the painting
-// window as HTML (up to the comment that ends the page, else the next
-// section), with the pictures it shows beside it.
-//   make_help_page <README.md> <output folder>
-// writes <output folder>/index.html and copies each picture the section
-// shows (a path below the README's folder) into the output folder under the
-// same relative path without its first folder ("docs/window/oil.png" becomes
-// "window/oil.png"). The Markdown is read by Qt's own reader (GitHub
-// dialect). Exit 0 when everything was written, else 1 with the reason.
+// The help page the Help action opens: the page on the painting window
+// (docs/window.md) as HTML, from its title up to the comment that ends the
+// help page (else the next title), with the pictures it shows beside it.
+//   make_help_page <docs/window.md> <output folder>
+// writes <output folder>/index.html and copies each picture the page shows
+// (a path below the page's folder, "window/oil.png") into the output folder
+// under the same relative path. The Markdown is read by Qt's own reader
+// (GitHub dialect). Exit 0 when everything was written, else 1 with the
+// reason.
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("## The window");
+const QString kSection = QStringLiteral("# The window");
 const QString kEnd = QStringLiteral("<!-- The help page the program installs ends here. -->");
 
 int fail(const QString& text)
@@ -29,8 +29,8 @@ int fail(const QString& text)
     return 1;
 }
 
-// The section's lines, from its heading to the page's end or the next
-// heading of its level.
+// The section's lines, from its title to the help page's end or the next
+// title.
 QString section(const QString& readme)
 {
     const QStringList lines = readme.split(QLatin1Char('\n'));
@@ -41,7 +41,7 @@ QString section(const QString& readme)
             inside = true;
             continue;
         }
-        if (inside && (line.startsWith(QLatin1String("## ")) || line.trimmed() == kEnd))
+        if (inside && (line.startsWith(QLatin1String("# ")) || line.trimmed() == kEnd))
             break;
         if (inside)
             out << line;
@@ -57,42 +57,38 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3)
-        return fail(QStringLiteral("usage: make_help_page <README.md> <output folder>"));
+        return fail(QStringLiteral("usage: make_help_page <window.md> <output folder>"));
     QFile file(args[1]);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read %1").arg(args[1]));
     const QString body = section(QString::fromUtf8(file.readAll()));
     if (body.trimmed().isEmpty())
-        return fail(QStringLiteral("%1 has no section \"%2\"").arg(args[1], kSection.mid(3)));
+        return fail(QStringLiteral("%1 has no section \"%2\"").arg(args[1], kSection.mid(2)));
     const QDir source = QFileInfo(args[1]).absoluteDir();
     const QDir output(args[2]);
     if (!output.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("cannot make %1").arg(args[2]));
 
-    // Pictures: copied beside the page, their paths made relative to it.
-    QString text = body;
+    // Pictures: copied beside the page under the paths the page gives them.
     static const QRegularExpression picture(QStringLiteral("!\\[([^\\]]*)\\]\\(([^)\\s]+)\\)"));
     QStringList copied;
     QRegularExpressionMatchIterator it = picture.globalMatch(body);
     while (it.hasNext()) {
         const QString path = it.next().captured(2);
         if (path.contains(QLatin1String("://")) || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String("..")))
-            return fail(QStringLiteral("the picture %1 is not a file below the README").arg(path));
-        const int slash = path.indexOf(QLatin1Char('/'));
-        const QString target = slash > 0 ? path.mid(slash + 1) : path;
+            return fail(QStringLiteral("the picture %1 is not a file below the page's folder").arg(path));
         if (!copied.contains(path)) {
-            const QString to = output.filePath(target);
-            output.mkpath(QFileInfo(target).path());
+            const QString to = output.filePath(path);
+            output.mkpath(QFileInfo(path).path());
             QFile::remove(to);
             if (!QFile::copy(source.filePath(path), to))
                 return fail(QStringLiteral("cannot copy %1 to %2").arg(source.filePath(path), to));
             copied << path;
         }
-        text.replace(QStringLiteral("](") + path + QLatin1Char(')'), QStringLiteral("](") + target + QLatin1Char(')'));
     }
 
     QTextDocument document;
-    document.setMarkdown(QStringLiteral("# Canvora: the painting window\n\n") + text,
+    document.setMarkdown(QStringLiteral("# Canvora: the painting window\n\n") + body,
                          QTextDocument::MarkdownDialectGitHub);
     QString html = document.toHtml(QByteArrayLiteral("utf-8"));
     // The browser's own font rather than the build machine's, and pictures

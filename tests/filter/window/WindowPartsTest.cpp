@@ -198,8 +198,8 @@ TEST(ActionSet, WithoutABrowserTheBoxSaysWhereThePageIs)
 }
 
 // The help page the build installs: Help finds it for every language that
-// has no page of its own; it holds the README's section on the window and
-// the pictures it shows, and an outside HTML parser reads it.
+// has no page of its own; it holds the help part of docs/window.md and the
+// pictures it shows, and an outside HTML parser reads it.
 TEST(ActionSet, HelpOpensTheInstalledPageOfTheWindow)
 {
     windowApplication();
@@ -219,11 +219,11 @@ TEST(ActionSet, HelpOpensTheInstalledPageOfTheWindow)
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
-    // Sentences of the section (one line of the README each).
-    QFile readme(QString::fromStdString(sourceFile("README.md").string()));
-    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(readme.readAll());
-    const int start = text.indexOf(QStringLiteral("\n## The window\n"));
+    // Sentences of the help part of the page (one line of it each).
+    QFile source(QString::fromStdString(sourceFile("docs/window.md").string()));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(source.readAll());
+    const int start = text.indexOf(QStringLiteral("# The window\n"));
     ASSERT_GE(start, 0);
     const QString section = text.mid(start, text.indexOf(QStringLiteral("<!-- The help page"), start) - start);
     for (const char* phrase : {"the start call opens the painting window", "Each style has a preset list",
@@ -231,9 +231,10 @@ TEST(ActionSet, HelpOpensTheInstalledPageOfTheWindow)
         EXPECT_TRUE(section.contains(QLatin1String(phrase))) << phrase;
         EXPECT_TRUE(html.contains(QLatin1String(phrase))) << phrase;
     }
-    EXPECT_FALSE(html.contains(QStringLiteral("A full run from a fresh clone"))) << "only the window's part";
+    EXPECT_FALSE(html.contains(QStringLiteral("The window reaches the host through an interface")))
+        << "only the help part";
     // Every picture of the section is beside the page, the same bytes.
-    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(docs/([^)]+)\\)"));
+    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
     int pictures = 0;
     for (auto it = picture.globalMatch(section); it.hasNext(); ++pictures) {
         const QString path = it.next().captured(1);
