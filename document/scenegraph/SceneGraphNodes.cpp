@@ -1598,8 +1598,12 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
         throughBaseColours(content, drawn, target, r);
     }
     const DataChannel baseAlpha(*content.channel(kAlphaId));
-    // The clipped layers knock out (shallow or deep) to the base.
-    const PixelPlane base(content);
+    // The clipped layers knock out (shallow or deep) to the base: kept
+    // only when one does (a kept copy makes the layers' writes copy tiles).
+    const bool knockout = std::any_of(clippedNodes.begin(), clippedNodes.end(), [](const ptr_t& node) {
+        return node->visible() && (node->shown().flags & (Layer::KnockoutShallow | Layer::KnockoutDeep));
+    });
+    const PixelPlane base = knockout ? PixelPlane(content) : PixelPlane();
     sRenderContext onBase = context;
     onBase.shallowBackdrop = onBase.deepBackdrop = &base;
     for (const ptr_t& node : clippedNodes) {
