@@ -72,9 +72,12 @@ public:
         NewLayerMark = 0x800,
         VectorMaskLinked = 0x1000,
         FitContentToDocument = 0x2000,
-        // The layer knocks out what lies below it in its group (shallow) or
-        // down to the background (deep), as a PSD file's setting says: kept
-        // for the file's readers, not drawn here.
+        // Where the layer lies it shows, instead of the layers beneath it in
+        // its group, the group's backdrop (shallow) or the document's bottom
+        // layer (deep), as a PSD file's "knko" setting says; the layer's own
+        // pixels are drawn on that at its fill opacity. Drawn for layers of
+        // pixels, text and shapes without effects; on a group, a clipping
+        // base or a layer with effects the setting is kept, not drawn.
         KnockoutShallow = 0x4000,
         KnockoutDeep = 0x8000,
     };

@@ -588,7 +588,7 @@ bool cSceneGraph::RenderNodes(const std::vector<cBaseNodeSG::ptr_t>& nodes, Pixe
     sRenderContext context{
         .buffers = &buffers_, .cancel = &cancel_, .documentRect = IRect(plane.size()), .level = level,
         .fullRect = documentRect};
-    return RenderNodeList(nodes, plane, region, context, false);
+    return RenderDocumentNodes(nodes, plane, region, context);
 }
 
 void cSceneGraph::Publish(int level, const Region& region, bool fresh)

@@ -38,7 +38,9 @@ using namespace DataStorage;
 namespace SceneGraphNodesDetail {
 namespace {
 
-constexpr uint32_t kLookFlags = Layer::Visible | Layer::EffectsDisabled | Layer::ClippedToBelow;
+// The flags that change how a layer blends.
+constexpr uint32_t kBlendFlags = Layer::ClippedToBelow | Layer::KnockoutShallow | Layer::KnockoutDeep;
+constexpr uint32_t kLookFlags = Layer::Visible | Layer::EffectsDisabled | kBlendFlags;
 constexpr uint32_t kColorIds = 0x1ffe;
 constexpr uint32_t kMaskBit = 0x4000;
 constexpr uint32_t kVectorMaskBit = 0x20000;
@@ -92,6 +94,24 @@ ChannelSet blendChannels(const PixelPlane& target, uint32_t layerChannels)
     if (target.hasChannel(kAlphaId))
         set |= 0x2000u;
     return ChannelSet(set);
+}
+
+// The context of the layers of an isolated group: they knock out to
+// transparency, deep or shallow.
+sRenderContext isolatedContext(const sRenderContext& context)
+{
+    sRenderContext inner = context;
+    inner.shallowBackdrop = inner.deepBackdrop = nullptr;
+    return inner;
+}
+
+// The context of the layers of a group passing through: shallow knockout
+// shows what lies beneath the group, deep what it shows outside.
+sRenderContext passingContext(const sRenderContext& context, const PixelPlane& beneath)
+{
+    sRenderContext inner = context;
+    inner.shallowBackdrop = &beneath;
+    return inner;
 }
 
 // Zero over the region.
@@ -799,8 +819,7 @@ void cBaseNodeSG::NoteLayerChanges(const sLayerLook& now)
     if (was.valid && now.valid &&
         (was.mode != now.mode || was.opacity != now.opacity || was.fill != now.fill ||
          was.filter.get() != now.filter.get() || was.channels != now.channels ||
-         (was.flags & Layer::ClippedToBelow) != (now.flags & Layer::ClippedToBelow) ||
-         was.combiner.get() != now.combiner.get()))
+         (was.flags & kBlendFlags) != (now.flags & kBlendFlags) || was.combiner.get() != now.combiner.get()))
         blendDirty_ |= content;
     if (was.valid && now.valid && was.effects != now.effects)
         fxDirty_ |= content;
@@ -1291,6 +1310,27 @@ void cBaseRasterLayerSG::Render(PixelPlane& target, const Region& region, const 
                          lent ? 1.0f : shown_.opacity, context);
         return;
     }
+    if (!lent && (shown_.flags & (Layer::KnockoutShallow | Layer::KnockoutDeep))) {
+        // Knockout: the layer's colours at its fill opacity over the
+        // backdrop, shown through its coverage (its alpha and masks) at its
+        // opacity, so that where it lies the backdrop takes the place of
+        // what the group drew beneath it.
+        const PixelPlane* backdrop =
+            shown_.flags & Layer::KnockoutDeep ? context.deepBackdrop : context.shallowBackdrop;
+        PixelPlane knocked = backdrop ? PixelPlane(*backdrop)
+                                      : PixelPlane(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(),
+                                                   target.size(), target.profile());
+        const float fill = applied ? 1.0f : shown_.fill;
+        if (fill > 0.0f) {
+            DataChannel whole(alpha->size(), alpha->elementType());
+            whole.fillRectMax(area.drawn.boundingRect());
+            combiner->Blend(knocked, area.drawn, &set, *plane, &whole, fill, nullptr, false, context.buffers, false);
+        }
+        if (!context.cancelled())
+            BlendThroughAlpha(target, knocked, alpha.get(), IPoint(), area.drawn, set, context,
+                              applied ? 1.0f : shown_.opacity);
+        return;
+    }
     const float weight = applied ? 1.0f : shown_.opacity * shown_.fill;
     if (weight > 0.0f)
         combiner->Blend(target, area.drawn, &set, *plane, alpha.get(), weight, nullptr, false, context.buffers, false);
@@ -1417,7 +1457,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
             return;
         PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                            target.profile());
-        if (!RenderNodeList(children, content, needed, context, false))
+        if (!RenderNodeList(children, content, needed, isolatedContext(context), false))
             return;
         if (masked && content.hasChannel(kAlphaId))
             multiplyByMasks(*content.channelForWrite(kAlphaId), needed, neededMasks.mask, neededMasks.vmask, maskAt);
@@ -1434,7 +1474,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
     if (!passThrough) {
         PixelPlane content(target.presentChannels(ChannelSet(0x3fffe)), target.colorType(), target.size(),
                            target.profile());
-        if (!RenderNodeList(children, content, r, context, false))
+        if (!RenderNodeList(children, content, r, isolatedContext(context), false))
             return;
         if (masked && content.hasChannel(kAlphaId))
             multiplyByMasks(*content.channelForWrite(kAlphaId), r, masks.mask, masks.vmask, maskAt);
@@ -1450,7 +1490,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
         // Masked pass-through: the children draw onto a copy of the
         // backdrop, which then shows through the mask at opacity x fill.
         PixelPlane content(target);
-        if (!RenderNodeList(children, content, r, context, true))
+        if (!RenderNodeList(children, content, r, passingContext(context, target), true))
             return;
         DataChannel product;
         BlendThroughAlpha(target, content, combinedMask(r, masks.mask, masks.vmask, product), maskAt, r, set, context,
@@ -1460,7 +1500,7 @@ void cGroupLayerSG::Render(PixelPlane& target, const Region& region, const sRend
     // Plain pass-through: the children draw onto the backdrop itself, which
     // then moves back towards what it was by 1 - opacity x fill.
     const PixelPlane kept(target);
-    if (!RenderNodeList(children, target, r, context, true))
+    if (!RenderNodeList(children, target, r, passingContext(context, kept), true))
         return;
     if (weight < 1.0f)
         BlendThroughAlpha(target, kept, nullptr, IPoint(), r, set, context, 1.0f - weight);
@@ -1558,10 +1598,18 @@ void cClippingMaskSG::Render(PixelPlane& target, const Region& region, const sRe
         throughBaseColours(content, drawn, target, r);
     }
     const DataChannel baseAlpha(*content.channel(kAlphaId));
+    // The clipped layers knock out (shallow or deep) to the base: kept
+    // only when one does (a kept copy makes the layers' writes copy tiles).
+    const bool knockout = std::any_of(clippedNodes.begin(), clippedNodes.end(), [](const ptr_t& node) {
+        return node->visible() && (node->shown().flags & (Layer::KnockoutShallow | Layer::KnockoutDeep));
+    });
+    const PixelPlane base = knockout ? PixelPlane(content) : PixelPlane();
+    sRenderContext onBase = context;
+    onBase.shallowBackdrop = onBase.deepBackdrop = &base;
     for (const ptr_t& node : clippedNodes) {
         if (context.cancelled())
             return;
-        node->Render(content, r, context, nullptr);
+        node->Render(content, r, onBase, nullptr);
     }
     copyRegion(content, r, baseAlpha, kAlphaId, IPoint());
     const ChannelSet set = blendChannels(target, baseNode->shown().channels);
@@ -1767,6 +1815,29 @@ void cAnchorBgrSG::Forget()
 {
     stored_ = PixelPlane();
     valid_.clear();
+}
+
+bool RenderDocumentNodes(const std::vector<cBaseNodeSG::ptr_t>& list, PixelPlane& target, const Region& region,
+                         const sRenderContext& context)
+{
+    bool knockout = false;
+    forEachNodeBelow(list, [&](const cBaseNodeSG& node) {
+        knockout = knockout || (node.visible() && (node.shown().flags & (Layer::KnockoutShallow | Layer::KnockoutDeep)));
+    });
+    const auto lowest = std::find_if(list.begin(), list.end(),
+                                     [](const cBaseNodeSG::ptr_t& node) { return node->kind() != kAnchorNode; });
+    if (!knockout || lowest == list.end())
+        return RenderNodeList(list, target, region, context, false);
+    // The bottom layer drawn alone (it knocks out to transparency itself),
+    // then the layers above it onto it.
+    (*lowest)->Render(target, region, context, nullptr);
+    if (context.cancelled())
+        return false;
+    const PixelPlane background(target);
+    sRenderContext above = context;
+    above.shallowBackdrop = above.deepBackdrop = &background;
+    const std::vector<cBaseNodeSG::ptr_t> rest(lowest + 1, list.end());
+    return RenderNodeList(rest, target, region, above, false);
 }
 
 bool RenderNodeList(const std::vector<cBaseNodeSG::ptr_t>& list, PixelPlane& target, const Region& region,

@@ -80,6 +80,14 @@ struct sRenderContext {
     // level-0 rectangle.
     int level = 0;
     IRect fullRect;
+    // What a knockout layer shows, where it lies, instead of the layers
+    // beneath it: shallow, the backdrop of its group (what lies beneath a
+    // group that passes through, the base of a clipping stack, the
+    // document's bottom layer at the top); deep, the document's bottom
+    // layer (within an isolated group, that group's backdrop). Null is
+    // transparency. Set only while a document with a knockout layer draws.
+    const DataStorage::PixelPlane* shallowBackdrop = nullptr;
+    const DataStorage::PixelPlane* deepBackdrop = nullptr;
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
 };
 
@@ -563,6 +571,12 @@ private:
     bool ontoBackdrop_ = false;
     int restores_ = 0;
 };
+
+// Draws the document's node list onto target (clear over the region) as
+// RenderNodeList does; when a layer knocks out, the bottom layer drawn alone
+// is the backdrop its knockout shows at the top and deep within groups.
+bool RenderDocumentNodes(const std::vector<cBaseNodeSG::ptr_t>& list, DataStorage::PixelPlane& target,
+                         const DataStorage::Region& region, const sRenderContext& context);
 
 // Draws a node list onto target over the region, bottom first; starts at
 // the highest anchor that holds the whole region, and lets every anchor

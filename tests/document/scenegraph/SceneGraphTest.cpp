@@ -941,6 +941,166 @@ TEST(SceneGraph, GroupsIsolatedAndPassingThrough)
     EXPECT_GT(compared, 4 * 150 * 100 / 10);
 }
 
+// Knockout against a hand-worked double-precision reference. Over an opaque
+// bottom layer and a half-transparent one, a layer and a knockout layer
+// above it (at the top, in an isolated group, in a group passing through,
+// or clipped to a base with another clipped layer between): where the
+// knockout layer lies it shows, instead of the layers beneath it, its
+// backdrop, the bottom layer at the top (shallow or deep), transparency in
+// an isolated group (shallow or deep), what lies beneath a group passing
+// through (shallow) or the bottom layer (deep), the base in a clipping
+// stack; its colours drawn on the backdrop at its fill opacity, the result
+// shown through its coverage at its opacity. At fill 1 the knockout draws
+// as a plain layer (also where it covers partly), at fill 0 it is a hole;
+// a graph that showed the layer before it knocked out draws it so.
+TEST(SceneGraph, KnockoutShowsTheBackdrop)
+{
+    struct Colour {
+        double r, g, b, a;
+    };
+    // Straight colours; alpha-weighted mixing as source-over and as the
+    // move of one composite towards another.
+    auto over = [](const Colour& d, const Colour& s) {
+        const double a = s.a + d.a * (1 - s.a);
+        auto c = [&](double dc, double sc) { return a > 0 ? (sc * s.a + dc * d.a * (1 - s.a)) / a : 0.0; };
+        return Colour{c(d.r, s.r), c(d.g, s.g), c(d.b, s.b), a};
+    };
+    auto toward = [](const Colour& d, const Colour& s, double w) {
+        const double a = (1 - w) * d.a + w * s.a;
+        auto c = [&](double dc, double sc) { return a > 0 ? ((1 - w) * d.a * dc + w * s.a * sc) / a : 0.0; };
+        return Colour{c(d.r, s.r), c(d.g, s.g), c(d.b, s.b), a};
+    };
+    auto at = [](Colour c, double alpha) {
+        c.a *= alpha;
+        return c;
+    };
+    const Colour clear{0, 0, 0, 0};
+    const Colour bottom{40 / 255.0, 80 / 255.0, 200 / 255.0, 1.0};
+    const Colour middle{200 / 255.0, 200 / 255.0, 60 / 255.0, 128 / 255.0};
+    const Colour below{220 / 255.0, 60 / 255.0, 30 / 255.0, 204 / 255.0};
+    const Colour between{30 / 255.0, 160 / 255.0, 220 / 255.0, 1.0};
+    const Colour top{20 / 255.0, 200 / 255.0, 100 / 255.0, 1.0};
+    const ISize size{40, 20};
+    const IRect topRect{10, 5, 30, 15};
+    auto flatLayer = [&](const Colour& c, const IRect& rect) {
+        auto* layer = new RasterLayer;
+        layer->SetChannels(ChannelSet(kRGBA));
+        PixelPlane::ptr_t plane(new PixelPlane(ChannelSet(kRGBA), ElementType::UInt8, size));
+        const double values[] = {c.r, c.g, c.b, c.a};
+        const int ids[] = {2, 3, 4, 13};
+        for (int k = 0; k < 4; ++k) {
+            std::vector<uint8_t> v(size_t(size.w) * size.h, 0);
+            for (int y = rect.top; y < rect.bottom; ++y)
+                for (int x = rect.left; x < rect.right; ++x)
+                    v[size_t(y) * size.w + x] = uint8_t(std::lround(values[k] * 255));
+            DataChannel* channel = plane->channelForWrite(ids[k]);
+            setData(*channel, channel->rect(), v.data(), unsigned(size.w), CopyThreads::Caller);
+        }
+        layer->SetPlane(plane);
+        layer->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner));
+        layer->SetBounds(IRect(size), true);
+        return Layer::ptr_t(layer);
+    };
+
+    enum Where { Top, Isolated, Passing, Clipped };
+    struct Case {
+        Where where;
+        bool deep;
+        double opacity, fill, coverage;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Top, false, 0.75, 0.4, 1.0, "shallow at the top"},
+        {Top, true, 0.75, 0.4, 1.0, "deep at the top"},
+        {Isolated, false, 0.75, 0.4, 1.0, "shallow in an isolated group"},
+        {Isolated, true, 0.75, 0.4, 1.0, "deep in an isolated group"},
+        {Passing, false, 0.75, 0.4, 1.0, "shallow in a group passing through"},
+        {Passing, true, 0.75, 0.4, 1.0, "deep in a group passing through"},
+        {Passing, false, 1.0, 0.0, 1.0, "a hole in a group passing through"},
+        {Passing, true, 1.0, 1.0, 0.6, "deep at fill 1, partly covering"},
+        {Passing, false, 0.8, 0.5, 0.6, "shallow, partly covering"},
+        {Isolated, false, 0.5, 0.0, 1.0, "a half hole in an isolated group"},
+        {Clipped, false, 0.75, 0.4, 1.0, "shallow in a clipping stack"},
+        {Clipped, true, 0.75, 0.4, 0.6, "deep in a clipping stack, partly covering"},
+    };
+    for (const Case& c : cases) {
+        DocumentData::ptr_t doc = emptyDocument(size);
+        Layer::ptr_t first = flatLayer(bottom, IRect(size)), second = flatLayer(middle, IRect(size));
+        doc->AddLayer(first, 0, 0, 0);
+        doc->AddLayer(second, 0, 0, 0);
+        uint32_t parent = 0;
+        if (c.where == Isolated || c.where == Passing) {
+            Layer::ptr_t group(new LayerGroup);
+            group->SetChannels(ChannelSet(kRGBA));
+            setLook(*group, c.where == Isolated ? BlendMode::Normal : BlendMode::PassThrough, 1.0f, 1.0f);
+            parent = doc->AddLayer(group, 0, 0, 0);
+        }
+        Layer::ptr_t base = flatLayer(below, IRect(size));
+        doc->AddLayer(base, parent, 0, 0);
+        if (c.where == Clipped) {
+            Layer::ptr_t clipped = flatLayer(between, IRect(size));
+            clipped->SetFlags(clipped->Flags() | Layer::ClippedToBelow);
+            doc->AddLayer(clipped, parent, 0, 0);
+        }
+        Layer::ptr_t knockout = flatLayer(at(top, c.coverage), topRect);
+        setLook(*knockout, BlendMode::Normal, float(c.opacity), float(c.fill));
+        knockout->SetFlags(knockout->Flags() | (c.where == Clipped ? Layer::ClippedToBelow : 0u));
+        const uint32_t knockoutId = doc->AddLayer(knockout, parent, 0, 0);
+        // A graph showing the document, the knockout layer active, before the
+        // setting is given: it recomposites what the setting changes.
+        cSceneGraph graph;
+        graph.SetActiveLayer(knockoutId);
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        knockout->SetFlags(knockout->Flags() | (c.deep ? Layer::KnockoutDeep : Layer::KnockoutShallow));
+
+        // The reference, outside the knockout layer and inside it.
+        const Colour beneath = over(bottom, middle);
+        Colour outside, inside;
+        auto knock = [&](const Colour& drawn, const Colour& backdrop) {
+            return toward(drawn, over(backdrop, at(top, c.fill)), c.opacity * c.coverage);
+        };
+        switch (c.where) {
+        case Top:
+            outside = over(beneath, below);
+            inside = knock(outside, bottom);
+            break;
+        case Isolated:
+            outside = over(beneath, below);
+            inside = over(beneath, knock(below, clear));
+            break;
+        case Passing:
+            outside = over(beneath, below);
+            inside = knock(outside, c.deep ? bottom : beneath);
+            break;
+        case Clipped: {
+            // The stack drawn plainly on the base, then given its alpha.
+            const Colour stack = over(below, between);
+            outside = over(beneath, Colour{stack.r, stack.g, stack.b, below.a});
+            const Colour knocked = knock(stack, below);
+            inside = over(beneath, Colour{knocked.r, knocked.g, knocked.b, below.a});
+            break;
+        }
+        }
+
+        const PixelPlane got = composite(doc);
+        graph.SetDocument(doc);
+        graph.Validate(SGValidateSync);
+        expectSamePlanes(graph.Composite(), got, 0, c.what);
+        const int ids[] = {2, 3, 4, 13};
+        for (int k = 0; k < 4; ++k) {
+            const std::vector<uint8_t> have = samples(got, ids[k]);
+            for (int y = 0; y < size.h; ++y)
+                for (int x = 0; x < size.w; ++x) {
+                    const Colour& want = topRect.contains(IPoint(x, y)) ? inside : outside;
+                    const double value[] = {want.r, want.g, want.b, want.a};
+                    ASSERT_NEAR(have[size_t(y) * size.w + x], value[k] * 255, 2.0)
+                        << c.what << ": channel " << ids[k] << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 // A layer of another sample type is converted into the document's as the
 // graph caches its pixels: a 16-bit layer composites as the same layer at
 // 8 bits (within 2 levels: its colour and its alpha may each round one
