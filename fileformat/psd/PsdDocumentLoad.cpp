@@ -149,6 +149,14 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
         kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
         kept.fillBlock = record.fillBlock;
         raster->SetFileRecord(KeepPsdRecord(kept));
+        // Without pixels such a layer shows nothing where the editor draws
+        // its noise: a picture unlike the file's, told as such.
+        if (record.fillKey == fourCC("GdFl") && !record.HoldsPixels())
+            warnDamaged("layer records",
+                        QStringLiteral("the layer \"%1\" fills with a noise gradient and the file holds no pixels for "
+                                       "it: noise gradients are not drawn here, so the layer shows nothing (its record "
+                                       "is kept and saved again)")
+                            .arg(record.name));
     }
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);

@@ -635,16 +635,13 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
             ReadDescriptor(record.gradientFillTree);
             // A noise gradient (random colours from a seed, a roughness and
             // ranges) is not drawn here: the record is kept as stored and the
-            // layer shows the pixels the file holds for it.
+            // layer shows the pixels the file holds for it (BuildRasterLayer
+            // tells a layer that holds none).
             if (record.gradientFillTree->Container("null")->ContainerByPath("Grad/Grdn")->Container("GrdF")->Data(
                     "GrdF")->Value(0).toByteArray() == "ClNs" &&
                 Seek(bodyStart)) {
                 record.fillBlock = Read(int64_t(length));
                 record.gradientFillTree = ContainerNode::Create(record.gradientFillTree->m_name);
-                if (!record.HoldsPixels())
-                    qCWarning(logCategory(), "PsdFileStruct: the noise gradient fill of record %u holds no pixels "
-                                             "(it is not drawn)",
-                              index + 1);
             }
             break;
         case fourCC("vstk"):

@@ -449,6 +449,29 @@ TEST(PsdArtboard, ClipsItsContentToItsRectangle)
         }
 }
 
+// A noise gradient fill is not drawn here (the editor draws it from a
+// random generator of its own, which no reader describes): where the file
+// holds its pixels they show, as psd-tools shows them; where it holds none
+// (16- and 32-bit files) the read says in words that the layer shows
+// nothing, naming it, rather than giving an empty picture as a sound read.
+TEST(PsdNoiseGradient, WithoutPixelsIsToldAsNotDrawn)
+{
+    LoadedDocument with = loadDocument(testDataBytes("psd-peers/noise-gradient.psd"), false);
+    ASSERT_TRUE(with.ok) << with.error.toStdString();
+    EXPECT_TRUE(with.warnings.isEmpty()) << with.warnings.join(QLatin1Char('\n')).toStdString();
+    if (havePsdTools()) {
+        const std::vector<float> theirs = psdToolsComposite(testDataBytes("psd-peers/noise-gradient.psd"), false);
+        EXPECT_LE(rmseOverWhite(rgbaFloats(CompositeDocuments(with.list)), theirs), 0.002);
+    }
+    const LoadedDocument without = loadDocument(testDataBytes("psd-peers/noise-gradient-16.psd"), false);
+    ASSERT_TRUE(without.ok) << without.error.toStdString();
+    ASSERT_EQ(without.warnings.size(), 1);
+    const std::string line = without.warnings.front().toStdString();
+    EXPECT_NE(line.find("\"Gradient Fill 1\""), std::string::npos) << line;
+    EXPECT_NE(line.find("noise gradient"), std::string::npos) << line;
+    EXPECT_NE(line.find("not drawn"), std::string::npos) << line;
+}
+
 // A layer's knockout setting ("knko": 1 shallow, 2 deep) is kept through
 // a PSD save, directly and through the native format, for the readers that
 // draw it (psd-tools reads it back).
@@ -684,8 +707,13 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
         ASSERT_FALSE(original.isEmpty());
         LoadedDocument loaded = loadDocument(original, false);
         ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-        // Files an editor wrote are no damage.
-        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        // Files an editor wrote are no damage; a noise gradient without
+        // pixels, which we do not draw, is told (PsdNoiseGradient).
+        if (std::strcmp(name, "psd-peers/noise-gradient-16.psd") == 0) {
+            EXPECT_EQ(loaded.warnings.size(), 1);
+        } else {
+            EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        }
         const PixelPlane composite = CompositeDocuments(loaded.list);
         const QByteArray saved = saveDocument(loaded.document, composite, 1, false);
         const std::string stem = std::to_string(ours.size());
@@ -733,12 +761,14 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
             }
             EXPECT_EQ(i[1].toStdString(), w[1].toStdString()) << "the kind";
             EXPECT_EQ(i[2].toStdString(), w[2].toStdString()) << "the fill";
-            if (w[3] == QLatin1String("-"))
+            if (w[3] == QLatin1String("-")) {
                 EXPECT_EQ(i[3].toStdString(), "-") << "the stroke";
-            else
+            } else {
                 EXPECT_NEAR(i[3].toDouble(), w[3].toDouble(), 1e-3) << "the stroke width";
-            if (w[4] == QLatin1String("rendered"))
+            }
+            if (w[4] == QLatin1String("rendered")) {
                 EXPECT_EQ(i[4].toStdString(), "rendered") << "the vector mask rendered into the user mask";
+            }
             EXPECT_EQ(i[5].toStdString(), w[5].toStdString()) << "the artboard";
             EXPECT_EQ(i[6].toStdString(), w[6].toStdString()) << "knockout";
             EXPECT_EQ(i[7].toStdString(), w[7].toStdString()) << "the bevel";
