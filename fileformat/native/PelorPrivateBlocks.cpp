@@ -191,12 +191,15 @@ void ReadInitialFills(BlockFileStruct& view, const BlockDirectory& directory, ui
 }
 
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
-                                  bool shapes, const QString& what, QStringList& damage)
+                                  KeptRecordOf of, const QString& what, QStringList& damage)
 {
     if (const BlockEntry* entry = FindBlock(directory, BlockId::KeptRecord)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         return readKeptRecord(block, what, damage);
     }
+    if (of == KeptRecordOf::Group)
+        return KeptFileRecord();
+    const bool shapes = of == KeptRecordOf::Shapes;
     const uint32_t old = shapes ? BlockId::ShapesFileRecordOld : BlockId::RasterFileFillOld;
     if (const BlockEntry* entry = FindBlock(directory, old)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);

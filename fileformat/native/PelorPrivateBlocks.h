@@ -8,9 +8,9 @@
 // only what such a block adds. Numbers are little-endian, as everywhere in
 // the format.
 //
-// 0x7F0001, in raster and shapes layer records: a record of another file
-// format kept with the layer (KeptFileRecord), written back when the layer
-// is saved in that format:
+// 0x7F0001, in raster, shapes and group layer records: a record of another
+// file format kept with the layer (KeptFileRecord; a group's is a PSD
+// artboard), written back when the layer is saved in that format:
 //   uint32 the format's tag (a four-character code, first character in the
 //          most significant byte: "8BPS" for PSD)
 //   uint32 CRC-32 of the bytes that follow
@@ -94,13 +94,15 @@ inline constexpr uint32_t kFirstPrivateBlockId = 0x7F0000, kLastPrivateBlockId =
 
 // Sub-block 0x7F0001 (0 bytes for an empty record).
 int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record);
-// The kept record of a raster (shapes false) or shapes record: its sub-block
-// 0x7F0001, else the earlier one of its kind made into the PSD record it
-// holds. A block that does not check (its checksum, its size, or a PSD
-// record that does not read back) is a damage line, prefixed by `what`
-// ("the layer \"Fill\""), and no record is kept.
+// The layer record a kept record is read from.
+enum class KeptRecordOf { Raster, Shapes, Group };
+// The kept record of a raster, shapes or group record: its sub-block
+// 0x7F0001, else (raster and shapes) the earlier one of its kind made into
+// the PSD record it holds. A block that does not check (its checksum, its
+// size, or a PSD record that does not read back) is a damage line, prefixed
+// by `what` ("the layer \"Fill\""), and no record is kept.
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
-                                  bool shapes, const QString& what, QStringList& damage);
+                                  KeptRecordOf of, const QString& what, QStringList& damage);
 
 // The initial-fill block of the paths (0 bytes when no path is one).
 int64_t WriteInitialFills(PelorFileStruct& structure, const DataStorage::VPaths* paths);

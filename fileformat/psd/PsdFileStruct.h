@@ -252,6 +252,9 @@ public:
     // An artboard's group gets a mask of its rectangle (its own mask cut to
     // it), as the artboard clips its content.
     static void clipToArtboard(Layer& group, const PsdLayerRecord& record);
+    // The rectangle an artboard block's descriptor gives ("artboardRect",
+    // its sides rounded to whole pixels); empty without one.
+    static IRect ArtboardRect(const ContainerNode::ptr& tree);
     static void ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record);
     // The layer's effects from the record: the first non-empty one of the
     // "lmfx", "lfxs" and "lfx2" descriptors, else the old "lrFX" block.

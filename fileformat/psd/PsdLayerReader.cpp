@@ -666,16 +666,13 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
             ReadU32();
             const ContainerNode::ptr tree = ContainerNode::Create();
             ReadDescriptor(tree);
-            // The key's object, of whichever class.
-            const ContainerNode::ptr key = tree->ContainerByPath("null/artboardRect");
-            const ContainerNode::ptr rect = key->m_containers.empty() ? key : key->m_containers.front();
-            const auto side = [&](const char* name) {
-                const double v = rect->Data(name)->Value(0).toDouble();
-                return v != v ? 0 : int(std::clamp(std::round(v), -1e9, 1e9));
-            };
-            const IRect at(side("Left"), side("Top "), side("Rght"), side("Btom"));
-            if (!at.isEmpty() && acceptableRect(at))
+            const IRect at = ArtboardRect(tree);
+            // The block is kept as read, for the group's saves.
+            if (!at.isEmpty() && acceptableRect(at) && Seek(bodyStart)) {
                 record.artboard = at;
+                record.artboardKey = key;
+                record.artboardBlock = Read(int64_t(length));
+            }
             break;
         }
         case fourCC("lrFX"): ReadOldEffects(record.oldEffectsTree, length); break;

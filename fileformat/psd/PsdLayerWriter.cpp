@@ -335,6 +335,10 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
             return uint64_t(WriteU8(knockout & Layer::KnockoutDeep ? 2 : 1) + WriteU8(0) + WriteU16(0));
         });
     }
+    if (!record.artboardBlock.isEmpty() && record.artboardKey != 0)
+        n += writeBlock(*this, record.artboardKey, 2, [&] {
+            return uint64_t(WriteBytes(record.artboardBlock.constData(), record.artboardBlock.size()));
+        });
     if (record.blendClipped != 0) {
         n += writeBlock(*this, fourCC("clbl"), 2,
                         [&] { return uint64_t(WriteU8(uint8_t(record.blendClipped)) + WriteU8(0) + WriteU16(0)); });

@@ -15,6 +15,7 @@
 
 #include "datastorage/paths/VPaths.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/layers/LayerGroup.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/ui/ShapesLayerUI.h"
 #include "document/workspace/DocumentComposite.h"
@@ -449,6 +450,72 @@ TEST(PsdArtboard, ClipsItsContentToItsRectangle)
         }
 }
 
+// An artboard's block is kept with its group, as read, through a PSD save
+// directly and through the native format: psd-tools reads the saves'
+// artboard (kind, rectangle and every setting of its descriptor) as the
+// original's. The group's mask, which holds the artboard's clip here, is
+// not written where it is the bare rectangle. A kept block that does not
+// check is left out with a warning naming the group: the save is then a
+// plain group clipped by its mask.
+TEST(PsdArtboard, IsKeptThroughASaveAndTheNativeFormat)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the artboard";
+    const QByteArray original = testDataBytes("psd-peers/artboard.psd");
+    LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const DocumentData::ptr_t native = throughNative(loaded.document);
+    ASSERT_TRUE(native);
+    // The group with its kept block cut short.
+    const DocumentData::ptr_t broken(new DocumentData(*loaded.document));
+    {
+        uint32_t id = 0;
+        for (const Layer::ptr_t& child : broken->Root()->Children())
+            if (child->Name() == QLatin1String("Group 1"))
+                id = child->Id();
+        Layer::ptr_t& group = broken->FindLayerRW(id);
+        ASSERT_TRUE(group);
+        group.Detach();
+        auto* folder = qobject_cast<LayerGroup*>(group.get());
+        ASSERT_TRUE(folder && !folder->GetFileRecord().IsEmpty()) << "no artboard record kept";
+        KeptFileRecord record = folder->GetFileRecord();
+        record.bytes.chop(20);
+        record.bytes[23] = char(uint8_t(record.bytes[23]) - 20);
+        folder->SetFileRecord(record);
+        FileFormatPSD psd;
+        Pelor::SharedPtr<FileSaveOptionsPSD> options(new FileSaveOptionsPSD(
+            &psd, 2, broken->ColorType(), psd.Capabilities(), 0, QStringLiteral("PsdTest"), 1, false));
+        options->SetUsedLayers(true);
+        NamedDocumentList list = documentList(broken);
+        psd.PrepareDocumentForSave(FileSaveOptionsPtr(options.get()), list, CompositeDocuments(list));
+        ASSERT_EQ(psd.m_warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(psd.m_warnings.front().indexOf(QLatin1String("\"Group 1\"")), -1)
+            << psd.m_warnings.front().toStdString();
+    }
+    QTemporaryDir dir;
+    QStringList paths{writeTemp(dir, "original.psd", original)};
+    for (const DocumentData::ptr_t& document : {loaded.document, native, broken}) {
+        NamedDocumentList list = documentList(document);
+        paths << writeTemp(dir, (std::to_string(paths.size()) + ".psd").c_str(),
+                           saveDocument(document, CompositeDocuments(list), 1, false));
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "from psd_tools.constants import Tag\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    g = [l for l in PSDImage.open(path) if l.name == 'Group 1'][0]\n"
+                                            "    b = g.tagged_blocks.get_data(Tag.ARTBOARD_DATA1)\n"
+                                            "    print(g.kind, 'mask' if g.mask else '-', repr(b))\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("artboard - ")) << lines[0].toStdString();
+    EXPECT_NE(lines[0].indexOf("artboardRect"), -1) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(), lines[0].toStdString()) << "saved directly";
+    EXPECT_EQ(lines[2].toStdString(), lines[0].toStdString()) << "saved through the native format";
+    EXPECT_EQ(lines[3].toStdString(), "group mask None") << "a kept block that does not check";
+}
+
 // A noise gradient fill is not drawn here (the editor draws it from a
 // random generator of its own, which no reader describes): where the file
 // holds its pixels they show, as psd-tools shows them; where it holds none
@@ -688,9 +755,8 @@ const char* const kPeerFiles[] = {
 //    than it draws the original.
 //  - The same layers: name, kind, fill (a colour, a gradient's form, a
 //    noise gradient whole), stroke width, a mask the editor rendered from
-//    the vector mask, knockout, bevel style and technique; a pattern fill
-//    goes out as a pixel layer of its pixels, an artboard as a group whose
-//    mask is its rectangle.
+//    the vector mask, artboard rectangle, knockout, bevel style and
+//    technique; a pattern fill goes out as a pixel layer of its pixels.
 //  - No fill names a pattern the save does not store; no block has an odd
 //    length.
 TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
@@ -752,12 +818,11 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
                 EXPECT_EQ(i[2].toStdString(), "-") << "a pattern fill's record";
                 continue;
             }
-            // An artboard loads as a group its rectangle clips: saved, the
-            // clip is the group's mask.
-            if (w[5] != QLatin1String("-")) {
-                EXPECT_EQ(i[1].toStdString(), "group") << "an artboard's kind";
-                EXPECT_EQ(i[4].toStdString(), "user") << "an artboard's clip";
-                continue;
+            // An artboard (its block kept) clips by itself: the mask that
+            // holds its clip goes out only where it is more than the
+            // rectangle.
+            if (w[5] != QLatin1String("-") && w[4] == QLatin1String("-")) {
+                EXPECT_EQ(i[4].toStdString(), "-") << "an artboard's bare clip written as a mask";
             }
             EXPECT_EQ(i[1].toStdString(), w[1].toStdString()) << "the kind";
             EXPECT_EQ(i[2].toStdString(), w[2].toStdString()) << "the fill";
