@@ -252,8 +252,11 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
         blocks.Add(BlockId::VectorMaskInitialFills, WriteInitialFills(structure, mask ? mask->paths.get() : nullptr));
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
-    if (!layer.effects.empty())
-        blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects));
+    if (!layer.effects.empty()) {
+        std::vector<int> places;
+        blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects, &places));
+        blocks.Add(BlockId::EmbossForms, WriteEmbossForms(structure, layer.effects, places));
+    }
     switch (layer.recordId) {
     case BlockId::RasterLayer:
         blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, layer.plane));
@@ -525,7 +528,7 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
     ReadVectorMask(view, layer, directory, contentBase, context.damage);
     ReadLayerSettings(view, layer, directory, contentBase, context.damage);
     if (effects)
-        ReadLayerEffects(view, layer, directory, contentBase);
+        ReadLayerEffects(view, layer, directory, contentBase, context.damage);
 }
 
 void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId, int depth)

@@ -293,17 +293,23 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         break;
     }
     case 2: {
+        // The style picks the kind; a pillow or a stroke emboss is an
+        // emboss of that style.
         const QString style = f.Container("bvlS")->Data("BESl")->StringValue(0);
+        const int form = style == QLatin1String("PlEb") ? 1 : style == QLatin1String("strokeEmboss") ? 2 : 0;
         BaseEmboss* emboss = nullptr;
         if (style == QLatin1String("OtrB"))
             emboss = new Scarf();
-        else if (style == QLatin1String("Embs"))
+        else if (style == QLatin1String("Embs") || form != 0)
             emboss = new Emboss();
         else
             emboss = new Bevel();
         made = LayerEffect::ptr_t(emboss);
         BaseEmboss::EffectParams& p = emboss->params;
         p = emboss->ResetToDefaults();
+        p.style = form;
+        const QByteArray technique = fxEnum(f, "bvlT", "bvlT");
+        p.technique = technique == "PrBL" ? 1 : technique == "Slmt" ? 2 : 0;
         p.highlightCombiner = fxCombiner(f, "hglM", "hglO");
         p.shadowCombiner = fxCombiner(f, "sdwM", "sdwO");
         fxColor(f, "hglC", p.highlightColor, documentProfile);
@@ -612,11 +618,14 @@ void PsdFileStruct::ConvertOldEffects(Layer& layer, const ContainerNode& tree)
                 fill(glow->params);
             }
         } else if (KeyEquals(key, "bevl")) {
-            const bool embossStyle = number(r, "BevelStyle", v) && (int(v) == 1 || int(v) == 3);
+            // Styles 1 and 3 are embosses, 4 a pillow and 5 a stroke emboss.
+            const int style = number(r, "BevelStyle", v) ? int(v) : 0;
+            const bool embossStyle = style == 1 || style == 3 || style == 4 || style == 5;
             BaseEmboss* emboss = embossStyle ? static_cast<BaseEmboss*>(new Emboss()) : new Bevel();
             made = LayerEffect::ptr_t(emboss);
             BaseEmboss::EffectParams& p = emboss->params;
             p = emboss->ResetToDefaults();
+            p.style = style == 4 ? 1 : style == 5 ? 2 : 0;
             p.highlightCombiner = combinerOf(r, "HighlightBlendMode", "HightlightOpacity", 100.0);
             p.shadowCombiner = combinerOf(r, "ShadowBlendMode", "ShadowOpacity", 100.0);
             colorOf(r, "HighlightColor", p.highlightColor);
