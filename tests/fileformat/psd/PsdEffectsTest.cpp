@@ -1068,6 +1068,12 @@ TEST(PsdEffects, OldEffectBlocksBecomeEffects)
     EXPECT_FLOAT_EQ(emboss->params.shadowCombiner->Opacity(), 0.4f);
     EXPECT_EQ(emboss->params.highlightCombiner->Mode(), 21);
     EXPECT_EQ(emboss->params.shadowCombiner->Mode(), 11);
+    // Styles 4 and 5 are the pillow and the stroke emboss.
+    for (const auto& [code, style] : {std::pair{4, 1}, std::pair{5, 2}}) {
+        const Emboss* formed = only<Emboss>(*readOld({oldRecord("bevl", oldBevel(code, 120, 3, 1))}));
+        ASSERT_TRUE(formed) << code;
+        EXPECT_EQ(formed->params.style, style);
+    }
     const auto* bevel = only<Bevel>(*readOld({oldRecord("bevl", oldBevel(2, 0, 150, 1))}));
     ASSERT_TRUE(bevel);
     EXPECT_EQ(bevel->params.size, 200);
