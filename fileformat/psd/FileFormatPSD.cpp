@@ -42,14 +42,20 @@ void readToImageData(PsdFileStruct& file, const ContainerNode::ptr& root)
     file.ReadLayerAndMaskInfo(file.layerMaskOffset);
 }
 
-// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too), the "/STD"
-// summary, then the tree into the caller's metadata object itself (its
+// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too) and a
+// duotone's data (kDuotoneDataHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
 // sections copy on write), so every holder of it sees the values.
 void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const MetaData::ptr& metadata)
 {
     const ContainerNode::ptr hints =
         TagsFileStruct::childContainer(TagsFileStruct::childContainer(root, "TMP"), "FileHints");
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("PSD")));
+    // A duotone reads as grey; its inks (the colour mode data, in a form of
+    // the editor's own) are kept for the PSD saves of the grey picture.
+    if (file.colorMode == 8 && !file.colorModeData.empty())
+        hints->AddData(DataNode::Create(
+            kDuotoneDataHint, QByteArray(reinterpret_cast<const char*>(file.colorModeData.data()),
+                                         qsizetype(file.colorModeData.size()))));
     file.AddStdMetadata(root);
     NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
 }
@@ -111,6 +117,60 @@ auto located(PsdFileStruct& file, Body&& body) -> decltype(body())
     } catch (const FileFormatError& e) {
         throw FileFormatError(file.Located(e.m_message));
     }
+}
+
+// The duotone data a grey 8- or 16-bit save writes again, as read, with
+// the file's mode set to duotone; a save that cannot keep it (of another
+// colour model or 32 bits) adds a warning saying so.
+QByteArray keptDuotone(const MetaData::ptr& metadata, PsdFileStruct& file, QStringList& warnings)
+{
+    const MetaDataSection::ptr& hints =
+        metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::NullHandle();
+    const QByteArray data = hints ? hints->GetValue(kDuotoneDataHint).toByteArray() : QByteArray();
+    if (data.isEmpty())
+        return data;
+    if (file.colorMode != 1 || file.bitsPerSample == 32) {
+        warnings << DuotoneSaveWarning(metadata);
+        return QByteArray();
+    }
+    file.colorMode = 8;
+    return data;
+}
+
+// The colour mode data section: a duotone's data, the high-dynamic-range
+// toning block of a 32-bit file, else none.
+void writeColorModeData(PsdFileStruct& file, const QByteArray& duotone)
+{
+    if (!duotone.isEmpty()) {
+        file.WriteU32(uint32_t(duotone.size()));
+        file.WriteBytes(duotone.constData(), duotone.size());
+        return;
+    }
+    if (file.bitsPerSample != 32) {
+        file.WriteU32(0);
+        return;
+    }
+    file.WriteU32(74);
+    file.WriteU32(fourCC("hdrt"));
+    file.WriteU32(3);
+    file.WriteFloat(0.5f);
+    file.WriteU32(2);
+    file.WriteU32(8);
+    const QString name = QStringLiteral("Default");
+    for (QChar c : name)
+        file.WriteU16(c.unicode());
+    file.WriteU16(0);
+    for (uint16_t v : {2, 2})
+        file.WriteU16(v);
+    file.WriteU32(0);
+    for (uint16_t v : {255, 255, 257})
+        file.WriteU16(v);
+    file.WriteU32(0);
+    file.WriteU32(0);
+    file.WriteFloat(16.0f);
+    file.WriteU32(1);
+    file.WriteFloat(0.0f);
+    file.WriteFloat(1.0f);
 }
 
 void addData(const ContainerNode::ptr& container, const char* name, const QVariant& value)
@@ -507,6 +567,7 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         file.colorMode = mode->mode;
         file.colorModel = mode->model;
         file.depthCode = bits == 8 ? -1 : bits == 16 ? -2 : -3;
+        const QByteArray duotone = keptDuotone(job->m_metadata, file, m_warnings);
 
         // Header and colour mode data.
         file.WriteU32(fourCC("8BPS"));
@@ -519,32 +580,7 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         file.WriteU32(file.width);
         file.WriteU16(bits);
         file.WriteU16(file.colorMode);
-        if (bits != 32) {
-            file.WriteU32(0);
-        } else {
-            // The high-dynamic-range toning block.
-            file.WriteU32(74);
-            file.WriteU32(fourCC("hdrt"));
-            file.WriteU32(3);
-            file.WriteFloat(0.5f);
-            file.WriteU32(2);
-            file.WriteU32(8);
-            const QString name = QStringLiteral("Default");
-            for (QChar c : name)
-                file.WriteU16(c.unicode());
-            file.WriteU16(0);
-            for (uint16_t v : {2, 2})
-                file.WriteU16(v);
-            file.WriteU32(0);
-            for (uint16_t v : {255, 255, 257})
-                file.WriteU16(v);
-            file.WriteU32(0);
-            file.WriteU32(0);
-            file.WriteFloat(16.0f);
-            file.WriteU32(1);
-            file.WriteFloat(0.0f);
-            file.WriteFloat(1.0f);
-        }
+        writeColorModeData(file, duotone);
 
         // Resolution and the "/STD" values.
         const MetaData::ptr& metadata = job->m_metadata;

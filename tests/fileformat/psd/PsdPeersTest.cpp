@@ -539,6 +539,56 @@ TEST(PsdNoiseGradient, WithoutPixelsIsToldAsNotDrawn)
     EXPECT_NE(line.find("not drawn"), std::string::npos) << line;
 }
 
+// A duotone reads as grey (the gray channel is the picture, as psd-tools
+// and ImageMagick read it); a grey save, PSD or PSB, is a duotone again with
+// the inks and curves as the file stored them, and a save that is not grey
+// (an RGB picture of the document) says in words that the inks are gone.
+TEST(PsdDuotone, AGreySaveKeepsTheInksAnotherSaysItDoesNot)
+{
+    const QByteArray original = testDataBytes("psd-peers/duotone.psd");
+    LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(loaded.document->Channels().bits() & 0x1FFE, 0x2u);
+    const PixelPlane composite = CompositeDocuments(loaded.list);
+    QTemporaryDir dir;
+    QStringList paths{writeTemp(dir, "original.psd", original)};
+    for (const uint16_t version : {1, 2})
+        paths << writeTemp(dir, version == 1 ? "saved.psd" : "saved.psb",
+                           saveDocument(loaded.document, composite, version, false));
+    // An RGB plane of the page's size stands for the document converted.
+    FileFormatPSD psd;
+    Pelor::SharedPtr<FileSaveOptionsPSD> options(
+        new FileSaveOptionsPSD(&psd, 2, -1, psd.Capabilities(), 0, QStringLiteral("PsdTest"), 1, false));
+    psd.PrepareDocumentForSave(FileSaveOptionsPtr(options.get()), loaded.list,
+                               *Pelor::Test::Native::patternPlane(0x201C, -1, composite.size(), 3));
+    QByteArray rgb;
+    QBuffer out(&rgb);
+    out.open(QIODevice::WriteOnly);
+    options->m_device = &out;
+    ASSERT_TRUE(psd.Save(FileSaveOptionsPtr(options.get()), nullptr)) << psd.m_error.toStdString();
+    ASSERT_EQ(psd.m_warnings.size(), 1);
+    EXPECT_EQ(psd.m_warnings.front().toStdString(), DuotoneSaveWarning(loaded.document->GetMetaData()).toStdString());
+    EXPECT_NE(psd.m_warnings.front().indexOf(QLatin1String("without the duotone's inks")), -1);
+    paths << writeTemp(dir, "rgb.psd", rgb);
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QByteArray reading;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import hashlib\n"
+                                            "from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    p = PSDImage.open(path)\n"
+                                            "    data = p._record.color_mode_data.value\n"
+                                            "    print(int(p.color_mode), len(data), hashlib.sha1(data).hexdigest())\n"),
+                             paths, &reading));
+    const QList<QByteArray> lines = reading.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << reading.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("8 416 ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(), lines[0].toStdString()) << "the PSD save";
+    EXPECT_EQ(lines[2].toStdString(), lines[0].toStdString()) << "the PSB save";
+    EXPECT_TRUE(lines[3].startsWith("3 0 ")) << lines[3].toStdString();
+}
+
 // A layer's knockout setting ("knko": 1 shallow, 2 deep) is kept through
 // a PSD save, directly and through the native format, for the readers that
 // draw it (psd-tools reads it back).
@@ -736,6 +786,7 @@ const char* const kPeerFiles[] = {
     "psd-editor/vector-mask2.psd",
     "psd-peers/agpsd_lantern_channel3.psd",
     "psd-peers/artboard.psd",
+    "psd-peers/duotone.psd",
     "psd-peers/knockout.psd",
     "psd-peers/noise-gradient-16.psd",
     "psd-peers/noise-gradient.psd",
