@@ -589,6 +589,45 @@ TEST(PsdDuotone, AGreySaveKeepsTheInksAnotherSaysItDoesNot)
     EXPECT_TRUE(lines[3].startsWith("3 0 ")) << lines[3].toStdString();
 }
 
+// Values a record gives that look like noise are data: a Unicode name
+// whose last unit is 0 keeps it, and a fill colour a little past 255
+// (255.0007, as the editor's rounding leaves it) is written as read (to the
+// precision of a float), not cut to 255: psd-tools reads the save as the
+// file it was made from.
+TEST(PsdPeers, ANameEndingInNulAndAColourPast255AreSavedAsRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to make and read the files";
+    static const char* const kReading = R"(
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+from psd_tools.psd.descriptor import Double
+p = PSDImage.open(sys.argv[1])
+for r in p._record.layer_and_mask_information.layer_info.layer_records:
+    b = r.tagged_blocks
+    if not b or Tag.SOLID_COLOR_SHEET_SETTING not in b:
+        continue
+    colour = b.get_data(Tag.SOLID_COLOR_SHEET_SETTING)[b'Clr ']
+    if len(sys.argv) > 2:
+        b.set_data(Tag.UNICODE_LAYER_NAME, b.get_data(Tag.UNICODE_LAYER_NAME) + '\x00')
+        colour[b'Rd  '] = Double(255.0007)
+    print(repr(b.get_data(Tag.UNICODE_LAYER_NAME)), '%.4f' % colour[b'Rd  '].value)
+if len(sys.argv) > 2:
+    p.save(sys.argv[2])
+)";
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("made.psd"));
+    QByteArray before;
+    ASSERT_TRUE(runPsdPython(QString::fromLatin1(kReading), {editorFile("vector-mask2.psd"), made}, &before));
+    ASSERT_NE(before.indexOf("'Rectangle 1\\x00' 255.0007"), -1) << before.toStdString();
+    LoadedDocument loaded = loadDocument(readAll(made), false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const QByteArray saved = saveDocument(loaded.document, CompositeDocuments(loaded.list), 1, false);
+    QByteArray after;
+    ASSERT_TRUE(runPsdPython(QString::fromLatin1(kReading), {writeTemp(dir, "saved.psd", saved)}, &after));
+    EXPECT_EQ(after.toStdString(), before.toStdString());
+}
+
 // A layer's knockout setting ("knko": 1 shallow, 2 deep) is kept through
 // a PSD save, directly and through the native format, for the readers that
 // draw it (psd-tools reads it back).
