@@ -372,6 +372,22 @@ private:
     // The block of the key in record `index` (counted from 0).
     void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
                                   QString& unicodeName);
+    // The steps of readAdditionalLayerBlock: the blocks of the record's
+    // settings (true when the key is one of them), those of its content
+    // (fills, strokes, artboards, effects, text, placed layers: a damaged
+    // one throws), and the refusal of a block whose contents run past it.
+    bool readLayerSettingBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
+                               QString& unicodeName);
+    void readLayerContentBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, int64_t bodyStart);
+    [[noreturn]] void refuseBlockOverrun(int64_t bodyEnd);
+    // "luni": the name, left as it was by a block too short for its count.
+    void readUnicodeName(uint32_t length, QString& name);
+    void readHueSaturationBlock(PsdLayerRecord& record, uint32_t length);
+    // "GdFl" (a noise gradient kept as its block), "vscg" and the artboard
+    // blocks, each from its body's start.
+    void readGradientFillBlock(PsdLayerRecord& record, uint32_t length, int64_t bodyStart);
+    void readStrokeContentBlock(PsdLayerRecord& record, uint32_t length, int64_t bodyStart);
+    void readArtboardBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, int64_t bodyStart);
     // A vector mask block ("vmsk" or "vsms"); damaged path records are
     // noted as damage, and without a path the record has no vector mask.
     void readVectorMask(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length);

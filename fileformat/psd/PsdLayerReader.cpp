@@ -543,80 +543,8 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     const int64_t bodyStart = Pos();
     const int64_t bodyEnd = bodyStart + length;
     const ScopedReadEnd bound(*this, bodyEnd);
-    switch (key) {
-    case fourCC("lyid"):
-        if (length >= 4) {
-            const uint32_t id = ReadU32();
-            if (!selectedLayerIds.empty())
-                record.layerId = id;
-        }
+    if (readLayerSettingBlock(record, index, key, length, unicodeName))
         return;
-    case fourCC("lsct"):
-    case fourCC("lsdk"):
-        // Groups nested deeper than the editor's sixth level say "lsdk".
-        if (length >= 4)
-            record.sectionType = int32_t(ReadU32());
-        if (length >= 12 && ReadU32() == fourCC("8BIM"))
-            record.blendMode = PsdBlendModeFromSignature(ReadU32());
-        return;
-    case fourCC("lspf"):
-        if (length >= 4)
-            record.lockWord = locksOfProtection(ReadU32());
-        return;
-    case fourCC("luni"): {
-        if (length < 4)
-            return;
-        const uint32_t n = ReadU32();
-        if (uint64_t(n) * 2 > length - 4)
-            return;
-        std::vector<uint16_t> units(n);
-        ReadU16Array(units.data(), n);
-        unicodeName = QString(reinterpret_cast<const QChar*>(units.data()), int(n));
-        return;
-    }
-    case fourCC("lnsr"):
-        if (length >= 4)
-            record.nameSource = record.nameSourceBlock = ReadU32();
-        return;
-    case fourCC("clbl"):
-        if (length >= 1)
-            record.blendClipped = ReadU8();
-        return;
-    case fourCC("iOpa"):
-        if (length >= 1)
-            record.fillOpacity = ReadU8() / 255.0f;
-        return;
-    case fourCC("knko"):
-        // 0 none, 1 shallow, 2 deep.
-        if (length >= 1) {
-            const uint8_t knockout = ReadU8();
-            record.flagWord |= knockout == 1 ? Layer::KnockoutShallow : knockout == 2 ? Layer::KnockoutDeep : 0u;
-        }
-        return;
-    case fourCC("brst"):
-        for (uint32_t k = 0; k + 4 <= length; k += 4)
-            record.restrictedChannels.insert(ReadU32());
-        return;
-    case fourCC("vmsk"):
-    case fourCC("vsms"):
-        readVectorMask(record, index, key, length);
-        return;
-    case fourCC("nvrt"):
-        record.adjustment = Adjustment::ptr_t(new Adjustment_Invert());
-        return;
-    case fourCC("hue2"):
-        // A block too short for its fields makes no adjustment: the layer
-        // then loads as the pixels it holds.
-        if (length >= 10) {
-            Skip(2);
-            const bool colorize = ReadU8() != 0;
-            Seek(bodyStart);
-            if (colorize || length >= 100)
-                record.adjustment = ReadHueSaturation(length);
-        }
-        return;
-    default: break;
-    }
     if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg")) {
         record.fillLayer = true;
         record.fillKey = key;
@@ -624,78 +552,175 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     // The descriptor trees: a damaged one keeps what was read, the layer
     // and the file go on.
     try {
-        switch (key) {
-        case fourCC("TySh"): readTypeToolInfo(record.textTree); break;
-        case fourCC("SoCo"):
-            ReadU32();
-            ReadDescriptor(record.solidColorTree);
-            break;
-        case fourCC("GdFl"):
-            ReadU32();
-            ReadDescriptor(record.gradientFillTree);
-            // A noise gradient (random colours from a seed, a roughness and
-            // ranges) is not drawn here: the record is kept as stored and the
-            // layer shows the pixels the file holds for it (BuildRasterLayer
-            // tells a layer that holds none).
-            if (record.gradientFillTree->Container("null")->ContainerByPath("Grad/Grdn")->Container("GrdF")->Data(
-                    "GrdF")->Value(0).toByteArray() == "ClNs" &&
-                Seek(bodyStart)) {
-                record.fillBlock = Read(int64_t(length));
-                record.gradientFillTree = ContainerNode::Create(record.gradientFillTree->m_name);
-            }
-            break;
-        case fourCC("vstk"):
-            ReadU32();
-            ReadDescriptor(record.vectorStrokeTree);
-            break;
-        case fourCC("PtFl"): record.fillBlock = Read(int64_t(length)); break;
-        case fourCC("vscg"): {
-            const uint32_t content = ReadU32();
-            ReadU32();
-            if (content == fourCC("GdFl"))
-                ReadDescriptor(record.gradientFillTree);
-            else if (content == fourCC("SoCo"))
-                ReadDescriptor(record.solidColorTree);
-            else if (content == fourCC("PtFl") && Seek(bodyStart))
-                record.fillBlock = Read(int64_t(length));
-            break;
-        }
-        case fourCC("artb"):
-        case fourCC("artd"):
-        case fourCC("abdd"): {
-            ReadU32();
-            const ContainerNode::ptr tree = ContainerNode::Create();
-            ReadDescriptor(tree);
-            const IRect at = ArtboardRect(tree);
-            // The block is kept as read, for the group's saves.
-            if (!at.isEmpty() && acceptableRect(at) && Seek(bodyStart)) {
-                record.artboard = at;
-                record.artboardKey = key;
-                record.artboardBlock = Read(int64_t(length));
-            }
-            break;
-        }
-        case fourCC("lrFX"): ReadOldEffects(record.oldEffectsTree, length); break;
-        case fourCC("lfx2"): readEffectsBlock(record.effectsTree); break;
-        case fourCC("lmfx"): readEffectsBlock(record.multiEffectsTree); break;
-        case fourCC("lfxs"): readEffectsBlock(record.lfxsTree); break;
-        case fourCC("PlLd"): readPlacedLayer(record.placedLayerTree); break;
-        case fourCC("SoLd"):
-        case fourCC("SoLE"): {
-            ReadU32();
-            ReadU32();
-            ReadU32();
-            ReadDescriptor(key == fourCC("SoLd") ? record.smartObjectTree : record.smartObjectSoLETree);
-            break;
-        }
-        default: break;
-        }
+        readLayerContentBlock(record, key, length, bodyStart);
         if (Pos() > bodyEnd)
-            Refuse("Damaged file!", "layer records",
-                   QStringLiteral("the block's contents end at byte %1, past its end at byte %2")
-                       .arg(Count(Pos()), Count(bodyEnd)));
+            refuseBlockOverrun(bodyEnd);
     } catch (const FileFormatError& e) {
         warnDamaged(fourCCBytes(key).constData(), e.m_message);
+    }
+}
+
+void PsdFileStruct::refuseBlockOverrun(int64_t bodyEnd)
+{
+    Refuse("Damaged file!", "layer records",
+           QStringLiteral("the block's contents end at byte %1, past its end at byte %2")
+               .arg(Count(Pos()), Count(bodyEnd)));
+}
+
+bool PsdFileStruct::readLayerSettingBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
+                                          QString& unicodeName)
+{
+    switch (key) {
+    case fourCC("lyid"):
+        if (length >= 4) {
+            const uint32_t id = ReadU32();
+            if (!selectedLayerIds.empty())
+                record.layerId = id;
+        }
+        return true;
+    case fourCC("lsct"):
+    case fourCC("lsdk"):
+        // Groups nested deeper than the editor's sixth level say "lsdk".
+        if (length >= 4)
+            record.sectionType = int32_t(ReadU32());
+        if (length >= 12 && ReadU32() == fourCC("8BIM"))
+            record.blendMode = PsdBlendModeFromSignature(ReadU32());
+        return true;
+    case fourCC("lspf"):
+        if (length >= 4)
+            record.lockWord = locksOfProtection(ReadU32());
+        return true;
+    case fourCC("luni"): readUnicodeName(length, unicodeName); return true;
+    case fourCC("lnsr"):
+        if (length >= 4)
+            record.nameSource = record.nameSourceBlock = ReadU32();
+        return true;
+    case fourCC("clbl"):
+        if (length >= 1)
+            record.blendClipped = ReadU8();
+        return true;
+    case fourCC("iOpa"):
+        if (length >= 1)
+            record.fillOpacity = ReadU8() / 255.0f;
+        return true;
+    case fourCC("knko"):
+        // 0 none, 1 shallow, 2 deep.
+        if (length >= 1) {
+            const uint8_t knockout = ReadU8();
+            record.flagWord |= knockout == 1 ? Layer::KnockoutShallow : knockout == 2 ? Layer::KnockoutDeep : 0u;
+        }
+        return true;
+    case fourCC("brst"):
+        for (uint32_t k = 0; k + 4 <= length; k += 4)
+            record.restrictedChannels.insert(ReadU32());
+        return true;
+    case fourCC("vmsk"):
+    case fourCC("vsms"): readVectorMask(record, index, key, length); return true;
+    case fourCC("nvrt"): record.adjustment = Adjustment::ptr_t(new Adjustment_Invert()); return true;
+    case fourCC("hue2"): readHueSaturationBlock(record, length); return true;
+    default: return false;
+    }
+}
+
+void PsdFileStruct::readUnicodeName(uint32_t length, QString& name)
+{
+    if (length < 4)
+        return;
+    const uint32_t n = ReadU32();
+    if (uint64_t(n) * 2 > length - 4)
+        return;
+    std::vector<uint16_t> units(n);
+    ReadU16Array(units.data(), n);
+    name = QString(reinterpret_cast<const QChar*>(units.data()), int(n));
+}
+
+void PsdFileStruct::readHueSaturationBlock(PsdLayerRecord& record, uint32_t length)
+{
+    // A block too short for its fields makes no adjustment: the layer then
+    // loads as the pixels it holds.
+    if (length < 10)
+        return;
+    const int64_t bodyStart = Pos();
+    Skip(2);
+    const bool colorize = ReadU8() != 0;
+    Seek(bodyStart);
+    if (colorize || length >= 100)
+        record.adjustment = ReadHueSaturation(length);
+}
+
+void PsdFileStruct::readLayerContentBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, int64_t bodyStart)
+{
+    switch (key) {
+    case fourCC("TySh"): readTypeToolInfo(record.textTree); break;
+    case fourCC("SoCo"):
+        ReadU32();
+        ReadDescriptor(record.solidColorTree);
+        break;
+    case fourCC("GdFl"): readGradientFillBlock(record, length, bodyStart); break;
+    case fourCC("vstk"):
+        ReadU32();
+        ReadDescriptor(record.vectorStrokeTree);
+        break;
+    case fourCC("PtFl"): record.fillBlock = Read(int64_t(length)); break;
+    case fourCC("vscg"): readStrokeContentBlock(record, length, bodyStart); break;
+    case fourCC("artb"):
+    case fourCC("artd"):
+    case fourCC("abdd"): readArtboardBlock(record, key, length, bodyStart); break;
+    case fourCC("lrFX"): ReadOldEffects(record.oldEffectsTree, length); break;
+    case fourCC("lfx2"): readEffectsBlock(record.effectsTree); break;
+    case fourCC("lmfx"): readEffectsBlock(record.multiEffectsTree); break;
+    case fourCC("lfxs"): readEffectsBlock(record.lfxsTree); break;
+    case fourCC("PlLd"): readPlacedLayer(record.placedLayerTree); break;
+    case fourCC("SoLd"):
+    case fourCC("SoLE"):
+        ReadU32();
+        ReadU32();
+        ReadU32();
+        ReadDescriptor(key == fourCC("SoLd") ? record.smartObjectTree : record.smartObjectSoLETree);
+        break;
+    default: break;
+    }
+}
+
+void PsdFileStruct::readGradientFillBlock(PsdLayerRecord& record, uint32_t length, int64_t bodyStart)
+{
+    ReadU32();
+    ReadDescriptor(record.gradientFillTree);
+    // A noise gradient (random colours from a seed, a roughness and ranges)
+    // is not drawn here: the record is kept as stored and the layer shows
+    // the pixels the file holds for it (BuildRasterLayer tells a layer that
+    // holds none).
+    if (record.gradientFillTree->Container("null")->ContainerByPath("Grad/Grdn")->Container("GrdF")->Data(
+            "GrdF")->Value(0).toByteArray() == "ClNs" &&
+        Seek(bodyStart)) {
+        record.fillBlock = Read(int64_t(length));
+        record.gradientFillTree = ContainerNode::Create(record.gradientFillTree->m_name);
+    }
+}
+
+void PsdFileStruct::readStrokeContentBlock(PsdLayerRecord& record, uint32_t length, int64_t bodyStart)
+{
+    const uint32_t content = ReadU32();
+    ReadU32();
+    if (content == fourCC("GdFl"))
+        ReadDescriptor(record.gradientFillTree);
+    else if (content == fourCC("SoCo"))
+        ReadDescriptor(record.solidColorTree);
+    else if (content == fourCC("PtFl") && Seek(bodyStart))
+        record.fillBlock = Read(int64_t(length));
+}
+
+void PsdFileStruct::readArtboardBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, int64_t bodyStart)
+{
+    ReadU32();
+    const ContainerNode::ptr tree = ContainerNode::Create();
+    ReadDescriptor(tree);
+    const IRect at = ArtboardRect(tree);
+    // The block is kept as read, for the group's saves.
+    if (!at.isEmpty() && acceptableRect(at) && Seek(bodyStart)) {
+        record.artboard = at;
+        record.artboardKey = key;
+        record.artboardBlock = Read(int64_t(length));
     }
 }
 
