@@ -369,6 +369,20 @@ private:
     // after the colour channels that the editor's animation documents list
     // beside the transparency and all colour channels is passed over quietly.
     void checkRecordChannels(PsdLayerRecord& record, uint32_t index);
+    // The steps of ReadLayerChannelData for record `number` (counted from
+    // 1), whose data begins `sum` bytes after `start`: its colour and
+    // transparency channels, its user mask (into `userMask`, as the record's
+    // mask flags place it) and the damage each can show, one function a kind.
+    void readRecordChannels(PsdLayerRecord& record, uint32_t number, int64_t start, int64_t end, uint64_t& sum);
+    void readUserMaskChannel(PsdLayerRecord& record, PsdChannelEntry& entry, uint32_t number, int64_t at,
+                             int64_t channelEnd, bool hasData, DataStorage::DataChannel::shared_ptr_t& userMask);
+    void readOwnedChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, uint32_t number,
+                          int64_t channelEnd);
+    void warnNoColourChannel(const PsdLayerRecord& record, uint32_t number);
+    void warnChannelMissing(uint64_t length);
+    void warnChannelWithoutCode(const PsdChannelEntry& entry, uint32_t number, uint64_t length);
+    void warnMaskTooLarge(uint32_t number, const IRect& rect);
+    void warnPixelsDropped(const PsdLayerRecord& record);
     // The block of the key in record `index` (counted from 0).
     void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
                                   QString& unicodeName);

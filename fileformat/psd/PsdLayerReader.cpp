@@ -1002,115 +1002,158 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
     const int64_t start = Pos();
     uint64_t sum = 0;
     const size_t first = m_channelsReadUpTo;
-    for (size_t index = first; index < layerRecords.size(); ++index) {
-        PsdLayerRecord& record = layerRecords[index];
-        // With flag 0x8 the user mask channel holds the vector mask as the
-        // editor rendered it, and the real user mask channel the user mask.
-        const bool rendered = record.maskFlags & 0x8;
-        const bool ownRect = rendered && record.realMask.present;
-        DataStorage::DataChannel::shared_ptr_t userMask;
-        bool pixelsDropped = false;
-        // A layer's pixels come from its colour channels: a rectangle with
-        // area whose record lists none of them has nothing to draw there
-        // (a transparency channel alone gives no colour). An adjustment
-        // layer draws no pixels of its own.
-        if (record.sectionType == PsdLayer && !record.adjustment && !record.bounds.isEmpty() &&
-            std::none_of(record.channels.begin(), record.channels.end(), [](const PsdChannelEntry& e) {
-                return e.sourceChannel > 0 && e.sourceChannel < kPsdAlphaId;
-            })) {
-            warnDamaged("layer records", QStringLiteral("record %1 of %2 x %3 pixels lists no colour channel (it draws "
-                                                        "nothing)")
-                                             .arg(index - first + 1)
-                                             .arg(record.bounds.width())
-                                             .arg(record.bounds.height()));
-            record.bounds = IRect(record.bounds.left, record.bounds.top, record.bounds.left, record.bounds.top);
-        }
-        for (PsdChannelEntry& entry : record.channels) {
-            const uint64_t length = entry.dataLength;
-            // The data of an entry that names no channel (told when the
-            // record was read) is passed over.
-            if (entry.sourceChannel == 0) {
-                sum += length;
-                continue;
-            }
-            // Data the section (or the file) ends before leaves the channel
-            // empty: the load goes on with damage.
-            const auto missing = [&] {
-                if (length > 2)
-                    warnDamaged("layer channel data", QStringLiteral("the file ends before it (the channel stays empty)"));
-            };
-            if (uint64_t(end - start) < sum) {
-                missing();
-                sum += length;
-                continue;
-            }
-            const int64_t at = start + int64_t(sum);
-            sum += length;
-            // Every channel's data begins with its compression code: one of
-            // fewer bytes has lost it, and its pixels are not known (a mask
-            // read as empty would hide the whole layer).
-            if (length < 2) {
-                warnDamaged("layer channel data",
-                            QStringLiteral("record %1 gives channel %2 %3 bytes, fewer than its compression code (%4)")
-                                .arg(index - first + 1)
-                                .arg(entry.psdId)
-                                .arg(length)
-                                .arg(entry.sourceChannel == kPsdMaskId || entry.sourceChannel == kPsdRealMaskId
-                                         ? QStringLiteral("the layer shows unmasked")
-                                         : QStringLiteral("the channel stays empty")));
-                if (entry.sourceChannel == kPsdMaskId || entry.sourceChannel == kPsdRealMaskId) {
-                    entry.sourceChannel = 0;
-                    continue;
-                }
-            }
-            const bool hasData = length > 2 && uint64_t(end - at) >= 2;
-            if (!hasData && length >= 2)
-                missing();
-            const int64_t channelEnd = at + int64_t(std::min<uint64_t>(length, uint64_t(end - at)));
-            if (entry.sourceChannel != kPsdMaskId && entry.sourceChannel != kPsdRealMaskId) {
-                entry.data = newLayerChannel(record.bounds, length);
-                if (!entry.data)
-                    pixelsDropped = true;
-                else if (hasData && !record.bounds.isEmpty() && Seek(at)) {
-                    m_channelOwner = QStringLiteral("record %1, channel %2: ").arg(index - first + 1).arg(entry.psdId);
-                    ReadLayerChannel(entry, *entry.data, channelEnd);
-                }
-                continue;
-            }
-            if ((entry.sourceChannel == kPsdMaskId) == rendered)
-                continue;
-            IRect& rect = ownRect ? record.realMask.rect : record.maskRect;
-            if (rect.isEmpty() && length > 2)
-                rect = record.bounds;
-            if (!acceptableRect(rect)) {
-                warnDamaged("layer mask", formatText("Damaged file!"));
-                continue;
-            }
-            userMask = newLayerChannel(rect, length);
-            if (!userMask)
-                warnDamaged("layer mask", QStringLiteral("the user mask of record %1, %2 x %3 pixels, holds more than its "
-                                                         "data or the file can (the layer shows unmasked)")
-                                              .arg(index - first + 1)
-                                              .arg(rect.width())
-                                              .arg(rect.height()));
-            if (userMask && hasData && Seek(at)) {
-                m_channelOwner = QStringLiteral("record %1, channel %2: ").arg(index - first + 1).arg(entry.psdId);
-                ReadLayerChannel(entry, *userMask, channelEnd);
-            }
-        }
-        if (pixelsDropped) {
-            warnDamaged("layer channel data", QStringLiteral("a layer of %1 x %2 pixels holds more than its data or "
-                                                             "the file can (its pixels are dropped)")
-                                                  .arg(record.bounds.width())
-                                                  .arg(record.bounds.height()));
-            record.bounds = IRect(record.bounds.left, record.bounds.top, record.bounds.left, record.bounds.top);
-        }
-        placeUserMask(record, userMask);
-    }
+    for (size_t index = first; index < layerRecords.size(); ++index)
+        readRecordChannels(layerRecords[index], uint32_t(index - first + 1), start, end, sum);
     m_channelOwner.clear();
     m_channelsReadUpTo = layerRecords.size();
     Seek(start + int64_t(std::min<uint64_t>(sum, uint64_t(std::max<int64_t>(end - start, 0)))));
     return sum;
+}
+
+namespace {
+
+bool isUserMaskChannel(const PsdChannelEntry& entry)
+{
+    return entry.sourceChannel == kPsdMaskId || entry.sourceChannel == kPsdRealMaskId;
+}
+
+// The rectangle's top left corner as an empty rectangle: a layer that
+// draws nothing.
+IRect emptiedAt(const IRect& rect) { return IRect(rect.left, rect.top, rect.left, rect.top); }
+
+} // namespace
+
+void PsdFileStruct::readRecordChannels(PsdLayerRecord& record, uint32_t number, int64_t start, int64_t end,
+                                       uint64_t& sum)
+{
+    // A layer's pixels come from its colour channels: a rectangle with area
+    // whose record lists none of them has nothing to draw there (a
+    // transparency channel alone gives no colour). An adjustment layer draws
+    // no pixels of its own.
+    if (record.sectionType == PsdLayer && !record.adjustment && !record.bounds.isEmpty() &&
+        std::none_of(record.channels.begin(), record.channels.end(), [](const PsdChannelEntry& e) {
+            return e.sourceChannel > 0 && e.sourceChannel < kPsdAlphaId;
+        })) {
+        warnNoColourChannel(record, number);
+        record.bounds = emptiedAt(record.bounds);
+    }
+    DataStorage::DataChannel::shared_ptr_t userMask;
+    bool pixelsDropped = false;
+    for (PsdChannelEntry& entry : record.channels) {
+        const uint64_t length = entry.dataLength;
+        // The data of an entry that names no channel (told when the record
+        // was read) is passed over; data the section (or the file) ends
+        // before leaves the channel empty: the load goes on with damage.
+        if (entry.sourceChannel == 0 || uint64_t(end - start) < sum) {
+            if (entry.sourceChannel != 0)
+                warnChannelMissing(length);
+            sum += length;
+            continue;
+        }
+        const int64_t at = start + int64_t(sum);
+        sum += length;
+        // Every channel's data begins with its compression code: one of
+        // fewer bytes has lost it, and its pixels are not known (a mask read
+        // as empty would hide the whole layer).
+        if (length < 2) {
+            warnChannelWithoutCode(entry, number, length);
+            if (isUserMaskChannel(entry)) {
+                entry.sourceChannel = 0;
+                continue;
+            }
+        }
+        const bool hasData = length > 2 && uint64_t(end - at) >= 2;
+        if (!hasData && length >= 2)
+            warnChannelMissing(length);
+        const int64_t channelEnd = at + int64_t(std::min<uint64_t>(length, uint64_t(end - at)));
+        if (!isUserMaskChannel(entry)) {
+            entry.data = newLayerChannel(record.bounds, length);
+            if (!entry.data)
+                pixelsDropped = true;
+            else if (hasData && !record.bounds.isEmpty() && Seek(at))
+                readOwnedChannel(entry, *entry.data, number, channelEnd);
+            continue;
+        }
+        readUserMaskChannel(record, entry, number, at, channelEnd, hasData, userMask);
+    }
+    if (pixelsDropped) {
+        warnPixelsDropped(record);
+        record.bounds = emptiedAt(record.bounds);
+    }
+    placeUserMask(record, userMask);
+}
+
+void PsdFileStruct::readUserMaskChannel(PsdLayerRecord& record, PsdChannelEntry& entry, uint32_t number, int64_t at,
+                                        int64_t channelEnd, bool hasData,
+                                        DataStorage::DataChannel::shared_ptr_t& userMask)
+{
+    // With flag 0x8 the user mask channel holds the vector mask as the
+    // editor rendered it, and the real user mask channel the user mask.
+    const bool rendered = record.maskFlags & 0x8;
+    if ((entry.sourceChannel == kPsdMaskId) == rendered)
+        return;
+    IRect& rect = rendered && record.realMask.present ? record.realMask.rect : record.maskRect;
+    if (rect.isEmpty() && entry.dataLength > 2)
+        rect = record.bounds;
+    if (!acceptableRect(rect)) {
+        warnDamaged("layer mask", formatText("Damaged file!"));
+        return;
+    }
+    userMask = newLayerChannel(rect, entry.dataLength);
+    if (!userMask)
+        warnMaskTooLarge(number, rect);
+    else if (hasData && Seek(at))
+        readOwnedChannel(entry, *userMask, number, channelEnd);
+}
+
+void PsdFileStruct::readOwnedChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, uint32_t number,
+                                     int64_t channelEnd)
+{
+    m_channelOwner = QStringLiteral("record %1, channel %2: ").arg(number).arg(entry.psdId);
+    ReadLayerChannel(entry, channel, channelEnd);
+}
+
+void PsdFileStruct::warnNoColourChannel(const PsdLayerRecord& record, uint32_t number)
+{
+    warnDamaged("layer records", QStringLiteral("record %1 of %2 x %3 pixels lists no colour channel (it draws "
+                                                "nothing)")
+                                     .arg(number)
+                                     .arg(record.bounds.width())
+                                     .arg(record.bounds.height()));
+}
+
+void PsdFileStruct::warnChannelMissing(uint64_t length)
+{
+    if (length > 2)
+        warnDamaged("layer channel data", QStringLiteral("the file ends before it (the channel stays empty)"));
+}
+
+void PsdFileStruct::warnChannelWithoutCode(const PsdChannelEntry& entry, uint32_t number, uint64_t length)
+{
+    warnDamaged("layer channel data",
+                QStringLiteral("record %1 gives channel %2 %3 bytes, fewer than its compression code (%4)")
+                    .arg(number)
+                    .arg(entry.psdId)
+                    .arg(length)
+                    .arg(isUserMaskChannel(entry) ? QStringLiteral("the layer shows unmasked")
+                                                  : QStringLiteral("the channel stays empty")));
+}
+
+void PsdFileStruct::warnMaskTooLarge(uint32_t number, const IRect& rect)
+{
+    warnDamaged("layer mask", QStringLiteral("the user mask of record %1, %2 x %3 pixels, holds more than its "
+                                             "data or the file can (the layer shows unmasked)")
+                                  .arg(number)
+                                  .arg(rect.width())
+                                  .arg(rect.height()));
+}
+
+void PsdFileStruct::warnPixelsDropped(const PsdLayerRecord& record)
+{
+    warnDamaged("layer channel data", QStringLiteral("a layer of %1 x %2 pixels holds more than its data or the "
+                                                     "file can (its pixels are dropped)")
+                                          .arg(record.bounds.width())
+                                          .arg(record.bounds.height()));
 }
 
 void PsdFileStruct::placeDataAfterCut(int64_t end)
