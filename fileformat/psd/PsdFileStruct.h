@@ -410,6 +410,12 @@ private:
     void readPlacedLayer(const ContainerNode::ptr& tree);
     // A descriptor item of type "obj " (a reference), after its type code.
     void readReference(const QByteArray& key, const ContainerNode::ptr& container);
+    // The descriptor items of ReadDescriptorItem that take steps: a list
+    // ("VlLs", nested at most kMaxDepth deep), unit floats ("UnFl"), and the
+    // refusal of a type the format does not have.
+    void readDescriptorList(const QByteArray& key, const ContainerNode::ptr& container, int depth);
+    void readUnitFloats(const QByteArray& key, const ContainerNode::ptr& container);
+    [[noreturn]] void refuseUnknownItemType(const QByteArray& key, uint32_t type);
     // Whether a layer record begins at the position (read and left there):
     // after the records a layer count gives, one more tells a count that
     // lost records.
