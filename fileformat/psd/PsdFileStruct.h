@@ -441,6 +441,13 @@ private:
     // Whether the paths' bounds cover at most four times the document's
     // area (knots may lie 128 document sizes away; such paths are not drawn).
     bool pathWithinReach(const DataStorage::VPaths& paths) const;
+    // The steps of BuildShapesLayer: whether the record becomes a shapes
+    // layer (a colour or gradient fill, drawn or shown from its pixels as
+    // the editable-shapes option asks, its paths within reach), and the
+    // drawing of its shapes from their data at the origin.
+    bool drawsAsShapes(const PsdLayerRecord& record) const;
+    void drawShapes(const DocumentData& document, ShapesLayer& shapes, ShapesLayer::sDataHolder& data,
+                    const DPoint& origin) const;
     // A part of the file dropped or left empty while the load goes on:
     // logged and noted as damage (NoteDamage) with what it was.
     void warnDamaged(const char* what, const QString& message);
