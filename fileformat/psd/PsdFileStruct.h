@@ -441,6 +441,15 @@ private:
     // Whether the paths' bounds cover at most four times the document's
     // area (knots may lie 128 document sizes away; such paths are not drawn).
     bool pathWithinReach(const DataStorage::VPaths& paths) const;
+    // The blocks WriteAdditionalLayerInfo writes after the Unicode name, in
+    // the order they go out: the adjustment ("hue2", "nvrt"), the record's
+    // settings ("lnsr" to "brst", an artboard's block among them), its
+    // content (effects, text, the shapes' fill and stroke, a kept fill
+    // block, the vector mask).
+    uint64_t writeAdjustmentBlock(const PsdLayerRecord& record);
+    uint64_t writeSettingBlocks(const PsdLayerRecord& record);
+    uint64_t writeContentBlocks(const PsdLayerRecord& record);
+    uint64_t writeShapesBlocks(const PsdLayerRecord& record);
     // The steps of BuildShapesLayer: whether the record becomes a shapes
     // layer (a colour or gradient fill, drawn or shown from its pixels as
     // the editable-shapes option asks, its paths within reach), and the
