@@ -233,10 +233,12 @@ void embossChunk(const BaseEmboss::EffectParams& p, const sEmbossSetup& s, const
                 }
         }
     const auto nearAt = [&](const uint8_t* flags, int x, int y) { return flags[size_t(y / kNear) * tw + x / kNear] != 0; };
-    // Signed distance, the inside of the shape positive.
+    // Signed distance, the inside of the shape positive; a pillow emboss
+    // rises away from its edge on both sides.
+    const bool pillow = pos == 1 && p.style == 1;
     for (size_t i = 0; i < n; ++i) {
         const float sd = std::sqrt(std::max(dist[i], 0.0f));
-        float v = pos == 2 ? (mask[i] != 0 ? -sd : sd) : (mask[i] != 0 ? sd : -sd);
+        float v = pillow ? sd : pos == 2 ? (mask[i] != 0 ? -sd : sd) : (mask[i] != 0 ? sd : -sd);
         dist[i] = p.isUp ? v : -v;
     }
     // The smoothed gradient.
@@ -324,7 +326,8 @@ void embossRender(ChannelRegions& request, const DataChannel& layerAlpha, PixelP
                   int* cancel, const BaseEmboss::EffectParams& p, LayerEffect::Buffers* buffers)
 {
     sEmbossSetup s;
-    s.r = std::clamp(p.smooth, 2, 15);
+    // Chisel hard keeps the facets: the least smoothing of the gradient.
+    s.r = p.technique == 1 ? 2 : std::clamp(p.smooth, 2, 15);
     s.reach = p.size + p.smooth + s.r + 1;
     s.w = p.position == 1 ? float(p.size + 1) * 0.5f : float(p.size);
     s.iw = embossRound(s.w);
@@ -477,8 +480,8 @@ bool BaseEmboss::EffectParams::IsEqual(const EffectParams& o) const
     return same(highlightCombiner, o.highlightCombiner) && same(shadowCombiner, o.shadowCombiner) &&
            highlightColor.isEqual(o.highlightColor, false) && shadowColor.isEqual(o.shadowColor, false) &&
            isUp == o.isUp && size == o.size && smooth == o.smooth && angle == o.angle && altitude == o.altitude &&
-           depth == o.depth && border == o.border && position == o.position && gradient == o.gradient &&
-           contour.IsEqual(o.contour);
+           depth == o.depth && border == o.border && position == o.position && style == o.style &&
+           technique == o.technique && gradient == o.gradient && contour.IsEqual(o.contour);
 }
 
 void BaseEmboss::EffectParams::Clamp()
@@ -489,6 +492,8 @@ void BaseEmboss::EffectParams::Clamp()
     depth = std::clamp(depth, 1, 150);
     border = std::clamp(border, 1, 99);
     position = std::clamp(position, 0, 2);
+    style = std::clamp(style, 0, 2);
+    technique = std::clamp(technique, 0, 2);
 }
 
 int BaseEmboss::EffectParams::Reach() const
@@ -530,6 +535,8 @@ void BaseEmboss::WriteParams(SettingsGroupRW& parent) const
     group.setValue(QStringLiteral("Depth"), params.depth);
     group.setValue(QStringLiteral("Border"), params.border);
     group.setValue(QStringLiteral("Position"), params.position);
+    group.setValue(QStringLiteral("Style"), params.style);
+    group.setValue(QStringLiteral("Technique"), params.technique);
     group.setValue(QStringLiteral("Gradient"), params.gradient);
     params.contour.WriteParams(group);
 }
@@ -563,6 +570,8 @@ void BaseEmboss::ReadParams(const SettingsGroupRO& parent)
     params.depth = group.value(QStringLiteral("Depth"), d.depth).toInt();
     params.border = group.value(QStringLiteral("Border"), d.border).toInt();
     params.position = group.value(QStringLiteral("Position"), d.position).toInt();
+    params.style = group.value(QStringLiteral("Style"), d.style).toInt();
+    params.technique = group.value(QStringLiteral("Technique"), d.technique).toInt();
     params.gradient = group.value(QStringLiteral("Gradient"), d.gradient).toInt();
     params.contour = d.contour;
     params.contour.ReadParams(group);

@@ -9,6 +9,13 @@
 // carries the highlight in its colour channels and Alpha, the shadow's
 // colour in channels 18 and up and its coverage in channel 16.
 //
+// Two forms of the relief come from PSD files and are kept for them: the
+// style (a pillow emboss, whose outer half is sunk, so that the edge is a
+// groove, or a stroke emboss, meant for the band of a stroke effect and
+// drawn as an emboss of the layer's edge) and the technique (smooth,
+// chisel hard, drawn without smoothing the height field's gradient beyond
+// its least, and chisel soft, drawn as smooth).
+//
 // Stored form: the sub-group named after the class with the highlight
 // combiner's keys, the shadow combiner's keys in the sub-group
 // "ShadowCombiner", the colours and the scalar keys. Older stored groups
@@ -38,6 +45,11 @@ public:
         int depth = 29;
         int border = 50;
         int position = 1;
+        // The style beyond the kind's own (an emboss's): 0 none, 1 pillow
+        // emboss, 2 stroke emboss.
+        int style = 0;
+        // 0 smooth, 1 chisel hard, 2 chisel soft.
+        int technique = 0;
         // Stored and compared only.
         int gradient = 15;
         // Stored, compared and edited only.
@@ -47,7 +59,7 @@ public:
         EffectParams();
         bool IsEqual(const EffectParams& other) const;
         // size 1..250, smooth 0..50, altitude 0..90, depth 1..150, border
-        // 1..99, position 0..2.
+        // 1..99, position 0..2, style and technique 0..2.
         void Clamp();
         // size + smooth + the gradient radius + 1.
         int Reach() const;

@@ -15,7 +15,8 @@ LayerGroup::LayerGroup()
 
 // The copy takes the children without the room before them.
 LayerGroup::LayerGroup(const LayerGroup& other)
-    : Layer(other), m_slots(other.m_slots.begin() + std::ptrdiff_t(other.m_first), other.m_slots.end())
+    : Layer(other), m_slots(other.m_slots.begin() + std::ptrdiff_t(other.m_first), other.m_slots.end()),
+      m_fileRecord(other.m_fileRecord)
 {
     layerTreeWork.add(m_slots.size());
 }

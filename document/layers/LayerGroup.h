@@ -6,6 +6,7 @@
 // FindLayerRW, which unshares every group on the way.
 
 #include "app/WorkCounter.h"
+#include "document/core/KeptFileRecord.h"
 #include "document/layers/Layer.h"
 
 #include <cstddef>
@@ -62,6 +63,12 @@ public:
     // child (readers add every child there).
     void InsertChild(const Layer::ptr_t& layer, uint32_t relativeId, int mode);
 
+    // The record of another file format the group came from (an artboard,
+    // whose rectangle the group's mask holds as well): saved in that
+    // format, the group writes the record again.
+    const KeptFileRecord& GetFileRecord() const { return m_fileRecord; }
+    void SetFileRecord(const KeptFileRecord& record) { m_fileRecord = record; }
+
 private:
     // The slot of the first layer of the id in the search order (each child,
     // then a child group's own children), or null; way, when given, gets the
@@ -73,6 +80,7 @@ private:
     // room for children inserted at the top.
     std::vector<Layer::ptr_t> m_slots;
     size_t m_first = 0;
+    KeptFileRecord m_fileRecord;
 };
 
 } // namespace Pelor::Document

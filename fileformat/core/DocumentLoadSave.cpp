@@ -78,12 +78,30 @@ void FileFormatBase::LostDocumentFeatures(const NamedDocumentList& documents, co
         addFeature(used, lost, caps, SmartObjects, LostSmartObjects);
 }
 
+QString DuotoneSaveWarning(const MetaData::ptr& metadata)
+{
+    const MetaDataSection::ptr& hints =
+        metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::NullHandle();
+    if (!hints || hints->GetValue(kDuotoneDataHint).toByteArray().isEmpty())
+        return QString();
+    return QStringLiteral("the picture was read from a duotone file as grey: it is saved as grey, without the "
+                          "duotone's inks and their curves");
+}
+
+void FileFormatBase::StartSaveWarnings(const MetaData::ptr& metadata)
+{
+    m_warnings.clear();
+    if (const QString warning = DuotoneSaveWarning(metadata); !warning.isEmpty())
+        m_warnings << warning;
+}
+
 void FileFormatBase::PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
                                             const DataStorage::PixelPlane& plane)
 {
     DocumentData* document = documents.Current();
-    SetPlaneForSave(options, plane, document ? document->Profile() : CMM::cProfile::ptr_t(),
-                    document ? document->GetMetaData() : MetaData::ptr());
+    const MetaData::ptr metadata = document ? document->GetMetaData() : MetaData::ptr();
+    SetPlaneForSave(options, plane, document ? document->Profile() : CMM::cProfile::ptr_t(), metadata);
+    StartSaveWarnings(metadata);
 }
 
 bool FileFormatBase::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)

@@ -97,6 +97,13 @@ struct ImageInfo {
     int colorModel = 0;
 };
 
+// The "/TMP/FileHints" key under which a reader keeps the ink data of a
+// duotone picture it read as grey (PSD's colour mode data, as stored).
+inline constexpr char kDuotoneDataHint[] = "DuotoneData";
+// What a save that does not keep that data tells: the picture goes out as
+// grey, without its inks; empty for metadata without it.
+QString DuotoneSaveWarning(const MetaData::ptr& metadata);
+
 class FileFormatBase {
 public:
     FileFormatBase() = default;
@@ -174,7 +181,9 @@ public:
     virtual FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size,
                                                           unsigned capabilities, unsigned lost,
                                                           const QString& section) = 0;
-    // SetPlaneForSave with the current document's profile and metadata.
+    // SetPlaneForSave with the current document's profile and metadata;
+    // m_warnings then holds what the save leaves out that the document
+    // holds (DuotoneSaveWarning).
     virtual void PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
                                         const DataStorage::PixelPlane& plane);
     // Hands the plane and the document's metadata to the save record
@@ -199,13 +208,18 @@ public:
     // What the last load (LoadPlane, LoadData) read with damage, one line
     // per repair its reader made under the format's rules (rows zero-filled,
     // a block or a layer's data dropped); empty after a clean load. The load
-    // itself succeeded with what it could read.
+    // itself succeeded with what it could read. After PrepareDocumentForSave
+    // and Save, what the save leaves out of the document, one line each.
     QStringList m_warnings;
     // Camera raw loads keep the linear ProPhoto plane in the metadata
     // ("/TMP/FILTER_Raw" "rawData") when set; this product never sets it.
     bool storeRawData = false;
 
 protected:
+    // Begins m_warnings of a save of a document of the metadata with what
+    // every format's save leaves out of it (DuotoneSaveWarning); a format
+    // that keeps the duotone does not call it.
+    void StartSaveWarnings(const MetaData::ptr& metadata);
     // Runs one entry point: returns what `body` returns, or false after
     // turning an exception into m_error and a critical log line
     // "<className>::<operation>() : exception caught %s".

@@ -566,6 +566,8 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
     DocumentData* current = documents.Current();
     pelor->m_metadata = current ? current->GetMetaData() : MetaData::ptr();
     pelor->m_listMetaData = documents.metaData;
+    // The file hints, the duotone's inks among them, are not stored.
+    StartSaveWarnings(pelor->m_metadata);
     if (pelor->m_writePreview && current) {
         QImage thumbnail;
         if (current->Root()->GetThumbnail(thumbnail, false, -1) && !thumbnail.isNull())

@@ -63,6 +63,7 @@
 #include "document/effects/Satin.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/native/PelorColorRecords.h"
+#include "fileformat/native/PelorPrivateBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -439,40 +440,50 @@ LayerEffect::ptr_t fxReadRecord(BlockFileStruct& view, uint32_t id)
 
 } // namespace
 
-int64_t WriteEffectList(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects)
+int64_t WriteEffectList(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects,
+                        std::vector<int>* places)
 {
     SubBlockList blocks;
+    int written = 0;
     for (const LayerEffect::ptr_t& effect : effects) {
-        if (!effect)
-            continue;
         uint32_t id = 0;
-        const int64_t bytes = fxWriteRecord(structure, *effect, id);
+        const int64_t bytes = effect ? fxWriteRecord(structure, *effect, id) : 0;
+        if (places)
+            places->push_back(bytes > 0 ? written : -1);
+        written += bytes > 0 ? 1 : 0;
         blocks.Add(id, bytes);
     }
     return blocks.Finish(structure);
 }
 
-std::vector<LayerEffect::ptr_t> ReadEffectList(BlockFileStruct& view)
+std::vector<LayerEffect::ptr_t> ReadEffectList(BlockFileStruct& view, std::vector<int>* places)
 {
     const BlockDirectory directory = ReadBlockDirectory(view);
     view.Seek(0);
     const uint64_t contentBase = uint64_t(view.Pos());
     std::vector<LayerEffect::ptr_t> effects;
-    for (const BlockEntry& entry : directory) {
-        BlockFileStruct record = OpenBlock(view, contentBase, entry);
-        if (LayerEffect::ptr_t effect = fxReadRecord(record, entry.id))
+    for (size_t k = 0; k < directory.size(); ++k) {
+        BlockFileStruct record = OpenBlock(view, contentBase, directory[k]);
+        if (LayerEffect::ptr_t effect = fxReadRecord(record, directory[k].id)) {
             effects.push_back(effect);
+            if (places)
+                places->push_back(int(k));
+        }
     }
     return effects;
 }
 
-void ReadLayerEffects(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase)
+void ReadLayerEffects(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase,
+                      QStringList& damage)
 {
     const BlockEntry* entry = FindBlock(directory, BlockId::LayerEffects);
     if (!entry)
         return;
     BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-    for (const LayerEffect::ptr_t& effect : ReadEffectList(block))
+    std::vector<int> places;
+    std::vector<LayerEffect::ptr_t> effects = ReadEffectList(block, &places);
+    ReadEmbossForms(view, directory, contentBase, effects, places, LayerNamed(layer), damage);
+    for (const LayerEffect::ptr_t& effect : effects)
         layer.InsertEffect(effect, -1);
 }
 

@@ -232,12 +232,16 @@ int64_t WriteShapesHeader(PelorFileStruct& structure, const PelorLayerStruct& la
 void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, SubBlockList& blocks);
 
 // The layer-effects block (PelorEffectRecords.cpp): one record per effect
-// in list order and the directory (the bytes written), the new effects of
-// a block, and the first such block of a record appended to the layer's
-// effects.
-int64_t WriteEffectList(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects);
-std::vector<LayerEffect::ptr_t> ReadEffectList(BlockFileStruct& view);
-void ReadLayerEffects(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase);
+// in list order and the directory (the bytes written; `places`, when given,
+// gets each effect's place among the records, -1 for one without), the new
+// effects of a block (with their places), and the first such block of a
+// record appended to the layer's effects, with the forms of its embosses
+// (sub-block 0x7F0008).
+int64_t WriteEffectList(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects,
+                        std::vector<int>* places = nullptr);
+std::vector<LayerEffect::ptr_t> ReadEffectList(BlockFileStruct& view, std::vector<int>* places = nullptr);
+void ReadLayerEffects(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase,
+                      QStringList& damage);
 
 // The common header, read from the view's position.
 PelorLayerStruct::ptr ReadLayerHeader(BlockFileStruct& view);

@@ -110,6 +110,7 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
 void PelorLayerVisitor::EnterGroup(LayerGroup& group)
 {
     PelorLayerStruct::ptr s = makeStruct(group, BlockId::GroupLayer, kPassThrough);
+    s->fileRecord = group.GetFileRecord();
     if (group.Id() == 0)
         root = s;
     else if (m_current)
@@ -251,13 +252,17 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
         blocks.Add(BlockId::VectorMaskInitialFills, WriteInitialFills(structure, mask ? mask->paths.get() : nullptr));
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
-    if (!layer.effects.empty())
-        blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects));
+    if (!layer.effects.empty()) {
+        std::vector<int> places;
+        blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects, &places));
+        blocks.Add(BlockId::EmbossForms, WriteEmbossForms(structure, layer.effects, places));
+    }
     switch (layer.recordId) {
     case BlockId::RasterLayer:
         blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, layer.plane));
         blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord));
         break;
+    case BlockId::GroupLayer: blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord)); break;
     case BlockId::TextLayer: WriteTextBlocks(structure, layer, blocks); break;
     case BlockId::ShapesLayer: WriteShapesBlocks(structure, layer, blocks); break;
     case BlockId::TextOnPathLayer: WriteTextOnPathBlocks(structure, layer, blocks); break;
@@ -523,7 +528,7 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
     ReadVectorMask(view, layer, directory, contentBase, context.damage);
     ReadLayerSettings(view, layer, directory, contentBase, context.damage);
     if (effects)
-        ReadLayerEffects(view, layer, directory, contentBase);
+        ReadLayerEffects(view, layer, directory, contentBase, context.damage);
 }
 
 void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId, int depth)
@@ -546,6 +551,8 @@ void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t pare
         Layer::ptr_t layer(group);
         ApplyLayerHeader(*group, *header);
         ReadCommonLayerBlocks(view, state.context, *group, directory, contentBase);
+        group->SetFileRecord(
+            ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Group, LayerNamed(*group), state.context.damage));
         groupId = AddReadLayer(state, layer, *header, parentId);
         // A group that could not be added takes its subtree with it.
         if (groupId == 0)

@@ -3,10 +3,14 @@
 
 #include "fileformat/native/PelorPrivateBlocks.h"
 
+#include "document/effects/Emboss.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 
 #include <zlib.h>
+
+#include <algorithm>
+#include <tuple>
 
 namespace Pelor::Document::FileFormat {
 
@@ -190,13 +194,81 @@ void ReadInitialFills(BlockFileStruct& view, const BlockDirectory& directory, ui
         (*paths)[index]->setInitialFill(fill);
 }
 
+int64_t WriteEmbossForms(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects,
+                         const std::vector<int>& places)
+{
+    std::vector<std::pair<int, const BaseEmboss*>> listed;
+    for (size_t k = 0; k < effects.size() && k < places.size(); ++k)
+        if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effects[k].get());
+            emboss && places[k] >= 0 && (emboss->params.style != 0 || emboss->params.technique != 0))
+            listed.emplace_back(places[k], emboss);
+    if (listed.empty())
+        return 0;
+    int64_t bytes = structure.WriteU32(uint32_t(listed.size()));
+    for (const auto& [place, emboss] : listed) {
+        bytes += structure.WriteU32(uint32_t(place));
+        bytes += structure.WriteU8(uint8_t(std::clamp(emboss->params.style, 0, 2)));
+        bytes += structure.WriteU8(uint8_t(std::clamp(emboss->params.technique, 0, 2)));
+    }
+    return bytes;
+}
+
+void ReadEmbossForms(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                     std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, const QString& what,
+                     QStringList& damage)
+{
+    const BlockEntry* entry = FindBlock(directory, BlockId::EmbossForms);
+    if (!entry)
+        return;
+    BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+    const QString kind = QStringLiteral("the styles of the emboss effects");
+    if (!blockOfSize(block, 4, true, what, kind, damage))
+        return;
+    const uint32_t count = block.ReadU32();
+    const int64_t size = 4 + 6 * int64_t(count);
+    if (block.Size() != size) {
+        damage << WrongSizeLine(block, size, false, what, kind);
+        return;
+    }
+    std::vector<std::tuple<LayerEffect::ptr_t*, int, int>> forms;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t place = block.ReadU32();
+        const uint8_t style = block.ReadU8();
+        const uint8_t technique = block.ReadU8();
+        const size_t index = size_t(std::find_if(places.begin(), places.end(),
+                                                 [&](int p) { return int64_t(p) == int64_t(place); }) -
+                                    places.begin());
+        const auto* emboss = index < effects.size() ? dynamic_cast<const BaseEmboss*>(effects[index].get()) : nullptr;
+        if (!emboss || style > 2 || technique > 2) {
+            damage << OutOfRangeLine(block, what, kind,
+                                     QStringLiteral("effect %1 the style %2 and the technique %3, where %4; the "
+                                                    "effects are read plain and smooth")
+                                         .arg(place)
+                                         .arg(style)
+                                         .arg(technique)
+                                         .arg(emboss ? QStringLiteral("both lie from 0 to 2")
+                                                     : QStringLiteral("that effect is no emboss, bevel or scarf")));
+            return;
+        }
+        forms.emplace_back(&effects[index], style, technique);
+    }
+    for (auto& [effect, style, technique] : forms) {
+        auto* emboss = static_cast<BaseEmboss*>(effect->Detach());
+        emboss->params.style = style;
+        emboss->params.technique = technique;
+    }
+}
+
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
-                                  bool shapes, const QString& what, QStringList& damage)
+                                  KeptRecordOf of, const QString& what, QStringList& damage)
 {
     if (const BlockEntry* entry = FindBlock(directory, BlockId::KeptRecord)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         return readKeptRecord(block, what, damage);
     }
+    if (of == KeptRecordOf::Group)
+        return KeptFileRecord();
+    const bool shapes = of == KeptRecordOf::Shapes;
     const uint32_t old = shapes ? BlockId::ShapesFileRecordOld : BlockId::RasterFileFillOld;
     if (const BlockEntry* entry = FindBlock(directory, old)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);

@@ -8,9 +8,9 @@
 // only what such a block adds. Numbers are little-endian, as everywhere in
 // the format.
 //
-// 0x7F0001, in raster and shapes layer records: a record of another file
-// format kept with the layer (KeptFileRecord), written back when the layer
-// is saved in that format:
+// 0x7F0001, in raster, shapes and group layer records: a record of another
+// file format kept with the layer (KeptFileRecord; a group's is a PSD
+// artboard), written back when the layer is saved in that format:
 //   uint32 the format's tag (a four-character code, first character in the
 //          most significant byte: "8BPS" for PSD)
 //   uint32 CRC-32 of the bytes that follow
@@ -50,6 +50,14 @@
 // Readers that know it take those colours, with the document's profile,
 // for the records at those offsets; older ones read the records.
 //
+// 0x7F0008, in layer records with effects, written only when an effect of
+// the emboss family has a style or a technique other than none and smooth
+// (BaseEmboss::EffectParams): uint32 count n, then n times uint32 the
+// effect's place among the records of the effects block (0 the first),
+// uint8 its style (0 none, 1 pillow emboss, 2 stroke emboss) and uint8 its
+// technique (0 smooth, 1 chisel hard, 2 chisel soft). Older readers draw
+// such effects plain and smooth.
+//
 // Earlier files gave these blocks the ids 54 (a raster layer's kept PSD fill
 // block: uint32 fill block key, uint32 name-source key, uint8 flags byte,
 // uint32 vector-mask key, then the fill block's bytes), 51 (a shapes
@@ -65,6 +73,7 @@
 
 #include "datastorage/paths/VPaths.h"
 #include "document/core/KeptFileRecord.h"
+#include "document/effects/LayerEffect.h"
 #include "fileformat/native/PelorContainer.h"
 
 #include <QStringList>
@@ -80,6 +89,7 @@ enum : uint32_t {
     VectorMaskInitialFills = 0x7F0005,
     ShapesInitialFills = 0x7F0006,
     OwnSpaceColours = 0x7F0007,
+    EmbossForms = 0x7F0008,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,
     LayerSettingsOld = 52,
@@ -94,13 +104,15 @@ inline constexpr uint32_t kFirstPrivateBlockId = 0x7F0000, kLastPrivateBlockId =
 
 // Sub-block 0x7F0001 (0 bytes for an empty record).
 int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record);
-// The kept record of a raster (shapes false) or shapes record: its sub-block
-// 0x7F0001, else the earlier one of its kind made into the PSD record it
-// holds. A block that does not check (its checksum, its size, or a PSD
-// record that does not read back) is a damage line, prefixed by `what`
-// ("the layer \"Fill\""), and no record is kept.
+// The layer record a kept record is read from.
+enum class KeptRecordOf { Raster, Shapes, Group };
+// The kept record of a raster, shapes or group record: its sub-block
+// 0x7F0001, else (raster and shapes) the earlier one of its kind made into
+// the PSD record it holds. A block that does not check (its checksum, its
+// size, or a PSD record that does not read back) is a damage line, prefixed
+// by `what` ("the layer \"Fill\""), and no record is kept.
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
-                                  bool shapes, const QString& what, QStringList& damage);
+                                  KeptRecordOf of, const QString& what, QStringList& damage);
 
 // The initial-fill block of the paths (0 bytes when no path is one).
 int64_t WriteInitialFills(PelorFileStruct& structure, const DataStorage::VPaths* paths);
@@ -109,6 +121,19 @@ int64_t WriteInitialFills(PelorFileStruct& structure, const DataStorage::VPaths*
 // nothing of it is taken.
 void ReadInitialFills(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase, uint32_t id,
                       DataStorage::VPaths* paths, const QString& what, QStringList& damage);
+
+// Sub-block 0x7F0008 (0 bytes when no effect needs it); `places` gives each
+// effect's place in the effects block (-1 without a record), as
+// WriteEffectList wrote them.
+int64_t WriteEmbossForms(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects,
+                         const std::vector<int>& places);
+// Gives the emboss-family effects just read their forms from sub-block
+// 0x7F0008; `places` gives each effect's place in the effects block. A
+// block that does not fit its count, a place of no emboss-family effect or
+// a value outside its range is a damage line, and nothing of it is taken.
+void ReadEmbossForms(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                     std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, const QString& what,
+                     QStringList& damage);
 
 // "the layer \"Fill\": the layer settings in block 0x7f0002 at byte 1,234
 // holds 6 bytes, where its layout has 5; the layer is read without it".

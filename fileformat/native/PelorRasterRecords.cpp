@@ -62,7 +62,7 @@ void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t par
     raster->SetPlane(plane);
     if (raster->GetPlane())
         SetLayerThumbnail(*raster, *raster->GetPlane(), *header, state.document);
-    raster->SetFileRecord(ReadKeptFileRecord(view, directory, contentBase, false, LayerNamed(*raster),
+    raster->SetFileRecord(ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Raster, LayerNamed(*raster),
                                              state.context.damage));
     ReadCommonLayerBlocks(view, state.context, *raster, directory, contentBase);
     AddReadLayer(state, layer, *header, parentId);

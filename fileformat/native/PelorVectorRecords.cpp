@@ -677,7 +677,7 @@ void readShapesGeometry(BlockFileStruct& view, const BlockDirectory& directory, 
 void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                       const ShapesLayer& shapes, ShapesLayer::sDataHolder& data, QStringList& damage)
 {
-    data.fileRecord = ReadKeptFileRecord(view, directory, contentBase, true, LayerNamed(shapes), damage);
+    data.fileRecord = ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Shapes, LayerNamed(shapes), damage);
     const QString what = LayerNamed(shapes);
     const QString side = QStringLiteral("the stroke's side");
     ReadFixedBlock(view, directory, contentBase, BlockId::StrokeSide, BlockId::StrokeSideOld, 1, what, side, damage,

@@ -42,14 +42,20 @@ void readToImageData(PsdFileStruct& file, const ContainerNode::ptr& root)
     file.ReadLayerAndMaskInfo(file.layerMaskOffset);
 }
 
-// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too), the "/STD"
-// summary, then the tree into the caller's metadata object itself (its
+// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too) and a
+// duotone's data (kDuotoneDataHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
 // sections copy on write), so every holder of it sees the values.
 void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const MetaData::ptr& metadata)
 {
     const ContainerNode::ptr hints =
         TagsFileStruct::childContainer(TagsFileStruct::childContainer(root, "TMP"), "FileHints");
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("PSD")));
+    // A duotone reads as grey; its inks (the colour mode data, in a form of
+    // the editor's own) are kept for the PSD saves of the grey picture.
+    if (file.colorMode == 8 && !file.colorModeData.empty())
+        hints->AddData(DataNode::Create(
+            kDuotoneDataHint, QByteArray(reinterpret_cast<const char*>(file.colorModeData.data()),
+                                         qsizetype(file.colorModeData.size()))));
     file.AddStdMetadata(root);
     NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
 }
@@ -113,9 +119,202 @@ auto located(PsdFileStruct& file, Body&& body) -> decltype(body())
     }
 }
 
+// The duotone data a grey 8- or 16-bit save writes again, as read, with
+// the file's mode set to duotone; a save that cannot keep it (of another
+// colour model or 32 bits) adds a warning saying so.
+QByteArray keptDuotone(const MetaData::ptr& metadata, PsdFileStruct& file, QStringList& warnings)
+{
+    const MetaDataSection::ptr& hints =
+        metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::NullHandle();
+    const QByteArray data = hints ? hints->GetValue(kDuotoneDataHint).toByteArray() : QByteArray();
+    if (data.isEmpty())
+        return data;
+    if (file.colorMode != 1 || file.bitsPerSample == 32) {
+        warnings << DuotoneSaveWarning(metadata);
+        return QByteArray();
+    }
+    file.colorMode = 8;
+    return data;
+}
+
+// The colour mode data section: a duotone's data, the high-dynamic-range
+// toning block of a 32-bit file, else none.
+void writeColorModeData(PsdFileStruct& file, const QByteArray& duotone)
+{
+    if (!duotone.isEmpty()) {
+        file.WriteU32(uint32_t(duotone.size()));
+        file.WriteBytes(duotone.constData(), duotone.size());
+        return;
+    }
+    if (file.bitsPerSample != 32) {
+        file.WriteU32(0);
+        return;
+    }
+    file.WriteU32(74);
+    file.WriteU32(fourCC("hdrt"));
+    file.WriteU32(3);
+    file.WriteFloat(0.5f);
+    file.WriteU32(2);
+    file.WriteU32(8);
+    const QString name = QStringLiteral("Default");
+    for (QChar c : name)
+        file.WriteU16(c.unicode());
+    file.WriteU16(0);
+    for (uint16_t v : {2, 2})
+        file.WriteU16(v);
+    file.WriteU32(0);
+    for (uint16_t v : {255, 255, 257})
+        file.WriteU16(v);
+    file.WriteU32(0);
+    file.WriteU32(0);
+    file.WriteFloat(16.0f);
+    file.WriteU32(1);
+    file.WriteFloat(0.0f);
+    file.WriteFloat(1.0f);
+}
+
 void addData(const ContainerNode::ptr& container, const char* name, const QVariant& value)
 {
     container->AddData(DataNode::Create(QByteArray(name), value));
+}
+
+// The file's colour mode for the colour channels of a saved plane: gray,
+// RGB, CMYK or Lab.
+struct SaveMode {
+    uint32_t colours;
+    uint16_t mode;
+    int model;
+};
+
+const SaveMode& saveModeOf(DataStorage::ChannelSet set)
+{
+    static constexpr SaveMode kModes[] = {{0x2, 1, 1}, {0x1C, 3, 2}, {0x1E0, 4, 3}, {0xE00, 9, 4}};
+    const auto* mode = std::find_if(std::begin(kModes), std::end(kModes),
+                                    [&](const SaveMode& m) { return m.colours == (set.bits() & 0x1FFE); });
+    if (mode == std::end(kModes))
+        throwFormatError("Unsupported color space!");
+    return *mode;
+}
+
+// Refuses a save the format cannot hold: a depth other than 8, 16 or 32
+// bits, an empty plane, a side past the limit of the kind of file (PSD or
+// PSB) written.
+void checkSavedPicture(const DataStorage::PixelPlane& plane, uint16_t bits, uint16_t version)
+{
+    if (bits != 8 && bits != 16 && bits != 32)
+        throwFormatError("Unsupported bit depth!");
+    if (plane.width() < 1 || plane.height() < 1)
+        throwFormatError("Write error!");
+    FileFormatPSD psd;
+    FileFormatPSB psb;
+    FileFormatBase& written = version == 2 ? static_cast<FileFormatBase&>(psb) : psd;
+    if (const QString refusal = written.SideLimitRefusal(plane.width(), plane.height()); !refusal.isEmpty())
+        throw FileFormatError(refusal);
+}
+
+// The 26-byte header of the file's fields.
+void writeHeader(PsdFileStruct& file)
+{
+    file.WriteU32(fourCC("8BPS"));
+    file.WriteU16(file.version);
+    file.WriteU16(0);
+    file.WriteU16(0);
+    file.WriteU16(0);
+    file.WriteU16(file.channelCount);
+    file.WriteU32(file.height);
+    file.WriteU32(file.width);
+    file.WriteU16(file.bitsPerSample);
+    file.WriteU16(file.colorMode);
+}
+
+// The "/STD" values a save writes beside the resolution.
+struct SummaryValues {
+    QDateTime creation;
+    QByteArray make, model, author, copyright;
+};
+
+// The "/STD" values of the metadata; the file takes their resolution, or
+// the screen resolution where they give none PSD can name (not positive,
+// or a unit other than per inch and per centimetre).
+SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
+{
+    file.resolutionX = file.resolutionY = double(screenResolutionSetting());
+    file.resolutionUnit = 2;
+    SummaryValues values;
+    const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
+    if (!std)
+        return values;
+    if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
+        const double x = std->GetValue("XResolution").toDouble();
+        const double y = std->GetValue("YResolution").toDouble();
+        const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
+        if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
+            file.resolutionX = x;
+            file.resolutionY = y;
+            file.resolutionUnit = int(unit);
+        }
+    }
+    values.creation = std->GetValue("CreationDate").toDateTime();
+    values.make = std->GetValue("Make").toString().toLocal8Bit();
+    values.model = std->GetValue("Model").toString().toLocal8Bit();
+    values.author = std->GetValue("Author").toString().toLocal8Bit();
+    values.copyright = std->GetValue("Copyright").toString().toLocal8Bit();
+    return values;
+}
+
+// The EXIF tree of a save: the metadata's first directory, EXIF and GPS
+// sections with the values the save sets (the summary's, the file's
+// resolution and size, whether the plane is sRGB).
+ContainerNode::ptr exifTree(const PsdFileStruct& file, const MetaData& metadata, const SummaryValues& summary,
+                            const DataStorage::PixelPlane& plane)
+{
+    ContainerNode::ptr exif = ContainerNode::Create("IFD0");
+    SectionToNode(exif, metadata.GetSection("/TMP/IFD0"));
+    if (!summary.make.isEmpty())
+        addData(exif, "Make", summary.make);
+    if (!summary.model.isEmpty())
+        addData(exif, "Model", summary.model);
+    addData(exif, "Orientation", 1u);
+    addData(exif, "Software", pngSoftwareText());
+    addData(exif, "DateTime", QDateTime::currentDateTime());
+    addData(exif, "XResolution", file.resolutionX);
+    addData(exif, "YResolution", file.resolutionY);
+    addData(exif, "ResolutionUnit", unsigned(file.resolutionUnit));
+    if (!summary.author.isEmpty())
+        addData(exif, "Artist", summary.author);
+    if (!summary.copyright.isEmpty())
+        addData(exif, "Copyright", summary.copyright);
+    ContainerNode::ptr exifIfd = ContainerNode::Create("EXIF");
+    SectionToNode(exifIfd, metadata.GetSection("/EXIF"));
+    addData(exifIfd, "ExifVersion", QByteArray("0230"));
+    addData(exifIfd, "PixelXDimension", file.width);
+    addData(exifIfd, "PixelYDimension", file.height);
+    const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
+    const QString* description = profile ? profile->Tag<QString>(0x64657363u) : nullptr;
+    const bool srgb = profile ? description && description->left(4) == QLatin1String("sRGB") && CMM::MatchesSRGB(*profile)
+                              : file.colorMode == 3;
+    addData(exifIfd, "ColorSpace", srgb ? 1u : 0xFFFFu);
+    if (summary.creation.isValid())
+        addData(exifIfd, "DateTimeOriginal", summary.creation);
+    ContainerNode::ptr gps = ContainerNode::Create("GPS");
+    SectionToNode(gps, metadata.GetSection("GPS"));
+    exif->AddContainer(exifIfd);
+    exif->AddContainer(gps);
+    return exif;
+}
+
+// The job's layer records and selection into the file; with alpha, the
+// merged image's transparency as alpha channel 0.
+void takeLayerRecords(PsdFileStruct& file, const FileSaveOptionsPSD& job, bool useAlpha)
+{
+    for (const auto& record : job.m_layerRecords)
+        if (record)
+            file.layerRecords.push_back(*record);
+    file.selectedLayerIds = job.m_layerMap;
+    if (useAlpha) {
+        file.alphaIdentifiers.insert(0);
+        file.hasMergedAlpha = true;
+    }
 }
 
 } // namespace
@@ -478,152 +677,32 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const bool useAlpha = chosen & Alpha;
         const DataStorage::PixelPlane& plane = job->m_plane;
         const DataStorage::ChannelSet set = plane.presentChannels(useAlpha ? 0x3FFFE : 0x1FFE);
-        static constexpr struct {
-            uint32_t colours;
-            uint16_t mode;
-            int model;
-        } kModes[] = {{0x2, 1, 1}, {0x1C, 3, 2}, {0x1E0, 4, 3}, {0xE00, 9, 4}};
-        const auto* mode = std::find_if(std::begin(kModes), std::end(kModes),
-                                        [&](const auto& m) { return m.colours == (set.bits() & 0x1FFE); });
-        if (mode == std::end(kModes))
-            throwFormatError("Unsupported color space!");
+        const SaveMode& mode = saveModeOf(set);
         const uint16_t bits = job->m_bitsPerChannel;
-        if (bits != 8 && bits != 16 && bits != 32)
-            throwFormatError("Unsupported bit depth!");
-        if (plane.width() < 1 || plane.height() < 1)
-            throwFormatError("Write error!");
-        // The limit of the kind of file the job writes.
-        FileFormatPSD psd;
-        FileFormatPSB psb;
-        FileFormatBase& written = job->m_version == 2 ? static_cast<FileFormatBase&>(psb) : psd;
-        if (const QString refusal = written.SideLimitRefusal(plane.width(), plane.height()); !refusal.isEmpty())
-            throw FileFormatError(refusal);
+        checkSavedPicture(plane, bits, job->m_version);
 
         PsdFileStruct file(job->m_device, job->m_version);
         file.channelCount = uint16_t(set.count());
         file.width = uint32_t(plane.width());
         file.height = uint32_t(plane.height());
         file.bitsPerSample = bits;
-        file.colorMode = mode->mode;
-        file.colorModel = mode->model;
+        file.colorMode = mode.mode;
+        file.colorModel = mode.model;
         file.depthCode = bits == 8 ? -1 : bits == 16 ? -2 : -3;
+        const QByteArray duotone = keptDuotone(job->m_metadata, file, m_warnings);
+        writeHeader(file);
+        writeColorModeData(file, duotone);
 
-        // Header and colour mode data.
-        file.WriteU32(fourCC("8BPS"));
-        file.WriteU16(file.version);
-        file.WriteU16(0);
-        file.WriteU16(0);
-        file.WriteU16(0);
-        file.WriteU16(file.channelCount);
-        file.WriteU32(file.height);
-        file.WriteU32(file.width);
-        file.WriteU16(bits);
-        file.WriteU16(file.colorMode);
-        if (bits != 32) {
-            file.WriteU32(0);
-        } else {
-            // The high-dynamic-range toning block.
-            file.WriteU32(74);
-            file.WriteU32(fourCC("hdrt"));
-            file.WriteU32(3);
-            file.WriteFloat(0.5f);
-            file.WriteU32(2);
-            file.WriteU32(8);
-            const QString name = QStringLiteral("Default");
-            for (QChar c : name)
-                file.WriteU16(c.unicode());
-            file.WriteU16(0);
-            for (uint16_t v : {2, 2})
-                file.WriteU16(v);
-            file.WriteU32(0);
-            for (uint16_t v : {255, 255, 257})
-                file.WriteU16(v);
-            file.WriteU32(0);
-            file.WriteU32(0);
-            file.WriteFloat(16.0f);
-            file.WriteU32(1);
-            file.WriteFloat(0.0f);
-            file.WriteFloat(1.0f);
-        }
-
-        // Resolution and the "/STD" values.
         const MetaData::ptr& metadata = job->m_metadata;
-        file.resolutionX = file.resolutionY = double(screenResolutionSetting());
-        file.resolutionUnit = 2;
-        QDateTime creation;
-        QByteArray make, model, author, copyright;
-        const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
-        if (std) {
-            if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
-                const double x = std->GetValue("XResolution").toDouble();
-                const double y = std->GetValue("YResolution").toDouble();
-                const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
-                // A resolution that is not positive, or a unit PSD has no
-                // name for, keeps the screen resolution.
-                if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
-                    file.resolutionX = x;
-                    file.resolutionY = y;
-                    file.resolutionUnit = int(unit);
-                }
-            }
-            creation = std->GetValue("CreationDate").toDateTime();
-            make = std->GetValue("Make").toString().toLocal8Bit();
-            model = std->GetValue("Model").toString().toLocal8Bit();
-            author = std->GetValue("Author").toString().toLocal8Bit();
-            copyright = std->GetValue("Copyright").toString().toLocal8Bit();
-        }
-
-        // The EXIF tree.
-        ContainerNode::ptr exif = ContainerNode::Create("IFD0");
-        if (metadata && (chosen & ExifIptc)) {
-            SectionToNode(exif, metadata->GetSection("/TMP/IFD0"));
-            if (!make.isEmpty())
-                addData(exif, "Make", make);
-            if (!model.isEmpty())
-                addData(exif, "Model", model);
-            addData(exif, "Orientation", 1u);
-            addData(exif, "Software", pngSoftwareText());
-            addData(exif, "DateTime", QDateTime::currentDateTime());
-            addData(exif, "XResolution", file.resolutionX);
-            addData(exif, "YResolution", file.resolutionY);
-            addData(exif, "ResolutionUnit", unsigned(file.resolutionUnit));
-            if (!author.isEmpty())
-                addData(exif, "Artist", author);
-            if (!copyright.isEmpty())
-                addData(exif, "Copyright", copyright);
-            ContainerNode::ptr exifIfd = ContainerNode::Create("EXIF");
-            SectionToNode(exifIfd, metadata->GetSection("/EXIF"));
-            addData(exifIfd, "ExifVersion", QByteArray("0230"));
-            addData(exifIfd, "PixelXDimension", file.width);
-            addData(exifIfd, "PixelYDimension", file.height);
-            const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
-            const QString* description = profile ? profile->Tag<QString>(0x64657363u) : nullptr;
-            const bool srgb = profile ? description && description->left(4) == QLatin1String("sRGB") &&
-                                            CMM::MatchesSRGB(*profile)
-                                      : file.colorMode == 3;
-            addData(exifIfd, "ColorSpace", srgb ? 1u : 0xFFFFu);
-            if (creation.isValid())
-                addData(exifIfd, "DateTimeOriginal", creation);
-            ContainerNode::ptr gps = ContainerNode::Create("GPS");
-            SectionToNode(gps, metadata->GetSection("GPS"));
-            exif->AddContainer(exifIfd);
-            exif->AddContainer(gps);
-        }
-
+        const SummaryValues summary = takeSummary(file, metadata);
+        const ContainerNode::ptr exif = (metadata && (chosen & ExifIptc)) ? exifTree(file, *metadata, summary, plane)
+                                                                           : ContainerNode::Create("IFD0");
         file.iccProfile = EmbeddedProfileBytes(plane, chosen & Profile, file.colorModel);
         file.MakeJpegThumbnail(plane);
 
         const bool layerResources = useAlpha || !job->m_layerRecords.empty();
-        if (layerResources) {
-            for (const auto& record : job->m_layerRecords)
-                if (record)
-                    file.layerRecords.push_back(*record);
-            file.selectedLayerIds = job->m_layerMap;
-            if (useAlpha) {
-                file.alphaIdentifiers.insert(0);
-                file.hasMergedAlpha = true;
-            }
-        }
+        if (layerResources)
+            takeLayerRecords(file, *job, useAlpha);
         file.pathsToWrite = job->m_docPaths;
         file.WriteImageResources(metadata, exif, layerResources, !file.pathsToWrite.empty());
         file.WriteLayerAndMaskInfo();

@@ -105,23 +105,7 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
         container->AddContainer(object);
         break;
     }
-    case kVlLs: {
-        if (depth + 1 > kMaxDepth)
-            Refuse("Damaged file!", "descriptor", QStringLiteral("lists nested more than %1 deep").arg(kMaxDepth));
-        const ContainerNode::ptr list = ContainerNode::Create(key);
-        const uint32_t count = ReadU32();
-        requireCount(count, 4);
-        {
-            ContainerFiller fill(*list);
-            for (uint32_t i = 0; i < count; ++i) {
-                const ContainerNode::ptr item = ContainerNode::Create();
-                ReadDescriptorItem(QByteArray::number(i), item, depth + 1);
-                fill.Take(*item);
-            }
-        }
-        container->AddContainer(list);
-        break;
-    }
+    case kVlLs: readDescriptorList(key, container, depth); break;
     case kDoub: container->AddData(DataNode::Create(key, ReadDouble())); break;
     case kLong: container->AddData(DataNode::Create(key, uint32_t(ReadU32()))); break;
     case kBool: container->AddData(DataNode::Create(key, ReadU8() != 0)); break;
@@ -133,18 +117,7 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
         container->AddContainer(unit);
         break;
     }
-    case kUnFl: {
-        const ContainerNode::ptr unit = ContainerNode::Create(key);
-        const QByteArray code = Read(4);
-        const uint32_t count = ReadU32();
-        requireCount(count, 8);
-        DataNode::ptr values = std::make_shared<DataNode>(code);
-        for (uint32_t i = 0; i < count; ++i)
-            values->AddValue(ReadDouble());
-        unit->AddData(values);
-        container->AddContainer(unit);
-        break;
-    }
+    case kUnFl: readUnitFloats(key, container); break;
     case kEnum: {
         const ContainerNode::ptr enumeration = ContainerNode::Create(key);
         const QByteArray enumType = ReadDescriptorKey();
@@ -176,13 +149,48 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
         container->AddData(DataNode::Create(key, Read(length)));
         break;
     }
-    default:
-        // Nothing tells how long an item of another type is: what follows it
-        // cannot be found.
-        Refuse("Damaged file!", "descriptor",
-               QStringLiteral("the item \"%1\" has the unknown type \"%2\"")
-                   .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
+    default: refuseUnknownItemType(key, type);
     }
+}
+
+void PsdFileStruct::readDescriptorList(const QByteArray& key, const ContainerNode::ptr& container, int depth)
+{
+    if (depth + 1 > kMaxDepth)
+        Refuse("Damaged file!", "descriptor", QStringLiteral("lists nested more than %1 deep").arg(kMaxDepth));
+    const ContainerNode::ptr list = ContainerNode::Create(key);
+    const uint32_t count = ReadU32();
+    requireCount(count, 4);
+    {
+        ContainerFiller fill(*list);
+        for (uint32_t i = 0; i < count; ++i) {
+            const ContainerNode::ptr item = ContainerNode::Create();
+            ReadDescriptorItem(QByteArray::number(i), item, depth + 1);
+            fill.Take(*item);
+        }
+    }
+    container->AddContainer(list);
+}
+
+void PsdFileStruct::readUnitFloats(const QByteArray& key, const ContainerNode::ptr& container)
+{
+    const ContainerNode::ptr unit = ContainerNode::Create(key);
+    const QByteArray code = Read(4);
+    const uint32_t count = ReadU32();
+    requireCount(count, 8);
+    DataNode::ptr values = std::make_shared<DataNode>(code);
+    for (uint32_t i = 0; i < count; ++i)
+        values->AddValue(ReadDouble());
+    unit->AddData(values);
+    container->AddContainer(unit);
+}
+
+void PsdFileStruct::refuseUnknownItemType(const QByteArray& key, uint32_t type)
+{
+    // Nothing tells how long an item of another type is: what follows it
+    // cannot be found.
+    Refuse("Damaged file!", "descriptor",
+           QStringLiteral("the item \"%1\" has the unknown type \"%2\"")
+               .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
 }
 
 void PsdFileStruct::readReference(const QByteArray& key, const ContainerNode::ptr& container)

@@ -16,6 +16,7 @@
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelor::Document::FileFormat {
@@ -149,6 +150,14 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
         kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
         kept.fillBlock = record.fillBlock;
         raster->SetFileRecord(KeepPsdRecord(kept));
+        // Without pixels such a layer shows nothing where the editor draws
+        // its noise: a picture unlike the file's, told as such.
+        if (record.fillKey == fourCC("GdFl") && !record.HoldsPixels())
+            warnDamaged("layer records",
+                        QStringLiteral("the layer \"%1\" fills with a noise gradient and the file holds no pixels for "
+                                       "it: noise gradients are not drawn here, so the layer shows nothing (its record "
+                                       "is kept and saved again)")
+                            .arg(record.name));
     }
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
@@ -168,7 +177,26 @@ void PsdFileStruct::FinishGroup(DocumentData& document, PsdLayerRecord& record, 
     group.SetName(record.name);
     applyCommonSettings(group, record, document.Channels(), true, false);
     clipToArtboard(group, record);
+    if (auto* folder = dynamic_cast<LayerGroup*>(&group); folder && !record.artboardBlock.isEmpty()) {
+        PsdKeptRecord kept;
+        kept.kind = PsdKeptRecord::Artboard;
+        kept.fillKey = record.artboardKey;
+        kept.fillBlock = record.artboardBlock;
+        folder->SetFileRecord(KeepPsdRecord(kept));
+    }
     noteActive(record, groupId, active);
+}
+
+IRect PsdFileStruct::ArtboardRect(const ContainerNode::ptr& tree)
+{
+    // The key's object, of whichever class.
+    const ContainerNode::ptr key = tree->ContainerByPath("null/artboardRect");
+    const ContainerNode::ptr rect = key->m_containers.empty() ? key : key->m_containers.front();
+    const auto side = [&](const char* name) {
+        const double v = rect->Data(name)->Value(0).toDouble();
+        return v != v ? 0 : int(std::clamp(std::round(v), -1e9, 1e9));
+    };
+    return IRect(side("Left"), side("Top "), side("Rght"), side("Btom"));
 }
 
 void PsdFileStruct::clipToArtboard(Layer& group, const PsdLayerRecord& record)
@@ -180,7 +208,7 @@ void PsdFileStruct::clipToArtboard(Layer& group, const PsdLayerRecord& record)
         return;
     DataStorage::DataChannel::shared_ptr_t clip(new DataStorage::DataChannel(ISize(board.width(), board.height()), -1));
     if (const DataStorage::DataChannel::shared_ptr_t& own = group.Mask();
-        own && group.Channels().contains(Layer::kMaskBit.bits())) {
+        own && (group.Channels().bits() & Layer::kMaskBit.bits()) != 0) {
         const IPoint at(int(std::floor(group.MaskOffset().x)), int(std::floor(group.MaskOffset().y)));
         const IRect placed(at.x, at.y, at.x + own->width(), at.y + own->height());
         const IRect common = placed.intersected(board);

@@ -293,17 +293,23 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         break;
     }
     case 2: {
+        // The style picks the kind; a pillow or a stroke emboss is an
+        // emboss of that style.
         const QString style = f.Container("bvlS")->Data("BESl")->StringValue(0);
+        const int form = style == QLatin1String("PlEb") ? 1 : style == QLatin1String("strokeEmboss") ? 2 : 0;
         BaseEmboss* emboss = nullptr;
         if (style == QLatin1String("OtrB"))
             emboss = new Scarf();
-        else if (style == QLatin1String("Embs"))
+        else if (style == QLatin1String("Embs") || form != 0)
             emboss = new Emboss();
         else
             emboss = new Bevel();
         made = LayerEffect::ptr_t(emboss);
         BaseEmboss::EffectParams& p = emboss->params;
         p = emboss->ResetToDefaults();
+        p.style = form;
+        const QByteArray technique = fxEnum(f, "bvlT", "bvlT");
+        p.technique = technique == "PrBL" ? 1 : technique == "Slmt" ? 2 : 0;
         p.highlightCombiner = fxCombiner(f, "hglM", "hglO");
         p.shadowCombiner = fxCombiner(f, "sdwM", "sdwO");
         fxColor(f, "hglC", p.highlightColor, documentProfile);
@@ -528,113 +534,164 @@ void PsdFileStruct::ReadOldEffects(const ContainerNode::ptr& tree, uint32_t leng
     Seek(end);
 }
 
+namespace {
+
+// The fields of one record of the old effects block, read as the effects'
+// parameters: numbers, blend modes and opacities, colours in the
+// document's profile, angles (the global one where the record uses it).
+class OldEffectRecord {
+public:
+    OldEffectRecord(const ContainerNode& record, const CMM::cProfile::ptr_t& profile, float globalAngle)
+        : fields(record), m_profile(profile), m_globalAngle(globalAngle)
+    {
+    }
+
+    bool number(const char* name, double& value) const
+    {
+        const DataNode::ptr v = fields.Data(name);
+        if (!fxPresent(*v))
+            return false;
+        value = v->Value(0).toDouble();
+        return true;
+    }
+
+    LayerCombiner::ptr_t combiner(const char* modeName, const char* opacityName, double opacityScale) const
+    {
+        LayerCombiner::ptr_t combiner(new LayerCombiner());
+        const DataNode::ptr mode = fields.Data(modeName);
+        if (fxPresent(*mode))
+            combiner->SetMode(PsdBlendModeFromSignature(mode->Value(0).toUInt()));
+        double v = 0.0;
+        if (number(opacityName, v))
+            combiner->SetOpacity(float(v / opacityScale));
+        return combiner;
+    }
+
+    void color(const char* name, DataStorage::ColorExchange& color) const
+    {
+        const ContainerNode::ptr c = fields.Container(name);
+        if (fxPresent(*c) && !c->m_containers.empty()) {
+            color = ReadDescriptorColor(*c);
+            TakeDocumentProfile(color, m_profile);
+        }
+    }
+
+    void angle(int& target) const
+    {
+        const DataNode::ptr global = fields.Data("UseAngleInAllEffects");
+        double v = 0.0;
+        if (fxPresent(*global) && global->Value(0).toBool())
+            target = roundedGlobal(m_globalAngle);
+        else if (number("Angle", v))
+            target = fxAngle(v);
+    }
+
+    // A whole number of pixels from the field, held to lo..hi, into target.
+    void pixels(const char* name, double scale, int lo, int hi, int& target) const
+    {
+        double v = 0.0;
+        if (number(name, v))
+            target = fxWhole(v * scale, lo, hi);
+    }
+
+    const ContainerNode& fields;
+
+private:
+    CMM::cProfile::ptr_t m_profile;
+    float m_globalAngle;
+};
+
+// A drop or inner shadow ("dsdw", "isdw").
+template <class Shadow>
+LayerEffect::ptr_t oldShadow(const OldEffectRecord& record)
+{
+    Shadow* shadow = new Shadow();
+    LayerEffect::ptr_t made(shadow);
+    auto& p = shadow->params;
+    p.combiner = record.combiner("BlendMode", "Opacity", 255.0);
+    record.color("Color", p.color);
+    record.angle(p.angle);
+    record.pixels("Distance", 1.0, 0, 300, p.distance);
+    record.pixels("Blur", 1.0, 0, 300, p.size);
+    p.Clamp();
+    return made;
+}
+
+// An outer or inner glow ("oglw", "iglw").
+template <class Glow>
+LayerEffect::ptr_t oldGlow(const OldEffectRecord& record)
+{
+    Glow* glow = new Glow();
+    LayerEffect::ptr_t made(glow);
+    auto& p = glow->params;
+    p.combiner = record.combiner("BlendMode", "Opacity", 255.0);
+    record.color("Color", p.color);
+    record.pixels("Blur", 1.0, 0, 300, p.size);
+    p.Clamp();
+    return made;
+}
+
+// A bevel ("bevl"): styles 1 and 3 are embosses, 4 a pillow and 5 a stroke
+// emboss, the others bevels.
+LayerEffect::ptr_t oldBevel(const OldEffectRecord& record)
+{
+    double v = 0.0;
+    const int style = record.number("BevelStyle", v) ? int(v) : 0;
+    const bool embossStyle = style == 1 || style == 3 || style == 4 || style == 5;
+    BaseEmboss* emboss = embossStyle ? static_cast<BaseEmboss*>(new Emboss()) : new Bevel();
+    LayerEffect::ptr_t made(emboss);
+    BaseEmboss::EffectParams& p = emboss->params;
+    p = emboss->ResetToDefaults();
+    p.style = style == 4 ? 1 : style == 5 ? 2 : 0;
+    p.highlightCombiner = record.combiner("HighlightBlendMode", "HightlightOpacity", 100.0);
+    p.shadowCombiner = record.combiner("ShadowBlendMode", "ShadowOpacity", 100.0);
+    record.color("HighlightColor", p.highlightColor);
+    record.color("ShadowColor", p.shadowColor);
+    record.angle(p.angle);
+    const DataNode::ptr up = record.fields.Data("UpOrDown");
+    if (fxPresent(*up) && !up->Value(0).toBool())
+        p.angle = fxAngle(double(p.angle) + 180.0);
+    record.pixels("Blur", 2.0, 1, 200, p.size);
+    p.Clamp();
+    return made;
+}
+
+// A solid fill ("sofi"), a colour overlay.
+LayerEffect::ptr_t oldSolidFill(const OldEffectRecord& record)
+{
+    ColorOverlay* overlay = new ColorOverlay();
+    LayerEffect::ptr_t made(overlay);
+    overlay->params.combiner = record.combiner("BlendMode", "Opacity", 255.0);
+    record.color("Color", overlay->params.color);
+    return made;
+}
+
+} // namespace
+
 void PsdFileStruct::ConvertOldEffects(Layer& layer, const ContainerNode& tree)
 {
     const ContainerNode::ptr common = tree.Container("cmnS");
     if (fxPresent(*common) && fxPresent(*common->Data("Visible")))
         layer.SetEffectsDisabled(!common->Data("Visible")->Value(0).toBool());
-    const auto number = [](const ContainerNode& r, const char* name, double& value) {
-        const DataNode::ptr v = r.Data(name);
-        if (!fxPresent(*v))
-            return false;
-        value = v->Value(0).toDouble();
-        return true;
-    };
-    const auto combinerOf = [&](const ContainerNode& r, const char* modeName, const char* opacityName,
-                                double opacityScale) {
-        LayerCombiner::ptr_t combiner(new LayerCombiner());
-        const DataNode::ptr mode = r.Data(modeName);
-        if (fxPresent(*mode))
-            combiner->SetMode(PsdBlendModeFromSignature(mode->Value(0).toUInt()));
-        double v = 0.0;
-        if (number(r, opacityName, v))
-            combiner->SetOpacity(float(v / opacityScale));
-        return combiner;
-    };
-    const auto colorOf = [this](const ContainerNode& r, const char* name, DataStorage::ColorExchange& color) {
-        const ContainerNode::ptr c = r.Container(name);
-        if (fxPresent(*c) && !c->m_containers.empty()) {
-            color = ReadDescriptorColor(*c);
-            TakeDocumentProfile(color, documentProfile);
-        }
-    };
-    const auto angleOf = [&](const ContainerNode& r, int& target) {
-        const DataNode::ptr global = r.Data("UseAngleInAllEffects");
-        double v = 0.0;
-        if (fxPresent(*global) && global->Value(0).toBool())
-            target = roundedGlobal(globalAngle);
-        else if (number(r, "Angle", v))
-            target = fxAngle(v);
-    };
     for (const char* key : {"dsdw", "isdw", "oglw", "iglw", "bevl", "sofi"}) {
         const ContainerNode::ptr found = tree.Container(key);
         if (!fxPresent(*found) || !fxPresent(*found->Data("Enabled")))
             continue;
-        const ContainerNode& r = *found;
-        const bool enabled = r.Data("Enabled")->Value(0).toBool();
-        double v = 0.0;
+        const OldEffectRecord record(*found, documentProfile, globalAngle);
         LayerEffect::ptr_t made;
-        if (KeyEquals(key, "dsdw") || KeyEquals(key, "isdw")) {
-            const auto fill = [&](auto& p) {
-                p.combiner = combinerOf(r, "BlendMode", "Opacity", 255.0);
-                colorOf(r, "Color", p.color);
-                angleOf(r, p.angle);
-                if (number(r, "Distance", v))
-                    p.distance = fxWhole(v, 0, 300);
-                if (number(r, "Blur", v))
-                    p.size = fxWhole(v, 0, 300);
-                p.Clamp();
-            };
-            if (KeyEquals(key, "dsdw")) {
-                DropShadow* shadow = new DropShadow();
-                made = LayerEffect::ptr_t(shadow);
-                fill(shadow->params);
-            } else {
-                InnerShadow* shadow = new InnerShadow();
-                made = LayerEffect::ptr_t(shadow);
-                fill(shadow->params);
-            }
-        } else if (KeyEquals(key, "oglw") || KeyEquals(key, "iglw")) {
-            const auto fill = [&](auto& p) {
-                p.combiner = combinerOf(r, "BlendMode", "Opacity", 255.0);
-                colorOf(r, "Color", p.color);
-                if (number(r, "Blur", v))
-                    p.size = fxWhole(v, 0, 300);
-                p.Clamp();
-            };
-            if (KeyEquals(key, "oglw")) {
-                OuterGlow* glow = new OuterGlow();
-                made = LayerEffect::ptr_t(glow);
-                fill(glow->params);
-            } else {
-                InnerGlow* glow = new InnerGlow();
-                made = LayerEffect::ptr_t(glow);
-                fill(glow->params);
-            }
-        } else if (KeyEquals(key, "bevl")) {
-            const bool embossStyle = number(r, "BevelStyle", v) && (int(v) == 1 || int(v) == 3);
-            BaseEmboss* emboss = embossStyle ? static_cast<BaseEmboss*>(new Emboss()) : new Bevel();
-            made = LayerEffect::ptr_t(emboss);
-            BaseEmboss::EffectParams& p = emboss->params;
-            p = emboss->ResetToDefaults();
-            p.highlightCombiner = combinerOf(r, "HighlightBlendMode", "HightlightOpacity", 100.0);
-            p.shadowCombiner = combinerOf(r, "ShadowBlendMode", "ShadowOpacity", 100.0);
-            colorOf(r, "HighlightColor", p.highlightColor);
-            colorOf(r, "ShadowColor", p.shadowColor);
-            angleOf(r, p.angle);
-            const DataNode::ptr up = r.Data("UpOrDown");
-            if (fxPresent(*up) && !up->Value(0).toBool())
-                p.angle = fxAngle(double(p.angle) + 180.0);
-            if (number(r, "Blur", v))
-                p.size = fxWhole(v * 2.0, 1, 200);
-            p.Clamp();
-        } else {
-            ColorOverlay* overlay = new ColorOverlay();
-            made = LayerEffect::ptr_t(overlay);
-            overlay->params.combiner = combinerOf(r, "BlendMode", "Opacity", 255.0);
-            colorOf(r, "Color", overlay->params.color);
-        }
-        made->SetDisabled(!enabled);
+        if (KeyEquals(key, "dsdw"))
+            made = oldShadow<DropShadow>(record);
+        else if (KeyEquals(key, "isdw"))
+            made = oldShadow<InnerShadow>(record);
+        else if (KeyEquals(key, "oglw"))
+            made = oldGlow<OuterGlow>(record);
+        else if (KeyEquals(key, "iglw"))
+            made = oldGlow<InnerGlow>(record);
+        else if (KeyEquals(key, "bevl"))
+            made = oldBevel(record);
+        else
+            made = oldSolidFill(record);
+        made->SetDisabled(!found->Data("Enabled")->Value(0).toBool());
         layer.InsertEffect(made, -1);
     }
 }

@@ -183,7 +183,11 @@ void fillEmboss(ContainerNode& c, const BaseEmboss& e)
 {
     const BaseEmboss::EffectParams& p = e.params;
     const int type = e.EffectType();
-    fxEnum(c, "bvlS", "BESl", type == LayerEffect::BevelType ? "InrB" : type == LayerEffect::ScarfType ? "OtrB" : "Embs");
+    // An emboss of another style is that style; the technique goes with
+    // every kind.
+    const char* const emboss = p.style == 1 ? "PlEb" : p.style == 2 ? "strokeEmboss" : "Embs";
+    fxEnum(c, "bvlS", "BESl", type == LayerEffect::BevelType ? "InrB" : type == LayerEffect::ScarfType ? "OtrB" : emboss);
+    fxEnum(c, "bvlT", "bvlT", p.technique == 1 ? "PrBL" : p.technique == 2 ? "Slmt" : "SfBL");
     fxHead(c, e);
     fxBool(c, "uglg", false);
     fxBool(c, "antialiasGloss", false);

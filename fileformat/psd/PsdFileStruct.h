@@ -252,6 +252,9 @@ public:
     // An artboard's group gets a mask of its rectangle (its own mask cut to
     // it), as the artboard clips its content.
     static void clipToArtboard(Layer& group, const PsdLayerRecord& record);
+    // The rectangle an artboard block's descriptor gives ("artboardRect",
+    // its sides rounded to whole pixels); empty without one.
+    static IRect ArtboardRect(const ContainerNode::ptr& tree);
     static void ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record);
     // The layer's effects from the record: the first non-empty one of the
     // "lmfx", "lfxs" and "lfx2" descriptors, else the old "lrFX" block.
@@ -366,9 +369,39 @@ private:
     // after the colour channels that the editor's animation documents list
     // beside the transparency and all colour channels is passed over quietly.
     void checkRecordChannels(PsdLayerRecord& record, uint32_t index);
+    // The steps of ReadLayerChannelData for record `number` (counted from
+    // 1), whose data begins `sum` bytes after `start`: its colour and
+    // transparency channels, its user mask (into `userMask`, as the record's
+    // mask flags place it) and the damage each can show, one function a kind.
+    void readRecordChannels(PsdLayerRecord& record, uint32_t number, int64_t start, int64_t end, uint64_t& sum);
+    void readUserMaskChannel(PsdLayerRecord& record, PsdChannelEntry& entry, uint32_t number, int64_t at,
+                             int64_t channelEnd, bool hasData, DataStorage::DataChannel::shared_ptr_t& userMask);
+    void readOwnedChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, uint32_t number,
+                          int64_t channelEnd);
+    void warnNoColourChannel(const PsdLayerRecord& record, uint32_t number);
+    void warnChannelMissing(uint64_t length);
+    void warnChannelWithoutCode(const PsdChannelEntry& entry, uint32_t number, uint64_t length);
+    void warnMaskTooLarge(uint32_t number, const IRect& rect);
+    void warnPixelsDropped(const PsdLayerRecord& record);
     // The block of the key in record `index` (counted from 0).
     void readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
                                   QString& unicodeName);
+    // The steps of readAdditionalLayerBlock: the blocks of the record's
+    // settings (true when the key is one of them), those of its content
+    // (fills, strokes, artboards, effects, text, placed layers: a damaged
+    // one throws), and the refusal of a block whose contents run past it.
+    bool readLayerSettingBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
+                               QString& unicodeName);
+    void readLayerContentBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, int64_t bodyStart);
+    [[noreturn]] void refuseBlockOverrun(int64_t bodyEnd);
+    // "luni": the name, left as it was by a block too short for its count.
+    void readUnicodeName(uint32_t length, QString& name);
+    void readHueSaturationBlock(PsdLayerRecord& record, uint32_t length);
+    // "GdFl" (a noise gradient kept as its block), "vscg" and the artboard
+    // blocks, each from its body's start.
+    void readGradientFillBlock(PsdLayerRecord& record, uint32_t length, int64_t bodyStart);
+    void readStrokeContentBlock(PsdLayerRecord& record, uint32_t length, int64_t bodyStart);
+    void readArtboardBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, int64_t bodyStart);
     // A vector mask block ("vmsk" or "vsms"); damaged path records are
     // noted as damage, and without a path the record has no vector mask.
     void readVectorMask(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length);
@@ -377,6 +410,12 @@ private:
     void readPlacedLayer(const ContainerNode::ptr& tree);
     // A descriptor item of type "obj " (a reference), after its type code.
     void readReference(const QByteArray& key, const ContainerNode::ptr& container);
+    // The descriptor items of ReadDescriptorItem that take steps: a list
+    // ("VlLs", nested at most kMaxDepth deep), unit floats ("UnFl"), and the
+    // refusal of a type the format does not have.
+    void readDescriptorList(const QByteArray& key, const ContainerNode::ptr& container, int depth);
+    void readUnitFloats(const QByteArray& key, const ContainerNode::ptr& container);
+    [[noreturn]] void refuseUnknownItemType(const QByteArray& key, uint32_t type);
     // Whether a layer record begins at the position (read and left there):
     // after the records a layer count gives, one more tells a count that
     // lost records.
@@ -402,6 +441,22 @@ private:
     // Whether the paths' bounds cover at most four times the document's
     // area (knots may lie 128 document sizes away; such paths are not drawn).
     bool pathWithinReach(const DataStorage::VPaths& paths) const;
+    // The blocks WriteAdditionalLayerInfo writes after the Unicode name, in
+    // the order they go out: the adjustment ("hue2", "nvrt"), the record's
+    // settings ("lnsr" to "brst", an artboard's block among them), its
+    // content (effects, text, the shapes' fill and stroke, a kept fill
+    // block, the vector mask).
+    uint64_t writeAdjustmentBlock(const PsdLayerRecord& record);
+    uint64_t writeSettingBlocks(const PsdLayerRecord& record);
+    uint64_t writeContentBlocks(const PsdLayerRecord& record);
+    uint64_t writeShapesBlocks(const PsdLayerRecord& record);
+    // The steps of BuildShapesLayer: whether the record becomes a shapes
+    // layer (a colour or gradient fill, drawn or shown from its pixels as
+    // the editable-shapes option asks, its paths within reach), and the
+    // drawing of its shapes from their data at the origin.
+    bool drawsAsShapes(const PsdLayerRecord& record) const;
+    void drawShapes(const DocumentData& document, ShapesLayer& shapes, ShapesLayer::sDataHolder& data,
+                    const DPoint& origin) const;
     // A part of the file dropped or left empty while the load goes on:
     // logged and noted as damage (NoteDamage) with what it was.
     void warnDamaged(const char* what, const QString& message);

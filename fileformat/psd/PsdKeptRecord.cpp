@@ -41,6 +41,11 @@ QString keyText(uint32_t key)
     return QStringLiteral("'%1'").arg(QString::fromLatin1(text));
 }
 
+bool isArtboardKey(uint32_t key)
+{
+    return key == fourCC("artb") || key == fourCC("artd") || key == fourCC("abdd");
+}
+
 bool printable(uint32_t key)
 {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -51,29 +56,51 @@ bool printable(uint32_t key)
     return true;
 }
 
+// The descriptor of a block (its version word first); throws
+// FileFormatError where it does not read. `end` gets the bytes read.
+ContainerNode::ptr blockDescriptor(const QByteArray& block, int64_t* end = nullptr, uint32_t* version = nullptr)
+{
+    QByteArray copy = block;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    PsdFileStruct file(&buffer, 1);
+    const uint32_t v = file.ReadU32();
+    if (version)
+        *version = v;
+    const ContainerNode::ptr root = ContainerNode::Create();
+    if (v == 16)
+        file.ReadDescriptor(root);
+    if (end)
+        *end = file.Pos();
+    return root;
+}
+
 // Why a kept fill block does not check: its version word, a descriptor
 // that reads to the block's end (but for padding) and what it fills with:
 // the pattern a pattern fill names (in its own block, "PtFl", or as a stroke
 // content block, "vscg", after the content's key), the noise form of a
-// gradient fill ("GdFl").
+// gradient fill ("GdFl"), the rectangle of an artboard ("artb", "artd",
+// "abdd").
 QString fillBlockTrouble(uint32_t key, const QByteArray& block)
 {
     const bool content = key == fourCC("vscg");
     if (content && !block.startsWith("PtFl"))
         return QStringLiteral("its content is not a pattern fill");
-    QByteArray copy = content ? block.mid(4) : block;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
+    const QByteArray body = content ? block.mid(4) : block;
     try {
-        PsdFileStruct file(&buffer, 1);
-        const uint32_t version = file.ReadU32();
+        int64_t end = 0;
+        uint32_t version = 0;
+        const ContainerNode::ptr root = blockDescriptor(body, &end, &version);
         if (version != 16)
             return QStringLiteral("its descriptor version is %1, not 16").arg(version);
-        const ContainerNode::ptr root = ContainerNode::Create();
-        file.ReadDescriptor(root);
-        const int64_t left = int64_t(copy.size()) - file.Pos();
+        const int64_t left = int64_t(body.size()) - end;
         if (left > 3)
             return QStringLiteral("%1 bytes follow its descriptor").arg(left);
+        if (isArtboardKey(key)) {
+            if (PsdFileStruct::ArtboardRect(root).isEmpty())
+                return QStringLiteral("its descriptor gives no artboard rectangle");
+            return QString();
+        }
         // An object item holds its descriptor, named by its class.
         if (key == fourCC("GdFl")) {
             const ContainerNode::ptr gradient = root->Container(0)->Container("Grad")->Container(0);
@@ -98,6 +125,17 @@ bool refuse(QString* why, const QString& text)
 }
 
 } // namespace
+
+IRect KeptArtboardRect(const PsdKeptRecord& record)
+{
+    if (record.kind != PsdKeptRecord::Artboard)
+        return IRect();
+    try {
+        return PsdFileStruct::ArtboardRect(blockDescriptor(record.fillBlock));
+    } catch (const FileFormatError&) {
+        return IRect();
+    }
+}
 
 KeptFileRecord KeepPsdRecord(const PsdKeptRecord& record)
 {
@@ -146,8 +184,10 @@ bool ReadPsdKeptRecord(const KeptFileRecord& kept, PsdKeptRecord& record, QStrin
                                .arg(bytes.size() - kFixedBytes));
     read.fillBlock = bytes.mid(kFixedBytes);
 
-    if (read.kind != PsdKeptRecord::Pixels && read.kind != PsdKeptRecord::Shapes)
-        return refuse(why, QStringLiteral("the record's kind is %1; kinds are 1 (pixels) and 2 (shapes)")
+    if (read.kind != PsdKeptRecord::Pixels && read.kind != PsdKeptRecord::Shapes &&
+        read.kind != PsdKeptRecord::Artboard)
+        return refuse(why, QStringLiteral("the record's kind is %1; kinds are 1 (pixels), 2 (shapes) and 3 "
+                                          "(an artboard)")
                                .arg(read.kind));
     if (read.sourceKey != 0 && !printable(read.sourceKey))
         return refuse(why, QStringLiteral("the record's name-source key %1 is not four characters")
@@ -160,7 +200,16 @@ bool ReadPsdKeptRecord(const KeptFileRecord& kept, PsdKeptRecord& record, QStrin
                                .arg(read.maskFlags, 0, 16));
     if (bits & ~(kWithoutPixels | kStrokeBlock))
         return refuse(why, QStringLiteral("the record's bits 0x%1 hold bits past 0x3").arg(bits, 0, 16));
-    if (read.kind == PsdKeptRecord::Pixels) {
+    if (read.kind == PsdKeptRecord::Artboard) {
+        if (!isArtboardKey(read.fillKey))
+            return refuse(why, QStringLiteral("the artboard record's block key is %1, not 'artb', 'artd' or 'abdd'")
+                                   .arg(keyText(read.fillKey)));
+        if (read.sourceKey != 0 || read.flags != 0 || bits != 0 || read.maskKey != 0 || read.maskFlags != 0)
+            return refuse(why, QStringLiteral("the artboard record gives a layer's keys, flags or bits"));
+        const QString trouble = fillBlockTrouble(read.fillKey, read.fillBlock);
+        if (!trouble.isEmpty())
+            return refuse(why, QStringLiteral("the record's block %1: %2").arg(keyText(read.fillKey), trouble));
+    } else if (read.kind == PsdKeptRecord::Pixels) {
         if (read.fillKey != fourCC("PtFl") && read.fillKey != fourCC("vscg") && read.fillKey != fourCC("GdFl"))
             return refuse(why, QStringLiteral("the record keeps the pixels of a %1 fill; only a pattern fill "
                                               "('PtFl', or 'vscg' of a pattern) or a noise gradient ('GdFl') is "

@@ -543,80 +543,8 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     const int64_t bodyStart = Pos();
     const int64_t bodyEnd = bodyStart + length;
     const ScopedReadEnd bound(*this, bodyEnd);
-    switch (key) {
-    case fourCC("lyid"):
-        if (length >= 4) {
-            const uint32_t id = ReadU32();
-            if (!selectedLayerIds.empty())
-                record.layerId = id;
-        }
+    if (readLayerSettingBlock(record, index, key, length, unicodeName))
         return;
-    case fourCC("lsct"):
-    case fourCC("lsdk"):
-        // Groups nested deeper than the editor's sixth level say "lsdk".
-        if (length >= 4)
-            record.sectionType = int32_t(ReadU32());
-        if (length >= 12 && ReadU32() == fourCC("8BIM"))
-            record.blendMode = PsdBlendModeFromSignature(ReadU32());
-        return;
-    case fourCC("lspf"):
-        if (length >= 4)
-            record.lockWord = locksOfProtection(ReadU32());
-        return;
-    case fourCC("luni"): {
-        if (length < 4)
-            return;
-        const uint32_t n = ReadU32();
-        if (uint64_t(n) * 2 > length - 4)
-            return;
-        std::vector<uint16_t> units(n);
-        ReadU16Array(units.data(), n);
-        unicodeName = QString(reinterpret_cast<const QChar*>(units.data()), int(n));
-        return;
-    }
-    case fourCC("lnsr"):
-        if (length >= 4)
-            record.nameSource = record.nameSourceBlock = ReadU32();
-        return;
-    case fourCC("clbl"):
-        if (length >= 1)
-            record.blendClipped = ReadU8();
-        return;
-    case fourCC("iOpa"):
-        if (length >= 1)
-            record.fillOpacity = ReadU8() / 255.0f;
-        return;
-    case fourCC("knko"):
-        // 0 none, 1 shallow, 2 deep.
-        if (length >= 1) {
-            const uint8_t knockout = ReadU8();
-            record.flagWord |= knockout == 1 ? Layer::KnockoutShallow : knockout == 2 ? Layer::KnockoutDeep : 0u;
-        }
-        return;
-    case fourCC("brst"):
-        for (uint32_t k = 0; k + 4 <= length; k += 4)
-            record.restrictedChannels.insert(ReadU32());
-        return;
-    case fourCC("vmsk"):
-    case fourCC("vsms"):
-        readVectorMask(record, index, key, length);
-        return;
-    case fourCC("nvrt"):
-        record.adjustment = Adjustment::ptr_t(new Adjustment_Invert());
-        return;
-    case fourCC("hue2"):
-        // A block too short for its fields makes no adjustment: the layer
-        // then loads as the pixels it holds.
-        if (length >= 10) {
-            Skip(2);
-            const bool colorize = ReadU8() != 0;
-            Seek(bodyStart);
-            if (colorize || length >= 100)
-                record.adjustment = ReadHueSaturation(length);
-        }
-        return;
-    default: break;
-    }
     if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg")) {
         record.fillLayer = true;
         record.fillKey = key;
@@ -624,84 +552,175 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     // The descriptor trees: a damaged one keeps what was read, the layer
     // and the file go on.
     try {
-        switch (key) {
-        case fourCC("TySh"): readTypeToolInfo(record.textTree); break;
-        case fourCC("SoCo"):
-            ReadU32();
-            ReadDescriptor(record.solidColorTree);
-            break;
-        case fourCC("GdFl"):
-            ReadU32();
-            ReadDescriptor(record.gradientFillTree);
-            // A noise gradient (random colours from a seed, a roughness and
-            // ranges) is not drawn here: the record is kept as stored and the
-            // layer shows the pixels the file holds for it.
-            if (record.gradientFillTree->Container("null")->ContainerByPath("Grad/Grdn")->Container("GrdF")->Data(
-                    "GrdF")->Value(0).toByteArray() == "ClNs" &&
-                Seek(bodyStart)) {
-                record.fillBlock = Read(int64_t(length));
-                record.gradientFillTree = ContainerNode::Create(record.gradientFillTree->m_name);
-                if (!record.HoldsPixels())
-                    qCWarning(logCategory(), "PsdFileStruct: the noise gradient fill of record %u holds no pixels "
-                                             "(it is not drawn)",
-                              index + 1);
-            }
-            break;
-        case fourCC("vstk"):
-            ReadU32();
-            ReadDescriptor(record.vectorStrokeTree);
-            break;
-        case fourCC("PtFl"): record.fillBlock = Read(int64_t(length)); break;
-        case fourCC("vscg"): {
-            const uint32_t content = ReadU32();
-            ReadU32();
-            if (content == fourCC("GdFl"))
-                ReadDescriptor(record.gradientFillTree);
-            else if (content == fourCC("SoCo"))
-                ReadDescriptor(record.solidColorTree);
-            else if (content == fourCC("PtFl") && Seek(bodyStart))
-                record.fillBlock = Read(int64_t(length));
-            break;
-        }
-        case fourCC("artb"):
-        case fourCC("artd"):
-        case fourCC("abdd"): {
-            ReadU32();
-            const ContainerNode::ptr tree = ContainerNode::Create();
-            ReadDescriptor(tree);
-            // The key's object, of whichever class.
-            const ContainerNode::ptr key = tree->ContainerByPath("null/artboardRect");
-            const ContainerNode::ptr rect = key->m_containers.empty() ? key : key->m_containers.front();
-            const auto side = [&](const char* name) {
-                const double v = rect->Data(name)->Value(0).toDouble();
-                return v != v ? 0 : int(std::clamp(std::round(v), -1e9, 1e9));
-            };
-            const IRect at(side("Left"), side("Top "), side("Rght"), side("Btom"));
-            if (!at.isEmpty() && acceptableRect(at))
-                record.artboard = at;
-            break;
-        }
-        case fourCC("lrFX"): ReadOldEffects(record.oldEffectsTree, length); break;
-        case fourCC("lfx2"): readEffectsBlock(record.effectsTree); break;
-        case fourCC("lmfx"): readEffectsBlock(record.multiEffectsTree); break;
-        case fourCC("lfxs"): readEffectsBlock(record.lfxsTree); break;
-        case fourCC("PlLd"): readPlacedLayer(record.placedLayerTree); break;
-        case fourCC("SoLd"):
-        case fourCC("SoLE"): {
-            ReadU32();
-            ReadU32();
-            ReadU32();
-            ReadDescriptor(key == fourCC("SoLd") ? record.smartObjectTree : record.smartObjectSoLETree);
-            break;
-        }
-        default: break;
-        }
+        readLayerContentBlock(record, key, length, bodyStart);
         if (Pos() > bodyEnd)
-            Refuse("Damaged file!", "layer records",
-                   QStringLiteral("the block's contents end at byte %1, past its end at byte %2")
-                       .arg(Count(Pos()), Count(bodyEnd)));
+            refuseBlockOverrun(bodyEnd);
     } catch (const FileFormatError& e) {
         warnDamaged(fourCCBytes(key).constData(), e.m_message);
+    }
+}
+
+void PsdFileStruct::refuseBlockOverrun(int64_t bodyEnd)
+{
+    Refuse("Damaged file!", "layer records",
+           QStringLiteral("the block's contents end at byte %1, past its end at byte %2")
+               .arg(Count(Pos()), Count(bodyEnd)));
+}
+
+bool PsdFileStruct::readLayerSettingBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,
+                                          QString& unicodeName)
+{
+    switch (key) {
+    case fourCC("lyid"):
+        if (length >= 4) {
+            const uint32_t id = ReadU32();
+            if (!selectedLayerIds.empty())
+                record.layerId = id;
+        }
+        return true;
+    case fourCC("lsct"):
+    case fourCC("lsdk"):
+        // Groups nested deeper than the editor's sixth level say "lsdk".
+        if (length >= 4)
+            record.sectionType = int32_t(ReadU32());
+        if (length >= 12 && ReadU32() == fourCC("8BIM"))
+            record.blendMode = PsdBlendModeFromSignature(ReadU32());
+        return true;
+    case fourCC("lspf"):
+        if (length >= 4)
+            record.lockWord = locksOfProtection(ReadU32());
+        return true;
+    case fourCC("luni"): readUnicodeName(length, unicodeName); return true;
+    case fourCC("lnsr"):
+        if (length >= 4)
+            record.nameSource = record.nameSourceBlock = ReadU32();
+        return true;
+    case fourCC("clbl"):
+        if (length >= 1)
+            record.blendClipped = ReadU8();
+        return true;
+    case fourCC("iOpa"):
+        if (length >= 1)
+            record.fillOpacity = ReadU8() / 255.0f;
+        return true;
+    case fourCC("knko"):
+        // 0 none, 1 shallow, 2 deep.
+        if (length >= 1) {
+            const uint8_t knockout = ReadU8();
+            record.flagWord |= knockout == 1 ? Layer::KnockoutShallow : knockout == 2 ? Layer::KnockoutDeep : 0u;
+        }
+        return true;
+    case fourCC("brst"):
+        for (uint32_t k = 0; k + 4 <= length; k += 4)
+            record.restrictedChannels.insert(ReadU32());
+        return true;
+    case fourCC("vmsk"):
+    case fourCC("vsms"): readVectorMask(record, index, key, length); return true;
+    case fourCC("nvrt"): record.adjustment = Adjustment::ptr_t(new Adjustment_Invert()); return true;
+    case fourCC("hue2"): readHueSaturationBlock(record, length); return true;
+    default: return false;
+    }
+}
+
+void PsdFileStruct::readUnicodeName(uint32_t length, QString& name)
+{
+    if (length < 4)
+        return;
+    const uint32_t n = ReadU32();
+    if (uint64_t(n) * 2 > length - 4)
+        return;
+    std::vector<uint16_t> units(n);
+    ReadU16Array(units.data(), n);
+    name = QString(reinterpret_cast<const QChar*>(units.data()), int(n));
+}
+
+void PsdFileStruct::readHueSaturationBlock(PsdLayerRecord& record, uint32_t length)
+{
+    // A block too short for its fields makes no adjustment: the layer then
+    // loads as the pixels it holds.
+    if (length < 10)
+        return;
+    const int64_t bodyStart = Pos();
+    Skip(2);
+    const bool colorize = ReadU8() != 0;
+    Seek(bodyStart);
+    if (colorize || length >= 100)
+        record.adjustment = ReadHueSaturation(length);
+}
+
+void PsdFileStruct::readLayerContentBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, int64_t bodyStart)
+{
+    switch (key) {
+    case fourCC("TySh"): readTypeToolInfo(record.textTree); break;
+    case fourCC("SoCo"):
+        ReadU32();
+        ReadDescriptor(record.solidColorTree);
+        break;
+    case fourCC("GdFl"): readGradientFillBlock(record, length, bodyStart); break;
+    case fourCC("vstk"):
+        ReadU32();
+        ReadDescriptor(record.vectorStrokeTree);
+        break;
+    case fourCC("PtFl"): record.fillBlock = Read(int64_t(length)); break;
+    case fourCC("vscg"): readStrokeContentBlock(record, length, bodyStart); break;
+    case fourCC("artb"):
+    case fourCC("artd"):
+    case fourCC("abdd"): readArtboardBlock(record, key, length, bodyStart); break;
+    case fourCC("lrFX"): ReadOldEffects(record.oldEffectsTree, length); break;
+    case fourCC("lfx2"): readEffectsBlock(record.effectsTree); break;
+    case fourCC("lmfx"): readEffectsBlock(record.multiEffectsTree); break;
+    case fourCC("lfxs"): readEffectsBlock(record.lfxsTree); break;
+    case fourCC("PlLd"): readPlacedLayer(record.placedLayerTree); break;
+    case fourCC("SoLd"):
+    case fourCC("SoLE"):
+        ReadU32();
+        ReadU32();
+        ReadU32();
+        ReadDescriptor(key == fourCC("SoLd") ? record.smartObjectTree : record.smartObjectSoLETree);
+        break;
+    default: break;
+    }
+}
+
+void PsdFileStruct::readGradientFillBlock(PsdLayerRecord& record, uint32_t length, int64_t bodyStart)
+{
+    ReadU32();
+    ReadDescriptor(record.gradientFillTree);
+    // A noise gradient (random colours from a seed, a roughness and ranges)
+    // is not drawn here: the record is kept as stored and the layer shows
+    // the pixels the file holds for it (BuildRasterLayer tells a layer that
+    // holds none).
+    if (record.gradientFillTree->Container("null")->ContainerByPath("Grad/Grdn")->Container("GrdF")->Data(
+            "GrdF")->Value(0).toByteArray() == "ClNs" &&
+        Seek(bodyStart)) {
+        record.fillBlock = Read(int64_t(length));
+        record.gradientFillTree = ContainerNode::Create(record.gradientFillTree->m_name);
+    }
+}
+
+void PsdFileStruct::readStrokeContentBlock(PsdLayerRecord& record, uint32_t length, int64_t bodyStart)
+{
+    const uint32_t content = ReadU32();
+    ReadU32();
+    if (content == fourCC("GdFl"))
+        ReadDescriptor(record.gradientFillTree);
+    else if (content == fourCC("SoCo"))
+        ReadDescriptor(record.solidColorTree);
+    else if (content == fourCC("PtFl") && Seek(bodyStart))
+        record.fillBlock = Read(int64_t(length));
+}
+
+void PsdFileStruct::readArtboardBlock(PsdLayerRecord& record, uint32_t key, uint32_t length, int64_t bodyStart)
+{
+    ReadU32();
+    const ContainerNode::ptr tree = ContainerNode::Create();
+    ReadDescriptor(tree);
+    const IRect at = ArtboardRect(tree);
+    // The block is kept as read, for the group's saves.
+    if (!at.isEmpty() && acceptableRect(at) && Seek(bodyStart)) {
+        record.artboard = at;
+        record.artboardKey = key;
+        record.artboardBlock = Read(int64_t(length));
     }
 }
 
@@ -983,115 +1002,158 @@ uint64_t PsdFileStruct::ReadLayerChannelData(int64_t end)
     const int64_t start = Pos();
     uint64_t sum = 0;
     const size_t first = m_channelsReadUpTo;
-    for (size_t index = first; index < layerRecords.size(); ++index) {
-        PsdLayerRecord& record = layerRecords[index];
-        // With flag 0x8 the user mask channel holds the vector mask as the
-        // editor rendered it, and the real user mask channel the user mask.
-        const bool rendered = record.maskFlags & 0x8;
-        const bool ownRect = rendered && record.realMask.present;
-        DataStorage::DataChannel::shared_ptr_t userMask;
-        bool pixelsDropped = false;
-        // A layer's pixels come from its colour channels: a rectangle with
-        // area whose record lists none of them has nothing to draw there
-        // (a transparency channel alone gives no colour). An adjustment
-        // layer draws no pixels of its own.
-        if (record.sectionType == PsdLayer && !record.adjustment && !record.bounds.isEmpty() &&
-            std::none_of(record.channels.begin(), record.channels.end(), [](const PsdChannelEntry& e) {
-                return e.sourceChannel > 0 && e.sourceChannel < kPsdAlphaId;
-            })) {
-            warnDamaged("layer records", QStringLiteral("record %1 of %2 x %3 pixels lists no colour channel (it draws "
-                                                        "nothing)")
-                                             .arg(index - first + 1)
-                                             .arg(record.bounds.width())
-                                             .arg(record.bounds.height()));
-            record.bounds = IRect(record.bounds.left, record.bounds.top, record.bounds.left, record.bounds.top);
-        }
-        for (PsdChannelEntry& entry : record.channels) {
-            const uint64_t length = entry.dataLength;
-            // The data of an entry that names no channel (told when the
-            // record was read) is passed over.
-            if (entry.sourceChannel == 0) {
-                sum += length;
-                continue;
-            }
-            // Data the section (or the file) ends before leaves the channel
-            // empty: the load goes on with damage.
-            const auto missing = [&] {
-                if (length > 2)
-                    warnDamaged("layer channel data", QStringLiteral("the file ends before it (the channel stays empty)"));
-            };
-            if (uint64_t(end - start) < sum) {
-                missing();
-                sum += length;
-                continue;
-            }
-            const int64_t at = start + int64_t(sum);
-            sum += length;
-            // Every channel's data begins with its compression code: one of
-            // fewer bytes has lost it, and its pixels are not known (a mask
-            // read as empty would hide the whole layer).
-            if (length < 2) {
-                warnDamaged("layer channel data",
-                            QStringLiteral("record %1 gives channel %2 %3 bytes, fewer than its compression code (%4)")
-                                .arg(index - first + 1)
-                                .arg(entry.psdId)
-                                .arg(length)
-                                .arg(entry.sourceChannel == kPsdMaskId || entry.sourceChannel == kPsdRealMaskId
-                                         ? QStringLiteral("the layer shows unmasked")
-                                         : QStringLiteral("the channel stays empty")));
-                if (entry.sourceChannel == kPsdMaskId || entry.sourceChannel == kPsdRealMaskId) {
-                    entry.sourceChannel = 0;
-                    continue;
-                }
-            }
-            const bool hasData = length > 2 && uint64_t(end - at) >= 2;
-            if (!hasData && length >= 2)
-                missing();
-            const int64_t channelEnd = at + int64_t(std::min<uint64_t>(length, uint64_t(end - at)));
-            if (entry.sourceChannel != kPsdMaskId && entry.sourceChannel != kPsdRealMaskId) {
-                entry.data = newLayerChannel(record.bounds, length);
-                if (!entry.data)
-                    pixelsDropped = true;
-                else if (hasData && !record.bounds.isEmpty() && Seek(at)) {
-                    m_channelOwner = QStringLiteral("record %1, channel %2: ").arg(index - first + 1).arg(entry.psdId);
-                    ReadLayerChannel(entry, *entry.data, channelEnd);
-                }
-                continue;
-            }
-            if ((entry.sourceChannel == kPsdMaskId) == rendered)
-                continue;
-            IRect& rect = ownRect ? record.realMask.rect : record.maskRect;
-            if (rect.isEmpty() && length > 2)
-                rect = record.bounds;
-            if (!acceptableRect(rect)) {
-                warnDamaged("layer mask", formatText("Damaged file!"));
-                continue;
-            }
-            userMask = newLayerChannel(rect, length);
-            if (!userMask)
-                warnDamaged("layer mask", QStringLiteral("the user mask of record %1, %2 x %3 pixels, holds more than its "
-                                                         "data or the file can (the layer shows unmasked)")
-                                              .arg(index - first + 1)
-                                              .arg(rect.width())
-                                              .arg(rect.height()));
-            if (userMask && hasData && Seek(at)) {
-                m_channelOwner = QStringLiteral("record %1, channel %2: ").arg(index - first + 1).arg(entry.psdId);
-                ReadLayerChannel(entry, *userMask, channelEnd);
-            }
-        }
-        if (pixelsDropped) {
-            warnDamaged("layer channel data", QStringLiteral("a layer of %1 x %2 pixels holds more than its data or "
-                                                             "the file can (its pixels are dropped)")
-                                                  .arg(record.bounds.width())
-                                                  .arg(record.bounds.height()));
-            record.bounds = IRect(record.bounds.left, record.bounds.top, record.bounds.left, record.bounds.top);
-        }
-        placeUserMask(record, userMask);
-    }
+    for (size_t index = first; index < layerRecords.size(); ++index)
+        readRecordChannels(layerRecords[index], uint32_t(index - first + 1), start, end, sum);
     m_channelOwner.clear();
     m_channelsReadUpTo = layerRecords.size();
     Seek(start + int64_t(std::min<uint64_t>(sum, uint64_t(std::max<int64_t>(end - start, 0)))));
     return sum;
+}
+
+namespace {
+
+bool isUserMaskChannel(const PsdChannelEntry& entry)
+{
+    return entry.sourceChannel == kPsdMaskId || entry.sourceChannel == kPsdRealMaskId;
+}
+
+// The rectangle's top left corner as an empty rectangle: a layer that
+// draws nothing.
+IRect emptiedAt(const IRect& rect) { return IRect(rect.left, rect.top, rect.left, rect.top); }
+
+} // namespace
+
+void PsdFileStruct::readRecordChannels(PsdLayerRecord& record, uint32_t number, int64_t start, int64_t end,
+                                       uint64_t& sum)
+{
+    // A layer's pixels come from its colour channels: a rectangle with area
+    // whose record lists none of them has nothing to draw there (a
+    // transparency channel alone gives no colour). An adjustment layer draws
+    // no pixels of its own.
+    if (record.sectionType == PsdLayer && !record.adjustment && !record.bounds.isEmpty() &&
+        std::none_of(record.channels.begin(), record.channels.end(), [](const PsdChannelEntry& e) {
+            return e.sourceChannel > 0 && e.sourceChannel < kPsdAlphaId;
+        })) {
+        warnNoColourChannel(record, number);
+        record.bounds = emptiedAt(record.bounds);
+    }
+    DataStorage::DataChannel::shared_ptr_t userMask;
+    bool pixelsDropped = false;
+    for (PsdChannelEntry& entry : record.channels) {
+        const uint64_t length = entry.dataLength;
+        // The data of an entry that names no channel (told when the record
+        // was read) is passed over; data the section (or the file) ends
+        // before leaves the channel empty: the load goes on with damage.
+        if (entry.sourceChannel == 0 || uint64_t(end - start) < sum) {
+            if (entry.sourceChannel != 0)
+                warnChannelMissing(length);
+            sum += length;
+            continue;
+        }
+        const int64_t at = start + int64_t(sum);
+        sum += length;
+        // Every channel's data begins with its compression code: one of
+        // fewer bytes has lost it, and its pixels are not known (a mask read
+        // as empty would hide the whole layer).
+        if (length < 2) {
+            warnChannelWithoutCode(entry, number, length);
+            if (isUserMaskChannel(entry)) {
+                entry.sourceChannel = 0;
+                continue;
+            }
+        }
+        const bool hasData = length > 2 && uint64_t(end - at) >= 2;
+        if (!hasData && length >= 2)
+            warnChannelMissing(length);
+        const int64_t channelEnd = at + int64_t(std::min<uint64_t>(length, uint64_t(end - at)));
+        if (!isUserMaskChannel(entry)) {
+            entry.data = newLayerChannel(record.bounds, length);
+            if (!entry.data)
+                pixelsDropped = true;
+            else if (hasData && !record.bounds.isEmpty() && Seek(at))
+                readOwnedChannel(entry, *entry.data, number, channelEnd);
+            continue;
+        }
+        readUserMaskChannel(record, entry, number, at, channelEnd, hasData, userMask);
+    }
+    if (pixelsDropped) {
+        warnPixelsDropped(record);
+        record.bounds = emptiedAt(record.bounds);
+    }
+    placeUserMask(record, userMask);
+}
+
+void PsdFileStruct::readUserMaskChannel(PsdLayerRecord& record, PsdChannelEntry& entry, uint32_t number, int64_t at,
+                                        int64_t channelEnd, bool hasData,
+                                        DataStorage::DataChannel::shared_ptr_t& userMask)
+{
+    // With flag 0x8 the user mask channel holds the vector mask as the
+    // editor rendered it, and the real user mask channel the user mask.
+    const bool rendered = record.maskFlags & 0x8;
+    if ((entry.sourceChannel == kPsdMaskId) == rendered)
+        return;
+    IRect& rect = rendered && record.realMask.present ? record.realMask.rect : record.maskRect;
+    if (rect.isEmpty() && entry.dataLength > 2)
+        rect = record.bounds;
+    if (!acceptableRect(rect)) {
+        warnDamaged("layer mask", formatText("Damaged file!"));
+        return;
+    }
+    userMask = newLayerChannel(rect, entry.dataLength);
+    if (!userMask)
+        warnMaskTooLarge(number, rect);
+    else if (hasData && Seek(at))
+        readOwnedChannel(entry, *userMask, number, channelEnd);
+}
+
+void PsdFileStruct::readOwnedChannel(PsdChannelEntry& entry, DataStorage::DataChannel& channel, uint32_t number,
+                                     int64_t channelEnd)
+{
+    m_channelOwner = QStringLiteral("record %1, channel %2: ").arg(number).arg(entry.psdId);
+    ReadLayerChannel(entry, channel, channelEnd);
+}
+
+void PsdFileStruct::warnNoColourChannel(const PsdLayerRecord& record, uint32_t number)
+{
+    warnDamaged("layer records", QStringLiteral("record %1 of %2 x %3 pixels lists no colour channel (it draws "
+                                                "nothing)")
+                                     .arg(number)
+                                     .arg(record.bounds.width())
+                                     .arg(record.bounds.height()));
+}
+
+void PsdFileStruct::warnChannelMissing(uint64_t length)
+{
+    if (length > 2)
+        warnDamaged("layer channel data", QStringLiteral("the file ends before it (the channel stays empty)"));
+}
+
+void PsdFileStruct::warnChannelWithoutCode(const PsdChannelEntry& entry, uint32_t number, uint64_t length)
+{
+    warnDamaged("layer channel data",
+                QStringLiteral("record %1 gives channel %2 %3 bytes, fewer than its compression code (%4)")
+                    .arg(number)
+                    .arg(entry.psdId)
+                    .arg(length)
+                    .arg(isUserMaskChannel(entry) ? QStringLiteral("the layer shows unmasked")
+                                                  : QStringLiteral("the channel stays empty")));
+}
+
+void PsdFileStruct::warnMaskTooLarge(uint32_t number, const IRect& rect)
+{
+    warnDamaged("layer mask", QStringLiteral("the user mask of record %1, %2 x %3 pixels, holds more than its "
+                                             "data or the file can (the layer shows unmasked)")
+                                  .arg(number)
+                                  .arg(rect.width())
+                                  .arg(rect.height()));
+}
+
+void PsdFileStruct::warnPixelsDropped(const PsdLayerRecord& record)
+{
+    warnDamaged("layer channel data", QStringLiteral("a layer of %1 x %2 pixels holds more than its data or the "
+                                                     "file can (its pixels are dropped)")
+                                          .arg(record.bounds.width())
+                                          .arg(record.bounds.height()));
 }
 
 void PsdFileStruct::placeDataAfterCut(int64_t end)

@@ -118,8 +118,12 @@ struct PsdLayerRecord {
     // the layer when written).
     Adjustment::ptr_t adjustment;
     // The rectangle of an artboard ("artb", "artd" or "abdd"), which clips
-    // its group's content; empty for other records.
+    // its group's content; empty for other records. The block's key and
+    // bytes (its version word and descriptor), kept as read and written
+    // again with the group.
     IRect artboard;
+    uint32_t artboardKey = 0;
+    QByteArray artboardBlock;
     // "vmsk": 0x1 inverted, 0x2 not linked, 0x4 disabled.
     uint32_t vectorMaskFlags = 0;
     DocPath::ptr_t vectorMask;

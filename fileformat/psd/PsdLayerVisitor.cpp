@@ -2,6 +2,7 @@
 
 #include "fileformat/psd/PsdLayerVisitor.h"
 
+#include "datastorage/core/Region.h"
 #include "datastorage/planes/ContentBounds.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/core/DocPath.h"
@@ -24,16 +25,68 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Pelor::Document::FileFormat {
 
 namespace {
 
-
 int floorToInt(double v)
 {
     const double f = std::floor(v);
     return f != f ? 0 : int(std::clamp(f, -2147483648.0, 2147483647.0));
+}
+
+// Whether the group's mask is the bare clip of its artboard's rectangle:
+// on over the rectangle and off elsewhere, as the artboard clips by itself.
+bool bareArtboardClip(const Layer& group, const IRect& board)
+{
+    const DataStorage::DataChannel::shared_ptr_t& mask = group.Mask();
+    if (board.isEmpty() || !mask || (group.Channels().bits() & Layer::kMaskBit.bits()) == 0)
+        return false;
+    const IPoint at(floorToInt(group.MaskOffset().x), floorToInt(group.MaskOffset().y));
+    const IRect local = board.translated(-at.x, -at.y);
+    if (local.intersected(mask->rect()) != local)
+        return false;
+    const auto uniformly = [&](const IRect& rect, bool on) {
+        alignas(8) unsigned char value[8] = {};
+        if (!mask->isUniform(rect, value))
+            return false;
+        switch (mask->elementType()) {
+        case DataStorage::ElementType::UInt8: return value[0] == (on ? 255 : 0);
+        case DataStorage::ElementType::UInt16: {
+            uint16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v == (on ? 65535 : 0);
+        }
+        case DataStorage::ElementType::Float: {
+            float v;
+            std::memcpy(&v, value, sizeof v);
+            return v == (on ? 1.0f : 0.0f);
+        }
+        default: return false;
+        }
+    };
+    if (!uniformly(local, true))
+        return false;
+    for (const IRect& rest : DataStorage::Region(mask->rect()).subtracted(DataStorage::Region(local)).rects())
+        if (!uniformly(rest, false))
+            return false;
+    return true;
+}
+
+// The record without its user mask (a mask rendered from a vector mask
+// stays).
+void dropUserMask(PsdLayerRecord& record)
+{
+    if (record.realMask.present)
+        return;
+    record.channels.erase(std::remove_if(record.channels.begin(), record.channels.end(),
+                                         [](const PsdChannelEntry& e) { return e.sourceChannel == kPsdMaskId; }),
+                          record.channels.end());
+    record.maskRect = IRect();
+    record.maskFlags = 0;
+    record.maskDefaultColor = 0;
 }
 
 // A channel of the rectangle's size holding the source's part in it.
@@ -234,6 +287,17 @@ void PsdLayerVisitor::LeaveGroup(LayerGroup& group)
     record.sectionType = group.Flags() & Layer::GroupCollapsed ? PsdClosedFolder : PsdOpenFolder;
     record.blendMode = 1;
     FillRecord(record, group);
+    // An artboard's group writes its block again. The mask that holds the
+    // artboard's clip goes out too (readers that draw no artboards clip the
+    // content by it), unless it is the bare rectangle, which the block
+    // gives already.
+    PsdKeptRecord artboard;
+    if (keptRecord(group.GetFileRecord(), group, PsdKeptRecord::Artboard, artboard)) {
+        record.artboardKey = artboard.fillKey;
+        record.artboardBlock = artboard.fillBlock;
+        if (bareArtboardClip(group, KeptArtboardRect(artboard)))
+            dropUserMask(record);
+    }
     records.push_back(record);
 }
 
@@ -267,8 +331,16 @@ bool PsdLayerVisitor::keptRecord(const KeptFileRecord& kept, const Layer& layer,
             record = read;
             return true;
         }
-        why = kind == PsdKeptRecord::Shapes ? QStringLiteral("it is a record of pixels, kept with shapes")
-                                            : QStringLiteral("it is a shape record, kept with pixels");
+        const auto words = [](uint8_t k) {
+            return k == PsdKeptRecord::Shapes     ? QStringLiteral("shapes")
+                   : k == PsdKeptRecord::Artboard ? QStringLiteral("a group")
+                                                  : QStringLiteral("pixels");
+        };
+        why = QStringLiteral("it is %1, kept with %2")
+                  .arg(read.kind == PsdKeptRecord::Shapes     ? QStringLiteral("a shape record")
+                       : read.kind == PsdKeptRecord::Artboard ? QStringLiteral("an artboard record")
+                                                              : QStringLiteral("a record of pixels"),
+                       words(kind));
     }
     warnings << QStringLiteral("the layer \"%1\" is saved from its data, without the record it was read from: %2")
                     .arg(layer.Name(), why);

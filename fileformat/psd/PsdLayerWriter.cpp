@@ -304,6 +304,15 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
         uint64_t body = WriteU32(uint32_t(name.size()));
         return body + uint64_t(WriteU16Array(reinterpret_cast<const uint16_t*>(name.utf16()), name.size()));
     });
+    n += writeAdjustmentBlock(record);
+    n += writeSettingBlocks(record);
+    n += writeContentBlocks(record);
+    return n;
+}
+
+uint64_t PsdFileStruct::writeAdjustmentBlock(const PsdLayerRecord& record)
+{
+    uint64_t n = 0;
     if (const Adjustment* adjustment = record.adjustment.get()) {
         if (const auto* hue = dynamic_cast<const Adjustment_HueSaturation*>(adjustment)) {
             n += writeBlock(*this, fourCC("hue2"), 2, [&] { return writeHueSaturation(*this, hue->params); });
@@ -313,6 +322,12 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
             qCDebug(logCategory(), "Unknown Adjustment Type: %d", adjustment->Type());
         }
     }
+    return n;
+}
+
+uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
+{
+    uint64_t n = 0;
     if (record.nameSource != 0)
         n += writeBlock(*this, fourCC("lnsr"), 2, [&] { return uint64_t(WriteU32(record.nameSource)); });
     n += writeBlock(*this, fourCC("lyid"), 2, [&] { return uint64_t(WriteU32(record.layerId)); });
@@ -335,6 +350,10 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
             return uint64_t(WriteU8(knockout & Layer::KnockoutDeep ? 2 : 1) + WriteU8(0) + WriteU16(0));
         });
     }
+    if (!record.artboardBlock.isEmpty() && record.artboardKey != 0)
+        n += writeBlock(*this, record.artboardKey, 2, [&] {
+            return uint64_t(WriteBytes(record.artboardBlock.constData(), record.artboardBlock.size()));
+        });
     if (record.blendClipped != 0) {
         n += writeBlock(*this, fourCC("clbl"), 2,
                         [&] { return uint64_t(WriteU8(uint8_t(record.blendClipped)) + WriteU8(0) + WriteU16(0)); });
@@ -348,27 +367,20 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
             return body;
         });
     }
+    return n;
+}
+
+uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
+{
+    uint64_t n = 0;
     if (!record.effectsTree->IsEmpty()) {
         n += writeBlock(*this, fourCC("lfx2"), 2,
                         [&] { return uint64_t(WriteU32(0) + WriteU32(16)) + WriteDescriptor(*record.effectsTree); });
     }
     if (!record.textTree->IsEmpty())
         n += writeBlock(*this, fourCC("TySh"), 2, [&] { return WriteTypeToolInfo(record); });
-    if (record.shapesData) {
-        // The fill in its own block, or in a stroke content block, which
-        // names the kind of its fill first.
-        const bool gradient = record.shapesData->fill.mode == 2;
-        const auto writeFill = [&] {
-            return gradient ? WriteGradientFill(record) : WriteSolidColorFill(record.shapesData->fill.color);
-        };
-        if (record.fillKey == fourCC("vscg"))
-            n += writeBlock(*this, fourCC("vscg"), 2,
-                            [&] { return uint64_t(WriteU32(gradient ? fourCC("GdFl") : fourCC("SoCo"))) + writeFill(); });
-        else
-            n += writeBlock(*this, gradient ? fourCC("GdFl") : fourCC("SoCo"), 2, writeFill);
-        if (record.strokeBlock)
-            n += writeBlock(*this, fourCC("vstk"), 2, [&] { return WriteStrokeStyle(record); });
-    }
+    if (record.shapesData)
+        n += writeShapesBlocks(record);
     if (!record.fillBlock.isEmpty() && record.fillKey != 0)
         n += writeBlock(*this, record.fillKey, 2,
                         [&] { return uint64_t(WriteBytes(record.fillBlock.constData(), record.fillBlock.size())); });
@@ -381,6 +393,25 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
                    WritePathRecords(*data.paths, data.GetXForm(false).matrix);
         });
     }
+    return n;
+}
+
+uint64_t PsdFileStruct::writeShapesBlocks(const PsdLayerRecord& record)
+{
+    uint64_t n = 0;
+    // The fill in its own block, or in a stroke content block, which
+    // names the kind of its fill first.
+    const bool gradient = record.shapesData->fill.mode == 2;
+    const auto writeFill = [&] {
+        return gradient ? WriteGradientFill(record) : WriteSolidColorFill(record.shapesData->fill.color);
+    };
+    if (record.fillKey == fourCC("vscg"))
+        n += writeBlock(*this, fourCC("vscg"), 2,
+                        [&] { return uint64_t(WriteU32(gradient ? fourCC("GdFl") : fourCC("SoCo"))) + writeFill(); });
+    else
+        n += writeBlock(*this, gradient ? fourCC("GdFl") : fourCC("SoCo"), 2, writeFill);
+    if (record.strokeBlock)
+        n += writeBlock(*this, fourCC("vstk"), 2, [&] { return WriteStrokeStyle(record); });
     return n;
 }
 

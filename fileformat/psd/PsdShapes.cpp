@@ -40,8 +40,44 @@ void PsdFileStruct::ApplyShapesRules(PsdLayerRecord& record)
         data.stroke.mode = 1;
 }
 
-bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
-                                     uint32_t parentId)
+namespace {
+
+// The paths of a shapes record: its vector mask's, at the mask's offset
+// (into origin), or a rectangle over the page of the size for a fill
+// without one.
+DataStorage::VPaths::shared_ptr_t shapesRecordPaths(const PsdLayerRecord& record, double width, double height,
+                                                     DPoint& origin)
+{
+    if (record.vectorMask && record.vectorMask->Data()) {
+        const DocPath::sDataHolder& mask = *record.vectorMask->Data();
+        origin = DPoint(mask.offsetX, mask.offsetY);
+        return mask.paths;
+    }
+    DataStorage::VPaths::shared_ptr_t paths(new DataStorage::VPaths);
+    DataStorage::VPath::shared_ptr_t rectangle(new DataStorage::VPath);
+    SetRectPath(*rectangle, 0, 0, width, height);
+    paths->push_back(rectangle);
+    return paths;
+}
+
+// What a save needs to write the layer as its record again.
+KeptFileRecord keptShapesRecord(const PsdLayerRecord& record, bool stored)
+{
+    PsdKeptRecord kept;
+    kept.kind = PsdKeptRecord::Shapes;
+    kept.sourceKey = record.nameSourceBlock;
+    kept.flags = record.psdFlags;
+    kept.withoutPixels = !stored;
+    kept.fillKey = record.fillKey;
+    kept.strokeBlock = !record.vectorStrokeTree->IsEmpty();
+    kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
+    kept.maskFlags = record.vectorMaskFlags;
+    return KeepPsdRecord(kept);
+}
+
+} // namespace
+
+bool PsdFileStruct::drawsAsShapes(const PsdLayerRecord& record) const
 {
     const bool shap = record.nameSource == fourCC("shap");
     const bool cont = record.nameSource == fourCC("cont");
@@ -52,8 +88,7 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     // its pixels.
     if (record.solidColorTree->IsEmpty() && record.gradientFillTree->IsEmpty())
         return false;
-    const bool stored = record.HoldsPixels();
-    if (stored && loadEditableShapes) {
+    if (record.HoldsPixels() && loadEditableShapes) {
         // Editable shapes: shape records with their vector mask and content
         // records, drawn from their data.
         if (!(shap || cont) || (shap && !record.vectorMask))
@@ -68,9 +103,16 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     // Knots may lie up to 128 document sizes away, and a shape is drawn
     // whole: one reaching far past the document stays the pixels the file
     // holds, so that a few bytes cannot ask for gigabytes of drawing.
-    if (record.vectorMask && record.vectorMask->Data() && record.vectorMask->Data()->paths &&
-        !pathWithinReach(*record.vectorMask->Data()->paths))
+    return !(record.vectorMask && record.vectorMask->Data() && record.vectorMask->Data()->paths &&
+             !pathWithinReach(*record.vectorMask->Data()->paths));
+}
+
+bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
+                                     uint32_t parentId)
+{
+    if (!drawsAsShapes(record))
         return false;
+    const bool stored = record.HoldsPixels();
     ShapesLayer* shapes = new ShapesLayer();
     Layer::ptr_t layer(shapes);
     // A private copy: the record's data may be shared.
@@ -79,33 +121,13 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     // 32-bit file's is its model's own, not the linear profile it carries).
     TakeDocumentProfile(data->fill, data->stroke, documentProfile);
     DPoint origin;
-    if (record.vectorMask && record.vectorMask->Data()) {
-        const DocPath::sDataHolder& mask = *record.vectorMask->Data();
-        data->paths = mask.paths;
-        origin = DPoint(mask.offsetX, mask.offsetY);
-    } else {
-        DataStorage::VPaths::shared_ptr_t paths(new DataStorage::VPaths);
-        DataStorage::VPath::shared_ptr_t rectangle(new DataStorage::VPath);
-        SetRectPath(*rectangle, 0, 0, double(width), double(height));
-        paths->push_back(rectangle);
-        data->paths = paths;
-    }
-    PsdKeptRecord kept;
-    kept.kind = PsdKeptRecord::Shapes;
-    kept.sourceKey = record.nameSourceBlock;
-    kept.flags = record.psdFlags;
-    kept.withoutPixels = !stored;
-    kept.fillKey = record.fillKey;
-    kept.strokeBlock = !record.vectorStrokeTree->IsEmpty();
-    kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
-    kept.maskFlags = record.vectorMaskFlags;
-    data->fileRecord = KeepPsdRecord(kept);
+    data->paths = shapesRecordPaths(record, double(width), double(height), origin);
+    data->fileRecord = keptShapesRecord(record, stored);
     shapes->SetData(data);
     shapes->SetName(record.name);
     shapes->SetFlags(record.flagWord);
     shapes->SetLocks(record.lockWord);
     applyCommonSettings(*shapes, record, document.Channels(), false, true);
-
     if (stored && !loadEditableShapes) {
         // The pixels the file holds are the layer's until its shapes are
         // changed: its fill drawn by the editor within its vector mask (the
@@ -116,21 +138,27 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
         data->pixelsAsRead = true;
         shapes->SetOffset(record.offset);
     } else {
-        shapes->SetOffset(IPoint(int(std::floor(origin.x)), int(std::floor(origin.y))));
-        data->plane = DataStorage::PixelPlane::ptr_t(
-            new DataStorage::PixelPlane(document.Channels().bits() & PsdChannelSetOfModel(colorModel).bits(),
-                                        document.ColorType(), ISize(0, 0), document.Profile()));
-        LayerXForm xform;
-        const DRect box = data->paths ? data->paths->boundingRect(true) : DRect();
-        if (box.right > box.left && box.bottom > box.top)
-            xform.SetFrame(origin, DPoint(box.right - box.left, box.bottom - box.top));
-        data->UpdateBounds(*shapes, xform);
-        ShapesLayer::Buffers buffers;
-        data->Render(document.Size(), buffers, nullptr);
+        drawShapes(document, *shapes, *data, origin);
     }
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
     return true;
+}
+
+void PsdFileStruct::drawShapes(const DocumentData& document, ShapesLayer& shapes, ShapesLayer::sDataHolder& data,
+                               const DPoint& origin) const
+{
+    shapes.SetOffset(IPoint(int(std::floor(origin.x)), int(std::floor(origin.y))));
+    data.plane = DataStorage::PixelPlane::ptr_t(
+        new DataStorage::PixelPlane(document.Channels().bits() & PsdChannelSetOfModel(colorModel).bits(),
+                                    document.ColorType(), ISize(0, 0), document.Profile()));
+    LayerXForm xform;
+    const DRect box = data.paths ? data.paths->boundingRect(true) : DRect();
+    if (box.right > box.left && box.bottom > box.top)
+        xform.SetFrame(origin, DPoint(box.right - box.left, box.bottom - box.top));
+    data.UpdateBounds(shapes, xform);
+    ShapesLayer::Buffers buffers;
+    data.Render(document.Size(), buffers, nullptr);
 }
 
 uint64_t PsdFileStruct::WriteSolidColorFill(const DataStorage::ColorExchange& color)

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -593,6 +594,41 @@ TEST(Convert, AOneLayerDocumentGoesOutAsItsLayerLooks)
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     EXPECT_EQ(pngSamples(png),
               pngSamples(QString::fromStdString(Pelor::Test::dataFile("psd-editor/opacity-fill.merged.png").string())));
+}
+
+// A duotone PSD (read as grey) saved as PSD is a duotone again, without a
+// word; saved as PNG or in the native format, which keep no inks, the
+// converter says so after the save, with exit 0. ImageMagick reads every
+// output's grey as it reads the original's merged image.
+TEST(Convert, ADuotonePsdKeepsItsInksAsPsdAndTellsWhereASaveLosesThem)
+{
+    const QString in = QString::fromStdString(Pelor::Test::dataFile("psd-peers/duotone.psd").string());
+    QTemporaryDir dir;
+    const QString lost = QStringLiteral("the picture was read from a duotone file as grey: it is saved as grey, "
+                                        "without the duotone's inks and their curves");
+    for (const char* extension : {"psd", "png", "pelor"}) {
+        SCOPED_TRACE(extension);
+        const QString out = dir.filePath(QStringLiteral("duotone.%1").arg(QLatin1String(extension)));
+        const ConvertRun run = convert(in, out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const QString told = QStringLiteral("canvora-convert: %1: %2\n").arg(out, lost);
+        const bool psd = std::strcmp(extension, "psd") == 0;
+        if (psd) {
+            EXPECT_EQ(run.errors.indexOf("duotone"), -1) << run.errors.toStdString();
+        } else {
+            EXPECT_NE(QString::fromUtf8(run.errors).indexOf(told), -1) << run.errors.toStdString();
+        }
+        // ImageMagick's merged image of the original rounds the veil's
+        // half coverage down where we round up.
+        if (haveTool("convert") && std::strcmp(extension, "pelor") != 0) {
+            const QByteArray ours = magickSamples(out + (psd ? QStringLiteral("[0]") : QString()), "GRAY", 8);
+            const QByteArray theirs = magickSamples(in + QStringLiteral("[0]"), "GRAY", 8);
+            ASSERT_EQ(ours.size(), 32);
+            ASSERT_EQ(theirs.size(), 32);
+            for (int i = 0; i < 32; ++i)
+                EXPECT_NEAR(uint8_t(ours[i]), uint8_t(theirs[i]), 1) << i;
+        }
+    }
 }
 
 // A 32-bit PSD goes out with its pixels in the profile the output carries:

@@ -140,6 +140,11 @@ bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const
         message = file.errorString();
         return false;
     }
+    // What the save left out of the document, told with the save options'
+    // notes.
+    if (notes)
+        for (const QString& warning : format.m_warnings)
+            notes->append(QStringLiteral("%1: %2").arg(out, warning));
     return true;
 }
 

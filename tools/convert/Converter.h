@@ -55,7 +55,8 @@ bool loadPicture(const QString& in, DataStorage::PixelPlane& picture, QString& m
 // list: from the picture alone), through a temporary file renamed over OUT
 // only on success; false with the reason in `message` (also when a step
 // throws: no exception leaves). `notes`, when given, receives a line for
-// each option the format's rules read as another value.
+// each option the format's rules read as another value and, after the
+// save, "OUT: ..." for each thing the format tells it left out.
 bool savePicture(Document::FileFormat::FileFormatBase& format, const Document::NamedDocumentList& documents,
                  const DataStorage::PixelPlane& picture, const QString& out, QString& message,
                  const SaveOptions& options = {}, QStringList* notes = nullptr);

@@ -696,4 +696,92 @@ TEST(NativeEffectRecords, TheCompositeWithEveryEffectIsTheSameAfterReopening)
     }
 }
 
+// The emboss family's style and technique (PSD's pillow and stroke
+// embosses, chisel hard and soft) travel in their own block, 0x7F0008,
+// naming each effect by its place in the effects block (here a drop shadow
+// comes first). A reader that passes the block over reads the effects plain
+// and smooth. A block that does not fit its count, names an effect that is
+// no emboss or a place past the block, or gives a value outside 0 to 2 is a
+// damage line naming the layer, and nothing of it is taken.
+TEST(NativeEffectRecords, EmbossStylesAndTechniquesTravelInTheirOwnBlock)
+{
+    const ISize size(40, 30);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(size);
+    document->SetChannels(0x201C);
+    auto* raster = new RasterLayer();
+    raster->SetName(QStringLiteral("Relief"));
+    raster->SetChannels(0x201C);
+    raster->SetPlane(patternPlane(0x201C, -1, size, 5));
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    raster->InsertEffect(LayerEffect::ptr_t(new DropShadow()), -1);
+    auto* pillow = new Emboss();
+    pillow->params.style = 1;
+    pillow->params.technique = 1;
+    raster->InsertEffect(LayerEffect::ptr_t(pillow), -1);
+    auto* bevel = new Bevel();
+    bevel->params = bevel->ResetToDefaults();
+    bevel->params.technique = 2;
+    raster->InsertEffect(LayerEffect::ptr_t(bevel), -1);
+    auto* stroked = new Emboss();
+    stroked->params.style = 2;
+    raster->InsertEffect(LayerEffect::ptr_t(stroked), -1);
+    Layer::ptr_t held(raster);
+    document->AddLayer(held, 0, 0, 1);
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    list.current = 0;
+    const QByteArray file = saveDocuments(list, *patternPlane(0x201C, -1, size, 1), 2, false);
+
+    // Style and technique of each emboss-family effect of the one layer.
+    const auto forms = [](const LoadReport& loaded) {
+        std::string out;
+        for (const LayerEffect::ptr_t& effect : loaded.document->Root()->Children().front()->Effects())
+            if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effect.get()))
+                out += std::to_string(emboss->params.style) + "/" + std::to_string(emboss->params.technique) + " ";
+        return out;
+    };
+    const LoadReport loaded = loadReporting(file);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(forms(loaded), "1/1 0/2 2/0 ");
+    const auto& effects = loaded.document->Root()->Children().front()->Effects();
+    ASSERT_EQ(effects.size(), raster->Effects().size());
+    for (size_t i = 0; i < effects.size(); ++i)
+        EXPECT_TRUE(effects[i]->IsEqual(raster->Effects()[i].get())) << i;
+
+    BlockTree tree = blockTree(file);
+    std::vector<BlockTree*> found;
+    tree.forEach([&](BlockTree& block) {
+        if (BlockTree* sub = block.find(0x7F0008))
+            found.push_back(sub);
+    });
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front()->header.toHex().toStdString(),
+              Bytes().u32(3).u32(1).u8(1).u8(1).u32(2).u8(0).u8(2).u32(3).u8(2).u8(0).data.toHex().toStdString());
+    found.front()->id = 0x7F00FF;
+    const LoadReport older = loadReporting(tree.bytes());
+    ASSERT_TRUE(older.ok) << older.error.toStdString();
+    EXPECT_EQ(forms(older), "0/0 0/0 0/0 ");
+
+    for (const auto& [block, words] :
+         {std::pair{Bytes().u32(1).u32(0).u8(1).u8(0).data, "effect 0 the style 1 and the technique 0, where that "
+                                                            "effect is no emboss, bevel or scarf"},
+          std::pair{Bytes().u32(1).u32(4).u8(1).u8(0).data, "effect 4 the style 1"},
+          std::pair{Bytes().u32(1).u32(1).u8(3).u8(0).data, "both lie from 0 to 2"},
+          std::pair{Bytes().u32(2).u32(1).u8(1).u8(0).data, "holds 10 bytes, where its layout has 16"},
+          std::pair{Bytes().u8(1).data, "holds 1 bytes, where its layout has at least 4"}}) {
+        SCOPED_TRACE(words);
+        found.front()->id = 0x7F0008;
+        found.front()->header = block;
+        const LoadReport damaged = loadReporting(tree.bytes());
+        ASSERT_TRUE(damaged.ok) << damaged.error.toStdString();
+        ASSERT_EQ(damaged.warnings.size(), 1);
+        const std::string line = damaged.warnings.front().toStdString();
+        EXPECT_NE(line.find(words), std::string::npos) << line;
+        EXPECT_NE(line.find("\"Relief\""), std::string::npos) << line;
+        EXPECT_EQ(forms(damaged), "0/0 0/0 0/0 ");
+    }
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include "document/effects/Satin.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/workspace/DocumentComposite.h"
 #include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeys.h"
 
@@ -239,7 +240,7 @@ TEST(PsdEffects, EntriesHoldTheirItemsInWrittenOrder)
          head + "Invr,AntA,Md  ,Clr ,Opct,lagl,Dstn,blur,MpgS"},
         {"stroke", effectOf<ColorStroke>(), "FrFX", head + "overprint,Md  ,Clr ,Opct,Styl,PntT,Sz  "},
         {"bevel", withContour(new Bevel(), cornerContour(0)), "ebbl",
-         head + "uglg,useShape,useTexture,antialiasGloss,bvlS,hglM,hglC,hglO,sdwM,sdwC,sdwO,lagl,Lald,bvlD,blur,"
+         head + "uglg,useShape,useTexture,antialiasGloss,bvlS,bvlT,hglM,hglC,hglO,sdwM,sdwC,sdwO,lagl,Lald,bvlD,blur,"
                 "Sftn,srgR,TrnS"},
     };
     for (const EntryCase& c : cases) {
@@ -604,6 +605,109 @@ INSTANTIATE_TEST_SUITE_P(Depths, PsdEffectsRoundTrip,
                                            DepthCase{"psb16", -2, 2}, DepthCase{"psb32", -3, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The emboss family's styles and techniques: saved as PSD, directly and
+// through the native format, psd-tools reads each layer's "bvlS" and "bvlT"
+// as we set them (an emboss of the pillow or stroke style is that style),
+// and our reader gives them back. Drawn, a pillow emboss and a chisel-hard
+// bevel differ from the plain emboss and the smooth bevel they resemble.
+TEST(PsdEffects, BevelStylesAndTechniquesAreKept)
+{
+    struct Form {
+        const char* name;
+        int type, style, technique;
+        const char* psd;
+    };
+    const Form forms[] = {
+        {"chisel hard bevel", LayerEffect::BevelType, 0, 1, "InrB/PrBL"},
+        {"chisel soft scarf", LayerEffect::ScarfType, 0, 2, "OtrB/Slmt"},
+        {"emboss", LayerEffect::EmbossType, 0, 0, "Embs/SfBL"},
+        {"pillow emboss", LayerEffect::EmbossType, 1, 1, "PlEb/PrBL"},
+        {"stroke emboss", LayerEffect::EmbossType, 2, 0, "strokeEmboss/SfBL"},
+        {"smooth bevel", LayerEffect::BevelType, 0, 0, "InrB/SfBL"},
+    };
+    const ISize size(40, 30);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(size);
+    document->SetChannels(kRgb);
+    document->SetColorType(-1);
+    for (const Form& f : forms) {
+        RasterLayer* raster = new RasterLayer();
+        Layer::ptr_t layer(raster);
+        raster->SetName(QString::fromLatin1(f.name));
+        // A square in the middle, so that the relief lies on the page.
+        const PixelPlane::ptr_t plane(new PixelPlane(Pelor::DataStorage::ChannelSet(kRgb), -1, ISize(20, 16)));
+        for (int id = 0; id < 32; ++id)
+            if (kRgb & (1u << id))
+                plane->channelForWrite(id)->fillRectMax(plane->rect());
+        raster->SetPlane(plane);
+        raster->SetOffset(IPoint(10, 7));
+        raster->SetChannels(kRgb);
+        raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+        BaseEmboss* emboss = f.type == LayerEffect::BevelType   ? static_cast<BaseEmboss*>(new Bevel())
+                             : f.type == LayerEffect::ScarfType ? static_cast<BaseEmboss*>(new Scarf())
+                                                                : new Emboss();
+        emboss->params = emboss->ResetToDefaults();
+        emboss->params.size = 5;
+        emboss->params.style = f.style;
+        emboss->params.technique = f.technique;
+        raster->InsertEffect(LayerEffect::ptr_t(emboss), -1);
+        document->AddLayer(layer, 0, 0, 1);
+    }
+    const PixelPlane composite = *patternPlane(kRgb, -1, size, 2);
+    const QByteArray direct = saveDocument(document, composite, 1);
+    const DocumentData::ptr_t native = throughNative(document);
+    ASSERT_TRUE(native);
+    const QByteArray throughPelor = saveDocument(native, composite, 1);
+
+    const LoadedDocument loaded = loadDocument(direct);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const auto& top = loaded.document->Root()->Children();
+    ASSERT_EQ(top.size(), std::size(forms));
+    for (size_t k = 0; k < std::size(forms); ++k) {
+        const Form& f = forms[std::size(forms) - 1 - k];
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(top[k]->Effects().size(), 1u);
+        const auto* emboss = dynamic_cast<const BaseEmboss*>(top[k]->Effects()[0].get());
+        ASSERT_TRUE(emboss);
+        EXPECT_EQ(emboss->EffectType(), f.type);
+        EXPECT_EQ(emboss->params.style, f.style);
+        EXPECT_EQ(emboss->params.technique, f.technique);
+    }
+
+    // Each layer drawn alone: the styles and the technique change the relief.
+    const auto drawn = [&](const char* name) {
+        DocumentData::ptr_t alone(new DocumentData(*document));
+        for (const Layer::ptr_t& layer : document->Root()->Children()) {
+            Layer::ptr_t& own = alone->FindLayerRW(layer->Id());
+            own.Detach();
+            own->SetFlags(layer->Name() == QLatin1String(name) ? own->Flags() | Layer::Visible
+                                                                : own->Flags() & ~Layer::Visible);
+        }
+        NamedDocumentList list = documentList(alone);
+        return rgbaFloats(CompositeDocuments(list));
+    };
+    EXPECT_GT(rmseOverWhite(drawn("pillow emboss"), drawn("emboss")), 0.01);
+    EXPECT_GT(rmseOverWhite(drawn("chisel hard bevel"), drawn("smooth bevel")), 0.001);
+
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves' descriptors";
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "from psd_tools.constants import Tag\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    for l in PSDImage.open(path):\n"
+                                            "        e = l.tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO)[b'ebbl']\n"
+                                            "        print(l.name + ':' + e[b'bvlS'].enum.decode() + '/' + "
+                                            "e[b'bvlT'].enum.decode())\n"),
+                             {writeTemp(dir, "direct.psd", direct), writeTemp(dir, "native.psd", throughPelor)}, &out));
+    std::string expected;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Form& f : forms)
+            expected += std::string(f.name) + ":" + f.psd + "\n";
+    EXPECT_EQ(out.toStdString(), expected);
+}
+
 // Hand-made descriptor items as the descriptor reader gives them.
 ContainerNode::ptr unitItem(const char* key, const char* unit, double value)
 {
@@ -964,6 +1068,12 @@ TEST(PsdEffects, OldEffectBlocksBecomeEffects)
     EXPECT_FLOAT_EQ(emboss->params.shadowCombiner->Opacity(), 0.4f);
     EXPECT_EQ(emboss->params.highlightCombiner->Mode(), 21);
     EXPECT_EQ(emboss->params.shadowCombiner->Mode(), 11);
+    // Styles 4 and 5 are the pillow and the stroke emboss.
+    for (const auto& [code, style] : {std::pair{4, 1}, std::pair{5, 2}}) {
+        const Emboss* formed = only<Emboss>(*readOld({oldRecord("bevl", oldBevel(code, 120, 3, 1))}));
+        ASSERT_TRUE(formed) << code;
+        EXPECT_EQ(formed->params.style, style);
+    }
     const auto* bevel = only<Bevel>(*readOld({oldRecord("bevl", oldBevel(2, 0, 150, 1))}));
     ASSERT_TRUE(bevel);
     EXPECT_EQ(bevel->params.size, 200);

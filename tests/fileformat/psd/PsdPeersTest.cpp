@@ -15,6 +15,7 @@
 
 #include "datastorage/paths/VPaths.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/layers/LayerGroup.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/ui/ShapesLayerUI.h"
 #include "document/workspace/DocumentComposite.h"
@@ -449,6 +450,184 @@ TEST(PsdArtboard, ClipsItsContentToItsRectangle)
         }
 }
 
+// An artboard's block is kept with its group, as read, through a PSD save
+// directly and through the native format: psd-tools reads the saves'
+// artboard (kind, rectangle and every setting of its descriptor) as the
+// original's. The group's mask, which holds the artboard's clip here, is
+// not written where it is the bare rectangle. A kept block that does not
+// check is left out with a warning naming the group: the save is then a
+// plain group clipped by its mask.
+TEST(PsdArtboard, IsKeptThroughASaveAndTheNativeFormat)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the artboard";
+    const QByteArray original = testDataBytes("psd-peers/artboard.psd");
+    LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const DocumentData::ptr_t native = throughNative(loaded.document);
+    ASSERT_TRUE(native);
+    // The group with its kept block cut short.
+    const DocumentData::ptr_t broken(new DocumentData(*loaded.document));
+    {
+        uint32_t id = 0;
+        for (const Layer::ptr_t& child : broken->Root()->Children())
+            if (child->Name() == QLatin1String("Group 1"))
+                id = child->Id();
+        Layer::ptr_t& group = broken->FindLayerRW(id);
+        ASSERT_TRUE(group);
+        group.Detach();
+        auto* folder = qobject_cast<LayerGroup*>(group.get());
+        ASSERT_TRUE(folder && !folder->GetFileRecord().IsEmpty()) << "no artboard record kept";
+        KeptFileRecord record = folder->GetFileRecord();
+        record.bytes.chop(20);
+        record.bytes[23] = char(uint8_t(record.bytes[23]) - 20);
+        folder->SetFileRecord(record);
+        FileFormatPSD psd;
+        Pelor::SharedPtr<FileSaveOptionsPSD> options(new FileSaveOptionsPSD(
+            &psd, 2, broken->ColorType(), psd.Capabilities(), 0, QStringLiteral("PsdTest"), 1, false));
+        options->SetUsedLayers(true);
+        NamedDocumentList list = documentList(broken);
+        psd.PrepareDocumentForSave(FileSaveOptionsPtr(options.get()), list, CompositeDocuments(list));
+        ASSERT_EQ(psd.m_warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(psd.m_warnings.front().indexOf(QLatin1String("\"Group 1\"")), -1)
+            << psd.m_warnings.front().toStdString();
+    }
+    QTemporaryDir dir;
+    QStringList paths{writeTemp(dir, "original.psd", original)};
+    for (const DocumentData::ptr_t& document : {loaded.document, native, broken}) {
+        NamedDocumentList list = documentList(document);
+        paths << writeTemp(dir, (std::to_string(paths.size()) + ".psd").c_str(),
+                           saveDocument(document, CompositeDocuments(list), 1, false));
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "from psd_tools.constants import Tag\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    g = [l for l in PSDImage.open(path) if l.name == 'Group 1'][0]\n"
+                                            "    b = g.tagged_blocks.get_data(Tag.ARTBOARD_DATA1)\n"
+                                            "    print(g.kind, 'mask' if g.mask else '-', repr(b))\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("artboard - ")) << lines[0].toStdString();
+    EXPECT_NE(lines[0].indexOf("artboardRect"), -1) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(), lines[0].toStdString()) << "saved directly";
+    EXPECT_EQ(lines[2].toStdString(), lines[0].toStdString()) << "saved through the native format";
+    EXPECT_EQ(lines[3].toStdString(), "group mask None") << "a kept block that does not check";
+}
+
+// A noise gradient fill is not drawn here (the editor draws it from a
+// random generator of its own, which no reader describes): where the file
+// holds its pixels they show, as psd-tools shows them; where it holds none
+// (16- and 32-bit files) the read says in words that the layer shows
+// nothing, naming it, rather than giving an empty picture as a sound read.
+TEST(PsdNoiseGradient, WithoutPixelsIsToldAsNotDrawn)
+{
+    LoadedDocument with = loadDocument(testDataBytes("psd-peers/noise-gradient.psd"), false);
+    ASSERT_TRUE(with.ok) << with.error.toStdString();
+    EXPECT_TRUE(with.warnings.isEmpty()) << with.warnings.join(QLatin1Char('\n')).toStdString();
+    if (havePsdTools()) {
+        const std::vector<float> theirs = psdToolsComposite(testDataBytes("psd-peers/noise-gradient.psd"), false);
+        EXPECT_LE(rmseOverWhite(rgbaFloats(CompositeDocuments(with.list)), theirs), 0.002);
+    }
+    const LoadedDocument without = loadDocument(testDataBytes("psd-peers/noise-gradient-16.psd"), false);
+    ASSERT_TRUE(without.ok) << without.error.toStdString();
+    ASSERT_EQ(without.warnings.size(), 1);
+    const std::string line = without.warnings.front().toStdString();
+    EXPECT_NE(line.find("\"Gradient Fill 1\""), std::string::npos) << line;
+    EXPECT_NE(line.find("noise gradient"), std::string::npos) << line;
+    EXPECT_NE(line.find("not drawn"), std::string::npos) << line;
+}
+
+// A duotone reads as grey (the gray channel is the picture, as psd-tools
+// and ImageMagick read it); a grey save, PSD or PSB, is a duotone again with
+// the inks and curves as the file stored them, and a save that is not grey
+// (an RGB picture of the document) says in words that the inks are gone.
+TEST(PsdDuotone, AGreySaveKeepsTheInksAnotherSaysItDoesNot)
+{
+    const QByteArray original = testDataBytes("psd-peers/duotone.psd");
+    LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(loaded.document->Channels().bits() & 0x1FFE, 0x2u);
+    const PixelPlane composite = CompositeDocuments(loaded.list);
+    QTemporaryDir dir;
+    QStringList paths{writeTemp(dir, "original.psd", original)};
+    for (const uint16_t version : {1, 2})
+        paths << writeTemp(dir, version == 1 ? "saved.psd" : "saved.psb",
+                           saveDocument(loaded.document, composite, version, false));
+    // An RGB plane of the page's size stands for the document converted.
+    FileFormatPSD psd;
+    Pelor::SharedPtr<FileSaveOptionsPSD> options(
+        new FileSaveOptionsPSD(&psd, 2, -1, psd.Capabilities(), 0, QStringLiteral("PsdTest"), 1, false));
+    psd.PrepareDocumentForSave(FileSaveOptionsPtr(options.get()), loaded.list,
+                               *Pelor::Test::Native::patternPlane(0x201C, -1, composite.size(), 3));
+    QByteArray rgb;
+    QBuffer out(&rgb);
+    out.open(QIODevice::WriteOnly);
+    options->m_device = &out;
+    ASSERT_TRUE(psd.Save(FileSaveOptionsPtr(options.get()), nullptr)) << psd.m_error.toStdString();
+    ASSERT_EQ(psd.m_warnings.size(), 1);
+    EXPECT_EQ(psd.m_warnings.front().toStdString(), DuotoneSaveWarning(loaded.document->GetMetaData()).toStdString());
+    EXPECT_NE(psd.m_warnings.front().indexOf(QLatin1String("without the duotone's inks")), -1);
+    paths << writeTemp(dir, "rgb.psd", rgb);
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QByteArray reading;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import hashlib\n"
+                                            "from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    p = PSDImage.open(path)\n"
+                                            "    data = p._record.color_mode_data.value\n"
+                                            "    print(int(p.color_mode), len(data), hashlib.sha1(data).hexdigest())\n"),
+                             paths, &reading));
+    const QList<QByteArray> lines = reading.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << reading.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("8 416 ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(), lines[0].toStdString()) << "the PSD save";
+    EXPECT_EQ(lines[2].toStdString(), lines[0].toStdString()) << "the PSB save";
+    EXPECT_TRUE(lines[3].startsWith("3 0 ")) << lines[3].toStdString();
+}
+
+// Values a record gives that look like noise are data: a Unicode name
+// whose last unit is 0 keeps it, and a fill colour a little past 255
+// (255.0007, as the editor's rounding leaves it) is written as read (to the
+// precision of a float), not cut to 255: psd-tools reads the save as the
+// file it was made from.
+TEST(PsdPeers, ANameEndingInNulAndAColourPast255AreSavedAsRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to make and read the files";
+    static const char* const kReading = R"(
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+from psd_tools.psd.descriptor import Double
+p = PSDImage.open(sys.argv[1])
+for r in p._record.layer_and_mask_information.layer_info.layer_records:
+    b = r.tagged_blocks
+    if not b or Tag.SOLID_COLOR_SHEET_SETTING not in b:
+        continue
+    colour = b.get_data(Tag.SOLID_COLOR_SHEET_SETTING)[b'Clr ']
+    if len(sys.argv) > 2:
+        b.set_data(Tag.UNICODE_LAYER_NAME, b.get_data(Tag.UNICODE_LAYER_NAME) + '\x00')
+        colour[b'Rd  '] = Double(255.0007)
+    print(repr(b.get_data(Tag.UNICODE_LAYER_NAME)), '%.4f' % colour[b'Rd  '].value)
+if len(sys.argv) > 2:
+    p.save(sys.argv[2])
+)";
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("made.psd"));
+    QByteArray before;
+    ASSERT_TRUE(runPsdPython(QString::fromLatin1(kReading), {editorFile("vector-mask2.psd"), made}, &before));
+    ASSERT_NE(before.indexOf("'Rectangle 1\\x00' 255.0007"), -1) << before.toStdString();
+    LoadedDocument loaded = loadDocument(readAll(made), false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const QByteArray saved = saveDocument(loaded.document, CompositeDocuments(loaded.list), 1, false);
+    QByteArray after;
+    ASSERT_TRUE(runPsdPython(QString::fromLatin1(kReading), {writeTemp(dir, "saved.psd", saved)}, &after));
+    EXPECT_EQ(after.toStdString(), before.toStdString());
+}
+
 // A layer's knockout setting ("knko": 1 shallow, 2 deep) is kept through
 // a PSD save, directly and through the native format, for the readers that
 // draw it (psd-tools reads it back).
@@ -646,6 +825,7 @@ const char* const kPeerFiles[] = {
     "psd-editor/vector-mask2.psd",
     "psd-peers/agpsd_lantern_channel3.psd",
     "psd-peers/artboard.psd",
+    "psd-peers/duotone.psd",
     "psd-peers/knockout.psd",
     "psd-peers/noise-gradient-16.psd",
     "psd-peers/noise-gradient.psd",
@@ -665,9 +845,8 @@ const char* const kPeerFiles[] = {
 //    than it draws the original.
 //  - The same layers: name, kind, fill (a colour, a gradient's form, a
 //    noise gradient whole), stroke width, a mask the editor rendered from
-//    the vector mask, knockout, bevel style and technique; a pattern fill
-//    goes out as a pixel layer of its pixels, an artboard as a group whose
-//    mask is its rectangle.
+//    the vector mask, artboard rectangle, knockout, bevel style and
+//    technique; a pattern fill goes out as a pixel layer of its pixels.
 //  - No fill names a pattern the save does not store; no block has an odd
 //    length.
 TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
@@ -684,8 +863,13 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
         ASSERT_FALSE(original.isEmpty());
         LoadedDocument loaded = loadDocument(original, false);
         ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-        // Files an editor wrote are no damage.
-        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        // Files an editor wrote are no damage; a noise gradient without
+        // pixels, which we do not draw, is told (PsdNoiseGradient).
+        if (std::strcmp(name, "psd-peers/noise-gradient-16.psd") == 0) {
+            EXPECT_EQ(loaded.warnings.size(), 1);
+        } else {
+            EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        }
         const PixelPlane composite = CompositeDocuments(loaded.list);
         const QByteArray saved = saveDocument(loaded.document, composite, 1, false);
         const std::string stem = std::to_string(ours.size());
@@ -724,21 +908,22 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
                 EXPECT_EQ(i[2].toStdString(), "-") << "a pattern fill's record";
                 continue;
             }
-            // An artboard loads as a group its rectangle clips: saved, the
-            // clip is the group's mask.
-            if (w[5] != QLatin1String("-")) {
-                EXPECT_EQ(i[1].toStdString(), "group") << "an artboard's kind";
-                EXPECT_EQ(i[4].toStdString(), "user") << "an artboard's clip";
-                continue;
+            // An artboard (its block kept) clips by itself: the mask that
+            // holds its clip goes out only where it is more than the
+            // rectangle.
+            if (w[5] != QLatin1String("-") && w[4] == QLatin1String("-")) {
+                EXPECT_EQ(i[4].toStdString(), "-") << "an artboard's bare clip written as a mask";
             }
             EXPECT_EQ(i[1].toStdString(), w[1].toStdString()) << "the kind";
             EXPECT_EQ(i[2].toStdString(), w[2].toStdString()) << "the fill";
-            if (w[3] == QLatin1String("-"))
+            if (w[3] == QLatin1String("-")) {
                 EXPECT_EQ(i[3].toStdString(), "-") << "the stroke";
-            else
+            } else {
                 EXPECT_NEAR(i[3].toDouble(), w[3].toDouble(), 1e-3) << "the stroke width";
-            if (w[4] == QLatin1String("rendered"))
+            }
+            if (w[4] == QLatin1String("rendered")) {
                 EXPECT_EQ(i[4].toStdString(), "rendered") << "the vector mask rendered into the user mask";
+            }
             EXPECT_EQ(i[5].toStdString(), w[5].toStdString()) << "the artboard";
             EXPECT_EQ(i[6].toStdString(), w[6].toStdString()) << "knockout";
             EXPECT_EQ(i[7].toStdString(), w[7].toStdString()) << "the bevel";

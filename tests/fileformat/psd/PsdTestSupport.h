@@ -458,15 +458,18 @@ inline DataStorage::PixelPlane pngPlane(const QString& path)
 // The merged image the editor stored beside a file, as the test data holds it.
 inline DataStorage::PixelPlane mergedImage(const std::string& name) { return pngPlane(editorFile(name + ".merged.png")); }
 
-// psd-tools' composite of a file drawn from its layers (force: fills and
-// shapes from their descriptors), as RGBA floats; empty when it fails.
-inline std::vector<float> psdToolsComposite(const QByteArray& file)
+// psd-tools' composite of a file drawn from its layers (with force, fills
+// and shapes from their descriptors; without, from the pixels stored for
+// them), as RGBA floats; empty when it fails.
+inline std::vector<float> psdToolsComposite(const QByteArray& file, bool force = true)
 {
     QTemporaryDir dir;
     QByteArray raw;
     if (!runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
-                                     "image = PSDImage.open(sys.argv[1]).composite(force=True).convert('RGBA')\n"
-                                     "sys.stdout.buffer.write(image.tobytes())\n"),
+                                     "image = PSDImage.open(sys.argv[1]).composite(force=%1, ignore_preview=True)"
+                                     ".convert('RGBA')\n"
+                                     "sys.stdout.buffer.write(image.tobytes())\n")
+                          .arg(force ? QStringLiteral("True") : QStringLiteral("False")),
                       {writeTemp(dir, "drawn.psd", file)}, &raw))
         return {};
     std::vector<float> out;
