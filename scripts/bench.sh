@@ -29,7 +29,7 @@ rm -f "$reports"
 
 # Peak memory and time of a 12-megapixel photo painted in each style through
 # the real program (driven by the host emulator; the peak covers both
-# processes), PNG result. The program paints at the "MaxMegaPixels" limit (6
+# processes), from a JPEG as a camera gives it, PNG result. The program paints at the "MaxMegaPixels" limit (6
 # by default). Each style runs on eight processors of this one's and on one
 # (`taskset`; on a machine of fewer, the first run takes them all), and the
 # gain of the eight over the one is printed with whether both paintings have
@@ -37,7 +37,7 @@ rm -f "$reports"
 echo "### 12-megapixel runs through the real program (8 processors against 1)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-convert "$repo_root/tests/data/astronaut.png" -resize '4000x3000!' "$work/photo.png"
+convert "$repo_root/tests/data/astronaut.png" -resize '4000x3000!' -quality 92 "$work/photo.jpg"
 processors=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
   awk -F- '{ if (NF == 2) for (i = $1; i <= $2; i++) print i; else print $1 }'))
 eight=$(IFS=,; echo "${processors[*]:0:8}")
@@ -49,7 +49,7 @@ for style in oil comics pen linocut watercolour pastel gouache points stencil; d
   for cpus in "$eight" "$one"; do
     t0=$(date +%s.%N)
     taskset -c "$cpus" /usr/bin/time -f "%M" -o "$work/peak.txt" "$build_dir/tools/hostemu/canvora-hostemu" \
-      --slave "$build_dir/program/canvora" --input "$work/photo.png" --output "$work/$style-$cpus.png" \
+      --slave "$build_dir/program/canvora" --input "$work/photo.jpg" --output "$work/$style-$cpus.png" \
       --style "$style" --work-dir "$work/logs-$style" --no-trace > "$work/$style.log" 2>&1 ||
       { echo "$style on $cpus: failed"; tail -5 "$work/$style.log"; continue 2; }
     seconds=$(echo "$(date +%s.%N) - $t0" | bc)
