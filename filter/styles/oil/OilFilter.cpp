@@ -18,7 +18,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <vector>
 
 using Outline::Detail::cancelled;
@@ -27,40 +29,51 @@ using Pelor::DataStorage::ProgressStage;
 
 namespace {
 
+// A plane of the photo's size made without clearing: the workers that fill
+// it touch its pages first, instead of this thread clearing some hundred
+// megabytes alone before the steps begin.
+std::unique_ptr<float[]> unclearedPlane(size_t samples)
+{
+    return std::unique_ptr<float[]>(new float[std::max<size_t>(samples, 1)]);
+}
+
 // The steps from the float input to the output bytes; false when a step was
 // cancelled.
 bool paint(Pelor::DataUtils* owner, const OilstrParams& p, const uint8_t* input, uint8_t* output, int w, int h,
            const Pelor::IRect& rect, const Pelor::OutlineList& lines, ProgressData* progress, QObject* receiver)
 {
     const size_t pixels = size_t(w) * size_t(h);
-    std::vector<float> first(pixels * 4, 0.0f);
-    std::vector<float> second(pixels * 4);
+    const std::unique_ptr<float[]> first = unclearedPlane(pixels * 4);
+    const std::unique_ptr<float[]> second = unclearedPlane(pixels * 4);
     Pelor::BaseCallback callback(owner, output, w, h, Pelor::DataStorage::rgba8Format);
 
     Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        std::fill(first.get() + 4 * from, first.get() + 4 * to, 0.0f);
         for (size_t i = 4 * from; i < 4 * to; ++i)
             second[i] = float(input[i]);
     });
     if (cancelled(progress))
         return false;
 
-    Oil::boostSaturation(second.data(), pixels, p.saturation);
+    Oil::boostSaturation(second.get(), pixels, p.saturation);
     if (cancelled(progress))
         return false;
 
-    float* const images[2] = {first.data(), second.data()};
+    float* const images[2] = {first.get(), second.get()};
     int working = 1;
     if (p.simplicity > 0 && !Oil::simplifyColours(images, w, h, p.simplicity, working, progress))
         return false;
     float* canvas = images[1 - working];
 
-    std::vector<float> grey(pixels), dirX(pixels), dirY(pixels);
-    if (!Oil::directionField(images[working], grey.data(), w, h, p.gradientThreshold, lines, rect.left, rect.top,
-                             dirX.data(), dirY.data(), progress))
+    // The direction field fills the three whole.
+    const std::unique_ptr<float[]> grey = unclearedPlane(pixels), dirX = unclearedPlane(pixels),
+                                   dirY = unclearedPlane(pixels);
+    if (!Oil::directionField(images[working], grey.get(), w, h, p.gradientThreshold, lines, rect.left, rect.top,
+                             dirX.get(), dirY.get(), progress))
         return false;
 
     Pelor::MatrixDynamic<char> painted(w, h);
-    const Oil::PaintingPlanes planes{w, h, canvas, images[working], dirX.data(), dirY.data(), painted};
+    const Oil::PaintingPlanes planes{w, h, canvas, images[working], dirX.get(), dirY.get(), painted};
     Oil::Random random(0);
     Oil::StrokeDisplay display{output, &callback};
     if (receiver)
@@ -70,7 +83,7 @@ bool paint(Pelor::DataUtils* owner, const OilstrParams& p, const uint8_t* input,
     const float halfLength = 3.0f * float(p.maxLength);
     if (!Oil::detailPass(planes, halfLength, p.microdetails, random, progress))
         return false;
-    if (!Oil::applyRelief(canvas, grey.data(), w, h, p.relief, progress))
+    if (!Oil::applyRelief(canvas, grey.get(), w, h, p.relief, progress))
         return false;
 
     Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
