@@ -97,22 +97,134 @@ int64_t TiffLZWCodec::DecodeBytes(void* buffer, int32_t count)
     return int64_t(produced);
 }
 
+// The string of code c read after the previous string (its entry, length,
+// first byte and packed bytes): the table gains the previous string and this
+// one's first byte while it has room (c may name the entry about to be
+// added, whose string that is). Throws "Read error!" for a code that names
+// no entry.
+void TiffLZWCodec::extendTable(uint32_t c, int32_t previous, uint32_t prevLength, uint8_t prevFirst,
+                               uint64_t prevBytes, uint32_t& tableSize, int32_t& entry, uint32_t& length,
+                               uint8_t& first, uint64_t& packed)
+{
+    Entry* const table = m_table.data();
+    const bool full = tableSize >= uint32_t(kTableSize);
+    // The new entry: the previous string and one byte, packed while it fits
+    // 8 bytes.
+    const auto extended = [&](uint8_t last) {
+        return prevLength < 8 ? prevBytes | uint64_t(last) << (8 * prevLength) : uint64_t(0);
+    };
+    if (c < tableSize && c != kClear && c != kEndOfInformation) {
+        entry = int32_t(c);
+        const Entry& e = table[c];
+        length = e.length;
+        first = e.firstByte;
+        packed = e.bytes;
+        if (!full) {
+            table[tableSize] = Entry{extended(first), previous, uint16_t(prevLength + 1), prevFirst, first};
+            ++tableSize;
+        }
+    } else if (c == tableSize && !full) {
+        packed = extended(prevFirst);
+        table[tableSize] = Entry{packed, previous, uint16_t(prevLength + 1), prevFirst, prevFirst};
+        entry = int32_t(tableSize);
+        length = prevLength + 1;
+        first = prevFirst;
+        ++tableSize;
+    } else {
+        ThrowReadError();
+    }
+}
+
+// The string of an entry (its length, first byte and packed bytes) written
+// at op, where the request has room up to end; what does not fit is kept
+// pending. Past what was written.
+uint8_t* TiffLZWCodec::writeString(int32_t entry, uint32_t length, uint8_t first, uint64_t packed, uint8_t* op,
+                                   uint8_t* end)
+{
+    if (length == 1) {
+        *op++ = first;
+    } else if (kPackedStrings && length <= 8 && end - op >= 8) {
+        // Eight bytes stored; those past the string are written over by the
+        // next ones.
+        std::memcpy(op, &packed, 8);
+        op += length;
+    } else if (length <= uint32_t(end - op)) {
+        const Entry* const table = m_table.data();
+        uint8_t* p = op + length - 1;
+        for (int32_t e = entry; e >= 0; e = table[size_t(e)].prefix)
+            *p-- = table[size_t(e)].lastByte;
+        op += length;
+    } else {
+        op += deliver(entry, op, uint32_t(end - op));
+    }
+    return op;
+}
+
+// The bits of the codes: a 64-bit buffer refilled with whole bytes from the
+// read-ahead input (in, up to inEnd): eight at a time while at least eight
+// are buffered, else one at a time as the codes need them (so that the
+// file's end is met where a code needs a byte it lacks). The TIFF 6.0 form
+// keeps the bits most significant first at the low end of the buffer; the
+// old form least significant first.
+template <bool OldStyle>
+struct TiffLZWCodec::CodeBits {
+    uint64_t bits;
+    int count;
+    const uint8_t* in;
+    const uint8_t* inEnd;
+
+    // 6 or 7 whole bytes: the buffer then holds 56 to 63 bits.
+    [[gnu::always_inline]] void takeEightBytes()
+    {
+        const int n = (63 - count) >> 3;
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        if constexpr (OldStyle) {
+            if constexpr (std::endian::native == std::endian::big)
+                word = __builtin_bswap64(word);
+            bits |= (word & ((uint64_t(1) << (8 * n)) - 1)) << count;
+        } else {
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            bits = (bits << (8 * n)) | (word >> (64 - 8 * n));
+        }
+        in += n;
+        count += 8 * n;
+    }
+
+    [[gnu::always_inline]] void takeByte(uint32_t byte)
+    {
+        if constexpr (OldStyle)
+            bits |= uint64_t(byte) << count;
+        else
+            bits = (bits << 8) | byte;
+        count += 8;
+    }
+
+    // The next code of `width` bits, which the buffer holds.
+    [[gnu::always_inline]] uint32_t take(uint32_t width)
+    {
+        const uint32_t mask = (1u << width) - 1;
+        count -= int(width);
+        if constexpr (OldStyle) {
+            const uint32_t c = uint32_t(bits) & mask;
+            bits >>= width;
+            return c;
+        }
+        return uint32_t(bits >> count) & mask;
+    }
+};
+
 // The loop keeps the decoder's state and the input position in locals: the
 // output bytes may alias every member, which would make the compiler reload
-// each of them after every byte written. Codes of 9 to 12 bits come from a
-// 64-bit bit buffer, refilled with whole bytes from the read-ahead input:
-// eight at a time while at least eight are buffered, else one at a time as
-// the codes need them (so that the file's end is met where a code needs a
-// byte it lacks). The TIFF 6.0 form keeps the bits most significant first at
-// the low end of the buffer; the old form least significant first.
-// The previous code's string length, first byte and packed bytes stay in
-// registers, so that a new entry needs no load of the previous one.
+// each of them after every byte written. Codes of 9 to 12 bits come from
+// CodeBits. The previous code's string length, first byte and packed bytes
+// stay in registers (as scalars: a structure of them is slower by a sixth),
+// so that a new entry needs no load of the previous one.
 template <bool OldStyle>
 uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wanted)
 {
     Entry* const table = m_table.data();
-    uint64_t bits = m_bitBuffer;
-    int bitCount = m_bitCount;
     uint32_t width = m_codeWidth;
     uint32_t tableSize = m_tableSize;
     int32_t previous = m_previous;
@@ -125,64 +237,37 @@ uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wan
     uint32_t prevLength = previous >= 0 ? table[size_t(previous)].length : 0;
     uint8_t prevFirst = previous >= 0 ? table[size_t(previous)].firstByte : 0;
     uint64_t prevBytes = previous >= 0 ? table[size_t(previous)].bytes : 0;
-    const uint8_t* in = InputNext();
-    const uint8_t* inEnd = in + InputLeft();
+    CodeBits<OldStyle> reader{m_bitBuffer, m_bitCount, InputNext(), InputNext() + InputLeft()};
     // Back into the members; the input taken only after a normal end (after
     // a failed read the local position may belong to a dropped buffer).
     const auto save = [&](bool taken) {
         if (taken)
-            TakeInput(size_t(in - InputNext()));
-        m_bitBuffer = bits;
-        m_bitCount = bitCount;
+            TakeInput(size_t(reader.in - InputNext()));
+        m_bitBuffer = reader.bits;
+        m_bitCount = reader.count;
         m_codeWidth = width;
         m_tableSize = tableSize;
         m_previous = previous;
     };
     const auto byte = [&]() -> uint32_t {
-        if (in != inEnd)
-            return *in++;
-        TakeInput(size_t(in - InputNext()));
+        if (reader.in != reader.inEnd)
+            return *reader.in++;
+        TakeInput(size_t(reader.in - InputNext()));
         const uint32_t b = NextByte();
-        in = InputNext();
-        inEnd = in + InputLeft();
+        reader.in = InputNext();
+        reader.inEnd = reader.in + InputLeft();
         return b;
     };
     const auto code = [&]() -> uint32_t {
-        if (bitCount < int(width)) {
-            if (inEnd - in >= 8) {
-                // 6 or 7 whole bytes: the buffer then holds 56 to 63 bits.
-                const int n = (63 - bitCount) >> 3;
-                uint64_t word;
-                std::memcpy(&word, in, 8);
-                if constexpr (OldStyle) {
-                    if constexpr (std::endian::native == std::endian::big)
-                        word = __builtin_bswap64(word);
-                    bits |= (word & ((uint64_t(1) << (8 * n)) - 1)) << bitCount;
-                } else {
-                    if constexpr (std::endian::native == std::endian::little)
-                        word = __builtin_bswap64(word);
-                    bits = (bits << (8 * n)) | (word >> (64 - 8 * n));
-                }
-                in += n;
-                bitCount += 8 * n;
+        if (reader.count < int(width)) {
+            if (reader.inEnd - reader.in >= 8) {
+                reader.takeEightBytes();
             } else {
-                while (bitCount < int(width)) {
-                    if constexpr (OldStyle)
-                        bits |= uint64_t(byte()) << bitCount;
-                    else
-                        bits = (bits << 8) | byte();
-                    bitCount += 8;
-                }
+                while (reader.count < int(width))
+                    reader.takeByte(byte());
             }
         }
-        const uint32_t mask = (1u << width) - 1;
-        bitCount -= int(width);
-        if constexpr (OldStyle) {
-            const uint32_t c = uint32_t(bits) & mask;
-            bits >>= width;
-            return c;
-        }
-        return uint32_t(bits >> bitCount) & mask;
+        return reader.take(width);
     };
     try {
         while (op < end) {
@@ -211,53 +296,13 @@ uint32_t TiffLZWCodec::decodeCodes(uint8_t* out, uint32_t produced, uint32_t wan
             }
             if (previous < 0)
                 ThrowReadError();
-            const bool full = tableSize >= uint32_t(kTableSize);
             int32_t entry = 0;
             uint32_t length = 0;
             uint8_t first = 0;
             uint64_t packed = 0;
-            // The new entry: the previous string and one byte, packed while
-            // it fits 8 bytes.
-            const auto extended = [&](uint8_t last) {
-                return prevLength < 8 ? prevBytes | uint64_t(last) << (8 * prevLength) : uint64_t(0);
-            };
-            if (c < tableSize && c != kClear && c != kEndOfInformation) {
-                entry = int32_t(c);
-                const Entry& e = table[c];
-                length = e.length;
-                first = e.firstByte;
-                packed = e.bytes;
-                if (!full) {
-                    table[tableSize] =
-                        Entry{extended(first), previous, uint16_t(prevLength + 1), prevFirst, first};
-                    ++tableSize;
-                }
-            } else if (c == tableSize && !full) {
-                packed = extended(prevFirst);
-                table[tableSize] = Entry{packed, previous, uint16_t(prevLength + 1), prevFirst, prevFirst};
-                entry = int32_t(tableSize);
-                length = prevLength + 1;
-                first = prevFirst;
-                ++tableSize;
-            } else {
-                ThrowReadError();
-            }
+            extendTable(c, previous, prevLength, prevFirst, prevBytes, tableSize, entry, length, first, packed);
             width = std::min<uint32_t>(bitLength(tableSize + early), 12);
-            if (length == 1) {
-                *op++ = first;
-            } else if (kPackedStrings && length <= 8 && end - op >= 8) {
-                // Eight bytes stored; those past the string are written over
-                // by the next ones.
-                std::memcpy(op, &packed, 8);
-                op += length;
-            } else if (length <= uint32_t(end - op)) {
-                uint8_t* p = op + length - 1;
-                for (int32_t e = entry; e >= 0; e = table[size_t(e)].prefix)
-                    *p-- = table[size_t(e)].lastByte;
-                op += length;
-            } else {
-                op += deliver(entry, op, uint32_t(end - op));
-            }
+            op = writeString(entry, length, first, packed, op, end);
             previous = entry;
             prevLength = length;
             prevFirst = first;

@@ -57,6 +57,20 @@ private:
     // Writes the string of the entry into out (room for `room` bytes);
     // returns the bytes written and keeps the rest pending.
     uint32_t deliver(int32_t entry, uint8_t* out, uint32_t room);
+    // Steps of the decoder's loop, inlined into it so that its state stays
+    // in registers: the string a code names (its entry, length, first byte
+    // and packed bytes), the table extended by the entry the code defines
+    // ("Read error!" for a code that names none); a string written at out,
+    // the request ending at end.
+    [[gnu::always_inline]] inline void extendTable(uint32_t code, int32_t previous, uint32_t prevLength,
+                                                   uint8_t prevFirst, uint64_t prevBytes, uint32_t& tableSize,
+                                                   int32_t& entry, uint32_t& length, uint8_t& first,
+                                                   uint64_t& packed);
+    [[gnu::always_inline]] inline uint8_t* writeString(int32_t entry, uint32_t length, uint8_t first,
+                                                       uint64_t packed, uint8_t* out, uint8_t* end);
+    // The bits the decoder's codes come from.
+    template <bool OldStyle>
+    struct CodeBits;
     // Decodes codes into out from `produced` until `wanted` bytes are there
     // or the data end; returns the bytes there.
     template <bool OldStyle>
