@@ -328,14 +328,56 @@ void TiffLZWCodec::startEncoder()
 
 void TiffLZWCodec::putCode(uint32_t code)
 {
-    m_outBits = (m_outBits << m_codeWidth) | code;
-    m_outCountBits += int(m_codeWidth);
-    while (m_outCountBits >= 8) {
-        m_out.push_back(uint8_t(m_outBits >> (m_outCountBits - 8)));
-        m_outCountBits -= 8;
+    EncoderState& s = m_encoder;
+    s.outBits = (s.outBits << m_codeWidth) | code;
+    s.outCountBits += int(m_codeWidth);
+    while (s.outCountBits >= 8) {
+        m_out.push_back(uint8_t(s.outBits >> (s.outCountBits - 8)));
+        s.outCountBits -= 8;
     }
-    m_outCount += m_codeWidth;
+    s.outCount += m_codeWidth;
 }
+
+namespace {
+
+// The slot of key in the encoder's hash table, probed from slot h by the
+// compress step: true with the key's slot, false with the free slot where it
+// goes.
+[[gnu::always_inline]] inline bool findKey(const int32_t* keys, int32_t key, int& h)
+{
+    if (keys[h] == key)
+        return true;
+    if (keys[h] < 0)
+        return false;
+    const int step = h == 0 ? 1 : kHashSize - h;
+    do {
+        h -= step;
+        if (h < 0)
+            h += kHashSize;
+        if (keys[h] == key)
+            return true;
+    } while (keys[h] >= 0);
+    return false;
+}
+
+// The compression ratio so far (input bytes per output byte, times 256):
+// false with the new best when it rose, true when it fell (the table is then
+// cleared).
+bool ratioFell(uint32_t inCount, uint32_t outCount, uint32_t& ratio)
+{
+    uint32_t now;
+    if (inCount < 0x800000)
+        now = outCount ? (inCount << 8) / outCount : 0x7FFFFFFF;
+    else
+        now = (outCount >> 8) ? inCount / (outCount >> 8) : 0x7FFFFFFF;
+    if (now > ratio) {
+        ratio = now;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
 {
@@ -343,12 +385,12 @@ int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
         return 0;
     const auto* data = static_cast<const uint8_t*>(buffer);
     int32_t p = 0;
-    if (m_prefixCode == 0xFFFF) {
+    if (m_encoder.prefix == 0xFFFF) {
         startEncoder();
         m_codeWidth = 9;
         putCode(kClear);
-        m_prefixCode = data[0];
-        ++m_inCount;
+        m_encoder.prefix = data[0];
+        ++m_encoder.inCount;
         p = 1;
     }
     // The loop keeps the encoder's state in locals and writes its bytes
@@ -360,98 +402,59 @@ int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
     uint8_t* op = m_out.data() + had;
     int32_t* const keys = m_hashKeys.data();
     uint16_t* const codes = m_hashCodes.data();
-    uint32_t prefix = m_prefixCode;
-    uint32_t inCount = m_inCount;
-    uint32_t outCount = m_outCount;
-    uint32_t ratio = m_ratio;
-    uint32_t checkpoint = m_checkpoint;
-    uint32_t maxCode = m_maxCode;
-    uint32_t nextCode = m_nextCode;
+    EncoderState s = m_encoder;
     uint32_t width = m_codeWidth;
-    uint32_t outBits = m_outBits;
-    int outCountBits = m_outCountBits;
     const auto put = [&](uint32_t code) {
-        outBits = (outBits << width) | code;
-        outCountBits += int(width);
-        while (outCountBits >= 8) {
-            *op++ = uint8_t(outBits >> (outCountBits - 8));
-            outCountBits -= 8;
+        s.outBits = (s.outBits << width) | code;
+        s.outCountBits += int(width);
+        while (s.outCountBits >= 8) {
+            *op++ = uint8_t(s.outBits >> (s.outCountBits - 8));
+            s.outCountBits -= 8;
         }
-        outCount += width;
+        s.outCount += width;
     };
     const auto clear = [&] {
         std::fill(keys, keys + kHashSize, -1);
-        ratio = 0;
-        inCount = 0;
-        outCount = 0;
+        s.ratio = 0;
+        s.inCount = 0;
+        s.outCount = 0;
         put(kClear);
         width = 9;
-        maxCode = 511;
-        nextCode = kFirstFree;
+        s.maxCode = 511;
+        s.nextCode = kFirstFree;
     };
     for (; p < count; ++p) {
         const uint32_t c = data[p];
-        ++inCount;
-        const int32_t key = int32_t((c << 12) + prefix);
-        int h = int((c << 5) ^ prefix);
+        ++s.inCount;
+        const int32_t key = int32_t((c << 12) + s.prefix);
+        int h = int((c << 5) ^ s.prefix);
         if (h >= kHashSize)
             h -= kHashSize;
-        if (keys[h] == key) {
-            prefix = codes[h];
+        if (findKey(keys, key, h)) {
+            s.prefix = codes[h];
             continue;
         }
-        if (keys[h] >= 0) {
-            const int step = h == 0 ? 1 : kHashSize - h;
-            bool found = false;
-            do {
-                h -= step;
-                if (h < 0)
-                    h += kHashSize;
-                if (keys[h] == key) {
-                    prefix = codes[h];
-                    found = true;
-                    break;
-                }
-            } while (keys[h] >= 0);
-            if (found)
-                continue;
-        }
-        put(prefix);
-        prefix = c;
+        put(s.prefix);
+        s.prefix = c;
         keys[h] = key;
-        codes[h] = uint16_t(nextCode);
-        if (nextCode == kLastCodeBeforeClear) {
+        codes[h] = uint16_t(s.nextCode);
+        if (s.nextCode == kLastCodeBeforeClear) {
             clear();
-        } else if (nextCode < maxCode) {
-            ++nextCode;
-            if (inCount >= checkpoint) {
-                checkpoint = inCount + 10000;
-                uint32_t now;
-                if (inCount < 0x800000)
-                    now = outCount ? (inCount << 8) / outCount : 0x7FFFFFFF;
-                else
-                    now = (outCount >> 8) ? inCount / (outCount >> 8) : 0x7FFFFFFF;
-                if (now > ratio)
-                    ratio = now;
-                else
+        } else if (s.nextCode < s.maxCode) {
+            ++s.nextCode;
+            if (s.inCount >= s.checkpoint) {
+                s.checkpoint = s.inCount + 10000;
+                if (ratioFell(s.inCount, s.outCount, s.ratio))
                     clear();
             }
         } else {
             ++width;
-            maxCode = (1u << width) - 1;
-            ++nextCode;
+            s.maxCode = (1u << width) - 1;
+            ++s.nextCode;
         }
     }
-    m_prefixCode = prefix;
-    m_inCount = inCount;
-    m_outCount = outCount;
-    m_ratio = ratio;
-    m_checkpoint = checkpoint;
-    m_maxCode = maxCode;
-    m_nextCode = nextCode;
+    m_encoder = s;
     m_codeWidth = width;
-    m_outBits = outBits;
-    m_outCountBits = outCountBits;
     m_out.resize(size_t(op - m_out.data()));
     if (!m_out.empty()) {
         file->WriteBytes(m_out.data(), int64_t(m_out.size()));
@@ -462,26 +465,20 @@ int64_t TiffLZWCodec::EncodeBytes(const void* buffer, int32_t count)
 
 int32_t TiffLZWCodec::Finish()
 {
-    if (m_prefixCode != 0xFFFF) {
-        putCode(m_prefixCode);
-        m_prefixCode = 0xFFFF;
+    if (m_encoder.prefix != 0xFFFF) {
+        putCode(m_encoder.prefix);
         // The decoder adds an entry for that code before it reads the next
         // one, and may widen its codes for it.
-        m_codeWidth = std::min<uint32_t>(bitLength(m_nextCode + 1), 12);
+        m_codeWidth = std::min<uint32_t>(bitLength(m_encoder.nextCode + 1), 12);
     }
     putCode(kEndOfInformation);
-    if (m_outCountBits > 0)
-        m_out.push_back(uint8_t(m_outBits << (8 - m_outCountBits)));
+    if (m_encoder.outCountBits > 0)
+        m_out.push_back(uint8_t(m_encoder.outBits << (8 - m_encoder.outCountBits)));
     if (!m_out.empty())
         file->WriteBytes(m_out.data(), int64_t(m_out.size()));
     m_out.clear();
-    m_outBits = 0;
-    m_outCountBits = 0;
+    m_encoder = EncoderState{};
     m_codeWidth = 9;
-    m_inCount = m_outCount = m_ratio = 0;
-    m_checkpoint = 10000;
-    m_maxCode = 511;
-    m_nextCode = kFirstFree;
     if (!m_hashKeys.empty())
         std::fill(m_hashKeys.begin(), m_hashKeys.end(), -1);
     return 0;

@@ -91,16 +91,20 @@ private:
     bool m_ended = false;
     bool m_started = false;
 
-    // Encoder.
-    uint32_t m_inCount = 0;
-    uint32_t m_outCount = 0;
-    uint32_t m_ratio = 0;
-    uint32_t m_checkpoint = 10000;
-    uint32_t m_maxCode = 511;
-    uint32_t m_prefixCode = 0xFFFF;
-    uint32_t m_nextCode = 258;
-    uint32_t m_outBits = 0;
-    int m_outCountBits = 0;
+    // Encoder: its state between the calls of a strip (the code width is
+    // m_codeWidth), copied into a local for each call's loop.
+    struct EncoderState {
+        uint32_t inCount = 0;
+        uint32_t outCount = 0;
+        uint32_t ratio = 0;
+        uint32_t checkpoint = 10000;
+        uint32_t maxCode = 511;
+        uint32_t prefix = 0xFFFF; // none: the strip's first byte comes next
+        uint32_t nextCode = 258;
+        uint32_t outBits = 0;
+        int outCountBits = 0;
+    };
+    EncoderState m_encoder;
     std::vector<int32_t> m_hashKeys;
     std::vector<uint16_t> m_hashCodes;
     std::vector<uint8_t> m_out;
