@@ -149,6 +149,8 @@ private:
     // tag).
     void chooseStageTags(const cProfile& input, const cProfile& output, const cProfile*& proof,
         const cProfile& labProfile, uint32_t& inputTag, uint32_t& outputTag);
+    // A chain's first and last profiles taken as takeProfiles does.
+    bool takeChainEnds(const cProfile& first, const cProfile& last);
     // Whether the stages are matrix-shapers alone.
     bool shapersOnly() const;
     // The stages sampled into one device link (black-preserving for CMYK to
