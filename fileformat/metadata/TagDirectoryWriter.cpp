@@ -434,6 +434,45 @@ std::pair<int32_t, int32_t> TagsFileStruct::DoubleToRational(double x)
     return {int32_t(a), int32_t(b)};
 }
 
+namespace TagDirectoryWriterDetail {
+
+// The element type an entry of a definition's set of types is written
+// with; 0 for a set that names none (a date and time is written apart).
+int writtenType(uint16_t types)
+{
+    switch (types) {
+    case typeBit(1): return 1;
+    case typeBit(2): return 2;
+    case typeBit(6): return 6;
+    case typeBit(7): return 7;
+    case typeBit(3):
+    case typeBit(1) | typeBit(3): return 3;
+    case typeBit(4):
+    case typeBit(3) | typeBit(4): return 4;
+    case typeBit(13): return 13;
+    case typeBit(8): return 8;
+    case typeBit(9): return 9;
+    case typeBit(5): return 5;
+    case typeBit(10): return 10;
+    case typeBit(11): return 11;
+    case typeBit(12): return 12;
+    default: return 0;
+    }
+}
+
+// A date and time as its 20 ASCII bytes "yyyy:MM:dd HH:mm:ss" (empty when
+// the value is none).
+void setDateTimeEntry(const DataNode& source, DataNode& entry)
+{
+    entry.SetAttribute("Type", 2);
+    entry.SetAttribute("Length", 20u);
+    const QDateTime when = source.Value(0).toDateTime();
+    entry.SetValue(when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLocal8Bit()
+                                  : QByteArray(""));
+}
+
+} // namespace TagDirectoryWriterDetail
+
 bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagDefinition> table)
 {
     const TagDefinition* row = FindTagDefinition(table, source.m_name);
@@ -442,60 +481,13 @@ bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::s
     entry.m_name = row->name;
     entry.SetAttribute("Id", int(row->tag));
     entry.SetAttribute("Length", row->count);
-    int type = 0;
-    switch (row->types) {
-    case typeBit(1):
-        type = 1;
-        break;
-    case typeBit(2):
-        type = 2;
-        break;
-    case typeBit(6):
-        type = 6;
-        break;
-    case typeBit(7):
-        type = 7;
-        break;
-    case typeBit(3):
-    case typeBit(1) | typeBit(3):
-        type = 3;
-        break;
-    case typeBit(4):
-    case typeBit(3) | typeBit(4):
-        type = 4;
-        break;
-    case typeBit(13):
-        type = 13;
-        break;
-    case typeBit(8):
-        type = 8;
-        break;
-    case typeBit(9):
-        type = 9;
-        break;
-    case typeBit(5):
-        type = 5;
-        break;
-    case typeBit(10):
-        type = 10;
-        break;
-    case typeBit(11):
-        type = 11;
-        break;
-    case typeBit(12):
-        type = 12;
-        break;
-    case kDateTimeBit: {
-        entry.SetAttribute("Type", 2);
-        entry.SetAttribute("Length", 20u);
-        const QDateTime when = source.Value(0).toDateTime();
-        entry.SetValue(when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLocal8Bit()
-                                      : QByteArray(""));
+    if (row->types == kDateTimeBit) {
+        setDateTimeEntry(source, entry);
         return true;
     }
-    default:
+    const int type = writtenType(row->types);
+    if (type == 0)
         return false;
-    }
     entry.SetAttribute("Type", type);
     entry.m_values.clear();
     if (isByteKind(type)) {
