@@ -1147,6 +1147,79 @@ GradientGeometry computeGradientGeometry(const GradientPlacement& placement, con
     return geo;
 }
 
+namespace GradientRenderImpl {
+namespace {
+
+// The geometry at the level's scale: the start, and the direction over the
+// squared length (none when the length is zero or anything is not finite;
+// a start that is not finite is then the origin).
+void setScaledGeometry(Context& c, const GradientGeometry& geometry, int level)
+{
+    c.s = std::pow(0.5f, float(std::clamp(level, 0, 64)));
+    c.startX = geometry.startX;
+    c.startY = geometry.startY;
+    const double mx = double(c.s) * (geometry.endX - geometry.startX);
+    const double my = double(c.s) * (geometry.endY - geometry.startY);
+    c.length = std::sqrt(mx * mx + my * my);
+    const double l2 = c.length * c.length;
+    c.directionless = !(l2 > 0.0) || !std::isfinite(l2) || !std::isfinite(c.startX) || !std::isfinite(c.startY);
+    if (c.directionless) {
+        if (!std::isfinite(c.startX) || !std::isfinite(c.startY))
+            c.startX = c.startY = 0.0;
+    } else {
+        c.ux = mx / l2;
+        c.uy = my / l2;
+        c.baseAngle = std::atan2(c.uy, c.ux);
+    }
+}
+
+// The plane's channels written, in the format's order; false when one
+// cannot be written.
+bool takeTargets(Context& c, PixelPlane& plane, const PixelFormat& format)
+{
+    for (int k = 0; k < c.channels; ++k) {
+        DataChannel* ch = plane.channelForOverwrite(format.id(k));
+        if (!ch)
+            return false;
+        c.targets.push_back(ch);
+    }
+    return true;
+}
+
+// Each point's colour in the plane's format and profile, channel by channel,
+// with its opacity in the alpha channel.
+void fillPointTable(Context& c, const GradientData& safe, const PixelPlane& plane, const PixelFormat& format,
+    int type)
+{
+    const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
+    std::vector<uint8_t> pixel(size_t(format.pixelSize()) + 16);
+    c.table.resize(size_t(c.n) * size_t(c.channels));
+    for (int i = 0; i < c.n; ++i) {
+        const GradientData::Point& p = safe.points[size_t(i)];
+        sXFormOptions options;
+        std::fill(pixel.begin(), pixel.end(), uint8_t(0));
+        p.color.convertTo(format, profile, pixel.data(), options);
+        for (int k = 0; k < c.channels; ++k)
+            c.table[size_t(k) * size_t(c.n) + size_t(i)] =
+                readElement(pixel.data() + format.offset(k), format.type(k));
+        if (c.alphaIndex >= 0) {
+            // Integer alphas in double precision, so that whole percentages
+            // such as 80 % reach their exact level (204) before truncation.
+            const double o = double(p.opacity) * 0.01;
+            double a;
+            switch (type) {
+            case ElementType::UInt8: a = std::trunc(o * 255.0); break;
+            case ElementType::UInt16: a = std::trunc(o * 65535.0); break;
+            default: a = double(float(p.opacity) * 0.01f); break;
+            }
+            c.table[size_t(c.alphaIndex) * size_t(c.n) + size_t(i)] = a;
+        }
+    }
+}
+
+} // namespace
+} // namespace GradientRenderImpl
+
 void renderGradient(PixelPlane& plane, const GradientData& gradient, const GradientGeometry& geometry,
     const Region& region, const DataChannel* mask, int level, ProgressData* progress)
 {
@@ -1175,59 +1248,16 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
         c.colorEnabled.push_back(p.colorEnabled);
         c.opacityEnabled.push_back(p.opacityEnabled);
     }
-    c.s = std::pow(0.5f, float(std::clamp(level, 0, 64)));
-    c.startX = geometry.startX;
-    c.startY = geometry.startY;
-    const double mx = double(c.s) * (geometry.endX - geometry.startX);
-    const double my = double(c.s) * (geometry.endY - geometry.startY);
-    c.length = std::sqrt(mx * mx + my * my);
-    const double l2 = c.length * c.length;
-    c.directionless = !(l2 > 0.0) || !std::isfinite(l2) || !std::isfinite(c.startX) || !std::isfinite(c.startY);
-    if (c.directionless) {
-        if (!std::isfinite(c.startX) || !std::isfinite(c.startY))
-            c.startX = c.startY = 0.0;
-    } else {
-        c.ux = mx / l2;
-        c.uy = my / l2;
-        c.baseAngle = std::atan2(c.uy, c.ux);
-    }
+    GradientRenderImpl::setScaledGeometry(c, geometry, level);
 
     const PixelFormat format = plane.pixelFormat(ChannelSet(0x7FFFFFFEu));
     c.channels = format.count();
     if (c.channels == 0)
         return;
-    for (int k = 0; k < c.channels; ++k) {
-        DataChannel* ch = plane.channelForOverwrite(format.id(k));
-        if (!ch)
-            return;
-        c.targets.push_back(ch);
-    }
+    if (!GradientRenderImpl::takeTargets(c, plane, format))
+        return;
     c.alphaIndex = format.indexOf(ChannelId::Alpha);
-
-    const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
-    std::vector<uint8_t> pixel(size_t(format.pixelSize()) + 16);
-    c.table.resize(size_t(c.n) * size_t(c.channels));
-    for (int i = 0; i < c.n; ++i) {
-        const GradientData::Point& p = safe.points[size_t(i)];
-        sXFormOptions options;
-        std::fill(pixel.begin(), pixel.end(), uint8_t(0));
-        p.color.convertTo(format, profile, pixel.data(), options);
-        for (int k = 0; k < c.channels; ++k)
-            c.table[size_t(k) * size_t(c.n) + size_t(i)] =
-                GradientRenderImpl::readElement(pixel.data() + format.offset(k), format.type(k));
-        if (c.alphaIndex >= 0) {
-            // Integer alphas in double precision, so that whole percentages
-            // such as 80 % reach their exact level (204) before truncation.
-            const double o = double(p.opacity) * 0.01;
-            double a;
-            switch (type) {
-            case ElementType::UInt8: a = std::trunc(o * 255.0); break;
-            case ElementType::UInt16: a = std::trunc(o * 65535.0); break;
-            default: a = double(float(p.opacity) * 0.01f); break;
-            }
-            c.table[size_t(c.alphaIndex) * size_t(c.n) + size_t(i)] = a;
-        }
-    }
+    GradientRenderImpl::fillPointTable(c, safe, plane, format, type);
     c.searchColors = !safe.allColorsEnabled();
     c.searchOpacities = !safe.allOpacitiesEnabled();
 
