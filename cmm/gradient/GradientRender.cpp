@@ -800,6 +800,97 @@ bool shadeTileInSegment(Context& c, T* const* dst, const IRect& r, const IPoint&
     return true;
 }
 
+// How a row's positions settle it whole: all at or before the first point,
+// all at or past the last, all inside one segment (c.segment), or none of
+// these.
+enum class RowSpan { BeforeFirst, PastLast, OneSegment, Mixed };
+
+// From the row's bounds at its ends, with the margin of uniformEnd: most
+// rows are settled without a look at their positions.
+RowSpan rowSpanFromBounds(Context& c, const IRect& rowRect, double first, double last)
+{
+    double lo, hi;
+    const double margin = 1e-9;
+    if (!positionBounds(c, rowRect, lo, hi))
+        return RowSpan::Mixed;
+    if (hi <= first - margin)
+        return RowSpan::BeforeFirst;
+    if (lo >= last + margin)
+        return RowSpan::PastLast;
+    if (lo > first + margin && hi < last - margin) {
+        findSegment(c, lo);
+        const int k = c.segment;
+        if (double(c.positions[size_t(k)]) < lo - margin &&
+            (k + 1 >= c.n - 1 || hi + margin <= double(c.positions[size_t(k + 1)])))
+            return RowSpan::OneSegment;
+    }
+    return RowSpan::Mixed;
+}
+
+// From the row's extremes (a NaN settles nothing).
+RowSpan rowSpanFromExtremes(Context& c, const double* p, int count, double first, double last)
+{
+    __m128d lowV = _mm_set1_pd(p[0]), highV = lowV, nanV = _mm_setzero_pd();
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128d v = _mm_loadu_pd(p + i);
+        lowV = _mm_min_pd(lowV, v);
+        highV = _mm_max_pd(highV, v);
+        nanV = _mm_or_pd(nanV, _mm_cmpunord_pd(v, v));
+    }
+    double low = std::min(_mm_cvtsd_f64(lowV), _mm_cvtsd_f64(_mm_unpackhi_pd(lowV, lowV)));
+    double high = std::max(_mm_cvtsd_f64(highV), _mm_cvtsd_f64(_mm_unpackhi_pd(highV, highV)));
+    bool nan = _mm_movemask_pd(nanV) != 0;
+    for (; i < count; ++i) {
+        low = std::min(low, p[i]);
+        high = std::max(high, p[i]);
+        nan |= p[i] != p[i];
+    }
+    if (nan)
+        return RowSpan::Mixed;
+    if (high <= first)
+        return RowSpan::BeforeFirst;
+    if (low >= last)
+        return RowSpan::PastLast;
+    if (low > first && high < last) {
+        findSegment(c, low);
+        const int k = c.segment;
+        if (k + 1 >= c.n - 1 || high <= double(c.positions[size_t(k + 1)]))
+            return RowSpan::OneSegment;
+    }
+    return RowSpan::Mixed;
+}
+
+// Each pixel's class: -1 at or before the first point (NaN too), -2 at or
+// past the last, else its segment.
+void classifyPixels(Context& c, const double* p, int count, double first, double last, int* cls)
+{
+    const float* pos = c.positions.data();
+    for (int i = 0; i < count; ++i) {
+        const double pi = p[i];
+        if (!(pi > first)) {
+            cls[i] = -1;
+        } else if (!(pi < last)) {
+            cls[i] = -2;
+        } else {
+            const int k = c.segment;
+            if (!(k >= 0 && double(pos[k]) < pi && (k + 1 > c.n - 2 || !(double(pos[k + 1]) < pi))))
+                findSegment(c, pi);
+            cls[i] = c.segment;
+        }
+    }
+}
+
+// Pixels i to j of a row filled with the value of the gradient's end.
+template <class T>
+void fillWithEnd(const Context& c, T* const* dst, int row, int i, int j, int end)
+{
+    for (int k = 0; k < c.channels; ++k) {
+        const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
+        std::fill(dst[k] + row + i, dst[k] + row + j, value);
+    }
+}
+
 // Shades an unmasked row as runs of pixels that share an end of the gradient
 // or a segment: a run beyond an end is filled with that end's value, a run
 // inside a segment goes through shadeRun. Dither offsets are drawn first, as
@@ -816,86 +907,21 @@ bool shadeRowRuns(Context& c, T* const* dst, int row, const IRect& rowRect, cons
     const int count = rowRect.width();
     const double first = double(c.positions[0]);
     const double last = double(c.positions[size_t(c.n - 1)]);
-    const float* pos = c.positions.data();
-    const auto fill = [&](int end) {
-        for (int k = 0; k < channels; ++k) {
-            const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
-            std::fill(dst[k] + row, dst[k] + row + count, value);
-        }
-        return true;
-    };
-    const auto wholeRow = [&] {
+    RowSpan span = rowSpanFromBounds(c, rowRect, first, last);
+    if (span == RowSpan::Mixed)
+        span = rowSpanFromExtremes(c, p, count, first, last);
+    switch (span) {
+    case RowSpan::BeforeFirst: fillWithEnd<T>(c, dst, row, 0, count, 0); return true;
+    case RowSpan::PastLast: fillWithEnd<T>(c, dst, row, 0, count, c.n - 1); return true;
+    case RowSpan::OneSegment:
         if (dither)
             c.drawDither(plan.offsets, nullptr, count, channels, kTile);
         shadeRun<T>(c, dst, row, p, 0, count, dither ? plan.offsets : nullptr, plan);
         return true;
-    };
-    // The row's bounds from its ends, with the margin of uniformEnd, settle
-    // most rows without a look at their positions.
-    {
-        double lo, hi;
-        const double margin = 1e-9;
-        if (positionBounds(c, rowRect, lo, hi)) {
-            if (hi <= first - margin)
-                return fill(0);
-            if (lo >= last + margin)
-                return fill(c.n - 1);
-            if (lo > first + margin && hi < last - margin) {
-                findSegment(c, lo);
-                const int k = c.segment;
-                if (double(pos[k]) < lo - margin && (k + 1 >= c.n - 1 || hi + margin <= double(pos[k + 1])))
-                    return wholeRow();
-            }
-        }
+    case RowSpan::Mixed: break;
     }
-    // Otherwise the row's extremes may still show it beyond one end or
-    // inside one segment.
-    {
-        __m128d lowV = _mm_set1_pd(p[0]), highV = lowV, nanV = _mm_setzero_pd();
-        int i = 0;
-        for (; i + 2 <= count; i += 2) {
-            const __m128d v = _mm_loadu_pd(p + i);
-            lowV = _mm_min_pd(lowV, v);
-            highV = _mm_max_pd(highV, v);
-            nanV = _mm_or_pd(nanV, _mm_cmpunord_pd(v, v));
-        }
-        double low = std::min(_mm_cvtsd_f64(lowV), _mm_cvtsd_f64(_mm_unpackhi_pd(lowV, lowV)));
-        double high = std::max(_mm_cvtsd_f64(highV), _mm_cvtsd_f64(_mm_unpackhi_pd(highV, highV)));
-        bool nan = _mm_movemask_pd(nanV) != 0;
-        for (; i < count; ++i) {
-            low = std::min(low, p[i]);
-            high = std::max(high, p[i]);
-            nan |= p[i] != p[i];
-        }
-        if (!nan) {
-            if (high <= first)
-                return fill(0);
-            if (low >= last)
-                return fill(c.n - 1);
-            if (low > first && high < last) {
-                findSegment(c, low);
-                const int k = c.segment;
-                if (k + 1 >= c.n - 1 || high <= double(pos[k + 1]))
-                    return wholeRow();
-            }
-        }
-    }
-    // Each pixel's class: -1 at or before the first point (NaN too), -2 at
-    // or past the last, else its segment.
     int* cls = plan.colorLo;
-    for (int i = 0; i < count; ++i) {
-        const double pi = p[i];
-        if (!(pi > first)) {
-            cls[i] = -1;
-        } else if (!(pi < last)) {
-            cls[i] = -2;
-        } else {
-            const int k = c.segment;
-            if (!(k >= 0 && double(pos[k]) < pi && (k + 1 > c.n - 2 || !(double(pos[k + 1]) < pi))))
-                findSegment(c, pi);
-            cls[i] = c.segment;
-        }
-    }
+    classifyPixels(c, p, count, first, last, cls);
     if (dither) {
         // Only pixels inside a segment draw offsets.
         int* inside = plan.alphaLo;
@@ -911,11 +937,7 @@ bool shadeRowRuns(Context& c, T* const* dst, int row, const IRect& rowRect, cons
         while (j < count && cls[j] == kind)
             ++j;
         if (kind < 0) {
-            const int end = kind == -1 ? 0 : c.n - 1;
-            for (int k = 0; k < channels; ++k) {
-                const T value = Sample<T>::store(c.table[size_t(k) * size_t(c.n) + size_t(end)]);
-                std::fill(dst[k] + row + i, dst[k] + row + j, value);
-            }
+            fillWithEnd<T>(c, dst, row, i, j, kind == -1 ? 0 : c.n - 1);
         } else {
             // Any pixel of the run sets the cached segment and its widened pairs.
             findSegment(c, p[i]);
@@ -1125,6 +1147,79 @@ GradientGeometry computeGradientGeometry(const GradientPlacement& placement, con
     return geo;
 }
 
+namespace GradientRenderImpl {
+namespace {
+
+// The geometry at the level's scale: the start, and the direction over the
+// squared length (none when the length is zero or anything is not finite;
+// a start that is not finite is then the origin).
+void setScaledGeometry(Context& c, const GradientGeometry& geometry, int level)
+{
+    c.s = std::pow(0.5f, float(std::clamp(level, 0, 64)));
+    c.startX = geometry.startX;
+    c.startY = geometry.startY;
+    const double mx = double(c.s) * (geometry.endX - geometry.startX);
+    const double my = double(c.s) * (geometry.endY - geometry.startY);
+    c.length = std::sqrt(mx * mx + my * my);
+    const double l2 = c.length * c.length;
+    c.directionless = !(l2 > 0.0) || !std::isfinite(l2) || !std::isfinite(c.startX) || !std::isfinite(c.startY);
+    if (c.directionless) {
+        if (!std::isfinite(c.startX) || !std::isfinite(c.startY))
+            c.startX = c.startY = 0.0;
+    } else {
+        c.ux = mx / l2;
+        c.uy = my / l2;
+        c.baseAngle = std::atan2(c.uy, c.ux);
+    }
+}
+
+// The plane's channels written, in the format's order; false when one
+// cannot be written.
+bool takeTargets(Context& c, PixelPlane& plane, const PixelFormat& format)
+{
+    for (int k = 0; k < c.channels; ++k) {
+        DataChannel* ch = plane.channelForOverwrite(format.id(k));
+        if (!ch)
+            return false;
+        c.targets.push_back(ch);
+    }
+    return true;
+}
+
+// Each point's colour in the plane's format and profile, channel by channel,
+// with its opacity in the alpha channel.
+void fillPointTable(Context& c, const GradientData& safe, const PixelPlane& plane, const PixelFormat& format,
+    int type)
+{
+    const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
+    std::vector<uint8_t> pixel(size_t(format.pixelSize()) + 16);
+    c.table.resize(size_t(c.n) * size_t(c.channels));
+    for (int i = 0; i < c.n; ++i) {
+        const GradientData::Point& p = safe.points[size_t(i)];
+        sXFormOptions options;
+        std::fill(pixel.begin(), pixel.end(), uint8_t(0));
+        p.color.convertTo(format, profile, pixel.data(), options);
+        for (int k = 0; k < c.channels; ++k)
+            c.table[size_t(k) * size_t(c.n) + size_t(i)] =
+                readElement(pixel.data() + format.offset(k), format.type(k));
+        if (c.alphaIndex >= 0) {
+            // Integer alphas in double precision, so that whole percentages
+            // such as 80 % reach their exact level (204) before truncation.
+            const double o = double(p.opacity) * 0.01;
+            double a;
+            switch (type) {
+            case ElementType::UInt8: a = std::trunc(o * 255.0); break;
+            case ElementType::UInt16: a = std::trunc(o * 65535.0); break;
+            default: a = double(float(p.opacity) * 0.01f); break;
+            }
+            c.table[size_t(c.alphaIndex) * size_t(c.n) + size_t(i)] = a;
+        }
+    }
+}
+
+} // namespace
+} // namespace GradientRenderImpl
+
 void renderGradient(PixelPlane& plane, const GradientData& gradient, const GradientGeometry& geometry,
     const Region& region, const DataChannel* mask, int level, ProgressData* progress)
 {
@@ -1153,59 +1248,16 @@ void renderGradient(PixelPlane& plane, const GradientData& gradient, const Gradi
         c.colorEnabled.push_back(p.colorEnabled);
         c.opacityEnabled.push_back(p.opacityEnabled);
     }
-    c.s = std::pow(0.5f, float(std::clamp(level, 0, 64)));
-    c.startX = geometry.startX;
-    c.startY = geometry.startY;
-    const double mx = double(c.s) * (geometry.endX - geometry.startX);
-    const double my = double(c.s) * (geometry.endY - geometry.startY);
-    c.length = std::sqrt(mx * mx + my * my);
-    const double l2 = c.length * c.length;
-    c.directionless = !(l2 > 0.0) || !std::isfinite(l2) || !std::isfinite(c.startX) || !std::isfinite(c.startY);
-    if (c.directionless) {
-        if (!std::isfinite(c.startX) || !std::isfinite(c.startY))
-            c.startX = c.startY = 0.0;
-    } else {
-        c.ux = mx / l2;
-        c.uy = my / l2;
-        c.baseAngle = std::atan2(c.uy, c.ux);
-    }
+    GradientRenderImpl::setScaledGeometry(c, geometry, level);
 
     const PixelFormat format = plane.pixelFormat(ChannelSet(0x7FFFFFFEu));
     c.channels = format.count();
     if (c.channels == 0)
         return;
-    for (int k = 0; k < c.channels; ++k) {
-        DataChannel* ch = plane.channelForOverwrite(format.id(k));
-        if (!ch)
-            return;
-        c.targets.push_back(ch);
-    }
+    if (!GradientRenderImpl::takeTargets(c, plane, format))
+        return;
     c.alphaIndex = format.indexOf(ChannelId::Alpha);
-
-    const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
-    std::vector<uint8_t> pixel(size_t(format.pixelSize()) + 16);
-    c.table.resize(size_t(c.n) * size_t(c.channels));
-    for (int i = 0; i < c.n; ++i) {
-        const GradientData::Point& p = safe.points[size_t(i)];
-        sXFormOptions options;
-        std::fill(pixel.begin(), pixel.end(), uint8_t(0));
-        p.color.convertTo(format, profile, pixel.data(), options);
-        for (int k = 0; k < c.channels; ++k)
-            c.table[size_t(k) * size_t(c.n) + size_t(i)] =
-                GradientRenderImpl::readElement(pixel.data() + format.offset(k), format.type(k));
-        if (c.alphaIndex >= 0) {
-            // Integer alphas in double precision, so that whole percentages
-            // such as 80 % reach their exact level (204) before truncation.
-            const double o = double(p.opacity) * 0.01;
-            double a;
-            switch (type) {
-            case ElementType::UInt8: a = std::trunc(o * 255.0); break;
-            case ElementType::UInt16: a = std::trunc(o * 65535.0); break;
-            default: a = double(float(p.opacity) * 0.01f); break;
-            }
-            c.table[size_t(c.alphaIndex) * size_t(c.n) + size_t(i)] = a;
-        }
-    }
+    GradientRenderImpl::fillPointTable(c, safe, plane, format, type);
     c.searchColors = !safe.allColorsEnabled();
     c.searchOpacities = !safe.allOpacitiesEnabled();
 

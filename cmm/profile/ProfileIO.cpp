@@ -83,6 +83,341 @@ QByteArray latin(const QString& s)
     return s.toUtf8();
 }
 
+// The 128-byte header as stored.
+struct StoredHeader {
+    quint32 size, cmm, ver, cls, space, connection, magic, platformSig, headerFlags, maker, deviceModel, intent,
+        creatorSig;
+    quint16 date[6];
+    quint8 attributeBytes[8], id[16], reserved[28];
+    qint32 illum[3];
+};
+
+StoredHeader readHeader(QDataStream& stream)
+{
+    StoredHeader h;
+    stream >> h.size >> h.cmm >> h.ver >> h.cls >> h.space >> h.connection;
+    for (auto& d : h.date)
+        stream >> d;
+    stream >> h.magic >> h.platformSig >> h.headerFlags >> h.maker >> h.deviceModel;
+    stream.readRawData(reinterpret_cast<char*>(h.attributeBytes), 8);
+    stream >> h.intent >> h.illum[0] >> h.illum[1] >> h.illum[2] >> h.creatorSig;
+    stream.readRawData(reinterpret_cast<char*>(h.id), 16);
+    stream.readRawData(reinterpret_cast<char*>(h.reserved), 28);
+    return h;
+}
+
+// One load: its stream, where the profile starts, the size its header gives,
+// the bytes that can hold tag data, and the words of its refusal.
+struct ProfileLoad {
+    QDataStream& stream;
+    QByteArray source;
+    qint64 base;
+    quint32 size;
+    qint64 available;
+    QString& problem;
+
+    // Every refusal of the structure says why, also when a read ran past the
+    // end first; the first words noted stand.
+    bool refuse(const QString& words)
+    {
+        if (problem.isEmpty())
+            problem = words;
+        if (stream.status() == QDataStream::ReadPastEnd) {
+            LogCritical("Truncated '%s' profile: the data ends inside its tags", source.constData());
+            return false;
+        }
+        if (stream.status() == QDataStream::Ok)
+            stream.setStatus(QDataStream::ReadCorruptData);
+        LogCritical("Corrupted '%s' profile structure", source.constData());
+        return false;
+    }
+};
+
+// Whether the header read starts a profile of the format; when not, the
+// stream is marked corrupt and the load's problem says why.
+bool headerAccepted(ProfileLoad& load, const StoredHeader& h)
+{
+    QDataStream& stream = load.stream;
+    if (stream.status() != QDataStream::Ok)
+        load.problem = QStringLiteral("it ends inside its 128-byte header");
+    else if (h.magic != Sig("acsp"))
+        load.problem = QStringLiteral("its header lacks the signature 'acsp'");
+    else if (h.size < 128)
+        load.problem = QStringLiteral("its header gives a size of %1 bytes, less than the header's 128").arg(h.size);
+    if (stream.status() != QDataStream::Ok || h.magic != Sig("acsp")) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        LogCritical("Corrupted profile header");
+    }
+    if (stream.status() != QDataStream::Ok || h.size < 128) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        LogCritical("Invalid '%s' profile header", load.source.constData());
+        return false;
+    }
+    load.problem = headerProblem(h.ver, h.cls, h.space, h.connection);
+    if (!load.problem.isEmpty()) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        LogCritical("Unsupported '%s' profile header", load.source.constData());
+        return false;
+    }
+    return true;
+}
+
+// The header's illuminant, brought down by tens while each of its
+// components is past 2.
+sCIEXYZ storedIlluminant(const qint32 (&illum)[3])
+{
+    float x = float(S15Fixed16ToDouble(illum[0])), y = float(S15Fixed16ToDouble(illum[1])),
+          z = float(S15Fixed16ToDouble(illum[2]));
+    while (x > 2.0f && y > 2.0f && z > 2.0f) {
+        x *= 0.1f;
+        y *= 0.1f;
+        z *= 0.1f;
+    }
+    return {x, y, z};
+}
+
+void takeHeader(cProfile& profile, const StoredHeader& h)
+{
+    profile.deviceClass = h.cls;
+    profile.colorSpace = h.space;
+    profile.pcs = h.connection;
+    profile.renderingIntent = h.intent;
+    profile.version = h.ver;
+    profile.flags = h.headerFlags;
+    profile.attributes = (quint32(h.attributeBytes[0]) << 24) | (quint32(h.attributeBytes[1]) << 16)
+        | (quint32(h.attributeBytes[2]) << 8) | quint32(h.attributeBytes[3]);
+    profile.cmmType = h.cmm;
+    profile.platform = h.platformSig;
+    profile.manufacturer = h.maker;
+    profile.model = h.deviceModel;
+    profile.creator = h.creatorSig;
+    profile.creationDate = QDateTime(QDate(h.date[0], h.date[1], h.date[2]), QTime(h.date[3], h.date[4], h.date[5]),
+                                     Qt::LocalTime);
+    profile.illuminant = storedIlluminant(h.illum);
+    std::memcpy(profile.profileID, h.id, sizeof profile.profileID);
+}
+
+// The bytes that can hold tag data: what the device has (when it knows),
+// never more than 2 GiB.
+qint64 tagDataBytes(const QIODevice& device, qint64 base)
+{
+    qint64 available = MaxProfileBytes;
+    if (!device.isSequential())
+        available = std::min(available, device.size() - base);
+    return available;
+}
+
+bool refuseTagCount(ProfileLoad& load, qint32 count)
+{
+    return load.refuse(QStringLiteral("its tag count of %1 does not fit its %2 bytes")
+                           .arg(count)
+                           .arg(std::min<qint64>(load.size, load.available)));
+}
+
+// Entry i (0-based) of the directory.
+bool refuseTagOutsideData(ProfileLoad& load, const DirectoryEntry& e, qint32 i)
+{
+    LogCritical("Invalid icTags%d[%p], offset: %d, size: %d", i + 1, static_cast<const void*>(&e), int(e.offset),
+                int(e.size));
+    return load.refuse(QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 bytes at byte %4 "
+                                      "of %5")
+                           .arg(SignatureText(e.signature))
+                           .arg(i + 1)
+                           .arg(e.size)
+                           .arg(e.offset)
+                           .arg(load.available));
+}
+
+// Readers take the header's size for the profile's: a tag past it is cut
+// off for them.
+bool refuseTagPastSize(ProfileLoad& load, const DirectoryEntry& e, qint32 i, qint64 end)
+{
+    return load.refuse(QStringLiteral("its %1 tag (directory entry %2) ends at byte %3, past the %4 bytes its header "
+                                      "gives")
+                           .arg(SignatureText(e.signature))
+                           .arg(i + 1)
+                           .arg(end)
+                           .arg(load.size));
+}
+
+bool refuseTagListedTwice(ProfileLoad& load, quint32 signature, qint32 first, qint32 second)
+{
+    return load.refuse(QStringLiteral("its %1 tag is listed twice in its tag directory (entries %2 and %3)")
+                           .arg(SignatureText(signature))
+                           .arg(first + 1)
+                           .arg(second + 1));
+}
+
+// The tag count and the directory entries, each checked against the data
+// and the header's size, no signature listed twice.
+bool readTagDirectory(ProfileLoad& load, std::vector<DirectoryEntry>& entries)
+{
+    QDataStream& stream = load.stream;
+    qint32 count;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || count <= 0 || qint64(count) * 12 + 128 > qint64(load.size)
+        || qint64(count) * 12 + 132 > load.available)
+        return refuseTagCount(load, count);
+
+    entries.resize(static_cast<size_t>(count));
+    for (qint32 i = 0; i < count; ++i) {
+        DirectoryEntry& e = entries[size_t(i)];
+        stream >> e.signature >> e.offset >> e.size;
+        const qint64 end = qint64(e.offset) + qint64(e.size);
+        if (stream.status() != QDataStream::Ok || e.offset < 128 || e.size == 0 || end > load.available)
+            return refuseTagOutsideData(load, e, i);
+        if (end > qint64(load.size))
+            return refuseTagPastSize(load, e, i, end);
+        for (qint32 j = 0; j < i; ++j)
+            if (entries[size_t(j)].signature == e.signature)
+                return refuseTagListedTwice(load, e.signature, j, i);
+    }
+    return true;
+}
+
+// The record of a tag, or null with the words of why it does not read.
+std::unique_ptr<cTagRecord> readTag(ProfileLoad& load, cProfile& profile, const DirectoryEntry& e, QString& problem)
+{
+    sTagIO io;
+    io.profile = &profile;
+    io.stream = &load.stream;
+    io.signature = e.signature;
+    io.profileBase = load.base;
+    io.tagOffset = e.offset;
+    io.tagSize = e.size;
+    io.dataEnd = load.base + load.available;
+    io.problem = &problem;
+    std::unique_ptr<cTagRecord> record = TagHandlerFor(e.signature).read(io);
+    if (!record && problem.isEmpty())
+        problem = QStringLiteral("its %1 tag does not read").arg(SignatureText(e.signature));
+    return record;
+}
+
+// The tags, in directory order. A tag that does not read refuses the
+// profile when a conversion reads it; otherwise the profile goes on without
+// it, and the damage tells.
+bool readTags(ProfileLoad& load, cProfile& profile, const std::vector<DirectoryEntry>& entries, QStringList& damage)
+{
+    for (const DirectoryEntry& e : entries) {
+        if (!load.stream.device()->seek(load.base + e.offset))
+            return load.refuse(
+                QStringLiteral("its %1 tag lies past the end of its data").arg(SignatureText(e.signature)));
+        QString tagProblem;
+        std::unique_ptr<cTagRecord> record = readTag(load, profile, e, tagProblem);
+        if (!record) {
+            if (IsConversionTag(e.signature))
+                return load.refuse(tagProblem);
+            damage << tagProblem;
+            load.stream.resetStatus();
+            continue;
+        }
+        profile.SetTag(e.signature, std::move(record), true);
+    }
+    return true;
+}
+
+// The profile's bytes in one write to the stream.
+bool writeWhole(QDataStream& out, const char* data, int size)
+{
+    if (out.writeRawData(data, size) != size) {
+        out.setStatus(QDataStream::WriteFailed);
+        return false;
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+// The header, its size left 0 until the end and its identifier and reserved
+// bytes zero.
+void writeHeader(QDataStream& stream, const cProfile& profile)
+{
+    const QDate date = profile.creationDate.date();
+    const QTime time = profile.creationDate.time();
+    stream << quint32(0) << quint32(profile.cmmType) << quint32(profile.version) << quint32(profile.deviceClass)
+           << quint32(profile.colorSpace) << quint32(profile.pcs);
+    stream << quint16(date.year()) << quint16(date.month()) << quint16(date.day()) << quint16(time.hour())
+           << quint16(time.minute()) << quint16(time.second());
+    stream << quint32(Sig("acsp")) << quint32(profile.platform) << quint32(profile.flags)
+           << quint32(profile.manufacturer) << quint32(profile.model) << quint32(profile.attributes) << quint32(0)
+           << quint32(profile.renderingIntent);
+    WriteS15Fixed16(stream, profile.illuminant.X);
+    WriteS15Fixed16(stream, profile.illuminant.Y);
+    WriteS15Fixed16(stream, profile.illuminant.Z);
+    stream << quint32(profile.creator);
+    static const char zeros[16 + 28] = {};
+    stream.writeRawData(zeros, sizeof zeros); // profile ID and reserved bytes
+}
+
+// The tag directory, reserved, then each tag padded to 4 bytes with its
+// entry filled in behind it.
+bool writeTags(QDataStream& stream, cProfile& profile)
+{
+    QIODevice* device = stream.device();
+    stream << quint32(profile.Tags().size());
+    const qint64 directory = device->pos();
+    static const char zeros[12] = {};
+    for (size_t i = 0; i < profile.Tags().size(); ++i)
+        stream.writeRawData(zeros, 12);
+    if (stream.status() != QDataStream::Ok)
+        return false;
+
+    size_t index = 0;
+    for (const auto& [signature, record] : profile.Tags()) {
+        const qint64 start = device->pos();
+        sTagIO io;
+        io.profile = &profile;
+        io.stream = &stream;
+        io.signature = signature;
+        io.profileBase = 0;
+        io.tagOffset = start;
+        io.record = record.get();
+        if (!TagHandlerFor(signature).write(io) || stream.status() != QDataStream::Ok)
+            return false;
+        const qint64 end = device->pos();
+        if (!PadTo4(io))
+            return false;
+        const qint64 padded = device->pos();
+        if (!device->seek(directory + 12 * qint64(index)))
+            return false;
+        stream << quint32(signature) << quint32(start) << quint32(end - start);
+        if (!device->seek(padded))
+            return false;
+        ++index;
+    }
+    return stream.status() == QDataStream::Ok;
+}
+
+// The version 4 identifier: MD5 of the whole profile of total bytes with
+// flags, rendering intent and the identifier itself zeroed, kept in id and
+// written into the header.
+bool writeProfileID(QDataStream& stream, qint64 total, uint8_t (&id)[16])
+{
+    QIODevice* device = stream.device();
+    if (!device->seek(0))
+        return false;
+    sMD5Context md5;
+    md5.Init();
+    char chunk[1024];
+    qint64 done = 0;
+    while (done < total) {
+        const int want = int(std::min<qint64>(sizeof chunk, total - done));
+        const int got = int(device->read(chunk, want));
+        if (got != want)
+            return false;
+        if (done == 0) {
+            std::memset(chunk + 44, 0, 4);
+            std::memset(chunk + 64, 0, 4);
+            std::memset(chunk + 84, 0, 16);
+        }
+        md5.Update(chunk, uint32_t(got));
+        done += got;
+    }
+    md5.Final(id);
+    if (!device->seek(84))
+        return false;
+    stream.writeRawData(reinterpret_cast<const char*>(id), 16);
+    return true;
+}
+
 } // namespace
 
 bool cProfile::LoadFromMemory(const void* data, qint64 size)
@@ -126,166 +461,21 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     QIODevice* device = stream.device();
     if (!device)
         return false;
-    const QByteArray source = latin(sourceName);
     const qint64 base = device->pos();
+    ProfileLoad load{stream, latin(sourceName), base, 0, 0, loadProblem};
 
-    // --- Header.
-    quint32 size, cmm, ver, cls, space, connection, magic, platformSig, headerFlags, maker, deviceModel, intent,
-        creatorSig;
-    quint16 date[6];
-    quint8 attributeBytes[8], id[16], reserved[28];
-    qint32 illum[3];
-    stream >> size >> cmm >> ver >> cls >> space >> connection;
-    for (auto& d : date)
-        stream >> d;
-    stream >> magic >> platformSig >> headerFlags >> maker >> deviceModel;
-    stream.readRawData(reinterpret_cast<char*>(attributeBytes), 8);
-    stream >> intent >> illum[0] >> illum[1] >> illum[2] >> creatorSig;
-    stream.readRawData(reinterpret_cast<char*>(id), 16);
-    stream.readRawData(reinterpret_cast<char*>(reserved), 28);
-    if (stream.status() != QDataStream::Ok)
-        loadProblem = QStringLiteral("it ends inside its 128-byte header");
-    else if (magic != Sig("acsp"))
-        loadProblem = QStringLiteral("its header lacks the signature 'acsp'");
-    else if (size < 128)
-        loadProblem = QStringLiteral("its header gives a size of %1 bytes, less than the header's 128").arg(size);
-    if (stream.status() != QDataStream::Ok || magic != Sig("acsp")) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        LogCritical("Corrupted profile header");
-    }
-    if (stream.status() != QDataStream::Ok || size < 128) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        LogCritical("Invalid '%s' profile header", source.constData());
+    const StoredHeader header = readHeader(stream);
+    if (!headerAccepted(load, header))
         return false;
-    }
-    loadProblem = headerProblem(ver, cls, space, connection);
-    if (!loadProblem.isEmpty()) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        LogCritical("Unsupported '%s' profile header", source.constData());
+    takeHeader(*this, header);
+    load.size = header.size;
+    load.available = tagDataBytes(*device, base);
+
+    std::vector<DirectoryEntry> entries;
+    if (!readTagDirectory(load, entries) || !readTags(load, *this, entries, loadDamage))
         return false;
-    }
-
-    deviceClass = cls;
-    colorSpace = space;
-    pcs = connection;
-    renderingIntent = intent;
-    version = ver;
-    flags = headerFlags;
-    attributes = (quint32(attributeBytes[0]) << 24) | (quint32(attributeBytes[1]) << 16)
-        | (quint32(attributeBytes[2]) << 8) | quint32(attributeBytes[3]);
-    cmmType = cmm;
-    platform = platformSig;
-    manufacturer = maker;
-    model = deviceModel;
-    creator = creatorSig;
-    creationDate = QDateTime(QDate(date[0], date[1], date[2]), QTime(date[3], date[4], date[5]), Qt::LocalTime);
-    {
-        float x = float(S15Fixed16ToDouble(illum[0])), y = float(S15Fixed16ToDouble(illum[1])),
-              z = float(S15Fixed16ToDouble(illum[2]));
-        while (x > 2.0f && y > 2.0f && z > 2.0f) {
-            x *= 0.1f;
-            y *= 0.1f;
-            z *= 0.1f;
-        }
-        illuminant = {x, y, z};
-    }
-    std::memcpy(profileID, id, sizeof profileID);
-
-    // The bytes that can hold tag data: what the device has (when it knows),
-    // never more than 2 GiB.
-    qint64 available = MaxProfileBytes;
-    if (!device->isSequential())
-        available = std::min(available, device->size() - base);
-
-    // Every refusal says why, also when a read ran past the end first; the
-    // first words noted stand.
-    auto structureFailure = [&](const QString& words) {
-        if (loadProblem.isEmpty())
-            loadProblem = words;
-        if (stream.status() == QDataStream::ReadPastEnd) {
-            LogCritical("Truncated '%s' profile: the data ends inside its tags", source.constData());
-            return false;
-        }
-        if (stream.status() == QDataStream::Ok)
-            stream.setStatus(QDataStream::ReadCorruptData);
-        LogCritical("Corrupted '%s' profile structure", source.constData());
-        return false;
-    };
-
-    // --- Tag directory.
-    qint32 count;
-    stream >> count;
-    if (stream.status() != QDataStream::Ok || count <= 0 || qint64(count) * 12 + 128 > qint64(size)
-        || qint64(count) * 12 + 132 > available)
-        return structureFailure(QStringLiteral("its tag count of %1 does not fit its %2 bytes")
-                                    .arg(count)
-                                    .arg(std::min<qint64>(size, available)));
-
-    std::vector<DirectoryEntry> entries(static_cast<size_t>(count));
-    for (qint32 i = 0; i < count; ++i) {
-        DirectoryEntry& e = entries[size_t(i)];
-        stream >> e.signature >> e.offset >> e.size;
-        const qint64 end = qint64(e.offset) + qint64(e.size);
-        const bool outside = end > available;
-        if (stream.status() != QDataStream::Ok || e.offset < 128 || e.size == 0 || outside) {
-            LogCritical("Invalid icTags%d[%p], offset: %d, size: %d", i + 1, static_cast<void*>(&e), int(e.offset),
-                int(e.size));
-            return structureFailure(QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 bytes "
-                                                   "at byte %4 of %5")
-                                        .arg(SignatureText(e.signature))
-                                        .arg(i + 1)
-                                        .arg(e.size)
-                                        .arg(e.offset)
-                                        .arg(available));
-        }
-        // Readers take the header's size for the profile's: a tag past it is
-        // cut off for them.
-        if (end > qint64(size))
-            return structureFailure(QStringLiteral("its %1 tag (directory entry %2) ends at byte %3, past the %4 "
-                                                   "bytes its header gives")
-                                        .arg(SignatureText(e.signature))
-                                        .arg(i + 1)
-                                        .arg(end)
-                                        .arg(size));
-        for (qint32 j = 0; j < i; ++j)
-            if (entries[size_t(j)].signature == e.signature)
-                return structureFailure(QStringLiteral("its %1 tag is listed twice in its tag directory (entries %2 "
-                                                       "and %3)")
-                                            .arg(SignatureText(e.signature))
-                                            .arg(j + 1)
-                                            .arg(i + 1));
-    }
-
-    // --- Tags, in directory order.
-    for (const DirectoryEntry& e : entries) {
-        if (!device->seek(base + e.offset))
-            return structureFailure(
-                QStringLiteral("its %1 tag lies past the end of its data").arg(SignatureText(e.signature)));
-        sTagIO io;
-        io.profile = this;
-        io.stream = &stream;
-        io.signature = e.signature;
-        io.profileBase = base;
-        io.tagOffset = e.offset;
-        io.tagSize = e.size;
-        io.dataEnd = base + available;
-        QString tagProblem;
-        io.problem = &tagProblem;
-        std::unique_ptr<cTagRecord> record = TagHandlerFor(e.signature).read(io);
-        if (!record) {
-            if (tagProblem.isEmpty())
-                tagProblem = QStringLiteral("its %1 tag does not read").arg(SignatureText(e.signature));
-            if (IsConversionTag(e.signature))
-                return structureFailure(tagProblem);
-            // No conversion needs it: the profile goes on without it.
-            loadDamage << tagProblem;
-            stream.resetStatus();
-            continue;
-        }
-        SetTag(e.signature, std::move(record), true);
-    }
     UpdateMediaPoints(0xFFFFFFFF);
-    keepReadBytes(stream, base, size, available);
+    keepReadBytes(stream, base, header.size, load.available);
     return true;
 }
 
@@ -332,13 +522,8 @@ bool cProfile::SaveToStream(QDataStream& out)
 {
     if (!out.device())
         return false;
-    if (!readBytes.isEmpty() && headerIsReadBytes()) {
-        if (out.writeRawData(readBytes.constData(), readBytes.size()) != readBytes.size()) {
-            out.setStatus(QDataStream::WriteFailed);
-            return false;
-        }
-        return out.status() == QDataStream::Ok;
-    }
+    if (!readBytes.isEmpty() && headerIsReadBytes())
+        return writeWhole(out, readBytes.constData(), readBytes.size());
     // The profile is built in memory, where the directory is filled in behind
     // its tags and the version 4 identifier is digested from the bytes, and
     // goes to the stream's device in one write: that device need neither
@@ -350,97 +535,19 @@ bool cProfile::SaveToStream(QDataStream& out)
     stream.setVersion(out.version());
     stream.setByteOrder(out.byteOrder());
     stream.setFloatingPointPrecision(out.floatingPointPrecision());
-    QIODevice* device = &memory;
 
-    // --- Header, size filled in at the end.
-    const QDate date = creationDate.date();
-    const QTime time = creationDate.time();
-    stream << quint32(0) << quint32(cmmType) << quint32(version) << quint32(deviceClass) << quint32(colorSpace)
-           << quint32(pcs);
-    stream << quint16(date.year()) << quint16(date.month()) << quint16(date.day()) << quint16(time.hour())
-           << quint16(time.minute()) << quint16(time.second());
-    stream << quint32(Sig("acsp")) << quint32(platform) << quint32(flags) << quint32(manufacturer) << quint32(model)
-           << quint32(attributes) << quint32(0) << quint32(renderingIntent);
-    WriteS15Fixed16(stream, illuminant.X);
-    WriteS15Fixed16(stream, illuminant.Y);
-    WriteS15Fixed16(stream, illuminant.Z);
-    stream << quint32(creator);
-    static const char zeros[44] = {};
-    stream.writeRawData(zeros, 16 + 28); // profile ID and reserved bytes
-
-    // --- Directory, reserved and filled in as each tag is written.
-    stream << quint32(tags.size());
-    const qint64 directory = device->pos();
-    for (size_t i = 0; i < tags.size(); ++i)
-        stream.writeRawData(zeros, 12);
-    if (stream.status() != QDataStream::Ok)
+    writeHeader(stream, *this);
+    if (!writeTags(stream, *this))
         return false;
-
-    size_t index = 0;
-    for (const auto& [signature, record] : tags) {
-        const qint64 start = device->pos();
-        sTagIO io;
-        io.profile = this;
-        io.stream = &stream;
-        io.signature = signature;
-        io.profileBase = 0;
-        io.tagOffset = start;
-        io.record = record.get();
-        if (!TagHandlerFor(signature).write(io) || stream.status() != QDataStream::Ok)
-            return false;
-        const qint64 end = device->pos();
-        if (!PadTo4(io))
-            return false;
-        const qint64 padded = device->pos();
-        if (!device->seek(directory + 12 * qint64(index)))
-            return false;
-        stream << quint32(signature) << quint32(start) << quint32(end - start);
-        if (!device->seek(padded))
-            return false;
-        ++index;
-    }
-    if (stream.status() != QDataStream::Ok)
-        return false;
-
-    const qint64 total = device->pos();
-    if (total > 0xFFFFFFFFLL || !device->seek(0))
+    const qint64 total = memory.pos();
+    if (total > 0xFFFFFFFFLL || !memory.seek(0))
         return false;
     stream << quint32(total);
-
-    if (IsVersion4()) {
-        // The identifier: MD5 of the whole profile with flags, rendering
-        // intent and the identifier itself zeroed.
-        if (!device->seek(0))
-            return false;
-        sMD5Context md5;
-        md5.Init();
-        char chunk[1024];
-        qint64 done = 0;
-        while (done < total) {
-            const int want = int(std::min<qint64>(sizeof chunk, total - done));
-            const int got = int(device->read(chunk, want));
-            if (got != want)
-                return false;
-            if (done == 0) {
-                std::memset(chunk + 44, 0, 4);
-                std::memset(chunk + 64, 0, 4);
-                std::memset(chunk + 84, 0, 16);
-            }
-            md5.Update(chunk, uint32_t(got));
-            done += got;
-        }
-        md5.Final(profileID);
-        if (!device->seek(84))
-            return false;
-        stream.writeRawData(reinterpret_cast<const char*>(profileID), 16);
-    }
+    if (IsVersion4() && !writeProfileID(stream, total, profileID))
+        return false;
     if (stream.status() != QDataStream::Ok)
         return false;
-    if (out.writeRawData(bytes.constData(), int(total)) != int(total)) {
-        out.setStatus(QDataStream::WriteFailed);
-        return false;
-    }
-    return out.status() == QDataStream::Ok;
+    return writeWhole(out, bytes.constData(), int(total));
 }
 
 } // namespace Pelor::CMM

@@ -30,6 +30,50 @@ int chainSampler(const uint16_t* in, uint16_t* out, void* cargo)
     return 1;
 }
 
+// The hops of a chain of profiles: from each but the last (a device link
+// from its input space) to its connection space, and from there into the
+// next profile.
+std::vector<std::unique_ptr<cXForm>> chainHops(const std::vector<cProfile::ptr_t>& profiles, const cProfile& xyz,
+    const cProfile& lab, int32_t renderingIntent, int32_t hopFlags)
+{
+    auto connection = [&](const cProfile& p) -> const cProfile& { return p.pcs == Sig("Lab ") ? lab : xyz; };
+    auto formatOf = [](uint32_t space) { return PlainFormat16(ChannelsOfSpace(space)); };
+    std::vector<std::unique_ptr<cXForm>> hops;
+    for (size_t i = 0; i + 1 < profiles.size(); ++i) {
+        const cProfile& p = *profiles[i];
+        const cProfile& next = *profiles[i + 1];
+        auto out = std::make_unique<cXForm>();
+        if (p.deviceClass == Sig("link"))
+            out->CreateTransform(&p, formatOf(p.colorSpace), nullptr, formatOf(p.pcs), renderingIntent, hopFlags,
+                nullptr, IntentAbsoluteColorimetric);
+        else
+            out->CreateTransform(&p, formatOf(p.colorSpace), &connection(p), formatOf(p.pcs), renderingIntent,
+                hopFlags, nullptr, IntentAbsoluteColorimetric);
+        auto in = std::make_unique<cXForm>();
+        in->CreateTransform(&connection(p), formatOf(p.pcs), &next, formatOf(next.colorSpace), renderingIntent,
+            hopFlags, nullptr, IntentAbsoluteColorimetric);
+        hops.push_back(std::move(out));
+        hops.push_back(std::move(in));
+    }
+    return hops;
+}
+
+// The hops as processings run one after the other; false when a hop is not
+// usable or its processing cannot run.
+bool chainProcessings(const std::vector<std::unique_ptr<cXForm>>& hops,
+    std::vector<std::unique_ptr<cInternalProcessing>>& processings, std::vector<cInternalProcessing*>& chain)
+{
+    for (const auto& hop : hops) {
+        if (!hop->IsUsable())
+            return false;
+        processings.push_back(std::make_unique<cInternalProcessing>(*hop));
+        if (!processings.back()->IsRunnable())
+            return false;
+        chain.push_back(processings.back().get());
+    }
+    return true;
+}
+
 } // namespace
 
 void cXForm::CreateMultiprofileTransform(const std::vector<cProfile::ptr_t>& profiles, uint32_t inFormat,
@@ -60,60 +104,16 @@ void cXForm::createMultiprofile(const std::vector<cProfile::ptr_t>& profiles, ui
         return;
     }
 
-    const cProfile& first = *profiles.front();
-    const cProfile& last = *profiles.back();
-    const int inModel = cColorFormat(inFormat).ColorModel();
-    if (inModel != 0 && inModel != ColorModelFromSpace(first.colorSpace)) {
-        LogCritical("Input profile is operating on wrong colorspace");
+    if (!takeChainEnds(*profiles.front(), *profiles.back()))
         return;
-    }
-    const int outModel = cColorFormat(outFormat).ColorModel();
-    if (outModel != 0 && outModel != ColorModelFromSpace(last.colorSpace)) {
-        LogCritical("Output profile is operating on wrong colorspace");
-        return;
-    }
-    inputSpace = first.colorSpace;
-    outputSpace = last.colorSpace;
-    const uint16_t* white = nullptr;
-    const int whiteCount = EndPointsBySpace(outputSpace, &white, nullptr);
-    for (int i = 0; i < whiteCount && i < 4; ++i)
-        outputWhite[i] = white[i];
-    inputIsV4 = first.IsVersion4();
-    outputIsV4 = last.IsVersion4();
-
     const cProfile::ptr_t xyz = CreateXYZProfile();
     const cProfile::ptr_t lab = CreateD50LabProfile();
-    auto connection = [&](const cProfile& p) -> const cProfile& { return p.pcs == Sig("Lab ") ? *lab : *xyz; };
-    auto formatOf = [](uint32_t space) { return PlainFormat16(ChannelsOfSpace(space)); };
-
-    const int32_t hopFlags = transformFlags | NoPrecalc;
-    std::vector<std::unique_ptr<cXForm>> hops;
-    for (size_t i = 0; i + 1 < profiles.size(); ++i) {
-        const cProfile& p = *profiles[i];
-        const cProfile& next = *profiles[i + 1];
-        auto out = std::make_unique<cXForm>();
-        if (p.deviceClass == Sig("link"))
-            out->CreateTransform(&p, formatOf(p.colorSpace), nullptr, formatOf(p.pcs), renderingIntent, hopFlags,
-                nullptr, IntentAbsoluteColorimetric);
-        else
-            out->CreateTransform(&p, formatOf(p.colorSpace), &connection(p), formatOf(p.pcs), renderingIntent,
-                hopFlags, nullptr, IntentAbsoluteColorimetric);
-        auto in = std::make_unique<cXForm>();
-        in->CreateTransform(&connection(p), formatOf(p.pcs), &next, formatOf(next.colorSpace), renderingIntent,
-            hopFlags, nullptr, IntentAbsoluteColorimetric);
-        hops.push_back(std::move(out));
-        hops.push_back(std::move(in));
-    }
+    const std::vector<std::unique_ptr<cXForm>> hops =
+        chainHops(profiles, *xyz, *lab, renderingIntent, transformFlags | NoPrecalc);
     std::vector<std::unique_ptr<cInternalProcessing>> processings;
     std::vector<cInternalProcessing*> chain;
-    for (auto& hop : hops) {
-        if (!hop->IsUsable())
-            return;
-        processings.push_back(std::make_unique<cInternalProcessing>(*hop));
-        if (!processings.back()->IsRunnable())
-            return;
-        chain.push_back(processings.back().get());
-    }
+    if (!chainProcessings(hops, processings, chain))
+        return;
 
     cLUT table(GridPointsFor(inputSpace, transformFlags), ChannelsOfSpace(inputSpace), ChannelsOfSpace(outputSpace),
         false);
@@ -129,6 +129,29 @@ void cXForm::createMultiprofile(const std::vector<cProfile::ptr_t>& profiles, ui
     if (renderingIntent != IntentAbsoluteColorimetric && !(transformFlags & NoWhiteFix))
         FixWhite(nullptr);
     ChooseLinkWorker();
+}
+
+bool cXForm::takeChainEnds(const cProfile& first, const cProfile& last)
+{
+    const int inModel = cColorFormat(inputFormat).ColorModel();
+    if (inModel != 0 && inModel != ColorModelFromSpace(first.colorSpace)) {
+        LogCritical("Input profile is operating on wrong colorspace");
+        return false;
+    }
+    const int outModel = cColorFormat(outputFormat).ColorModel();
+    if (outModel != 0 && outModel != ColorModelFromSpace(last.colorSpace)) {
+        LogCritical("Output profile is operating on wrong colorspace");
+        return false;
+    }
+    inputSpace = first.colorSpace;
+    outputSpace = last.colorSpace;
+    const uint16_t* white = nullptr;
+    const int whiteCount = EndPointsBySpace(outputSpace, &white, nullptr);
+    for (int i = 0; i < whiteCount && i < 4; ++i)
+        outputWhite[i] = white[i];
+    inputIsV4 = first.IsVersion4();
+    outputIsV4 = last.IsVersion4();
+    return true;
 }
 
 } // namespace Pelor::CMM

@@ -152,57 +152,12 @@ void cXForm::create(const cProfile* input, uint32_t inFormat, const cProfile* ou
         SetupDeviceLink(*this, *input, output, proof);
         return;
     }
-    if (input->deviceClass == Sig("nmcl")) {
-        LogCritical("Named color not supported");
+    if (!takeProfiles(*input, output))
         return;
-    }
-    const int inModel = cColorFormat(inFormat).ColorModel();
-    if (inModel != 0 && inModel != ColorModelFromSpace(input->colorSpace)) {
-        LogCritical("Input profile is operating on wrong colorspace");
-        return;
-    }
-    inputSpace = input->colorSpace;
-    if (!output)
-        Fatal("Output profile cannot be null!");
-    if (output->deviceClass == Sig("nmcl")) {
-        LogCritical("Named color profiles are not supported as output");
-        return;
-    }
-    const int outModel = cColorFormat(outFormat).ColorModel();
-    if (outModel != 0 && outModel != ColorModelFromSpace(output->colorSpace)) {
-        LogCritical("Output profile is operating on wrong colorspace");
-        return;
-    }
-    outputSpace = output->colorSpace;
-    const uint16_t* white = nullptr;
-    const int whiteCount = EndPointsBySpace(outputSpace, &white, nullptr);
-    for (int i = 0; i < whiteCount && i < 4; ++i)
-        outputWhite[i] = white[i];
-    inputIsV4 = input->IsVersion4();
-    outputIsV4 = output->IsVersion4();
-    inputPCS = PCSCodeOf(*input);
-    outputPCS = PCSCodeOf(*output);
-
-    uint32_t inputTag = IntentTag(intent, DirectionInput);
-    if (!input->HasTag(inputTag))
-        inputTag = (intent >= 1 && input->HasTag(Sig("A2B0"))) ? Sig("A2B0") : 0;
-    uint32_t outputCandidate = IntentTag(intent, DirectionOutput);
-
     const cProfile::ptr_t lab = CreateD50LabProfile();
-    if (proof)
-        SetupProofing(*this, proof, outputCandidate, *lab);
-    if (flags & ForceMatrixInput)
-        inputTag = 0;
-
+    uint32_t inputTag = 0;
     uint32_t outputTag = 0;
-    if (!(flags & ForceMatrixOutput)) {
-        if (output->HasTag(outputCandidate))
-            outputTag = outputCandidate;
-        else if (output->deviceClass == Sig("abst") && !output->HasTag(Sig("B2A0")))
-            outputTag = output->HasTag(Sig("A2B0")) ? Sig("A2B0") : 0;
-        else
-            outputTag = output->HasTag(Sig("B2A0")) ? Sig("B2A0") : 0;
-    }
+    chooseStageTags(*input, *output, proof, *lab, inputTag, outputTag);
 
     pixelTransform = &cXForm::ChainWorker;
     if (!BuildDeviceStages(*input, inputTag, *output, outputTag, proof)) {
@@ -212,22 +167,89 @@ void cXForm::create(const cProfile* input, uint32_t inFormat, const cProfile* ou
     BuildConversions(*input, *output, proof, *lab, flags & BlackPointCompensation);
     if (flags & NoPrecalc)
         return;
-    // Transforms made of matrix-shaper stages alone stay exact: a sampled
-    // grid would miss the transfer curves' steep toes by several 8-bit units,
-    // and evaluating the shapers costs no more than the grid.
-    const bool shapersOnly = pixelTransform == &cXForm::SmeltedShaperWorker
+    if (shapersOnly() && !(proof && (flags & GamutCheck)))
+        return;
+    precalculateLink(*input, *output, proof, *lab);
+}
+
+bool cXForm::takeProfiles(const cProfile& input, const cProfile* output)
+{
+    if (input.deviceClass == Sig("nmcl")) {
+        LogCritical("Named color not supported");
+        return false;
+    }
+    const int inModel = cColorFormat(inputFormat).ColorModel();
+    if (inModel != 0 && inModel != ColorModelFromSpace(input.colorSpace)) {
+        LogCritical("Input profile is operating on wrong colorspace");
+        return false;
+    }
+    inputSpace = input.colorSpace;
+    if (!output)
+        Fatal("Output profile cannot be null!");
+    if (output->deviceClass == Sig("nmcl")) {
+        LogCritical("Named color profiles are not supported as output");
+        return false;
+    }
+    const int outModel = cColorFormat(outputFormat).ColorModel();
+    if (outModel != 0 && outModel != ColorModelFromSpace(output->colorSpace)) {
+        LogCritical("Output profile is operating on wrong colorspace");
+        return false;
+    }
+    outputSpace = output->colorSpace;
+    const uint16_t* white = nullptr;
+    const int whiteCount = EndPointsBySpace(outputSpace, &white, nullptr);
+    for (int i = 0; i < whiteCount && i < 4; ++i)
+        outputWhite[i] = white[i];
+    inputIsV4 = input.IsVersion4();
+    outputIsV4 = output->IsVersion4();
+    inputPCS = PCSCodeOf(input);
+    outputPCS = PCSCodeOf(*output);
+    return true;
+}
+
+void cXForm::chooseStageTags(const cProfile& input, const cProfile& output, const cProfile*& proof,
+    const cProfile& labProfile, uint32_t& inputTag, uint32_t& outputTag)
+{
+    inputTag = IntentTag(intent, DirectionInput);
+    if (!input.HasTag(inputTag))
+        inputTag = (intent >= 1 && input.HasTag(Sig("A2B0"))) ? Sig("A2B0") : 0;
+    uint32_t outputCandidate = IntentTag(intent, DirectionOutput);
+    if (proof)
+        SetupProofing(*this, proof, outputCandidate, labProfile);
+    if (flags & ForceMatrixInput)
+        inputTag = 0;
+
+    outputTag = 0;
+    if (flags & ForceMatrixOutput)
+        return;
+    if (output.HasTag(outputCandidate))
+        outputTag = outputCandidate;
+    else if (output.deviceClass == Sig("abst") && !output.HasTag(Sig("B2A0")))
+        outputTag = output.HasTag(Sig("A2B0")) ? Sig("A2B0") : 0;
+    else
+        outputTag = output.HasTag(Sig("B2A0")) ? Sig("B2A0") : 0;
+}
+
+// Transforms made of matrix-shaper stages alone stay exact: a sampled grid
+// would miss the transfer curves' steep toes by several 8-bit units, and
+// evaluating the shapers costs no more than the grid.
+bool cXForm::shapersOnly() const
+{
+    return pixelTransform == &cXForm::SmeltedShaperWorker
         || (deviceToPCS == &cXForm::InputShaperStage && pcsToDevice == &cXForm::OutputShaperStage
             && !previewLUT.IsUsable() && !gamutLUT.IsUsable());
-    if (shapersOnly && !(proof && (flags & GamutCheck)))
-        return;
+}
 
+void cXForm::precalculateLink(const cProfile& input, const cProfile& output, const cProfile* proof,
+    const cProfile& labProfile)
+{
     cLUT scratch;
     if (inputSpace == Sig("CMYK") && outputSpace == Sig("CMYK") && (flags & (KeepPureBlack | KeepBlackInk)))
-        BuildBlackPreservingLink(scratch, *input, *output, *lab, flags);
+        BuildBlackPreservingLink(scratch, input, output, labProfile, flags);
     if (!scratch.IsUsable())
         Precalculate(scratch);
     if (proof && (flags & GamutCheck))
-        ComputeGamutLUT(deviceGamutLUT, input, *proof, intent, *lab);
+        ComputeGamutLUT(deviceGamutLUT, &input, *proof, intent, labProfile);
     if (!scratch.IsUsable()) {
         pixelTransform = nullptr;
         LogCritical("Cannot precalculate %d->%d channels transform!", cColorFormat(inputFormat).Colors(),

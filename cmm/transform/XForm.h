@@ -139,6 +139,25 @@ private:
     void createMultiprofile(const std::vector<cProfile::ptr_t>& profiles, uint32_t inputFormat, uint32_t outputFormat,
         int32_t intent, int32_t flags);
     void initialise(uint32_t inputFormat, uint32_t outputFormat, int32_t intent, int32_t flags, int32_t proofIntent);
+    // The steps of create. The input and output profiles' spaces, output
+    // white, versions and PCS taken; false after a message for a named-colour
+    // profile or one of another space than its pixel format's (a missing
+    // output profile is a caller error).
+    bool takeProfiles(const cProfile& input, const cProfile* output);
+    // The tags of the device stages for the intent (0: the matrix-shaper),
+    // proofing set up on the way (it may drop the proof or move the output
+    // tag).
+    void chooseStageTags(const cProfile& input, const cProfile& output, const cProfile*& proof,
+        const cProfile& labProfile, uint32_t& inputTag, uint32_t& outputTag);
+    // A chain's first and last profiles taken as takeProfiles does.
+    bool takeChainEnds(const cProfile& first, const cProfile& last);
+    // Whether the stages are matrix-shapers alone.
+    bool shapersOnly() const;
+    // The stages sampled into one device link (black-preserving for CMYK to
+    // CMYK when asked), with the gamut check's table; unusable after a
+    // message when no link can be sampled.
+    void precalculateLink(const cProfile& input, const cProfile& output, const cProfile* proof,
+        const cProfile& labProfile);
 };
 
 // 0 for an XYZ PCS, 1 for Lab; anything else logs "Invalid PCS" and gives 0.

@@ -153,6 +153,33 @@ struct ModeEntry {
     int delta = 0;
 };
 
+// The mode whose code begins the 7 bits given (the first most
+// significant); Invalid for 0000000, with which only an EOL begins.
+ModeEntry modeOf(uint32_t bits)
+{
+    if (bits & 0x40)
+        return {Mode::Vertical, 1, 0};
+    if ((bits >> 4) == 0x3)
+        return {Mode::Vertical, 3, 1};
+    if ((bits >> 4) == 0x2)
+        return {Mode::Vertical, 3, -1};
+    if ((bits >> 4) == 0x1)
+        return {Mode::Horizontal, 3, 0};
+    if ((bits >> 3) == 0x1)
+        return {Mode::Pass, 4, 0};
+    if ((bits >> 1) == 0x3)
+        return {Mode::Vertical, 6, 2};
+    if ((bits >> 1) == 0x2)
+        return {Mode::Vertical, 6, -2};
+    if (bits == 0x3)
+        return {Mode::Vertical, 7, 3};
+    if (bits == 0x2)
+        return {Mode::Vertical, 7, -3};
+    if (bits == 0x1) // 0000001 and three bits naming the extension
+        return {Mode::Extension, 10, 0};
+    return {};
+}
+
 } // namespace
 
 TiffCCITTCodec::TiffCCITTCodec(TiffFileStruct* file) : TiffCodec(file)
@@ -274,6 +301,47 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode1DRow()
     return a0 > int64_t(blockWidth) ? RowEnd::Overshoot : RowEnd::Complete;
 }
 
+int64_t TiffCCITTCodec::referenceAt(size_t i) const
+{
+    return i < m_reference.size() ? int64_t(m_reference[i]) : int64_t(int32_t(blockWidth));
+}
+
+// b1: the first change of the reference row right of a0 to the colour
+// opposite to the current one (even index: to black); b2 the change after
+// it. a0 only moves right, so the search goes on from the last one (hint).
+size_t TiffCCITTCodec::referenceChange(int64_t a0, bool black, size_t& hint) const
+{
+    size_t i = hint;
+    while (i < m_reference.size() && int64_t(m_reference[i]) <= a0)
+        ++i;
+    hint = i;
+    if (i < m_reference.size() && (i & 1) != (black ? 1u : 0u))
+        ++i;
+    return i;
+}
+
+// The horizontal mode's two runs from a0, which moves past them; false when
+// they end the row: a code not taken or an EOL (an EOL in the middle of a
+// row ends it; T.4's next row follows that EOL), or more changes than the
+// row holds.
+bool TiffCCITTCodec::horizontalRuns(int64_t& a0, bool black)
+{
+    const int r1 = decodeRun(black);
+    const int r2 = r1 < 0 ? r1 : decodeRun(!black);
+    if (r2 < 0) {
+        if (r2 == -1)
+            m_eolSeen = true;
+        return false;
+    }
+    const int64_t start = a0 < 0 ? 0 : a0;
+    const int64_t a1 = start + r1;
+    const int64_t a2 = a1 + r2;
+    if (!pushChange(a1) || !pushChange(a2))
+        return false;
+    a0 = a2;
+    return true;
+}
+
 TiffCCITTCodec::RowEnd TiffCCITTCodec::decode2DRow()
 {
     m_current.clear();
@@ -281,78 +349,27 @@ TiffCCITTCodec::RowEnd TiffCCITTCodec::decode2DRow()
     int64_t a0 = -1;
     bool black = false;
     size_t hint = 0;
-    const auto referenceAt = [this, width](size_t i) {
-        return i < m_reference.size() ? int64_t(m_reference[i]) : int64_t(width);
-    };
     while (a0 < width) {
-        // b1: the first change of the reference row right of a0 to the
-        // colour opposite to the current one (even index: to black).
-        // a0 only moves right, so the search goes on from the last one.
-        size_t i = hint;
-        while (i < m_reference.size() && int64_t(m_reference[i]) <= a0)
-            ++i;
-        hint = i;
-        if (i < m_reference.size() && (i & 1) != (black ? 1u : 0u))
-            ++i;
-        const int64_t b1 = referenceAt(i);
-        const int64_t b2 = referenceAt(i + 1);
-
-        ModeEntry mode;
-        const uint32_t bits = peekBits(7);
-        if (bits & 0x40) {
-            mode = {Mode::Vertical, 1, 0};
-        } else if ((bits >> 4) == 0x3) {
-            mode = {Mode::Vertical, 3, 1};
-        } else if ((bits >> 4) == 0x2) {
-            mode = {Mode::Vertical, 3, -1};
-        } else if ((bits >> 4) == 0x1) {
-            mode = {Mode::Horizontal, 3, 0};
-        } else if ((bits >> 3) == 0x1) {
-            mode = {Mode::Pass, 4, 0};
-        } else if ((bits >> 1) == 0x3) {
-            mode = {Mode::Vertical, 6, 2};
-        } else if ((bits >> 1) == 0x2) {
-            mode = {Mode::Vertical, 6, -2};
-        } else if (bits == 0x3) {
-            mode = {Mode::Vertical, 7, 3};
-        } else if (bits == 0x2) {
-            mode = {Mode::Vertical, 7, -3};
-        } else if (bits == 0x1) {
-            // 0000001 and three bits naming the extension.
-            mode = {Mode::Extension, 10, 0};
-        } else if (peekBits(12) == 0x001) {
+        const size_t b1At = referenceChange(a0, black, hint);
+        const int64_t b1 = referenceAt(b1At);
+        const int64_t b2 = referenceAt(b1At + 1);
+        ModeEntry mode = modeOf(peekBits(7));
+        if (mode.mode == Mode::Invalid && peekBits(12) == 0x001)
             mode = {Mode::Eol, 12, 0};
-        }
         switch (mode.mode) {
         case Mode::Pass:
             skipBits(mode.length);
             a0 = b2;
             break;
-        case Mode::Horizontal: {
+        case Mode::Horizontal:
             skipBits(mode.length);
-            const int r1 = decodeRun(black);
-            const int r2 = r1 < 0 ? r1 : decodeRun(!black);
-            if (r2 < 0) {
-                // An EOL in the middle of a row ends it; T.4's next row
-                // follows that EOL.
-                if (r2 == -1)
-                    m_eolSeen = true;
+            if (!horizontalRuns(a0, black))
                 return RowEnd::Invalid;
-            }
-            const int64_t start = a0 < 0 ? 0 : a0;
-            const int64_t a1 = start + r1;
-            const int64_t a2 = a1 + r2;
-            if (!pushChange(a1) || !pushChange(a2))
-                return RowEnd::Invalid;
-            a0 = a2;
             break;
-        }
         case Mode::Vertical: {
             skipBits(mode.length);
             const int64_t a1 = b1 + mode.delta;
-            if (a1 < (a0 < 0 ? 0 : a0) || a1 > width)
-                return RowEnd::Invalid;
-            if (!pushChange(a1))
+            if (a1 < (a0 < 0 ? 0 : a0) || a1 > width || !pushChange(a1))
                 return RowEnd::Invalid;
             a0 = a1;
             black = !black;

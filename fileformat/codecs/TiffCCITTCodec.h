@@ -57,6 +57,10 @@ protected:
 
     RowEnd decode1DRow();
     RowEnd decode2DRow();
+    // The reference row's change i, the row's width past its last.
+    int64_t referenceAt(size_t i) const;
+    size_t referenceChange(int64_t a0, bool black, size_t& hint) const;
+    bool horizontalRuns(int64_t& a0, bool black);
     // Notes the first row of the read that ended before its width, and the
     // first whose runs went past it.
     void noteDamagedRow(RowEnd end);

@@ -57,6 +57,20 @@ private:
     // Writes the string of the entry into out (room for `room` bytes);
     // returns the bytes written and keeps the rest pending.
     uint32_t deliver(int32_t entry, uint8_t* out, uint32_t room);
+    // Steps of the decoder's loop, inlined into it so that its state stays
+    // in registers: the string a code names (its entry, length, first byte
+    // and packed bytes), the table extended by the entry the code defines
+    // ("Read error!" for a code that names none); a string written at out,
+    // the request ending at end.
+    [[gnu::always_inline]] inline void extendTable(uint32_t code, int32_t previous, uint32_t prevLength,
+                                                   uint8_t prevFirst, uint64_t prevBytes, uint32_t& tableSize,
+                                                   int32_t& entry, uint32_t& length, uint8_t& first,
+                                                   uint64_t& packed);
+    [[gnu::always_inline]] inline uint8_t* writeString(int32_t entry, uint32_t length, uint8_t first,
+                                                       uint64_t packed, uint8_t* out, uint8_t* end);
+    // The bits the decoder's codes come from.
+    template <bool OldStyle>
+    struct CodeBits;
     // Decodes codes into out from `produced` until `wanted` bytes are there
     // or the data end; returns the bytes there.
     template <bool OldStyle>
@@ -77,16 +91,20 @@ private:
     bool m_ended = false;
     bool m_started = false;
 
-    // Encoder.
-    uint32_t m_inCount = 0;
-    uint32_t m_outCount = 0;
-    uint32_t m_ratio = 0;
-    uint32_t m_checkpoint = 10000;
-    uint32_t m_maxCode = 511;
-    uint32_t m_prefixCode = 0xFFFF;
-    uint32_t m_nextCode = 258;
-    uint32_t m_outBits = 0;
-    int m_outCountBits = 0;
+    // Encoder: its state between the calls of a strip (the code width is
+    // m_codeWidth), copied into a local for each call's loop.
+    struct EncoderState {
+        uint32_t inCount = 0;
+        uint32_t outCount = 0;
+        uint32_t ratio = 0;
+        uint32_t checkpoint = 10000;
+        uint32_t maxCode = 511;
+        uint32_t prefix = 0xFFFF; // none: the strip's first byte comes next
+        uint32_t nextCode = 258;
+        uint32_t outBits = 0;
+        int outCountBits = 0;
+    };
+    EncoderState m_encoder;
     std::vector<int32_t> m_hashKeys;
     std::vector<uint16_t> m_hashCodes;
     std::vector<uint8_t> m_out;

@@ -378,6 +378,118 @@ QVariant DecodeExifValue(const ExifBlockView& block, const uint8_t* entry)
     return list;
 }
 
+namespace ExifBlockDetail {
+
+// The TIFF header's first byte: the first "II" or "MM" of the data; -1
+// without one.
+int64_t byteOrderAt(const uint8_t* data, int32_t size)
+{
+    for (int64_t i = 0; i + 1 < size; ++i) {
+        if ((data[i] == 'I' && data[i + 1] == 'I') || (data[i] == 'M' && data[i + 1] == 'M'))
+            return i;
+    }
+    return -1;
+}
+
+// The count and entries of the directory at `position` (from the block
+// start), or null when they do not fit.
+const uint8_t* directoryAt(const ExifBlockView& block, uint64_t position, uint32_t& count)
+{
+    if (!block.Holds(position, 2))
+        return nullptr;
+    count = block.U16(block.start + position);
+    if (!block.Holds(position + 2, 12 * uint64_t(count)))
+        return nullptr;
+    return block.start + position + 2;
+}
+
+// Where the directories that the first two point at start; 0 for none.
+struct ExifPointers {
+    uint64_t exif = 0;
+    uint64_t gps = 0;
+    uint64_t interop = 0;
+};
+
+// The first directory (at 8) into "STD" and "EXIF", or its pointers; false
+// when it does not fit.
+bool readMainDirectory(const ExifBlockView& block, ContainerNode& stdNode, ContainerNode& exif,
+                       ExifPointers& pointers)
+{
+    uint32_t count = 0;
+    const uint8_t* entries = directoryAt(block, 8, count);
+    if (!entries)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + 12 * uint64_t(i);
+        const uint32_t tag = block.U16(entry);
+        const QVariant value = DecodeExifValue(block, entry);
+        if (tag == kExifPointer)
+            pointers.exif = value.toUInt();
+        else if (tag == kGpsPointer)
+            pointers.gps = value.toUInt();
+        else if (tag == kInteropPointer)
+            pointers.interop = value.toUInt();
+        else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
+            recordKnownTag(stdNode, exif, *row, value);
+        else
+            exif.AddData(DataNode::Create(unknownTagName(tag), value));
+    }
+    return true;
+}
+
+// The EXIF directory likewise, sensitivity and flash as containers of
+// their own; false when it does not fit.
+bool readExifDirectory(const ExifBlockView& block, ContainerNode& stdNode, ContainerNode& exif,
+                       ExifPointers& pointers)
+{
+    uint32_t count = 0;
+    const uint8_t* entries = directoryAt(block, pointers.exif, count);
+    if (!entries)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + 12 * uint64_t(i);
+        const uint32_t tag = block.U16(entry);
+        const QVariant value = DecodeExifValue(block, entry);
+        if (tag == kGpsPointer)
+            pointers.gps = value.toUInt();
+        else if (tag == kInteropPointer)
+            pointers.interop = value.toUInt();
+        else if (tag == kSensitivity)
+            exif.AddContainer(sensitivityNode(value));
+        else if (tag == kFlash)
+            exif.AddContainer(flashNode(value));
+        else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
+            recordKnownTag(stdNode, exif, *row, value);
+        else
+            exif.AddData(DataNode::Create(unknownTagName(tag), value));
+    }
+    return true;
+}
+
+// The Interoperability or GPS directory at `position` as a container of
+// its name below "EXIF", its tags named by the table; false when it does
+// not fit.
+bool readTagDirectory(const ExifBlockView& block, uint64_t position, std::span<const ExifTagRow> table,
+                      const char* name, ContainerNode& exif)
+{
+    uint32_t count = 0;
+    const uint8_t* entries = directoryAt(block, position, count);
+    if (!entries)
+        return false;
+    auto node = ContainerNode::Create(name);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + 12 * uint64_t(i);
+        const uint32_t tag = block.U16(entry);
+        const ExifTagRow* row = FindExifTag(table, tag);
+        node->AddData(
+            DataNode::Create(row ? QByteArray(row->name) : unknownTagName(tag), DecodeExifValue(block, entry)));
+    }
+    exif.AddContainer(node);
+    return true;
+}
+
+} // namespace ExifBlockDetail
+
 ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size)
 {
     using namespace ExifBlockDetail;
@@ -388,98 +500,24 @@ ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size)
     root->AddContainer(exif);
     if (!data || size < 2)
         return root;
-
-    int64_t h = -1;
-    for (int64_t i = 0; i + 1 < size; ++i) {
-        if ((data[i] == 'I' && data[i + 1] == 'I') || (data[i] == 'M' && data[i + 1] == 'M')) {
-            h = i;
-            break;
-        }
-    }
+    const int64_t h = byteOrderAt(data, size);
     if (h < 0 || size - h < 10)
         return root;
     const ExifBlockView block{data + h, data + size, data[h] == 'I'};
     if (block.U16(block.start + 2) != 42 || block.U32(block.start + 4) != 8)
         return root;
 
-    // The count and entries of the directory at `position` (from the block
-    // start), or null when they do not fit.
-    auto directory = [&block](uint64_t position, uint32_t& count) -> const uint8_t* {
-        if (!block.Holds(position, 2))
-            return nullptr;
-        count = block.U16(block.start + position);
-        if (!block.Holds(position + 2, 12 * uint64_t(count)))
-            return nullptr;
-        return block.start + position + 2;
-    };
-
-    uint64_t exifPosition = 0;
-    uint64_t gpsPosition = 0;
-    uint64_t interopPosition = 0;
-
-    uint32_t count = 0;
-    const uint8_t* entries = directory(8, count);
-    if (!entries)
+    // A directory that does not fit ends the reading; what was read stays.
+    ExifPointers pointers;
+    if (!readMainDirectory(block, *stdNode, *exif, pointers))
         return root;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = entries + 12 * uint64_t(i);
-        const uint32_t tag = block.U16(entry);
-        const QVariant value = DecodeExifValue(block, entry);
-        if (tag == kExifPointer)
-            exifPosition = value.toUInt();
-        else if (tag == kGpsPointer)
-            gpsPosition = value.toUInt();
-        else if (tag == kInteropPointer)
-            interopPosition = value.toUInt();
-        else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
-            recordKnownTag(*stdNode, *exif, *row, value);
-        else
-            exif->AddData(DataNode::Create(unknownTagName(tag), value));
-    }
-
-    if (exifPosition > 0) {
-        entries = directory(exifPosition, count);
-        if (!entries)
-            return root;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* entry = entries + 12 * uint64_t(i);
-            const uint32_t tag = block.U16(entry);
-            const QVariant value = DecodeExifValue(block, entry);
-            if (tag == kGpsPointer)
-                gpsPosition = value.toUInt();
-            else if (tag == kInteropPointer)
-                interopPosition = value.toUInt();
-            else if (tag == kSensitivity)
-                exif->AddContainer(sensitivityNode(value));
-            else if (tag == kFlash)
-                exif->AddContainer(flashNode(value));
-            else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
-                recordKnownTag(*stdNode, *exif, *row, value);
-            else
-                exif->AddData(DataNode::Create(unknownTagName(tag), value));
-        }
-    }
-
-    // The Interoperability directory, then the GPS directory; each is read
-    // once, both hang below "EXIF".
-    while (interopPosition > 0 || gpsPosition > 0) {
-        const bool interop = interopPosition > 0;
-        const uint64_t position = interop ? interopPosition : gpsPosition;
-        (interop ? interopPosition : gpsPosition) = 0;
-        const auto table = interop ? ExifTagTable() : GpsTagTable();
-        auto node = ContainerNode::Create(interop ? "Interoperability" : "GPS");
-        entries = directory(position, count);
-        if (!entries)
-            return root;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* entry = entries + 12 * uint64_t(i);
-            const uint32_t tag = block.U16(entry);
-            const ExifTagRow* row = FindExifTag(table, tag);
-            node->AddData(DataNode::Create(row ? QByteArray(row->name) : unknownTagName(tag),
-                                           DecodeExifValue(block, entry)));
-        }
-        exif->AddContainer(node);
-    }
+    if (pointers.exif > 0 && !readExifDirectory(block, *stdNode, *exif, pointers))
+        return root;
+    // The Interoperability directory, then the GPS directory.
+    if (pointers.interop > 0 && !readTagDirectory(block, pointers.interop, ExifTagTable(), "Interoperability", *exif))
+        return root;
+    if (pointers.gps > 0)
+        readTagDirectory(block, pointers.gps, GpsTagTable(), "GPS", *exif);
     return root;
 }
 

@@ -188,13 +188,25 @@ uint32_t padded(uint32_t size)
     return size + (size & 1);
 }
 
-Block buildBlock(const ContainerNode& container, bool le, int depth)
+// The bytes an entry keeps apart from its directory when it does (a value
+// above 4 bytes, or a thumbnail's JPEG bytes, which are always apart).
+const QByteArray& storedBytes(const Entry& e)
 {
-    Block block;
-    const std::span<const TagDefinition> table = tableFor(container.m_name);
+    return e.thumbnail.isNull() ? e.value : e.thumbnail;
+}
+
+bool storedApart(const Entry& e)
+{
+    return e.child < 0 && (storedBytes(e).size() > 4 || !e.thumbnail.isNull());
+}
+
+// The entries of a container's data nodes: those its table defines, the
+// GPS version's four bytes, and in a TIFF directory the thumbnail's JPEG
+// bytes as entries 513 and 514.
+std::vector<Entry> dataEntries(const ContainerNode& container, std::span<const TagDefinition> table, bool le)
+{
     const bool tiffKind = table.data() == TiffTagDefinitions().data();
     std::vector<Entry> entries;
-
     for (const DataNode::ptr& node : container.m_data) {
         if (!node)
             continue;
@@ -218,100 +230,142 @@ Block buildBlock(const ContainerNode& container, bool le, int depth)
             entries.push_back(Entry{514, 4, 1, length.data, {}, -1});
         }
     }
+    return entries;
+}
 
-    std::vector<Block> children;
-    if (depth < TagsFileStruct::kMaxDepth) {
-        for (const ContainerNode::ptr& child : container.m_containers) {
-            if (!child)
-                continue;
-            const uint16_t tag = pointerTag(child->m_name);
-            if (tag == 0)
-                continue;
-            Block sub = buildBlock(*child, le, depth + 1);
-            if (sub.count == 0)
-                continue;
-            entries.push_back(Entry{tag, 4, 1, QByteArray(4, '\0'), {}, int(children.size())});
-            children.push_back(std::move(sub));
+Block buildBlock(const ContainerNode& container, bool le, int depth);
+
+// A pointer entry for each sub-directory of a known kind that holds
+// entries, its block added to children; none past the depth limit.
+void addSubDirectories(const ContainerNode& container, bool le, int depth, std::vector<Entry>& entries,
+                       std::vector<Block>& children)
+{
+    if (depth >= TagsFileStruct::kMaxDepth)
+        return;
+    for (const ContainerNode::ptr& child : container.m_containers) {
+        if (!child)
+            continue;
+        const uint16_t tag = pointerTag(child->m_name);
+        if (tag == 0)
+            continue;
+        Block sub = buildBlock(*child, le, depth + 1);
+        if (sub.count == 0)
+            continue;
+        entries.push_back(Entry{tag, 4, 1, QByteArray(4, '\0'), {}, int(children.size())});
+        children.push_back(std::move(sub));
+    }
+}
+
+// Where the values stored apart and the sub-directories start, relative to
+// the block: after the entries and the next field, in order, each piece at
+// an even distance; end is the block's size.
+struct BlockLayout {
+    std::vector<uint64_t> dataAt;
+    std::vector<uint64_t> childAt;
+    uint64_t end = 0;
+};
+
+BlockLayout layoutBlock(const std::vector<Entry>& entries, const std::vector<Block>& children)
+{
+    BlockLayout layout;
+    layout.end = 2 + 12 * uint64_t(entries.size()) + 4;
+    layout.dataAt.assign(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (storedApart(entries[i])) {
+            layout.dataAt[i] = layout.end;
+            layout.end += padded(uint32_t(storedBytes(entries[i]).size()));
         }
     }
+    layout.childAt.assign(children.size(), 0);
+    for (size_t c = 0; c < children.size(); ++c) {
+        layout.childAt[c] = layout.end;
+        layout.end += padded(uint32_t(children[c].bytes.size()));
+    }
+    if (layout.end > UINT32_MAX)
+        throwFormatError("Write error!");
+    return layout;
+}
+
+// Entry i's 12 bytes: its offset field noted in block when it points at
+// stored bytes or a sub-directory, and the place of the strip or tile
+// offsets and byte counts (their stored values, else the entry's field).
+void writeEntry(Bytes& out, const std::vector<Entry>& entries, size_t i, const BlockLayout& layout, Block& block)
+{
+    const Entry& e = entries[i];
+    const uint32_t field = uint32_t(out.data.size()) + 8;
+    out.u16(e.tag);
+    out.u16(e.type);
+    out.u32(e.count);
+    if (e.child >= 0) {
+        out.u32(uint32_t(layout.childAt[size_t(e.child)]));
+        block.fields.push_back(field);
+    } else if (!e.thumbnail.isNull()) {
+        out.u32(uint32_t(layout.dataAt[i]));
+        block.fields.push_back(field);
+    } else if (e.value.size() <= 4) {
+        out.data.append(e.value);
+        out.data.append(QByteArray(4 - e.value.size(), '\0'));
+    } else {
+        out.u32(uint32_t(layout.dataAt[i]));
+        block.fields.push_back(field);
+    }
+    const bool stored = e.child < 0 && e.thumbnail.isNull() && e.value.size() > 4;
+    if (e.tag == 273 || e.tag == 324)
+        block.offsetsPosition = stored ? int64_t(layout.dataAt[i]) : int64_t(field);
+    if (e.tag == 279 || e.tag == 325)
+        block.byteCountsPosition = stored ? int64_t(layout.dataAt[i]) : int64_t(field);
+}
+
+// The sub-directories' blocks at their places, their offset fields moved by
+// where each starts and noted in block.
+void appendSubDirectories(Bytes& out, const std::vector<Block>& children, const BlockLayout& layout, Block& block)
+{
+    for (size_t c = 0; c < children.size(); ++c) {
+        const Block& sub = children[c];
+        const uint32_t at = uint32_t(layout.childAt[c]);
+        Bytes relocated{out.le, sub.bytes};
+        for (uint32_t q : sub.fields) {
+            relocated.write32(int(q), relocated.read32(int(q)) + at);
+            block.fields.push_back(at + q);
+        }
+        out.data.append(relocated.data);
+        if (relocated.data.size() & 1)
+            out.u8(0);
+    }
+}
+
+// A container's directory block: its entries sorted by tag, the next
+// field, the values stored apart, then the sub-directories.
+Block buildBlock(const ContainerNode& container, bool le, int depth)
+{
+    Block block;
+    std::vector<Entry> entries = dataEntries(container, tableFor(container.m_name), le);
+    std::vector<Block> children;
+    addSubDirectories(container, le, depth, entries, children);
     if (entries.empty())
         return block;
     if (entries.size() > 0xFFFF)
         throwFormatError("Write error!");
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
 
-    // Layout: entries, next field, values stored apart, then sub-directories
-    // in the order of the children; each piece at an even distance.
-    const uint64_t n = entries.size();
-    uint64_t dataEnd = 2 + 12 * n + 4;
-    std::vector<uint64_t> dataAt(entries.size(), 0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const QByteArray& stored = entries[i].thumbnail.isNull() ? entries[i].value : entries[i].thumbnail;
-        if (entries[i].child < 0 && (stored.size() > 4 || !entries[i].thumbnail.isNull())) {
-            dataAt[i] = dataEnd;
-            dataEnd += padded(uint32_t(stored.size()));
-        }
-    }
-    std::vector<uint64_t> childAt(children.size(), 0);
-    for (size_t c = 0; c < children.size(); ++c) {
-        childAt[c] = dataEnd;
-        dataEnd += padded(uint32_t(children[c].bytes.size()));
-    }
-    if (dataEnd > UINT32_MAX)
-        throwFormatError("Write error!");
-
+    const BlockLayout layout = layoutBlock(entries, children);
     Bytes out{le, {}};
-    out.data.reserve(int(dataEnd));
-    out.u16(uint32_t(n));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        const uint32_t entryAt = uint32_t(out.data.size());
-        out.u16(e.tag);
-        out.u16(e.type);
-        out.u32(e.count);
-        const uint32_t field = entryAt + 8;
-        if (e.child >= 0) {
-            out.u32(uint32_t(childAt[size_t(e.child)]));
-            block.fields.push_back(field);
-        } else if (!e.thumbnail.isNull()) {
-            out.u32(uint32_t(dataAt[i]));
-            block.fields.push_back(field);
-        } else if (e.value.size() <= 4) {
-            out.data.append(e.value);
-            out.data.append(QByteArray(4 - e.value.size(), '\0'));
-        } else {
-            out.u32(uint32_t(dataAt[i]));
-            block.fields.push_back(field);
-        }
-        const bool stored = e.child < 0 && e.thumbnail.isNull() && e.value.size() > 4;
-        if (e.tag == 273 || e.tag == 324)
-            block.offsetsPosition = stored ? int64_t(dataAt[i]) : int64_t(field);
-        if (e.tag == 279 || e.tag == 325)
-            block.byteCountsPosition = stored ? int64_t(dataAt[i]) : int64_t(field);
-    }
+    out.data.reserve(int(layout.end));
+    out.u16(uint32_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        writeEntry(out, entries, i, layout, block);
     block.nextField = uint32_t(out.data.size());
     out.u32(0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const QByteArray& stored = entries[i].thumbnail.isNull() ? entries[i].value : entries[i].thumbnail;
-        if (entries[i].child < 0 && (stored.size() > 4 || !entries[i].thumbnail.isNull())) {
-            out.data.append(stored);
-            if (stored.size() & 1)
+    for (const Entry& e : entries) {
+        if (storedApart(e)) {
+            out.data.append(storedBytes(e));
+            if (storedBytes(e).size() & 1)
                 out.u8(0);
         }
     }
-    for (size_t c = 0; c < children.size(); ++c) {
-        Block& sub = children[c];
-        Bytes relocated{le, sub.bytes};
-        for (uint32_t q : sub.fields) {
-            relocated.write32(int(q), relocated.read32(int(q)) + uint32_t(childAt[c]));
-            block.fields.push_back(uint32_t(childAt[c]) + q);
-        }
-        out.data.append(relocated.data);
-        if (relocated.data.size() & 1)
-            out.u8(0);
-    }
+    appendSubDirectories(out, children, layout, block);
     block.bytes = std::move(out.data);
-    block.count = int(n);
+    block.count = int(entries.size());
     return block;
 }
 
@@ -380,6 +434,45 @@ std::pair<int32_t, int32_t> TagsFileStruct::DoubleToRational(double x)
     return {int32_t(a), int32_t(b)};
 }
 
+namespace TagDirectoryWriterDetail {
+
+// The element type an entry of a definition's set of types is written
+// with; 0 for a set that names none (a date and time is written apart).
+int writtenType(uint16_t types)
+{
+    switch (types) {
+    case typeBit(1): return 1;
+    case typeBit(2): return 2;
+    case typeBit(6): return 6;
+    case typeBit(7): return 7;
+    case typeBit(3):
+    case typeBit(1) | typeBit(3): return 3;
+    case typeBit(4):
+    case typeBit(3) | typeBit(4): return 4;
+    case typeBit(13): return 13;
+    case typeBit(8): return 8;
+    case typeBit(9): return 9;
+    case typeBit(5): return 5;
+    case typeBit(10): return 10;
+    case typeBit(11): return 11;
+    case typeBit(12): return 12;
+    default: return 0;
+    }
+}
+
+// A date and time as its 20 ASCII bytes "yyyy:MM:dd HH:mm:ss" (empty when
+// the value is none).
+void setDateTimeEntry(const DataNode& source, DataNode& entry)
+{
+    entry.SetAttribute("Type", 2);
+    entry.SetAttribute("Length", 20u);
+    const QDateTime when = source.Value(0).toDateTime();
+    entry.SetValue(when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLocal8Bit()
+                                  : QByteArray(""));
+}
+
+} // namespace TagDirectoryWriterDetail
+
 bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagDefinition> table)
 {
     const TagDefinition* row = FindTagDefinition(table, source.m_name);
@@ -388,60 +481,13 @@ bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::s
     entry.m_name = row->name;
     entry.SetAttribute("Id", int(row->tag));
     entry.SetAttribute("Length", row->count);
-    int type = 0;
-    switch (row->types) {
-    case typeBit(1):
-        type = 1;
-        break;
-    case typeBit(2):
-        type = 2;
-        break;
-    case typeBit(6):
-        type = 6;
-        break;
-    case typeBit(7):
-        type = 7;
-        break;
-    case typeBit(3):
-    case typeBit(1) | typeBit(3):
-        type = 3;
-        break;
-    case typeBit(4):
-    case typeBit(3) | typeBit(4):
-        type = 4;
-        break;
-    case typeBit(13):
-        type = 13;
-        break;
-    case typeBit(8):
-        type = 8;
-        break;
-    case typeBit(9):
-        type = 9;
-        break;
-    case typeBit(5):
-        type = 5;
-        break;
-    case typeBit(10):
-        type = 10;
-        break;
-    case typeBit(11):
-        type = 11;
-        break;
-    case typeBit(12):
-        type = 12;
-        break;
-    case kDateTimeBit: {
-        entry.SetAttribute("Type", 2);
-        entry.SetAttribute("Length", 20u);
-        const QDateTime when = source.Value(0).toDateTime();
-        entry.SetValue(when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLocal8Bit()
-                                      : QByteArray(""));
+    if (row->types == kDateTimeBit) {
+        setDateTimeEntry(source, entry);
         return true;
     }
-    default:
+    const int type = writtenType(row->types);
+    if (type == 0)
         return false;
-    }
     entry.SetAttribute("Type", type);
     entry.m_values.clear();
     if (isByteKind(type)) {

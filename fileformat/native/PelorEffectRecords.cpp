@@ -149,6 +149,59 @@ int64_t fxWriteEmboss(PelorFileStruct& out, const BaseEmboss& effect)
     return bytes + out.WriteU8(uint8_t(std::clamp(p.position, 0, 2) + 1));
 }
 
+// The records of the shadows, the satin, the glows and the stroke: the
+// head, then the class's own fields.
+int64_t fxWriteDropShadow(PelorFileStruct& out, const DropShadow& shadow)
+{
+    const DropShadow::EffectParams& p = shadow.params;
+    int64_t bytes = fxWriteHead(out, shadow, p.combiner, p.color);
+    for (int v : {p.distance, p.angle, p.spread, p.size})
+        bytes += fxWriteInt(out, v);
+    bytes += out.WriteU8(p.layerKnocks ? 1 : 0);
+    return bytes + fxWriteContour(out, p.contour);
+}
+
+int64_t fxWriteInnerShadow(PelorFileStruct& out, const InnerShadow& shadow)
+{
+    const InnerShadow::EffectParams& p = shadow.params;
+    int64_t bytes = fxWriteHead(out, shadow, p.combiner, p.color);
+    for (int v : {p.distance, p.angle, p.choke, p.size})
+        bytes += fxWriteInt(out, v);
+    return bytes + fxWriteContour(out, p.contour);
+}
+
+int64_t fxWriteSatin(PelorFileStruct& out, const Satin& satin)
+{
+    const Satin::EffectParams& p = satin.params;
+    int64_t bytes = fxWriteHead(out, satin, p.combiner, p.color);
+    for (int v : {p.distance, p.angle, p.size})
+        bytes += fxWriteInt(out, v);
+    bytes += out.WriteU8(p.invert ? 1 : 0);
+    return bytes + fxWriteContour(out, p.contour);
+}
+
+// An outer glow's spread or an inner glow's choke, then range and size.
+template <class Glow>
+int64_t fxWriteGlow(PelorFileStruct& out, const Glow& glow, int spreadOrChoke)
+{
+    const typename Glow::EffectParams& p = glow.params;
+    int64_t bytes = fxWriteHead(out, glow, p.combiner, p.color);
+    for (int v : {spreadOrChoke, p.range, p.size})
+        bytes += fxWriteInt(out, v);
+    return bytes + fxWriteContour(out, p.contour);
+}
+
+int64_t fxWriteStroke(PelorFileStruct& out, const ColorStroke& stroke)
+{
+    const ColorStroke::EffectParams& p = stroke.params;
+    int64_t bytes = fxWriteHead(out, stroke, p.combiner, p.color);
+    bytes += fxWriteInt(out, p.size);
+    bytes += out.WriteU32(kStrokeReservedValue);
+    bytes += fxWriteInt(out, p.smooth);
+    bytes += fxWriteInt(out, p.reserved);
+    return bytes + out.WriteU8(uint8_t(std::clamp(p.position, 0, 2) + 1));
+}
+
 // One effect's record; the id it is listed under goes to id (0 for an
 // effect without a record).
 int64_t fxWriteRecord(PelorFileStruct& out, const LayerEffect& effect, uint32_t& id)
@@ -174,66 +227,38 @@ int64_t fxWriteRecord(PelorFileStruct& out, const LayerEffect& effect, uint32_t&
         break;
     case LayerEffect::DropShadowType:
         if (const auto* shadow = dynamic_cast<const DropShadow*>(e)) {
-            const DropShadow::EffectParams& p = shadow->params;
             id = EffectRecord::DropShadow;
-            int64_t bytes = fxWriteHead(out, effect, p.combiner, p.color);
-            for (int v : {p.distance, p.angle, p.spread, p.size})
-                bytes += fxWriteInt(out, v);
-            bytes += out.WriteU8(p.layerKnocks ? 1 : 0);
-            return bytes + fxWriteContour(out, p.contour);
+            return fxWriteDropShadow(out, *shadow);
         }
         break;
     case LayerEffect::InnerShadowType:
         if (const auto* shadow = dynamic_cast<const InnerShadow*>(e)) {
-            const InnerShadow::EffectParams& p = shadow->params;
             id = EffectRecord::InnerShadow;
-            int64_t bytes = fxWriteHead(out, effect, p.combiner, p.color);
-            for (int v : {p.distance, p.angle, p.choke, p.size})
-                bytes += fxWriteInt(out, v);
-            return bytes + fxWriteContour(out, p.contour);
+            return fxWriteInnerShadow(out, *shadow);
         }
         break;
     case LayerEffect::SatinType:
         if (const auto* satin = dynamic_cast<const Satin*>(e)) {
-            const Satin::EffectParams& p = satin->params;
             id = EffectRecord::Satin;
-            int64_t bytes = fxWriteHead(out, effect, p.combiner, p.color);
-            for (int v : {p.distance, p.angle, p.size})
-                bytes += fxWriteInt(out, v);
-            bytes += out.WriteU8(p.invert ? 1 : 0);
-            return bytes + fxWriteContour(out, p.contour);
+            return fxWriteSatin(out, *satin);
         }
         break;
     case LayerEffect::OuterGlowType:
         if (const auto* glow = dynamic_cast<const OuterGlow*>(e)) {
-            const OuterGlow::EffectParams& p = glow->params;
             id = EffectRecord::OuterGlow;
-            int64_t bytes = fxWriteHead(out, effect, p.combiner, p.color);
-            for (int v : {p.spread, p.range, p.size})
-                bytes += fxWriteInt(out, v);
-            return bytes + fxWriteContour(out, p.contour);
+            return fxWriteGlow(out, *glow, glow->params.spread);
         }
         break;
     case LayerEffect::InnerGlowType:
         if (const auto* glow = dynamic_cast<const InnerGlow*>(e)) {
-            const InnerGlow::EffectParams& p = glow->params;
             id = EffectRecord::InnerGlow;
-            int64_t bytes = fxWriteHead(out, effect, p.combiner, p.color);
-            for (int v : {p.choke, p.range, p.size})
-                bytes += fxWriteInt(out, v);
-            return bytes + fxWriteContour(out, p.contour);
+            return fxWriteGlow(out, *glow, glow->params.choke);
         }
         break;
     case LayerEffect::ColorStrokeType:
         if (const auto* stroke = dynamic_cast<const ColorStroke*>(e)) {
-            const ColorStroke::EffectParams& p = stroke->params;
             id = EffectRecord::Stroke;
-            int64_t bytes = fxWriteHead(out, effect, p.combiner, p.color);
-            bytes += fxWriteInt(out, p.size);
-            bytes += out.WriteU32(kStrokeReservedValue);
-            bytes += fxWriteInt(out, p.smooth);
-            bytes += fxWriteInt(out, p.reserved);
-            return bytes + out.WriteU8(uint8_t(std::clamp(p.position, 0, 2) + 1));
+            return fxWriteStroke(out, *stroke);
         }
         break;
     default:
@@ -333,6 +358,95 @@ LayerEffect::ptr_t fxReadEmboss(BlockFileStruct& view, BaseEmboss* effect, bool 
     return held;
 }
 
+// The records of the colour overlay, the shadows, the satin, the glows and
+// the stroke: the head, the class's own fields and, in the newer forms, the
+// contour; the parameters clamped to their ranges.
+LayerEffect::ptr_t fxReadColorOverlay(BlockFileStruct& view)
+{
+    auto* e = new ColorOverlay();
+    LayerEffect::ptr_t held(e);
+    fxReadHead(view, *e, e->params.combiner, e->params.color);
+    return held;
+}
+
+LayerEffect::ptr_t fxReadDropShadow(BlockFileStruct& view, bool older)
+{
+    auto* e = new DropShadow();
+    LayerEffect::ptr_t held(e);
+    DropShadow::EffectParams& p = e->params;
+    fxReadHead(view, *e, p.combiner, p.color);
+    for (int* v : {&p.distance, &p.angle, &p.spread, &p.size})
+        *v = fxReadInt(view);
+    if (!older) {
+        p.layerKnocks = view.ReadU8() != 0;
+        fxReadContour(view, p.contour);
+    }
+    p.Clamp();
+    return held;
+}
+
+LayerEffect::ptr_t fxReadInnerShadow(BlockFileStruct& view, bool older)
+{
+    auto* e = new InnerShadow();
+    LayerEffect::ptr_t held(e);
+    InnerShadow::EffectParams& p = e->params;
+    fxReadHead(view, *e, p.combiner, p.color);
+    for (int* v : {&p.distance, &p.angle, &p.choke, &p.size})
+        *v = fxReadInt(view);
+    if (!older)
+        fxReadContour(view, p.contour);
+    p.Clamp();
+    return held;
+}
+
+LayerEffect::ptr_t fxReadSatin(BlockFileStruct& view, bool older)
+{
+    auto* e = new Satin();
+    LayerEffect::ptr_t held(e);
+    Satin::EffectParams& p = e->params;
+    fxReadHead(view, *e, p.combiner, p.color);
+    for (int* v : {&p.distance, &p.angle, &p.size})
+        *v = fxReadInt(view);
+    p.invert = view.ReadU8() != 0;
+    if (!older)
+        fxReadContour(view, p.contour);
+    p.Clamp();
+    return held;
+}
+
+// An outer glow's spread or an inner glow's choke, then range and size.
+template <class Glow>
+LayerEffect::ptr_t fxReadGlow(BlockFileStruct& view, int Glow::EffectParams::*spreadOrChoke, bool older)
+{
+    auto* e = new Glow();
+    LayerEffect::ptr_t held(e);
+    typename Glow::EffectParams& p = e->params;
+    fxReadHead(view, *e, p.combiner, p.color);
+    p.*spreadOrChoke = fxReadInt(view);
+    p.range = fxGlowRange(fxReadInt(view));
+    p.size = fxReadInt(view);
+    if (!older)
+        fxReadContour(view, p.contour);
+    p.Clamp();
+    return held;
+}
+
+LayerEffect::ptr_t fxReadStroke(BlockFileStruct& view)
+{
+    auto* e = new ColorStroke();
+    LayerEffect::ptr_t held(e);
+    ColorStroke::EffectParams& p = e->params;
+    fxReadHead(view, *e, p.combiner, p.color);
+    p.size = fxReadInt(view);
+    view.ReadU32();
+    p.smooth = fxReadInt(view);
+    p.reserved = fxReadInt(view);
+    const uint8_t code = view.ReadU8();
+    p.position = code == 3 ? 2 : code == 2 ? 1 : 0;
+    p.Clamp();
+    return held;
+}
+
 // A new effect of the record's class from the record; none for an id
 // outside the table.
 LayerEffect::ptr_t fxReadRecord(BlockFileStruct& view, uint32_t id)
@@ -344,96 +458,20 @@ LayerEffect::ptr_t fxReadRecord(BlockFileStruct& view, uint32_t id)
     case EffectRecord::BevelOld: return fxReadEmboss(view, new Bevel(), id == EffectRecord::BevelOld);
     case EffectRecord::Scarf:
     case EffectRecord::ScarfOld: return fxReadEmboss(view, new Scarf(), id == EffectRecord::ScarfOld);
-    case EffectRecord::ColorOverlay: {
-        auto* e = new ColorOverlay();
-        LayerEffect::ptr_t held(e);
-        fxReadHead(view, *e, e->params.combiner, e->params.color);
-        return held;
-    }
+    case EffectRecord::ColorOverlay: return fxReadColorOverlay(view);
     case EffectRecord::DropShadow:
-    case EffectRecord::DropShadowOld: {
-        auto* e = new DropShadow();
-        LayerEffect::ptr_t held(e);
-        DropShadow::EffectParams& p = e->params;
-        fxReadHead(view, *e, p.combiner, p.color);
-        for (int* v : {&p.distance, &p.angle, &p.spread, &p.size})
-            *v = fxReadInt(view);
-        if (id == EffectRecord::DropShadow) {
-            p.layerKnocks = view.ReadU8() != 0;
-            fxReadContour(view, p.contour);
-        }
-        p.Clamp();
-        return held;
-    }
+    case EffectRecord::DropShadowOld: return fxReadDropShadow(view, id == EffectRecord::DropShadowOld);
     case EffectRecord::InnerShadow:
-    case EffectRecord::InnerShadowOld: {
-        auto* e = new InnerShadow();
-        LayerEffect::ptr_t held(e);
-        InnerShadow::EffectParams& p = e->params;
-        fxReadHead(view, *e, p.combiner, p.color);
-        for (int* v : {&p.distance, &p.angle, &p.choke, &p.size})
-            *v = fxReadInt(view);
-        if (id == EffectRecord::InnerShadow)
-            fxReadContour(view, p.contour);
-        p.Clamp();
-        return held;
-    }
+    case EffectRecord::InnerShadowOld: return fxReadInnerShadow(view, id == EffectRecord::InnerShadowOld);
     case EffectRecord::Satin:
-    case EffectRecord::SatinOld: {
-        auto* e = new Satin();
-        LayerEffect::ptr_t held(e);
-        Satin::EffectParams& p = e->params;
-        fxReadHead(view, *e, p.combiner, p.color);
-        for (int* v : {&p.distance, &p.angle, &p.size})
-            *v = fxReadInt(view);
-        p.invert = view.ReadU8() != 0;
-        if (id == EffectRecord::Satin)
-            fxReadContour(view, p.contour);
-        p.Clamp();
-        return held;
-    }
+    case EffectRecord::SatinOld: return fxReadSatin(view, id == EffectRecord::SatinOld);
     case EffectRecord::OuterGlow:
-    case EffectRecord::OuterGlowOld: {
-        auto* e = new OuterGlow();
-        LayerEffect::ptr_t held(e);
-        OuterGlow::EffectParams& p = e->params;
-        fxReadHead(view, *e, p.combiner, p.color);
-        p.spread = fxReadInt(view);
-        p.range = fxGlowRange(fxReadInt(view));
-        p.size = fxReadInt(view);
-        if (id == EffectRecord::OuterGlow)
-            fxReadContour(view, p.contour);
-        p.Clamp();
-        return held;
-    }
+    case EffectRecord::OuterGlowOld:
+        return fxReadGlow<OuterGlow>(view, &OuterGlow::EffectParams::spread, id == EffectRecord::OuterGlowOld);
     case EffectRecord::InnerGlow:
-    case EffectRecord::InnerGlowOld: {
-        auto* e = new InnerGlow();
-        LayerEffect::ptr_t held(e);
-        InnerGlow::EffectParams& p = e->params;
-        fxReadHead(view, *e, p.combiner, p.color);
-        p.choke = fxReadInt(view);
-        p.range = fxGlowRange(fxReadInt(view));
-        p.size = fxReadInt(view);
-        if (id == EffectRecord::InnerGlow)
-            fxReadContour(view, p.contour);
-        p.Clamp();
-        return held;
-    }
-    case EffectRecord::Stroke: {
-        auto* e = new ColorStroke();
-        LayerEffect::ptr_t held(e);
-        ColorStroke::EffectParams& p = e->params;
-        fxReadHead(view, *e, p.combiner, p.color);
-        p.size = fxReadInt(view);
-        view.ReadU32();
-        p.smooth = fxReadInt(view);
-        p.reserved = fxReadInt(view);
-        const uint8_t code = view.ReadU8();
-        p.position = code == 3 ? 2 : code == 2 ? 1 : 0;
-        p.Clamp();
-        return held;
-    }
+    case EffectRecord::InnerGlowOld:
+        return fxReadGlow<InnerGlow>(view, &InnerGlow::EffectParams::choke, id == EffectRecord::InnerGlowOld);
+    case EffectRecord::Stroke: return fxReadStroke(view);
     default: return LayerEffect::ptr_t();
     }
 }

@@ -592,37 +592,57 @@ void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t pare
         ResolveTextOnPathLinks(state);
 }
 
-void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& context, NamedDocumentList& list,
-                       DataStorage::ProgressData* progress)
+namespace {
+
+// A document record's own fields, before its sub-blocks, and where those
+// start.
+struct DocumentFields {
+    QString name;
+    uint32_t width = 0, height = 0, channels = 0;
+    int colorType = 0;
+    uint32_t activeChannel = 0, activePath = 0;
+    uint64_t contentBase = 0;
+};
+
+// The fields read and checked (the size, no index channel); sub-blocks that
+// do not fit the record are damage.
+DocumentFields readDocumentFields(BlockFileStruct& view, uint32_t id, const BlockDirectory& directory,
+                                  BlockReadContext& context)
 {
-    const BlockDirectory directory = ReadBlockDirectory(view);
     view.Seek(0);
-    const QString name = ReadUtf16String(view);
-    const uint32_t width = view.ReadU32();
-    const uint32_t height = view.ReadU32();
-    const uint32_t channels = view.ReadU32() & 0x7FFFFFFFu;
-    const int colorType = int8_t(view.ReadU8());
-    const uint32_t activeChannel = view.ReadU32();
-    const uint32_t activePath = id == BlockId::Document ? view.ReadU32() : 0;
-    const uint64_t contentBase = uint64_t(view.Pos());
-    CheckStoredSize(width, height, view);
-    RefuseIndexChannel(view, channels);
-    const QString misfit = SubBlocksFitTrouble(view, directory, contentBase);
+    DocumentFields fields;
+    fields.name = ReadUtf16String(view);
+    fields.width = view.ReadU32();
+    fields.height = view.ReadU32();
+    fields.channels = view.ReadU32() & 0x7FFFFFFFu;
+    fields.colorType = int8_t(view.ReadU8());
+    fields.activeChannel = view.ReadU32();
+    fields.activePath = id == BlockId::Document ? view.ReadU32() : 0;
+    fields.contentBase = uint64_t(view.Pos());
+    CheckStoredSize(fields.width, fields.height, view);
+    RefuseIndexChannel(view, fields.channels);
+    const QString misfit = SubBlocksFitTrouble(view, directory, fields.contentBase);
     if (!misfit.isEmpty())
-        context.damage << QStringLiteral("the document \"%1\": %2").arg(name, misfit);
+        context.damage << QStringLiteral("the document \"%1\": %2").arg(fields.name, misfit);
+    return fields;
+}
 
-    DocumentData::ptr_t document(new DocumentData());
-    document->SetChannels(DataStorage::ChannelSet(channels));
-    document->SetColorType(DataStorage::isStandardElementType(colorType) ? colorType : -1);
-    document->SetSize(ISize(int(width), int(height)));
-
+MetaData::ptr readDocumentMetaData(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                                   BlockReadContext& context)
+{
     MetaData::ptr metadata(new MetaData());
     if (const BlockEntry* entry = FindBlock(directory, BlockId::DocumentMetaData)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         ReadMetaDataBlock(block, context, *metadata);
     }
-    document->SetMetaData(metadata);
+    return metadata;
+}
 
+// The document's profile (the virtual one of its colour model where none is
+// stored), and the colours the document holds in a stored profile.
+CMM::cProfile::ptr_t readDocumentProfile(BlockFileStruct& view, const BlockDirectory& directory,
+                                         uint64_t contentBase, uint32_t channels, BlockReadContext& context)
+{
     CMM::cProfile::ptr_t profile;
     const int model = colorModelOfChannels(DataStorage::ChannelSet(channels));
     bool stored = false;
@@ -631,24 +651,30 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
         stored = ReadProfileBlock(block, model, context.damage, profile);
     }
     ResolveVirtualProfile(profile, model);
-    document->SetProfile(profile);
-    // The colours the document holds in its stored profile.
     if (const BlockEntry* entry = FindBlock(directory, BlockId::OwnSpaceColours); entry && stored) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         ReadOwnSpaceColours(block, profile, context.damage);
     }
+    return profile;
+}
 
+// The layer tree from the root group, which a document must list.
+void readRootGroup(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                   LayerReadState& state)
+{
     const BlockEntry* rootEntry = FindBlock(directory, BlockId::GroupLayer);
     if (!rootEntry)
         damaged(QStringLiteral("%1 lists no root group, %2")
                     .arg(view.Described(), BlockName(BlockId::GroupLayer)));
-    LayerReadState state{context, *document, progress, {}, {}};
-    {
-        BlockFileStruct block = OpenBlock(view, contentBase, *rootEntry);
-        ReadGroupRecord(block, state, 0, 1);
-    }
-    EndOwnSpaceColours(view, context.damage);
+    BlockFileStruct block = OpenBlock(view, contentBase, *rootEntry);
+    ReadGroupRecord(block, state, 0, 1);
+}
 
+// The alpha channels in their order; the active one is the one stored
+// active.
+void readAlphaChannels(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                       uint32_t activeChannel, BlockReadContext& context, DocumentData& document)
+{
     uint32_t previous = 0;
     uint32_t active = 0;
     for (const BlockEntry& entry : directory) {
@@ -657,34 +683,62 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
         BlockFileStruct block = OpenBlock(view, contentBase, entry);
         Selection::ptr_t channel(new Selection());
         ReadAlphaChannelRecord(block, context, *channel);
-        previous = document->AddChannel(channel, previous, 2);
+        previous = document.AddChannel(channel, previous, 2);
         if (previous == activeChannel)
             active = previous;
     }
-    document->SetActiveChannel(active);
+    document.SetActiveChannel(active);
+}
 
-    if (id == BlockId::Document) {
-        previous = 0;
-        active = 0;
-        for (const BlockEntry& entry : directory) {
-            if (entry.id != BlockId::SavedPath && entry.id != BlockId::WorkPath)
-                continue;
-            BlockFileStruct block = OpenBlock(view, contentBase, entry);
-            DocPath::ptr_t path(new DocPath());
-            ReadPathRecord(block, *path);
-            previous = document->AddPath(path, entry.id == BlockId::SavedPath, previous, 2);
-            if (previous == activePath)
-                active = previous;
-        }
-        document->SetActivePath(active);
+// The saved and work paths in their order; the active one is the one
+// stored active.
+void readPaths(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase, uint32_t activePath,
+               DocumentData& document)
+{
+    uint32_t previous = 0;
+    uint32_t active = 0;
+    for (const BlockEntry& entry : directory) {
+        if (entry.id != BlockId::SavedPath && entry.id != BlockId::WorkPath)
+            continue;
+        BlockFileStruct block = OpenBlock(view, contentBase, entry);
+        DocPath::ptr_t path(new DocPath());
+        ReadPathRecord(block, *path);
+        previous = document.AddPath(path, entry.id == BlockId::SavedPath, previous, 2);
+        if (previous == activePath)
+            active = previous;
     }
+    document.SetActivePath(active);
+}
+
+} // namespace
+
+void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& context, NamedDocumentList& list,
+                       DataStorage::ProgressData* progress)
+{
+    const BlockDirectory directory = ReadBlockDirectory(view);
+    const DocumentFields fields = readDocumentFields(view, id, directory, context);
+    const uint64_t contentBase = fields.contentBase;
+
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(DataStorage::ChannelSet(fields.channels));
+    document->SetColorType(DataStorage::isStandardElementType(fields.colorType) ? fields.colorType : -1);
+    document->SetSize(ISize(int(fields.width), int(fields.height)));
+    document->SetMetaData(readDocumentMetaData(view, directory, contentBase, context));
+    document->SetProfile(readDocumentProfile(view, directory, contentBase, fields.channels, context));
+
+    LayerReadState state{context, *document, progress, {}, {}};
+    readRootGroup(view, directory, contentBase, state);
+    EndOwnSpaceColours(view, context.damage);
+    readAlphaChannels(view, directory, contentBase, fields.activeChannel, context, *document);
+    if (id == BlockId::Document)
+        readPaths(view, directory, contentBase, fields.activePath, *document);
 
     if (!state.activeIds.empty()) {
         ActiveLayers layers;
         layers.ids = state.activeIds;
         document->SetActiveLayers(layers);
     }
-    list.documents.push_back(NamedDocument{document, name});
+    list.documents.push_back(NamedDocument{document, fields.name});
 }
 
 } // namespace Pelor::Document::FileFormat

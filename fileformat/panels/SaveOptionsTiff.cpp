@@ -61,7 +61,24 @@ SaveOptionsTiff::SaveOptionsTiff(FileSaveOptionsTiff* options) : m_options(optio
     headingBox->setContentsMargins(7, 2, 7, 0);
     headingBox->addWidget(newPanelHeading(this, trTiff("Save as TIF:")));
     outer->addLayout(headingBox);
+    outer->addLayout(buildChoiceGrid());
+    outer->addWidget(newLine(this));
+    outer->addLayout(buildFeatureGrid());
+    outer->addWidget(newLine(this));
 
+    auto* qualityBox = new QVBoxLayout;
+    qualityBox->setContentsMargins(7, 2, 7, 0);
+    m_jpegQuality = newParameterWidget(this, qualityBox, "jpegQuality", trTiff("JPEG Quality"), 0, 100, 0);
+    m_jpegQuality->setEnabled(false);
+    outer->addLayout(qualityBox);
+
+    QMetaObject::connectSlotsByName(this);
+    connectChoices();
+    showOptions(*options);
+}
+
+QGridLayout* SaveOptionsTiff::buildChoiceGrid()
+{
     auto* compression = new QButtonGroup(this);
     compression->setObjectName(QStringLiteral("buttonGroup"));
     auto* byteOrder = new QButtonGroup(this);
@@ -95,31 +112,28 @@ SaveOptionsTiff::SaveOptionsTiff(FileSaveOptionsTiff* options) : m_options(optio
     grid->addWidget(m_rbContiguous, 4, 1);
     grid->addWidget(m_rbJPEG, 5, 0);
     grid->addWidget(m_rbPlanar, 5, 1);
-    outer->addLayout(grid);
-    outer->addWidget(newLine(this));
+    return grid;
+}
 
-    auto* grid2 = new QGridLayout;
-    grid2->setHorizontalSpacing(4);
-    grid2->setVerticalSpacing(0);
-    grid2->setContentsMargins(7, 0, 7, 0);
+QGridLayout* SaveOptionsTiff::buildFeatureGrid()
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(0);
+    grid->setContentsMargins(7, 0, 7, 0);
     m_chAlpha = newPanelCheckBox(this, "chAlpha", trTiff("Transparency"));
     m_chExif = newPanelCheckBox(this, "chExif", trTiff("EXIF / IPTC"));
     m_chProfile = newPanelCheckBox(this, "chProfile", trTiff("Profile"));
     for (QCheckBox* box : {m_chAlpha, m_chExif, m_chProfile})
         box->setMinimumHeight(20);
-    grid2->addWidget(m_chAlpha, 0, 0);
-    grid2->addWidget(m_chExif, 0, 1);
-    grid2->addWidget(m_chProfile, 1, 0, 1, 2);
-    outer->addLayout(grid2);
-    outer->addWidget(newLine(this));
+    grid->addWidget(m_chAlpha, 0, 0);
+    grid->addWidget(m_chExif, 0, 1);
+    grid->addWidget(m_chProfile, 1, 0, 1, 2);
+    return grid;
+}
 
-    auto* qualityBox = new QVBoxLayout;
-    qualityBox->setContentsMargins(7, 2, 7, 0);
-    m_jpegQuality = newParameterWidget(this, qualityBox, "jpegQuality", trTiff("JPEG Quality"), 0, 100, 0);
-    m_jpegQuality->setEnabled(false);
-    outer->addLayout(qualityBox);
-
-    QMetaObject::connectSlotsByName(this);
+void SaveOptionsTiff::connectChoices()
+{
     for (QRadioButton* button : {m_rbNone, m_rbLZW, m_rbPackBits, m_rbDeflate})
         connect(button, &QRadioButton::toggled, this, &SaveOptionsTiff::OnCompression);
     connect(m_rbJPEG, &QRadioButton::toggled, this, &SaveOptionsTiff::OnCompressionJpeg);
@@ -127,19 +141,28 @@ SaveOptionsTiff::SaveOptionsTiff(FileSaveOptionsTiff* options) : m_options(optio
     connect(m_rbIntel, &QRadioButton::toggled, this, &SaveOptionsTiff::OnEndianChanged);
     connect(m_rbContiguous, &QRadioButton::toggled, this, &SaveOptionsTiff::OnPlanarChanged);
     connect(m_rbPlanar, &QRadioButton::toggled, this, &SaveOptionsTiff::OnPlanarChanged);
+}
 
-    options->LostFeatures();
-    initFeatureBox(m_chAlpha, options, Alpha, LostAlpha);
-    initFeatureBox(m_chProfile, options, Profile, LostProfile);
-    initFeatureBox(m_chExif, options, ExifIptc, LostExifIptc);
-    (options->m_byteOrder == 0x4D4D ? m_rbMotorola : m_rbIntel)->setChecked(true);
-    (options->m_planar != 1 ? m_rbPlanar : m_rbContiguous)->setChecked(true);
+void SaveOptionsTiff::showOptions(FileSaveOptionsTiff& options)
+{
+    options.LostFeatures();
+    initFeatureBox(m_chAlpha, &options, Alpha, LostAlpha);
+    initFeatureBox(m_chProfile, &options, Profile, LostProfile);
+    initFeatureBox(m_chExif, &options, ExifIptc, LostExifIptc);
+    (options.m_byteOrder == 0x4D4D ? m_rbMotorola : m_rbIntel)->setChecked(true);
+    (options.m_planar != 1 ? m_rbPlanar : m_rbContiguous)->setChecked(true);
     enableCompressions();
     {
         const SignalsBlocker quiet(m_jpegQuality);
-        m_jpegQuality->setValue(int(std::min(options->m_quality, 100u)));
+        m_jpegQuality->setValue(int(std::min(options.m_quality, 100u)));
     }
+    chooseCompression(options);
+}
 
+// The stored compression when it is allowed, else none (which is then
+// stored).
+void SaveOptionsTiff::chooseCompression(FileSaveOptionsTiff& options)
+{
     const struct {
         QRadioButton* button;
         uint16_t value;
@@ -148,13 +171,13 @@ SaveOptionsTiff::SaveOptionsTiff(FileSaveOptionsTiff* options) : m_options(optio
                          {m_rbDeflate, 8, 0x8}, {m_rbJPEG, 7, 0x10}};
     QRadioButton* chosen = nullptr;
     for (const auto& entry : kCompressions)
-        if (entry.value == options->m_compression && (options->m_allowedCompressions & entry.bit))
+        if (entry.value == options.m_compression && (options.m_allowedCompressions & entry.bit))
             chosen = entry.button;
     if (chosen) {
         chosen->setChecked(true);
     } else {
         m_rbNone->setChecked(true);
-        options->m_compression = 1;
+        options.m_compression = 1;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
 class QButtonGroup;
+class QGridLayout;
 class QRadioButton;
 namespace Pelor::Document::FileFormat {
 
@@ -40,6 +41,14 @@ private slots:
     void OnPlanarChanged(bool checked);
 
 private:
+    // The panel's parts: the compression, byte order and pixel order
+    // choices, the kept features, the choices' signals, and the options
+    // shown.
+    QGridLayout* buildChoiceGrid();
+    QGridLayout* buildFeatureGrid();
+    void connectChoices();
+    void showOptions(FileSaveOptionsTiff& options);
+    void chooseCompression(FileSaveOptionsTiff& options);
     void enableCompressions();
 
     FileSaveOptionsTiff* m_options;

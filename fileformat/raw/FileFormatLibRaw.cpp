@@ -247,6 +247,145 @@ QString xtransPatternRefusal(const QByteArray& bytes)
     return {};
 }
 
+// The tag directories of a TIFF-based file as the tag reader gives them, or
+// null when it cannot read them.
+ContainerNode::ptr readTagDirectories(const QByteArray& bytes)
+{
+    QBuffer device;
+    device.setData(bytes);
+    if (!device.open(QIODevice::ReadOnly))
+        return {};
+    const ContainerNode::ptr root = ContainerNode::Create();
+    try {
+        TagsFileStruct tags(&device);
+        if (!tags.ReadTags(root))
+            return {};
+    } catch (...) {
+        return {};
+    }
+    return root;
+}
+
+// Every directory under the tag reader's "TMP", the sub-directories of
+// each after it.
+std::vector<ContainerNode::ptr> directoriesOf(const ContainerNode& root)
+{
+    std::vector<ContainerNode::ptr> directories;
+    for (std::vector<ContainerNode::ptr> pending{root.ContainerByPath("TMP")}; !pending.empty();) {
+        const ContainerNode::ptr directory = pending.back();
+        pending.pop_back();
+        if (!directory)
+            continue;
+        pending.insert(pending.end(), directory->m_containers.begin(), directory->m_containers.end());
+        directories.push_back(directory);
+    }
+    return directories;
+}
+
+QString directoryName(const ContainerNode& directory) { return QString::fromLatin1(directory.m_name); }
+
+// A CFAPattern whose colours (its first rows x columns when the repeat
+// dimensions are given) cfaColoursNumbered does not take.
+QString cfaPatternRefusal(const ContainerNode& directory)
+{
+    const DataNode::ptr pattern = directory.Data("CFAPattern");
+    if (pattern->IsEmpty())
+        return {};
+    std::vector<uint32_t> values = tagValues(*pattern);
+    const std::vector<uint32_t> repeat = tagValues(*directory.Data("CFARepeatPatternDIM"));
+    if (repeat.size() >= 2 && repeat[0] > 0 && repeat[1] > 0 && uint64_t(repeat[0]) * repeat[1] <= values.size())
+        values.resize(size_t(repeat[0]) * repeat[1]);
+    if (cfaColoursNumbered(values))
+        return {};
+    QStringList colours;
+    for (size_t i = 0; i < values.size() && i < 16; ++i)
+        colours << QString::number(values[i]);
+    if (values.size() > 16)
+        colours << QStringLiteral("...");
+    return textWithCause("Invalid CFA pattern!",
+                         QStringLiteral("the CFAPattern of directory %1 names the colours %2; a pattern of n colours "
+                                        "numbers them from 0 to n - 1")
+                             .arg(directoryName(directory), colours.join(QStringLiteral(", "))));
+}
+
+QString cfaPlaneColourRefusal(const ContainerNode& directory)
+{
+    const DataNode::ptr planes = directory.Data("CFAPlaneColor");
+    const size_t planeCount = tagValues(*planes).size();
+    if (planes->IsEmpty() || planeCount == 3 || planeCount == 4)
+        return {};
+    return textWithCause("Invalid CFA pattern!",
+                         QStringLiteral("the CFAPlaneColor of directory %1 holds %2 values, not the 3 or 4 of a "
+                                        "mosaic of three or four colours")
+                             .arg(directoryName(directory))
+                             .arg(planeCount));
+}
+
+// LibRaw 0.20 builds a Hasselblad camera's name past its buffer from a
+// model name of 60 characters or more, and the C library aborts it.
+QString hasselbladModelRefusal(const ContainerNode& directory)
+{
+    const QString make = directory.Data("Make")->StringValue(0);
+    const QString model = directory.Data("Model")->StringValue(0);
+    if (!make.startsWith(QLatin1String("Hasselblad"), Qt::CaseInsensitive) || model.size() < 60)
+        return {};
+    return textWithCause("Damaged file!",
+                         QStringLiteral("the Model of directory %1 is a Hasselblad model name of %2 characters, "
+                                        "which LibRaw 0.20 writes past its buffer (60 or more)")
+                             .arg(directoryName(directory))
+                             .arg(model.size()));
+}
+
+QString colourMatrixRefusal(const ContainerNode& directory, const char* matrixName)
+{
+    const DataNode::ptr matrix = directory.Data(matrixName);
+    const size_t count = matrix->m_values.size();
+    if (matrix->IsEmpty() || count == 9 || count == 12)
+        return {};
+    return textWithCause("Invalid color matrix!",
+                         QStringLiteral("the %1 of directory %2 holds %3 values, not the 9 or 12 of three or four "
+                                        "colours")
+                             .arg(QLatin1String(matrixName), directoryName(directory))
+                             .arg(count));
+}
+
+// Whether a DNG directory is not the raw image in compression 7 (the main
+// image of a colour filter array or a linear raw) or its lossless JPEG
+// streams give every pixel.
+bool losslessRawImageFilled(const QByteArray& bytes, const ContainerNode& directory)
+{
+    const uint32_t kind = firstTagValue(directory, "NewSubfileType");
+    const uint32_t photometric = firstTagValue(directory, "PhotometricInterpretation");
+    return kind != 0 || (photometric != 32803 && photometric != 34892) ||
+           firstTagValue(directory, "Compression") != 7 || losslessTilesFilled(bytes, directory);
+}
+
+QString losslessRawImageRefusal(const ContainerNode& directory)
+{
+    return textWithCause("Damaged lossless JPEG data!",
+                         QStringLiteral("the lossless JPEG streams of the raw image in directory %1 do not code all "
+                                        "its %2 x %3 pixels")
+                             .arg(directoryName(directory))
+                             .arg(firstTagValue(directory, "ImageWidth"))
+                             .arg(firstTagValue(directory, "ImageLength")));
+}
+
+// The first check of a directory's plane colours, model name, colour
+// matrices and (in a DNG) raw image that refuses it; empty when none does.
+QString directoryRefusal(const QByteArray& bytes, const ContainerNode& directory, bool dng)
+{
+    QString refusal = cfaPlaneColourRefusal(directory);
+    if (refusal.isEmpty())
+        refusal = hasselbladModelRefusal(directory);
+    if (refusal.isEmpty())
+        refusal = colourMatrixRefusal(directory, "ColorMatrix1");
+    if (refusal.isEmpty())
+        refusal = colourMatrixRefusal(directory, "ColorMatrix2");
+    if (refusal.isEmpty() && dng && !losslessRawImageFilled(bytes, directory))
+        refusal = losslessRawImageRefusal(directory);
+    return refusal;
+}
+
 // What the probe refuses in the directories of a TIFF-based raw file before
 // LibRaw 0.20 sees it, each being a file for which LibRaw reads memory it
 // never wrote: a CFA pattern (its first rows x columns values when the
@@ -267,90 +406,17 @@ QString rawDirectoriesRefusal(const QByteArray& bytes)
         return {};
     if (const QString cause = xtransPatternRefusal(bytes); !cause.isEmpty())
         return textWithCause("Invalid CFA pattern!", cause);
-    QBuffer device;
-    device.setData(bytes);
-    if (!device.open(QIODevice::ReadOnly))
+    const ContainerNode::ptr root = readTagDirectories(bytes);
+    if (!root)
         return {};
-    const ContainerNode::ptr root = ContainerNode::Create();
-    try {
-        TagsFileStruct tags(&device);
-        if (!tags.ReadTags(root))
-            return {};
-    } catch (...) {
-        return {};
-    }
     const bool dng = !root->ContainerByPath("TMP/IFD0")->Data("DNGVersion")->IsEmpty();
-    std::vector<ContainerNode::ptr> directories;
-    for (std::vector<ContainerNode::ptr> pending{root->ContainerByPath("TMP")}; !pending.empty();) {
-        const ContainerNode::ptr directory = pending.back();
-        pending.pop_back();
-        if (!directory)
-            continue;
-        pending.insert(pending.end(), directory->m_containers.begin(), directory->m_containers.end());
-        directories.push_back(directory);
-    }
-    const auto name = [](const ContainerNode& directory) { return QString::fromLatin1(directory.m_name); };
-    for (const ContainerNode::ptr& directory : directories) {
-        const DataNode::ptr pattern = directory->Data("CFAPattern");
-        if (pattern->IsEmpty())
-            continue;
-        std::vector<uint32_t> values = tagValues(*pattern);
-        const std::vector<uint32_t> repeat = tagValues(*directory->Data("CFARepeatPatternDIM"));
-        if (repeat.size() >= 2 && repeat[0] > 0 && repeat[1] > 0 &&
-            uint64_t(repeat[0]) * repeat[1] <= values.size())
-            values.resize(size_t(repeat[0]) * repeat[1]);
-        if (!cfaColoursNumbered(values)) {
-            QStringList colours;
-            for (size_t i = 0; i < values.size() && i < 16; ++i)
-                colours << QString::number(values[i]);
-            if (values.size() > 16)
-                colours << QStringLiteral("...");
-            return textWithCause("Invalid CFA pattern!",
-                                 QStringLiteral("the CFAPattern of directory %1 names the colours %2; a pattern of n "
-                                                "colours numbers them from 0 to n - 1")
-                                     .arg(name(*directory), colours.join(QStringLiteral(", "))));
-        }
-    }
-    for (const ContainerNode::ptr& directory : directories) {
-        const DataNode::ptr planes = directory->Data("CFAPlaneColor");
-        const size_t planeCount = tagValues(*planes).size();
-        if (!planes->IsEmpty() && planeCount != 3 && planeCount != 4)
-            return textWithCause("Invalid CFA pattern!",
-                                 QStringLiteral("the CFAPlaneColor of directory %1 holds %2 values, not the 3 or 4 "
-                                                "of a mosaic of three or four colours")
-                                     .arg(name(*directory))
-                                     .arg(planeCount));
-        // LibRaw 0.20 builds a Hasselblad camera's name past its buffer from
-        // a model name of 60 characters or more, and the C library aborts it.
-        const QString make = directory->Data("Make")->StringValue(0);
-        const QString model = directory->Data("Model")->StringValue(0);
-        if (make.startsWith(QLatin1String("Hasselblad"), Qt::CaseInsensitive) && model.size() >= 60)
-            return textWithCause("Damaged file!",
-                                 QStringLiteral("the Model of directory %1 is a Hasselblad model name of %2 "
-                                                "characters, which LibRaw 0.20 writes past its buffer (60 or more)")
-                                     .arg(name(*directory))
-                                     .arg(model.size()));
-        for (const char* matrixName : {"ColorMatrix1", "ColorMatrix2"}) {
-            const DataNode::ptr matrix = directory->Data(matrixName);
-            const size_t count = matrix->m_values.size();
-            if (!matrix->IsEmpty() && count != 9 && count != 12)
-                return textWithCause("Invalid color matrix!",
-                                     QStringLiteral("the %1 of directory %2 holds %3 values, not the 9 or 12 of "
-                                                    "three or four colours")
-                                         .arg(QLatin1String(matrixName), name(*directory))
-                                         .arg(count));
-        }
-        const uint32_t kind = firstTagValue(*directory, "NewSubfileType");
-        const uint32_t photometric = firstTagValue(*directory, "PhotometricInterpretation");
-        if (dng && kind == 0 && (photometric == 32803 || photometric == 34892) &&
-            firstTagValue(*directory, "Compression") == 7 && !losslessTilesFilled(bytes, *directory))
-            return textWithCause("Damaged lossless JPEG data!",
-                                 QStringLiteral("the lossless JPEG streams of the raw image in directory %1 do not "
-                                                "code all its %2 x %3 pixels")
-                                     .arg(name(*directory))
-                                     .arg(firstTagValue(*directory, "ImageWidth"))
-                                     .arg(firstTagValue(*directory, "ImageLength")));
-    }
+    const std::vector<ContainerNode::ptr> directories = directoriesOf(*root);
+    for (const ContainerNode::ptr& directory : directories)
+        if (QString refusal = cfaPatternRefusal(*directory); !refusal.isEmpty())
+            return refusal;
+    for (const ContainerNode::ptr& directory : directories)
+        if (QString refusal = directoryRefusal(bytes, *directory, dng); !refusal.isEmpty())
+            return refusal;
     return {};
 }
 

@@ -167,6 +167,177 @@ bool onApplicationThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+// The decoder's channels: the bytes in a sealed memory file, the reply in
+// another, progress through a pipe whose reading end this process keeps.
+struct DecoderChannels {
+    Descriptor input, reply, progressRead, progressWrite;
+};
+
+// The channels opened and the file's bytes sealed in theirs; why not, or
+// empty.
+QString openChannels(DecoderChannels& channels, const QByteArray& bytes)
+{
+    channels.input.reset(moveDescriptorUp(::memfd_create("canvora-raw-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING)));
+    channels.reply.reset(moveDescriptorUp(::memfd_create("canvora-raw-reply", MFD_CLOEXEC)));
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        ends[0] = ends[1] = -1;
+    channels.progressRead.reset(moveDescriptorUp(ends[0]));
+    channels.progressWrite.reset(moveDescriptorUp(ends[1]));
+    if (channels.input.get() < 0 || channels.reply.get() < 0 || channels.progressRead.get() < 0 ||
+        channels.progressWrite.get() < 0)
+        return QStringLiteral("no memory file or pipe for the camera raw decoder: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!writeAllBytes(channels.input.get(), bytes.constData(), size_t(bytes.size())))
+        return QStringLiteral("the camera raw file could not be handed to its decoder: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    ::fcntl(channels.input.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    ::fcntl(channels.progressRead.get(), F_SETFL, O_NONBLOCK);
+    return {};
+}
+
+// The decoder's command line: its task, the request's flags (metadata 1,
+// the raw data kept 2, a preview 4), the thumbnail's side, its memory limit
+// and the bytes a test allocation stops at.
+std::vector<std::string> decoderArguments(const std::string& program, const RawRequest& request,
+                                          const RawDecoderLimits& limits)
+{
+    return {program,
+            std::to_string(int(request.task)),
+            std::to_string((request.metadata ? 1 : 0) | (request.storeRawData ? 2 : 0) | (request.preview ? 4 : 0)),
+            std::to_string(request.side),
+            std::to_string(limits.memoryBytes),
+            std::to_string(request.testBytes)};
+}
+
+// The decoder started on its channels, which it finds on its descriptors 3
+// to 5 (nothing else open, its standard ones on /dev/null); this process
+// then keeps only the reading end of the progress pipe. 0, or the error
+// number of the start.
+int spawnDecoder(const std::string& program, std::vector<std::string> args, DecoderChannels& channels, pid_t& child)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, channels.input.get(), kBytesFd);
+    posix_spawn_file_actions_adddup2(&actions, channels.reply.get(), kReplyFd);
+    posix_spawn_file_actions_adddup2(&actions, channels.progressWrite.get(), kProgressFd);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // What the C library or a sanitizer says as LibRaw dies is no word of
+    // this program's: the refusal names the signal.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kProgressFd + 1);
+    // Default dispositions and an empty mask: the program's own handlers
+    // and blocked signals are not the decoder's.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    channels.progressWrite.reset();
+    return spawned;
+}
+
+// The child was reaped elsewhere (a SIGCHLD set to be ignored): no status.
+RawReply endNotWaitable()
+{
+    RawReply lost;
+    lost.outcome = RawOutcome::Failed;
+    lost.error = QStringLiteral("the camera raw decoder's end could not be waited for: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return lost;
+}
+
+void killAndReap(pid_t child, int& status)
+{
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// The last fraction of the task done that the decoder wrote since the last
+// look, or -1, after waiting for one up to 10 ms; once the pipe is closed
+// (the decoder is ending: hungUp) 1 ms steps until it is reaped.
+double latestFraction(int fd, bool& hungUp)
+{
+    pollfd readable{fd, POLLIN, 0};
+    if (hungUp)
+        ::poll(nullptr, 0, 1);
+    else
+        ::poll(&readable, 1, 10);
+    double fraction = -1;
+    for (;;) {
+        double value = 0;
+        const ssize_t n = hungUp ? -1 : ::read(fd, &value, sizeof value);
+        if (n == ssize_t(sizeof value)) {
+            fraction = value;
+            continue;
+        }
+        hungUp = hungUp || n == 0;
+        return fraction;
+    }
+}
+
+// The fraction on the caller's current stage, in thousandths (of which
+// `shown` are shown).
+void showFraction(DataStorage::ProgressData* progress, double fraction, int& shown)
+{
+    if (progress && fraction >= 0 && fraction <= 1) {
+        const int now = int(fraction * 1000);
+        if (now > shown) {
+            progress->stepBy(now - shown);
+            shown = now;
+        }
+    }
+}
+
+// The wait for the decoder, its progress shown, the application's events
+// processed between the waits on its thread: its reply once it ends, or a
+// cancel or the time limit (it is killed and reaped then).
+RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, int seconds,
+                        DataStorage::ProgressData* progress)
+{
+    if (progress)
+        progress->setTotal(1000);
+    int shown = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const bool events = onApplicationThread();
+    bool hungUp = false;
+    int status = 0;
+    for (;;) {
+        const pid_t waited = ::waitpid(child, &status, WNOHANG);
+        if (waited == child)
+            return childEnded(status, channels.reply.get());
+        if (waited < 0 && errno != EINTR)
+            return endNotWaitable();
+        RawOutcome stopped = RawOutcome::Done;
+        if (progress && progress->isCanceled())
+            stopped = RawOutcome::Canceled;
+        else if (std::chrono::steady_clock::now() >= deadline)
+            stopped = RawOutcome::OverTime;
+        if (stopped != RawOutcome::Done) {
+            killAndReap(child, status);
+            RawReply answer;
+            answer.outcome = stopped;
+            return answer;
+        }
+        showFraction(progress, latestFraction(channels.progressRead.get(), hungUp), shown);
+        if (events)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
 } // namespace
 
 RawDecoderLimits defaultRawDecoderLimits()
@@ -246,133 +417,16 @@ RawReply RunRawDecoderProcess(const RawRequest& request, const QByteArray& bytes
         return noDecoderReply(QStringLiteral("the camera raw decoder %1 is not installed beside the program")
                                   .arg(QLatin1String(kDecoderName)));
     const RawDecoderLimits limits = rawDecoderLimits();
-
-    // The bytes in a sealed memory file, the reply in another, progress
-    // through a pipe whose reading end this process keeps.
-    Descriptor input(moveDescriptorUp(::memfd_create("canvora-raw-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING)));
-    Descriptor reply(moveDescriptorUp(::memfd_create("canvora-raw-reply", MFD_CLOEXEC)));
-    int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        ends[0] = ends[1] = -1;
-    Descriptor progressRead(moveDescriptorUp(ends[0])), progressWrite(moveDescriptorUp(ends[1]));
-    if (input.get() < 0 || reply.get() < 0 || progressRead.get() < 0 || progressWrite.get() < 0)
-        return noDecoderReply(QStringLiteral("no memory file or pipe for the camera raw decoder: %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    if (!writeAllBytes(input.get(), bytes.constData(), size_t(bytes.size())))
-        return noDecoderReply(QStringLiteral("the camera raw file could not be handed to its decoder: %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    ::fcntl(input.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    ::fcntl(progressRead.get(), F_SETFL, O_NONBLOCK);
-
+    DecoderChannels channels;
+    if (const QString why = openChannels(channels, bytes); !why.isEmpty())
+        return noDecoderReply(why);
     const std::string program = QFile::encodeName(path).toStdString();
-    std::vector<std::string> args = {program,
-                                     std::to_string(int(request.task)),
-                                     std::to_string((request.metadata ? 1 : 0) | (request.storeRawData ? 2 : 0) |
-                                                    (request.preview ? 4 : 0)),
-                                     std::to_string(request.side),
-                                     std::to_string(limits.memoryBytes),
-                                     std::to_string(request.testBytes)};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, input.get(), kBytesFd);
-    posix_spawn_file_actions_adddup2(&actions, reply.get(), kReplyFd);
-    posix_spawn_file_actions_adddup2(&actions, progressWrite.get(), kProgressFd);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    // What the C library or a sanitizer says as LibRaw dies is no word of
-    // this program's: the refusal names the signal.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, kProgressFd + 1);
-    // Default dispositions and an empty mask: the program's own handlers
-    // and blocked signals are not the decoder's.
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    progressWrite.reset();
+    const int spawned = spawnDecoder(program, decoderArguments(program, request, limits), channels, child);
     if (spawned != 0)
         return noDecoderReply(QStringLiteral("the camera raw decoder %1 could not be started: %2")
                                   .arg(path, QString::fromLocal8Bit(std::strerror(spawned))));
-
-    // Progress comes as the fraction of the task done (a double): it is
-    // mapped onto the caller's current stage in thousandths.
-    if (progress)
-        progress->setTotal(1000);
-    int shown = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
-    const bool events = onApplicationThread();
-    RawOutcome stopped = RawOutcome::Done;
-    bool hungUp = false;
-    int status = 0;
-    for (;;) {
-        const pid_t waited = ::waitpid(child, &status, WNOHANG);
-        if (waited == child)
-            break;
-        if (waited < 0 && errno != EINTR) {
-            // Reaped elsewhere (a SIGCHLD set to be ignored): no status.
-            RawReply lost;
-            lost.outcome = RawOutcome::Failed;
-            lost.error = QStringLiteral("the camera raw decoder's end could not be waited for: %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return lost;
-        }
-        if (progress && progress->isCanceled())
-            stopped = RawOutcome::Canceled;
-        else if (std::chrono::steady_clock::now() >= deadline)
-            stopped = RawOutcome::OverTime;
-        if (stopped != RawOutcome::Done) {
-            ::kill(child, SIGKILL);
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        // Progress, or 10 ms; once the pipe is closed (the decoder is
-        // ending) 1 ms steps until it is reaped.
-        pollfd readable{progressRead.get(), POLLIN, 0};
-        if (hungUp)
-            ::poll(nullptr, 0, 1);
-        else
-            ::poll(&readable, 1, 10);
-        double fraction = -1;
-        for (;;) {
-            double value = 0;
-            const ssize_t n = hungUp ? -1 : ::read(progressRead.get(), &value, sizeof value);
-            if (n == ssize_t(sizeof value)) {
-                fraction = value;
-                continue;
-            }
-            hungUp = hungUp || n == 0;
-            break;
-        }
-        if (progress && fraction >= 0 && fraction <= 1) {
-            const int now = int(fraction * 1000);
-            if (now > shown) {
-                progress->stepBy(now - shown);
-                shown = now;
-            }
-        }
-        if (events)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    RawReply answer;
-    if (stopped != RawOutcome::Done) {
-        answer.outcome = stopped;
-        return answer;
-    }
-    answer = childEnded(status, reply.get());
+    const RawReply answer = waitForDecoder(child, channels, limits.seconds, progress);
     for (const QString& line : answer.log)
         qCCritical(logCategory(), "%s", qPrintable(line));
     return answer;

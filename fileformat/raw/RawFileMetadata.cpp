@@ -32,31 +32,21 @@ void AddGpsTriple(const ContainerNode::ptr& container, const char* name, const f
     container->AddContainer(triple);
 }
 
-void ReadRawFileMetadata(const ContainerNode::ptr& root, const libraw_data_t& d)
+namespace {
+
+// "LensInfo"'s "dng", "makernotes" and "nikon" containers.
+ContainerNode::ptr dngLensContainer(const libraw_lensinfo_t& lens)
 {
-    if (!root)
-        return;
-    const libraw_lensinfo_t& lens = d.lens;
-
-    auto lensInfo = ContainerNode::Create("LensInfo");
-    AddDataValue(lensInfo, "EXIF_MaxAp", lens.EXIF_MaxAp);
-    AddDataValue(lensInfo, "FocalLengthIn35mmFormat", int(lens.FocalLengthIn35mmFormat));
-    AddDataValue(lensInfo, "InternalLensSerial", decoderText(lens.InternalLensSerial));
-    AddDataValue(lensInfo, "Lens", decoderText(lens.Lens));
-    AddDataValue(lensInfo, "LensMake", decoderText(lens.LensMake));
-    AddDataValue(lensInfo, "LensSerial", decoderText(lens.LensSerial));
-    AddDataValue(lensInfo, "MaxAp4MaxFocal", lens.MaxAp4MaxFocal);
-    AddDataValue(lensInfo, "MaxAp4MinFocal", lens.MaxAp4MinFocal);
-    AddDataValue(lensInfo, "MaxFocal", lens.MaxFocal);
-    AddDataValue(lensInfo, "MinFocal", lens.MinFocal);
-
     auto dng = ContainerNode::Create("dng");
     AddDataValue(dng, "MaxAp4MaxFocal", lens.dng.MaxAp4MaxFocal);
     AddDataValue(dng, "MaxAp4MinFocal", lens.dng.MaxAp4MinFocal);
     AddDataValue(dng, "MaxFocal", lens.dng.MaxFocal);
     AddDataValue(dng, "MinFocal", lens.dng.MinFocal);
+    return dng;
+}
 
-    const libraw_makernotes_lens_t& m = lens.makernotes;
+ContainerNode::ptr makernotesLensContainer(const libraw_makernotes_lens_t& m)
+{
     auto makernotes = ContainerNode::Create("makernotes");
     AddDataValue(makernotes, "Adapter", decoderText(m.Adapter));
     AddDataValue(makernotes, "AdapterID", u64(m.AdapterID));
@@ -92,21 +82,42 @@ void ReadRawFileMetadata(const ContainerNode::ptr& root, const libraw_data_t& d)
     AddDataValue(makernotes, "MinFocusDistance", m.MinFocusDistance);
     AddDataValue(makernotes, "Teleconverter", decoderText(m.Teleconverter));
     AddDataValue(makernotes, "TeleconverterID", u64(m.TeleconverterID));
+    return makernotes;
+}
 
+ContainerNode::ptr nikonLensContainer(const libraw_lensinfo_t& lens)
+{
     auto nikon = ContainerNode::Create("nikon");
     AddDataValue(nikon, "EffectiveMaxAp", lens.nikon.EffectiveMaxAp);
     AddDataValue(nikon, "LensFStops", int(lens.nikon.LensFStops));
     AddDataValue(nikon, "LensIDNumber", int(lens.nikon.LensIDNumber));
     AddDataValue(nikon, "LensType", int(lens.nikon.LensType));
     AddDataValue(nikon, "MCUVersion", int(lens.nikon.MCUVersion));
+    return nikon;
+}
 
-    lensInfo->AddContainer(dng);
-    lensInfo->AddContainer(makernotes);
-    lensInfo->AddContainer(nikon);
-    auto tmp = ContainerNode::Create("TMP");
-    tmp->AddContainer(lensInfo);
-    root->AddContainer(tmp);
+// "LensInfo": the lens fields, then the three containers.
+ContainerNode::ptr lensInfoContainer(const libraw_lensinfo_t& lens)
+{
+    auto lensInfo = ContainerNode::Create("LensInfo");
+    AddDataValue(lensInfo, "EXIF_MaxAp", lens.EXIF_MaxAp);
+    AddDataValue(lensInfo, "FocalLengthIn35mmFormat", int(lens.FocalLengthIn35mmFormat));
+    AddDataValue(lensInfo, "InternalLensSerial", decoderText(lens.InternalLensSerial));
+    AddDataValue(lensInfo, "Lens", decoderText(lens.Lens));
+    AddDataValue(lensInfo, "LensMake", decoderText(lens.LensMake));
+    AddDataValue(lensInfo, "LensSerial", decoderText(lens.LensSerial));
+    AddDataValue(lensInfo, "MaxAp4MaxFocal", lens.MaxAp4MaxFocal);
+    AddDataValue(lensInfo, "MaxAp4MinFocal", lens.MaxAp4MinFocal);
+    AddDataValue(lensInfo, "MaxFocal", lens.MaxFocal);
+    AddDataValue(lensInfo, "MinFocal", lens.MinFocal);
+    lensInfo->AddContainer(dngLensContainer(lens));
+    lensInfo->AddContainer(makernotesLensContainer(lens.makernotes));
+    lensInfo->AddContainer(nikonLensContainer(lens));
+    return lensInfo;
+}
 
+ContainerNode::ptr stdContainer(const libraw_data_t& d)
+{
     auto std = ContainerNode::Create("STD");
     AddDataValue(std, "Author", decoderText(d.other.artist));
     AddDataValue(std, "Software", decoderText(d.idata.software));
@@ -117,16 +128,22 @@ void ReadRawFileMetadata(const ContainerNode::ptr& root, const libraw_data_t& d)
     AddDataValue(std, "Height", int(d.sizes.raw_height));
     AddDataValue(std, "Make", decoderText(d.idata.make));
     AddDataValue(std, "Model", decoderText(d.idata.model));
-    root->AddContainer(std);
+    return std;
+}
 
+// "XMP": the packet, cut at its first zero byte; empty without one.
+ContainerNode::ptr xmpContainer(const libraw_data_t& d)
+{
     auto xmp = ContainerNode::Create("XMP");
     QString packet;
     if (d.idata.xmpdata && d.idata.xmplen > 0)
         packet = QString::fromUtf8(d.idata.xmpdata, int(qstrnlen(d.idata.xmpdata, d.idata.xmplen)));
     AddDataValue(xmp, "XMLPacket", packet);
-    root->AddContainer(xmp);
+    return xmp;
+}
 
-    const libraw_gps_info_t& g = d.other.parsed_gps;
+ContainerNode::ptr gpsContainer(const libraw_gps_info_t& g)
+{
     auto gps = ContainerNode::Create("GPS");
     AddGpsTriple(gps, "Longitude", g.longitude);
     AddGpsTriple(gps, "Latitude", g.latitude);
@@ -137,8 +154,11 @@ void ReadRawFileMetadata(const ContainerNode::ptr& root, const libraw_data_t& d)
     AddDataValue(gps, "longref", int(static_cast<signed char>(g.longref)));
     AddDataValue(gps, "gpsstatus", int(static_cast<signed char>(g.gpsstatus)));
     AddDataValue(gps, "gpsparsed", int(static_cast<signed char>(g.gpsparsed)));
-    root->AddContainer(gps);
+    return gps;
+}
 
+ContainerNode::ptr exifContainer(const libraw_data_t& d)
+{
     auto exif = ContainerNode::Create("EXIF");
     AddDataValue(exif, "ExifColorSpace", d.color.ExifColorSpace);
     AddDataValue(exif, "UniqueCameraModel", decoderText(d.color.UniqueCameraModel));
@@ -163,7 +183,22 @@ void ReadRawFileMetadata(const ContainerNode::ptr& root, const libraw_data_t& d)
     AddDataValue(exif, "software", decoderText(d.idata.software));
     AddDataValue(exif, "dng_version", uint(d.idata.dng_version));
     AddDataValue(exif, "colors", d.idata.colors);
-    root->AddContainer(exif);
+    return exif;
+}
+
+} // namespace
+
+void ReadRawFileMetadata(const ContainerNode::ptr& root, const libraw_data_t& d)
+{
+    if (!root)
+        return;
+    auto tmp = ContainerNode::Create("TMP");
+    tmp->AddContainer(lensInfoContainer(d.lens));
+    root->AddContainer(tmp);
+    root->AddContainer(stdContainer(d));
+    root->AddContainer(xmpContainer(d));
+    root->AddContainer(gpsContainer(d.other.parsed_gps));
+    root->AddContainer(exifContainer(d));
 }
 
 } // namespace Pelor::Document::FileFormat

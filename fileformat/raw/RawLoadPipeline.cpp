@@ -143,13 +143,17 @@ void ApplyRawOrientation(PixelPlane& plane, uint16_t orientation)
     ApplyExifOrientation(plane, exif);
 }
 
-bool DevelopRawPicture(const libraw_data_t& d, RawDevelopState& s, PixelPlane& plane, bool keepRawData,
-                       RawDevelopment& out, ProgressData* progress, const std::function<void()>& releaseDecoder)
+namespace {
+
+// The file's metadata and the decoder's picture, with its colour data and
+// embedded profile; the decoder is released after, as the rest of the
+// development reads nothing more of it.
+bool takeFromDecoder(const libraw_data_t& d, RawDevelopState& s, PixelPlane& plane, RawDevelopment& out,
+                     ProgressData* progress, const std::function<void()>& releaseDecoder)
 {
     CheckCanceled(progress);
-    const ContainerNode::ptr root = ContainerNode::Create();
-    out.root = root;
-    ReadRawFileMetadata(root, d);
+    out.root = ContainerNode::Create();
+    ReadRawFileMetadata(out.root, d);
     s.FillFromDecoder(d);
     CheckCanceled(progress);
 
@@ -160,17 +164,17 @@ bool DevelopRawPicture(const libraw_data_t& d, RawDevelopState& s, PixelPlane& p
     }
     CheckCanceled(progress);
     s.FillColorData(d);
-    // The rest of the development reads nothing more of the decoder.
     if (d.color.profile_length != 0 && d.color.profile)
         out.embeddedProfile = QByteArray(static_cast<const char*>(d.color.profile), int(d.color.profile_length));
     if (releaseDecoder)
         releaseDecoder();
     CheckCanceled(progress);
-    BuildLinearizeTable(s);
-    CheckCanceled(progress);
-    BuildToneCurveTable(s);
-    CheckCanceled(progress);
+    return true;
+}
 
+// The linear values, white balanced (but for a monochrome picture).
+void linearizeAndBalance(RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
+{
     next(progress, "Linearize");
     Linearize(s, plane, progress);
     CheckCanceled(progress);
@@ -180,7 +184,11 @@ bool DevelopRawPicture(const libraw_data_t& d, RawDevelopState& s, PixelPlane& p
         ApplyWhiteBalance(plane, s.whiteBalance, nullptr);
         CheckCanceled(progress);
     }
+}
 
+// The mosaic's colours, and the white balance taken out again.
+bool demosaic(RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
+{
     next(progress, "RawDeMosaic");
     if (RawDeMosaic(s, plane, progress) == -1) {
         qCCritical(logCategory(), "LoadPlane: error in image demosaic");
@@ -191,7 +199,13 @@ bool DevelopRawPicture(const libraw_data_t& d, RawDevelopState& s, PixelPlane& p
         RemoveWhiteBalance(plane, s.whiteBalance, nullptr);
         CheckCanceled(progress);
     }
+    return true;
+}
 
+// The pixels scaled to their aspect, the highlights rolled off, the picture
+// turned upright.
+void scaleAndTurn(RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
+{
     next(progress, "ScaleRaw");
     ScaleRaw(s, plane, progress);
     CheckCanceled(progress);
@@ -201,7 +215,12 @@ bool DevelopRawPicture(const libraw_data_t& d, RawDevelopState& s, PixelPlane& p
     }
     ApplyRawOrientation(plane, s.orientation);
     CheckCanceled(progress);
+}
 
+// An opaque alpha where the picture has none, and the colours in linear
+// ProPhoto RGB (a monochrome picture's grey in each of them).
+void opaqueProPhoto(const RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
+{
     if (!plane.hasChannel(ChannelId::Alpha)) {
         plane.addChannel(ChannelId::Alpha, plane.commonType());
         plane.channelForWrite(ChannelId::Alpha)->fillRectMax(plane.rect());
@@ -212,14 +231,11 @@ bool DevelopRawPicture(const libraw_data_t& d, RawDevelopState& s, PixelPlane& p
     else
         CameraToProPhoto(plane, s.cameraToPcs, nullptr);
     CheckCanceled(progress);
+}
 
-    if (keepRawData) {
-        out.hasRawData = true;
-        out.rawData = PixelPlane(plane);
-    } else
-        qCCritical(logCategory(), "LoadPlane: without raw-data");
-    CheckCanceled(progress);
-
+// The tone curve, then ProPhoto to sRGB and its gamma.
+void toneAndGamma(const RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
+{
     next(progress, "SetToneCurve");
     SetToneCurve(plane, s.toneCurveTable, progress);
     CheckCanceled(progress);
@@ -229,8 +245,32 @@ bool DevelopRawPicture(const libraw_data_t& d, RawDevelopState& s, PixelPlane& p
     next(progress, "SetGamma");
     SetGamma(plane, ColorSpace_sRGB::Get().GammaEncode(), progress);
     CheckCanceled(progress);
+}
 
-    WriteRawFilterRecord(s, root, keepRawData);
+} // namespace
+
+bool DevelopRawPicture(const libraw_data_t& d, RawDevelopState& s, PixelPlane& plane, bool keepRawData,
+                       RawDevelopment& out, ProgressData* progress, const std::function<void()>& releaseDecoder)
+{
+    if (!takeFromDecoder(d, s, plane, out, progress, releaseDecoder))
+        return false;
+    BuildLinearizeTable(s);
+    CheckCanceled(progress);
+    BuildToneCurveTable(s);
+    CheckCanceled(progress);
+    linearizeAndBalance(s, plane, progress);
+    if (!demosaic(s, plane, progress))
+        return false;
+    scaleAndTurn(s, plane, progress);
+    opaqueProPhoto(s, plane, progress);
+    if (keepRawData) {
+        out.hasRawData = true;
+        out.rawData = PixelPlane(plane);
+    } else
+        qCCritical(logCategory(), "LoadPlane: without raw-data");
+    CheckCanceled(progress);
+    toneAndGamma(s, plane, progress);
+    WriteRawFilterRecord(s, out.root, keepRawData);
     CheckCanceled(progress);
     return true;
 }

@@ -135,6 +135,8 @@ public:
 
 private:
     QString NodeContent(const SvgNodeData::ptr& node);
+    std::vector<QString> ChildTexts(const SvgNodeData::ptr& element);
+    bool CollectOnPath(const SvgNodeData::ptr& child, TextWalk& walk);
     TextPositions Positions(const SvgNodeData::ptr& element);
     void Style(const SvgNodeData::ptr& element, TextStyle& c);
     void Emit(TextWalk& walk, TextStyle model, const QString& text);
@@ -298,12 +300,12 @@ void TextReader::Emit(TextWalk& walk, TextStyle model, const QString& text)
     }
 }
 
-void TextReader::Collect(const SvgNodeData::ptr& element, TextWalk& walk)
+// The texts of an element's children, one per child (a text node's own, a
+// tref's first text of the element it names, else empty): a space that
+// starts a text before the first tspan is dropped, and one that ends a text
+// moves to the text before a following tspan.
+std::vector<QString> TextReader::ChildTexts(const SvgNodeData::ptr& element)
 {
-    TextPositions positions = Positions(element);
-    positions.firstChar = walk.counter;
-    walk.stack.push_back(std::move(positions));
-
     const size_t n = element->children.size();
     std::vector<QString> strings(n);
     bool tspanSeen = false, pendingSpace = false;
@@ -338,8 +340,50 @@ void TextReader::Collect(const SvgNodeData::ptr& element, TextWalk& walk)
             pendingSpace = false;
         }
     }
+    return strings;
+}
 
-    for (size_t i = 0; i < n; ++i) {
+// A textPath child: the length of the path it names (with the child's
+// transform) added to the walk, its start offset, and its content collected
+// on that path; false when it names no path.
+bool TextReader::CollectOnPath(const SvgNodeData::ptr& child, TextWalk& walk)
+{
+    const QByteArray id = ReferenceOf(child);
+    const auto found = m_file.pathsById.find(id);
+    if (found == m_file.pathsById.end() || !found->second)
+        return false;
+    const DAffineTransform m = CombinedTransform(child.get());
+    for (const DataStorage::VPath::shared_ptr_t& path : *found->second) {
+        DataStorage::VPath copy(*path);
+        copy.transform(m, false);
+        const double length = copy.length();
+        if (std::isfinite(length))
+            walk.pathLength += length;
+    }
+    if (NodeHasAttribute(child, QByteArrayLiteral("startOffset")) && walk.pathLength > 0) {
+        const double o =
+            ResolveLength(m_file, GetAttribute(child.get(), QByteArrayLiteral("startOffset")), walk.pathLength, 0) /
+            walk.pathLength;
+        walk.startOffset = std::isfinite(o) ? std::clamp(o, -1000.0, 1000.0) : 0;
+    }
+    const QByteArray savedId = walk.pathId;
+    const bool savedOnPath = walk.onPath;
+    walk.pathId = id;
+    walk.onPath = true;
+    Collect(child, walk);
+    walk.pathId = savedId;
+    walk.onPath = savedOnPath;
+    return true;
+}
+
+void TextReader::Collect(const SvgNodeData::ptr& element, TextWalk& walk)
+{
+    TextPositions positions = Positions(element);
+    positions.firstChar = walk.counter;
+    walk.stack.push_back(std::move(positions));
+
+    const std::vector<QString> strings = ChildTexts(element);
+    for (size_t i = 0; i < strings.size(); ++i) {
         const SvgNodeData::ptr& child = element->children[i];
         if (child->name.isEmpty() || child->name == "tref") {
             if (strings[i].isEmpty())
@@ -351,34 +395,8 @@ void TextReader::Collect(const SvgNodeData::ptr& element, TextWalk& walk)
             Emit(walk, std::move(model), strings[i]);
             continue;
         }
-        if (child->name == "textPath") {
-            const QByteArray id = ReferenceOf(child);
-            const auto found = m_file.pathsById.find(id);
-            if (found != m_file.pathsById.end() && found->second) {
-                const DAffineTransform m = CombinedTransform(child.get());
-                for (const DataStorage::VPath::shared_ptr_t& path : *found->second) {
-                    DataStorage::VPath copy(*path);
-                    copy.transform(m, false);
-                    const double length = copy.length();
-                    if (std::isfinite(length))
-                        walk.pathLength += length;
-                }
-                if (NodeHasAttribute(child, QByteArrayLiteral("startOffset")) && walk.pathLength > 0) {
-                    const double o = ResolveLength(m_file, GetAttribute(child.get(), QByteArrayLiteral("startOffset")),
-                                                   walk.pathLength, 0) /
-                                     walk.pathLength;
-                    walk.startOffset = std::isfinite(o) ? std::clamp(o, -1000.0, 1000.0) : 0;
-                }
-                const QByteArray savedId = walk.pathId;
-                const bool savedOnPath = walk.onPath;
-                walk.pathId = id;
-                walk.onPath = true;
-                Collect(child, walk);
-                walk.pathId = savedId;
-                walk.onPath = savedOnPath;
-                continue;
-            }
-        }
+        if (child->name == "textPath" && CollectOnPath(child, walk))
+            continue;
         Collect(child, walk);
     }
     walk.stack.pop_back();

@@ -118,6 +118,88 @@ std::vector<Run> runsOf(const QTextDocument& document)
     return runs;
 }
 
+// A text on a path's fill: its colour, none, or its linear or radial
+// gradient over the page or, aligned with the layer, over the text's box (a
+// gradient that is not finite leaves the colour).
+QVariant textOnPathFill(const TextOnPathLayer::sDataHolder& data, const SvgDocumentData& svg)
+{
+    QVariant fill = QVariant(data.fill.color.toQColor());
+    if (data.fill.mode == 0) {
+        fill = QVariant(QColor());
+    } else if (data.fill.mode == 2 && (data.fill.gradientType == 0 || data.fill.gradientType == 1)) {
+        DPoint A(0, 0), B(svg.size.w, svg.size.h);
+        if (data.fill.alignWithLayer) {
+            A = DPoint(std::trunc(data.textPosition.x), std::trunc(data.textPosition.y));
+            B = DPoint(std::trunc(std::trunc(data.textSize.x) + data.textPosition.x),
+                       std::trunc(std::trunc(data.textSize.y) + data.textPosition.y));
+        }
+        const double w = B.x - A.x, h = B.y - A.y, angle = data.fill.angle / kDegreesPerRadian;
+        SVG::Gradient g;
+        g.kind = data.fill.gradientType;
+        g.angle = data.fill.angle;
+        g.stops = data.fill.gradient.points;
+        if (g.kind == 0) {
+            const double L = w * data.fill.scale / std::max(std::abs(std::sin(angle)), std::abs(std::cos(angle)));
+            g.vector = DPoint(L * std::cos(angle), -L * std::sin(angle));
+            g.offset = DPoint(A.x + (w - g.vector.x) / 2 + data.fill.offsetX * w,
+                              A.y + (h - g.vector.y) / 2 + data.fill.offsetY * h);
+            g.scale = data.fill.scale;
+        } else {
+            g.scale = 0.5 * data.fill.scale * w / std::max(std::abs(std::cos(angle)), std::abs(std::sin(angle)) * w / h);
+            g.offset = DPoint((A.x + B.x) / 2 + data.fill.offsetX * w, (A.y + B.y) / 2 + data.fill.offsetY * h);
+        }
+        if (g.Finite())
+            fill = g.ToVariant();
+    }
+    return fill;
+}
+
+// The path's own transform around its box's centre, on the text.
+void placeOnPath(SVG::Text& text, const DocPath::sDataHolder& path)
+{
+    const LayerXForm x = path.GetXForm(false);
+    const DRect b = path.paths ? path.paths->boundingRect(false) : DRect();
+    const DPoint c((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    AppendTranslate(text, x.offset.x - c.x, x.offset.y - c.y);
+    if (std::abs(x.params.angle) > 1e-6f)
+        AppendRotateAbout(text, double(x.params.angle), c.x, c.y);
+    if (std::abs(x.params.shearX) > 1e-6 || std::abs(x.params.shearY) > 1e-6)
+        AppendSkew(text, x.params.shearX, x.params.shearY);
+    if (std::abs(x.params.scaleX - 1) > 1e-6 || std::abs(x.params.scaleY - 1) > 1e-6)
+        AppendScale(text, x.params.scaleX, x.params.scaleY);
+}
+
+// The text's anchor (and its length, when justified) for the alignment;
+// the start offset in percent of the path, and the shift dx, which an end
+// alignment turns round.
+double alignOnPath(SVG::Text& text, const TextOnPathLayer::sDataHolder& data, double start, double end,
+                   double length, int& dx)
+{
+    double offset = 0;
+    switch (data.alignment) {
+    case 0:
+        text.SetAttribute("text-anchor", QByteArray("start"));
+        offset = 100 * start;
+        break;
+    case 1:
+        text.SetAttribute("text-anchor", QByteArray("middle"));
+        offset = 50 * (start + end);
+        break;
+    case 2:
+        text.SetAttribute("text-anchor", QByteArray("end"));
+        offset = 100 * end;
+        dx = -dx;
+        break;
+    case 3:
+        text.SetAttribute("textLength", (end - start) * length);
+        text.SetAttribute("text-anchor", QByteArray("start"));
+        offset = 100 * start;
+        break;
+    default: break;
+    }
+    return offset;
+}
+
 } // namespace
 
 void WriteTextLayer(SVG::Builder& builder, const SVGLayerStruct& record)
@@ -204,82 +286,23 @@ void WriteTextOnPathLayer(SVG::Builder& builder, const SVGLayerStruct& record, c
         text->SetStroke(data.stroke.color.toQColor());
         text->SetAttribute("stroke-width", data.stroke.width);
     }
-    QVariant fill = QVariant(data.fill.color.toQColor());
-    if (data.fill.mode == 0) {
-        fill = QVariant(QColor());
-    } else if (data.fill.mode == 2 && (data.fill.gradientType == 0 || data.fill.gradientType == 1)) {
-        DPoint A(0, 0), B(svg.size.w, svg.size.h);
-        if (data.fill.alignWithLayer) {
-            A = DPoint(std::trunc(data.textPosition.x), std::trunc(data.textPosition.y));
-            B = DPoint(std::trunc(std::trunc(data.textSize.x) + data.textPosition.x),
-                       std::trunc(std::trunc(data.textSize.y) + data.textPosition.y));
-        }
-        const double w = B.x - A.x, h = B.y - A.y, angle = data.fill.angle / kDegreesPerRadian;
-        SVG::Gradient g;
-        g.kind = data.fill.gradientType;
-        g.angle = data.fill.angle;
-        g.stops = data.fill.gradient.points;
-        if (g.kind == 0) {
-            const double L = w * data.fill.scale / std::max(std::abs(std::sin(angle)), std::abs(std::cos(angle)));
-            g.vector = DPoint(L * std::cos(angle), -L * std::sin(angle));
-            g.offset = DPoint(A.x + (w - g.vector.x) / 2 + data.fill.offsetX * w,
-                              A.y + (h - g.vector.y) / 2 + data.fill.offsetY * h);
-            g.scale = data.fill.scale;
-        } else {
-            g.scale = 0.5 * data.fill.scale * w / std::max(std::abs(std::cos(angle)), std::abs(std::sin(angle)) * w / h);
-            g.offset = DPoint((A.x + B.x) / 2 + data.fill.offsetX * w, (A.y + B.y) / 2 + data.fill.offsetY * h);
-        }
-        if (g.Finite())
-            fill = g.ToVariant();
-    }
     text->SetAttribute("font-family", data.fontFamily);
     text->SetAttribute("font-size", FromLength(SVG::Length(SVG::Length::Inch, data.dpiY / 96 * data.pointSize / 72)));
     text->SetAttribute("font-weight", weightText(data.weight));
-    text->SetFill(fill);
+    text->SetFill(textOnPathFill(data, svg));
     text->SetAttribute("font-style", QByteArray(data.italic ? "italic" : "normal"));
     if (!data.path || !data.path->Data()) {
         builder.AddTspan(data.text);
         builder.EndText();
         return;
     }
-    const DocPath::sDataHolder& path = *data.path->Data();
-    const LayerXForm x = path.GetXForm(false);
-    const DRect b = path.paths ? path.paths->boundingRect(false) : DRect();
-    const DPoint c((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-    AppendTranslate(*text, x.offset.x - c.x, x.offset.y - c.y);
-    if (std::abs(x.params.angle) > 1e-6f)
-        AppendRotateAbout(*text, double(x.params.angle), c.x, c.y);
-    if (std::abs(x.params.shearX) > 1e-6 || std::abs(x.params.shearY) > 1e-6)
-        AppendSkew(*text, x.params.shearX, x.params.shearY);
-    if (std::abs(x.params.scaleX - 1) > 1e-6 || std::abs(x.params.scaleY - 1) > 1e-6)
-        AppendScale(*text, x.params.scaleX, x.params.scaleY);
+    placeOnPath(*text, *data.path->Data());
     const bool otherSide = data.orientation == 7;
     const double start = otherSide ? 1 - data.endFraction : data.startFraction;
     const double end = otherSide ? 1 - data.startFraction : data.endFraction;
     const double length = TextOnPathLayer::sDataHolder::GetPathLength(data, buffers);
-    double offset = 0;
     int dx = data.offset;
-    switch (data.alignment) {
-    case 0:
-        text->SetAttribute("text-anchor", QByteArray("start"));
-        offset = 100 * start;
-        break;
-    case 1:
-        text->SetAttribute("text-anchor", QByteArray("middle"));
-        offset = 50 * (start + end);
-        break;
-    case 2:
-        text->SetAttribute("text-anchor", QByteArray("end"));
-        offset = 100 * end;
-        dx = -dx;
-        break;
-    case 3:
-        text->SetAttribute("textLength", (end - start) * length);
-        text->SetAttribute("text-anchor", QByteArray("start"));
-        offset = 100 * start;
-        break;
-    default: break;
-    }
+    const double offset = alignOnPath(*text, data, start, end, length, dx);
     if (data.letterSpacing != 0)
         text->SetAttribute("letter-spacing", data.letterSpacing);
     SVG::TextOnPath* onPath = builder.BeginTextPath();

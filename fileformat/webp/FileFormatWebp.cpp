@@ -271,6 +271,152 @@ private:
     DataStorage::ProgressStage m_stage;
 };
 
+// A save the encoder refused: said in the log as the encoder's failures are.
+void webpEncodeRefused()
+{
+    qCDebug(logCategory(), "bad webp Encode");
+    qCDebug(logCategory(), "writtenBytes <=0");
+}
+
+// The encoder's settings for a save: lossy at the asked quality or lossless,
+// the slowest method, no spatial noise shaping, and the RGB under transparent
+// pixels kept exactly.
+bool webpSaveConfig(const FileSaveOptionsWebp& job, WebPConfig& config)
+{
+    if (!WebPConfigInit(&config)) {
+        qCDebug(logCategory(), "Bad config");
+        return false;
+    }
+    config.lossless = job.m_lossless ? 1 : 0;
+    config.quality = job.m_lossless ? 100.0f : float(std::min(job.m_quality, 100u));
+    config.method = 6;
+    config.sns_strength = 0;
+    config.filter_sharpness = 7;
+    config.exact = 1;
+    (void)WebPValidateConfig(&config);
+    return true;
+}
+
+// The plane as 8-bit RGBA rows of `stride` bytes; a plane of another colour
+// model is converted, and one without alpha saves opaque, not with the blank
+// channel's zeros.
+std::vector<uint8_t> webpRgbaRows(const DataStorage::PixelPlane& plane, bool rgb, size_t stride)
+{
+    std::vector<uint8_t> rgba(stride * size_t(plane.height()), 0);
+    if (rgb) {
+        qCDebug(logCategory(), "colorSpace == RGB");
+        DataStorage::getData(plane, plane.rect(), rgba.data(), unsigned(stride), DataStorage::rgba8Format);
+        return rgba;
+    }
+    qCDebug(logCategory(), "colorSpace convert to RGB");
+    DataStorage::PixelPlane converted(DataStorage::rgba8Format, plane.size());
+    if (!plane.hasChannel(13))
+        converted.channelForOverwrite(13)->fillRectMax(converted.rect());
+    DataStorage::copyConverted(converted, plane, plane.rect(), IPoint(0, 0));
+    DataStorage::getData(converted, converted.rect(), rgba.data(), unsigned(stride), DataStorage::rgba8Format);
+    return rgba;
+}
+
+// The plane encoded into writer: the encoder's picture set up, the plane's
+// RGBA rows imported into it and encoded, a progress step after each.
+bool webpEncodePlane(const WebPConfig& config, const DataStorage::PixelPlane& plane, bool rgb,
+                     WebPMemoryWriter& writer, DataStorage::ProgressData* progress)
+{
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) {
+        qCDebug(logCategory(), "Bad picture init");
+        return false;
+    }
+    std::unique_ptr<WebPPicture, void (*)(WebPPicture*)> pictureGuard(&picture, WebPPictureFree);
+    picture.use_argb = 1;
+    picture.width = plane.width();
+    picture.height = plane.height();
+    webpStep(progress);
+
+    const size_t stride = size_t(plane.width()) * 4;
+    const std::vector<uint8_t> rgba = webpRgbaRows(plane, rgb, stride);
+    webpStep(progress);
+    if (!WebPPictureImportRGBA(&picture, rgba.data(), int(stride))) {
+        webpEncodeRefused();
+        return false;
+    }
+    webpStep(progress);
+
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    if (!WebPEncode(&config, &picture)) {
+        webpEncodeRefused();
+        return false;
+    }
+    webpStep(progress);
+    return true;
+}
+
+// The metadata's XMP packet as the "XMP " chunk's bytes: a text in UTF-8, a
+// byte array only of up to 65503 bytes; empty without one.
+QByteArray webpXmpPacket(const MetaData& metadata)
+{
+    const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
+    if (!xmp || !xmp->HasValue("XMLPacket"))
+        return {};
+    const QVariant packet = xmp->GetValue("XMLPacket");
+    if (packet.userType() == QMetaType::QString)
+        return packet.toString().toUtf8();
+    QByteArray bytes = packet.toByteArray();
+    if (bytes.size() > 65503)
+        bytes.clear();
+    return bytes;
+}
+
+// A chunk of the file set into the mux, which refers to the bytes (they must
+// live until the file is assembled).
+bool webpSetChunk(WebPMux* mux, const char* fourcc, const uint8_t* bytes, size_t size)
+{
+    const WebPData chunk{bytes, size};
+    return WebPMuxSetChunk(mux, fourcc, &chunk, 0) == WEBP_MUX_OK;
+}
+
+bool webpSetChunk(WebPMux* mux, const char* fourcc, const QByteArray& bytes)
+{
+    return webpSetChunk(mux, fourcc, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+}
+
+// The document's metadata, with the Exif feature, as "EXIF" and "XMP "
+// chunks of the bytes made into exifBytes and xmpBytes, each set only while
+// nothing failed and followed by a step; the EXIF writer's diagnostics join
+// `error` and the save goes on. Whether anything failed.
+bool webpSetMetadataChunks(WebPMux* mux, const FileSaveOptionsWebp& job, std::vector<uint8_t>& exifBytes,
+                           QByteArray& xmpBytes, bool failed, QString& error, DataStorage::ProgressData* progress)
+{
+    if ((job.m_usedFeatures & eFeature::ExifIptc) && job.m_metadata) {
+        QString diagnostics;
+        MetaDataToExifBlock(job.m_metadata, exifBytes, diagnostics, kExifConsultStd);
+        error += diagnostics;
+        xmpBytes = webpXmpPacket(*job.m_metadata);
+    }
+    if (!exifBytes.empty()) {
+        failed = failed || !webpSetChunk(mux, "EXIF", exifBytes.data(), exifBytes.size());
+        webpStep(progress);
+    }
+    if (!xmpBytes.isEmpty()) {
+        failed = failed || !webpSetChunk(mux, "XMP ", xmpBytes);
+        webpStep(progress);
+    }
+    return failed;
+}
+
+// The file assembled from the mux and written whole to device.
+bool webpWriteAssembled(WebPMux* mux, QIODevice* device)
+{
+    WebPData assembled{nullptr, 0};
+    bool written = false;
+    if (WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK) {
+        const qint64 count = device->write(reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size));
+        written = count > 0 && count == qint64(assembled.size);
+    }
+    WebPDataClear(&assembled);
+    return written;
+}
 
 // "/STD" names and the XMP properties that can supply them.
 struct WebpStdField {
@@ -583,8 +729,7 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     static_assert(WEBP_MAX_DIMENSION == 16383, "MaxDimension is the encoder's side limit");
     const QString refusal = SideLimitRefusal(plane.width(), plane.height());
     if (plane.width() <= 0 || plane.height() <= 0 || !refusal.isEmpty()) {
-        qCDebug(logCategory(), "bad webp Encode");
-        qCDebug(logCategory(), "writtenBytes <=0");
+        webpEncodeRefused();
         if (!plane.size().isEmpty())
             m_error = refusal;
         return false;
@@ -595,66 +740,15 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         const bool withProfile = (job->m_usedFeatures & eFeature::Profile) && plane.profile() && rgb;
 
         WebPConfig config;
-        if (!WebPConfigInit(&config)) {
-            qCDebug(logCategory(), "Bad config");
+        if (!webpSaveConfig(*job, config))
             return false;
-        }
-        config.lossless = job->m_lossless ? 1 : 0;
-        config.quality = job->m_lossless ? 100.0f : float(std::min(job->m_quality, 100u));
-        config.method = 6;
-        config.sns_strength = 0;
-        config.filter_sharpness = 7;
-        config.exact = 1;
-        (void)WebPValidateConfig(&config);
         webpStep(progress);
-
-        WebPPicture picture;
-        if (!WebPPictureInit(&picture)) {
-            qCDebug(logCategory(), "Bad picture init");
-            return false;
-        }
-        std::unique_ptr<WebPPicture, void (*)(WebPPicture*)> pictureGuard(&picture, WebPPictureFree);
-        picture.use_argb = 1;
-        picture.width = plane.width();
-        picture.height = plane.height();
-        webpStep(progress);
-
-        const size_t stride = size_t(plane.width()) * 4;
-        std::vector<uint8_t> rgba(stride * size_t(plane.height()), 0);
-        if (rgb) {
-            qCDebug(logCategory(), "colorSpace == RGB");
-            DataStorage::getData(plane, plane.rect(), rgba.data(), unsigned(stride), DataStorage::rgba8Format);
-        } else {
-            qCDebug(logCategory(), "colorSpace convert to RGB");
-            DataStorage::PixelPlane converted(DataStorage::rgba8Format, plane.size());
-            // A plane without alpha saves opaque, not with the blank
-            // channel's zeros.
-            if (!plane.hasChannel(13))
-                converted.channelForOverwrite(13)->fillRectMax(converted.rect());
-            DataStorage::copyConverted(converted, plane, plane.rect(), IPoint(0, 0));
-            DataStorage::getData(converted, converted.rect(), rgba.data(), unsigned(stride),
-                                 DataStorage::rgba8Format);
-        }
-        webpStep(progress);
-        if (!WebPPictureImportRGBA(&picture, rgba.data(), int(stride))) {
-            qCDebug(logCategory(), "bad webp Encode");
-            qCDebug(logCategory(), "writtenBytes <=0");
-            return false;
-        }
-        webpStep(progress);
-
         WebPMemoryWriter writer;
         WebPMemoryWriterInit(&writer);
         std::unique_ptr<WebPMemoryWriter, void (*)(WebPMemoryWriter*)> writerGuard(&writer,
                                                                                   WebPMemoryWriterClear);
-        picture.writer = WebPMemoryWrite;
-        picture.custom_ptr = &writer;
-        if (!WebPEncode(&config, &picture)) {
-            qCDebug(logCategory(), "bad webp Encode");
-            qCDebug(logCategory(), "writtenBytes <=0");
+        if (!webpEncodePlane(config, plane, rgb, writer, progress))
             return false;
-        }
-        webpStep(progress);
 
         std::unique_ptr<WebPMux, void (*)(WebPMux*)> mux(WebPMuxNew(), WebPMuxDelete);
         if (!mux) {
@@ -665,58 +759,21 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         bool failed = WebPMuxSetImage(mux.get(), &image, 0) != WEBP_MUX_OK;
         webpStep(progress);
 
-        // The document's metadata as EXIF and XMP chunks; the EXIF writer's
-        // diagnostics join the error text and the save goes on.
+        // The chunks' bytes are the mux's until the file is assembled.
         std::vector<uint8_t> exifBytes;
         QByteArray xmpBytes;
-        const bool withExif = (job->m_usedFeatures & eFeature::ExifIptc) && job->m_metadata;
-        if (withExif) {
-            QString diagnostics;
-            MetaDataToExifBlock(job->m_metadata, exifBytes, diagnostics, kExifConsultStd);
-            m_error += diagnostics;
-            const MetaDataSection::ptr& xmp = job->m_metadata->GetSection("XMP");
-            if (xmp && xmp->HasValue("XMLPacket")) {
-                const QVariant packet = xmp->GetValue("XMLPacket");
-                if (packet.userType() == QMetaType::QString) {
-                    xmpBytes = packet.toString().toUtf8();
-                } else {
-                    xmpBytes = packet.toByteArray();
-                    if (xmpBytes.size() > 65503)
-                        xmpBytes.clear();
-                }
-            }
-        }
-        if (!exifBytes.empty()) {
-            const WebPData chunk{exifBytes.data(), exifBytes.size()};
-            failed = failed || WebPMuxSetChunk(mux.get(), "EXIF", &chunk, 0) != WEBP_MUX_OK;
-            webpStep(progress);
-        }
-        if (!xmpBytes.isEmpty()) {
-            const WebPData chunk{reinterpret_cast<const uint8_t*>(xmpBytes.constData()), size_t(xmpBytes.size())};
-            failed = failed || WebPMuxSetChunk(mux.get(), "XMP ", &chunk, 0) != WEBP_MUX_OK;
-            webpStep(progress);
-        }
-
+        failed = webpSetMetadataChunks(mux.get(), *job, exifBytes, xmpBytes, failed, m_error, progress);
         QByteArray iccBytes;
         if (withProfile) {
             iccBytes = SerializedProfile(CMM::profileOf(plane.profile()));
             webpStep(progress);
         }
         if (!iccBytes.isEmpty()) {
-            const WebPData chunk{reinterpret_cast<const uint8_t*>(iccBytes.constData()), size_t(iccBytes.size())};
-            failed = failed || WebPMuxSetChunk(mux.get(), "ICCP", &chunk, 0) != WEBP_MUX_OK;
+            failed = failed || !webpSetChunk(mux.get(), "ICCP", iccBytes);
             webpStep(progress);
         }
 
-        WebPData assembled{nullptr, 0};
-        if (!failed && WebPMuxAssemble(mux.get(), &assembled) == WEBP_MUX_OK) {
-            const qint64 written =
-                job->m_device->write(reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size));
-            failed = written <= 0 || written != qint64(assembled.size);
-        } else {
-            failed = true;
-        }
-        WebPDataClear(&assembled);
+        failed = failed || !webpWriteAssembled(mux.get(), job->m_device);
         webpStep(progress);
         if (failed)
             qCDebug(logCategory(), "writtenBytes <=0");

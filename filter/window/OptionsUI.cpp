@@ -95,6 +95,20 @@ void OptionsUI::buildForm()
     main->setObjectName(QStringLiteral("optionsMainLayout"));
     main->setSpacing(0);
     main->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(buildSettingRows());
+    main->addStretch();
+
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    main->addWidget(line);
+    main->addLayout(buildButtonRow());
+    addTitleBarMargin(main, 29);
+}
+
+QVBoxLayout* OptionsUI::buildSettingRows()
+{
     auto* rows = new QVBoxLayout;
     rows->setObjectName(QStringLiteral("verticalLayout"));
     rows->setSpacing(6);
@@ -106,7 +120,29 @@ void OptionsUI::buildForm()
     scaleCombo_ = comboRow(grid, 1, "scaleLabel", optionsText("Interface Scale"), "scaleCombo", this);
     styleCombo_ = comboRow(grid, 2, "themeLabel", optionsText("Interface Theme"), "styleCombo", this);
     rows->addLayout(grid);
+    rows->addWidget(buildZoomRow());
 
+    previewSize_ = new PelorParam(this);
+    previewSize_->setObjectName(QStringLiteral("previewSize"));
+    previewSize_->setText(optionsText("Preview window size (pixels)"));
+    workingSize_ = new PelorParam(this);
+    workingSize_->setObjectName(QStringLiteral("workingSize"));
+    workingSize_->setText(optionsText("Processing size limit (megapixels)"));
+    rows->addWidget(previewSize_);
+    rows->addWidget(workingSize_);
+    rows->addLayout(buildHintsRow());
+
+    chkLivePreview_ = new QCheckBox(optionsText("Animated Processing"), this);
+    chkLivePreview_->setObjectName(QStringLiteral("chkLivePreview"));
+    chkLockTopPanel_ = new QCheckBox(optionsText("Lock the Control Panel"), this);
+    chkLockTopPanel_->setObjectName(QStringLiteral("chkLockTopPanel"));
+    rows->addWidget(chkLivePreview_);
+    rows->addWidget(chkLockTopPanel_);
+    return rows;
+}
+
+QWidget* OptionsUI::buildZoomRow()
+{
     auto* zoomRow = new QWidget(this);
     zoomRow->setObjectName(QStringLiteral("widget_2"));
     auto* zoom = new QHBoxLayout(zoomRow);
@@ -123,17 +159,11 @@ void OptionsUI::buildForm()
     zoom->addStretch();
     zoom->addWidget(btnZoomFit_);
     zoom->addWidget(btnZoom100_);
-    rows->addWidget(zoomRow);
+    return zoomRow;
+}
 
-    previewSize_ = new PelorParam(this);
-    previewSize_->setObjectName(QStringLiteral("previewSize"));
-    previewSize_->setText(optionsText("Preview window size (pixels)"));
-    workingSize_ = new PelorParam(this);
-    workingSize_->setObjectName(QStringLiteral("workingSize"));
-    workingSize_->setText(optionsText("Processing size limit (megapixels)"));
-    rows->addWidget(previewSize_);
-    rows->addWidget(workingSize_);
-
+QHBoxLayout* OptionsUI::buildHintsRow()
+{
     auto* hintsRow = new QHBoxLayout;
     hintsRow->setObjectName(QStringLiteral("horizontalLayout_3"));
     auto* hintsLabel = new QLabel(optionsText("Hints Panel"), this);
@@ -144,22 +174,11 @@ void OptionsUI::buildForm()
     hintsRow->addWidget(hintsLabel);
     hintsRow->addStretch();
     hintsRow->addWidget(hintsCombo_);
-    rows->addLayout(hintsRow);
+    return hintsRow;
+}
 
-    chkLivePreview_ = new QCheckBox(optionsText("Animated Processing"), this);
-    chkLivePreview_->setObjectName(QStringLiteral("chkLivePreview"));
-    chkLockTopPanel_ = new QCheckBox(optionsText("Lock the Control Panel"), this);
-    chkLockTopPanel_->setObjectName(QStringLiteral("chkLockTopPanel"));
-    rows->addWidget(chkLivePreview_);
-    rows->addWidget(chkLockTopPanel_);
-    main->addLayout(rows);
-    main->addStretch();
-
-    auto* line = new QFrame(this);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    main->addWidget(line);
+QHBoxLayout* OptionsUI::buildButtonRow()
+{
     auto* buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("hboxLayout"));
     buttons->setSpacing(6);
@@ -175,8 +194,7 @@ void OptionsUI::buildForm()
     buttons->addStretch();
     buttons->addWidget(btnOk_);
     buttons->addWidget(btnCancel_);
-    main->addLayout(buttons);
-    addTitleBarMargin(main, 29);
+    return buttons;
 }
 
 void OptionsUI::on_btnOk_clicked()

@@ -12,8 +12,10 @@
 class PelorParam;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 class OptionsUI : public Pelor::GUI::FileOptionsDialog {
     Q_OBJECT
@@ -44,6 +46,13 @@ public slots:
 
 private:
     void buildForm();
+    // The form's parts, made in the order of the focus chain: the settings'
+    // rows (with the initial scale's row and the hints panel's row), then
+    // Default, OK and Cancel.
+    QVBoxLayout* buildSettingRows();
+    QWidget* buildZoomRow();
+    QHBoxLayout* buildHintsRow();
+    QHBoxLayout* buildButtonRow();
 
     QComboBox* langCombo_ = nullptr;
     QComboBox* scaleCombo_ = nullptr;

@@ -135,7 +135,7 @@ int HostSession::waitExit(std::chrono::milliseconds timeout)
 int32_t HostSession::waitMessage()
 {
     // Without a started slave process the slave is a thread of this process.
-    return channel_.wait(timeout(), [this] { return pid_ <= 0 || slaveRunning(); });
+    return channel_.wait(timeout(), slaveAlive());
 }
 
 void HostSession::handshake()
@@ -435,7 +435,7 @@ void HostSession::sendRect(const RectRecord& r)
     c.sendStream(
         rowBytes * size_t(r.bottom - r.top),
         [&](unsigned char* out, uint64_t offset, uint32_t n) { splitter.produce(out, offset, n, makeRow); },
-        timeout(), [this] { return pid_ <= 0 || slaveRunning(); });
+        timeout(), slaveAlive());
 }
 
 void HostSession::receiveRect(const RectRecord& r, uint64_t size)
@@ -489,47 +489,99 @@ void HostSession::receiveRect(const RectRecord& r, uint64_t size)
     RowSplitter splitter(rowBytes);
     channel_.receiveStream(
         size, [&](const unsigned char* in, uint64_t offset, uint32_t n) { splitter.consume(in, offset, n, takeRow); },
-        timeout(), [this] { return pid_ <= 0 || slaveRunning(); });
+        timeout(), slaveAlive());
     flush();
 }
 
 void HostSession::serveCallback(int32_t code)
 {
+    if (serveHostCallback(code) || serveHandleCallback(code) || serveDescriptorCallback(code) ||
+        serveActionCallback(code))
+        return;
+    throw ChannelError("unexpected slave message " + std::to_string(code));
+}
+
+bool HostSession::serveHostCallback(int32_t code)
+{
     MasterChannel& c = channel_;
-    const auto timeout = this->timeout();
-    auto alive = [this] { return pid_ <= 0 || slaveRunning(); };
     switch (code) {
     case S2M_TestAbort: {
         BooleanRecord reply;
         reply.value = abortRequested ? 1 : 0;
         c.postRecord(M2S_Boolean, reply);
-        break;
+        return true;
     }
     case S2M_Progress: {
         const auto p = c.load<ProgressRecord>();
         progress.emplace_back(p.done, p.total);
         c.post(M2S_Void);
-        break;
+        return true;
     }
+    case S2M_GetRectData:
+        sendRect(c.load<RectRecord>());
+        return true;
+    case S2M_SetRectData:
+        receiveRectData(c.load<RectRecord>());
+        return true;
+    case S2M_ReadParameters:
+        sendParameters();
+        return true;
+    case S2M_WriteParameters:
+        receiveParameters(c.load<TreeLengthRecord>());
+        return true;
+    case S2M_GetProperty:
+        answerProperty(c.load<PropertyRequestRecord>());
+        return true;
+    case S2M_SetProperty:
+    case S2M_CountPIResources:
+    case S2M_AddPIResource:
+        c.postRecord(M2S_Int32, Int32Record{});
+        return true;
+    case S2M_GetPIResource:
+        c.postRecord(M2S_Handle, HandleRecord{});
+        return true;
+    case S2M_DeletePIResource:
+        c.post(M2S_Void);
+        return true;
+    case S2M_ColorServices: {
+        auto record = c.load<ColorServicesRecord>();
+        record.result = 0;
+        record.resultGamutInfoValid = 1;
+        record.resultInGamut = 1;
+        c.postRecord(M2S_ColorServicesReply, record);
+        return true;
+    }
+    case S2M_AcquireOrReleaseSuite:
+        c.postRecord(M2S_AcquireOrReleaseSuiteReply, Int32Record{});
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HostSession::serveHandleCallback(int32_t code)
+{
+    MasterChannel& c = channel_;
+    switch (code) {
     case S2M_NewPIHandle: {
         const auto request = c.load<Int32Record>();
         HandleRecord reply;
         if (request.value >= 0 && uint64_t(request.value) <= RpcMsgPad::MaxDataStreamSize)
             reply.handle = newHandle(size_t(request.value));
         c.postRecord(M2S_Handle, reply);
-        break;
+        return true;
     }
     case S2M_DisposePIHandle:
     case S2M_DisposeRegularHandlePIHandle:
         handles.erase(c.load<HandleRecord>().handle);
         c.post(M2S_Void);
-        break;
+        return true;
     case S2M_GetPIHandleSize: {
         const auto it = handles.find(c.load<HandleRecord>().handle);
         Int32Record reply;
         reply.value = it == handles.end() ? 0 : int32_t(it->second.size());
         c.postRecord(M2S_Int32, reply);
-        break;
+        return true;
     }
     case S2M_SetPIHandleSize: {
         const auto request = c.load<HandleSizeRecord>();
@@ -540,103 +592,90 @@ void HostSession::serveCallback(int32_t code)
         else
             it->second.resize(size_t(request.newSize), 0);
         c.postRecord(M2S_Int32, reply);
-        break;
+        return true;
     }
     case S2M_LockPIHandle: {
         const auto it = handles.find(c.load<HandleRecord>().handle);
         if (it == handles.end() || it->second.empty())
             c.post(M2S_Void);
         else
-            c.sendStream(it->second.data(), it->second.size(), timeout, alive);
-        break;
+            c.sendStream(it->second.data(), it->second.size(), timeout(), slaveAlive());
+        return true;
     }
     case S2M_UnlockPIHandle: {
         const auto it = handles.find(c.load<HandleRecord>().handle);
         if (it == handles.end() || it->second.empty()) {
             c.post(M2S_Void);
-            break;
+            return true;
         }
         c.post(M2S_ClearToSend);
-        it->second = c.receiveStream(it->second.size(), timeout, alive);
+        it->second = c.receiveStream(it->second.size(), timeout(), slaveAlive());
         c.post(M2S_Void);
-        break;
+        return true;
     }
-    case S2M_GetRectData: {
-        sendRect(c.load<RectRecord>());
-        break;
+    default:
+        return false;
     }
-    case S2M_SetRectData: {
-        const auto r = c.load<RectRecord>();
-        const uint64_t size = uint64_t(std::max(0, r.right - r.left)) * uint64_t(std::max(0, r.bottom - r.top)) *
-                              uint64_t(std::max(0, int(r.lastPlane) - int(r.firstPlane) + 1)) *
-                              uint64_t(result_.bytesPerSample);
-        c.post(M2S_ClearToSend);
-        if (size > 0) {
-            receiveRect(r, size);
-            c.post(M2S_Void);
-        }
-        break;
+}
+
+void HostSession::receiveRectData(const RectRecord& r)
+{
+    const uint64_t size = uint64_t(std::max(0, r.right - r.left)) * uint64_t(std::max(0, r.bottom - r.top)) *
+                          uint64_t(std::max(0, int(r.lastPlane) - int(r.firstPlane) + 1)) *
+                          uint64_t(result_.bytesPerSample);
+    channel_.post(M2S_ClearToSend);
+    if (size > 0) {
+        receiveRect(r, size);
+        channel_.post(M2S_Void);
     }
-    case S2M_ReadParameters: {
-        TreeLengthRecord reply;
-        reply.length = uint32_t(parameterText.size());
-        c.postRecord(M2S_Int32, reply);
-        const int32_t next = c.wait(timeout, alive);
-        if (next != S2M_ClearToSend)
-            throw ChannelError("expected S2M_ClearToSend after S2M_ReadParameters, got " + std::to_string(next));
-        if (parameterText.empty())
-            c.post(M2S_Void);
-        else
-            c.sendStream(reinterpret_cast<const unsigned char*>(parameterText.data()), parameterText.size(), timeout,
-                         alive);
-        break;
-    }
-    case S2M_WriteParameters: {
-        const auto request = c.load<TreeLengthRecord>();
-        c.post(M2S_ClearToSend);
-        auto bytes = c.receiveStream(std::max<uint64_t>(request.length, 1), timeout, alive);
-        parameterText.assign(reinterpret_cast<const char*>(bytes.data()), request.length);
-        HandleRecord reply;
-        reply.handle = nextObject_;
-        nextObject_ += 16;
-        c.postRecord(M2S_Handle, reply);
-        break;
-    }
-    case S2M_GetProperty: {
-        const auto request = c.load<PropertyRequestRecord>();
-        PropertyReplyRecord reply;
-        if (request.signature == fourCC("8BIM") && request.key == fourCC("titl")) {
-            const uint64_t h = newHandle(options_.documentTitle.size());
-            std::memcpy(handles[h].data(), options_.documentTitle.data(), options_.documentTitle.size());
-            reply.complexHandle = h;
-        } else {
-            reply.result = errPropertyUndefined;
-        }
-        c.postRecord(M2S_PropertyReply, reply);
-        break;
-    }
-    case S2M_SetProperty:
-    case S2M_CountPIResources:
-    case S2M_AddPIResource:
-        c.postRecord(M2S_Int32, Int32Record{});
-        break;
-    case S2M_GetPIResource:
-        c.postRecord(M2S_Handle, HandleRecord{});
-        break;
-    case S2M_DeletePIResource:
+}
+
+void HostSession::sendParameters()
+{
+    MasterChannel& c = channel_;
+    TreeLengthRecord reply;
+    reply.length = uint32_t(parameterText.size());
+    c.postRecord(M2S_Int32, reply);
+    const int32_t next = c.wait(timeout(), slaveAlive());
+    if (next != S2M_ClearToSend)
+        throw ChannelError("expected S2M_ClearToSend after S2M_ReadParameters, got " + std::to_string(next));
+    if (parameterText.empty())
         c.post(M2S_Void);
-        break;
-    case S2M_ColorServices: {
-        auto record = c.load<ColorServicesRecord>();
-        record.result = 0;
-        record.resultGamutInfoValid = 1;
-        record.resultInGamut = 1;
-        c.postRecord(M2S_ColorServicesReply, record);
-        break;
+    else
+        c.sendStream(reinterpret_cast<const unsigned char*>(parameterText.data()), parameterText.size(), timeout(),
+                     slaveAlive());
+}
+
+void HostSession::receiveParameters(const TreeLengthRecord& request)
+{
+    MasterChannel& c = channel_;
+    c.post(M2S_ClearToSend);
+    auto bytes = c.receiveStream(std::max<uint64_t>(request.length, 1), timeout(),
+                                 slaveAlive());
+    parameterText.assign(reinterpret_cast<const char*>(bytes.data()), request.length);
+    HandleRecord reply;
+    reply.handle = nextObject_;
+    nextObject_ += 16;
+    c.postRecord(M2S_Handle, reply);
+}
+
+void HostSession::answerProperty(const PropertyRequestRecord& request)
+{
+    PropertyReplyRecord reply;
+    if (request.signature == fourCC("8BIM") && request.key == fourCC("titl")) {
+        const uint64_t h = newHandle(options_.documentTitle.size());
+        std::memcpy(handles[h].data(), options_.documentTitle.data(), options_.documentTitle.size());
+        reply.complexHandle = h;
+    } else {
+        reply.result = errPropertyUndefined;
     }
-    case S2M_AcquireOrReleaseSuite:
-        c.postRecord(M2S_AcquireOrReleaseSuiteReply, Int32Record{});
-        break;
+    channel_.postRecord(M2S_PropertyReply, reply);
+}
+
+bool HostSession::serveDescriptorCallback(int32_t code)
+{
+    MasterChannel& c = channel_;
+    switch (code) {
     case S2M_ActionDescriptorProcs_Make:
     case S2M_ActionReferenceProcs_Make: {
         ObjectResultRecord reply;
@@ -647,115 +686,137 @@ void HostSession::serveCallback(int32_t code)
         c.postRecord(code == S2M_ActionDescriptorProcs_Make ? M2S_ActionDescriptorProcs_MakeReply
                                                             : M2S_ActionReferenceProcs_MakeReply,
                      reply);
-        break;
+        return true;
     }
     case S2M_ActionDescriptorProcs_Free:
         descriptors_.erase(c.load<ObjectRecord>().object);
         c.postRecord(M2S_ActionDescriptorProcs_FreeReply, ResultRecord{});
-        break;
+        return true;
     case S2M_ActionReferenceProcs_Free:
         c.postRecord(M2S_ActionReferenceProcs_FreeReply, ResultRecord{});
-        break;
+        return true;
     case S2M_ActionDescriptorProcs_HasKey: {
         const auto request = c.load<ObjectKeyRecord>();
         ObjectResultRecord reply;
         reply.object = descriptors_[request.object].count(request.key) ? 1 : 0;
         c.postRecord(M2S_ActionDescriptorProcs_HasKeyReply, reply);
-        break;
+        return true;
     }
     case S2M_ActionDescriptorProcs_PutInteger:
     case S2M_ActionDescriptorProcs_PutDouble:
     case S2M_ActionDescriptorProcs_PutUnitDouble:
     case S2M_ActionDescriptorProcs_PutBoolean:
-    case S2M_ActionDescriptorProcs_PutEnumerated: {
-        const auto request = c.load<DescriptorValueRecord>();
-        auto& store = descriptors_[request.object];
-        int32_t reply = 0;
-        switch (code) {
-        case S2M_ActionDescriptorProcs_PutInteger:
-            store[request.key] = std::to_string(request.value);
-            reply = M2S_ActionDescriptorProcs_PutIntegerReply;
-            break;
-        case S2M_ActionDescriptorProcs_PutDouble:
-            store[request.key] = std::to_string(request.number);
-            reply = M2S_ActionDescriptorProcs_PutDoubleReply;
-            break;
-        case S2M_ActionDescriptorProcs_PutUnitDouble:
-            store[request.key] = std::to_string(request.number);
-            reply = M2S_ActionDescriptorProcs_PutUnitDoubleReply;
-            break;
-        case S2M_ActionDescriptorProcs_PutBoolean:
-            store[request.key] = std::to_string(request.value);
-            reply = M2S_ActionDescriptorProcs_PutBooleanReply;
-            break;
-        default:
-            store[request.field32] = std::to_string(request.field36);
-            reply = M2S_ActionDescriptorProcs_PutEnumeratedReply;
-            break;
-        }
-        c.postRecord(reply, ResultRecord{});
-        break;
-    }
-    case S2M_ActionDescriptorProcs_PutString: {
-        const auto request = c.load<DescriptorValueRecord>();
-        std::string text;
-        if (request.field36 > 0) {
-            c.post(M2S_ClearToSend);
-            auto bytes = c.receiveStream(request.field36, timeout, alive);
-            text.assign(bytes.begin(), bytes.end());
-        }
-        descriptors_[request.object][request.field32] = text;
-        c.postRecord(M2S_ActionDescriptorProcs_PutStringReply, ResultRecord{});
-        break;
-    }
+    case S2M_ActionDescriptorProcs_PutEnumerated:
+        putDescriptorValue(code, c.load<DescriptorValueRecord>());
+        return true;
+    case S2M_ActionDescriptorProcs_PutString:
+        putDescriptorString(c.load<DescriptorValueRecord>());
+        return true;
     case S2M_ActionDescriptorProcs_GetInteger:
     case S2M_ActionDescriptorProcs_GetDouble:
     case S2M_ActionDescriptorProcs_GetStringLength:
-    case S2M_ActionDescriptorProcs_GetEnumerated: {
-        const auto request = c.load<ObjectKeyRecord>();
-        DescriptorValueRecord reply;
-        const auto& store = descriptors_[request.object];
-        const auto it = store.find(request.key);
-        if (it == store.end()) {
-            reply.field40 = -1715; // the host's missing-key error
-        } else if (code == S2M_ActionDescriptorProcs_GetDouble) {
-            reply.number = std::stod(it->second);
-        } else if (code == S2M_ActionDescriptorProcs_GetStringLength) {
-            reply.value = int32_t(it->second.size());
-        } else {
-            reply.value = int32_t(std::stoll(it->second));
-        }
-        const int32_t replyCode = code == S2M_ActionDescriptorProcs_GetInteger ? M2S_ActionDescriptorProcs_GetIntegerReply
-                                  : code == S2M_ActionDescriptorProcs_GetDouble ? M2S_ActionDescriptorProcs_GetDoubleReply
-                                  : code == S2M_ActionDescriptorProcs_GetStringLength
-                                      ? M2S_ActionDescriptorProcs_GetStringLengthReply
-                                      : M2S_ActionDescriptorProcs_GetEnumeratedReply;
-        c.postRecord(replyCode, reply);
+    case S2M_ActionDescriptorProcs_GetEnumerated:
+        getDescriptorValue(code, c.load<ObjectKeyRecord>());
+        return true;
+    case S2M_ActionDescriptorProcs_GetString:
+        getDescriptorString(c.load<DescriptorValueRecord>());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void HostSession::putDescriptorValue(int32_t code, const DescriptorValueRecord& request)
+{
+    auto& store = descriptors_[request.object];
+    int32_t reply = 0;
+    switch (code) {
+    case S2M_ActionDescriptorProcs_PutInteger:
+        store[request.key] = std::to_string(request.value);
+        reply = M2S_ActionDescriptorProcs_PutIntegerReply;
+        break;
+    case S2M_ActionDescriptorProcs_PutDouble:
+        store[request.key] = std::to_string(request.number);
+        reply = M2S_ActionDescriptorProcs_PutDoubleReply;
+        break;
+    case S2M_ActionDescriptorProcs_PutUnitDouble:
+        store[request.key] = std::to_string(request.number);
+        reply = M2S_ActionDescriptorProcs_PutUnitDoubleReply;
+        break;
+    case S2M_ActionDescriptorProcs_PutBoolean:
+        store[request.key] = std::to_string(request.value);
+        reply = M2S_ActionDescriptorProcs_PutBooleanReply;
+        break;
+    default:
+        store[request.field32] = std::to_string(request.field36);
+        reply = M2S_ActionDescriptorProcs_PutEnumeratedReply;
         break;
     }
-    case S2M_ActionDescriptorProcs_GetString: {
-        const auto request = c.load<DescriptorValueRecord>();
-        const auto& store = descriptors_[request.object];
-        const auto it = store.find(request.key);
-        GetStringReplyRecord reply;
-        std::string text;
-        if (it == store.end()) {
-            reply.result = -1715;
-        } else {
-            text = it->second;
-            text.push_back('\0');
-            reply.length = int32_t(text.size());
-        }
-        c.postRecord(M2S_ActionDescriptorProcs_GetStringReply, reply);
-        const int32_t next = c.wait(timeout, alive);
-        if (next != S2M_ActionDescriptorProcs_GetString)
-            throw ChannelError("expected the second S2M_ActionDescriptorProcs_GetString");
-        if (reply.result == 0 && !text.empty())
-            c.sendStream(reinterpret_cast<const unsigned char*>(text.data()), text.size(), timeout, alive);
-        else
-            c.post(M2S_Void);
-        break;
+    channel_.postRecord(reply, ResultRecord{});
+}
+
+void HostSession::putDescriptorString(const DescriptorValueRecord& request)
+{
+    std::string text;
+    if (request.field36 > 0) {
+        channel_.post(M2S_ClearToSend);
+        auto bytes = channel_.receiveStream(request.field36, timeout(), slaveAlive());
+        text.assign(bytes.begin(), bytes.end());
     }
+    descriptors_[request.object][request.field32] = text;
+    channel_.postRecord(M2S_ActionDescriptorProcs_PutStringReply, ResultRecord{});
+}
+
+void HostSession::getDescriptorValue(int32_t code, const ObjectKeyRecord& request)
+{
+    DescriptorValueRecord reply;
+    const auto& store = descriptors_[request.object];
+    const auto it = store.find(request.key);
+    if (it == store.end()) {
+        reply.field40 = -1715; // the host's missing-key error
+    } else if (code == S2M_ActionDescriptorProcs_GetDouble) {
+        reply.number = std::stod(it->second);
+    } else if (code == S2M_ActionDescriptorProcs_GetStringLength) {
+        reply.value = int32_t(it->second.size());
+    } else {
+        reply.value = int32_t(std::stoll(it->second));
+    }
+    const int32_t replyCode = code == S2M_ActionDescriptorProcs_GetInteger ? M2S_ActionDescriptorProcs_GetIntegerReply
+                              : code == S2M_ActionDescriptorProcs_GetDouble ? M2S_ActionDescriptorProcs_GetDoubleReply
+                              : code == S2M_ActionDescriptorProcs_GetStringLength
+                                  ? M2S_ActionDescriptorProcs_GetStringLengthReply
+                                  : M2S_ActionDescriptorProcs_GetEnumeratedReply;
+    channel_.postRecord(replyCode, reply);
+}
+
+void HostSession::getDescriptorString(const DescriptorValueRecord& request)
+{
+    MasterChannel& c = channel_;
+    const auto& store = descriptors_[request.object];
+    const auto it = store.find(request.key);
+    GetStringReplyRecord reply;
+    std::string text;
+    if (it == store.end()) {
+        reply.result = -1715;
+    } else {
+        text = it->second;
+        text.push_back('\0');
+        reply.length = int32_t(text.size());
+    }
+    c.postRecord(M2S_ActionDescriptorProcs_GetStringReply, reply);
+    const int32_t next = c.wait(timeout(), slaveAlive());
+    if (next != S2M_ActionDescriptorProcs_GetString)
+        throw ChannelError("expected the second S2M_ActionDescriptorProcs_GetString");
+    if (reply.result == 0 && !text.empty())
+        c.sendStream(reinterpret_cast<const unsigned char*>(text.data()), text.size(), timeout(), slaveAlive());
+    else
+        c.post(M2S_Void);
+}
+
+bool HostSession::serveActionCallback(int32_t code)
+{
+    MasterChannel& c = channel_;
+    switch (code) {
     case S2M_ActionDescriptorProcs_GetZString:
     case S2M_UIHooksSuite_GetPluginName: {
         ObjectResultRecord reply;
@@ -764,50 +825,53 @@ void HostSession::serveCallback(int32_t code)
         c.postRecord(code == S2M_UIHooksSuite_GetPluginName ? M2S_UIHooksSuite_GetPluginNameReply
                                                            : M2S_ActionDescriptorProcs_GetZStringReply,
                      reply);
-        break;
+        return true;
     }
     case S2M_ASZStringSuite_Release:
         c.postRecord(M2S_ASZStringSuite_ReleaseReply, ResultRecord{});
-        break;
+        return true;
     case S2M_ActionReferenceProcs_PutIndex:
         c.postRecord(M2S_ActionReferenceProcs_PutIndexReply, ResultRecord{});
-        break;
+        return true;
     case S2M_ActionReferenceProcs_PutProperty:
         c.postRecord(M2S_ActionReferenceProcs_PutPropertyReply, ResultRecord{});
-        break;
+        return true;
     case S2M_ActionReferenceProcs_PutEnumerated:
         c.postRecord(M2S_ActionReferenceProcs_PutEnumeratedReply, ResultRecord{});
-        break;
+        return true;
     case S2M_ActionControlProcs_Play:
     case S2M_ActionControlProcs_Get:
         c.postRecord(code == S2M_ActionControlProcs_Play ? M2S_ActionControlProcs_PlayReply
                                                         : M2S_ActionControlProcs_GetReply,
                      ObjectResultRecord{});
-        break;
-    case S2M_ActionControlProcs_StringIDToTypeID: {
-        const auto request = c.load<Int32Record>();
-        c.post(M2S_Void);
-        auto bytes = c.receiveStream(uint64_t(std::max(request.value, 1)), timeout, alive);
-        ObjectResultRecord reply;
-        uint32_t id = 0;
-        for (unsigned char b : bytes)
-            id = id * 31 + b;
-        reply.object = id;
-        c.postRecord(M2S_ActionControlProcs_StringIDToTypeIDReply, reply);
-        break;
-    }
+        return true;
+    case S2M_ActionControlProcs_StringIDToTypeID:
+        answerTypeId(c.load<Int32Record>());
+        return true;
     case S2M_ActionControlProcs_SuspendHistory: {
         c.post(M2S_ActionControlProcs_SuspendHistoryCallback);
-        const int32_t next = serveUntil({S2M_ActionControlProcs_SuspendHistoryCallbackReply});
-        (void)next;
+        serveUntil({S2M_ActionControlProcs_SuspendHistoryCallbackReply});
         ResultRecord reply;
         reply.result = c.load<Int32Record>().value;
         c.postRecord(M2S_ActionControlProcs_SuspendHistoryReply, reply);
-        break;
+        return true;
     }
     default:
-        throw ChannelError("unexpected slave message " + std::to_string(code));
+        return false;
     }
+}
+
+void HostSession::answerTypeId(const Int32Record& request)
+{
+    channel_.post(M2S_Void);
+    auto bytes = channel_.receiveStream(uint64_t(std::max(request.value, 1)), timeout(),
+                                        slaveAlive());
+    ObjectResultRecord reply;
+    uint32_t id = 0;
+    for (unsigned char b : bytes)
+        id = id * 31 + b;
+    reply.object = id;
+    channel_.postRecord(M2S_ActionControlProcs_StringIDToTypeIDReply, reply);
 }
 
 } // namespace Pelor::HostEmu

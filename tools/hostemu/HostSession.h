@@ -121,6 +121,36 @@ private:
     void sendRect(const RPC::RectRecord& rect);
     void receiveRect(const RPC::RectRecord& rect, uint64_t size);
 
+    // The callbacks by family, each true when it served the code: the
+    // host's own (abort, progress, rectangles, parameters, properties,
+    // resources, colour services, suites), the handles, the action
+    // descriptors and references, and the other action procedures.
+    bool serveHostCallback(int32_t code);
+    bool serveHandleCallback(int32_t code);
+    bool serveDescriptorCallback(int32_t code);
+    bool serveActionCallback(int32_t code);
+    // S2M_SetRectData: the rectangle's bytes taken into the result.
+    void receiveRectData(const RPC::RectRecord& rect);
+    // S2M_ReadParameters: the stored tree's length, then the tree once the
+    // slave is ready for it. S2M_WriteParameters: the tree stored.
+    void sendParameters();
+    void receiveParameters(const RPC::TreeLengthRecord& request);
+    // S2M_GetProperty: the document's title; no other property is defined.
+    void answerProperty(const RPC::PropertyRequestRecord& request);
+    // A descriptor's key set to a number or an enumeration, or to a string
+    // the slave sends; a key's number or string length, or its string.
+    void putDescriptorValue(int32_t code, const RPC::DescriptorValueRecord& request);
+    void putDescriptorString(const RPC::DescriptorValueRecord& request);
+    void getDescriptorValue(int32_t code, const RPC::ObjectKeyRecord& request);
+    void getDescriptorString(const RPC::DescriptorValueRecord& request);
+    // S2M_ActionControlProcs_StringIDToTypeID: a hash of the string sent.
+    void answerTypeId(const RPC::Int32Record& request);
+
+    // Whether a wait goes on: the slave runs (or runs in this process).
+    std::function<bool()> slaveAlive()
+    {
+        return [this] { return pid_ <= 0 || slaveRunning(); };
+    }
     // The wait for one slave message now.
     std::chrono::milliseconds timeout() const { return untimed_ ? kNoTimeLimit : options_.answerTimeout; }
 

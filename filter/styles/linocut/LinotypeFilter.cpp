@@ -131,6 +131,130 @@ std::vector<float> smoothed(const std::vector<float>& mask, int w, int h)
     return out;
 }
 
+// The picture as colours 0..255, then its pyramid; false when cancelled
+// between the two.
+bool buildColourPyramid(const uint8_t* source, int width, int height, int levels,
+                        std::vector<MatrixDynamic<float>>& pyramid, ProgressData* progress)
+{
+    MatrixDynamic<float> colours(3 * width, height);
+    forRows(height, [&](int from, int to) {
+        for (size_t i = size_t(from) * size_t(width); i < size_t(to) * size_t(width); ++i)
+            for (size_t ch = 0; ch < 3; ++ch)
+                colours.data[3 * i + ch] = float(source[4 * i + ch]);
+    });
+    if (cancelled(progress))
+        return false;
+    Pelor::buildGaussianPyramid(std::move(colours), levels, pyramid, 3, kPyramidSigma);
+    return true;
+}
+
+// Each level's share of the levels' progress: a level weighs four times the
+// next coarser one.
+std::vector<double> levelShares(int levels)
+{
+    std::vector<double> weight(size_t(levels), 1.0);
+    for (int k = levels - 2; k >= 0; --k)
+        weight[size_t(k)] = 4.0 * weight[size_t(k) + 1];
+    double total = 0.0;
+    for (double w : weight)
+        total += w;
+    for (double& w : weight)
+        w /= total;
+    return weight;
+}
+
+// What the levels share: the segmentation's settings and draws, the seed
+// from the coarser level, and the buffers made once for the finest level:
+// the Lab pixels without clearing (the workers that write them touch their
+// pages first), the labels and outline with room for them all.
+struct LevelWork {
+    LevelWork(const Params& params, const MatrixDynamic<float>& finestLevel)
+        : segmentation(params.poster), clusterDraws(1)
+    {
+        segmentation.smoothA = 0.0f;
+        const size_t finest = size_t(finestLevel.cols / 3) * size_t(finestLevel.rows);
+        lab.reset(new float[std::max<size_t>(3 * finest, 1)]);
+        labels.reserve(finest);
+        outline.reserve(finest);
+    }
+
+    PosterParams segmentation;
+    Pelor::RandomGenerator clusterDraws;
+    std::unique_ptr<float[]> lab;
+    std::vector<int32_t> labels;
+    std::vector<float> outline;
+    std::vector<uint8_t> seed;
+};
+
+// A level's segmentation into labels and outline, in the first half of its
+// share of the progress; false when cancelled.
+bool segmentLevel(LevelWork& work, const MatrixDynamic<float>& level, const IRect& levelRect, double share,
+                  ProgressData* progress)
+{
+    const int w = level.cols / 3, h = level.rows;
+    if (progress)
+        progress->nextStage(share / 2.0);
+    labOf(level, work.lab.get());
+    work.labels.assign(size_t(w) * size_t(h), 0);
+    work.outline.assign(size_t(w) * size_t(h), 0.0f);
+    if (!cancelled(progress))
+        Poster::FilterCore(work.segmentation, levelRect, work.lab.get(), work.labels.data(), work.outline.data(),
+                           false, progress, nullptr);
+    if (cancelled(progress))
+        return false;
+    if (progress)
+        progress->nextStage(share / 2.0);
+    return true;
+}
+
+// A level's decision on its labels, from the coarser level's seed when
+// there is one; the coarsest level searches longer.
+std::optional<std::vector<uint8_t>> decideLevel(const Params& params, LevelWork& work,
+                                                const MatrixDynamic<float>& level, bool coarsest,
+                                                ProgressData* progress)
+{
+    const int acceptedMax = coarsest ? 50 : 15, movesMax = coarsest ? 100 : 25;
+    ProgressStage labelling(progress);
+    if (progress)
+        progress->setTotal(acceptedMax * 100 + 4);
+    return labelLevel(params, work.labels.data(), level.data, level.cols / 3, level.rows,
+                      work.seed.empty() ? nullptr : work.seed.data(), acceptedMax, movesMax, work.clusterDraws,
+                      progress);
+}
+
+// The mask of the full-size decision (1 where none was made), darkened
+// along the outlines when asked.
+std::vector<float> decisionMask(const std::optional<std::vector<uint8_t>>& values, const std::vector<int32_t>& labels,
+                                const std::vector<float>& outline, bool edges, int width, int height)
+{
+    std::vector<float> mask(size_t(width) * size_t(height), 1.0f);
+    if (!values)
+        return mask;
+    forRows(height, [&](int from, int to) {
+        for (size_t i = size_t(from) * size_t(width); i < size_t(to) * size_t(width); ++i) {
+            float m = float((*values)[size_t(labels[i])]);
+            if (edges)
+                m = std::clamp(m * std::clamp(1.0f - outline[i] / 255.0f, 0.0f, 1.0f), 0.0f, 1.0f);
+            mask[i] = m;
+        }
+    });
+    return mask;
+}
+
+// The destination in the two inks by the smoothed mask, with the source's
+// alpha.
+void mixInks(const uint8_t* source, const std::vector<float>& smooth, const Ink& paint, const Ink& back,
+             uint8_t* destination, int width, int height)
+{
+    forRows(height, [&](int from, int to) {
+        for (size_t i = size_t(from) * size_t(width); i < size_t(to) * size_t(width); ++i) {
+            const uint8_t alpha = source[4 * i + 3];
+            mix(destination + 4 * i, smooth[i], paint, back);
+            destination[4 * i + 3] = alpha;
+        }
+    });
+}
+
 } // namespace
 
 int pyramidLevels(int width, int height)
@@ -154,77 +278,28 @@ bool Filter(Pelor::DataUtils* owner, const Params& params, const uint8_t* source
         return !cancelled(progress);
     const Ink paint = inkOf(params.linotypeFore), back = inkOf(params.linotypeBack);
 
-    // The picture as colours 0..255, then its pyramid.
     const int levels = pyramidLevels(width, height);
     std::vector<MatrixDynamic<float>> pyramid;
-    {
-        MatrixDynamic<float> colours(3 * width, height);
-        forRows(height, [&](int from, int to) {
-            for (size_t i = size_t(from) * size_t(width); i < size_t(to) * size_t(width); ++i)
-                for (size_t ch = 0; ch < 3; ++ch)
-                    colours.data[3 * i + ch] = float(source[4 * i + ch]);
-        });
-        if (cancelled(progress))
-            return false;
-        Pelor::buildGaussianPyramid(std::move(colours), levels, pyramid, 3, kPyramidSigma);
-    }
+    if (!buildColourPyramid(source, width, height, levels, pyramid, progress))
+        return false;
 
     // Coarse to fine: segmentation and decision per level.
-    // The levels' buffers are made once for the finest level: the Lab
-    // pixels without clearing (the workers that write them touch their
-    // pages first), the labels and outline with room for them all.
-    const size_t finest = size_t(pyramid[0].cols / 3) * size_t(pyramid[0].rows);
-    std::unique_ptr<float[]> lab(new float[std::max<size_t>(3 * finest, 1)]);
-    std::vector<int32_t> labels;
-    std::vector<float> outline;
-    labels.reserve(finest);
-    outline.reserve(finest);
+    LevelWork work(params, pyramid[0]);
     std::optional<std::vector<uint8_t>> values;
     {
         ProgressStage levelStage(progress);
         if (cancelled(progress))
             return false;
-        std::vector<double> weight(size_t(levels), 1.0);
-        for (int k = levels - 2; k >= 0; --k)
-            weight[size_t(k)] = 4.0 * weight[size_t(k) + 1];
-        double total = 0.0;
-        for (double w : weight)
-            total += w;
-
-        PosterParams segmentation = params.poster;
-        segmentation.smoothA = 0.0f;
-        Pelor::RandomGenerator clusterDraws(1);
-        std::vector<uint8_t> seed;
+        const std::vector<double> shares = levelShares(levels);
         for (int k = levels - 1; k >= 0; --k) {
             const MatrixDynamic<float>& level = pyramid[size_t(k)];
             const int w = level.cols / 3, h = level.rows;
             const IRect levelRect{rect.left >> k, rect.top >> k, (rect.left >> k) + w, (rect.top >> k) + h};
-            const bool coarsest = k == levels - 1;
-            const int acceptedMax = coarsest ? 50 : 15, movesMax = coarsest ? 100 : 25;
-            const double share = weight[size_t(k)] / total;
-
-            if (progress)
-                progress->nextStage(share / 2.0);
-            labOf(level, lab.get());
-            labels.assign(size_t(w) * size_t(h), 0);
-            outline.assign(size_t(w) * size_t(h), 0.0f);
-            if (!cancelled(progress))
-                Poster::FilterCore(segmentation, levelRect, lab.get(), labels.data(), outline.data(), false, progress,
-                                   nullptr);
-            if (cancelled(progress))
+            if (!segmentLevel(work, level, levelRect, shares[size_t(k)], progress))
                 return false;
-            if (progress)
-                progress->nextStage(share / 2.0);
-
-            {
-                ProgressStage labelling(progress);
-                if (progress)
-                    progress->setTotal(acceptedMax * 100 + 4);
-                values = labelLevel(params, labels.data(), level.data, w, h, seed.empty() ? nullptr : seed.data(),
-                                    acceptedMax, movesMax, clusterDraws, progress);
-            }
+            values = decideLevel(params, work, level, k == levels - 1, progress);
             if (showLevels && values) {
-                drawLevel(destination, width, height, labels, *values, w, h, paint, back);
+                drawLevel(destination, width, height, work.labels, *values, w, h, paint, back);
                 callback.ShowBuffer();
             }
             if (cancelled(progress))
@@ -232,40 +307,22 @@ bool Filter(Pelor::DataUtils* owner, const Params& params, const uint8_t* source
             if (k > 0) {
                 const MatrixDynamic<float>& finer = pyramid[size_t(k - 1)];
                 // A level without a decision leaves the next one to its brightness.
-                seed = values ? seedMaskOf(labels, *values, w, h, finer.cols / 3, finer.rows) : std::vector<uint8_t>();
+                work.seed = values ? seedMaskOf(work.labels, *values, w, h, finer.cols / 3, finer.rows)
+                                   : std::vector<uint8_t>();
             }
         }
     }
     pyramid = {};
-    lab.reset();
+    work.lab.reset();
 
-    // The mask of the full-size decision, darkened along the outlines.
-    const size_t pixels = size_t(width) * size_t(height);
-    std::vector<float> mask(pixels, 1.0f);
-    const bool edges = params.poster.edges;
-    if (values) {
-        forRows(height, [&](int from, int to) {
-            for (size_t i = size_t(from) * size_t(width); i < size_t(to) * size_t(width); ++i) {
-                float m = float((*values)[size_t(labels[i])]);
-                if (edges)
-                    m = std::clamp(m * std::clamp(1.0f - outline[i] / 255.0f, 0.0f, 1.0f), 0.0f, 1.0f);
-                mask[i] = m;
-            }
-        });
-    }
+    const std::vector<float> mask =
+        decisionMask(values, work.labels, work.outline, params.poster.edges, width, height);
     if (cancelled(progress))
         return false;
     const std::vector<float> smooth = smoothed(mask, width, height);
     if (cancelled(progress))
         return false;
-
-    forRows(height, [&](int from, int to) {
-        for (size_t i = size_t(from) * size_t(width); i < size_t(to) * size_t(width); ++i) {
-            const uint8_t alpha = source[4 * i + 3];
-            mix(destination + 4 * i, smooth[i], paint, back);
-            destination[4 * i + 3] = alpha;
-        }
-    });
+    mixInks(source, smooth, paint, back, destination, width, height);
     return !cancelled(progress);
 }
 

@@ -524,6 +524,72 @@ void writeCanvas(const Planes& planes, uint8_t* rgba)
     });
 }
 
+namespace {
+
+// Where the strokes go: with one worker each is painted as it comes; with
+// more they wait until their dabs make work for all of the workers, their
+// boxes cover a share of the canvas or they are many, and are then laid
+// together.
+class StrokeLayer {
+public:
+    explicit StrokeLayer(const Planes& planes)
+        : workers_(Pelor::Styles::workerBound()), waiting_(planes.width, planes.height),
+          layWork_(int64_t(workers_) * kLayWorkPerWorker),
+          layArea_(std::max<int64_t>(1, int64_t(planes.pixels()) / kAreaShare))
+    {
+    }
+
+    const WaitingStrokes& waiting() const { return waiting_; }
+
+    void add(Planes& planes, const float* xs, const float* ys, int count, float radius, const float* colour)
+    {
+        if (workers_ <= 1) {
+            paintStroke(planes, xs, ys, count, radius, colour);
+            return;
+        }
+        waiting_.add(xs, ys, count, radius, colour);
+        if (waiting_.work() >= layWork_ || waiting_.area() >= layArea_ || waiting_.size() >= kMostWaiting)
+            waiting_.lay(planes, workers_);
+    }
+
+    // The waiting strokes laid now.
+    void lay(Planes& planes) { waiting_.lay(planes, workers_); }
+
+private:
+    const unsigned workers_;
+    WaitingStrokes waiting_;
+    const int64_t layWork_;
+    const int64_t layArea_;
+};
+
+// A stroke grown from its start both ways along the directions while the
+// colour stays near the start's: the count of its points, the start's
+// first.
+int traceFromStart(const Planes& planes, const StrokeSettings& settings, const float* directions, int x0, int y0,
+                   float* xs, float* ys, int capacity)
+{
+    xs[0] = float(x0);
+    ys[0] = float(y0);
+    int count = 1;
+    for (int dir : {+1, -1})
+        traceStroke(planes.width, planes.height, x0, y0, dir, count, settings.step, settings.tolerance,
+                    settings.maxLength, settings.inertia, xs, ys, capacity, planes.colour.data(), directions);
+    return count;
+}
+
+// The time of each part of one stroke's turn, between the six moments that
+// bound them.
+void countStrokeTimes(StrokeTimes& times, const Clock::time_point (&t)[6])
+{
+    times.start += t[1] - t[0];
+    times.grow += t[2] - t[1];
+    times.paint += t[3] - t[2];
+    times.show += t[4] - t[3];
+    times.progress += t[5] - t[4];
+}
+
+} // namespace
+
 bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCallback* callback, uint8_t* output,
                   Pelor::DataStorage::ProgressData* progress, StrokeTimes& times)
 {
@@ -545,12 +611,7 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
     std::vector<float> directions(2 * planes.pixels());
     strokeDirections(planes.angle.data(), planes.pixels(), directions.data());
     planes.angle = {};
-    // With more than one worker, strokes wait until their dabs make work
-    // for all of them, and are then laid together.
-    const unsigned workers = Pelor::Styles::workerBound();
-    WaitingStrokes waiting(planes.width, planes.height);
-    const int64_t layWork = int64_t(workers) * kLayWorkPerWorker;
-    const int64_t layArea = std::max<int64_t>(1, int64_t(planes.pixels()) / kAreaShare);
+    StrokeLayer layer(planes);
     const Clock::time_point loopBegin = Clock::now();
     times.setup = loopBegin - setupBegin;
 
@@ -559,56 +620,33 @@ bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCal
         const int candidates = early ? settings.candidates : secondCandidates;
         const float minLength = early ? settings.minLength : secondMinLength;
 
-        Clock::time_point t0 = Clock::now();
+        Clock::time_point t[6];
+        t[0] = Clock::now();
         int x0 = 0, y0 = 0;
-        chooseStart(planes, waiting, random, candidates, lastX, lastY, x0, y0);
-        xs[0] = float(x0);
-        ys[0] = float(y0);
-        int count = 1;
-
-        Clock::time_point t1 = Clock::now();
-        traceStroke(planes.width, planes.height, x0, y0, +1, count, settings.step, settings.tolerance,
-                    settings.maxLength, settings.inertia, xs.data(), ys.data(), capacity, planes.colour.data(),
-                    directions.data());
-        traceStroke(planes.width, planes.height, x0, y0, -1, count, settings.step, settings.tolerance,
-                    settings.maxLength, settings.inertia, xs.data(), ys.data(), capacity, planes.colour.data(),
-                    directions.data());
-
-        Clock::time_point t2 = Clock::now();
-        if (count > 0 && float(count) * settings.step > minLength) {
-            const float* colour = &planes.colour[4 * (size_t(y0) * w + size_t(x0))];
-            const float radius = settings.radiusFactor * float(count);
-            if (workers <= 1) {
-                paintStroke(planes, xs.data(), ys.data(), count, radius, colour);
-            } else {
-                waiting.add(xs.data(), ys.data(), count, radius, colour);
-                if (waiting.work() >= layWork || waiting.area() >= layArea || waiting.size() >= kMostWaiting)
-                    waiting.lay(planes, workers);
-            }
-        }
-
-        Clock::time_point t3 = Clock::now();
-        if (callback && k != 0 && k % 128 == 0 && t3 >= nextShow) {
-            waiting.lay(planes, workers);
+        chooseStart(planes, layer.waiting(), random, candidates, lastX, lastY, x0, y0);
+        t[1] = Clock::now();
+        const int count = traceFromStart(planes, settings, directions.data(), x0, y0, xs.data(), ys.data(), capacity);
+        t[2] = Clock::now();
+        if (count > 0 && float(count) * settings.step > minLength)
+            layer.add(planes, xs.data(), ys.data(), count, settings.radiusFactor * float(count),
+                      &planes.colour[4 * (size_t(y0) * w + size_t(x0))]);
+        t[3] = Clock::now();
+        if (callback && k != 0 && k % 128 == 0 && t[3] >= nextShow) {
+            layer.lay(planes);
             writeCanvas(planes, output);
             callback->ShowBuffer();
             nextShow = Clock::now() + std::chrono::seconds(1);
         }
-
-        Clock::time_point t4 = Clock::now();
+        t[4] = Clock::now();
         const bool stop = stage.step();
-        Clock::time_point t5 = Clock::now();
-        times.start += t1 - t0;
-        times.grow += t2 - t1;
-        times.paint += t3 - t2;
-        times.show += t4 - t3;
-        times.progress += t5 - t4;
+        t[5] = Clock::now();
+        countStrokeTimes(times, t);
         if (stop) {
-            waiting.lay(planes, workers);
+            layer.lay(planes);
             return false;
         }
     }
-    waiting.lay(planes, workers);
+    layer.lay(planes);
     times.loop = Clock::now() - loopBegin;
     return true;
 }
