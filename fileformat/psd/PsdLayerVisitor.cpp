@@ -69,7 +69,9 @@ bool bareArtboardClip(const Layer& group, const IRect& board)
     };
     if (!uniformly(local, true))
         return false;
-    for (const IRect& rest : DataStorage::Region(mask->rect()).subtracted(DataStorage::Region(local)).rects())
+    // The region is held here: its rectangles are a reference into it.
+    const DataStorage::Region outside = DataStorage::Region(mask->rect()).subtracted(DataStorage::Region(local));
+    for (const IRect& rest : outside.rects())
         if (!uniformly(rest, false))
             return false;
     return true;
