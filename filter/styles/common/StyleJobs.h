@@ -12,9 +12,15 @@
 #include "app/JobsPool.h"
 #include "datastorage/core/ProgressData.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Pelor::Styles {
 
@@ -52,6 +58,45 @@ void forRanges(unsigned count, unsigned minChunk, const std::function<void(unsig
 // the range of unsigned, in chunks of at least the work grain.
 void forPixels(size_t count, const std::function<void(size_t from, size_t to)>& body);
 
+// An allocator whose value-initialisation leaves numbers as they are, for
+// the planes the pool's workers fill (filledPlane, or a pass writing every
+// value): each worker touches the pages of its share first, instead of the
+// calling thread clearing a photo-sized plane alone before the pass.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    static_assert(std::is_trivial_v<T>);
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <class T>
+using PlaneVector = std::vector<T, UnclearedAllocator<T>>;
+
+// `count` copies of `value`, written by the pool's workers.
+template <class T>
+PlaneVector<T> filledPlane(size_t count, T value);
+
+// [first, first + count) copied to `to` by the pool's workers.
+template <class T>
+void copyInParallel(const T* first, size_t count, T* to);
+
 // Rows [0, rows) in bands of at least minRows rows (a picture of fewer rows
 // runs as one call on the calling thread).
 void forRows(int rows, int minRows, const std::function<void(int from, int to)>& body);
@@ -78,5 +123,19 @@ inline bool rowDone(DataStorage::ProgressData* progress)
 enum class CancelTest { afterStep, beforeStep };
 bool forRowsCounted(int rows, int minRows, DataStorage::ProgressData* progress,
                     const std::function<void(int y)>& rowBody, CancelTest test = CancelTest::afterStep);
+
+template <class T>
+PlaneVector<T> filledPlane(size_t count, T value)
+{
+    PlaneVector<T> plane(count);
+    forPixels(count, [&](size_t from, size_t to) { std::fill(plane.data() + from, plane.data() + to, value); });
+    return plane;
+}
+
+template <class T>
+void copyInParallel(const T* first, size_t count, T* to)
+{
+    forPixels(count, [&](size_t from, size_t end) { std::copy(first + from, first + end, to + from); });
+}
 
 } // namespace Pelor::Styles

@@ -6,6 +6,7 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/common/GaussianPyramid.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/linocut/LinotypeLabelling.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/OutlineCallback.h"
@@ -49,6 +50,9 @@ uint8_t truncatedByte(float v) { return v > 0.0f ? uint8_t(std::min(v, 255.0f)) 
 // A 0..255 float rounded half away from zero, saturated, NaN as 0.
 uint8_t roundedByte(float v) { return v > 0.0f ? uint8_t(std::min(std::floor(v + 0.5f), 255.0f)) : 0; }
 
+using Labels = Pelor::Styles::PlaneVector<int32_t>;
+using Mask = Pelor::Styles::PlaneVector<float>;
+
 struct Ink {
     float r, g, b;
 };
@@ -64,7 +68,7 @@ void mix(uint8_t* px, float s, const Ink& paint, const Ink& back)
 }
 
 // The level's decision drawn over the whole destination (alpha untouched).
-void drawLevel(uint8_t* destination, int width, int height, const std::vector<int32_t>& labels,
+void drawLevel(uint8_t* destination, int width, int height, const Labels& labels,
                const std::vector<uint8_t>& values, int levelWidth, int levelHeight, const Ink& paint, const Ink& back)
 {
     const float rx = float(levelWidth) / float(width), ry = float(levelHeight) / float(height);
@@ -84,7 +88,7 @@ void drawLevel(uint8_t* destination, int width, int height, const std::vector<in
 // The seed mask of the next finer level (w x h pixels) from this level's
 // decision: each pixel takes the value of the cluster under its half-size
 // position.
-std::vector<uint8_t> seedMaskOf(const std::vector<int32_t>& labels, const std::vector<uint8_t>& values, int levelWidth,
+std::vector<uint8_t> seedMaskOf(const Labels& labels, const std::vector<uint8_t>& values, int levelWidth,
                                 int levelHeight, int w, int h)
 {
     std::vector<uint8_t> seed(size_t(w) * size_t(h));
@@ -112,9 +116,9 @@ void labOf(const MatrixDynamic<float>& level, float* lab)
 }
 
 // The 3 x 3 mean of the mask over the pixels inside the picture.
-std::vector<float> smoothed(const std::vector<float>& mask, int w, int h)
+Mask smoothed(const Mask& mask, int w, int h)
 {
-    std::vector<float> out(mask.size());
+    Mask out(mask.size()); // every value written below
     forRows(h, [&](int from, int to) {
         for (int y = from; y < to; ++y) {
             const int y0 = std::max(y - 1, 0), y1 = std::min(y + 1, h - 1);
@@ -166,7 +170,8 @@ std::vector<double> levelShares(int levels)
 // What the levels share: the segmentation's settings and draws, the seed
 // from the coarser level, and the buffers made once for the finest level:
 // the Lab pixels without clearing (the workers that write them touch their
-// pages first), the labels and outline with room for them all.
+// pages first), the labels and outline with room for them all (cleared by the
+// pool for each level).
 struct LevelWork {
     LevelWork(const Params& params, const MatrixDynamic<float>& finestLevel)
         : segmentation(params.poster), clusterDraws(1)
@@ -181,8 +186,8 @@ struct LevelWork {
     PosterParams segmentation;
     Pelor::RandomGenerator clusterDraws;
     std::unique_ptr<float[]> lab;
-    std::vector<int32_t> labels;
-    std::vector<float> outline;
+    Labels labels;
+    Mask outline;
     std::vector<uint8_t> seed;
 };
 
@@ -195,8 +200,13 @@ bool segmentLevel(LevelWork& work, const MatrixDynamic<float>& level, const IRec
     if (progress)
         progress->nextStage(share / 2.0);
     labOf(level, work.lab.get());
-    work.labels.assign(size_t(w) * size_t(h), 0);
-    work.outline.assign(size_t(w) * size_t(h), 0.0f);
+    const size_t pixels = size_t(w) * size_t(h);
+    work.labels.resize(pixels);
+    work.outline.resize(pixels);
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        std::fill(work.labels.data() + from, work.labels.data() + to, 0);
+        std::fill(work.outline.data() + from, work.outline.data() + to, 0.0f);
+    });
     if (!cancelled(progress))
         Poster::FilterCore(work.segmentation, levelRect, work.lab.get(), work.labels.data(), work.outline.data(),
                            false, progress, nullptr);
@@ -224,12 +234,12 @@ std::optional<std::vector<uint8_t>> decideLevel(const Params& params, LevelWork&
 
 // The mask of the full-size decision (1 where none was made), darkened
 // along the outlines when asked.
-std::vector<float> decisionMask(const std::optional<std::vector<uint8_t>>& values, const std::vector<int32_t>& labels,
-                                const std::vector<float>& outline, bool edges, int width, int height)
+Mask decisionMask(const std::optional<std::vector<uint8_t>>& values, const Labels& labels, const Mask& outline,
+                  bool edges, int width, int height)
 {
-    std::vector<float> mask(size_t(width) * size_t(height), 1.0f);
     if (!values)
-        return mask;
+        return Pelor::Styles::filledPlane(size_t(width) * size_t(height), 1.0f);
+    Mask mask(size_t(width) * size_t(height)); // every value written below
     forRows(height, [&](int from, int to) {
         for (size_t i = size_t(from) * size_t(width); i < size_t(to) * size_t(width); ++i) {
             float m = float((*values)[size_t(labels[i])]);
@@ -243,7 +253,7 @@ std::vector<float> decisionMask(const std::optional<std::vector<uint8_t>>& value
 
 // The destination in the two inks by the smoothed mask, with the source's
 // alpha.
-void mixInks(const uint8_t* source, const std::vector<float>& smooth, const Ink& paint, const Ink& back,
+void mixInks(const uint8_t* source, const Mask& smooth, const Ink& paint, const Ink& back,
              uint8_t* destination, int width, int height)
 {
     forRows(height, [&](int from, int to) {
@@ -315,11 +325,11 @@ bool Filter(Pelor::DataUtils* owner, const Params& params, const uint8_t* source
     pyramid = {};
     work.lab.reset();
 
-    const std::vector<float> mask =
+    const Mask mask =
         decisionMask(values, work.labels, work.outline, params.poster.edges, width, height);
     if (cancelled(progress))
         return false;
-    const std::vector<float> smooth = smoothed(mask, width, height);
+    const Mask smooth = smoothed(mask, width, height);
     if (cancelled(progress))
         return false;
     mixInks(source, smooth, paint, back, destination, width, height);

@@ -25,6 +25,9 @@ using Pelor::DataStorage::ProgressData;
 
 namespace {
 
+using Plane = Pelor::Styles::PlaneVector<float>;
+using Counts = Pelor::Styles::PlaneVector<int>;
+
 float labDistance2(const float* p, const float* q)
 {
     const float dL = p[0] - q[0], da = p[1] - q[1], db = p[2] - q[2];
@@ -54,10 +57,10 @@ public:
     {
     }
 
-    bool grow(std::vector<float>& means, std::vector<int>& counts);
-    bool merge(const std::vector<float>& means, std::vector<int>& counts);
+    bool grow(Plane& means, Counts& counts);
+    bool merge(const Plane& means, Counts& counts);
     bool smoothBoundaries(const float* magnitude, float threshold);
-    bool colour(const std::vector<float>& means);
+    bool colour(const Plane& means);
     void renumber();
 
     const PosterParams& settings;
@@ -74,9 +77,9 @@ private:
     size_t index(int x, int y) const { return size_t(y) * size_t(width) + size_t(x); }
 };
 
-bool Segmentation::grow(std::vector<float>& means, std::vector<int>& counts)
+bool Segmentation::grow(Plane& means, Counts& counts)
 {
-    std::fill(labels, labels + count, -1);
+    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) { std::fill(labels + from, labels + to, -1); });
     Outline::s_addPoint visitor(progress, width, height, image, labels, means.data(), settings.levelPast);
     auto create = [&](int x, int y) {
         visitor.startRegion(regions);
@@ -110,7 +113,7 @@ bool Segmentation::grow(std::vector<float>& means, std::vector<int>& counts)
     return true;
 }
 
-bool Segmentation::merge(const std::vector<float>& means, std::vector<int>& counts)
+bool Segmentation::merge(const Plane& means, Counts& counts)
 {
     const int minimum = settings.minRegionSize;
     std::vector<int> target(static_cast<size_t>(regions));
@@ -165,7 +168,8 @@ bool Segmentation::smoothBoundaries(const float* magnitude, float threshold)
 {
     // A radius of half the picture or more leaves no pixel to vote on.
     const int r = std::min(settings.segSmooth, std::max(width, height));
-    std::vector<int> copy(labels, labels + count);
+    Counts copy(count);
+    Pelor::Styles::copyInParallel(labels, count, copy.data());
     const int majority = (2 * r + 1) * (2 * r + 1) / 2;
     const int period = (height - 2 * r) / 6;
     const int side = 2 * r + 1;
@@ -234,7 +238,7 @@ bool Segmentation::smoothBoundaries(const float* magnitude, float threshold)
     return true;
 }
 
-bool Segmentation::colour(const std::vector<float>& means)
+bool Segmentation::colour(const Plane& means)
 {
     return Outline::Detail::forRowsCancellable(height, 9 * width, progress, [&](int y) {
         for (int x = 0; x < width; ++x) {
@@ -305,22 +309,22 @@ bool FilterCore(const PosterParams& settings, const Pelor::IRect& rect, float* i
     const int width = seg.width, height = seg.height;
     const size_t count = seg.count;
     // Scratch of the smoothing and of the final Gaussian, then the table of
-    // region mean colours.
-    std::vector<float> second(3 * count);
+    // region mean colours. The photo-sized planes are cleared by the pool.
+    Plane second = Pelor::Styles::filledPlane(3 * count, 0.0f);
 
     if (smoothing) {
-        std::vector<float> smoothed(3 * count);
+        Plane smoothed = Pelor::Styles::filledPlane(3 * count, 0.0f);
         if (!Outline::sigmaFilter(settings.distanceDiff, settings.colorDiff, width, height, image, smoothed.data(),
                                   second.data(), progress, callback))
             return false;
-        std::copy(smoothed.begin(), smoothed.end(), image);
+        Pelor::Styles::copyInParallel(smoothed.data(), smoothed.size(), image);
         if (!step(1))
             return false;
     }
 
-    std::vector<float> magnitude;
+    Plane magnitude;
     if (outlines) {
-        magnitude.resize(count);
+        magnitude = Pelor::Styles::filledPlane(count, 0.0f);
         const float s2 = settings.sensitivity * settings.sensitivity;
         if (!Outline::detectEdges(width, height, image, magnitude.data(), outline, comicsStyle, settings.detail,
                                   s2 * s2, progress, callback) ||
@@ -344,8 +348,8 @@ bool FilterCore(const PosterParams& settings, const Pelor::IRect& rect, float* i
         }
     }
 
-    std::vector<float>& means = second;
-    std::vector<int> counts(count);
+    Plane& means = second;
+    Counts counts = Pelor::Styles::filledPlane(count, 0);
     if (!seg.grow(means, counts) || !step(1))
         return false;
     if (!seg.merge(means, counts) || !step(1))

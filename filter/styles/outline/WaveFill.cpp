@@ -17,30 +17,45 @@ s_fillWave::s_fillWave(Pelor::DataStorage::ProgressData* progress_, int width_, 
 
 s_fillWave::~s_fillWave() = default;
 
-bool s_fillWave::fill(int x, int y)
+namespace {
+
+// The wave from (x, y): take(x, y) labels a point, joins(N, F) says whether
+// neighbour N of front point F is taken (see WaveFill.h for the order).
+// Both are inlined, so a visitor of a final type pays no call per neighbour.
+template <class Take, class Joins>
+bool waveFill(Pelor::DataStorage::ProgressData* progress, int width, int height, std::vector<WavePoint>& front,
+              std::vector<WavePoint>& next, int x, int y, Take take, Joins joins)
 {
     static constexpr int kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    front_.clear();
-    setPoint(x, y);
-    front_.push_back({x, y});
+    front.clear();
+    take(x, y);
+    front.push_back({x, y});
     for (;;) {
-        next_.clear();
-        for (const Point& f : front_)
+        next.clear();
+        for (const WavePoint& f : front)
             for (const auto& o : kOffsets) {
                 const int nx = f.x + o[0], ny = f.y + o[1];
                 if (nx < 0 || ny < 0 || nx >= width || ny >= height)
                     continue;
-                if (testPoint(nx, ny, f.x, f.y) && isFree(nx, ny)) {
-                    setPoint(nx, ny);
-                    next_.push_back({nx, ny});
+                if (joins(nx, ny, f.x, f.y)) {
+                    take(nx, ny);
+                    next.push_back({nx, ny});
                 }
             }
         if (Detail::cancelled(progress))
             return false;
-        if (next_.empty())
+        if (next.empty())
             return true;
-        front_.swap(next_);
+        front.swap(next);
     }
+}
+
+} // namespace
+
+bool s_fillWave::fill(int x, int y)
+{
+    return waveFill(progress, width, height, front_, next_, x, y, [this](int px, int py) { setPoint(px, py); },
+                    [this](int nx, int ny, int fx, int fy) { return testPoint(nx, ny, fx, fy) && isFree(nx, ny); });
 }
 
 s_accPoint::s_accPoint(Pelor::DataStorage::ProgressData* progress_, int width_, int height_, const float* input,
@@ -114,27 +129,31 @@ void s_addPoint::startRegion(int region)
 
 void s_addPoint::setPoint(int x, int y)
 {
-    const size_t i = size_t(y) * size_t(width) + size_t(x);
-    labels_[i] = region_;
-    const float* p = lab_ + 3 * i;
-    float* mean = means_ + 3 * size_t(region_);
-    const float before = float(count_), after = float(count_ + 1);
-    for (int c = 0; c < 3; ++c)
-        mean[c] = (mean[c] * before + p[c]) / after;
-    ++count_;
+    take(size_t(y) * size_t(width) + size_t(x));
 }
 
 bool s_addPoint::isFree(int x, int y)
 {
-    return labels_[size_t(y) * size_t(width) + size_t(x)] < 0;
+    return freeAt(size_t(y) * size_t(width) + size_t(x));
 }
 
 bool s_addPoint::testPoint(int x, int y, int, int)
 {
-    const float* p = lab_ + 3 * (size_t(y) * size_t(width) + size_t(x));
-    const float* mean = means_ + 3 * size_t(region_);
-    const float dL = p[0] - mean[0], da = p[1] - mean[1], db = p[2] - mean[2];
-    return dL * dL + da * da + db * db < threshold_;
+    return nearMean(size_t(y) * size_t(width) + size_t(x));
+}
+
+// The test of the mean reads nothing the labels change, so asking whether the
+// pixel is free first gives the same regions and skips the distance for the
+// many neighbours already taken.
+bool s_addPoint::fill(int x, int y)
+{
+    const size_t w = size_t(width);
+    return waveFill(
+        progress, width, height, front_, next_, x, y, [this, w](int px, int py) { take(size_t(py) * w + size_t(px)); },
+        [this, w](int nx, int ny, int, int) {
+            const size_t i = size_t(ny) * w + size_t(nx);
+            return freeAt(i) && nearMean(i);
+        });
 }
 
 } // namespace Outline

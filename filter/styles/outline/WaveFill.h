@@ -12,6 +12,7 @@
 // the cancel flag is read: fill returns false when it is set, true when the
 // wave ran out of points. The fronts are kept between fills of one object.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,10 @@ class ProgressData;
 }
 
 namespace Outline {
+
+struct WavePoint {
+    int x, y;
+};
 
 class s_fillWave {
 public:
@@ -39,12 +44,7 @@ protected:
     Pelor::DataStorage::ProgressData* progress;
     int width;
     int height;
-
-private:
-    struct Point {
-        int x, y;
-    };
-    std::vector<Point> front_, next_;
+    std::vector<WavePoint> front_, next_;
 };
 
 // Hysteresis: copies the input strength of every connected pixel whose
@@ -105,6 +105,8 @@ public:
     // Starts region `region` with no pixels (mean 0).
     void startRegion(int region);
     int regionCount() const { return count_; }
+    // The fill of s_fillWave with this visitor's checks called directly.
+    bool fill(int x, int y);
 
 protected:
     void setPoint(int x, int y) override;
@@ -112,6 +114,26 @@ protected:
     bool testPoint(int x, int y, int fromX, int fromY) override;
 
 private:
+    // Pixel i joins: labelled, and the region's mean moves to take it in.
+    void take(size_t i)
+    {
+        labels_[i] = region_;
+        const float* p = lab_ + 3 * i;
+        float* mean = means_ + 3 * size_t(region_);
+        const float before = float(count_), after = float(count_ + 1);
+        for (int c = 0; c < 3; ++c)
+            mean[c] = (mean[c] * before + p[c]) / after;
+        ++count_;
+    }
+    bool freeAt(size_t i) const { return labels_[i] < 0; }
+    bool nearMean(size_t i) const
+    {
+        const float* p = lab_ + 3 * i;
+        const float* mean = means_ + 3 * size_t(region_);
+        const float dL = p[0] - mean[0], da = p[1] - mean[1], db = p[2] - mean[2];
+        return dL * dL + da * da + db * db < threshold_;
+    }
+
     const float* lab_;
     int* labels_;
     float* means_;
