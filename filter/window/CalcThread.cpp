@@ -168,16 +168,21 @@ void CalcThread::paintRun()
     const ISize size = plane.size();
     const IRect rect(0, 0, size.w, size.h);
     const size_t bytes = size_t(size.w) * size_t(size.h) * 4;
-    source_.resize(bytes);
-    work_.resize(bytes);
+    // A picture of another size gets new buffers, cleared by the pool.
+    if (source_.size() != bytes) {
+        source_ = Styles::filledPlane<uint8_t>(bytes, 0);
+        work_ = Styles::filledPlane<uint8_t>(bytes, 0);
+    }
 
     if (outlinesChanged())
         changeFlags_ |= kChanged;
 
     if (changed()) {
         getData(plane, rect, source_.data(), unsigned(size.w) * 4, kRgba);
-        for (size_t i = 3; i < bytes; i += 4)
-            work_[i] = source_[i];
+        Styles::forPixels(bytes / 4, [this](size_t from, size_t to) {
+            for (size_t i = 4 * from + 3; i < 4 * to; i += 4)
+                work_[i] = source_[i];
+        });
     }
 
     if (mode_ < 0 || mode_ >= kStyleCount) {

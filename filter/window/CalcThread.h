@@ -19,6 +19,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/StyleRecords.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/points/PointsCache.h"
 
 #include <QString>
@@ -120,8 +121,8 @@ private:
     StyleResultCache cache_;
     uint32_t changeFlags_ = 0;
     int32_t mode_ = -1;
-    std::vector<uint8_t> source_;
-    std::vector<uint8_t> work_;
+    Styles::PlaneVector<uint8_t> source_;
+    Styles::PlaneVector<uint8_t> work_;
     StyleRecords current_;
 };
 

@@ -15,10 +15,17 @@
 #include "filter/styles/outline/ToolSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -167,59 +174,153 @@ std::vector<double> levelShares(int levels)
     return weight;
 }
 
-// What the levels share: the segmentation's settings and draws, the seed
-// from the coarser level, and the buffers made once for the finest level:
-// the Lab pixels without clearing (the workers that write them touch their
-// pages first), the labels and outline with room for them all (cleared by the
-// pool for each level).
+// A level's segmentation: the Lab pixels without clearing (the workers that
+// write them touch their pages first), the labels and the outline, with room
+// for the pixels of the largest level it serves (cleared by the pool for each
+// level).
+struct Segments {
+    explicit Segments(const MatrixDynamic<float>& largest)
+    {
+        const size_t pixels = size_t(largest.cols / 3) * size_t(largest.rows);
+        lab.reset(new float[std::max<size_t>(3 * pixels, 1)]);
+        labels.reserve(pixels);
+        outline.reserve(pixels);
+    }
+
+    std::unique_ptr<float[]> lab;
+    Labels labels;
+    Mask outline;
+};
+
+// A level's segmentation into labels and outline; false when cancelled.
+bool segmentLevel(const PosterParams& settings, Segments& segments, const MatrixDynamic<float>& level,
+                  const IRect& levelRect, ProgressData* progress)
+{
+    const int w = level.cols / 3, h = level.rows;
+    labOf(level, segments.lab.get());
+    const size_t pixels = size_t(w) * size_t(h);
+    segments.labels.resize(pixels);
+    segments.outline.resize(pixels);
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        std::fill(segments.labels.data() + from, segments.labels.data() + to, 0);
+        std::fill(segments.outline.data() + from, segments.outline.data() + to, 0.0f);
+    });
+    if (!cancelled(progress))
+        Poster::FilterCore(settings, levelRect, segments.lab.get(), segments.labels.data(), segments.outline.data(),
+                           false, progress, nullptr);
+    return !cancelled(progress);
+}
+
+// The finest level's segmentation on a thread of its own, beside the coarser
+// levels' segmentations and decisions: it needs nothing of theirs, only its
+// decision waits for the coarser one. It counts on a progress record of its
+// own (the painting's record takes one stage at a time); its cancel follows
+// the painting's wherever the painting thread looks, and finish() waits in
+// 10 ms steps, passing the progress on. An object that goes without finish()
+// cancels and joins its thread. Where no thread can be started, finish()
+// segments on the painting thread.
+class FinestSegmentation {
+public:
+    FinestSegmentation(const PosterParams& settings, const MatrixDynamic<float>& level, const IRect& levelRect)
+        : segments_(level), settings_(settings), level_(level), levelRect_(levelRect)
+    {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+
+    ~FinestSegmentation()
+    {
+        progress_.setCanceled(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    FinestSegmentation(const FinestSegmentation&) = delete;
+    FinestSegmentation& operator=(const FinestSegmentation&) = delete;
+
+    // Cancels the segmentation when the painting was cancelled.
+    void follow(const ProgressData* painting)
+    {
+        if (cancelled(painting))
+            progress_.setCanceled(true);
+    }
+
+    // Waits for the segmentation, in the painting's current stage; false
+    // when it or the painting was cancelled. Rethrows what it threw.
+    bool finish(ProgressData* painting)
+    {
+        if (!thread_.joinable())
+            return segmentLevel(settings_, segments_, level_, levelRect_, painting);
+        constexpr int kSteps = 1000;
+        if (painting)
+            painting->setTotal(kSteps);
+        int reported = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; })) {
+            follow(painting);
+            const int now = std::clamp(int(progress_.value() * kSteps), 0, kSteps);
+            if (painting && now > reported) {
+                painting->stepBy(now - reported);
+                reported = now;
+            }
+        }
+        if (error_)
+            std::rethrow_exception(error_);
+        if (painting && reported < kSteps)
+            painting->stepBy(kSteps - reported);
+        return ok_ && !cancelled(painting);
+    }
+
+    Segments& segments() { return segments_; }
+
+private:
+    void run()
+    {
+        bool ok = false;
+        std::exception_ptr error;
+        try {
+            ok = segmentLevel(settings_, segments_, level_, levelRect_, &progress_);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ok_ = ok;
+        error_ = error;
+        done_ = true;
+        cv_.notify_all();
+    }
+
+    Segments segments_;
+    const PosterParams& settings_;
+    const MatrixDynamic<float>& level_;
+    const IRect levelRect_;
+    ProgressData progress_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    bool ok_ = false;
+    std::exception_ptr error_;
+    std::thread thread_; // started once the rest is made
+};
+
+// What the levels' decisions share: the segmentation's settings, the
+// clusters' draws and the seed from the coarser level.
 struct LevelWork {
-    LevelWork(const Params& params, const MatrixDynamic<float>& finestLevel)
-        : segmentation(params.poster), clusterDraws(1)
+    explicit LevelWork(const Params& params) : segmentation(params.poster), clusterDraws(1)
     {
         segmentation.smoothA = 0.0f;
-        const size_t finest = size_t(finestLevel.cols / 3) * size_t(finestLevel.rows);
-        lab.reset(new float[std::max<size_t>(3 * finest, 1)]);
-        labels.reserve(finest);
-        outline.reserve(finest);
     }
 
     PosterParams segmentation;
     Pelor::RandomGenerator clusterDraws;
-    std::unique_ptr<float[]> lab;
-    Labels labels;
-    Mask outline;
     std::vector<uint8_t> seed;
 };
 
-// A level's segmentation into labels and outline, in the first half of its
-// share of the progress; false when cancelled.
-bool segmentLevel(LevelWork& work, const MatrixDynamic<float>& level, const IRect& levelRect, double share,
-                  ProgressData* progress)
-{
-    const int w = level.cols / 3, h = level.rows;
-    if (progress)
-        progress->nextStage(share / 2.0);
-    labOf(level, work.lab.get());
-    const size_t pixels = size_t(w) * size_t(h);
-    work.labels.resize(pixels);
-    work.outline.resize(pixels);
-    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
-        std::fill(work.labels.data() + from, work.labels.data() + to, 0);
-        std::fill(work.outline.data() + from, work.outline.data() + to, 0.0f);
-    });
-    if (!cancelled(progress))
-        Poster::FilterCore(work.segmentation, levelRect, work.lab.get(), work.labels.data(), work.outline.data(),
-                           false, progress, nullptr);
-    if (cancelled(progress))
-        return false;
-    if (progress)
-        progress->nextStage(share / 2.0);
-    return true;
-}
-
 // A level's decision on its labels, from the coarser level's seed when
 // there is one; the coarsest level searches longer.
-std::optional<std::vector<uint8_t>> decideLevel(const Params& params, LevelWork& work,
+std::optional<std::vector<uint8_t>> decideLevel(const Params& params, LevelWork& work, const Segments& segments,
                                                 const MatrixDynamic<float>& level, bool coarsest,
                                                 ProgressData* progress)
 {
@@ -227,7 +328,7 @@ std::optional<std::vector<uint8_t>> decideLevel(const Params& params, LevelWork&
     ProgressStage labelling(progress);
     if (progress)
         progress->setTotal(acceptedMax * 100 + 4);
-    return labelLevel(params, work.labels.data(), level.data, level.cols / 3, level.rows,
+    return labelLevel(params, segments.labels.data(), level.data, level.cols / 3, level.rows,
                       work.seed.empty() ? nullptr : work.seed.data(), acceptedMax, movesMax, work.clusterDraws,
                       progress);
 }
@@ -265,6 +366,80 @@ void mixInks(const uint8_t* source, const Mask& smooth, const Ink& paint, const 
     });
 }
 
+// Level k's rectangle in the level's pixels.
+IRect levelRect(const IRect& rect, const MatrixDynamic<float>& level, int k)
+{
+    return {rect.left >> k, rect.top >> k, (rect.left >> k) + level.cols / 3, (rect.top >> k) + level.rows};
+}
+
+// The levels coarse to fine: each one's segmentation, then its decision from
+// the coarser one's seed (show draws it), the finest level's segmentation
+// running beside the coarser levels' work. The finest level's segments with
+// its decision in `values` (none when it has none); nothing when cancelled.
+std::optional<Segments> decideLevels(const Params& params, const std::vector<MatrixDynamic<float>>& pyramid,
+                                     const IRect& rect, std::optional<std::vector<uint8_t>>& values,
+                                     const std::function<void(const Segments&, int, int)>& show,
+                                     ProgressData* progress)
+{
+    ProgressStage levelStage(progress);
+    if (cancelled(progress))
+        return std::nullopt;
+    const int levels = int(pyramid.size());
+    const std::vector<double> shares = levelShares(levels);
+    LevelWork work(params);
+    auto nextStage = [&](int k) {
+        if (progress)
+            progress->nextStage(shares[size_t(k)] / 2.0);
+    };
+    // Level k's decision on its segments, and the finer level's seed.
+    auto decide = [&](int k, const Segments& segments) {
+        nextStage(k);
+        const MatrixDynamic<float>& level = pyramid[size_t(k)];
+        const int w = level.cols / 3, h = level.rows;
+        values = decideLevel(params, work, segments, level, k == levels - 1, progress);
+        show(segments, w, h);
+        if (cancelled(progress))
+            return false;
+        if (k > 0) {
+            const MatrixDynamic<float>& finer = pyramid[size_t(k - 1)];
+            // A level without a decision leaves the next one to its brightness.
+            work.seed = values ? seedMaskOf(segments.labels, *values, w, h, finer.cols / 3, finer.rows)
+                               : std::vector<uint8_t>();
+        }
+        return true;
+    };
+
+    if (levels == 1) {
+        Segments only(pyramid[0]);
+        nextStage(0);
+        if (!segmentLevel(work.segmentation, only, pyramid[0], levelRect(rect, pyramid[0], 0), progress) ||
+            !decide(0, only))
+            return std::nullopt;
+        return only;
+    }
+    FinestSegmentation finest(work.segmentation, pyramid[0], levelRect(rect, pyramid[0], 0));
+    {
+        Segments coarse(pyramid[1]);
+        for (int k = levels - 1; k >= 1; --k) {
+            nextStage(k);
+            const bool segmented =
+                segmentLevel(work.segmentation, coarse, pyramid[size_t(k)], levelRect(rect, pyramid[size_t(k)], k),
+                             progress);
+            finest.follow(progress);
+            if (!segmented || !decide(k, coarse))
+                return std::nullopt;
+            finest.follow(progress);
+        }
+    }
+    nextStage(0);
+    if (!finest.finish(progress))
+        return std::nullopt;
+    Segments segments = std::move(finest.segments());
+    if (!decide(0, segments))
+        return std::nullopt;
+    return segments;
+}
+
 } // namespace
 
 int pyramidLevels(int width, int height)
@@ -293,40 +468,21 @@ bool Filter(Pelor::DataUtils* owner, const Params& params, const uint8_t* source
     if (!buildColourPyramid(source, width, height, levels, pyramid, progress))
         return false;
 
-    // Coarse to fine: segmentation and decision per level.
-    LevelWork work(params, pyramid[0]);
     std::optional<std::vector<uint8_t>> values;
-    {
-        ProgressStage levelStage(progress);
-        if (cancelled(progress))
-            return false;
-        const std::vector<double> shares = levelShares(levels);
-        for (int k = levels - 1; k >= 0; --k) {
-            const MatrixDynamic<float>& level = pyramid[size_t(k)];
-            const int w = level.cols / 3, h = level.rows;
-            const IRect levelRect{rect.left >> k, rect.top >> k, (rect.left >> k) + w, (rect.top >> k) + h};
-            if (!segmentLevel(work, level, levelRect, shares[size_t(k)], progress))
-                return false;
-            values = decideLevel(params, work, level, k == levels - 1, progress);
-            if (showLevels && values) {
-                drawLevel(destination, width, height, work.labels, *values, w, h, paint, back);
-                callback.ShowBuffer();
-            }
-            if (cancelled(progress))
-                return false;
-            if (k > 0) {
-                const MatrixDynamic<float>& finer = pyramid[size_t(k - 1)];
-                // A level without a decision leaves the next one to its brightness.
-                work.seed = values ? seedMaskOf(work.labels, *values, w, h, finer.cols / 3, finer.rows)
-                                   : std::vector<uint8_t>();
-            }
+    const auto show = [&](const Segments& segments, int w, int h) {
+        if (showLevels && values) {
+            drawLevel(destination, width, height, segments.labels, *values, w, h, paint, back);
+            callback.ShowBuffer();
         }
-    }
+    };
+    std::optional<Segments> finest = decideLevels(params, pyramid, rect, values, show, progress);
+    if (!finest)
+        return false;
     pyramid = {};
-    work.lab.reset();
+    finest->lab.reset();
 
     const Mask mask =
-        decisionMask(values, work.labels, work.outline, params.poster.edges, width, height);
+        decisionMask(values, finest->labels, finest->outline, params.poster.edges, width, height);
     if (cancelled(progress))
         return false;
     const Mask smooth = smoothed(mask, width, height);

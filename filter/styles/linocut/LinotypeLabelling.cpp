@@ -39,11 +39,20 @@ void countAndMeans(const int32_t* labels, const float* colours, size_t pixelCoun
     const size_t n = size_t(c.count());
     c.pixels.assign(n, 0);
     c.means.assign(n, {0.0, 0.0, 0.0});
-    for (size_t i = 0; i < pixelCount; ++i) {
-        const size_t k = size_t(labels[i]);
-        ++c.pixels[k];
-        for (int ch = 0; ch < 3; ++ch)
-            c.means[k][size_t(ch)] += double(colours[3 * i + size_t(ch)]);
+    // A run of one label is summed in registers: the same additions in the
+    // same order as one pixel at a time.
+    for (size_t i = 0; i < pixelCount;) {
+        const int32_t label = labels[i];
+        std::array<double, 3>& mean = c.means[size_t(label)];
+        double r = mean[0], g = mean[1], b = mean[2];
+        int64_t run = 0;
+        for (; i < pixelCount && labels[i] == label; ++i, ++run) {
+            r += double(colours[3 * i]);
+            g += double(colours[3 * i + 1]);
+            b += double(colours[3 * i + 2]);
+        }
+        mean = {r, g, b};
+        c.pixels[size_t(label)] += run;
     }
     for (size_t k = 0; k < n; ++k)
         if (c.pixels[k] > 0)
@@ -398,8 +407,13 @@ std::optional<std::vector<uint8_t>> labelLevel(const Params& params, const int32
 
     if (seedMask) {
         std::vector<int64_t> seeds(size_t(c.count()), 0);
-        for (size_t i = 0; i < pixelCount; ++i)
-            seeds[size_t(labels[i])] += seedMask[i];
+        for (size_t i = 0; i < pixelCount;) {
+            const int32_t label = labels[i];
+            int64_t sum = 0;
+            for (; i < pixelCount && labels[i] == label; ++i)
+                sum += seedMask[i];
+            seeds[size_t(label)] += sum;
+        }
         for (size_t k = 0; k < assignment.size(); ++k)
             assignment[k] = c.pixels[k] > 0 && seeds[k] > c.pixels[k] / 2 ? 1 : 0;
     } else {

@@ -271,11 +271,13 @@ bool directionField(const float* working, float* grey, int width, int height, in
 
     TensorPlanes tensor{MatrixDynamic<float>(w, h), MatrixDynamic<float>(w, h), MatrixDynamic<float>(w, h),
                         MatrixDynamic<unsigned char>(w, h)};
-    std::fill(tensor.mask.storage.begin(), tensor.mask.storage.end(), 1);
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        std::fill(tensor.mask.data + from, tensor.mask.data + to, 1);
+    });
     float t = 0.0f;
     int64_t strong = 0;
     {
-        std::vector<float> gx(pixels), gy(pixels);
+        auto gx = Pelor::Styles::filledPlane(pixels, 0.0f), gy = Pelor::Styles::filledPlane(pixels, 0.0f);
         if (progress)
             progress->nextStage(0.1);
         GaussianGradient(w, h, grey, gx.data(), gy.data(), progress, kGradientSigma);

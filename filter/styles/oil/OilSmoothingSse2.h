@@ -5,17 +5,17 @@
 // pass, so the results agree bit for bit. The picture is read as planes of
 // red, green and blue, which the pass fills from the source.
 
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/oil/OilSmoothing.h"
-
-#include <vector>
 
 namespace Oil {
 
 // The planes of one smoothing call, reused by its passes: the source's and
-// the horizontal half's red, green and blue (three planes each).
+// the horizontal half's red, green and blue (three planes each). Each pass
+// writes them whole before it reads them, so they are made without clearing.
 struct SmoothingPlanes {
-    std::vector<float> source;
-    std::vector<float> scratch;
+    Pelor::Styles::PlaneVector<float> source;
+    Pelor::Styles::PlaneVector<float> scratch;
 };
 
 // One pass from src into dst (RGBA floats; only R, G and B of dst are

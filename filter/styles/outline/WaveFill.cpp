@@ -4,6 +4,8 @@
 
 #include "filter/styles/outline/ToolSupport.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
 
 namespace Outline {
@@ -142,18 +144,50 @@ bool s_addPoint::testPoint(int x, int y, int, int)
     return nearMean(size_t(y) * size_t(width) + size_t(x));
 }
 
-// The test of the mean reads nothing the labels change, so asking whether the
-// pixel is free first gives the same regions and skips the distance for the
-// many neighbours already taken.
+// The wave of s_fillWave with the region's checks called directly. The test
+// of the mean reads nothing the labels change, and taking one neighbour of F
+// frees or takes no other, so which of F's eight neighbours are free is read
+// at once, before any is taken; the free ones are then tested against the
+// moving mean in the offsets' order. The regions are those of the generic
+// wave, without a distance for the many neighbours already taken.
 bool s_addPoint::fill(int x, int y)
 {
-    const size_t w = size_t(width);
-    return waveFill(
-        progress, width, height, front_, next_, x, y, [this, w](int px, int py) { take(size_t(py) * w + size_t(px)); },
-        [this, w](int nx, int ny, int, int) {
-            const size_t i = size_t(ny) * w + size_t(nx);
-            return freeAt(i) && nearMean(i);
-        });
+    static constexpr int kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1}, kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    const ptrdiff_t w = width;
+    const ptrdiff_t step[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
+    front_.clear();
+    take(size_t(y) * size_t(w) + size_t(x));
+    front_.push_back({x, y});
+    for (;;) {
+        next_.clear();
+        for (const WavePoint& f : front_) {
+            const ptrdiff_t i = ptrdiff_t(f.y) * w + f.x;
+            unsigned free = 0;
+            if (f.x > 0 && f.y > 0 && f.x + 1 < width && f.y + 1 < height) {
+                for (int k = 0; k < 8; ++k)
+                    free |= unsigned(freeAt(size_t(i + step[k]))) << k;
+            } else {
+                for (int k = 0; k < 8; ++k) {
+                    const int nx = f.x + kDx[k], ny = f.y + kDy[k];
+                    if (nx >= 0 && ny >= 0 && nx < width && ny < height)
+                        free |= unsigned(freeAt(size_t(i + step[k]))) << k;
+                }
+            }
+            for (; free != 0; free &= free - 1) {
+                const int k = std::countr_zero(free);
+                const size_t n = size_t(i + step[k]);
+                if (nearMean(n)) {
+                    take(n);
+                    next_.push_back({f.x + kDx[k], f.y + kDy[k]});
+                }
+            }
+        }
+        if (Detail::cancelled(progress))
+            return false;
+        if (next_.empty())
+            return true;
+        front_.swap(next_);
+    }
 }
 
 } // namespace Outline

@@ -11,6 +11,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/LinotypeParams.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
 #include "filter/window/DataUtils.h"
 #include "tests/filter/styles/outline/StyleTestSupport.h"
@@ -83,6 +84,31 @@ public:
     int steps = 0;
 
 private:
+    int at_;
+};
+
+// Sets the cancel flag at a chosen call of step or stepBy and counts them.
+class CancelAtCall : public Pelor::DataStorage::ProgressData {
+public:
+    explicit CancelAtCall(int at) : at_(at) {}
+    void step() override
+    {
+        ProgressData::step();
+        count();
+    }
+    void stepBy(int n) override
+    {
+        ProgressData::stepBy(n);
+        count();
+    }
+    std::atomic<int> calls{0};
+
+private:
+    void count()
+    {
+        if (++calls == at_)
+            setCanceled(true);
+    }
     int at_;
 };
 
@@ -245,6 +271,38 @@ TEST(LinotypeFilter, CancelDuringTheSearchStopsWithinOneMove)
         Linotype::Filter(nullptr, Linotype::Params(), src.data(), dst.data(), IRect(0, 0, w, h), &cancel, nullptr));
     EXPECT_EQ(cancel.steps, at);
     EXPECT_EQ(cancel.stageDepth(), 0);
+}
+
+// From 401 pixels on the shorter side there are two levels, and the finest
+// level's segmentation runs on a thread of its own beside the coarser
+// level's work: the picture is the same at one worker and at many, and a
+// cancel at any point of the run (the coarser level, the wait for the finest,
+// the last decision) ends it with false and every stage closed.
+TEST(LinotypeFilter, FinestLevelBesideTheCoarserOneGivesOneResultAndCancels)
+{
+    const int w = 512, h = 450;
+    const std::vector<uint8_t> src = photoCrop("astronaut.png", 0, 30, w, h);
+    ASSERT_FALSE(src.empty());
+    ASSERT_EQ(Linotype::pyramidLevels(w, h), 2);
+    const Pelor::Styles::WorkGrain grain(1024);
+    std::vector<uint8_t> alone;
+    {
+        const Pelor::WorkerLimit one(1);
+        alone = linocut(src, w, h, Linotype::Params());
+    }
+    CancelAtCall probe(-1);
+    EXPECT_EQ(linocut(src, w, h, Linotype::Params(), &probe), alone);
+    EXPECT_EQ(probe.stageDepth(), 0);
+    const int calls = probe.calls;
+    ASSERT_GT(calls, 20);
+    for (int part = 1; part < 10; ++part) {
+        CancelAtCall cancel(calls * part / 10);
+        std::vector<uint8_t> dst(src.size(), 0);
+        EXPECT_FALSE(Linotype::Filter(nullptr, Linotype::Params(), src.data(), dst.data(), IRect(0, 0, w, h), &cancel,
+                                      nullptr))
+            << "cancelled at call " << calls * part / 10 << " of " << calls;
+        EXPECT_EQ(cancel.stageDepth(), 0);
+    }
 }
 
 TEST(LinotypeFilter, ExtremeSizesFinish)

@@ -8,6 +8,7 @@
 // thread sanitizer and as on machines with 1, 14 and 64 hardware threads.
 
 #include "filter/styles/common/StyleJobs.h"
+#include "filter/styles/linocut/LinotypeFilter.h"
 #include "tests/common/TestSupport.h"
 
 #include "HardPictures.h"
@@ -97,6 +98,29 @@ TEST(PaintingWorkersPastel, ALargerPhotoIsTheSameAtAnyWorkerCount)
             ASSERT_TRUE(PaintingRuns::paint(Filter::StylePastel, picture.rgba.data(), out.data(), side, side));
             EXPECT_TRUE(out == reference) << workers << " workers, grain " << grain;
         }
+    }
+}
+
+// From 401 pixels on the shorter side the linocut segments its finest level
+// on a thread of its own while the coarser level is segmented and decided:
+// the painting is the same at one, three and eight workers.
+TEST(PaintingWorkersLinocut, TwoLevelsGiveTheSamePictureAtAnyWorkerCount)
+{
+    const int w = 512, h = 450;
+    ASSERT_EQ(Linotype::pyramidLevels(w, h), 2);
+    const HardPictures::Picture picture = photo(w, h, "astronaut.png");
+    ASSERT_FALSE(picture.rgba.empty()) << "the astronaut could not be read";
+    std::vector<uint8_t> reference(picture.rgba.size());
+    {
+        Styles::WorkerLimit one(1);
+        ASSERT_TRUE(PaintingRuns::paint(Filter::StyleLinocut, picture.rgba.data(), reference.data(), w, h));
+    }
+    Styles::WorkGrain fine(1024);
+    for (const unsigned workers : {1u, 3u, 8u}) {
+        Styles::WorkerLimit limit(workers);
+        std::vector<uint8_t> out(picture.rgba.size());
+        ASSERT_TRUE(PaintingRuns::paint(Filter::StyleLinocut, picture.rgba.data(), out.data(), w, h));
+        EXPECT_TRUE(out == reference) << workers << " workers";
     }
 }
 
