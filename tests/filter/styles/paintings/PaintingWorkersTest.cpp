@@ -116,7 +116,10 @@ TEST(PaintingWorkersLinocut, TwoLevelsGiveTheSamePictureAtAnyWorkerCount)
         ASSERT_TRUE(PaintingRuns::paint(Filter::StyleLinocut, picture.rgba.data(), reference.data(), w, h));
     }
     Styles::WorkGrain fine(1024);
-    for (const unsigned workers : {1u, 3u, 8u}) {
+    // The sanitizers' builds take eight workers only (a run costs seconds there).
+    const std::vector<unsigned> counts =
+        Pelor::Test::kSanitized ? std::vector<unsigned>{8u} : std::vector<unsigned>{1u, 3u, 8u};
+    for (const unsigned workers : counts) {
         Styles::WorkerLimit limit(workers);
         std::vector<uint8_t> out(picture.rgba.size());
         ASSERT_TRUE(PaintingRuns::paint(Filter::StyleLinocut, picture.rgba.data(), out.data(), w, h));
