@@ -10,6 +10,7 @@
 #include "RPC/RpcErrors.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
+#include "app/UninitialisedAllocator.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,32 +45,13 @@ bool allZero(const Rect32& r) { return r.left == 0 && r.top == 0 && r.right == 0
 
 enum Which { RPC_InRect = 0, RPC_OutRect = 1, RPC_MaskRect = 2 };
 
-// Growing a holder's buffer leaves the new bytes as they are: the data
-// stream that follows writes every byte of it, and filling a whole message's
-// worth with zeros first would be one more pass over it.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-};
-
 class RectHolder {
 public:
     LTRB rect_;
     int32_t first_ = -1, last_ = -1;
-    std::vector<unsigned char, UninitialisedAllocator<unsigned char>> buf_;
+    // Growing it leaves the new bytes as they are: the data stream that
+    // follows writes every byte of it.
+    Pelor::UninitialisedVector<unsigned char> buf_;
     int32_t bytesPerChannel_ = 0;
 
     int32_t sampleWidth() const

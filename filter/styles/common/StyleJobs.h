@@ -10,16 +10,13 @@
 // loop does, so the styles' results do not depend on the bound.
 
 #include "app/JobsPool.h"
+#include "app/UninitialisedAllocator.h"
 #include "datastorage/core/ProgressData.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace Pelor::Styles {
@@ -58,36 +55,12 @@ void forRanges(unsigned count, unsigned minChunk, const std::function<void(unsig
 // the range of unsigned, in chunks of at least the work grain.
 void forPixels(size_t count, const std::function<void(size_t from, size_t to)>& body);
 
-// An allocator whose value-initialisation leaves numbers as they are, for
-// the planes the pool's workers fill (filledPlane, or a pass writing every
-// value): each worker touches the pages of its share first, instead of the
-// calling thread clearing a photo-sized plane alone before the pass.
+// A plane the pool's workers fill (filledPlane, or a pass writing every
+// value), made without clearing: each worker touches the pages of its share
+// first, instead of the calling thread clearing a photo-sized plane alone
+// before the pass.
 template <class T>
-struct UnclearedAllocator : std::allocator<T> {
-    static_assert(std::is_trivial_v<T>);
-    template <class U>
-    struct rebind {
-        using other = UnclearedAllocator<U>;
-    };
-    UnclearedAllocator() = default;
-    template <class U>
-    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
-template <class T>
-using PlaneVector = std::vector<T, UnclearedAllocator<T>>;
+using PlaneVector = UninitialisedVector<T>;
 
 // `count` copies of `value`, written by the pool's workers.
 template <class T>
