@@ -403,6 +403,22 @@ const uint8_t* directoryAt(const ExifBlockView& block, uint64_t position, uint32
     return block.start + position + 2;
 }
 
+// fn(tag, entry) for every entry of the directory at `position`, in order;
+// false when the directory does not fit.
+template <class Fn>
+bool forEachEntry(const ExifBlockView& block, uint64_t position, Fn fn)
+{
+    uint32_t count = 0;
+    const uint8_t* entries = directoryAt(block, position, count);
+    if (!entries)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + 12 * uint64_t(i);
+        fn(uint32_t(block.U16(entry)), entry);
+    }
+    return true;
+}
+
 // Where the directories that the first two point at start; 0 for none.
 struct ExifPointers {
     uint64_t exif = 0;
@@ -415,13 +431,7 @@ struct ExifPointers {
 bool readMainDirectory(const ExifBlockView& block, ContainerNode& stdNode, ContainerNode& exif,
                        ExifPointers& pointers)
 {
-    uint32_t count = 0;
-    const uint8_t* entries = directoryAt(block, 8, count);
-    if (!entries)
-        return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = entries + 12 * uint64_t(i);
-        const uint32_t tag = block.U16(entry);
+    return forEachEntry(block, 8, [&](uint32_t tag, const uint8_t* entry) {
         const QVariant value = DecodeExifValue(block, entry);
         if (tag == kExifPointer)
             pointers.exif = value.toUInt();
@@ -433,8 +443,7 @@ bool readMainDirectory(const ExifBlockView& block, ContainerNode& stdNode, Conta
             recordKnownTag(stdNode, exif, *row, value);
         else
             exif.AddData(DataNode::Create(unknownTagName(tag), value));
-    }
-    return true;
+    });
 }
 
 // The EXIF directory likewise, sensitivity and flash as containers of
@@ -442,13 +451,7 @@ bool readMainDirectory(const ExifBlockView& block, ContainerNode& stdNode, Conta
 bool readExifDirectory(const ExifBlockView& block, ContainerNode& stdNode, ContainerNode& exif,
                        ExifPointers& pointers)
 {
-    uint32_t count = 0;
-    const uint8_t* entries = directoryAt(block, pointers.exif, count);
-    if (!entries)
-        return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = entries + 12 * uint64_t(i);
-        const uint32_t tag = block.U16(entry);
+    return forEachEntry(block, pointers.exif, [&](uint32_t tag, const uint8_t* entry) {
         const QVariant value = DecodeExifValue(block, entry);
         if (tag == kGpsPointer)
             pointers.gps = value.toUInt();
@@ -462,8 +465,7 @@ bool readExifDirectory(const ExifBlockView& block, ContainerNode& stdNode, Conta
             recordKnownTag(stdNode, exif, *row, value);
         else
             exif.AddData(DataNode::Create(unknownTagName(tag), value));
-    }
-    return true;
+    });
 }
 
 // The Interoperability or GPS directory at `position` as a container of
@@ -472,18 +474,13 @@ bool readExifDirectory(const ExifBlockView& block, ContainerNode& stdNode, Conta
 bool readTagDirectory(const ExifBlockView& block, uint64_t position, std::span<const ExifTagRow> table,
                       const char* name, ContainerNode& exif)
 {
-    uint32_t count = 0;
-    const uint8_t* entries = directoryAt(block, position, count);
-    if (!entries)
-        return false;
     auto node = ContainerNode::Create(name);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = entries + 12 * uint64_t(i);
-        const uint32_t tag = block.U16(entry);
-        const ExifTagRow* row = FindExifTag(table, tag);
-        node->AddData(
-            DataNode::Create(row ? QByteArray(row->name) : unknownTagName(tag), DecodeExifValue(block, entry)));
-    }
+    if (!forEachEntry(block, position, [&](uint32_t tag, const uint8_t* entry) {
+            const ExifTagRow* row = FindExifTag(table, tag);
+            node->AddData(
+                DataNode::Create(row ? QByteArray(row->name) : unknownTagName(tag), DecodeExifValue(block, entry)));
+        }))
+        return false;
     exif.AddContainer(node);
     return true;
 }
