@@ -178,30 +178,14 @@ bool cXForm::takeProfiles(const cProfile& input, const cProfile* output)
         LogCritical("Named color not supported");
         return false;
     }
-    const int inModel = cColorFormat(inputFormat).ColorModel();
-    if (inModel != 0 && inModel != ColorModelFromSpace(input.colorSpace)) {
-        LogCritical("Input profile is operating on wrong colorspace");
-        return false;
-    }
-    inputSpace = input.colorSpace;
     if (!output)
         Fatal("Output profile cannot be null!");
     if (output->deviceClass == Sig("nmcl")) {
         LogCritical("Named color profiles are not supported as output");
         return false;
     }
-    const int outModel = cColorFormat(outputFormat).ColorModel();
-    if (outModel != 0 && outModel != ColorModelFromSpace(output->colorSpace)) {
-        LogCritical("Output profile is operating on wrong colorspace");
+    if (!takeChainEnds(input, *output))
         return false;
-    }
-    outputSpace = output->colorSpace;
-    const uint16_t* white = nullptr;
-    const int whiteCount = EndPointsBySpace(outputSpace, &white, nullptr);
-    for (int i = 0; i < whiteCount && i < 4; ++i)
-        outputWhite[i] = white[i];
-    inputIsV4 = input.IsVersion4();
-    outputIsV4 = output->IsVersion4();
     inputPCS = PCSCodeOf(input);
     outputPCS = PCSCodeOf(*output);
     return true;

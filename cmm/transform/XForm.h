@@ -149,7 +149,9 @@ private:
     // tag).
     void chooseStageTags(const cProfile& input, const cProfile& output, const cProfile*& proof,
         const cProfile& labProfile, uint32_t& inputTag, uint32_t& outputTag);
-    // A chain's first and last profiles taken as takeProfiles does.
+    // A chain's first and last profiles (or the input and output ones): their
+    // spaces, the output white and the versions taken; false after a message
+    // for a space other than its pixel format's.
     bool takeChainEnds(const cProfile& first, const cProfile& last);
     // Whether the stages are matrix-shapers alone.
     bool shapersOnly() const;
