@@ -19,45 +19,30 @@ s_fillWave::s_fillWave(Pelor::DataStorage::ProgressData* progress_, int width_, 
 
 s_fillWave::~s_fillWave() = default;
 
-namespace {
-
-// The wave from (x, y): take(x, y) labels a point, joins(N, F) says whether
-// neighbour N of front point F is taken (see WaveFill.h for the order).
-// Both are inlined, so a visitor of a final type pays no call per neighbour.
-template <class Take, class Joins>
-bool waveFill(Pelor::DataStorage::ProgressData* progress, int width, int height, std::vector<WavePoint>& front,
-              std::vector<WavePoint>& next, int x, int y, Take take, Joins joins)
+bool s_fillWave::fill(int x, int y)
 {
     static constexpr int kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    front.clear();
-    take(x, y);
-    front.push_back({x, y});
+    front_.clear();
+    setPoint(x, y);
+    front_.push_back({x, y});
     for (;;) {
-        next.clear();
-        for (const WavePoint& f : front)
+        next_.clear();
+        for (const WavePoint& f : front_)
             for (const auto& o : kOffsets) {
                 const int nx = f.x + o[0], ny = f.y + o[1];
                 if (nx < 0 || ny < 0 || nx >= width || ny >= height)
                     continue;
-                if (joins(nx, ny, f.x, f.y)) {
-                    take(nx, ny);
-                    next.push_back({nx, ny});
+                if (testPoint(nx, ny, f.x, f.y) && isFree(nx, ny)) {
+                    setPoint(nx, ny);
+                    next_.push_back({nx, ny});
                 }
             }
         if (Detail::cancelled(progress))
             return false;
-        if (next.empty())
+        if (next_.empty())
             return true;
-        front.swap(next);
+        front_.swap(next_);
     }
-}
-
-} // namespace
-
-bool s_fillWave::fill(int x, int y)
-{
-    return waveFill(progress, width, height, front_, next_, x, y, [this](int px, int py) { setPoint(px, py); },
-                    [this](int nx, int ny, int fx, int fy) { return testPoint(nx, ny, fx, fy) && isFree(nx, ny); });
 }
 
 s_accPoint::s_accPoint(Pelor::DataStorage::ProgressData* progress_, int width_, int height_, const float* input,
