@@ -4,6 +4,7 @@
 #include "filter/window/PluginUI.h"
 
 #include "app/PelorApplication.h"
+#include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/ProductInfo.h"
 #include "filter/brushes/EyeDropTool.h"
@@ -491,15 +492,14 @@ PluginUI::~PluginUI()
     storeWindowSetting(QStringLiteral("geometry"), saveGeometry());
     storeWindowSetting(QStringLiteral("Topbar/isExpanded"), ui_.topRollup->isExpanded());
     storeWindowSetting(QStringLiteral("boxNavgExpanded"), ui_.boxNavigator->isExpanded());
-    storeWindowSetting(QStringLiteral("InitStyle"), mode_);
+    // The style the host opened on, not applied, is the host's.
+    if (hostMode_ < 0 || *result_ == 0)
+        storeWindowSetting(QStringLiteral("InitStyle"), mode_);
     ui_.mainView->SetTool(nullptr);
     releaseBrushesPostFilter();
     disconnect(ui_.postArtPanel, nullptr, this, nullptr);
     ui_.postArtPanel->filter().resetOptions();
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
-        SettingsGroupRW base = app->settingsGroup(QString());
-        ui_.postArtPanel->writeSettings(base, QString());
-    }
+    storeDecorationSettings();
     for (GPU::FastViewport* v : {ui_.mainView->MainViewport(), ui_.mainNavigator->Viewport()})
         if (v)
             v->DisconnectAll();
@@ -752,6 +752,7 @@ void PluginUI::activateStyle(int index)
     if (index < 0 || index >= ui_.modeCombo->count())
         return;
     const int mode = ui_.modeCombo->itemData(index).toInt();
+    hostMode_ = -1;
     if (changed_[size_t(mode_)]) {
         PresetValues& screen = screenPresets_[size_t(mode_)];
         screen = newPresetRecord();
@@ -894,40 +895,42 @@ void PluginUI::applyParameters(int32_t mode, const FilterParameters& stored)
     } else if (sameStyleResult(mode, shown, stored) && shown.postArt == stored.postArt) {
         return;
     }
-    const size_t m = size_t(mode);
-    // The stored record as the style's panel shows it: its sliders hold
+    keepStateBeforeHost(mode);
+    // The stored options as the panels show them: their sliders hold
     // positions, and a value between two of them (pastel's lightening of
-    // 0.5, the host's default) shows as one. A preset of the options shown
-    // is the one shown, as it is the painting the window makes of them.
-    StyleRecords storedShown;
-    loading_ = true;
-    recordToPanel(mode, stored);
-    recordFromPanel(mode, storedShown);
-    loading_ = false;
-    currentPreset_[m] = -1;
-    for (int i = 0; i < presets_[m].size(); ++i) {
-        const PresetValues& preset = presets_[m][i];
-        if (preset.name.isEmpty())
-            continue;
-        FilterParameters candidate;
-        presetToRecord(mode, preset, candidate);
-        PostArtReadPreset(preset, candidate.postArt);
-        const bool sameStyle =
-            sameStyleResult(mode, candidate, stored) || sameStyleResult(mode, candidate, storedShown);
-        if (sameStyle && candidate.postArt == stored.postArt) {
-            currentPreset_[m] = i;
-            break;
-        }
-    }
-    changed_[m] = currentPreset_[m] < 0;
-    ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
-    if (currentPreset_[m] >= 0) {
-        selectPreset(currentPreset_[m], false);
-        return;
-    }
+    // 0.5) shows as one. A preset the panels show so is the one shown, as it
+    // is the painting the window makes of them.
+    const size_t m = size_t(mode);
     loading_ = true;
     recordToPanel(mode, stored);
     ui_.postArtPanel->setOptions(stored.postArt);
     loading_ = false;
-    my_optionValueChanged();
+    currentPreset_[m] = presetOfPanels(mode);
+    changed_[m] = currentPreset_[m] < 0;
+    ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
+    if (currentPreset_[m] >= 0)
+        selectPreset(currentPreset_[m], false);
+    else
+        my_optionValueChanged();
+    showingHostOptions(mode);
+}
+
+bool PluginUI::panelShowsPreset(int mode, const PresetValues& preset) const
+{
+    StyleRecords panel, fromPreset;
+    recordFromPanel(mode, panel);
+    presetToRecord(mode, preset, fromPreset);
+    PostArtOptions post, fromPresetPost;
+    ui_.postArtPanel->getOptions(post);
+    PostArtPage::presetOptions(preset, fromPresetPost);
+    return sameStyleResult(mode, fromPreset, panel) && fromPresetPost == post;
+}
+
+int PluginUI::presetOfPanels(int mode) const
+{
+    const QList<PresetValues>& list = presets_[size_t(mode)];
+    for (int i = 0; i < list.size(); ++i)
+        if (!list[i].name.isEmpty() && panelShowsPreset(mode, list[i]))
+            return i;
+    return -1;
 }
