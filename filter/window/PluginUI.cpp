@@ -69,6 +69,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -360,21 +361,8 @@ void PluginUI::setupPostArt()
     // The hint pane tells what a tab brings up at once, not the hint of the
     // widget the pointer was over before: the Painting tab its style, the
     // Decoration tab and each of its pages their own.
-    connect(ui_.tabWidget, &QTabWidget::currentChanged, this, [this](int index) {
-        showHintOf(ui_.tabWidget->widget(index) == ui_.pagePostArt ? static_cast<QWidget*>(ui_.postArtPanel)
-                                                                    : ui_.tabWidget);
-    });
-    connect(ui_.postArtPanel->tabs(), &QTabWidget::currentChanged, this, [this](int index) {
-        // The page's hint, or its panel's (the first widget in it with one).
-        QWidget* page = ui_.postArtPanel->tabs()->widget(index);
-        if (page && page->statusTip().isEmpty())
-            for (QWidget* inside : page->findChildren<QWidget*>())
-                if (!inside->statusTip().isEmpty()) {
-                    page = inside;
-                    break;
-                }
-        showHintOf(page);
-    });
+    for (QTabWidget* tabs : {ui_.tabWidget, ui_.postArtPanel->tabs()})
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) { showHintOf(tabHintWidget(tabs, index)); });
     // A view fitted by the window fits again when the window changes size,
     // until the user zooms.
     connect(ui_.mainView, &DataView::ImageWindow::ImageZoomed, this, &PluginUI::viewZoomed);
@@ -569,8 +557,38 @@ QString PluginUI::hintHtml(QString text) const
 
 void PluginUI::setHints(const QString& html)
 {
+    // The same hint again (the pointer over the same tab, a widget and the
+    // one it lies in) is not laid out anew, nor scrolled back to its top.
+    if (html == hintShown_)
+        return;
+    hintShown_ = html;
     ui_.PLtextInfo->setHtml(html);
     ui_.PLtextInfo2->setHtml(html);
+}
+
+QWidget* PluginUI::tabHintWidget(QTabWidget* tabs, int index) const
+{
+    // The Painting tab tells the style (the tab widget's own hint), the
+    // Decoration tab its own; a page of the Decoration tab its hint, or its
+    // panel's (the first widget in it with one).
+    if (tabs == ui_.tabWidget)
+        return tabs->widget(index) == ui_.pagePostArt ? static_cast<QWidget*>(ui_.postArtPanel) : ui_.tabWidget;
+    QWidget* page = tabs->widget(index);
+    if (page && page->statusTip().isEmpty())
+        for (QWidget* inside : page->findChildren<QWidget*>())
+            if (!inside->statusTip().isEmpty())
+                return inside;
+    return page;
+}
+
+void PluginUI::showHintAt(QWidget* widget, const QPoint& global)
+{
+    if (!widget || widget->window() != this)
+        return;
+    auto* bar = qobject_cast<QTabBar*>(widget);
+    auto* tabs = bar ? qobject_cast<QTabWidget*>(bar->parentWidget()) : nullptr;
+    const int tab = tabs ? bar->tabAt(bar->mapFromGlobal(global)) : -1;
+    showHintOf(tab >= 0 ? tabHintWidget(tabs, tab) : widget);
 }
 
 void PluginUI::showHintOf(QWidget* widget)
@@ -587,9 +605,7 @@ void PluginUI::showHintOf(QWidget* widget)
 
 void PluginUI::showHintUnderPointer()
 {
-    QWidget* under = QApplication::widgetAt(QCursor::pos());
-    if (under && under->window() == this)
-        showHintOf(under);
+    showHintAt(QApplication::widgetAt(QCursor::pos()), QCursor::pos());
 }
 
 void PluginUI::setLang(const QString& language)

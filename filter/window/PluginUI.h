@@ -360,6 +360,11 @@ private:
     // pointer, when it is in this window.
     void showHintOf(QWidget* widget);
     void showHintUnderPointer();
+    // The one rule of the hint pane: the hint of what is under the pointer
+    // (at `global`, over `widget`), on a tab the hint of the page it brings
+    // up, as the tab chosen shows it.
+    void showHintAt(QWidget* widget, const QPoint& global);
+    QWidget* tabHintWidget(QTabWidget* tabs, int index) const;
     QString hintHtml(QString text) const;
     void recordFromPanel(int mode, Pelor::StyleRecords& records) const;
     void recordToPanel(int mode, const Pelor::StyleRecords& records);
@@ -490,6 +495,8 @@ private:
     // window is fitting it now.
     bool viewFitted_ = false;
     bool fittingView_ = false;
+    // The hint the panes show.
+    QString hintShown_;
     // The post-processing failure told last; empty after a pass that worked.
     QString postFailureTold_;
     bool rectsPending_ = false;
