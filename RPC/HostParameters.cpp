@@ -5,6 +5,7 @@
 #include "RPC/RpcErrors.h"
 #include "app/ParameterTree.h"
 #include "filter/styles/StyleMath.h"
+#include "filter/window/PluginUISupport.h"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -309,11 +310,24 @@ Points::Params limitedPoints(Points::Params s)
     return p;
 }
 
-// Reads the items of one style from the tree into its block.
-void readStyleItems(StoredParameters& record, int32_t code, const ptree& tree)
+void writeSetItems(const FilterParameters& set, int32_t code, ptree& tree);
+
+// Reads the items of one style from the tree into its block. An option the
+// tree lacks is the style's Default preset's (what a host keeps that chose
+// the style alone is the style as it comes, in the window and without it):
+// the tree's items are read after the Default's. The record's defaults are
+// not all the Default preset's (comics' and pen and ink's thickness, three
+// watercolour options, gouache's blurring), and would paint another picture
+// and open the window on an edit of Default.
+void readStyleItems(StoredParameters& record, int32_t code, const ptree& stored)
 {
     FilterParameters set;
     record.copyStylesTo(set);
+    ptree tree;
+    WindowSupport::presetToRecord(code, WindowSupport::newPresetRecord(), set);
+    writeSetItems(set, code, tree);
+    for (const auto& item : stored)
+        tree.push_back(item);
     switch (code) {
     case StyleOil: readOilstrParams(set.oil, tree); break;
     case StyleComics: readPosterParams(set.comics, tree); break;
@@ -333,6 +347,11 @@ void writeStyleItems(const StoredParameters& record, int32_t code, ptree& tree)
 {
     FilterParameters set;
     record.copyStylesTo(set);
+    writeSetItems(set, code, tree);
+}
+
+void writeSetItems(const FilterParameters& set, int32_t code, ptree& tree)
+{
     switch (code) {
     case StyleOil: writeOilstrParams(set.oil, tree); break;
     case StyleComics: writePosterParams(set.comics, tree); break;

@@ -174,7 +174,7 @@ bool FileFormatManager::RunLoadLoop(QIODevice* device, const std::function<bool(
         if (loaded)
             return true;
         m_lastError = format->m_error;
-        if (!m_lastError.contains(bad))
+        if (!refusedAsOtherData(m_lastError))
             return false;
         device->seek(0);
     }

@@ -13,7 +13,7 @@ mkdir -p "$out"
 cp "$repo_root/tests/data/astronaut.png" "$work/before.png"
 for style in oil comics pen linocut watercolour pastel gouache points stencil; do
   # The emulated host keeps the options of the last run there; each picture
-  # starts from none, so every style paints at its default options.
+  # starts from none, so every style paints its Default preset.
   rm -f "$build_dir/run/parameters.info"
   "$repo_root/scripts/run.sh" --style "$style" "$work/before.png" "$work/$style.png" > "$work/$style.log" 2>&1 ||
     { tail -20 "$work/$style.log"; exit 1; }

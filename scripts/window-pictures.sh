@@ -119,7 +119,7 @@ for style in oil comics pen linocut watercolour pastel gouache points stencil; d
   # The Painting tab's hint: the mouse comes onto the tab bar from the view,
   # then leaves the window (a hint stays until another one comes).
   xdotool mousemove --sync $(centre "$run/rects.txt" mainView)
-  read -r tx ty tw th <<< "$(awk '$1 ~ /tabWidget\/qt_tabwidget_tabbar$/ { print $2, $3, $4, $5; exit }' "$run/rects.txt")"
+  read -r tx ty tw th <<< "$(awk '$1 ~ /pageParams\/tabWidget\/qt_tabwidget_tabbar$/ { print $2, $3, $4, $5; exit }' "$run/rects.txt")"
   xdotool mousemove --sync $((tx + tw / 4)) $((ty + th / 2))
   sleep 0.5
   xdotool mousemove 0 "$height"
@@ -195,7 +195,7 @@ xdotool windowmove --sync "$window" 0 0
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 wait_for "the image" logged "$log" "PU.16"
 wait_for "the preview" more_than "$log" "previewFinishEvent() down" 0
-click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
+click_tab "$run/rects.txt" "pageParams/tabWidget/qt_tabwidget_tabbar" 1 2
 wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
 previews="$(grep -c -F "previewFinishEvent() down" "$log")"
 click_once "$run/rects.txt" "signPanel/signIsApply"

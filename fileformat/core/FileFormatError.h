@@ -58,6 +58,15 @@ inline QString textWithCause(const char* text, const QString& cause)
     throw FileFormatError(textWithCause(text, cause));
 }
 
+// Whether a format's refusal says the data is of no kind the format reads
+// ("Bad File Format", so that another format may try it), rather than that
+// the format took the data for its own and could not read it (a damaged
+// file, a want of memory).
+inline bool refusedAsOtherData(const QString& error)
+{
+    return error.contains(formatText("Bad File Format"));
+}
+
 // A refusal's text with the place it concerns before its cause: "Damaged
 // file! (strip 2 of 24: the JPEG frame ...)"; a text without a cause gets
 // the place as its cause.

@@ -4,6 +4,7 @@
 #include "filter/window/PluginUI.h"
 
 #include "app/PelorApplication.h"
+#include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/ProductInfo.h"
 #include "filter/brushes/EyeDropTool.h"
@@ -68,6 +69,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -359,21 +361,8 @@ void PluginUI::setupPostArt()
     // The hint pane tells what a tab brings up at once, not the hint of the
     // widget the pointer was over before: the Painting tab its style, the
     // Decoration tab and each of its pages their own.
-    connect(ui_.tabWidget, &QTabWidget::currentChanged, this, [this](int index) {
-        showHintOf(ui_.tabWidget->widget(index) == ui_.pagePostArt ? static_cast<QWidget*>(ui_.postArtPanel)
-                                                                    : ui_.tabWidget);
-    });
-    connect(ui_.postArtPanel->tabs(), &QTabWidget::currentChanged, this, [this](int index) {
-        // The page's hint, or its panel's (the first widget in it with one).
-        QWidget* page = ui_.postArtPanel->tabs()->widget(index);
-        if (page && page->statusTip().isEmpty())
-            for (QWidget* inside : page->findChildren<QWidget*>())
-                if (!inside->statusTip().isEmpty()) {
-                    page = inside;
-                    break;
-                }
-        showHintOf(page);
-    });
+    for (QTabWidget* tabs : {ui_.tabWidget, ui_.postArtPanel->tabs()})
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) { showHintOf(tabHintWidget(tabs, index)); });
     // A view fitted by the window fits again when the window changes size,
     // until the user zooms.
     connect(ui_.mainView, &DataView::ImageWindow::ImageZoomed, this, &PluginUI::viewZoomed);
@@ -491,15 +480,14 @@ PluginUI::~PluginUI()
     storeWindowSetting(QStringLiteral("geometry"), saveGeometry());
     storeWindowSetting(QStringLiteral("Topbar/isExpanded"), ui_.topRollup->isExpanded());
     storeWindowSetting(QStringLiteral("boxNavgExpanded"), ui_.boxNavigator->isExpanded());
-    storeWindowSetting(QStringLiteral("InitStyle"), mode_);
+    // The style the host opened on, not applied, is the host's.
+    if (hostMode_ < 0 || *result_ == 0)
+        storeWindowSetting(QStringLiteral("InitStyle"), mode_);
     ui_.mainView->SetTool(nullptr);
     releaseBrushesPostFilter();
     disconnect(ui_.postArtPanel, nullptr, this, nullptr);
     ui_.postArtPanel->filter().resetOptions();
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance())) {
-        SettingsGroupRW base = app->settingsGroup(QString());
-        ui_.postArtPanel->writeSettings(base, QString());
-    }
+    storeDecorationSettings();
     for (GPU::FastViewport* v : {ui_.mainView->MainViewport(), ui_.mainNavigator->Viewport()})
         if (v)
             v->DisconnectAll();
@@ -569,8 +557,38 @@ QString PluginUI::hintHtml(QString text) const
 
 void PluginUI::setHints(const QString& html)
 {
+    // The same hint again (the pointer over the same tab, a widget and the
+    // one it lies in) is not laid out anew, nor scrolled back to its top.
+    if (html == hintShown_)
+        return;
+    hintShown_ = html;
     ui_.PLtextInfo->setHtml(html);
     ui_.PLtextInfo2->setHtml(html);
+}
+
+QWidget* PluginUI::tabHintWidget(QTabWidget* tabs, int index) const
+{
+    // The Painting tab tells the style (the tab widget's own hint), the
+    // Decoration tab its own; a page of the Decoration tab its hint, or its
+    // panel's (the first widget in it with one).
+    if (tabs == ui_.tabWidget)
+        return tabs->widget(index) == ui_.pagePostArt ? static_cast<QWidget*>(ui_.postArtPanel) : ui_.tabWidget;
+    QWidget* page = tabs->widget(index);
+    if (page && page->statusTip().isEmpty())
+        for (QWidget* inside : page->findChildren<QWidget*>())
+            if (!inside->statusTip().isEmpty())
+                return inside;
+    return page;
+}
+
+void PluginUI::showHintAt(QWidget* widget, const QPoint& global)
+{
+    if (!widget || widget->window() != this)
+        return;
+    auto* bar = qobject_cast<QTabBar*>(widget);
+    auto* tabs = bar ? qobject_cast<QTabWidget*>(bar->parentWidget()) : nullptr;
+    const int tab = tabs ? bar->tabAt(bar->mapFromGlobal(global)) : -1;
+    showHintOf(tab >= 0 ? tabHintWidget(tabs, tab) : widget);
 }
 
 void PluginUI::showHintOf(QWidget* widget)
@@ -587,9 +605,7 @@ void PluginUI::showHintOf(QWidget* widget)
 
 void PluginUI::showHintUnderPointer()
 {
-    QWidget* under = QApplication::widgetAt(QCursor::pos());
-    if (under && under->window() == this)
-        showHintOf(under);
+    showHintAt(QApplication::widgetAt(QCursor::pos()), QCursor::pos());
 }
 
 void PluginUI::setLang(const QString& language)
@@ -752,6 +768,7 @@ void PluginUI::activateStyle(int index)
     if (index < 0 || index >= ui_.modeCombo->count())
         return;
     const int mode = ui_.modeCombo->itemData(index).toInt();
+    hostMode_ = -1;
     if (changed_[size_t(mode_)]) {
         PresetValues& screen = screenPresets_[size_t(mode_)];
         screen = newPresetRecord();
@@ -894,40 +911,42 @@ void PluginUI::applyParameters(int32_t mode, const FilterParameters& stored)
     } else if (sameStyleResult(mode, shown, stored) && shown.postArt == stored.postArt) {
         return;
     }
-    const size_t m = size_t(mode);
-    // The stored record as the style's panel shows it: its sliders hold
+    keepStateBeforeHost(mode);
+    // The stored options as the panels show them: their sliders hold
     // positions, and a value between two of them (pastel's lightening of
-    // 0.5, the host's default) shows as one. A preset of the options shown
-    // is the one shown, as it is the painting the window makes of them.
-    StyleRecords storedShown;
-    loading_ = true;
-    recordToPanel(mode, stored);
-    recordFromPanel(mode, storedShown);
-    loading_ = false;
-    currentPreset_[m] = -1;
-    for (int i = 0; i < presets_[m].size(); ++i) {
-        const PresetValues& preset = presets_[m][i];
-        if (preset.name.isEmpty())
-            continue;
-        FilterParameters candidate;
-        presetToRecord(mode, preset, candidate);
-        PostArtReadPreset(preset, candidate.postArt);
-        const bool sameStyle =
-            sameStyleResult(mode, candidate, stored) || sameStyleResult(mode, candidate, storedShown);
-        if (sameStyle && candidate.postArt == stored.postArt) {
-            currentPreset_[m] = i;
-            break;
-        }
-    }
-    changed_[m] = currentPreset_[m] < 0;
-    ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
-    if (currentPreset_[m] >= 0) {
-        selectPreset(currentPreset_[m], false);
-        return;
-    }
+    // 0.5) shows as one. A preset the panels show so is the one shown, as it
+    // is the painting the window makes of them.
+    const size_t m = size_t(mode);
     loading_ = true;
     recordToPanel(mode, stored);
     ui_.postArtPanel->setOptions(stored.postArt);
     loading_ = false;
-    my_optionValueChanged();
+    currentPreset_[m] = presetOfPanels(mode);
+    changed_[m] = currentPreset_[m] < 0;
+    ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
+    if (currentPreset_[m] >= 0)
+        selectPreset(currentPreset_[m], false);
+    else
+        my_optionValueChanged();
+    showingHostOptions(mode);
+}
+
+bool PluginUI::panelShowsPreset(int mode, const PresetValues& preset) const
+{
+    StyleRecords panel, fromPreset;
+    recordFromPanel(mode, panel);
+    presetToRecord(mode, preset, fromPreset);
+    PostArtOptions post, fromPresetPost;
+    ui_.postArtPanel->getOptions(post);
+    PostArtPage::presetOptions(preset, fromPresetPost);
+    return sameStyleResult(mode, fromPreset, panel) && fromPresetPost == post;
+}
+
+int PluginUI::presetOfPanels(int mode) const
+{
+    const QList<PresetValues>& list = presets_[size_t(mode)];
+    for (int i = 0; i < list.size(); ++i)
+        if (!list[i].name.isEmpty() && panelShowsPreset(mode, list[i]))
+            return i;
+    return -1;
 }

@@ -60,11 +60,13 @@ class QAbstractButton;
 class QAction;
 class QLabel;
 class QButtonGroup;
+class QTabWidget;
 class QToolButton;
 class TCanvoraActionSet;
 
 namespace Pelor {
 class EyeDropTool;
+class SettingsMap;
 struct WindowBrushes;
 namespace GUI {
 class NewsButton;
@@ -163,6 +165,13 @@ public:
     void refreshPresetCombo();
     // The style panel's options and the post-processing options.
     void fillPresetFromPanels(int mode, PresetValues& values) const;
+    // Whether the panels show the preset: the style's panel the record its
+    // preset reader makes of it, the Decoration tab the options it shows
+    // for it. Stored options are matched to a preset so, once the panels
+    // show them.
+    bool panelShowsPreset(int mode, const PresetValues& preset) const;
+    // The first preset of the style's list the panels show; -1 for none.
+    int presetOfPanels(int mode) const;
     // Merges the checked presets of an accepted import dialog.
     void importPresets(PresetsUI& dialog);
     // Preset thumbnails: the reduced image they are painted on, the size
@@ -351,6 +360,11 @@ private:
     // pointer, when it is in this window.
     void showHintOf(QWidget* widget);
     void showHintUnderPointer();
+    // The one rule of the hint pane: the hint of what is under the pointer
+    // (at `global`, over `widget`), on a tab the hint of the page it brings
+    // up, as the tab chosen shows it.
+    void showHintAt(QWidget* widget, const QPoint& global);
+    QWidget* tabHintWidget(QTabWidget* tabs, int index) const;
     QString hintHtml(QString text) const;
     void recordFromPanel(int mode, Pelor::StyleRecords& records) const;
     void recordToPanel(int mode, const Pelor::StyleRecords& records);
@@ -361,6 +375,21 @@ private:
     // is waiting to be switched to (my_modeCombo_activated).
     void switchToListedStyle();
     void saveStylePresetGroup(int mode, const QString& group);
+    // What the host hands a window (its options, canvas, frame, signature,
+    // style) is that window's: the settings keep it only when the user
+    // applies it or chooses or saves a preset of the style. Before the
+    // host's options are shown, the style's state as the settings hold it;
+    // after, the host's style and the Decoration choosers as its options
+    // left them.
+    void keepStateBeforeHost(int mode);
+    void showingHostOptions(int mode);
+    // The user chose the style's presets (a preset, a save, a delete): its
+    // state is the user's from now on.
+    void presetsChosenByUser(int mode);
+    // The Decoration panels' own settings when the window closes: those of
+    // the choosers the host's options left as they were are not written,
+    // unless the painting was applied.
+    void storeDecorationSettings();
     // A new host loader (it takes the processing size limit when it is made)
     // that loads the host image again.
     void reloadHostImage();
@@ -418,6 +447,19 @@ private:
     ApplyQuestion applyQuestion_;
     // The style last left while its painting held brush strokes.
     int lastRetouched_ = -1;
+    // A style whose presets show what the host handed (hostShown_) and its
+    // state in the settings from before (the chosen preset, the changed
+    // flag, the screen preset); the host's style until the user switches;
+    // the Decoration choosers' settings as the host's options left them.
+    struct PresetState {
+        int current = 0;
+        bool changed = false;
+        PresetValues screen;
+    };
+    std::array<bool, kStyleCount> hostShown_{};
+    std::array<PresetState, kStyleCount> beforeHost_{};
+    int hostMode_ = -1;
+    std::unique_ptr<Pelor::SettingsMap> hostDecoration_;
     QImage thumbSource_;
     QString thumbDocument_;
     QSize thumbSize_{-1, -1};
@@ -453,6 +495,8 @@ private:
     // window is fitting it now.
     bool viewFitted_ = false;
     bool fittingView_ = false;
+    // The hint the panes show.
+    QString hintShown_;
     // The post-processing failure told last; empty after a pass that worked.
     QString postFailureTold_;
     bool rectsPending_ = false;

@@ -42,6 +42,7 @@
 #include <QRect>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -49,6 +50,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QThread>
@@ -517,6 +519,15 @@ bool PluginUI::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
+    // The pointer entering a widget, or moving over a tab bar from tab to
+    // tab, shows the hint of what it is over.
+    if (type == QEvent::Enter)
+        showHintAt(qobject_cast<QWidget*>(watched), QCursor::pos());
+    else if ((type == QEvent::HoverMove || type == QEvent::MouseMove) && qobject_cast<QTabBar*>(watched))
+        showHintAt(static_cast<QWidget*>(watched),
+                   static_cast<QWidget*>(watched)->mapToGlobal(type == QEvent::HoverMove
+                                                                   ? static_cast<QHoverEvent*>(event)->pos()
+                                                                   : static_cast<QMouseEvent*>(event)->pos()));
     if ((type == QEvent::Resize && watched == ui_.frameHints) ||
         (type == QEvent::FontChange && watched == ui_.PLtextInfo))
         fitHintPaneToLines();

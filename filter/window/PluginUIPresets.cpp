@@ -6,6 +6,8 @@
 
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
 #include "filter/postart/PostSurfOptions.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
@@ -167,15 +169,20 @@ void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
             return QString();
         }
     };
-    if (changed_[s]) {
-        if (mode == mode_) {
-            PresetValues screen = newPresetRecord();
-            screen.name = ui_.comboPresets->isEditable() ? ui_.comboPresets->currentText().simplified() : QString();
-            fillPresetFromPanels(mode, screen);
-            screenPresets_[s] = screen;
-        }
-        group.setValue(QStringLiteral("UserScreenPreset"), text(screenPresets_[s]));
+    // While the style shows what the host handed, not applied, the settings
+    // keep the state it had before.
+    PresetState state{currentPreset_[s], changed_[s], screenPresets_[s]};
+    if (hostShown_[s] && *result_ != 0) {
+        state = beforeHost_[s];
+    } else if (changed_[s] && mode == mode_) {
+        PresetValues screen = newPresetRecord();
+        screen.name = ui_.comboPresets->isEditable() ? ui_.comboPresets->currentText().simplified() : QString();
+        fillPresetFromPanels(mode, screen);
+        screenPresets_[s] = screen;
+        state.screen = screen;
     }
+    if (state.changed)
+        group.setValue(QStringLiteral("UserScreenPreset"), text(state.screen));
     const QList<PresetValues>& list = presets_[s];
     const int first = factoryCount_[s];
     int stored = 0;
@@ -185,8 +192,77 @@ void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
             group.setValue(QStringLiteral("Preset%1").arg(++stored), t);
     }
     group.setValue(QStringLiteral("UserPresetCount"), stored);
-    group.setValue(QStringLiteral("UserCurrentPreset"), currentPreset_[s]);
-    group.setValue(QStringLiteral("UserChangedPreset"), changed_[s]);
+    group.setValue(QStringLiteral("UserCurrentPreset"), state.current);
+    group.setValue(QStringLiteral("UserChangedPreset"), state.changed);
+}
+
+// ---------------------------------------------------------------------------
+// What the host handed
+
+void PluginUI::keepStateBeforeHost(int mode)
+{
+    const size_t s = size_t(mode);
+    if (!hostShown_[s])
+        beforeHost_[s] = PresetState{currentPreset_[s], changed_[s], screenPresets_[s]};
+}
+
+void PluginUI::showingHostOptions(int mode)
+{
+    hostShown_[size_t(mode)] = true;
+    hostMode_ = mode;
+    hostDecoration_ = std::make_unique<SettingsMap>();
+    SettingsGroupRW group(hostDecoration_.get(), QString());
+    ui_.postArtPanel->writeSettings(group, QString());
+}
+
+void PluginUI::presetsChosenByUser(int mode)
+{
+    if (mode >= 0 && mode < kStyleCount)
+        hostShown_[size_t(mode)] = false;
+}
+
+void PluginUI::storeDecorationSettings()
+{
+    PelorApplication* app = windowApplication();
+    if (!app)
+        return;
+    SettingsGroupRW base = app->settingsGroup(QString());
+    if (!hostDecoration_ || *result_ == 0) {
+        ui_.postArtPanel->writeSettings(base, QString());
+        return;
+    }
+    SettingsMap now;
+    {
+        SettingsGroupRW group(&now, QString());
+        ui_.postArtPanel->writeSettings(group, QString());
+    }
+    // Each chooser keeps its keys in a group of its own ("PostCanvas/Surface").
+    QStringList groups;
+    for (const QString& key : now.allKeys()) {
+        const QString group = key.left(key.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!groups.contains(group))
+            groups << group;
+    }
+    const auto keysOf = [](const ISettings& store, const QString& group) {
+        QStringList keys = SettingsGroupRO::keysUnder(store.allKeys(), group);
+        keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QString& k) { return k.contains(QLatin1Char('/')); }),
+                   keys.end());
+        return keys;
+    };
+    for (const QString& group : groups) {
+        const QStringList keys = keysOf(now, group);
+        const auto asTheHostLeftIt = [&] {
+            if (keysOf(*hostDecoration_, group) != keys)
+                return false;
+            return std::all_of(keys.begin(), keys.end(), [&](const QString& key) {
+                return hostDecoration_->value(group + key) == now.value(group + key);
+            });
+        };
+        if (asTheHostLeftIt())
+            continue;
+        for (const QString& key : keys)
+            base.setValue(group + key, now.value(group + key));
+    }
 }
 
 void PluginUI::fillPresetFromPanels(int mode, PresetValues& values) const
@@ -333,6 +409,7 @@ void PluginUI::my_savePreset_clicked()
     fillPresetFromPanels(mode_, record);
     record.serial = nextSerial();
     list[target] = record;
+    presetsChosenByUser(mode_);
     currentPreset_[m] = target;
     changed_[m] = false;
     setPresetComboEditable(false);
@@ -360,6 +437,7 @@ void PluginUI::my_deletePreset_clicked()
     if (ask(text, title) == QDialogButtonBox::No)
         return;
     presets_[m].removeAt(index);
+    presetsChosenByUser(mode_);
     int now;
     {
         const QSignalBlocker blocker(combo);

@@ -564,6 +564,7 @@ void PluginUI::selectPreset(int index, bool react)
     const size_t m = size_t(mode_);
     if (index < 0 || index >= presets_[m].size())
         return;
+    presetsChosenByUser(mode_);
     setPresetComboEditable(false);
     ui_.savePreset->setEnabled(false);
     ui_.resetParam->setEnabled(false);

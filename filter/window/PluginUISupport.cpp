@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QtGlobal>
+#include <QComboBox>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -175,6 +176,10 @@ void writeWidgetRects(QWidget* window)
             << w->height() << '\n';
         if (auto* pane = qobject_cast<QTextEdit*>(w); pane && pane->isReadOnly())
             out << "#text " << path.join(QLatin1Char('/')) << ' ' << pane->toPlainText().simplified() << '\n';
+        if (auto* list = qobject_cast<QComboBox*>(w))
+            out << "#text " << path.join(QLatin1Char('/')) << ' ' << list->currentText().simplified() << '\n';
+        if (!w->isEnabled())
+            out << "#disabled " << path.join(QLatin1Char('/')) << '\n';
     }
     out.flush();
     file.commit();

@@ -54,8 +54,10 @@ void presetToRecord(int mode, const PresetValues& preset, StyleRecords& records)
 // line, replacing the file; nothing otherwise. The names are those of the
 // widget and its named owners from the window down, joined by "/"
 // ("panelOutline/outlineThickness/ParamBox"). A visible read-only text pane
-// (the hints) adds a line "#text names" and its text on one line. Tests
-// that must click a widget or read a hint read it.
+// (the hints) adds a line "#text names" and its text on one line, a list
+// (a combo box) such a line with the text it shows, and a widget that is
+// off a line "#disabled names". Tests that must click a widget or read a
+// hint read it.
 void writeWidgetRects(QWidget* window);
 // Whether PELOR_WIDGET_RECTS names a file.
 bool widgetRectsWanted();

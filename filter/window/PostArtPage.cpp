@@ -216,11 +216,16 @@ void PostArtPage::my_valueChanged()
         emit valueChanged();
 }
 
+void PostArtPage::presetOptions(const PresetValues& values, PostArtOptions& options)
+{
+    PostArtReadPreset(values, options);
+    PostSignUI::readPreset(values, options.sign);
+}
+
 void PostArtPage::setPresetValues(const PresetValues& values)
 {
     PostArtOptions o;
-    PostArtReadPreset(values, o);
-    PostSignUI::readPreset(values, o.sign);
+    presetOptions(values, o);
     setOptions(o);
 }
 

@@ -43,6 +43,8 @@ public:
     void setOptions(const PostArtOptions& options);
     // The post-processing codes of a preset over default options.
     void setPresetValues(const PresetValues& values);
+    // The options setPresetValues shows for a preset.
+    static void presetOptions(const PresetValues& values, PostArtOptions& options);
     void writePreset(PresetValues& values) const;
     // The panels' settings in the subgroups "PostText", "PostCanvas" and
     // "PostFrame" of the named subgroup of the group.

@@ -7,6 +7,8 @@
 #include "RPC/HostCalls.h"
 #include "RPC/HostParameters.h"
 #include "app/ParameterTree.h"
+#include "filter/window/PluginUISupport.h"
+#include "filter/window/StyleCompare.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -131,6 +133,42 @@ TEST_F(Parameters, StyleItemSelectsTheStyleAndItsItems)
     EXPECT_EQ(r.postArt.sign.opacity, 50);
     EXPECT_EQ(r.showDialog, 1);
     EXPECT_EQ(r.applyStored, 1);
+    finish();
+}
+
+// Stored options that name a style alone, as a host keeps them that chose
+// the style and nothing else, are the style's Default preset (the preset
+// without options), in each style; the post-processing items beside them
+// are read. Options of the style in the tree are read over the Default
+// preset's: pen and ink's thickness is the Default's position 50, (100 -
+// 50) / 10 + 0.1 = 5.1, not the record's 5.0.
+TEST_F(Parameters, AStyleNamedAloneIsItsDefaultPreset)
+{
+    for (int32_t code = 0; code < Filter::kStyleCount; ++code) {
+        serve(HostDocument::blank("rgb8", 8, 8, false));
+        start(item("kAPm", styleName(code)) + item("kSap", "1"));
+        StoredParameters r;
+        EXPECT_EQ(read_stored_parameters(r), 0) << code;
+        EXPECT_EQ(r.styleCode, code);
+        EXPECT_EQ(r.applyStored, 1);
+        EXPECT_EQ(r.postArt.sign.apply, 1) << code;
+        FilterParameters set;
+        r.copyStylesTo(set);
+        StyleRecords preset;
+        WindowSupport::presetToRecord(code, WindowSupport::newPresetRecord(), preset);
+        EXPECT_TRUE(sameStyleResult(code, set, preset)) << styleName(code);
+        if (code == StylePenInk)
+            EXPECT_FLOAT_EQ(set.penInk.thickness, 5.1f);
+        finish();
+    }
+    serve(HostDocument::blank("rgb8", 8, 8, false));
+    start(item("kAPm", "Pen & Ink") + item("kLRe", "2"));
+    StoredParameters r;
+    EXPECT_EQ(read_stored_parameters(r), 0);
+    FilterParameters set;
+    r.copyStylesTo(set);
+    EXPECT_EQ(set.penInk.reg, 2);
+    EXPECT_FLOAT_EQ(set.penInk.thickness, 5.1f);
     finish();
 }
 

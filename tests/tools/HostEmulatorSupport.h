@@ -7,7 +7,9 @@
 #include "tools/hostemu/HostSession.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/pen/OutlineFilter.h"
+#include "filter/window/PluginUISupport.h"
 
 #include "tests/common/TestSupport.h"
 
@@ -99,9 +101,18 @@ HostDocument paintedHere(const HostDocument& d, Paint paint)
     return out;
 }
 
+// Pen and ink's Default preset: what stored options that name the style
+// alone ask for.
+inline OutlineParams defaultPenAndInk()
+{
+    Pelor::StyleRecords records;
+    Pelor::WindowSupport::presetToRecord(Pelor::Filter::StylePenInk, Pelor::WindowSupport::newPresetRecord(), records);
+    return records.penInk;
+}
+
 // The pen-and-ink painting of an 8-bit RGB document: what the program paints
 // when the document needs no scaling and no colour conversion.
-inline HostDocument penAndInk(const HostDocument& d, const OutlineParams& params = OutlineParams())
+inline HostDocument penAndInk(const HostDocument& d, const OutlineParams& params = defaultPenAndInk())
 {
     return paintedHere(d, [&](const uint8_t* source, uint8_t* painted) {
         Pelor::DataStorage::ProgressData progress;

@@ -512,7 +512,8 @@ TEST_F(HostEmulator, RefusedParameterTextsLeaveTheRecordAsItWas)
                                                   " bytes cannot be read"),
                   std::string::npos);
         EXPECT_EQ(storedRecord(*s).styleCode, Pelor::Glue::StylePenInk);
-        EXPECT_TRUE(s->result() == penAndInk(s->source()));
+        // The earlier record's options: each at the record's default.
+        EXPECT_TRUE(s->result() == penAndInk(s->source(), OutlineParams()));
     }
 }
 

@@ -10,6 +10,7 @@
 // and the emulator alike; pictures with transparency keep it through the
 // painting, and the colour their transparent pixels store is never painted.
 
+#include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
@@ -481,6 +482,48 @@ TEST(HostLibraryInput, PicturesPastTheImageLimitsAreRefusedInWordsByTheConverter
         EXPECT_FALSE(errors.contains("program:")) << errors.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+// A file neither the library nor Qt's readers open is told by what refused
+// it: a DNG whose colour matrix holds two values is a damaged file with the
+// camera raw format's cause (not "Unsupported image format", which reads as
+// if no format knew it); data of no format the library reads keeps Qt's
+// words with the library's beside them; a refusal both give alike once.
+TEST(HostLibraryInput, AFileItsFormatRefusesIsToldAsDamagedWithTheCause)
+{
+    using Pelor::HostEmu::unreadFileText;
+    const QString qt = QStringLiteral("Unsupported image format");
+    const QString other = QStringLiteral("Bad File Format (no format the program reads recognises the data)");
+    const QString matrix = QStringLiteral("Invalid color matrix! (the ColorMatrix1 holds 2 values)");
+    const QString limit = QStringLiteral("The image of 300,001 \u00d7 1 pixels is larger than the program opens");
+    const struct {
+        QString library, qt, told;
+    } cases[] = {
+        {matrix, qt, QStringLiteral("the file is damaged: ") + matrix},
+        {other, qt, qt + QStringLiteral(" (the library's formats: ") + other + QStringLiteral(")")},
+        {limit, limit, limit},
+        {QStringLiteral("Unsupported bit depth!"), qt,
+         QStringLiteral("the file is of a kind its format does not read: Unsupported bit depth!")},
+        {QStringLiteral("not enough memory (1,024 bytes asked for)"), qt,
+         QStringLiteral("not enough memory (1,024 bytes asked for)")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unreadFileText(c.library, c.qt).toStdString(), c.told.toStdString());
+
+    QTemporaryDir dir;
+    const QString dng =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/dng_colormatrix_count_2.dng").string());
+    QProcess emulator;
+    emulator.start(QStringLiteral(PELOR_HOSTEMU),
+                   {QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), dng,
+                    QStringLiteral("--output"), dir.filePath(QStringLiteral("out.png")), QStringLiteral("--work-dir"),
+                    dir.filePath(QStringLiteral("logs")), QStringLiteral("--no-trace")});
+    ASSERT_TRUE(emulator.waitForFinished(120000));
+    const QByteArray errors = emulator.readAllStandardError();
+    EXPECT_EQ(emulator.exitCode(), 2) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("cannot read " + dng.toUtf8() + ": the file is damaged: Invalid color matrix! ("))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains("Unsupported image format")) << errors.toStdString();
 }
 
 // The emulator's result goes out through a save file: a picture above the

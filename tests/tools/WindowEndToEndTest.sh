@@ -75,8 +75,15 @@
 #      picture but for the stroke, which only darkens.
 #  18. An option edited, the preset list's name typed and Return: the preset
 #      is stored under that name (in the settings), without the save button.
+#  19. Pen and ink with a canvas that cannot be opened (told in a box), left
+#      without applying: the settings keep nothing of it. A new window on
+#      comics shows its Default preset unedited (Save off); the pointer over
+#      the tabs, from an option, shows each tab's hint without a click (the
+#      Painting tab the style's, the Decoration tab and its Canvas tab
+#      theirs); switched to pen and ink, it shows pen and ink's Default
+#      unedited, with no failure.
 #
-# WINDOW_E2E_STEPS="12 13 14 15 16 17 18" runs only those steps (they need
+# WINDOW_E2E_STEPS="12 13 14 15 16 17 18 19" runs only those steps (they need
 # no other step, and have settings of their own), for work on them.
 #
 # The window's trace lines (PELOR_LOG_RULES=default=warning) mark its states;
@@ -563,7 +570,7 @@ step_16() {
   rects="$run/rects.txt"
   wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
   focus "Canvora v"
-  click_tab "$rects" "tabWidget/qt_tabwidget_tabbar" 1 2
+  click_tab "$rects" "pageParams/tabWidget/qt_tabwidget_tabbar" 1 2
   wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$rects"
   click_tab "$rects" "tabPostArt/qt_tabwidget_tabbar" 1 3
   wait_for "the canvas page" grep -q "/faceIsApply " "$rects"
@@ -673,6 +680,75 @@ step_18() {
   finish "$run"
   [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
   echo "18: Return in the preset list's name stores the preset"
+}
+
+# ---- 19. What the host hands a window stays in that window ------------------
+step_19() {
+  local run="$work/nineteen" small="$work/small19.png" log rects ini previews
+  convert "$photo" -resize 600x400! "$small"
+  ini="$run/config/PELOR/Canvora.ini"
+  XDG_CONFIG_HOME="$run/config" start "$run-host" --style pen --input "$small" --output "$run-host/result.png" \
+    --canvas osfile:///nonexistent/a.jpg
+  log="$run-host/logs/PELOR.log"
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "^Canvora$"
+  grep -q "PU: Post-processing failed.*Canvas: cannot open /nonexistent/a.jpg" "$log" ||
+    fail "the host's canvas is not told: $(grep -i "post-processing" "$log" | tail -n 3)"
+  xdotool key Return
+  wait_for "the box to close" no_box
+  open_first_menu
+  xdotool key Up Return
+  finish "$run-host"
+  [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
+  if grep -q "nonexistent" "$ini"; then fail "the settings keep the host's canvas: $(grep nonexistent "$ini")"; fi
+
+  XDG_CONFIG_HOME="$run/config" start "$run" --style comics --input "$small" --output "$run/result.png"
+  log="$run/logs/PELOR.log"
+  rects="$run/rects.txt"
+  preset_is() { grep -q "^#text [^ ]*comboPresets $1\$" "$rects"; }
+  preset_shown() { sed -n 's/^#text [^ ]*comboPresets //p' "$rects" | head -n 1; }
+  save_off() { grep -q "^#disabled [^ ]*savePreset\$" "$rects"; }
+  hint_of_pane() { sed -n 's/^#text [^ ]*frameHints\/PLtextInfo //p' "$rects" | head -n 1; }
+  hint_starts() { case "$(hint_of_pane)" in "$1 "*) return 0 ;; esac; return 1; }
+  # over_tab <tab bar> <index> <count> <hint>: the pointer from an option
+  # onto the tab, no click: the tab's hint.
+  over_tab() {
+    local x y w h
+    xdotool mousemove --sync $(centre "$rects" "$5")
+    read -r x y w h <<< "$(awk -v name="$1" '{ if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
+        print $2, $3, $4, $5; exit } }' "$rects")"
+    xdotool mousemove --sync $((x + w * (2 * $2 + 1) / (2 * $3))) $((y + h / 2))
+    wait_for "the hint of tab $2 of $1" hint_starts "$4"
+  }
+  wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
+  focus "Canvora v"
+  wait_for "comics' Default preset" preset_is "Default"
+  save_off || fail "Save is live in a fresh window on comics"
+  over_tab "pageParams/tabWidget/qt_tabwidget_tabbar" 0 2 "Comics" "comboPresets"
+  over_tab "pageParams/tabWidget/qt_tabwidget_tabbar" 1 2 "Decoration" "comboPresets"
+  click_tab "$rects" "pageParams/tabWidget/qt_tabwidget_tabbar" 1 2
+  wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$rects"
+  over_tab "tabPostArt/qt_tabwidget_tabbar" 1 3 "Use Canvas" "signPanel/signIsApply"
+  shot "hint-over-the-canvas-tab"
+  click_tab "$rects" "pageParams/tabWidget/qt_tabwidget_tabbar" 0 2
+  previews="$(count "$log" "previewFinishEvent() down")"
+  open_popup "the list of styles" "$rects" "modeCombo"
+  xdotool type --delay 40 "Pen"
+  xdotool key Return
+  wait_for "the pen-and-ink panel" grep -q "/panelOutline/" "$rects"
+  wait_for "the pen-and-ink preview" more_than "$log" "previewFinishEvent() down" "$previews"
+  shot "pen-after-the-hosts-canvas"
+  preset_is "Default" || fail "pen and ink shows \"$(preset_shown)\", not its Default"
+  save_off || fail "Save is live on pen and ink"
+  no_box || fail "a box shows after the switch to pen and ink"
+  if grep -q "Post-processing failed" "$log"; then fail "a step failed: $(grep "Post-processing failed" "$log" | tail -n 1)"; fi
+  open_first_menu
+  xdotool key Up Return
+  finish "$run"
+  [ "$result" = "-128" ] || fail "leaving without OK gave the result '$result'"
+  if grep -q "nonexistent" "$ini"; then fail "the settings keep the host's canvas: $(grep nonexistent "$ini")"; fi
+  echo "19: the host's canvas stays in its window; a fresh window and a switch show their Default unedited;" \
+    "the pointer over a tab shows its hint"
 }
 
 if [ -n "${WINDOW_E2E_STEPS:-}" ]; then
@@ -855,7 +931,7 @@ xdotool key ctrl+y
 wait_for "the stroke redone" more_than "$log" "BrushUndoRedo::redo()" 0
 # The signature added on the Decoration tab, then Run: the painting of these
 # options is the one retouched, kept with its stroke.
-click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
+click_tab "$run/rects.txt" "pageParams/tabWidget/qt_tabwidget_tabbar" 1 2
 wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
 click "$run/rects.txt" "signPanel/signIsApply"
 click "$run/rects.txt" "btnRun"
@@ -901,7 +977,7 @@ for frame in classic pattern strokes vignette passe-partout; do
   log="$run/logs/PELOR.log"
   wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
   focus "Canvora v"
-  click_tab "$run/rects.txt" "tabWidget/qt_tabwidget_tabbar" 1 2
+  click_tab "$run/rects.txt" "pageParams/tabWidget/qt_tabwidget_tabbar" 1 2
   wait_for "the Decoration tab" grep -q "signPanel/signIsApply" "$run/rects.txt"
   previews="$(count "$log" "previewFinishEvent() down")"
   click "$run/rects.txt" "signPanel/signIsApply"
@@ -975,7 +1051,7 @@ read_tab_hint() { # <style's name as the hint names it>
   local cx cy px py pw ph sx sy sw sh
   read -r cx cy <<< "$(centre "$rects" "mainView")"
   xdotool mousemove --sync "$cx" "$cy"
-  click_tab "$rects" "tabWidget/qt_tabwidget_tabbar" 0 2
+  click_tab "$rects" "pageParams/tabWidget/qt_tabwidget_tabbar" 0 2
   wait_for "the hint of $1" hint_begins "$1"
   shot "hint-$1"
   case "$(hint_shown)" in *_HINT*|*"TEXT hint"*) fail "the hint of $1 is a key: $(hint_shown)" ;; esac
@@ -1135,3 +1211,4 @@ step_15
 step_16
 step_17
 step_18
+step_19

@@ -4,6 +4,7 @@
 
 #include "app/MemoryFailure.h"
 #include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
 #include "tools/convert/Converter.h"
 
 #include <exception>
@@ -27,6 +28,20 @@ bool readThroughLibrary(const QString& path, LibraryPicture& picture, QString* e
     if (error)
         *error = message;
     return false;
+}
+
+QString unreadFileText(const QString& libraryError, const QString& qtError)
+{
+    using Document::FileFormat::refusedAsOtherData;
+    if (libraryError == qtError)
+        return qtError;
+    if (libraryError.isEmpty() || refusedAsOtherData(libraryError))
+        return QStringLiteral("%1 (the library's formats: %2)").arg(qtError, libraryError);
+    if (libraryError.startsWith(QLatin1String("not enough memory")))
+        return libraryError;
+    if (libraryError.startsWith(QLatin1String("Unsupported")) || libraryError.startsWith(QLatin1String("Unknown")))
+        return QStringLiteral("the file is of a kind its format does not read: %1").arg(libraryError);
+    return QStringLiteral("the file is damaged: %1").arg(libraryError);
 }
 
 } // namespace Pelor::HostEmu

@@ -29,4 +29,14 @@ struct LibraryPicture {
 bool readThroughLibrary(const QString& path, LibraryPicture& picture, QString* error = nullptr,
                         QStringList* damage = nullptr);
 
+// Why a file neither the library nor Qt's readers open is not read, after
+// "cannot read FILE: ", from their two refusals. Data of no kind the
+// library reads is told with Qt's refusal and the library's beside it; a
+// file one of the library's formats took for its own is told by that
+// format's cause alone, as damaged (or, where the cause says so, of a kind
+// the format does not read), for Qt's refusal ("Unsupported image format")
+// would read as if the format were unknown; a refusal both give alike (a
+// picture past the image limits) once.
+QString unreadFileText(const QString& libraryError, const QString& qtError);
+
 } // namespace Pelor::HostEmu

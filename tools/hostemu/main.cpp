@@ -191,10 +191,8 @@ int readDocument(const Arguments& args, HostDocument& document)
         QImage image;
         QString qtError;
         if (!Pelor::Document::FileFormat::readQtImage(path, image, &qtError)) {
-            std::fprintf(stderr, "cannot read %s: %s", args.input.c_str(), qtError.toUtf8().constData());
-            if (registryError != qtError)
-                std::fprintf(stderr, " (the library's formats: %s)", registryError.toUtf8().constData());
-            std::fprintf(stderr, "\n");
+            std::fprintf(stderr, "cannot read %s: %s\n", args.input.c_str(),
+                         unreadFileText(registryError, qtError).toUtf8().constData());
             return 2;
         }
         document = HostDocument::fromImage(image, args.mode, !args.opaque);

@@ -41,6 +41,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <boost/property_tree/ptree.hpp>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -101,6 +103,20 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// What the host bridge hands a window for stored options that name a style
+// and hold none of its options (a host that chose the style alone): the
+// style's Default preset, as the bridge reads such options, and the
+// post-processing options of no items.
+FilterParameters hostsChoiceOfTheStyle(int mode)
+{
+    FilterParameters set;
+    WindowSupport::presetToRecord(mode, WindowSupport::newPresetRecord(), set);
+    PostArtParams block;
+    PostArtReadParams(block, boost::property_tree::ptree());
+    PostArtParamsToOptions(block, set.postArt);
+    return set;
 }
 
 class PresetsWindowTest : public WindowTest {
@@ -225,16 +241,108 @@ TEST_F(PresetsWindowTest, StoredOptionsOfNoPresetAreAnEditThatSaveKeeps)
     EXPECT_EQ(again.form().comboPresets->lineEdit()->text(), QStringLiteral("Default (1)"));
 }
 
-// A window given the host's defaults of a style (what the host bridge
-// reads from stored options that name the style only, each option at its
-// record's default) against the style's Default preset (no options: each
-// option at its preset reader's fallback). Where a style's record and its
-// preset reader give an option other values, the window opens on an edit
+// What the host hands a window is that window's: pen and ink with a canvas
+// that cannot be opened (an edit of its Default), left without applying,
+// leaves the settings as they were (no edit of pen and ink, no chooser
+// remembering the file, not the host's style), and a later window on comics
+// switched to pen and ink shows its Default unedited, without the canvas.
+// What the user chooses in such a window is kept (a preset), and so is the
+// host's edit once applied.
+TEST_F(PresetsWindowTest, WhatTheHostHandsAWindowIsStoredOnlyWhenTheUserAppliesOrChooses)
+{
+    const QString missing = QStringLiteral("osfile:///nonexistent/a.jpg");
+    FilterParameters handed = hostsChoiceOfTheStyle(StylePenInk);
+    handed.postArt.surf.use = true;
+    handed.postArt.surf.url = missing;
+    SettingsGroupRW base = windowApplication().settingsGroup(QString());
+    const auto settings = [&] {
+        std::map<std::string, std::string> all;
+        for (const QString& key : base.allKeys())
+            if (!key.startsWith(QLatin1String("geometry")))
+                all[key.toStdString()] = base.value(key).toString().toStdString();
+        return all;
+    };
+    make();
+    window.reset();
+    const auto before = settings();
+
+    PluginUI& hosts = make();
+    hosts.applyParameters(StylePenInk, handed);
+    ASSERT_TRUE(hosts.styleChanged(StylePenInk));
+    hosts.my_optionValueChanged();
+    window.reset();
+    EXPECT_EQ(settings(), before);
+
+    PluginUI& later = make();
+    later.applyParameters(StyleComics, hostsChoiceOfTheStyle(StyleComics));
+    later.activateStyle(later.form().modeCombo->findData(StylePenInk));
+    EXPECT_FALSE(later.styleChanged(StylePenInk));
+    EXPECT_EQ(later.form().comboPresets->currentText().toStdString(), "Default");
+    EXPECT_FALSE(later.form().savePreset->isEnabled());
+    PostArtOptions shown;
+    later.form().postArtPanel->getOptions(shown);
+    EXPECT_FALSE(shown.surf.use);
+    EXPECT_NE(shown.surf.url, missing);
+    window.reset();
+
+    // A preset the user picks over the host's edit is the user's.
+    PluginUI& picked = make();
+    FilterParameters onPoints = hostsChoiceOfTheStyle(StylePoints);
+    onPoints.postArt.surf = handed.postArt.surf;
+    picked.applyParameters(StylePoints, onPoints);
+    const QList<PresetValues>& list = picked.presetList(StylePoints);
+    int raindrops = 0;
+    while (raindrops < list.size() && list[raindrops].name != QLatin1String("Raindrops + Canvas"))
+        ++raindrops;
+    ASSERT_LT(raindrops, list.size());
+    picked.form().comboPresets->setCurrentIndex(raindrops);
+    picked.my_comboPresets_changed(raindrops);
+    window.reset();
+    EXPECT_EQ(group("Points").value(QStringLiteral("UserCurrentPreset")).toInt(), raindrops);
+    EXPECT_FALSE(group("Points").value(QStringLiteral("UserChangedPreset")).toBool());
+
+    // Applied, the host's edit is the style's edit.
+    PluginUI& applied = make();
+    applied.applyParameters(StylePenInk, handed);
+    opened();
+    applied.saveChanges();
+    ASSERT_EQ(result, 0);
+    window.reset();
+    EXPECT_TRUE(group("Outline").value(QStringLiteral("UserChangedPreset")).toBool());
+    EXPECT_TRUE(group("Outline").value(QStringLiteral("UserScreenPreset")).toString().contains(QLatin1String("nonexistent")));
+    EXPECT_EQ(WindowSupport::windowSetting(QStringLiteral("InitStyle")).toInt(), StylePenInk);
+}
+
+// A fresh window on the host's choice of a style, with nothing else stored,
+// opens on the style's Default preset under its own name, unedited: Save
+// and Reset are off, in every style.
+TEST_F(PresetsWindowTest, AFreshWindowOnTheHostsChoiceOfAStyleShowsItsDefaultPresetUnedited)
+{
+    for (int mode = 0; mode < PluginUI::kStyleCount; ++mode) {
+        PluginUI& w = make();
+        w.applyParameters(mode, hostsChoiceOfTheStyle(mode));
+        ASSERT_EQ(w.mode(), mode);
+        const PelorComboBox* combo = w.form().comboPresets;
+        EXPECT_FALSE(w.styleChanged(mode)) << mode;
+        EXPECT_EQ(w.currentPreset(mode), 0) << mode;
+        EXPECT_FALSE(combo->isEditable()) << mode;
+        EXPECT_EQ(combo->currentText().toStdString(), "Default") << mode;
+        EXPECT_FALSE(w.form().savePreset->isEnabled()) << mode;
+        EXPECT_FALSE(w.form().resetParam->isEnabled()) << mode;
+        window.reset();
+    }
+}
+
+// A window given each option at its record's default (stored options that
+// hold them, as a window's OK writes what it shows) against the style's
+// Default preset (no options: each option at its preset reader's fallback).
+// Where a style's record and its preset reader give an option other values,
+// these are other options than Default's, and the window opens on an edit
 // of Default; the positions are worked out from the records' defaults and
 // the readers' fallbacks. Elsewhere it opens on Default, also in pastel,
 // whose lightening of 0.5 lies between two slider positions and shows as
 // the Default's 58.
-TEST_F(PresetsWindowTest, TheHostsDefaultsAreTheDefaultPresetButWhereAStyleReadsAPresetOtherwise)
+TEST_F(PresetsWindowTest, TheRecordsDefaultsAreTheDefaultPresetButWhereAStyleReadsAPresetOtherwise)
 {
     // "code host's value/preset's value". Beside the style's options the
     // edit shows the host's signature text, the record's "PELOR Sample",
@@ -300,6 +408,9 @@ TEST_F(PresetsWindowTest, EveryPresetIsOnePaintingInItsThumbnailItsPanelAndTheSt
             w.selectPreset(i, false);
             w.panelRecord(mode, shown);
             EXPECT_TRUE(sameStyleResult(mode, read, shown)) << mode << " " << list[i].name.toStdString();
+            // The one comparison of a preset with the panels, by which
+            // stored options find their preset, knows it shown.
+            EXPECT_TRUE(w.panelShowsPreset(mode, list[i])) << mode << " " << list[i].name.toStdString();
         }
     }
     FilterParameters stored;

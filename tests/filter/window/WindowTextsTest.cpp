@@ -540,17 +540,36 @@ TEST_F(WindowTest, TheHintPaneShowsWholeLinesOfItsFont)
     }
 }
 
-// The hint pane follows what the user brings up without a move of the
-// pointer: a tab shows its page's hint (the Decoration tab its own, each of
-// its pages theirs, the Painting tab the style's), and the Frame check box
-// ticked or cleared under the pointer shows the frame page's new hint.
-TEST_F(WindowTest, TheHintFollowsTheTabsAndTheFrameCheckBoxAtOnce)
+// One rule for the hint pane: the hint of what is under the pointer, and on
+// a tab the hint of the page it brings up (the Decoration tab its own, each
+// of its pages theirs, the Painting tab the style's), when the pointer
+// moves over the tab from wherever it comes and when the tab is chosen
+// without a move of the pointer (from an option onto the Painting tab it
+// kept the option's hint; the Text, Canvas and Frame tabs changed it only
+// when clicked). A widget without a hint of its own shows the hint of the
+// widget it lies in, and the Frame check box ticked or cleared under the
+// pointer shows the frame page's new hint.
+TEST_F(WindowTest, TheHintFollowsThePointerTheTabsAndTheFrameCheckBox)
 {
     PluginUI& w = make();
     opened();
     const Ui_PluginUIClass& f = w.form();
     const auto shown = [&] { return f.PLtextInfo->toPlainText().simplified().toStdString(); };
     const auto begins = [&](const std::string& text) { return shown().rfind(text, 0) == 0; };
+    // The pointer moving over a tab of a bar (a hover move, as the bar gets
+    // them from the pointer).
+    const auto overTab = [&](QTabWidget* tabs, int index) {
+        QTabBar* bar = tabs->findChild<QTabBar*>();
+        const QPoint at = bar->tabRect(index).center();
+        QHoverEvent move(QEvent::HoverMove, at, at - QPoint(1, 0));
+        QCoreApplication::sendEvent(bar, &move);
+    };
+    ASSERT_FALSE(hintOnEntering(w, f.savePreset).rfind("Oil ", 0) == 0);
+    overTab(f.tabWidget, 0);
+    EXPECT_TRUE(begins("Oil ")) << "over the Painting tab, from an option: " << shown();
+    overTab(f.tabWidget, f.tabWidget->indexOf(f.pagePostArt));
+    EXPECT_TRUE(begins("Decoration Using the Decoration tab")) << "over the Decoration tab: " << shown();
+    EXPECT_EQ(f.tabWidget->currentIndex(), 0) << "only the pointer moved";
     hintOnEntering(w, f.savePreset);
     f.tabWidget->setCurrentWidget(f.pagePostArt);
     EXPECT_TRUE(begins("Decoration Using the Decoration tab")) << shown();
@@ -565,9 +584,29 @@ TEST_F(WindowTest, TheHintFollowsTheTabsAndTheFrameCheckBoxAtOnce)
         while (index < pages->count() && !pages->widget(index)->isAncestorOf(panel))
             ++index;
         ASSERT_LT(index, pages->count());
+        const int current = pages->currentIndex();
+        hintOnEntering(w, f.savePreset);
+        overTab(pages, index);
+        EXPECT_TRUE(begins(hint)) << "over the tab of page " << index << ": " << shown();
+        EXPECT_EQ(pages->currentIndex(), current) << "only the pointer moved";
+        hintOnEntering(w, f.savePreset);
         pages->setCurrentIndex(index);
         EXPECT_TRUE(begins(hint)) << "page " << index << ": " << shown();
     }
+    // A widget without a hint of its own: the hint of the one it lies in.
+    QWidget* plain = nullptr;
+    for (QWidget* inside : pages->currentWidget()->findChildren<QWidget*>())
+        if (inside->statusTip().isEmpty() && inside->isVisible()) {
+            plain = inside;
+            break;
+        }
+    ASSERT_NE(plain, nullptr);
+    QString tip;
+    for (QWidget* around = plain; around && tip.isEmpty(); around = around->parentWidget())
+        tip = around->statusTip();
+    ASSERT_FALSE(tip.isEmpty());
+    hintOnEntering(w, f.savePreset);
+    EXPECT_EQ(hintOnEntering(w, plain), QTextDocumentFragment::fromHtml(tip).toPlainText().simplified().toStdString());
     // The frame page with the pointer over its check box.
     PostFrameUI* frame = f.postArtPanel->framePanel();
     for (int i = 0; i < pages->count(); ++i)
