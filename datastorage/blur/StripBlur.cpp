@@ -121,6 +121,111 @@ void scatterStrip(const StridedPlane& destination, const float* divisor, const B
     }
 }
 
+namespace {
+
+// What every strip of one pass shares.
+struct StripPass {
+    const ConstStridedPlane& source;
+    const StridedPlane& destination;
+    const float* weights;
+    const float* divisor;
+    const FastGaussBlur::Axis& axis;
+    float scale;
+    IRect tiles;
+    IRect destClip;
+    IRect sourceClip;
+    IPoint offset;
+    ProgressData* progress;
+    bool clamp;
+    int l4;
+    // The transposed strip rows lie rowLength floats apart: l4 plus one
+    // cache line. A row length that is a multiple of 4 KiB puts all 64 rows
+    // of a strip into one cache set, and then every transposed store of the
+    // last pass, and every load of the scatter after it, misses the cache.
+    int rowLength;
+    bool copyOnly;
+    FastGaussBlur::BoxPass boxPass;
+};
+
+// The passes of one strip of `rows` rows and `lanes` lanes, run together
+// tile row by tile row: pass p computes tile row t once pass p - 1 has
+// computed every tile row its window reaches (`lag` rows further), so the
+// rows being worked on stay in the cache instead of each pass streaming the
+// whole strip. Every pass keeps its own running sums and output strip and
+// performs the same operations on the same values as when the passes run one
+// after the other; the last one writes transposed into B. False when
+// cancelled.
+bool runPassesTogether(const StripPass& pass, BoxBlurBuffers<float>& strips, AlignedVector<float>& sums,
+                       AlignedVector<float>& stageStrips, int rows, int lanes)
+{
+    const FastGaussBlur::Axis& axis = pass.axis;
+    const int tileRows = (rows + kTile - 1) / kTile;
+    const int passes = axis.passes;
+    const int lag = int(std::min<int64_t>((int64_t(axis.radius) + kTile - 1) / kTile, tileRows));
+    // Stages lie two cache lines more than a strip apart: with strips of a
+    // multiple of 4 KiB, a pass's loads from the stage before would match
+    // its own recent stores in the address bits the processor compares
+    // first, and wait for them.
+    const size_t stageSize = size_t(kTile) * size_t(pass.l4) + 32;
+    if (stageStrips.size() < size_t(passes - 1) * stageSize)
+        stageStrips.resize(size_t(passes - 1) * stageSize);
+    const int steps = tileRows + (passes - 1) * lag;
+    for (int step = 0; step < steps; ++step) {
+        for (int p = 0; p < passes; ++p) {
+            const int t = step - p * lag;
+            if (t < 0 || t >= tileRows)
+                continue;
+            const bool last = p == passes - 1;
+            const float* in = p == 0 ? strips.stripA.data() : stageStrips.data() + size_t(p - 1) * stageSize;
+            float* out = last ? strips.stripB.data() : stageStrips.data() + size_t(p) * stageSize;
+            float* runningSums = sums.data() + ptrdiff_t(p) * kTile;
+            if (t == 0)
+                FastGaussBlur::startAccumulators(in, runningSums, axis, 0, rows, lanes, kTile);
+            pass.boxPass(in, out, runningSums, axis, t, rows, lanes, kTile, last ? pass.rowLength : kTile, last);
+            if (pass.progress) {
+                if (pass.progress->isCanceled())
+                    return false;
+                pass.progress->step();
+            }
+        }
+    }
+    return true;
+}
+
+// Strips [first, end) with the strip buffers and running sums given:
+// gathered, blurred (or only transposed) and scattered to the destination.
+void blurStrips(const StripPass& pass, int first, int end, BoxBlurBuffers<float>& strips, AlignedVector<float>& sums)
+{
+    // The outputs of the passes before the last; the running sums of every
+    // pass go to `sums`.
+    AlignedVector<float> stageStrips;
+    if (!pass.copyOnly && sums.size() < size_t(pass.axis.passes) * kTile)
+        sums.resize(size_t(pass.axis.passes) * kTile);
+    const int64_t ox = int64_t(kTile) * (pass.offset.x / kTile), oy = int64_t(kTile) * (pass.offset.y / kTile);
+    for (int s = first; s < end; ++s) {
+        const IRect strip = stripArea(s, pass.tiles).intersected(pass.sourceClip);
+        const int rows = strip.height(), lanes = strip.width();
+        if (rows <= 0 || lanes <= 0)
+            continue;
+        gatherStrip(pass.source, pass.weights, strip, strips, s, pass.tiles, pass.scale);
+        if (pass.copyOnly) {
+            const int tileRows = (rows + kTile - 1) / kTile;
+            for (int t = 0; t < tileRows; ++t)
+                transposeStrip(strips.stripA.data(), strips.stripB.data(), t, rows, lanes, kTile, pass.rowLength);
+        } else if (!runPassesTogether(pass, strips, sums, stageStrips, rows, lanes)) {
+            return;
+        }
+        // Only what the strip holds is written: lanes and rows beyond the
+        // source clip would carry another strip's values.
+        const IRect held{saturatedInt(strip.top + oy), saturatedInt(strip.left + ox), saturatedInt(strip.bottom + oy),
+                         saturatedInt(strip.right + ox)};
+        scatterStrip(pass.destination, pass.divisor, strips, s, pass.tiles, pass.rowLength, pass.scale, pass.offset,
+                     pass.destClip.intersected(held), pass.clamp);
+    }
+}
+
+} // namespace
+
 void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destination, const float* weights,
                    const float* divisor, const FastGaussBlur::Axis& axis, BoxBlurBuffers<float>& buffers, float scale,
                    AlignedVector<float>& accumulators, const IRect& sourceRegion, const IRect& destClip,
@@ -134,14 +239,12 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
         throw std::invalid_argument("blurStripPass: strip buffers smaller than the source clip needs");
     if (int64_t(sourceClip.left) > int64_t(tiles.left) * kTile || int64_t(sourceClip.top) > int64_t(tiles.top) * kTile)
         throw std::invalid_argument("blurStripPass: source clip starts inside the region's first tile");
-    // The transposed strip rows lie rowLength floats apart: l4 plus one cache
-    // line. A row length that is a multiple of 4 KiB puts all 64 rows of a
-    // strip into one cache set, and then every transposed store of the last
-    // pass, and every load of the scatter after it, misses the cache.
-    const int rowLength = l4 + 16;
+    const StripPass pass{source, destination, weights, divisor, axis, scale, tiles, destClip, sourceClip, offset,
+                         progress, clamp, l4, l4 + 16, axis.identity || axis.passes < 1,
+                         FastGaussBlur::selectBoxPass()};
     for (auto* strip : {&buffers.stripA, &buffers.stripB})
-        if (strip->size() < size_t(kTile) * size_t(rowLength))
-            strip->resize(size_t(kTile) * size_t(rowLength));
+        if (strip->size() < size_t(kTile) * size_t(pass.rowLength))
+            strip->resize(size_t(kTile) * size_t(pass.rowLength));
 
     if (progress) {
         if (progress->isCanceled())
@@ -150,76 +253,9 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
         progress->setTotal(columns > 0 && rows > 0 ? int(std::min<int64_t>(columns * rows, INT_MAX)) : 0);
     }
 
-    const bool copyOnly = axis.identity || axis.passes < 1;
-    auto boxPass = FastGaussBlur::selectBoxPass();
-    // Strips [first, end) with the strip buffers and running sums given.
-    const auto blurStrips = [&](int first, int end, BoxBlurBuffers<float>& strips, AlignedVector<float>& sums) {
-        // The outputs of the passes before the last; the running sums of
-        // every pass go to `sums`.
-        AlignedVector<float> stageStrips;
-        if (!copyOnly && sums.size() < size_t(axis.passes) * kTile)
-            sums.resize(size_t(axis.passes) * kTile);
-        for (int s = first; s < end; ++s) {
-            const IRect strip = stripArea(s, tiles).intersected(sourceClip);
-            const int rows = strip.height(), lanes = strip.width();
-            if (rows <= 0 || lanes <= 0)
-                continue;
-            gatherStrip(source, weights, strip, strips, s, tiles, scale);
-            const int tileRows = (rows + kTile - 1) / kTile;
-            if (copyOnly) {
-                for (int t = 0; t < tileRows; ++t)
-                    transposeStrip(strips.stripA.data(), strips.stripB.data(), t, rows, lanes, kTile, rowLength);
-            } else {
-                // The passes run together, tile row by tile row: pass p computes
-                // tile row t once pass p - 1 has computed every tile row its
-                // window reaches (`lag` rows further), so the rows being worked
-                // on stay in the cache instead of each pass streaming the whole
-                // strip. Every pass keeps its own running sums and output strip
-                // and performs the same operations on the same values as when the
-                // passes run one after the other; the last one writes transposed
-                // into B.
-                const int passes = axis.passes;
-                const int lag = int(std::min<int64_t>((int64_t(axis.radius) + kTile - 1) / kTile, tileRows));
-                // Stages lie two cache lines more than a strip apart: with strips of
-                // a multiple of 4 KiB, a pass's loads from the stage before would
-                // match its own recent stores in the address bits the processor
-                // compares first, and wait for them.
-                const size_t stageSize = size_t(kTile) * size_t(l4) + 32;
-                if (stageStrips.size() < size_t(passes - 1) * stageSize)
-                    stageStrips.resize(size_t(passes - 1) * stageSize);
-                const int steps = tileRows + (passes - 1) * lag;
-                for (int step = 0; step < steps; ++step) {
-                    for (int p = 0; p < passes; ++p) {
-                        const int t = step - p * lag;
-                        if (t < 0 || t >= tileRows)
-                            continue;
-                        const bool last = p == passes - 1;
-                        const float* in = p == 0 ? strips.stripA.data() : stageStrips.data() + size_t(p - 1) * stageSize;
-                        float* out = last ? strips.stripB.data() : stageStrips.data() + size_t(p) * stageSize;
-                        float* runningSums = sums.data() + ptrdiff_t(p) * kTile;
-                        if (t == 0)
-                            FastGaussBlur::startAccumulators(in, runningSums, axis, 0, rows, lanes, kTile);
-                        boxPass(in, out, runningSums, axis, t, rows, lanes, kTile, last ? rowLength : kTile, last);
-                        if (progress) {
-                            if (progress->isCanceled())
-                                return;
-                            progress->step();
-                        }
-                    }
-                }
-            }
-            // Only what the strip holds is written: lanes and rows beyond the
-            // source clip would carry another strip's values.
-            const int64_t ox = int64_t(kTile) * (offset.x / kTile), oy = int64_t(kTile) * (offset.y / kTile);
-            const IRect held{saturatedInt(strip.top + oy), saturatedInt(strip.left + ox), saturatedInt(strip.bottom + oy),
-                             saturatedInt(strip.right + ox)};
-            scatterStrip(destination, divisor, strips, s, tiles, rowLength, scale, offset, destClip.intersected(held),
-                         clamp);
-        }
-    };
     const int64_t stripCount = int64_t(tiles.right) - tiles.left;
     if (workers <= 1 || stripCount < 2) {
-        blurStrips(tiles.left, tiles.right, buffers, accumulators);
+        blurStrips(pass, tiles.left, tiles.right, buffers, accumulators);
         return;
     }
     // The strips are independent: each worker takes a run of them with strip
@@ -228,14 +264,14 @@ void blurStripPass(const ConstStridedPlane& source, const StridedPlane& destinat
     parallel_for(0, unsigned(stripCount), [&](unsigned from, unsigned to) {
         const int first = saturatedInt(int64_t(tiles.left) + from), end = saturatedInt(int64_t(tiles.left) + to);
         if (from == 0) {
-            blurStrips(first, end, buffers, accumulators);
+            blurStrips(pass, first, end, buffers, accumulators);
             return;
         }
         BoxBlurBuffers<float> own({0, 0}, IRect());
-        own.stripA.resize(size_t(kTile) * size_t(rowLength));
-        own.stripB.resize(size_t(kTile) * size_t(rowLength));
+        own.stripA.resize(size_t(kTile) * size_t(pass.rowLength));
+        own.stripB.resize(size_t(kTile) * size_t(pass.rowLength));
         AlignedVector<float> sums(size_t(std::max(axis.passes, 1)) * kTile);
-        blurStrips(first, end, own, sums);
+        blurStrips(pass, first, end, own, sums);
     }, 1, workers);
 }
 

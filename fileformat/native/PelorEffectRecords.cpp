@@ -67,6 +67,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace Pelor::Document::FileFormat {
 
@@ -151,22 +152,18 @@ int64_t fxWriteEmboss(PelorFileStruct& out, const BaseEmboss& effect)
 
 // The records of the shadows, the satin, the glows and the stroke: the
 // head, then the class's own fields.
-int64_t fxWriteDropShadow(PelorFileStruct& out, const DropShadow& shadow)
-{
-    const DropShadow::EffectParams& p = shadow.params;
-    int64_t bytes = fxWriteHead(out, shadow, p.combiner, p.color);
-    for (int v : {p.distance, p.angle, p.spread, p.size})
-        bytes += fxWriteInt(out, v);
-    bytes += out.WriteU8(p.layerKnocks ? 1 : 0);
-    return bytes + fxWriteContour(out, p.contour);
-}
 
-int64_t fxWriteInnerShadow(PelorFileStruct& out, const InnerShadow& shadow)
+// A drop shadow's spread or an inner shadow's choke lies between the angle
+// and the size; only a drop shadow stores whether its layer knocks it out.
+template <class Shadow>
+int64_t fxWriteShadow(PelorFileStruct& out, const Shadow& shadow, int Shadow::EffectParams::*spreadOrChoke)
 {
-    const InnerShadow::EffectParams& p = shadow.params;
+    const typename Shadow::EffectParams& p = shadow.params;
     int64_t bytes = fxWriteHead(out, shadow, p.combiner, p.color);
-    for (int v : {p.distance, p.angle, p.choke, p.size})
+    for (int v : {p.distance, p.angle, p.*spreadOrChoke, p.size})
         bytes += fxWriteInt(out, v);
+    if constexpr (std::is_same_v<Shadow, DropShadow>)
+        bytes += out.WriteU8(p.layerKnocks ? 1 : 0);
     return bytes + fxWriteContour(out, p.contour);
 }
 
@@ -182,11 +179,11 @@ int64_t fxWriteSatin(PelorFileStruct& out, const Satin& satin)
 
 // An outer glow's spread or an inner glow's choke, then range and size.
 template <class Glow>
-int64_t fxWriteGlow(PelorFileStruct& out, const Glow& glow, int spreadOrChoke)
+int64_t fxWriteGlow(PelorFileStruct& out, const Glow& glow, int Glow::EffectParams::*spreadOrChoke)
 {
     const typename Glow::EffectParams& p = glow.params;
     int64_t bytes = fxWriteHead(out, glow, p.combiner, p.color);
-    for (int v : {spreadOrChoke, p.range, p.size})
+    for (int v : {p.*spreadOrChoke, p.range, p.size})
         bytes += fxWriteInt(out, v);
     return bytes + fxWriteContour(out, p.contour);
 }
@@ -202,69 +199,57 @@ int64_t fxWriteStroke(PelorFileStruct& out, const ColorStroke& stroke)
     return bytes + out.WriteU8(uint8_t(std::clamp(p.position, 0, 2) + 1));
 }
 
+// The record of an effect of class T, written by write(out, effect,
+// args...) and listed under recordId; nothing, and id 0, where the effect
+// is of another class.
+template <class T, class Write, class... Args>
+int64_t fxWriteAs(PelorFileStruct& out, const LayerEffect& effect, uint32_t recordId, uint32_t& id, Write write,
+                  Args... args)
+{
+    const auto* typed = dynamic_cast<const T*>(&effect);
+    if (!typed)
+        return 0;
+    id = recordId;
+    return write(out, *typed, args...);
+}
+
 // One effect's record; the id it is listed under goes to id (0 for an
 // effect without a record).
 int64_t fxWriteRecord(PelorFileStruct& out, const LayerEffect& effect, uint32_t& id)
 {
     id = 0;
-    const LayerEffect* e = &effect;
     switch (effect.EffectType()) {
     case LayerEffect::EmbossType:
+        return fxWriteAs<BaseEmboss>(out, effect, EffectRecord::Emboss, id, fxWriteEmboss);
     case LayerEffect::BevelType:
+        return fxWriteAs<BaseEmboss>(out, effect, EffectRecord::Bevel, id, fxWriteEmboss);
     case LayerEffect::ScarfType:
-        if (const auto* emboss = dynamic_cast<const BaseEmboss*>(e)) {
-            id = effect.EffectType() == LayerEffect::EmbossType  ? EffectRecord::Emboss
-                 : effect.EffectType() == LayerEffect::BevelType ? EffectRecord::Bevel
-                                                                 : EffectRecord::Scarf;
-            return fxWriteEmboss(out, *emboss);
-        }
-        break;
+        return fxWriteAs<BaseEmboss>(out, effect, EffectRecord::Scarf, id, fxWriteEmboss);
     case LayerEffect::ColorOverlayType:
-        if (const auto* overlay = dynamic_cast<const ColorOverlay*>(e)) {
-            id = EffectRecord::ColorOverlay;
-            return fxWriteHead(out, effect, overlay->params.combiner, overlay->params.color);
-        }
-        break;
+        return fxWriteAs<ColorOverlay>(out, effect, EffectRecord::ColorOverlay, id,
+                                       [](PelorFileStruct& o, const ColorOverlay& overlay) {
+                                           return fxWriteHead(o, overlay, overlay.params.combiner,
+                                                              overlay.params.color);
+                                       });
     case LayerEffect::DropShadowType:
-        if (const auto* shadow = dynamic_cast<const DropShadow*>(e)) {
-            id = EffectRecord::DropShadow;
-            return fxWriteDropShadow(out, *shadow);
-        }
-        break;
+        return fxWriteAs<DropShadow>(out, effect, EffectRecord::DropShadow, id, fxWriteShadow<DropShadow>,
+                                     &DropShadow::EffectParams::spread);
     case LayerEffect::InnerShadowType:
-        if (const auto* shadow = dynamic_cast<const InnerShadow*>(e)) {
-            id = EffectRecord::InnerShadow;
-            return fxWriteInnerShadow(out, *shadow);
-        }
-        break;
+        return fxWriteAs<InnerShadow>(out, effect, EffectRecord::InnerShadow, id, fxWriteShadow<InnerShadow>,
+                                      &InnerShadow::EffectParams::choke);
     case LayerEffect::SatinType:
-        if (const auto* satin = dynamic_cast<const Satin*>(e)) {
-            id = EffectRecord::Satin;
-            return fxWriteSatin(out, *satin);
-        }
-        break;
+        return fxWriteAs<Satin>(out, effect, EffectRecord::Satin, id, fxWriteSatin);
     case LayerEffect::OuterGlowType:
-        if (const auto* glow = dynamic_cast<const OuterGlow*>(e)) {
-            id = EffectRecord::OuterGlow;
-            return fxWriteGlow(out, *glow, glow->params.spread);
-        }
-        break;
+        return fxWriteAs<OuterGlow>(out, effect, EffectRecord::OuterGlow, id, fxWriteGlow<OuterGlow>,
+                                    &OuterGlow::EffectParams::spread);
     case LayerEffect::InnerGlowType:
-        if (const auto* glow = dynamic_cast<const InnerGlow*>(e)) {
-            id = EffectRecord::InnerGlow;
-            return fxWriteGlow(out, *glow, glow->params.choke);
-        }
-        break;
+        return fxWriteAs<InnerGlow>(out, effect, EffectRecord::InnerGlow, id, fxWriteGlow<InnerGlow>,
+                                    &InnerGlow::EffectParams::choke);
     case LayerEffect::ColorStrokeType:
-        if (const auto* stroke = dynamic_cast<const ColorStroke*>(e)) {
-            id = EffectRecord::Stroke;
-            return fxWriteStroke(out, *stroke);
-        }
-        break;
+        return fxWriteAs<ColorStroke>(out, effect, EffectRecord::Stroke, id, fxWriteStroke);
     default:
-        break;
+        return 0;
     }
-    return 0;
 }
 
 // ---- Reading ----
@@ -369,32 +354,22 @@ LayerEffect::ptr_t fxReadColorOverlay(BlockFileStruct& view)
     return held;
 }
 
-LayerEffect::ptr_t fxReadDropShadow(BlockFileStruct& view, bool older)
+// A drop shadow's spread or an inner shadow's choke; only a drop shadow
+// stores whether its layer knocks it out.
+template <class Shadow>
+LayerEffect::ptr_t fxReadShadow(BlockFileStruct& view, int Shadow::EffectParams::*spreadOrChoke, bool older)
 {
-    auto* e = new DropShadow();
+    auto* e = new Shadow();
     LayerEffect::ptr_t held(e);
-    DropShadow::EffectParams& p = e->params;
+    typename Shadow::EffectParams& p = e->params;
     fxReadHead(view, *e, p.combiner, p.color);
-    for (int* v : {&p.distance, &p.angle, &p.spread, &p.size})
+    for (int* v : {&p.distance, &p.angle, &(p.*spreadOrChoke), &p.size})
         *v = fxReadInt(view);
     if (!older) {
-        p.layerKnocks = view.ReadU8() != 0;
+        if constexpr (std::is_same_v<Shadow, DropShadow>)
+            p.layerKnocks = view.ReadU8() != 0;
         fxReadContour(view, p.contour);
     }
-    p.Clamp();
-    return held;
-}
-
-LayerEffect::ptr_t fxReadInnerShadow(BlockFileStruct& view, bool older)
-{
-    auto* e = new InnerShadow();
-    LayerEffect::ptr_t held(e);
-    InnerShadow::EffectParams& p = e->params;
-    fxReadHead(view, *e, p.combiner, p.color);
-    for (int* v : {&p.distance, &p.angle, &p.choke, &p.size})
-        *v = fxReadInt(view);
-    if (!older)
-        fxReadContour(view, p.contour);
     p.Clamp();
     return held;
 }
@@ -460,9 +435,11 @@ LayerEffect::ptr_t fxReadRecord(BlockFileStruct& view, uint32_t id)
     case EffectRecord::ScarfOld: return fxReadEmboss(view, new Scarf(), id == EffectRecord::ScarfOld);
     case EffectRecord::ColorOverlay: return fxReadColorOverlay(view);
     case EffectRecord::DropShadow:
-    case EffectRecord::DropShadowOld: return fxReadDropShadow(view, id == EffectRecord::DropShadowOld);
+    case EffectRecord::DropShadowOld:
+        return fxReadShadow<DropShadow>(view, &DropShadow::EffectParams::spread, id == EffectRecord::DropShadowOld);
     case EffectRecord::InnerShadow:
-    case EffectRecord::InnerShadowOld: return fxReadInnerShadow(view, id == EffectRecord::InnerShadowOld);
+    case EffectRecord::InnerShadowOld:
+        return fxReadShadow<InnerShadow>(view, &InnerShadow::EffectParams::choke, id == EffectRecord::InnerShadowOld);
     case EffectRecord::Satin:
     case EffectRecord::SatinOld: return fxReadSatin(view, id == EffectRecord::SatinOld);
     case EffectRecord::OuterGlow:

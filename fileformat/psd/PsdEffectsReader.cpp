@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace Pelor::Document::FileFormat {
 
@@ -221,6 +222,190 @@ void PsdFileStruct::ReadEffectsDescriptor(Layer& layer, const ContainerNode::ptr
     }
 }
 
+namespace {
+
+// One effect's fields with what they are read against: the document's
+// profile for colours, and the document's global light, rounded.
+struct EffectFields {
+    const ContainerNode& f;
+    const CMM::cProfile::ptr_t& profile;
+    int angle;
+    int altitude;
+
+    // The light's angle: the global one where "uglg" says so (true), else
+    // the effect's own where it has one.
+    bool lightAngle(int& target) const
+    {
+        const DataNode::ptr global = f.Data("uglg");
+        if (fxPresent(*global) && global->Value(0).toBool()) {
+            target = angle;
+            return true;
+        }
+        double v = 0.0;
+        if (fxUnit(f, "lagl", "#Ang", v))
+            target = fxAngle(v);
+        return false;
+    }
+};
+
+// The outer and inner glows; `edge` is the spread or the choke.
+template <class Glow>
+LayerEffect::ptr_t readGlow(const EffectFields& e, int Glow::EffectParams::*edge)
+{
+    Glow* glow = new Glow();
+    LayerEffect::ptr_t made(glow);
+    auto& p = glow->params;
+    p.combiner = fxCombiner(e.f, "Md  ", "Opct");
+    fxColor(e.f, "Clr ", p.color, e.profile);
+    fxGradientColor(e.f, p.color, e.profile);
+    fxSetWhole(e.f, "Ckmt", "#Pxl", 0, 100, p.*edge);
+    fxSetWhole(e.f, "blur", "#Pxl", 0, 250, p.size);
+    fxSetWhole(e.f, "Inpr", "#Prc", 0, 100, p.range);
+    fxNoise(e.f, p.contour);
+    fxSetBool(e.f, "AntA", p.contour.antialias);
+    fxContour(e.f, "TrnS", p.contour);
+    p.Clamp();
+    return made;
+}
+
+// The bevel family: the style picks the kind; a pillow or a stroke emboss
+// is an emboss of that style.
+LayerEffect::ptr_t readEmboss(const EffectFields& e)
+{
+    const ContainerNode& f = e.f;
+    const QString style = f.Container("bvlS")->Data("BESl")->StringValue(0);
+    const int form = style == QLatin1String("PlEb") ? 1 : style == QLatin1String("strokeEmboss") ? 2 : 0;
+    BaseEmboss* emboss = nullptr;
+    if (style == QLatin1String("OtrB"))
+        emboss = new Scarf();
+    else if (style == QLatin1String("Embs") || form != 0)
+        emboss = new Emboss();
+    else
+        emboss = new Bevel();
+    LayerEffect::ptr_t made(emboss);
+    BaseEmboss::EffectParams& p = emboss->params;
+    p = emboss->ResetToDefaults();
+    p.style = form;
+    const QByteArray technique = fxEnum(f, "bvlT", "bvlT");
+    p.technique = technique == "PrBL" ? 1 : technique == "Slmt" ? 2 : 0;
+    p.highlightCombiner = fxCombiner(f, "hglM", "hglO");
+    p.shadowCombiner = fxCombiner(f, "sdwM", "sdwO");
+    fxColor(f, "hglC", p.highlightColor, e.profile);
+    fxColor(f, "sdwC", p.shadowColor, e.profile);
+    if (e.lightAngle(p.angle)) {
+        p.altitude = e.altitude;
+    } else {
+        double v = 0.0;
+        if (fxUnit(f, "Lald", "#Ang", v))
+            p.altitude = fxAngle(v);
+    }
+    const DataNode::ptr direction = f.Container("bvlD")->Data("BESs");
+    if (fxPresent(*direction))
+        p.isUp = direction->StringValue(0) == QLatin1String("In  ");
+    fxSetWhole(f, "blur", "#Pxl", 1, 200, p.size);
+    fxSetWhole(f, "Sftn", "#Pxl", 0, 50, p.smooth);
+    fxSetWhole(f, "srgR", "#Prc", 1, 150, p.depth);
+    fxSetBool(f, "antialiasGloss", p.contour.antialias);
+    fxContour(f, "TrnS", p.contour);
+    p.Clamp();
+    return made;
+}
+
+// The drop and inner shadows; `edge` is the spread or the choke. Only a drop
+// shadow is knocked out by its layer ("layerConceals").
+template <class Shadow>
+LayerEffect::ptr_t readShadow(const EffectFields& e, int Shadow::EffectParams::*edge)
+{
+    Shadow* shadow = new Shadow();
+    LayerEffect::ptr_t made(shadow);
+    auto& p = shadow->params;
+    p.combiner = fxCombiner(e.f, "Md  ", "Opct");
+    fxColor(e.f, "Clr ", p.color, e.profile);
+    e.lightAngle(p.angle);
+    fxSetWhole(e.f, "Dstn", "#Pxl", 0, 3000, p.distance);
+    fxSetWhole(e.f, "Ckmt", "#Pxl", 0, 100, p.*edge);
+    fxSetWhole(e.f, "blur", "#Pxl", 0, 250, p.size);
+    if constexpr (std::is_same_v<Shadow, DropShadow>)
+        fxSetBool(e.f, "layerConceals", p.layerKnocks);
+    fxNoise(e.f, p.contour);
+    fxSetBool(e.f, "AntA", p.contour.antialias);
+    fxContour(e.f, "TrnS", p.contour);
+    p.Clamp();
+    return made;
+}
+
+LayerEffect::ptr_t readSatin(const EffectFields& e)
+{
+    Satin* satin = new Satin();
+    LayerEffect::ptr_t made(satin);
+    Satin::EffectParams& p = satin->params;
+    p.combiner = fxCombiner(e.f, "Md  ", "Opct");
+    fxColor(e.f, "Clr ", p.color, e.profile);
+    double v = 0.0;
+    if (fxUnit(e.f, "lagl", "#Ang", v))
+        p.angle = fxAngle(v);
+    fxSetWhole(e.f, "Dstn", "#Pxl", 0, 300, p.distance);
+    fxSetWhole(e.f, "blur", "#Pxl", 0, 300, p.size);
+    fxSetBool(e.f, "Invr", p.invert);
+    fxSetBool(e.f, "AntA", p.contour.antialias);
+    fxContour(e.f, "MpgS", p.contour);
+    p.Clamp();
+    return made;
+}
+
+LayerEffect::ptr_t readColorOverlay(const EffectFields& e)
+{
+    ColorOverlay* overlay = new ColorOverlay();
+    LayerEffect::ptr_t made(overlay);
+    overlay->params.combiner = fxCombiner(e.f, "Md  ", "Opct");
+    fxColor(e.f, "Clr ", overlay->params.color, e.profile);
+    return made;
+}
+
+LayerEffect::ptr_t readStroke(const EffectFields& e)
+{
+    ColorStroke* stroke = new ColorStroke();
+    LayerEffect::ptr_t made(stroke);
+    ColorStroke::EffectParams& p = stroke->params;
+    p.combiner = fxCombiner(e.f, "Md  ", "Opct");
+    fxColor(e.f, "Clr ", p.color, e.profile);
+    if (fxEnum(e.f, "PntT", "FrFl") == "GrFl")
+        fxGradientColor(e.f, p.color, e.profile);
+    const DataNode::ptr style = e.f.Container("Styl")->Data("FStl");
+    if (fxPresent(*style)) {
+        const QByteArray s = style->Value(0).toByteArray();
+        p.position = s == "InsF" ? 0 : s == "OutF" ? 2 : 1;
+    }
+    fxSetWhole(e.f, "Sz  ", "#Pxl", 0, 200, p.size);
+    p.Clamp();
+    return made;
+}
+
+// The effect of kind k of ReadEffectObject's list.
+LayerEffect::ptr_t readEffectOfKind(int kind, const EffectFields& e)
+{
+    switch (kind) {
+    case 0:
+        return readGlow<OuterGlow>(e, &OuterGlow::EffectParams::spread);
+    case 1:
+        return readGlow<InnerGlow>(e, &InnerGlow::EffectParams::choke);
+    case 2:
+        return readEmboss(e);
+    case 3:
+        return readShadow<DropShadow>(e, &DropShadow::EffectParams::spread);
+    case 4:
+        return readShadow<InnerShadow>(e, &InnerShadow::EffectParams::choke);
+    case 5:
+        return readSatin(e);
+    case 6:
+        return readColorOverlay(e);
+    default:
+        return readStroke(e);
+    }
+}
+
+} // namespace
+
 void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& node)
 {
     if (!node)
@@ -248,169 +433,8 @@ void PsdFileStruct::ReadEffectObject(Layer& layer, const ContainerNode::ptr& nod
         if (!fxPresent(*present) || !present->Value(0).toBool())
             return;
     }
-    const int angle = roundedGlobal(globalAngle);
-    const int altitude = roundedGlobal(globalAltitude);
-    const auto lightAngle = [&](int& target) {
-        const DataNode::ptr global = f.Data("uglg");
-        if (fxPresent(*global) && global->Value(0).toBool()) {
-            target = angle;
-            return true;
-        }
-        double v = 0.0;
-        if (fxUnit(f, "lagl", "#Ang", v))
-            target = fxAngle(v);
-        return false;
-    };
-
-    LayerEffect::ptr_t made;
-    switch (kind) {
-    case 0:
-    case 1: {
-        DataStorage::ColorExchange color;
-        LayerCombiner::ptr_t combiner = fxCombiner(f, "Md  ", "Opct");
-        const auto fillGlow = [&](auto* glow, int& edge) {
-            auto& p = glow->params;
-            p.combiner = combiner;
-            fxColor(f, "Clr ", p.color, documentProfile);
-            fxGradientColor(f, p.color, documentProfile);
-            fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, edge);
-            fxSetWhole(f, "blur", "#Pxl", 0, 250, p.size);
-            fxSetWhole(f, "Inpr", "#Prc", 0, 100, p.range);
-            fxNoise(f, p.contour);
-            fxSetBool(f, "AntA", p.contour.antialias);
-            fxContour(f, "TrnS", p.contour);
-            p.Clamp();
-        };
-        if (kind == 0) {
-            OuterGlow* glow = new OuterGlow();
-            made = LayerEffect::ptr_t(glow);
-            fillGlow(glow, glow->params.spread);
-        } else {
-            InnerGlow* glow = new InnerGlow();
-            made = LayerEffect::ptr_t(glow);
-            fillGlow(glow, glow->params.choke);
-        }
-        break;
-    }
-    case 2: {
-        // The style picks the kind; a pillow or a stroke emboss is an
-        // emboss of that style.
-        const QString style = f.Container("bvlS")->Data("BESl")->StringValue(0);
-        const int form = style == QLatin1String("PlEb") ? 1 : style == QLatin1String("strokeEmboss") ? 2 : 0;
-        BaseEmboss* emboss = nullptr;
-        if (style == QLatin1String("OtrB"))
-            emboss = new Scarf();
-        else if (style == QLatin1String("Embs") || form != 0)
-            emboss = new Emboss();
-        else
-            emboss = new Bevel();
-        made = LayerEffect::ptr_t(emboss);
-        BaseEmboss::EffectParams& p = emboss->params;
-        p = emboss->ResetToDefaults();
-        p.style = form;
-        const QByteArray technique = fxEnum(f, "bvlT", "bvlT");
-        p.technique = technique == "PrBL" ? 1 : technique == "Slmt" ? 2 : 0;
-        p.highlightCombiner = fxCombiner(f, "hglM", "hglO");
-        p.shadowCombiner = fxCombiner(f, "sdwM", "sdwO");
-        fxColor(f, "hglC", p.highlightColor, documentProfile);
-        fxColor(f, "sdwC", p.shadowColor, documentProfile);
-        const DataNode::ptr global = f.Data("uglg");
-        if (fxPresent(*global) && global->Value(0).toBool()) {
-            p.angle = angle;
-            p.altitude = altitude;
-        } else {
-            double v = 0.0;
-            if (fxUnit(f, "lagl", "#Ang", v))
-                p.angle = fxAngle(v);
-            if (fxUnit(f, "Lald", "#Ang", v))
-                p.altitude = fxAngle(v);
-        }
-        const DataNode::ptr direction = f.Container("bvlD")->Data("BESs");
-        if (fxPresent(*direction))
-            p.isUp = direction->StringValue(0) == QLatin1String("In  ");
-        fxSetWhole(f, "blur", "#Pxl", 1, 200, p.size);
-        fxSetWhole(f, "Sftn", "#Pxl", 0, 50, p.smooth);
-        fxSetWhole(f, "srgR", "#Prc", 1, 150, p.depth);
-        fxSetBool(f, "antialiasGloss", p.contour.antialias);
-        fxContour(f, "TrnS", p.contour);
-        p.Clamp();
-        break;
-    }
-    case 3: {
-        DropShadow* shadow = new DropShadow();
-        made = LayerEffect::ptr_t(shadow);
-        DropShadow::EffectParams& p = shadow->params;
-        p.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", p.color, documentProfile);
-        lightAngle(p.angle);
-        fxSetWhole(f, "Dstn", "#Pxl", 0, 3000, p.distance);
-        fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, p.spread);
-        fxSetWhole(f, "blur", "#Pxl", 0, 250, p.size);
-        fxSetBool(f, "layerConceals", p.layerKnocks);
-        fxNoise(f, p.contour);
-        fxSetBool(f, "AntA", p.contour.antialias);
-        fxContour(f, "TrnS", p.contour);
-        p.Clamp();
-        break;
-    }
-    case 4: {
-        InnerShadow* shadow = new InnerShadow();
-        made = LayerEffect::ptr_t(shadow);
-        InnerShadow::EffectParams& p = shadow->params;
-        p.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", p.color, documentProfile);
-        lightAngle(p.angle);
-        fxSetWhole(f, "Dstn", "#Pxl", 0, 3000, p.distance);
-        fxSetWhole(f, "Ckmt", "#Pxl", 0, 100, p.choke);
-        fxSetWhole(f, "blur", "#Pxl", 0, 250, p.size);
-        fxNoise(f, p.contour);
-        fxSetBool(f, "AntA", p.contour.antialias);
-        fxContour(f, "TrnS", p.contour);
-        p.Clamp();
-        break;
-    }
-    case 5: {
-        Satin* satin = new Satin();
-        made = LayerEffect::ptr_t(satin);
-        Satin::EffectParams& p = satin->params;
-        p.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", p.color, documentProfile);
-        double v = 0.0;
-        if (fxUnit(f, "lagl", "#Ang", v))
-            p.angle = fxAngle(v);
-        fxSetWhole(f, "Dstn", "#Pxl", 0, 300, p.distance);
-        fxSetWhole(f, "blur", "#Pxl", 0, 300, p.size);
-        fxSetBool(f, "Invr", p.invert);
-        fxSetBool(f, "AntA", p.contour.antialias);
-        fxContour(f, "MpgS", p.contour);
-        p.Clamp();
-        break;
-    }
-    case 6: {
-        ColorOverlay* overlay = new ColorOverlay();
-        made = LayerEffect::ptr_t(overlay);
-        overlay->params.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", overlay->params.color, documentProfile);
-        break;
-    }
-    default: {
-        ColorStroke* stroke = new ColorStroke();
-        made = LayerEffect::ptr_t(stroke);
-        ColorStroke::EffectParams& p = stroke->params;
-        p.combiner = fxCombiner(f, "Md  ", "Opct");
-        fxColor(f, "Clr ", p.color, documentProfile);
-        if (fxEnum(f, "PntT", "FrFl") == "GrFl")
-            fxGradientColor(f, p.color, documentProfile);
-        const DataNode::ptr style = f.Container("Styl")->Data("FStl");
-        if (fxPresent(*style)) {
-            const QByteArray s = style->Value(0).toByteArray();
-            p.position = s == "InsF" ? 0 : s == "OutF" ? 2 : 1;
-        }
-        fxSetWhole(f, "Sz  ", "#Pxl", 0, 200, p.size);
-        p.Clamp();
-        break;
-    }
-    }
+    const EffectFields fields{f, documentProfile, roundedGlobal(globalAngle), roundedGlobal(globalAltitude)};
+    const LayerEffect::ptr_t made = readEffectOfKind(kind, fields);
     made->SetDisabled(!enabled);
     layer.InsertEffect(made, -1);
 }

@@ -124,6 +124,89 @@ bool refuse(QString* why, const QString& text)
     return false;
 }
 
+// The record's fields from its bytes, which hold at least the fixed ones
+// and are of the known layout; `bits` gets its byte of bits. Why the fill
+// block's length does not match what follows, else empty.
+QString decodeFields(const QByteArray& bytes, PsdKeptRecord& read, uint8_t& bits)
+{
+    read.kind = uint8_t(bytes[1]);
+    read.sourceKey = u32At(bytes, 2);
+    read.flags = uint8_t(bytes[6]);
+    bits = uint8_t(bytes[7]);
+    read.withoutPixels = (bits & kWithoutPixels) != 0;
+    read.strokeBlock = (bits & kStrokeBlock) != 0;
+    read.fillKey = u32At(bytes, 8);
+    read.maskKey = u32At(bytes, 12);
+    read.maskFlags = u32At(bytes, 16);
+    const uint32_t length = u32At(bytes, 20);
+    if (uint64_t(length) != uint64_t(bytes.size() - kFixedBytes))
+        return QStringLiteral("the record gives its fill block %1 bytes where %2 follow")
+            .arg(length)
+            .arg(bytes.size() - kFixedBytes);
+    read.fillBlock = bytes.mid(kFixedBytes);
+    return QString();
+}
+
+// Why the fields every kind shares do not check, else empty.
+QString sharedFieldsTrouble(const PsdKeptRecord& read, uint8_t bits)
+{
+    if (read.kind != PsdKeptRecord::Pixels && read.kind != PsdKeptRecord::Shapes &&
+        read.kind != PsdKeptRecord::Artboard)
+        return QStringLiteral("the record's kind is %1; kinds are 1 (pixels), 2 (shapes) and 3 (an artboard)")
+            .arg(read.kind);
+    if (read.sourceKey != 0 && !printable(read.sourceKey))
+        return QStringLiteral("the record's name-source key %1 is not four characters").arg(keyText(read.sourceKey));
+    if (read.maskKey != 0 && read.maskKey != fourCC("vmsk") && read.maskKey != fourCC("vsms"))
+        return QStringLiteral("the record's vector-mask key is %1, not 'vmsk' or 'vsms'").arg(keyText(read.maskKey));
+    if (read.maskFlags & ~kMaskFlags)
+        return QStringLiteral("the record's vector-mask flags 0x%1 hold bits past 0x7").arg(read.maskFlags, 0, 16);
+    if (bits & ~(kWithoutPixels | kStrokeBlock))
+        return QStringLiteral("the record's bits 0x%1 hold bits past 0x3").arg(bits, 0, 16);
+    return QString();
+}
+
+QString artboardTrouble(const PsdKeptRecord& read, uint8_t bits)
+{
+    if (!isArtboardKey(read.fillKey))
+        return QStringLiteral("the artboard record's block key is %1, not 'artb', 'artd' or 'abdd'")
+            .arg(keyText(read.fillKey));
+    if (read.sourceKey != 0 || read.flags != 0 || bits != 0 || read.maskKey != 0 || read.maskFlags != 0)
+        return QStringLiteral("the artboard record gives a layer's keys, flags or bits");
+    const QString trouble = fillBlockTrouble(read.fillKey, read.fillBlock);
+    if (!trouble.isEmpty())
+        return QStringLiteral("the record's block %1: %2").arg(keyText(read.fillKey), trouble);
+    return QString();
+}
+
+QString pixelsTrouble(const PsdKeptRecord& read, uint8_t bits)
+{
+    if (read.fillKey != fourCC("PtFl") && read.fillKey != fourCC("vscg") && read.fillKey != fourCC("GdFl"))
+        return QStringLiteral("the record keeps the pixels of a %1 fill; only a pattern fill ('PtFl', or 'vscg' of "
+                              "a pattern) or a noise gradient ('GdFl') is kept so")
+            .arg(keyText(read.fillKey));
+    if (bits != 0 || read.maskFlags != 0)
+        return QStringLiteral("the record of pixels has shape bits 0x%1 or vector-mask flags 0x%2")
+            .arg(bits, 0, 16)
+            .arg(read.maskFlags, 0, 16);
+    if (read.fillBlock.isEmpty())
+        return QStringLiteral("the record of pixels keeps no fill block");
+    const QString trouble = fillBlockTrouble(read.fillKey, read.fillBlock);
+    if (!trouble.isEmpty())
+        return QStringLiteral("the record's fill block %1: %2").arg(keyText(read.fillKey), trouble);
+    return QString();
+}
+
+QString shapesTrouble(const PsdKeptRecord& read)
+{
+    if (read.fillKey != fourCC("SoCo") && read.fillKey != fourCC("GdFl") && read.fillKey != fourCC("vscg"))
+        return QStringLiteral("the shape record's fill key is %1, not 'SoCo', 'GdFl' or 'vscg'")
+            .arg(keyText(read.fillKey));
+    if (!read.fillBlock.isEmpty())
+        return QStringLiteral("the shape record keeps a fill block of %1 bytes; its fill is written from the shapes")
+            .arg(read.fillBlock.size());
+    return QString();
+}
+
 } // namespace
 
 IRect KeptArtboardRect(const PsdKeptRecord& record)
@@ -168,71 +251,16 @@ bool ReadPsdKeptRecord(const KeptFileRecord& kept, PsdKeptRecord& record, QStrin
                                .arg(uint8_t(bytes[0]))
                                .arg(kLayout));
     PsdKeptRecord read;
-    read.kind = uint8_t(bytes[1]);
-    read.sourceKey = u32At(bytes, 2);
-    read.flags = uint8_t(bytes[6]);
-    const uint8_t bits = uint8_t(bytes[7]);
-    read.withoutPixels = (bits & kWithoutPixels) != 0;
-    read.strokeBlock = (bits & kStrokeBlock) != 0;
-    read.fillKey = u32At(bytes, 8);
-    read.maskKey = u32At(bytes, 12);
-    read.maskFlags = u32At(bytes, 16);
-    const uint32_t length = u32At(bytes, 20);
-    if (uint64_t(length) != uint64_t(bytes.size() - kFixedBytes))
-        return refuse(why, QStringLiteral("the record gives its fill block %1 bytes where %2 follow")
-                               .arg(length)
-                               .arg(bytes.size() - kFixedBytes));
-    read.fillBlock = bytes.mid(kFixedBytes);
-
-    if (read.kind != PsdKeptRecord::Pixels && read.kind != PsdKeptRecord::Shapes &&
-        read.kind != PsdKeptRecord::Artboard)
-        return refuse(why, QStringLiteral("the record's kind is %1; kinds are 1 (pixels), 2 (shapes) and 3 "
-                                          "(an artboard)")
-                               .arg(read.kind));
-    if (read.sourceKey != 0 && !printable(read.sourceKey))
-        return refuse(why, QStringLiteral("the record's name-source key %1 is not four characters")
-                               .arg(keyText(read.sourceKey)));
-    if (read.maskKey != 0 && read.maskKey != fourCC("vmsk") && read.maskKey != fourCC("vsms"))
-        return refuse(why, QStringLiteral("the record's vector-mask key is %1, not 'vmsk' or 'vsms'")
-                               .arg(keyText(read.maskKey)));
-    if (read.maskFlags & ~kMaskFlags)
-        return refuse(why, QStringLiteral("the record's vector-mask flags 0x%1 hold bits past 0x7")
-                               .arg(read.maskFlags, 0, 16));
-    if (bits & ~(kWithoutPixels | kStrokeBlock))
-        return refuse(why, QStringLiteral("the record's bits 0x%1 hold bits past 0x3").arg(bits, 0, 16));
-    if (read.kind == PsdKeptRecord::Artboard) {
-        if (!isArtboardKey(read.fillKey))
-            return refuse(why, QStringLiteral("the artboard record's block key is %1, not 'artb', 'artd' or 'abdd'")
-                                   .arg(keyText(read.fillKey)));
-        if (read.sourceKey != 0 || read.flags != 0 || bits != 0 || read.maskKey != 0 || read.maskFlags != 0)
-            return refuse(why, QStringLiteral("the artboard record gives a layer's keys, flags or bits"));
-        const QString trouble = fillBlockTrouble(read.fillKey, read.fillBlock);
-        if (!trouble.isEmpty())
-            return refuse(why, QStringLiteral("the record's block %1: %2").arg(keyText(read.fillKey), trouble));
-    } else if (read.kind == PsdKeptRecord::Pixels) {
-        if (read.fillKey != fourCC("PtFl") && read.fillKey != fourCC("vscg") && read.fillKey != fourCC("GdFl"))
-            return refuse(why, QStringLiteral("the record keeps the pixels of a %1 fill; only a pattern fill "
-                                              "('PtFl', or 'vscg' of a pattern) or a noise gradient ('GdFl') is "
-                                              "kept so")
-                                   .arg(keyText(read.fillKey)));
-        if (bits != 0 || read.maskFlags != 0)
-            return refuse(why, QStringLiteral("the record of pixels has shape bits 0x%1 or vector-mask flags 0x%2")
-                                   .arg(bits, 0, 16)
-                                   .arg(read.maskFlags, 0, 16));
-        if (read.fillBlock.isEmpty())
-            return refuse(why, QStringLiteral("the record of pixels keeps no fill block"));
-        const QString trouble = fillBlockTrouble(read.fillKey, read.fillBlock);
-        if (!trouble.isEmpty())
-            return refuse(why, QStringLiteral("the record's fill block %1: %2").arg(keyText(read.fillKey), trouble));
-    } else {
-        if (read.fillKey != fourCC("SoCo") && read.fillKey != fourCC("GdFl") && read.fillKey != fourCC("vscg"))
-            return refuse(why, QStringLiteral("the shape record's fill key is %1, not 'SoCo', 'GdFl' or 'vscg'")
-                                   .arg(keyText(read.fillKey)));
-        if (!read.fillBlock.isEmpty())
-            return refuse(why, QStringLiteral("the shape record keeps a fill block of %1 bytes; its fill is "
-                                              "written from the shapes")
-                                   .arg(read.fillBlock.size()));
-    }
+    uint8_t bits = 0;
+    QString trouble = decodeFields(bytes, read, bits);
+    if (trouble.isEmpty())
+        trouble = sharedFieldsTrouble(read, bits);
+    if (trouble.isEmpty())
+        trouble = read.kind == PsdKeptRecord::Artboard ? artboardTrouble(read, bits)
+                  : read.kind == PsdKeptRecord::Pixels ? pixelsTrouble(read, bits)
+                                                       : shapesTrouble(read);
+    if (!trouble.isEmpty())
+        return refuse(why, trouble);
     record = std::move(read);
     return true;
 }

@@ -94,13 +94,18 @@ TEST(SvgText, AnchorsAlignTheBlockAndPlaceTheLayer)
     const QTextDocument& endDoc = *records[0]->text->document;
     EXPECT_EQ(endDoc.begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     const double w = records[0]->text->GetTextSize().width();
-    // The layer's corner: the pen shifted left by the width, the font's
-    // ascent above the baseline (the ink is checked against rsvg-convert's
-    // below).
+    // The layer's corner: the pen shifted left by the width, the ascent of
+    // the font the reader chose above the baseline (the ink is checked
+    // against rsvg-convert's below). Which face "Times" gives depends on the
+    // fonts installed, and faces' ascents differ by a third of their size:
+    // only the scale is checked here, that of a face of the font's size.
     const QFont font = endDoc.begin().begin().fragment().charFormat().font();
-    const double ascent = QFontMetricsF(font, &records[0]->text->paintDevice).ascent();
-    EXPECT_GT(ascent, 10.0);
-    EXPECT_LT(ascent, 20.0);
+    const QFontMetricsF metrics(font, &records[0]->text->paintDevice);
+    const double ascent = metrics.ascent();
+    EXPECT_GT(ascent, 0.5 * metrics.height() - 1e-9) << QFontInfo(font).family().toStdString();
+    EXPECT_LT(ascent, metrics.height()) << QFontInfo(font).family().toStdString();
+    EXPECT_GT(ascent, 0.5 * 20.0) << QFontInfo(font).family().toStdString();
+    EXPECT_LT(ascent, 1.5 * 20.0) << QFontInfo(font).family().toStdString();
     EXPECT_NEAR(records[0]->x, 200 - w, 1.0);
     EXPECT_NEAR(records[0]->y, 100 - ascent, 0.5 + 1e-9);
     EXPECT_EQ(records[1]->x, 200);
