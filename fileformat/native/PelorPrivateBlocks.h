@@ -58,6 +58,12 @@
 // technique (0 smooth, 1 chisel hard, 2 chisel soft). Older readers draw
 // such effects plain and smooth.
 //
+// 0x7F0009, in shapes records, written only when the stroke's width is not
+// the whole number of pixels the stroke record holds (a file's 2.83 px or
+// 0.4 px; the record keeps the nearest whole width, at least 1): the width
+// as stored (4 bytes): float, more than 0 and at most 1,000,000. Older
+// readers draw the stroke with the record's width.
+//
 // Earlier files gave these blocks the ids 54 (a raster layer's kept PSD fill
 // block: uint32 fill block key, uint32 name-source key, uint8 flags byte,
 // uint32 vector-mask key, then the fill block's bytes), 51 (a shapes
@@ -90,6 +96,7 @@ enum : uint32_t {
     ShapesInitialFills = 0x7F0006,
     OwnSpaceColours = 0x7F0007,
     EmbossForms = 0x7F0008,
+    StrokeWidth = 0x7F0009,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,
     LayerSettingsOld = 52,

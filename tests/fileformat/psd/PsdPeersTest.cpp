@@ -659,6 +659,44 @@ TEST(PsdKnockout, IsKeptThroughASaveAndTheNativeFormat)
         EXPECT_EQ(line.toStdString(), "Background=0 Group 1=0 Rectangle 1=0 Rectangle 2=1");
 }
 
+// An editor's shapes of solid, gradient (dithered) and pattern fills, one
+// with a dashed stroke 2.83 px wide, draw the same through the native
+// format as directly, and through it and a PSD save again: the stroke keeps
+// its width as stored (the native stroke record holds whole pixels, 3 here,
+// and its dashes, lengths in stroke widths, would move). psd-tools reads
+// the stroke widths of that save as those of the file.
+TEST(PsdPeers, AnEditorsFilledShapesDrawAlikeThroughTheNativeFormat)
+{
+    const QByteArray original = testDataBytes("psd-peers/adjustment-fillers.psd.gz");
+    LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const std::vector<float> direct = rgbaFloats(CompositeDocuments(loaded.list));
+    const DocumentData::ptr_t native = throughNative(loaded.document);
+    ASSERT_TRUE(native);
+    NamedDocumentList list = documentList(native);
+    const PixelPlane composite = CompositeDocuments(list);
+    EXPECT_EQ(rgbaFloats(composite), direct) << "through the native format";
+    const QByteArray saved = saveDocument(native, composite, 1, false);
+    LoadedDocument back = loadDocument(saved, false);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(rgbaFloats(CompositeDocuments(back.list)), direct) << "through the native format, then PSD";
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the stroke widths";
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import warnings\n"
+                                            "warnings.filterwarnings('ignore')\n"
+                                            "from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    print(' '.join('%s=%.3f' % (l.name, l.stroke.line_width) for l in "
+                                            "PSDImage.open(path).descendants() if l.has_stroke()))\n"),
+                             {writeTemp(dir, "original.psd", original), writeTemp(dir, "saved.psd", saved)}, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << out.toStdString();
+    EXPECT_NE(lines[0].indexOf("Polygon 2=2.830"), -1) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(), lines[0].toStdString());
+}
+
 // What psd-tools reads of a file, printed by kPeerReading after the block
 // walker: "B" and the blocks of odd length; "P" and the count of pattern
 // ids its fills name that it does not store; an "L" line a layer (name,
