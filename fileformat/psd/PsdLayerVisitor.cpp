@@ -344,6 +344,12 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
     const DataStorage::ChannelSet layerChannels = layer.Channels();
 
     addUserMask(record, layer, documentBounds, elementType);
+    if (layer.MaskFileRecord().IsOf(kPsdRecordTag)) {
+        QString why;
+        if (!ReadKeptPsdMaskParameters(layer.MaskFileRecord(), record.maskParameters, &why))
+            warnings << QStringLiteral("the layer \"%1\" is saved without the mask parameters it was read with: %2")
+                            .arg(layer.Name(), why);
+    }
     if (layer.VectorMask()) {
         record.vectorMask = layer.VectorMask();
         if (!(record.flagWord & Layer::VectorMaskLinked))

@@ -13,7 +13,8 @@
 // FillRecord fills what every kind shares: the running record id, name,
 // bounds in document coordinates, lock and flag bits, the layer mask (with
 // the default colour 255 where it shows the layer over the page about a
-// smaller part), the vector mask, blending and "Blend If" ranges, and the
+// smaller part) and the mask parameters the layer was read with, the vector
+// mask, blending and "Blend If" ranges, and the
 // pixel channels (the transparency first, then the colour channels by id; a
 // plane without an alpha channel gets an opaque transparency channel). The record's rectangle
 // is the content's bounds, the whole plane's rectangle (the rectangle of the

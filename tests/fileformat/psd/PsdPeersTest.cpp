@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -907,6 +908,15 @@ const char* const kPeerFiles[] = {
     "psd-peers/stroke.psd.gz",
 };
 
+// Files whose saves psd-tools draws as it draws the files themselves: their
+// masks, the masks' densities and a group's rendered mask go out as read,
+// and no rendered mask is added over pixels that carry their shape's edge.
+const std::string kDrawnAsTheOriginals[] = {
+    "psd-peers/mask-density-layervectormask.psd.gz",
+    "psd-peers/passthrough_vector_mask.psd.gz",
+    "psd-peers/path-operations__intersect-group.psd.gz",
+};
+
 // Each file read as the converter reads it (without damage: an editor
 // wrote them) and saved as PSD: psd-tools and ImageMagick read the save as
 // they read the file.
@@ -914,7 +924,7 @@ const char* const kPeerFiles[] = {
 //    ImageMagick undo the white matte of RGB only; the other modes' matte
 //    is checked against its formula above).
 //  - psd-tools draws the save from its layers no farther from our picture
-//    than it draws the original.
+//    than it draws the original (some of them as the original).
 //  - The same layers: name, kind, fill (a colour, a gradient's form, a
 //    noise gradient whole), stroke width, artboard rectangle, knockout,
 //    bevel style and technique; a pattern fill goes out as a pixel layer of
@@ -968,6 +978,10 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
         }
         EXPECT_LE(rmseOverWhite(is.composite, ours[k]), rmseOverWhite(was.composite, ours[k]) + 0.003)
             << "psd-tools draws the save farther from our picture than the original";
+        if (std::find(std::begin(kDrawnAsTheOriginals), std::end(kDrawnAsTheOriginals), std::string(kPeerFiles[k])) !=
+            std::end(kDrawnAsTheOriginals)) {
+            EXPECT_LE(rmseOverWhite(is.composite, was.composite), 0.003) << "psd-tools draws the save otherwise";
+        }
         ASSERT_EQ(is.layers.size(), was.layers.size());
         for (size_t n = 0; n < was.layers.size(); ++n) {
             const QStringList& w = was.layers[n];
