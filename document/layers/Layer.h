@@ -23,6 +23,7 @@
 #include "app/Geometry.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/core/KeptFileRecord.h"
 #include "document/core/LayerXForm.h"
 #include "document/core/Scriptable.h"
 #include "document/core/ThumbnailList.h"
@@ -173,6 +174,12 @@ public:
     // A channel of zero width or height leaves the layer without a mask.
     void SetMask(const DataStorage::DataChannel::shared_ptr_t& mask);
 
+    // What another file format's mask data held beside the masks (a PSD
+    // file's mask densities and feathers, which are not drawn here), kept
+    // for a save in that format.
+    const KeptFileRecord& MaskFileRecord() const { return m_maskFileRecord; }
+    void SetMaskFileRecord(const KeptFileRecord& record) { m_maskFileRecord = record; }
+
     const DocPathPtr& VectorMask() const { return m_vectorMask; }
     void SetVectorMask(const DocPathPtr& path);
     // The vector mask unshared for a change (null without one).
@@ -239,6 +246,7 @@ private:
     DPoint m_maskOffset;
     IRect m_maskBounds;
     DataStorage::DataChannel::shared_ptr_t m_mask;
+    KeptFileRecord m_maskFileRecord;
     DocPathPtr m_vectorMask;
     CombinerPtr m_combiner;
     DataStorage::ChannelSet m_channels = 0;

@@ -107,6 +107,8 @@ struct PelorLayerStruct {
     Adjustment::ptr_t adjustment;
     uint8_t active = 0;
     DataStorage::DataChannel::shared_ptr_t mask;
+    // What another format's mask data held beside the masks.
+    KeptFileRecord maskRecord;
     DocPath::ptr_t vectorMask;
     // A group's children, the last child of the group first.
     std::vector<ptr> children;
@@ -247,8 +249,9 @@ void ReadLayerEffects(BlockFileStruct& view, Layer& layer, const BlockDirectory&
 PelorLayerStruct::ptr ReadLayerHeader(BlockFileStruct& view);
 void ApplyLayerHeader(Layer& layer, const PelorLayerStruct& header);
 // What every layer record holds beside its kind's own: the layer mask, the
-// vector mask, the layer settings and (unless `effects` is false) the layer
-// effects; directory sizes that do not fit the record are a damage line.
+// vector mask, the layer settings, the mask record of another format and
+// (unless `effects` is false) the layer effects; directory sizes that do
+// not fit the record are a damage line.
 void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Layer& layer,
                            const BlockDirectory& directory, uint64_t contentBase, bool effects = true);
 // The layer mask (26, else 5) and the vector mask (41) of a record.

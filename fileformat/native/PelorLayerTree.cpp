@@ -99,6 +99,7 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
     s->active = m_activeIds.count(layer.Id()) != 0 ? 1 : 0;
     s->effects = layer.Effects();
     s->mask = layer.Mask();
+    s->maskRecord = layer.MaskFileRecord();
     s->vectorMask = layer.VectorMask();
     if (const DocPath* path = layer.VectorMask().get()) {
         const DocPath::sDataHolder* data = path->Data().get();
@@ -252,6 +253,7 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
         blocks.Add(BlockId::VectorMaskInitialFills, WriteInitialFills(structure, mask ? mask->paths.get() : nullptr));
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
+    blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord));
     if (!layer.effects.empty()) {
         std::vector<int> places;
         blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects, &places));
@@ -527,6 +529,8 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
     ReadLayerMask(view, context, layer, directory, contentBase);
     ReadVectorMask(view, layer, directory, contentBase, context.damage);
     ReadLayerSettings(view, layer, directory, contentBase, context.damage);
+    layer.SetMaskFileRecord(
+        ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Masks, what, context.damage));
     if (effects)
         ReadLayerEffects(view, layer, directory, contentBase, context.damage);
 }

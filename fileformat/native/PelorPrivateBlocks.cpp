@@ -6,6 +6,7 @@
 #include "document/effects/Emboss.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdKeptRecord.h"
+#include "fileformat/psd/PsdMaskParameters.h"
 
 #include <zlib.h>
 
@@ -93,7 +94,7 @@ KeptFileRecord readRasterFileFillOld(BlockFileStruct& block, const QString& what
     return checkedPsdRecord(record, block, what, damage);
 }
 
-KeptFileRecord readKeptRecord(BlockFileStruct& block, const QString& what, QStringList& damage)
+KeptFileRecord readKeptRecord(BlockFileStruct& block, bool masks, const QString& what, QStringList& damage)
 {
     if (!blockOfSize(block, kKeptRecordHeader + 1, true, what, QStringLiteral("the kept file record"), damage))
         return KeptFileRecord();
@@ -110,8 +111,9 @@ KeptFileRecord readKeptRecord(BlockFileStruct& block, const QString& what, QStri
     }
     if (record.format == kPsdRecordTag) {
         PsdKeptRecord back;
+        PsdMaskParameters parameters;
         QString why;
-        if (!ReadPsdKeptRecord(record, back, &why)) {
+        if (masks ? !ReadKeptPsdMaskParameters(record, parameters, &why) : !ReadPsdKeptRecord(record, back, &why)) {
             damage << QStringLiteral("%1: the kept PSD record in %2 does not check (%3); the layer is read without it")
                           .arg(what, block.Described(), why);
             return KeptFileRecord();
@@ -262,11 +264,12 @@ void ReadEmbossForms(BlockFileStruct& view, const BlockDirectory& directory, uin
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                                   KeptRecordOf of, const QString& what, QStringList& damage)
 {
-    if (const BlockEntry* entry = FindBlock(directory, BlockId::KeptRecord)) {
+    const bool masks = of == KeptRecordOf::Masks;
+    if (const BlockEntry* entry = FindBlock(directory, masks ? BlockId::KeptMaskRecord : BlockId::KeptRecord)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        return readKeptRecord(block, what, damage);
+        return readKeptRecord(block, masks, what, damage);
     }
-    if (of == KeptRecordOf::Group)
+    if (of == KeptRecordOf::Group || masks)
         return KeptFileRecord();
     const bool shapes = of == KeptRecordOf::Shapes;
     const uint32_t old = shapes ? BlockId::ShapesFileRecordOld : BlockId::RasterFileFillOld;

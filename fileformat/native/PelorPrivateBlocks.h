@@ -58,6 +58,17 @@
 // technique (0 smooth, 1 chisel hard, 2 chisel soft). Older readers draw
 // such effects plain and smooth.
 //
+// 0x7F0009, in shapes records, written only when the stroke's width is not
+// the whole number of pixels the stroke record holds (a file's 2.83 px or
+// 0.4 px; the record keeps the nearest whole width, at least 1): the width
+// as stored (4 bytes): float, more than 0 and at most 1,000,000. Older
+// readers draw the stroke with the record's width.
+//
+// 0x7F000A, in every layer record, written only when the layer keeps one:
+// a record of another file format's mask data kept with the layer's masks
+// (Layer::MaskFileRecord: a PSD file's mask densities and feathers), in the
+// layout of 0x7F0001.
+//
 // Earlier files gave these blocks the ids 54 (a raster layer's kept PSD fill
 // block: uint32 fill block key, uint32 name-source key, uint8 flags byte,
 // uint32 vector-mask key, then the fill block's bytes), 51 (a shapes
@@ -90,6 +101,8 @@ enum : uint32_t {
     ShapesInitialFills = 0x7F0006,
     OwnSpaceColours = 0x7F0007,
     EmbossForms = 0x7F0008,
+    StrokeWidth = 0x7F0009,
+    KeptMaskRecord = 0x7F000A,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,
     LayerSettingsOld = 52,
@@ -104,13 +117,15 @@ inline constexpr uint32_t kFirstPrivateBlockId = 0x7F0000, kLastPrivateBlockId =
 
 // Sub-block 0x7F0001 (0 bytes for an empty record).
 int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record);
-// The layer record a kept record is read from.
-enum class KeptRecordOf { Raster, Shapes, Group };
+// The layer record a kept record is read from (Masks: the mask record of
+// any layer record).
+enum class KeptRecordOf { Raster, Shapes, Group, Masks };
 // The kept record of a raster, shapes or group record: its sub-block
 // 0x7F0001, else (raster and shapes) the earlier one of its kind made into
-// the PSD record it holds. A block that does not check (its checksum, its
-// size, or a PSD record that does not read back) is a damage line, prefixed
-// by `what` ("the layer \"Fill\""), and no record is kept.
+// the PSD record it holds; the mask record of a layer record: its sub-block
+// 0x7F000A. A block that does not check (its checksum, its size, or a PSD
+// record that does not read back) is a damage line, prefixed by `what`
+// ("the layer \"Fill\""), and no record is kept.
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                                   KeptRecordOf of, const QString& what, QStringList& damage);
 

@@ -36,8 +36,9 @@
 // pass the block over draw the shapes. Shapes read from another format's
 // fill or shape record keep it (PelorPrivateBlocks.h), so that they are
 // saved in that format as the record again. A stroke inside or outside the
-// shape (not centred on its outline) and SVG's miter join with its limit
-// have blocks of the format's own (PelorPrivateBlocks.h too).
+// shape (not centred on its outline), SVG's miter join with its limit and a
+// width that is no whole number of pixels have blocks of the format's own
+// (PelorPrivateBlocks.h too).
 //
 // Fill: uint8 kind (0 none, 1 colour, 2 gradient), a colour record whose
 // alpha carries the opacity unless the kind is 2, uint8 align with layer.
@@ -89,6 +90,10 @@ int alphaSlot(int kind)
 }
 
 int storedKind(int kind) { return kind == 2 || kind == 1 ? kind : 0; }
+
+// The widest stroke the width block holds (the widths a file's stroke
+// record gives, in pixels).
+constexpr float kMaxStrokeWidth = 1e6f;
 
 int64_t writeHead(BaseReadWrite& structure, const LayerXForm::Params& p)
 {
@@ -143,13 +148,19 @@ void readFill(BlockFileStruct& view, ShapesFill& fill)
     fill.alignWithLayer = view.ReadU8() != 0;
 }
 
+// The width a stroke record holds: whole pixels, one for a stroke thinner
+// than a pixel (a width with a fraction has a block of its own).
+float recordWidth(float width)
+{
+    return width > 0.0f ? std::max(1.0f, std::round(std::min(width, 1e9f))) : 0.0f;
+}
+
 int64_t writeStroke(BaseReadWrite& structure, const ShapesStroke& stroke)
 {
     int64_t bytes = structure.WriteU8(uint8_t(storedKind(stroke.mode)));
     bytes += structure.WriteU8(stroke.capStyle == 0x10 ? 2 : stroke.capStyle == 0x20 ? 3 : 1);
     bytes += structure.WriteU8(stroke.joinStyle == 0x40 ? 2 : stroke.joinStyle == 0x80 ? 3 : 1);
-    // Whole pixels; a stroke thinner than a pixel keeps one.
-    const float width = stroke.width > 0.0f ? std::max(1.0f, std::round(std::min(stroke.width, 1e9f))) : 0.0f;
+    const float width = recordWidth(stroke.width);
     bytes += structure.WriteU32(uint32_t(width));
     bytes += WriteColorRecord(structure, stroke.color);
     bytes += structure.WriteU32(uint32_t(stroke.opacity));
@@ -628,6 +639,9 @@ void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer
         blocks.Add(BlockId::StrokeSide, structure.WriteU8(uint8_t(data.stroke.alignment)));
     if (data.stroke.joinStyle == ShapesStroke::kSvgMiterJoin)
         blocks.Add(BlockId::StrokeMiterLimit, structure.WriteFloat(data.stroke.miterLimit));
+    if (data.stroke.width > 0.0f && data.stroke.width <= kMaxStrokeWidth &&
+        data.stroke.width != recordWidth(data.stroke.width))
+        blocks.Add(BlockId::StrokeWidth, structure.WriteFloat(data.stroke.width));
     writeGradient(structure, data.fill, blocks);
     int64_t bytes = structure.WriteDouble(data.position.x);
     bytes += structure.WriteDouble(data.position.y);
@@ -673,7 +687,8 @@ void readShapesGeometry(BlockFileStruct& view, const BlockDirectory& directory, 
 }
 
 // The sub-blocks beside the fill and the stroke: the file record the shapes
-// were read from and the side of the outline the stroke lies on.
+// were read from, the side of the outline the stroke lies on, its miter
+// limit and its width where it is no whole number of pixels.
 void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                       const ShapesLayer& shapes, ShapesLayer::sDataHolder& data, QStringList& damage)
 {
@@ -704,6 +719,19 @@ void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, ui
                                                                    "join is read as the plain miter")
                                                         .arg(double(limit)));
                        }
+                   });
+    const QString width = QStringLiteral("the stroke's width");
+    ReadFixedBlock(view, directory, contentBase, BlockId::StrokeWidth, BlockId::StrokeWidth, 4, what, width, damage,
+                   [&](BlockFileStruct& block) {
+                       const float stored = block.ReadFloat();
+                       if (stored > 0.0f && stored <= kMaxStrokeWidth)
+                           data.stroke.width = stored;
+                       else
+                           damage << OutOfRangeLine(block, what, width,
+                                                    QStringLiteral("the width %1; it lies above 0 and at most "
+                                                                   "1,000,000, and the stroke is read %2 px wide")
+                                                        .arg(double(stored))
+                                                        .arg(double(data.stroke.width)));
                    });
 }
 

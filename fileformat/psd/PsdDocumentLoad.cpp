@@ -67,6 +67,7 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
             entry.sourceChannel < 32)
             set &= ~(1u << entry.sourceChannel);
     layer.SetChannels(set);
+    layer.SetMaskFileRecord(KeepPsdMaskParameters(record.maskParameters));
 
     LayerCombiner::ptr_t combiner(new LayerCombiner());
     combiner->SetMode(record.blendMode);

@@ -13,6 +13,7 @@
 #include "document/core/DocPath.h"
 #include "document/layers/ShapesLayer.h"
 #include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/psd/PsdMaskParameters.h"
 
 #include <QString>
 
@@ -97,6 +98,9 @@ struct PsdLayerRecord {
         uint8_t defaultColor = 0;
         uint8_t flags = 0;
     } realMask;
+    // The mask parameters of the mask data (mask flag 0x10), written again
+    // where their masks are.
+    PsdMaskParameters maskParameters;
     std::vector<PsdChannelEntry> channels;
     // Per-channel ranges; at least four entries.
     std::vector<PsdBlendRanges> channelRanges;

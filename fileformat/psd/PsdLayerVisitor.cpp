@@ -3,6 +3,7 @@
 #include "fileformat/psd/PsdLayerVisitor.h"
 
 #include "datastorage/core/Region.h"
+#include "datastorage/morphology/CircleFilter.h"
 #include "datastorage/planes/ContentBounds.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/core/DocPath.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Pelor::Document::FileFormat {
 
@@ -91,6 +93,11 @@ void dropUserMask(PsdLayerRecord& record)
     record.maskDefaultColor = 0;
 }
 
+IRect grownBy(const IRect& rect, int by)
+{
+    return IRect(rect.left - by, rect.top - by, rect.right + by, rect.bottom + by);
+}
+
 // A channel of the rectangle's size holding the source's part in it.
 DataStorage::DataChannel::shared_ptr_t copyOf(const DataStorage::DataChannel& source, const IRect& rect, int type)
 {
@@ -98,6 +105,62 @@ DataStorage::DataChannel::shared_ptr_t copyOf(const DataStorage::DataChannel& so
         new DataStorage::DataChannel(ISize(std::max(rect.width(), 0), std::max(rect.height(), 0)), type));
     DataStorage::copyRect(*copy, source, rect, IPoint(0, 0));
     return copy;
+}
+
+// The mask's part that does not show the layer fully, in mask coordinates
+// (empty where it shows it everywhere).
+IRect notShowingBounds(const DataStorage::DataChannel& mask)
+{
+    switch (mask.elementType()) {
+    case DataStorage::ElementType::UInt8: {
+        const uint8_t full = 255;
+        return DataStorage::tContentBounds(mask, mask.rect(), &full);
+    }
+    case DataStorage::ElementType::UInt16: {
+        const uint16_t full = 65535;
+        return DataStorage::tContentBounds(mask, mask.rect(), &full);
+    }
+    case DataStorage::ElementType::Float: {
+        const float full = 1.0f;
+        return DataStorage::tContentBounds(mask, mask.rect(), &full);
+    }
+    default: return mask.rect();
+    }
+}
+
+int64_t areaOf(const IRect& rect)
+{
+    return rect.isEmpty() ? 0 : int64_t(rect.width()) * rect.height();
+}
+
+// The layer's user mask: its part that differs from the value outside it,
+// 0 (hidden) or, for a mask over the whole page that shows the layer about
+// a smaller part (as a file's mask of the default colour 255 is read), 255.
+// A mask of one value keeps one sample of it.
+void addUserMask(PsdLayerRecord& record, Layer& layer, const IRect& page, int elementType)
+{
+    const DataStorage::DataChannel::shared_ptr_t& mask = layer.Mask();
+    if (!mask)
+        return;
+    const IPoint at(floorToInt(layer.MaskOffset().x), floorToInt(layer.MaskOffset().y));
+    IRect part = layer.GetMaskBounds();
+    uint8_t outside = 0;
+    if (mask->rect().translated(at).contains(page)) {
+        const IRect notShowing = notShowingBounds(*mask);
+        if (areaOf(notShowing) < areaOf(part)) {
+            part = notShowing;
+            outside = 255;
+        }
+    }
+    if (part.isEmpty())
+        part = IRect(0, 0, 1, 1);
+    record.maskRect = part.translated(at);
+    record.maskDefaultColor = outside;
+    record.channels.push_back({-2, kPsdMaskId, 0, copyOf(*mask, part, elementType)});
+    if (!(record.flagWord & Layer::MaskPositionAbsolute))
+        record.maskFlags |= 0x1;
+    if (!layer.Channels().contains(kPsdMaskId))
+        record.maskFlags |= 0x2;
 }
 
 // Channel entries without data: the transparency, then one per colour
@@ -114,6 +177,59 @@ void addEmptyChannels(PsdLayerRecord& record, DataStorage::ChannelSet colours, D
             record.restrictedChannels.insert(uint32_t(k));
         ++k;
     }
+}
+
+// Whether a pixel of the record with alpha lies outside the rendered mask
+// (placed at origin, its coverage within `placed`) grown by `reach`
+// pixels: pixels within it already carry the shape, and readers that
+// applied a rendered copy too would take its edge twice.
+bool pixelsPastMask(const PsdLayerRecord& record, const DataStorage::DataChannel& mask, const IPoint& origin,
+                    const IRect& placed, int reach)
+{
+    const auto alpha = std::find_if(record.channels.begin(), record.channels.end(),
+                                    [](const PsdChannelEntry& e) { return e.sourceChannel == kPsdAlphaId; });
+    if (alpha == record.channels.end() || !alpha->data)
+        return false;
+    const IRect held = DataStorage::contentBounds(*alpha->data, alpha->data->rect());
+    if (held.isEmpty())
+        return false;
+    const IRect content = held.translated(record.bounds.left, record.bounds.top);
+    if (!grownBy(placed, reach).contains(content))
+        return true;
+    // The coverage about the content, grown by the reach, against the
+    // content's alpha, both in 8 bits.
+    const IRect area = grownBy(content, reach);
+    const DataStorage::DataChannel::shared_ptr_t near =
+        copyOf(mask, area.translated(-origin.x, -origin.y), DataStorage::ElementType::UInt8);
+    const DataStorage::Region all(near->rect());
+    DataStorage::dilateCircle(reach, near.get(), near.get(), &all, nullptr);
+    const DataStorage::DataChannel::shared_ptr_t shown = copyOf(*alpha->data, held, DataStorage::ElementType::UInt8);
+    const unsigned width = unsigned(content.width());
+    std::vector<uint8_t> pixels(size_t(width) * size_t(content.height())), coverage(pixels.size());
+    DataStorage::getData(*shown, shown->rect(), pixels.data(), width);
+    DataStorage::getData(*near, IRect(reach, reach, reach + content.width(), reach + content.height()),
+                         coverage.data(), width);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != 0 && coverage[i] == 0)
+            return true;
+    return false;
+}
+
+// The 8-bit coverage (its rectangle `placed` on the page) times the user
+// mask (its rectangle on the page, its value outside it).
+void multiplyByUserMask(DataStorage::DataChannel& coverage, const IRect& placed, const DataStorage::DataChannel& user,
+                        const IRect& userRect, uint8_t outside)
+{
+    DataStorage::DataChannel there(placed.size(), DataStorage::ElementType::UInt8);
+    there.fillRect(there.rect(), &outside);
+    DataStorage::copyRect(there, user, user.rect(), IPoint(userRect.left - placed.left, userRect.top - placed.top));
+    const unsigned width = unsigned(placed.width());
+    std::vector<uint8_t> a(size_t(width) * size_t(placed.height())), b(a.size());
+    DataStorage::getData(coverage, coverage.rect(), a.data(), width);
+    DataStorage::getData(there, there.rect(), b.data(), width);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = uint8_t((unsigned(a[i]) * b[i] + 127) / 255);
+    DataStorage::setData(coverage, coverage.rect(), a.data(), width);
 }
 
 } // namespace
@@ -139,12 +255,11 @@ void AddPixelChannels(PsdLayerRecord& record, const DataStorage::PixelPlane& pla
 
 void AddRenderedVectorMask(PsdLayerRecord& record, int elementType)
 {
-    // Not for a disabled or inverted vector mask, nor beside a user mask
-    // (readers of raster masks draw that one), nor for a record whose pixels
-    // lie within the mask (a shape's pixels are its shapes drawn, its stroke
-    // about their outline).
+    // Not for a disabled or inverted vector mask. A group's content may lie
+    // anywhere: its mask always goes out rendered too.
+    const bool group = record.sectionType == PsdOpenFolder || record.sectionType == PsdClosedFolder;
     if (!record.vectorMask || !record.vectorMask->Data() || !record.vectorMask->Data()->paths ||
-        (record.vectorMaskFlags & 0x5) || record.bounds.isEmpty() || !record.maskRect.isEmpty())
+        (record.vectorMaskFlags & 0x5) || (!group && record.bounds.isEmpty()))
         return;
     DocPath::sDataHolder rendered(*record.vectorMask->Data());
     DocPath::Render(rendered, nullptr);
@@ -154,18 +269,32 @@ void AddRenderedVectorMask(PsdLayerRecord& record, int elementType)
     if (covered.isEmpty())
         return;
     const IPoint origin(floorToInt(rendered.offsetX), floorToInt(rendered.offsetY));
-    const IRect placed(covered.left + origin.x, covered.top + origin.y, covered.right + origin.x,
-                       covered.bottom + origin.y);
+    const IRect placed = covered.translated(origin.x, origin.y);
+    // Pixels about the outline by a stroke's reach are the stroke's; one
+    // pixel more allows for another antialiasing of the edge.
     const ShapesStroke* stroke = record.shapesData ? &record.shapesData->stroke : nullptr;
     const int reach = 1 + (stroke && stroke->Visible() ? int(std::ceil(stroke->Extent())) : 0);
-    if (IRect(placed.left - reach, placed.top - reach, placed.right + reach, placed.bottom + reach)
-            .contains(record.bounds))
+    if (!group && !pixelsPastMask(record, rendered.mask, origin, placed, reach))
         return;
+    DataStorage::DataChannel::shared_ptr_t mask = copyOf(rendered.mask, covered, DataStorage::ElementType::UInt8);
+    // Beside a user mask the rendered mask is both masks at once, and the
+    // user mask goes out as the real user mask.
+    const auto user = std::find_if(record.channels.begin(), record.channels.end(),
+                                   [](const PsdChannelEntry& e) { return e.sourceChannel == kPsdMaskId; });
+    if (user != record.channels.end() && user->data) {
+        if (!(record.maskFlags & 0x2))
+            multiplyByUserMask(*mask, placed, *user->data, record.maskRect, record.maskDefaultColor);
+        user->psdId = -3;
+        user->sourceChannel = kPsdRealMaskId;
+        record.realMask.present = true;
+        record.realMask.rect = record.maskRect;
+        record.realMask.defaultColor = record.maskDefaultColor;
+        record.realMask.flags = record.maskFlags;
+    }
     record.maskRect = placed;
-    const DataStorage::DataChannel::shared_ptr_t mask = copyOf(rendered.mask, covered, elementType);
     record.maskDefaultColor = 0;
     record.maskFlags = 0x8;
-    record.channels.push_back({-2, kPsdMaskId, 0, mask});
+    record.channels.push_back({-2, kPsdMaskId, 0, copyOf(*mask, mask->rect(), elementType)});
 }
 
 PsdLayerRecord MakeLayerRecordFromPlane(const DataStorage::PixelPlane& plane)
@@ -214,20 +343,12 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
     BuildEffectsDescriptor(record.effectsTree, layer);
     const DataStorage::ChannelSet layerChannels = layer.Channels();
 
-    if (const auto& mask = layer.Mask()) {
-        const IPoint maskOffset(floorToInt(layer.MaskOffset().x), floorToInt(layer.MaskOffset().y));
-        IRect maskBounds = layer.GetMaskBounds();
-        // A mask that hides everything keeps one hiding sample: outside its
-        // rectangle a mask reads as the default colour 0.
-        if (maskBounds.isEmpty())
-            maskBounds = IRect(0, 0, 1, 1);
-        record.maskRect = IRect(maskBounds.left + maskOffset.x, maskBounds.top + maskOffset.y,
-                                maskBounds.right + maskOffset.x, maskBounds.bottom + maskOffset.y);
-        record.channels.push_back({-2, kPsdMaskId, 0, copyOf(*mask, maskBounds, elementType)});
-        if (!(record.flagWord & Layer::MaskPositionAbsolute))
-            record.maskFlags |= 0x1;
-        if (!layerChannels.contains(kPsdMaskId))
-            record.maskFlags |= 0x2;
+    addUserMask(record, layer, documentBounds, elementType);
+    if (layer.MaskFileRecord().IsOf(kPsdRecordTag)) {
+        QString why;
+        if (!ReadKeptPsdMaskParameters(layer.MaskFileRecord(), record.maskParameters, &why))
+            warnings << QStringLiteral("the layer \"%1\" is saved without the mask parameters it was read with: %2")
+                            .arg(layer.Name(), why);
     }
     if (layer.VectorMask()) {
         record.vectorMask = layer.VectorMask();

@@ -11,10 +11,12 @@
 // layers give no record.
 //
 // FillRecord fills what every kind shares: the running record id, name,
-// bounds in document coordinates, lock and flag bits, the layer mask, the
-// vector mask, blending and "Blend If" ranges, and the pixel channels (the
-// transparency first, then the colour channels by id; a plane without an
-// alpha channel gets an opaque transparency channel). The record's rectangle
+// bounds in document coordinates, lock and flag bits, the layer mask (with
+// the default colour 255 where it shows the layer over the page about a
+// smaller part) and the mask parameters the layer was read with, the vector
+// mask, blending and "Blend If" ranges, and the
+// pixel channels (the transparency first, then the colour channels by id; a
+// plane without an alpha channel gets an opaque transparency channel). The record's rectangle
 // is the content's bounds, the whole plane's rectangle (the rectangle of the
 // record a file gave the pixels in) or the page (for a fill record a file
 // stored without pixels, which covers the page: readers that draw such a
@@ -88,11 +90,13 @@ private:
 // all in the plane's common element type.
 void AddPixelChannels(PsdLayerRecord& record, const DataStorage::PixelPlane& plane, const IRect& rect);
 
-// Beside an enabled vector mask of a record without a user mask whose
-// pixels reach past the mask (more than a shape's stroke does), the vector
-// mask rendered into the user mask channel, marked as rendered from other
-// data (mask flag 0x8), as the editor writes it for readers that draw raster
-// masks only (ours passes over such a channel).
+// Beside an enabled vector mask of a group, or of a record with pixels of
+// alpha outside the mask's shape (farther than a shape's stroke reaches),
+// the vector mask rendered into the user mask channel, marked as rendered
+// from other data (mask flag 0x8), as the editor writes it for readers that
+// draw raster masks only (ours passes over such a channel). Beside a user
+// mask the rendered mask is both masks at once, and the user mask moves to
+// the real user mask with its rectangle, default colour and flags.
 void AddRenderedVectorMask(PsdLayerRecord& record, int elementType);
 
 // The record SetPlaneForSave makes of a flat plane: id 1, "Layer 1", the

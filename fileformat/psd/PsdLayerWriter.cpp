@@ -225,25 +225,44 @@ uint64_t PsdFileStruct::WriteLayerChannelData(int code)
 
 uint64_t PsdFileStruct::WriteLayerMaskData(const PsdLayerRecord& record)
 {
-    const IRect& r = record.maskRect;
-    if (r.isEmpty())
+    // The mask parameters of the masks the record has.
+    const bool userMask = record.realMask.present || (!record.maskRect.isEmpty() && !(record.maskFlags & 0x8));
+    const PsdMaskParameters parameters = record.maskParameters.Of(userMask, bool(record.vectorMask));
+    const QByteArray stored = parameters.IsEmpty() ? QByteArray() : StoredPsdMaskParameters(parameters);
+    if (record.maskRect.isEmpty() && stored.isEmpty())
         return WriteU32(0);
     const auto rect = [this](const IRect& at) {
         return uint64_t(WriteU32(uint32_t(at.top)) + WriteU32(uint32_t(at.left)) + WriteU32(uint32_t(at.bottom)) +
                         WriteU32(uint32_t(at.right)));
     };
+    // Parameters without a mask of pixels go with an empty mask that shows
+    // the layer (default colour 255), as the editor's fill layers have it.
+    const bool empty = record.maskRect.isEmpty();
+    const IRect shown = empty ? IRect() : record.maskRect;
+    const uint8_t outside = empty ? 255 : record.maskDefaultColor;
+    const uint8_t flags = empty ? 0 : record.maskFlags;
     // With a real user mask, its flags, default colour and rectangle follow
-    // the fields of the mask rendered from the vector mask.
-    const bool real = record.realMask.present;
-    uint64_t n = WriteU32(real ? 36 : 20);
-    n += rect(r);
-    n += WriteU8(record.maskDefaultColor);
-    n += WriteU8(record.maskFlags);
-    if (!real)
-        return n + WriteU16(0);
-    n += WriteU8(record.realMask.flags);
-    n += WriteU8(record.realMask.defaultColor);
-    return n + rect(record.realMask.rect);
+    // the fields of the mask rendered from the vector mask; the parameters
+    // come last, the whole padded to a multiple of 4 bytes. Readers take
+    // the 18 bytes after the flags of data of 36 bytes or more for a real
+    // user mask's fields: parameters that long go after a copy of the
+    // mask's own.
+    const bool real = record.realMask.present || 18 + stored.size() >= 36;
+    const uint32_t length = 18 + (real ? 18 : 0) + uint32_t(stored.size());
+    uint64_t n = WriteU32((length + 3) & ~3u);
+    n += rect(shown);
+    n += WriteU8(outside);
+    n += WriteU8(uint8_t(flags | (stored.isEmpty() ? 0 : 0x10)));
+    if (real) {
+        const bool own = record.realMask.present;
+        n += WriteU8(own ? record.realMask.flags : flags);
+        n += WriteU8(own ? record.realMask.defaultColor : outside);
+        n += rect(own ? record.realMask.rect : shown);
+    }
+    n += uint64_t(WriteBytes(stored.constData(), stored.size()));
+    for (uint32_t k = length; k % 4 != 0; ++k)
+        n += WriteU8(0);
+    return n;
 }
 
 uint64_t PsdFileStruct::WriteBlendingRanges(const PsdLayerRecord& record)

@@ -39,11 +39,11 @@ using Pelor::Document::NamedDocumentList;
 using Pelor::Document::ShapesLayer;
 using Pelor::Document::ShapesStroke;
 
-constexpr uint32_t kSettings = 0x7F0002, kSide = 0x7F0003, kMiter = 0x7F0004, kShapes = 0x80000b;
+constexpr uint32_t kSettings = 0x7F0002, kSide = 0x7F0003, kMiter = 0x7F0004, kWidth = 0x7F0009, kShapes = 0x80000b;
 
-// A document of one shapes layer whose stroke lies inside its outline with
-// SVG's miter join (limit 2.5), at fill opacity 0.5: a record with all three
-// blocks.
+// A document of one shapes layer whose stroke, 2.75 px wide, lies inside
+// its outline with SVG's miter join (limit 2.5), at fill opacity 0.5: a
+// record with all four blocks.
 DocumentData::ptr_t shapesDocument()
 {
     DocumentData::ptr_t document(new DocumentData());
@@ -57,7 +57,7 @@ DocumentData::ptr_t shapesDocument()
     data->position = DPoint(10, 8);
     data->fill.mode = 1;
     data->stroke.mode = 1;
-    data->stroke.width = 3;
+    data->stroke.width = 2.75f;
     data->stroke.alignment = 1;
     data->stroke.joinStyle = ShapesStroke::kSvgMiterJoin;
     data->stroke.miterLimit = 2.5f;
@@ -77,13 +77,14 @@ QByteArray shapesFile()
     return saveDocuments(list, *patternPlane(0x201C, -1, ISize(64, 48), 5), 2, false);
 }
 
-// What the record holds once read: fill opacity, the stroke's side, and
-// its join with the limit.
+// What the record holds once read: fill opacity, the stroke's side, its
+// join with the limit, and its width.
 struct ShapesRead {
     float fillOpacity = 0;
     int side = -1;
     int join = 0;
     float limit = 0;
+    float width = 2.75f;
 };
 
 ShapesRead shapesRead(const DocumentData& document)
@@ -99,6 +100,7 @@ ShapesRead shapesRead(const DocumentData& document)
     read.side = shapes->Data()->stroke.alignment;
     read.join = shapes->Data()->stroke.joinStyle;
     read.limit = shapes->Data()->stroke.miterLimit;
+    read.width = shapes->Data()->stroke.width;
     return read;
 }
 
@@ -167,6 +169,14 @@ const Mutant kMutants[] = {
     {"miter limit 0.5", setBlock(kMiter, Bytes().f32(0.5f)), "the limit 0.5;", {0.5f, 1, plainJoin(), 4.0f}},
     {"miter limit 1000", setBlock(kMiter, Bytes().f32(1000.0f)), "the limit 1000;", {0.5f, 1, plainJoin(), 4.0f}},
     {"miter limit NaN", setBlock(kMiter, Bytes().f32(std::nanf(""))), "the limit nan;", {0.5f, 1, plainJoin(), 4.0f}},
+    // The stroke record's whole width stays.
+    {"stroke width 0", setBlock(kWidth, Bytes().f32(0.0f)), "the width 0;", {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    {"stroke width minus 1", setBlock(kWidth, Bytes().f32(-1.0f)), "the width -1;", {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    {"stroke width 2e6", setBlock(kWidth, Bytes().f32(2e6f)), "the width 2e+06;", {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    {"stroke width NaN", setBlock(kWidth, Bytes().f32(std::nanf(""))), "the width nan;",
+     {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    {"stroke width of 8 bytes", setBlock(kWidth, Bytes().f32(2.75f).f32(1.0f)), "holds 8 bytes, where its layout has 4",
+     {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
 };
 
 class NativeDamagedBlocks : public ::testing::TestWithParam<Mutant> {};
@@ -195,6 +205,7 @@ TEST_P(NativeDamagedBlocks, AreToldAndReadAsAbsent)
     EXPECT_EQ(read.side, m.expected.side);
     EXPECT_EQ(read.join, m.expected.join);
     EXPECT_EQ(read.limit, m.expected.limit);
+    EXPECT_EQ(read.width, m.expected.width);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, NativeDamagedBlocks, ::testing::ValuesIn(kMutants), Pelor::Test::Psd::CaseName());
@@ -220,6 +231,7 @@ TEST(NativeDamagedBlocks, TheSoundFileAndItsEarlierIdsReadAsSaved)
         EXPECT_EQ(read.side, kSaved.side);
         EXPECT_EQ(read.join, kSaved.join);
         EXPECT_EQ(read.limit, kSaved.limit);
+        EXPECT_EQ(read.width, kSaved.width);
     }
 }
 

@@ -8,7 +8,9 @@
 //    read with damage naming the block, and the PSD saved from them is one
 //    psd-tools composites, the layer going out as its pixels;
 //  - kept PSD records that do not check, given to layers directly: the PSD
-//    save leaves each out with a warning naming the layer and its cause.
+//    save leaves each out with a warning naming the layer and its cause;
+//  - the mask parameters of PSD mask data (densities, feathers) kept in a
+//    layer's mask record, through the native format into a PSD save.
 
 #include "NativeFixtureWriter.h"
 #include "NativeTestSupport.h"
@@ -490,6 +492,130 @@ TEST(NativeKeptRecords, APsdSaveLeavesOutARecordThatDoesNotCheck)
         EXPECT_EQ(layer->kind.toStdString(), "pixel");
         EXPECT_EQ(layer->fill.toStdString(), "-");
     }
+}
+
+// psd-tools' reading of every layer's mask parameters, a line per layer:
+// the name, then the user mask's density and feather and the vector mask's
+// ('-' for a value not stored); "end" after each file.
+const char* const kMaskParameters = R"(from psd_tools import PSDImage
+KEYS = ('user_mask_density', 'user_mask_feather', 'vector_mask_density', 'vector_mask_feather')
+for path in sys.argv[1:]:
+    for l in PSDImage.open(path).descendants():
+        md = l._record.mask_data
+        p = md.parameters if md is not None else None
+        print(l.name, *['-' if getattr(p, k, None) is None else '%g' % getattr(p, k) for k in KEYS])
+    print('end')
+)";
+
+// The mask densities and feathers of the editor's files (of user and vector
+// masks, beside a real user mask or not, on shapes, raster layers and a
+// group), which are not drawn here, are kept with their layers and written
+// again: psd-tools reads from a direct PSD save, and from one made through
+// the native format (block 0x7F000A), the parameters it reads from the file.
+TEST(NativeKeptRecords, MaskParametersGoThroughTheNativeFormatIntoAPsdSave)
+{
+    if (!Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the parameters";
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"psd-editor/layer_mask_data.psd", "psd-peers/mask-density-layervectormask.psd.gz",
+                             "psd-peers/passthrough_vector_mask.psd.gz"}) {
+        SCOPED_TRACE(name);
+        const QByteArray original = Psd::testDataBytes(name);
+        const Psd::LoadedDocument first = Psd::loadDocument(original, false);
+        ASSERT_TRUE(first.ok) << first.error.toStdString();
+        const Native::LoadReport native = Native::loadReporting(nativeOf(first.document));
+        ASSERT_TRUE(native.ok) << native.error.toStdString();
+        EXPECT_TRUE(native.warnings.isEmpty()) << native.warnings.join(QLatin1Char('\n')).toStdString();
+        const std::string stem = std::to_string(paths.size());
+        paths << Psd::writeTemp(dir, (stem + "a.psd").c_str(), original)
+              << Psd::writeTemp(dir, (stem + "b.psd").c_str(), psdOf(first.document))
+              << Psd::writeTemp(dir, (stem + "c.psd").c_str(), psdOf(native.document));
+    }
+    QByteArray out;
+    ASSERT_TRUE(Psd::runPsdPython(QString::fromLatin1(kMaskParameters), paths, &out));
+    QList<QByteArray> readings{QByteArray()};
+    for (const QByteArray& line : out.split('\n')) {
+        if (line == "end")
+            readings << QByteArray();
+        else if (!line.isEmpty())
+            readings.back() += line + '\n';
+    }
+    readings.removeLast();
+    ASSERT_EQ(readings.size(), paths.size()) << out.toStdString();
+    EXPECT_NE(readings[0].indexOf("\n4 191 3 - 2\n"), -1) << "the editor's file: " << readings[0].toStdString();
+    for (int k = 0; k < readings.size(); k += 3) {
+        SCOPED_TRACE(paths[k].toStdString());
+        EXPECT_EQ(readings[k + 1].toStdString(), readings[k].toStdString()) << "saved directly";
+        EXPECT_EQ(readings[k + 2].toStdString(), readings[k].toStdString()) << "saved through the native format";
+    }
+}
+
+// A mask record that does not check is left out: its block changed under
+// the checksum, or of another layout with its checksum made anew, is read
+// with damage naming the layer and the block; given to a layer directly, a
+// PSD save writes the layer's masks without it and says so, naming the
+// layer and the cause.
+TEST(NativeKeptRecords, AMaskRecordThatDoesNotCheckIsLeftOut)
+{
+    const Psd::LoadedDocument first = Psd::loadDocument(Psd::testDataBytes("psd-peers/passthrough_vector_mask.psd.gz"),
+                                                        false);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    constexpr uint32_t kMaskRecordId = 0x7F000A;
+    const auto changed = [&](const std::function<void(QByteArray&)>& change) {
+        Native::BlockTree tree = Native::blockTree(nativeOf(first.document));
+        int found = 0;
+        tree.forEach([&](Native::BlockTree& b) {
+            if (Native::BlockTree* block = b.id == 0x800006 ? b.find(kMaskRecordId) : nullptr) {
+                change(block->header);
+                ++found;
+            }
+        });
+        EXPECT_EQ(found, 1) << "the group's mask record";
+        return tree.bytes();
+    };
+    const auto anew = [](QByteArray& block) {
+        const QByteArray kept = block.mid(8);
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(kept.constData()), uInt(kept.size())));
+        block = block.left(4) + Native::Bytes().u32(crc).raw(kept).data;
+    };
+    const QByteArray files[] = {
+        changed([](QByteArray& block) { block[block.size() - 1] = char(block[block.size() - 1] ^ 0x10); }),
+        changed([&](QByteArray& block) {
+            block[8] = 2;
+            anew(block);
+        }),
+    };
+    const char* const words[] = {"fails its checksum", "layout 2"};
+    for (size_t k = 0; k < std::size(files); ++k) {
+        SCOPED_TRACE(words[k]);
+        const Native::LoadReport loaded = Native::loadReporting(files[k]);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        ASSERT_EQ(loaded.warnings.size(), 1) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        const std::string line = loaded.warnings.front().toStdString();
+        EXPECT_NE(line.find("the layer \"Group 1\""), std::string::npos) << line;
+        EXPECT_NE(line.find("block 0x7f000a at byte"), std::string::npos) << line;
+        EXPECT_NE(line.find(words[k]), std::string::npos) << line;
+    }
+
+    const DocumentData::ptr_t document(new DocumentData(*first.document));
+    Layer::ptr_t& group = document->FindLayerRW(layerIdNamed(*document->Root(), QStringLiteral("Group 1")));
+    ASSERT_TRUE(group);
+    group.Detach();
+    Pelor::Document::KeptFileRecord record = group->MaskFileRecord();
+    ASSERT_FALSE(record.IsEmpty());
+    record.bytes[1] = char(0x30);
+    group->SetMaskFileRecord(record);
+    FF::FileFormatPSD psd;
+    Pelor::SharedPtr<FF::FileSaveOptionsPSD> options(new FF::FileSaveOptionsPSD(
+        &psd, 2, document->ColorType(), psd.Capabilities(), 0, QStringLiteral("PsdTest"), 1, false));
+    options->SetUsedLayers(true);
+    NamedDocumentList list = Psd::documentList(document);
+    psd.PrepareDocumentForSave(FF::FileSaveOptionsPtr(options.get()), list, Pelor::Document::CompositeDocuments(list));
+    ASSERT_EQ(psd.m_warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+    const std::string line = psd.m_warnings.front().toStdString();
+    EXPECT_NE(line.find("the layer \"Group 1\" is saved without the mask parameters"), std::string::npos) << line;
+    EXPECT_NE(line.find("0x30"), std::string::npos) << line;
 }
 
 } // namespace NativeKeptRecordsTestFile

@@ -799,6 +799,36 @@ TEST(NativeLayerRecords, SvgMiterJoinKeepsItsLimit)
     EXPECT_EQ(at<ShapesLayer>(*back, 0).Data()->stroke, data.stroke);
 }
 
+// A stroke width with a fraction (a file's 2.83 px, 0.4 px) keeps it in
+// block 0x7F0009 of the private range beside the stroke record's whole
+// width (the nearest, at least 1, which older readers draw); a whole width
+// stores no block. Read back, the stroke is the one saved.
+TEST(NativeLayerRecords, AStrokeWidthWithAFractionKeepsIt)
+{
+    app();
+    Layer::ptr_t layer = shapesLayer();
+    ShapesLayer::sDataHolder& data = *static_cast<ShapesLayer*>(layer.get())->GetDataRW().Detach();
+    data.fill.mode = 1;
+    data.fill.color = rgb(1, 0, 0);
+    data.fill.opacity = 100;
+    // The fill record (kind, colour, align), then the stroke's kind, cap and
+    // join before its width.
+    const int widthAt = commonHeader(layer->Name()) + int(rgbColor(1, 0, 0).size()) + 2 + 3;
+    for (const auto& [width, whole] : {std::pair<float, int32_t>{2.83f, 3}, {0.4f, 1}, {7.5f, 8}, {3.0f, 3}}) {
+        SCOPED_TRACE(width);
+        data.stroke.width = width;
+        const Record r = recordOf(*structOf(layer));
+        EXPECT_EQ(r.bytes.mid(widthAt, 4).toHex(), Bytes().i32(whole).data.toHex()) << "the record's whole width";
+        EXPECT_EQ(r.has(0x7F0009), width != float(whole));
+        if (width != float(whole)) {
+            EXPECT_EQ(r.sub(0x7F0009).toHex(), Bytes().f32(width).data.toHex());
+        }
+        const DocumentData::ptr_t back = loadOne(documentFile({{0x80000b, r.bytes}}));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(at<ShapesLayer>(*back, 0).Data()->stroke, data.stroke);
+    }
+}
+
 TEST(NativeLayerRecords, AWarpIsStoredOnlyWhileItBends)
 {
     app();

@@ -234,7 +234,9 @@ TEST_P(PsdDocuments, SavedTreesLoadBackExactly)
 }
 
 // psd-tools reads every record of our files: names, kinds, boxes,
-// visibility, blend keys and opacity, the pixels and mask of each layer.
+// visibility, blend keys and opacity, the pixels and masks of each layer (a
+// vector mask rendered beside the user mask, which goes out as the real
+// user mask).
 TEST_P(PsdDocuments, PsdToolsReadsEveryRecordAndItsPixels)
 {
     const DocCase& c = GetParam();
@@ -248,6 +250,7 @@ TEST_P(PsdDocuments, PsdToolsReadsEveryRecordAndItsPixels)
     QByteArray reference;
     ASSERT_TRUE(runPsdPython(
         QStringLiteral("from psd_tools import PSDImage\n"
+                       "from psd_tools.constants import ChannelID\n"
                        "psd = PSDImage.open(sys.argv[1])\n"
                        "scale = {8: 255, 16: 65535}.get(psd.depth)\n"
                        "def fmt(a, s=None):\n"
@@ -266,7 +269,14 @@ TEST_P(PsdDocuments, PsdToolsReadsEveryRecordAndItsPixels)
                        "            if a.ndim == 3:\n"
                        "                for k in range(a.shape[2]): print(fmt(a[:, :, k]))\n"
                        "            else: print(fmt(a))\n"
-                       "    if layer.mask is not None:\n"
+                       "    md = layer._record.mask_data\n"
+                       "    if md is not None and md.flags.user_mask_from_render:\n"
+                       "        print('rendered', layer.mask.bbox)\n"
+                       "    if md is not None and md.real_flags is not None:\n"
+                       "        image = layer.topil(ChannelID.REAL_USER_LAYER_MASK)\n"
+                       "        box = (md.real_left, md.real_top, md.real_right, md.real_bottom)\n"
+                       "        print('mask', box, fmt(np.asarray(image) / 255.0, 255))\n"
+                       "    elif layer.mask is not None:\n"
                        "        print('mask', layer.mask.bbox, fmt(np.asarray(layer.mask.topil()) / 255.0, 255))\n"),
         {path}, &reference));
 
@@ -285,6 +295,9 @@ TEST_P(PsdDocuments, PsdToolsReadsEveryRecordAndItsPixels)
     ours += "Folder group (12, 9, 52, 39) True NORMAL 255 False\n";
     ours += "Masked pixel (12, 9, 52, 39) True MULTIPLY 128 False\n";
     ours += "vector [(14.0, 11.0), (38.0, 15.0), (20.0, 29.0)]\n" + pixelLines(*group.Children()[1]);
+    // The pixels reach past the vector mask: it goes out rendered too (over
+    // its triangle's box), the user mask as the real user mask.
+    ours += "rendered (14, 11, 38, 29)\n";
     ours += "mask (12, 9, 52, 39) " + scaledSamples(*group.Children()[1]->Mask()) + '\n';
     ours += "Hidden pixel (50, 40, 70, 50) False NORMAL 255 True\n" + pixelLines(*group.Children()[0]);
     // Line by line, the first difference shown around where it starts.

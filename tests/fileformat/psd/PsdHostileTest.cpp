@@ -930,6 +930,17 @@ const DamagedCase kDamagedCases[] = {
     {"mask data without its mask channel",
      [] { return layeredFile({opaqueLayer(), maskedLayer(maskRecord(1, 1, 3, 3), {-1, 0, 1, 2})}); }, nullptr,
      "layer mask: record 2 has the mask data of a 2 x 2 mask but no mask channel"},
+    // Mask parameters (flag 0x10) whose bits name more values than the mask
+    // data holds: a user mask's density and feather in 2 bytes.
+    {"mask parameters past their mask data",
+     [] {
+         const QByteArray data = Bytes().u32(20).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0x10).u8(3).u8(128).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr,
+     "layer mask: the mask parameters of record 2 do not read: the values their bits 0x03 name need more than the 2 "
+     "bytes there (the masks are kept without them)",
+     [] { return layeredFile({opaqueLayer(), maskedLayer(maskRecord(0, 0, 4, 4), {-1, 0, 1, 2, -2})}); }},
     // A record whose rectangle has area but which lists no channel holds no
     // pixels: the layer below shows through it, as psd-tools draws it.
     {"record of 4 x 4 pixels without channels",

@@ -5,9 +5,11 @@
 //    psd-tools give the picture back; our reader undoes the matte.
 //  - Every tagged block of a layer record has an even length (a walker of
 //    the format written in Python, independent of our reader).
-//  - A vector mask beside pixels that reach past it is also written rendered
-//    into the user mask channel, as the editor writes it.
-//  - Stroke widths keep their fractions and are drawn with their coverage.
+//  - A vector mask beside pixels outside its shape, and a group's, is also
+//    written rendered into the user mask channel, as the editor writes it;
+//    pixels within the shape get none.
+//  - Stroke widths keep their fractions and are drawn with their coverage,
+//    through the native format too.
 //  - An artboard clips its content to its rectangle; knockout is kept.
 //  - A table of files other readers read as they read the originals.
 
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -310,59 +313,88 @@ TEST(PsdLayerBlocks, HaveEvenLengths)
     }
 }
 
-// A vector mask beside pixels that reach past it goes out rendered into the
-// user mask channel too, flagged as rendered from other data, as the editor
-// writes it: psd-tools reads the flag, and the mask, laid on the page, is
-// the one the editor stored in the original within its antialiasing. Our
-// reader passes over that channel: the save reads back as it was.
-TEST(PsdRenderedVectorMask, IsWrittenAsTheEditorWritesIt)
+// A vector mask beside pixels with alpha outside its shape goes out
+// rendered into the user mask channel too, flagged as rendered from other
+// data, as the editor writes it: beside a user mask the rendered mask is
+// both masks at once and the user mask goes out as the real user mask; a
+// group's always goes out rendered. psd-tools reads the flag, and the
+// mask, laid on the page, is the one the editor stored in the original
+// within its antialiasing; the real user mask has the original's rectangle
+// and default colour (0, 0, 32, 8 and 255, which our reading widens to the
+// page). Pixels that lie within the shape already (a
+// shape's own edge, with a transparent margin or without) get no rendered
+// mask, which readers would apply to their edge again. Our reader passes
+// over a rendered mask: the save reads back as it was.
+TEST(PsdRenderedVectorMask, IsWrittenWherePixelsLieOutsideTheShape)
 {
     if (!havePsdTools())
         GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the masks";
     struct Case {
         const char* file;
         const char* layer;
+        // The editor's mask and ours rendered from the vector mask; how far
+        // apart they lie on the page.
+        bool editors;
+        bool ours;
         double rmse;
     };
-    const Case cases[] = {{"vector-mask2", "Color Fill 1", 0.02}, {"layer_mask_data", "1", 0.005}};
+    const Case cases[] = {
+        {"psd-editor/vector-mask2.psd", "Color Fill 1", true, true, 0.02},
+        {"psd-peers/mask-density-layervectormask.psd.gz", "Layer 1", true, true, 0.005},
+        {"psd-peers/passthrough_vector_mask.psd.gz", "Group 1", true, true, 0.005},
+        {"psd-editor/layer_mask_data.psd", "1", true, false, 0},
+        {"psd-peers/path-operations__intersect-group.psd.gz", "Ellipse 1", false, false, 0},
+    };
     QTemporaryDir dir;
     QStringList args;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        LoadedDocument loaded = loadDocument(editorBytes(c.file), false);
+        const QByteArray original = testDataBytes(c.file);
+        LoadedDocument loaded = loadDocument(original, false);
         ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
         const PixelPlane composite = CompositeDocuments(loaded.list);
         const QByteArray saved = saveDocument(loaded.document, composite, 1, false);
         LoadedDocument back = loadDocument(saved, false);
         ASSERT_TRUE(back.ok) << back.error.toStdString();
         EXPECT_EQ(rgbaFloats(CompositeDocuments(back.list)), rgbaFloats(composite));
-        args << editorFile(std::string(c.file) + ".psd") << writeTemp(dir, (std::string(c.file) + ".psd").c_str(), saved)
-             << QString::fromLatin1(c.layer);
+        const std::string stem = std::to_string(args.size());
+        args << writeTemp(dir, (stem + "-original.psd").c_str(), original)
+             << writeTemp(dir, (stem + "-saved.psd").c_str(), saved) << QString::fromLatin1(c.layer);
     }
     QByteArray out;
     ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
                                             "def page(path, name):\n"
                                             "    p = PSDImage.open(path)\n"
                                             "    l = [l for l in p.descendants() if l.name == name][0]\n"
+                                            "    md = l._record.mask_data\n"
+                                            "    if md is None or not md.flags.user_mask_from_render:\n"
+                                            "        return None, 0, '-'\n"
+                                            "    real = '-' if md.real_flags is None else '%d,%d,%d,%d/%d' % (\n"
+                                            "        md.real_left, md.real_top, md.real_right, md.real_bottom,\n"
+                                            "        md.real_background_color)\n"
                                             "    m = l.mask\n"
-                                            "    a = np.full((p.height, p.width), m.background_color / 255.)\n"
+                                            "    a = np.full((p.height + 128, p.width + 128), m.background_color / 255.)\n"
                                             "    d = l.numpy('mask', real_mask=False)[..., 0]\n"
-                                            "    a[m.top:m.top + d.shape[0], m.left:m.left + d.shape[1]] = d\n"
-                                            "    return a, l._record.mask_data.flags.user_mask_from_render\n"
+                                            "    a[64 + m.top:64 + m.top + d.shape[0], 64 + m.left:64 + m.left + d.shape[1]] = d\n"
+                                            "    return a[64:64 + p.height, 64:64 + p.width], 1, real\n"
                                             "for k in range(1, len(sys.argv), 3):\n"
-                                            "    a, fa = page(sys.argv[k], sys.argv[k + 2])\n"
-                                            "    b, fb = page(sys.argv[k + 1], sys.argv[k + 2])\n"
-                                            "    print(int(fa), int(fb), '%.5f' % np.sqrt(np.mean((a - b) ** 2)))\n"),
+                                            "    a, fa, ra = page(sys.argv[k], sys.argv[k + 2])\n"
+                                            "    b, fb, rb = page(sys.argv[k + 1], sys.argv[k + 2])\n"
+                                            "    d = np.sqrt(np.mean((a - b) ** 2)) if fa and fb else 0\n"
+                                            "    print(fa, fb, '%.5f' % d, ra, rb)\n"),
                              args, &out));
     const QList<QByteArray> lines = out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), int(std::size(cases))) << out.toStdString();
     for (size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].file);
         const QList<QByteArray> fields = lines[int(k)].split(' ');
-        ASSERT_EQ(fields.size(), 3);
-        EXPECT_EQ(fields[0], "1") << "the editor's mask is a rendered one";
-        EXPECT_EQ(fields[1], "1") << "ours is flagged as rendered";
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_EQ(fields[0], cases[k].editors ? "1" : "0") << "the editor's mask rendered from the vector mask";
+        EXPECT_EQ(fields[1], cases[k].ours ? "1" : "0") << "ours";
         EXPECT_LE(fields[2].toDouble(), cases[k].rmse);
+        if (cases[k].ours) {
+            EXPECT_EQ(fields[4].toStdString(), fields[3].toStdString()) << "the real user mask's rectangle and default";
+        }
     }
 }
 
@@ -659,6 +691,44 @@ TEST(PsdKnockout, IsKeptThroughASaveAndTheNativeFormat)
         EXPECT_EQ(line.toStdString(), "Background=0 Group 1=0 Rectangle 1=0 Rectangle 2=1");
 }
 
+// An editor's shapes of solid, gradient (dithered) and pattern fills, one
+// with a dashed stroke 2.83 px wide, draw the same through the native
+// format as directly, and through it and a PSD save again: the stroke keeps
+// its width as stored (the native stroke record holds whole pixels, 3 here,
+// and its dashes, lengths in stroke widths, would move). psd-tools reads
+// the stroke widths of that save as those of the file.
+TEST(PsdPeers, AnEditorsFilledShapesDrawAlikeThroughTheNativeFormat)
+{
+    const QByteArray original = testDataBytes("psd-peers/adjustment-fillers.psd.gz");
+    LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const std::vector<float> direct = rgbaFloats(CompositeDocuments(loaded.list));
+    const DocumentData::ptr_t native = throughNative(loaded.document);
+    ASSERT_TRUE(native);
+    NamedDocumentList list = documentList(native);
+    const PixelPlane composite = CompositeDocuments(list);
+    EXPECT_EQ(rgbaFloats(composite), direct) << "through the native format";
+    const QByteArray saved = saveDocument(native, composite, 1, false);
+    LoadedDocument back = loadDocument(saved, false);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(rgbaFloats(CompositeDocuments(back.list)), direct) << "through the native format, then PSD";
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the stroke widths";
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import warnings\n"
+                                            "warnings.filterwarnings('ignore')\n"
+                                            "from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    print(' '.join('%s=%.3f' % (l.name, l.stroke.line_width) for l in "
+                                            "PSDImage.open(path).descendants() if l.has_stroke()))\n"),
+                             {writeTemp(dir, "original.psd", original), writeTemp(dir, "saved.psd", saved)}, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << out.toStdString();
+    EXPECT_NE(lines[0].indexOf("Polygon 2=2.830"), -1) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(), lines[0].toStdString());
+}
+
 // What psd-tools reads of a file, printed by kPeerReading after the block
 // walker: "B" and the blocks of odd length; "P" and the count of pattern
 // ids its fills name that it does not store; an "L" line a layer (name,
@@ -827,12 +897,24 @@ const char* const kPeerFiles[] = {
     "psd-peers/artboard.psd",
     "psd-peers/duotone.psd",
     "psd-peers/knockout.psd",
+    "psd-peers/mask-density-layervectormask.psd.gz",
     "psd-peers/noise-gradient-16.psd",
     "psd-peers/noise-gradient.psd",
     "psd-peers/overlay-widegamut.psd",
+    "psd-peers/passthrough_vector_mask.psd.gz",
+    "psd-peers/path-operations__intersect-group.psd.gz",
     "psd-peers/soco16-green-widegamut.psd",
     "psd-peers/stroke-widths.psd",
     "psd-peers/stroke.psd.gz",
+};
+
+// Files whose saves psd-tools draws as it draws the files themselves: their
+// masks, the masks' densities and a group's rendered mask go out as read,
+// and no rendered mask is added over pixels that carry their shape's edge.
+const std::string kDrawnAsTheOriginals[] = {
+    "psd-peers/mask-density-layervectormask.psd.gz",
+    "psd-peers/passthrough_vector_mask.psd.gz",
+    "psd-peers/path-operations__intersect-group.psd.gz",
 };
 
 // Each file read as the converter reads it (without damage: an editor
@@ -842,11 +924,12 @@ const char* const kPeerFiles[] = {
 //    ImageMagick undo the white matte of RGB only; the other modes' matte
 //    is checked against its formula above).
 //  - psd-tools draws the save from its layers no farther from our picture
-//    than it draws the original.
+//    than it draws the original (some of them as the original).
 //  - The same layers: name, kind, fill (a colour, a gradient's form, a
-//    noise gradient whole), stroke width, a mask the editor rendered from
-//    the vector mask, artboard rectangle, knockout, bevel style and
-//    technique; a pattern fill goes out as a pixel layer of its pixels.
+//    noise gradient whole), stroke width, artboard rectangle, knockout,
+//    bevel style and technique; a pattern fill goes out as a pixel layer of
+//    its pixels. (Where a vector mask goes out rendered too is the pixels'
+//    matter: PsdRenderedVectorMask.)
 //  - No fill names a pattern the save does not store; no block has an odd
 //    length.
 TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
@@ -895,6 +978,10 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
         }
         EXPECT_LE(rmseOverWhite(is.composite, ours[k]), rmseOverWhite(was.composite, ours[k]) + 0.003)
             << "psd-tools draws the save farther from our picture than the original";
+        if (std::find(std::begin(kDrawnAsTheOriginals), std::end(kDrawnAsTheOriginals), std::string(kPeerFiles[k])) !=
+            std::end(kDrawnAsTheOriginals)) {
+            EXPECT_LE(rmseOverWhite(is.composite, was.composite), 0.003) << "psd-tools draws the save otherwise";
+        }
         ASSERT_EQ(is.layers.size(), was.layers.size());
         for (size_t n = 0; n < was.layers.size(); ++n) {
             const QStringList& w = was.layers[n];
@@ -906,6 +993,12 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
             if (w[2].endsWith(QLatin1String(" pattern"))) {
                 EXPECT_EQ(i[1].toStdString(), "pixel") << "a pattern fill's kind";
                 EXPECT_EQ(i[2].toStdString(), "-") << "a pattern fill's record";
+                continue;
+            }
+            // Of the adjustments only hue/saturation and invert are read: an
+            // exposure layer stays as a layer without pixels.
+            if (w[1] == QLatin1String("exposure")) {
+                EXPECT_EQ(i[1].toStdString(), "pixel") << "an exposure layer's kind";
                 continue;
             }
             // An artboard (its block kept) clips by itself: the mask that
@@ -920,9 +1013,6 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
                 EXPECT_EQ(i[3].toStdString(), "-") << "the stroke";
             } else {
                 EXPECT_NEAR(i[3].toDouble(), w[3].toDouble(), 1e-3) << "the stroke width";
-            }
-            if (w[4] == QLatin1String("rendered")) {
-                EXPECT_EQ(i[4].toStdString(), "rendered") << "the vector mask rendered into the user mask";
             }
             EXPECT_EQ(i[5].toStdString(), w[5].toStdString()) << "the artboard";
             EXPECT_EQ(i[6].toStdString(), w[6].toStdString()) << "knockout";

@@ -102,7 +102,7 @@ const EditorFile kFiles[] = {
     {"exclude", 0.002, nullptr},
     {"exclude-first", 0.002, nullptr},
     {"huesaturation_colorize_rgb", 0.005, nullptr},
-    {"layer_mask_data", 0.16, "mask density and feather are left out"},
+    {"layer_mask_data", 0.16, "mask densities and feathers are not drawn"},
     {"masks3", 0.003, nullptr},
     {"opacity-fill", 0.002, nullptr},
     {"passthrough_blendmodes1", 0.002, nullptr},
