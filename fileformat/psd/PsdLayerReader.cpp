@@ -467,6 +467,12 @@ void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const Q
         record.name = QString::fromLocal8Bit(pascalName);
     else if (record.sectionType == PsdLayer && !record.HasChannel(kPsdAlphaId))
         record.name = QCoreApplication::translate("Document", "Background");
+    // An artboard whose rectangle does not read clips nothing.
+    if (!record.artboardTrouble.isEmpty())
+        warnDamaged("layer records", QStringLiteral("the artboard \"%1\" (record %2): %3; it clips nothing and is saved as a plain group")
+                                         .arg(record.name)
+                                         .arg(index + 1)
+                                         .arg(record.artboardTrouble));
     ApplyShapesRules(record);
 }
 
@@ -715,9 +721,9 @@ void PsdFileStruct::readArtboardBlock(PsdLayerRecord& record, uint32_t key, uint
     ReadU32();
     const ContainerNode::ptr tree = ContainerNode::Create();
     ReadDescriptor(tree);
-    const IRect at = ArtboardRect(tree);
+    const IRect at = ArtboardRect(tree, &record.artboardTrouble);
     // The block is kept as read, for the group's saves.
-    if (!at.isEmpty() && acceptableRect(at) && Seek(bodyStart)) {
+    if (!at.isEmpty() && Seek(bodyStart)) {
         record.artboard = at;
         record.artboardKey = key;
         record.artboardBlock = Read(int64_t(length));

@@ -769,6 +769,19 @@ QByteArray gradientFile(const QByteArray& body)
     return layeredFile({opaqueLayer(), shapeRecord(0, 0, 1, 0, 0, 1, taggedBlock("GdFl", body))});
 }
 
+// The intact artboard fixture (tests/data/faults) with `with` written over
+// the bytes from the first `at` on: the artboard's key and its "Left" side.
+QByteArray artboardPatched(const QByteArray& at, const QByteArray& with)
+{
+    QByteArray bytes = testDataBytes("faults/psd_artboard_intact.psd.gz");
+    const int from = bytes.indexOf(at);
+    return from < 0 ? QByteArray() : bytes.replace(from, with.size(), with);
+}
+
+// The fixture's group without its artboard block (its key one no reader
+// knows): a plain group, as a damaged artboard is read.
+QByteArray artboardAsPlainGroup() { return artboardPatched("8BIMartb", "8BIMxxxx"); }
+
 const DamagedCase kDamagedCases[] = {
     // Channels listed under ids the format does not have, or a real user
     // mask without its mask data: told, naming the record, their data
@@ -1018,6 +1031,26 @@ const DamagedCase kDamagedCases[] = {
      "vector mask: the \"vmsk\" block of record 2: subpath 1 has its 3 knots on the one point (512.0, -512.0) and "
      "encloses nothing",
      [] { return layeredFile({opaqueLayer()}); }},
+    // An artboard's rectangle of a side that is no number, missing or
+    // inverted: told naming the artboard and the value; the group clips
+    // nothing. The intact file reads without a word.
+    {"an artboard's Left NaN (tests/data/faults)", [] { return testDataBytes("faults/psd_artboard_left_nan.psd.gz"); },
+     nullptr,
+     "layer records: the artboard \"artboard\" (record 5): its rectangle's Left is nan, not a finite number; it clips "
+     "nothing",
+     artboardAsPlainGroup},
+    {"an artboard's Left +inf",
+     [] { return artboardPatched("Leftdoub", QByteArray("Leftdoub\x7F\xF0\0\0\0\0\0\0", 16)); }, nullptr,
+     "the artboard \"artboard\" (record 5): its rectangle's Left is inf, not a finite number", artboardAsPlainGroup},
+    {"an artboard's rectangle without its Left", [] { return artboardPatched("Leftdoub", "Lfetdoub"); }, nullptr,
+     "the artboard \"artboard\" (record 5): its rectangle has no Left", artboardAsPlainGroup},
+    {"an artboard's rectangle inverted (tests/data/faults)",
+     [] { return testDataBytes("faults/psd_artboard_inverted.psd.gz"); }, nullptr,
+     "the artboard \"artboard\" (record 5): its rectangle (left 44, top 28, right 6, bottom 4) is inverted; it clips "
+     "nothing",
+     artboardAsPlainGroup},
+    {"an artboard intact (tests/data/faults)", [] { return testDataBytes("faults/psd_artboard_intact.psd.gz"); },
+     nullptr, nullptr},
     // Group nesting is limited (the tree is built by recursion); deeper
     // nesting is refused in the words of that limit.
     {"groups nested 300 deep",
