@@ -352,6 +352,10 @@ private:
     // After a deflated channel's rows: the rest of its stream inflated, so
     // that a stream failing zlib's check is told as damage.
     void checkStreamEnd();
+    // A run-length channel's row counts (before its rows): where their rows
+    // end; and, after the rows, damage where the runs end elsewhere.
+    int64_t readRowCounts(int height, int64_t end);
+    void checkRowsEnd(int64_t rowsEnd, int width);
     // False when the record's blend signature is wrong (the record is
     // dropped), with the signature read.
     bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature);
