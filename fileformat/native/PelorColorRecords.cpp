@@ -7,7 +7,6 @@
 #include "fileformat/core/FileFormatError.h"
 
 #include <cmath>
-#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 

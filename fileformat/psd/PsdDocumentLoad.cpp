@@ -13,6 +13,7 @@
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ImageLimits.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
 
@@ -202,7 +203,10 @@ IRect PsdFileStruct::ArtboardRect(const ContainerNode::ptr& tree, QString* troub
     double sides[4] = {};
     const char* names[4] = {"Left", "Top ", "Rght", "Btom"};
     for (int k = 0; k < 4; ++k) {
-        const DataNode::ptr item = rect->Data(names[k]);
+        // A double, or a unit float (its value under its unit's code).
+        DataNode::ptr item = rect->Data(names[k]);
+        if (item->m_values.empty())
+            item = rect->Container(names[k])->Data(0);
         const QString name = QString::fromLatin1(names[k]).trimmed();
         bool number = false;
         sides[k] = item->Value(0).toDouble(&number);
