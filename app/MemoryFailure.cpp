@@ -71,4 +71,10 @@ FailureWords describeCurrentFailure()
     }
 }
 
+void rethrowIfOutOfMemory()
+{
+    if (describeCurrentFailure().outOfMemory)
+        throw;
+}
+
 } // namespace Pelor

@@ -46,6 +46,11 @@ FailureWords describeFailure(const std::exception& failure);
 // One that is no std::exception is no want of memory: a thrown C string is
 // told by its text, anything else by its type ("an exception of type int").
 FailureWords describeCurrentFailure();
+// To be called inside a catch that words every failure its own way (a
+// reader's "the file is no zip archive"): rethrows the exception being
+// handled when it is a want of memory, so that it reaches the words of the
+// guard that owns the work; returns for any other failure.
+void rethrowIfOutOfMemory();
 
 // The readable name of a type, as the source spells it ("std::runtime_error").
 std::string typeName(const std::type_info& type);

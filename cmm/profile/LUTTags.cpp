@@ -102,8 +102,12 @@ bool refuseChannels(sTagIO& io, int inputs, int outputs)
 }
 
 // A grid holds at least 2 points a side. A lut8 or lut16 table of 0 points
-// has no grid at all (its curves and matrix convert, as other readers take
-// it); a grid of 1 point, or a lutAtoB or lutBtoA grid of 0, is damage.
+// has no grid at all: its curves and matrix alone convert values of one
+// kind into the same kind (the identity tables of XYZ and Lab profiles,
+// ours among them), but no device values into the connection space or back
+// (Little CMS refuses such a CMYK table, and takes an RGB one's curves for
+// Lab: white comes out (0, 156, 146)). Such a table, a grid of 1 point, or
+// a lutAtoB or lutBtoA grid of 0, is damage.
 bool refuseGridPoints(sTagIO& io, int points)
 {
     NoteProblem(io, QStringLiteral("its %1 tag has a grid of %2 point%3 a side (a grid needs 2 or more)")
@@ -112,6 +116,15 @@ bool refuseGridPoints(sTagIO& io, int points)
                         .arg(points == 1 ? QString() : QStringLiteral("s")));
     FailRead(io, "Lookup table grid of %d points", points);
     return true;
+}
+
+// Whether a lut8 or lut16 table of the grid's points is damage.
+bool refuseLutGridPoints(sTagIO& io, int points, int inputs, int outputs)
+{
+    const bool sameKind = io.profile->colorSpace == io.profile->pcs && inputs == outputs;
+    if (points == 1 || (points == 0 && !sameKind))
+        return refuseGridPoints(io, points);
+    return false;
 }
 
 bool refuseGrid(sTagIO& io, int points, int inputs, int outputs)
@@ -249,7 +262,7 @@ bool readLut8(sTagIO& io, cLUT& lut)
         FailRead(io, "Unsupported lut8 grid of %d points", int(points));
         return false;
     }
-    if (points == 1 && refuseGridPoints(io, points))
+    if (refuseLutGridPoints(io, points, inputs, outputs))
         return false;
     if (points > 0 && refuseGrid(io, points, inputs, outputs))
         return false;
@@ -293,7 +306,7 @@ bool readLut16(sTagIO& io, cLUT& lut)
     s >> inputs >> outputs >> points >> pad;
     if (refuseChannels(io, inputs, outputs))
         return false;
-    if (points == 1 && refuseGridPoints(io, points))
+    if (refuseLutGridPoints(io, points, inputs, outputs))
         return false;
     if (points > 0 && refuseGrid(io, points, inputs, outputs))
         return false;

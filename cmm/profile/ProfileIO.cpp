@@ -287,6 +287,16 @@ std::unique_ptr<cTagRecord> readTag(ProfileLoad& load, cProfile& profile, const 
     io.tagSize = e.size;
     io.dataEnd = load.base + load.available;
     io.problem = &problem;
+    // Every tag begins with its type's signature and a reserved field: a
+    // directory entry that gives it fewer bytes (whatever follows it in the
+    // data) is damage, as Little CMS reads no such tag.
+    if (e.size < 8) {
+        problem = QStringLiteral("its %1 tag is given %2 bytes in its tag directory, fewer than the 8 of a type's "
+                                 "signature and reserved field")
+                      .arg(SignatureText(e.signature))
+                      .arg(e.size);
+        return nullptr;
+    }
     std::unique_ptr<cTagRecord> record = TagHandlerFor(e.signature).read(io);
     if (!record && problem.isEmpty())
         problem = QStringLiteral("its %1 tag does not read").arg(SignatureText(e.signature));

@@ -7,7 +7,7 @@
 
 namespace Pelor::Document::FileFormat::Codecs {
 
-int64_t unpackBits(CodecInput& input, uint8_t* out, int32_t count)
+int64_t unpackBits(CodecInput& input, uint8_t* out, int32_t count, int64_t* cut)
 {
     if (count <= 0)
         return 0;
@@ -24,12 +24,17 @@ int64_t unpackBits(CodecInput& input, uint8_t* out, int32_t count)
                 input.Take(size_t(take));
                 produced += take;
                 left -= take;
-                if (produced == count)
+                if (produced == count) {
+                    if (cut && left > 0)
+                        ++*cut;
                     return count;
+                }
             }
         } else if (n != -128) {
             const uint8_t value = input.NextByte();
             const int32_t take = std::min<int32_t>(1 - n, count - produced);
+            if (cut && take < 1 - n)
+                ++*cut;
             std::memset(out + produced, value, size_t(take));
             produced += take;
         }

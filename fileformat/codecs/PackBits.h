@@ -22,8 +22,9 @@
 
 namespace Pelor::Document::FileFormat::Codecs {
 
-// Decodes exactly `count` bytes into `out`; returns count.
-int64_t unpackBits(CodecInput& input, uint8_t* out, int32_t count);
+// Decodes exactly `count` bytes into `out`; returns count. `cut`, where
+// given, is raised by one when the request ends inside a run.
+int64_t unpackBits(CodecInput& input, uint8_t* out, int32_t count, int64_t* cut = nullptr);
 
 // Appends the packed form of n bytes to `out`.
 void packBits(const uint8_t* data, size_t n, std::vector<uint8_t>& out);

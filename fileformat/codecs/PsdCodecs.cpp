@@ -30,7 +30,7 @@ int32_t PackBitsCodec::Finish()
 
 int64_t PackBitsCodec::DecodeBytes(void* buffer, int32_t count)
 {
-    return unpackBits(m_input, static_cast<uint8_t*>(buffer), count);
+    return unpackBits(m_input, static_cast<uint8_t*>(buffer), count, &m_rowsCut);
 }
 
 int64_t PackBitsCodec::EncodeBytes(const void* buffer, int32_t count)

@@ -9,7 +9,8 @@
 // PackBitsCodec: each call is one row of its own (PackBits.h); typed values
 // are swapped between the structure's byte order and the machine's. Finish
 // gives the read-ahead back (the device stands after the last run read)
-// and returns 0.
+// and returns 0. RowsCut counts the rows decoded so far that ended inside
+// a run (the editor packs every row alone).
 //
 // ZipCodec: one zlib stream per codec until Finish (ZlibStream.h): after
 // the stream's end decoding returns 0 until Finish; Finish ends an
@@ -39,9 +40,11 @@ public:
     int32_t Finish() override;
     int64_t DecodeBytes(void* buffer, int32_t count) override;
     int64_t EncodeBytes(const void* buffer, int32_t count) override;
+    int64_t RowsCut() const { return m_rowsCut; }
 
 private:
     std::vector<uint8_t> m_packed;
+    int64_t m_rowsCut = 0;
 };
 
 class ZipCodec : public StreamCodec {

@@ -7,8 +7,8 @@
 #include "fileformat/core/FileFormatError.h"
 
 #include <cmath>
-#include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Pelor::Document::FileFormat {
 
@@ -158,6 +158,7 @@ ColorExchange ReadColorRecord(BlockFileStruct& view)
     if (PelorFileStruct* file = RootFileStruct(view); file && !file->m_ownSpaceColours.empty()) {
         const auto own = file->m_ownSpaceColours.find(at);
         if (own != file->m_ownSpaceColours.end()) {
+            file->m_ownSpaceTaken.insert(at);
             if (own->second.colorSpace == color.colorSpace)
                 return own->second;
             ++file->m_ownSpaceMismatches;
@@ -176,55 +177,101 @@ int64_t WriteOwnSpaceColours(PelorFileStruct& structure)
         bytes += structure.WriteU64(uint64_t(at));
         const int64_t start = structure.Pos();
         structure.WriteU8(0);
+        // Held within 0 to 1, as a reader takes a record's values: a table's
+        // value outside is damage.
         ColorExchange own = color;
         own.profile.reset();
+        const int k = channelCount(own.colorSpace);
+        for (int c = 0; c < k; ++c)
+            own.values[c] = unitValue(own.values[c], 0.0f);
+        own.values[k] = unitValue(own.values[k], 1.0f);
         writeColorFields(structure, own);
         bytes += finishRecord(structure, start);
     }
     return bytes;
 }
 
+namespace {
+
+// One colour of the table of colours in their own space: where its record
+// lies and the colour, in the profile's model. Empty words where it parses,
+// else why not.
+QString readOwnSpaceColour(BlockFileStruct& view, int model, int64_t fileSize, int64_t& at, ColorExchange& color)
+{
+    const uint64_t offset = view.ReadU64();
+    const int64_t start = view.Pos();
+    const int64_t where = view.FilePos();
+    const uint8_t length = view.ReadU8();
+    const uint8_t kind = view.ReadU8();
+    const int k = channelCount(kind);
+    if (kind != model || (length != 2 + 4 * k && length != 6 + 4 * k) || start + length > view.Size())
+        return QStringLiteral("the colour at byte %1 is of the kind %2 in a record of %3 bytes, where the "
+                              "document's colours are of the kind %4")
+            .arg(countText(where))
+            .arg(kind)
+            .arg(length)
+            .arg(model);
+    if (offset >= uint64_t(fileSize))
+        return QStringLiteral("the colour at byte %1 gives its record's place as byte %2, past the file's %3 bytes")
+            .arg(countText(where), StoredCountText(offset), countText(fileSize));
+    at = int64_t(offset);
+    color = ColorExchange(kind);
+    const int values = (length - 2) / 4;
+    for (int c = 0; c < values; ++c) {
+        const float v = view.ReadFloat();
+        if (!(v >= 0.0f && v <= 1.0f))
+            return QStringLiteral("the colour at byte %1 gives the value %2, outside 0 to 1")
+                .arg(countText(where))
+                .arg(double(v));
+        color.values[c] = v;
+    }
+    if (values == k)
+        color.values[k] = 1.0f;
+    return QString();
+}
+
+// Why the table does not parse, or empty words where it gives `colours`.
+QString readOwnSpaceTable(BlockFileStruct& view, int model, int64_t fileSize,
+                          std::unordered_map<int64_t, ColorExchange>& colours)
+{
+    const uint32_t count = view.ReadU32();
+    // An entry is an offset and a record of at least 6 bytes.
+    if (int64_t(count) * 14 > view.Remaining())
+        return view.CountBeyondEnd(count, 14, QStringLiteral("colours"), true);
+    for (uint32_t i = 0; i < count; ++i) {
+        int64_t at = 0;
+        ColorExchange color;
+        const QString trouble = readOwnSpaceColour(view, model, fileSize, at, color);
+        if (!trouble.isEmpty())
+            return trouble;
+        if (!colours.emplace(at, color).second)
+            return QStringLiteral("two of its colours give their records' place as byte %1").arg(countText(at));
+    }
+    if (view.Remaining() > 0)
+        return QStringLiteral("%1 bytes follow its %2 colours").arg(countText(view.Remaining())).arg(count);
+    return QString();
+}
+
+} // namespace
+
 void ReadOwnSpaceColours(BlockFileStruct& view, const CMM::cProfile::ptr_t& profile, QStringList& damage)
 {
     PelorFileStruct* file = RootFileStruct(view);
     if (!file || !profile)
         return;
-    const int model = DataStorage::colorModelOf(profile->colorSpace);
-    const uint32_t count = view.ReadU32();
-    // An entry is an offset and a record of at least 6 bytes.
-    if (int64_t(count) * 14 > view.Remaining()) {
-        damage << QStringLiteral("the document's colours in its own space: %1; they are read as their records give "
-                                 "them")
-                      .arg(view.CountBeyondEnd(count, 14, QStringLiteral("colours"), true));
+    std::unordered_map<int64_t, ColorExchange> colours;
+    const QString trouble =
+        readOwnSpaceTable(view, DataStorage::colorModelOf(profile->colorSpace), file->Size(), colours);
+    if (!trouble.isEmpty()) {
+        damage << QStringLiteral("the document's colours in its own space (%1): %2; they are read as their records "
+                                 "give them")
+                      .arg(view.Described(), trouble);
         return;
     }
-    std::unordered_map<int64_t, ColorExchange> colours;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t at = view.ReadU64();
-        const int64_t start = view.Pos();
-        const int64_t where = view.FilePos();
-        const uint8_t length = view.ReadU8();
-        const uint8_t kind = view.ReadU8();
-        const int k = channelCount(kind);
-        if (kind != model || (length != 2 + 4 * k && length != 6 + 4 * k) || start + length > view.Size() ||
-            at > uint64_t(std::numeric_limits<int64_t>::max())) {
-            damage << QStringLiteral("the document's colour in its own space at byte %1 is of the kind %2 in a "
-                                     "record of %3 bytes, where the document's colours are of the kind %4; the "
-                                     "colours are read as their records give them")
-                          .arg(countText(where))
-                          .arg(kind)
-                          .arg(length)
-                          .arg(model);
-            return;
-        }
-        ColorExchange color(kind);
-        for (int c = 0; c < k; ++c)
-            color.values[c] = unitValue(view.ReadFloat(), 0.0f);
-        color.values[k] = view.Pos() - start < length ? unitValue(view.ReadFloat(), 1.0f) : 1.0f;
-        color.profile = profile;
-        colours[int64_t(at)] = color;
-    }
+    for (auto& entry : colours)
+        entry.second.profile = profile;
     file->m_ownSpaceColours = std::move(colours);
+    file->m_ownSpaceTaken.clear();
     file->m_ownSpaceMismatches = 0;
 }
 
@@ -237,7 +284,23 @@ void EndOwnSpaceColours(BaseReadWrite& structure, QStringList& damage)
         damage << QStringLiteral("%1 of the document's colours in its own space are of another kind than their "
                                  "records; those are read as their records give them")
                       .arg(file->m_ownSpaceMismatches);
+    // Every colour of the table belongs to a record the document holds.
+    int64_t first = -1;
+    size_t unused = 0;
+    for (const auto& entry : file->m_ownSpaceColours)
+        if (file->m_ownSpaceTaken.count(entry.first) == 0) {
+            ++unused;
+            first = first < 0 ? entry.first : std::min(first, entry.first);
+        }
+    if (unused > 0)
+        damage << QStringLiteral("%1 of the document's %2 colours in its own space give a place where no colour "
+                                 "record of the document begins (the first byte %3); the colours of the records are "
+                                 "read as the records give them where the table misses them")
+                      .arg(unused)
+                      .arg(file->m_ownSpaceColours.size())
+                      .arg(countText(first));
     file->m_ownSpaceColours.clear();
+    file->m_ownSpaceTaken.clear();
     file->m_ownSpaceMismatches = 0;
 }
 

@@ -45,10 +45,12 @@ DataStorage::ColorExchange ReadColorRecord(BlockFileStruct& view);
 // (0 bytes when none was converted), from what WriteColorRecord noted.
 int64_t WriteOwnSpaceColours(PelorFileStruct& structure);
 // Reads a document's table: ReadColorRecord then gives those colours, with
-// the profile, until EndOwnSpaceColours. A table that does not fit or holds
-// a colour of another kind than the profile's is a damage line, and the
-// records are read as they are; so are records the table gives another
-// kind, told by EndOwnSpaceColours.
+// the profile, until EndOwnSpaceColours. A table that does not parse (that
+// does not fit its block or leaves bytes after its colours, a colour of
+// another kind than the profile's, a value outside 0 to 1, a place past the
+// file or given twice) is a damage line, and the records are read as they
+// are; so are records the table gives another kind, and colours of the
+// table no record took, told by EndOwnSpaceColours.
 void ReadOwnSpaceColours(BlockFileStruct& view, const CMM::cProfile::ptr_t& profile, QStringList& damage);
 void EndOwnSpaceColours(BaseReadWrite& structure, QStringList& damage);
 

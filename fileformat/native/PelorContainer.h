@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -170,10 +171,12 @@ public:
     // written converted whose colour has that profile (where the record
     // begins in the file, the colour as the document holds it). While one is
     // read: those colours by where their records begin, with the document's
-    // profile, and how many met a record of another kind.
+    // profile, where records took them, and how many met a record of another
+    // kind.
     CMM::cProfile::ptr_t m_documentProfile;
     std::vector<std::pair<int64_t, DataStorage::ColorExchange>> m_convertedColours;
     std::unordered_map<int64_t, DataStorage::ColorExchange> m_ownSpaceColours;
+    std::unordered_set<int64_t> m_ownSpaceTaken;
     int m_ownSpaceMismatches = 0;
 };
 

@@ -628,6 +628,8 @@ DocumentFields readDocumentFields(BlockFileStruct& view, uint32_t id, const Bloc
     const QString misfit = SubBlocksFitTrouble(view, directory, fields.contentBase);
     if (!misfit.isEmpty())
         context.damage << QStringLiteral("the document \"%1\": %2").arg(fields.name, misfit);
+    TellForeignPrivateBlocks(directory, {BlockId::OwnSpaceColours},
+                             QStringLiteral("the document \"%1\"").arg(fields.name), context.damage);
     return fields;
 }
 

@@ -3,6 +3,7 @@
 
 #include "fileformat/odi/FileFormatODI.h"
 
+#include "app/MemoryFailure.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "fileformat/core/FormatEntryHelpers.h"
@@ -69,7 +70,8 @@ DataStorage::ChannelSet FileFormatODI::ChooseChannels(DataStorage::ChannelSet ch
 namespace {
 
 // Why the file is no ODI package (empty: it is one): no zip archive, or no
-// "mimetype" member naming the ODI type.
+// "mimetype" member naming the ODI type. A want of memory is no such cause:
+// it passes on, to be told as what it is.
 QString packageFault(const QString& path)
 {
     try {
@@ -82,6 +84,7 @@ QString packageFault(const QString& path)
             return formatText("the \"mimetype\" member does not name \"%1\"").arg(QString::fromLatin1(kMimeType));
         return QString();
     } catch (...) {
+        rethrowIfOutOfMemory();
         return formatText("the file is no zip archive");
     }
 }
@@ -101,10 +104,13 @@ bool FileFormatODI::Probe(QIODevice* device)
         m_error = formatText("Can not open file");
         return false;
     }
-    const QString cause = packageFault(file->fileName());
-    if (!cause.isEmpty())
-        m_error = textWithCause("Bad File Format", cause);
-    return cause.isEmpty();
+    // A want of memory is told in its words (caughtFailureText).
+    return runQuietly(m_error, false, [&] {
+        const QString cause = packageFault(file->fileName());
+        if (!cause.isEmpty())
+            m_error = textWithCause("Bad File Format", cause);
+        return cause.isEmpty();
+    });
 }
 
 bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,

@@ -13,6 +13,7 @@
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ImageLimits.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
 
@@ -188,16 +189,48 @@ void PsdFileStruct::FinishGroup(DocumentData& document, PsdLayerRecord& record, 
     noteActive(record, groupId, active);
 }
 
-IRect PsdFileStruct::ArtboardRect(const ContainerNode::ptr& tree)
+IRect PsdFileStruct::ArtboardRect(const ContainerNode::ptr& tree, QString* trouble)
 {
-    // The key's object, of whichever class.
-    const ContainerNode::ptr key = tree->ContainerByPath("null/artboardRect");
+    // The descriptor's one object, of whichever class, and the key's object.
+    const ContainerNode::ptr key = tree->Container(0)->Container("artboardRect");
+    if (key->IsEmpty())
+        return IRect();
     const ContainerNode::ptr rect = key->m_containers.empty() ? key : key->m_containers.front();
-    const auto side = [&](const char* name) {
-        const double v = rect->Data(name)->Value(0).toDouble();
-        return v != v ? 0 : int(std::clamp(std::round(v), -1e9, 1e9));
+    const auto fail = [&](const QString& words) {
+        if (trouble)
+            *trouble = words;
+        return IRect();
     };
-    return IRect(side("Left"), side("Top "), side("Rght"), side("Btom"));
+    double sides[4] = {};
+    const char* names[4] = {"Left", "Top ", "Rght", "Btom"};
+    for (int k = 0; k < 4; ++k) {
+        // A double, or a unit float (its value under its unit's code).
+        DataNode::ptr item = rect->Data(names[k]);
+        if (item->m_values.empty())
+            item = rect->Container(names[k])->Data(0);
+        const QString name = QString::fromLatin1(names[k]).trimmed();
+        bool number = false;
+        sides[k] = item->Value(0).toDouble(&number);
+        if (item->m_values.empty())
+            return fail(QStringLiteral("its rectangle has no %1").arg(name));
+        if (!number || !std::isfinite(sides[k]))
+            return fail(QStringLiteral("its rectangle's %1 is %2, not a finite number")
+                            .arg(name, number ? QString::number(sides[k]) : item->StringValue(0)));
+    }
+    const auto whole = [](double v) { return int(std::clamp(std::round(v), -1e9, 1e9)); };
+    const IRect at(whole(sides[0]), whole(sides[1]), whole(sides[2]), whole(sides[3]));
+    const QString given = QStringLiteral("its rectangle (left %1, top %2, right %3, bottom %4)")
+                              .arg(QString::number(sides[0]), QString::number(sides[1]), QString::number(sides[2]),
+                                   QString::number(sides[3]));
+    if (at.right < at.left || at.bottom < at.top)
+        return fail(given + QStringLiteral(" is inverted"));
+    if (at.isEmpty())
+        return fail(given + QStringLiteral(" is empty"));
+    const int64_t w = int64_t(at.right) - at.left, h = int64_t(at.bottom) - at.top;
+    if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
+        return fail(given + QStringLiteral(" passes this program's limits (%1 pixels a side, %2 in all)")
+                                .arg(Count(kMaxImageSide), Count(kMaxImagePixels)));
+    return at;
 }
 
 void PsdFileStruct::clipToArtboard(Layer& group, const PsdLayerRecord& record)

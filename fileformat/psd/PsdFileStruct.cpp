@@ -149,6 +149,11 @@ void PsdFileStruct::ReadColorModeData(int64_t offset)
         Refuse("Damaged file!", readingPart,
                QStringLiteral("an indexed picture with %1 bytes of palette, not 768").arg(Count(n)));
     RequireBytes(n, Size());
+    // A duotone's inks and their curves are its colour mode data: without
+    // them the picture reads as grey with nothing to keep for its saves.
+    if (colorMode == 8 && n == 0)
+        warnDamaged("colour mode data", QStringLiteral("the file is a duotone (mode 8) that holds no colour mode "
+                                                       "data, so it has no inks: it is read as grey"));
     if (n == 0)
         return;
     if (n == 768) {

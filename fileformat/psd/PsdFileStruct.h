@@ -252,9 +252,13 @@ public:
     // An artboard's group gets a mask of its rectangle (its own mask cut to
     // it), as the artboard clips its content.
     static void clipToArtboard(Layer& group, const PsdLayerRecord& record);
-    // The rectangle an artboard block's descriptor gives ("artboardRect",
-    // its sides rounded to whole pixels); empty without one.
-    static IRect ArtboardRect(const ContainerNode::ptr& tree);
+    // The rectangle an artboard block's descriptor gives ("artboardRect" in
+    // the descriptor of whichever class: the editor's is "artboard", others
+    // write "null"), its sides rounded to whole pixels. Empty where there is
+    // none, where a side is missing or is no finite number, or where the
+    // rectangle is inverted, empty or past the program's limits; `trouble`
+    // then gets the words of why (but for a descriptor with no rectangle).
+    static IRect ArtboardRect(const ContainerNode::ptr& tree, QString* trouble = nullptr);
     static void ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record);
     // The layer's effects from the record: the first non-empty one of the
     // "lmfx", "lfxs" and "lfx2" descriptors, else the old "lrFX" block.
@@ -348,6 +352,10 @@ private:
     // After a deflated channel's rows: the rest of its stream inflated, so
     // that a stream failing zlib's check is told as damage.
     void checkStreamEnd();
+    // A run-length channel's row counts (before its rows): where their rows
+    // end; and, after the rows, damage where the runs end elsewhere.
+    int64_t readRowCounts(int height, int64_t end);
+    void checkRowsEnd(int64_t rowsEnd, int width);
     // False when the record's blend signature is wrong (the record is
     // dropped), with the signature read.
     bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature);

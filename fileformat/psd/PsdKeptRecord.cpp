@@ -97,8 +97,9 @@ QString fillBlockTrouble(uint32_t key, const QByteArray& block)
         if (left > 3)
             return QStringLiteral("%1 bytes follow its descriptor").arg(left);
         if (isArtboardKey(key)) {
-            if (PsdFileStruct::ArtboardRect(root).isEmpty())
-                return QStringLiteral("its descriptor gives no artboard rectangle");
+            QString trouble;
+            if (PsdFileStruct::ArtboardRect(root, &trouble).isEmpty())
+                return trouble.isEmpty() ? QStringLiteral("its descriptor gives no artboard rectangle") : trouble;
             return QString();
         }
         // An object item holds its descriptor, named by its class.

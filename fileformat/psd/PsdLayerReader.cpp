@@ -13,6 +13,7 @@
 #include "document/adjustments/HueSaturation.h"
 #include "document/layers/Layer.h"
 #include "document/adjustments/TonalAdjustments.h"
+#include "fileformat/codecs/PsdCodecs.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
@@ -476,6 +477,12 @@ void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const Q
         record.name = QString::fromLocal8Bit(pascalName);
     else if (record.sectionType == PsdLayer && !record.HasChannel(kPsdAlphaId))
         record.name = QCoreApplication::translate("Document", "Background");
+    // An artboard whose rectangle does not read clips nothing.
+    if (!record.artboardTrouble.isEmpty())
+        warnDamaged("layer records", QStringLiteral("the artboard \"%1\" (record %2): %3; it clips nothing and is saved as a plain group")
+                                         .arg(record.name)
+                                         .arg(index + 1)
+                                         .arg(record.artboardTrouble));
     ApplyShapesRules(record);
 }
 
@@ -724,9 +731,9 @@ void PsdFileStruct::readArtboardBlock(PsdLayerRecord& record, uint32_t key, uint
     ReadU32();
     const ContainerNode::ptr tree = ContainerNode::Create();
     ReadDescriptor(tree);
-    const IRect at = ArtboardRect(tree);
+    const IRect at = ArtboardRect(tree, &record.artboardTrouble);
     // The block is kept as read, for the group's saves.
-    if (!at.isEmpty() && acceptableRect(at) && Seek(bodyStart)) {
+    if (!at.isEmpty() && Seek(bodyStart)) {
         record.artboard = at;
         record.artboardKey = key;
         record.artboardBlock = Read(int64_t(length));
@@ -1263,11 +1270,7 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
         const int code = ReadU16();
         if (!SetCompression(code))
             throw FileFormatError(formatText("Unsupported compression: %1").arg(code));
-        if (code == 1) {
-            const int64_t table = int64_t(channel.height()) * (IsPsb() ? 4 : 2);
-            if (table > end - Pos() || !Skip(table))
-                throwFormatError("Read error!");
-        }
+        const int64_t rowsEnd = code == 1 ? readRowCounts(channel.height(), end) : -1;
         const bool invert = colorModel == 3 && entry.sourceChannel != kPsdAlphaId && entry.sourceChannel != kPsdMaskId &&
                             entry.sourceChannel != kPsdRealMaskId;
         // Raw rows that a channel's data, whole in the file, does not hold
@@ -1276,6 +1279,13 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
         // read error.)
         const int64_t rowBytes = int64_t(channel.width()) * DataStorage::elementTypeSize(channel.elementType());
         const int64_t held = rowBytes > 0 ? (end - Pos()) / rowBytes : 0;
+        if (code == 0 && end <= Size() && (end - Pos()) > rowBytes * channel.height())
+            warnDamaged("layer channel data", m_channelOwner + QStringLiteral("its raw data hold %1 bytes, more than "
+                                                                             "the %2 of its %3 rows (the rows are read "
+                                                                             "from its first bytes)")
+                                                                  .arg(Count(end - Pos()))
+                                                                  .arg(Count(rowBytes * channel.height()))
+                                                                  .arg(channel.height()));
         if (code == 0 && held < channel.height() && end < Size()) {
             warnDamaged("layer channel data", m_channelOwner + QStringLiteral("%1 of its %2 rows are in its data (the "
                                                                              "rest stay empty)")
@@ -1291,10 +1301,46 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
         }
         if (code == 2 || code == 3)
             checkStreamEnd();
+        if (code == 1)
+            checkRowsEnd(rowsEnd, channel.width());
     } catch (const FileFormatError& e) {
         warnDamaged("layer channel data", m_channelOwner + e.m_message + QStringLiteral(" (the rows not read stay empty)"));
     }
     Codec()->Finish();
+}
+
+int64_t PsdFileStruct::readRowCounts(int height, int64_t end)
+{
+    const int64_t table = int64_t(height) * (IsPsb() ? 4 : 2);
+    if (table > end - Pos())
+        throwFormatError("Read error!");
+    uint64_t packed = 0;
+    for (int y = 0; y < height; ++y)
+        packed += IsPsb() ? ReadU32() : ReadU16();
+    return Pos() + int64_t(packed);
+}
+
+void PsdFileStruct::checkRowsEnd(int64_t rowsEnd, int width)
+{
+    // Every row is packed alone: a run that a row's end cuts, or rows whose
+    // runs end elsewhere than their counts say, tell of a width other than
+    // the one the rows were packed at (the record's rectangle moved), and
+    // the rows after the first such row are shifted.
+    const auto* packBits = dynamic_cast<const Codecs::PackBitsCodec*>(Codec().get());
+    const int64_t cut = packBits ? packBits->RowsCut() : 0;
+    Codec()->Finish();
+    if (cut == 0 && Pos() == rowsEnd)
+        return;
+    const QString where = cut > 0 ? QStringLiteral("%1 of its rows end inside a run").arg(Count(cut))
+                                  : QStringLiteral("its rows end at byte %1, where their row counts end them at "
+                                                   "byte %2")
+                                        .arg(Count(Pos()))
+                                        .arg(Count(rowsEnd));
+    warnDamaged("layer channel data",
+                m_channelOwner + QStringLiteral("%1: the run-length rows were not packed for the layer's width of "
+                                                "%2 pixels (they are read as their runs give them)")
+                                     .arg(where)
+                                     .arg(width));
 }
 
 void PsdFileStruct::checkStreamEnd()

@@ -128,6 +128,9 @@ struct PsdLayerRecord {
     IRect artboard;
     uint32_t artboardKey = 0;
     QByteArray artboardBlock;
+    // Why an artboard block gave no rectangle (a side that is no number, an
+    // inverted rectangle), told once the record's name is known.
+    QString artboardTrouble;
     // "vmsk": 0x1 inverted, 0x2 not linked, 0x4 disabled.
     uint32_t vectorMaskFlags = 0;
     DocPath::ptr_t vectorMask;

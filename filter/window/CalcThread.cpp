@@ -144,6 +144,18 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
     }
 }
 
+QString CalcThread::tooSmall(const ISize& size) const
+{
+    const int least = mode_ == StylePoints ? Points::kLeastSide : mode_ == StyleStencil ? Stencil::kLeastSide : 0;
+    if (size.w >= least && size.h >= least)
+        return QString();
+    return QStringLiteral("the %1 style paints pictures of %2 pixels a side or more; this one is %3 x %4 pixels")
+        .arg(QLatin1String(mode_ == StylePoints ? "points" : "stencil"))
+        .arg(least)
+        .arg(size.w)
+        .arg(size.h);
+}
+
 void CalcThread::run()
 {
     failure_.clear();
@@ -196,6 +208,12 @@ void CalcThread::paintRun()
         qWarning("thread::run(%d): pp = prev\n", int(mode_));
     } else {
         qWarning("thread::run(%d): changes\n", int(mode_));
+        if (const QString refusal = tooSmall(size); !refusal.isEmpty()) {
+            failure_ = refusal;
+            qWarning("thread::run(): %s\n", qUtf8Printable(refusal));
+            qWarning("thread::run(): exit\n");
+            return;
+        }
         progress.nextStage(1.0);
         QObject* receiver = livePreview ? this : nullptr;
         if (!paint(rect, receiver) || progress.isCanceled()) {

@@ -78,8 +78,9 @@ public:
     // cancelled or impossible run, whatever the live pictures showed.
     bool succeeded() const { return succeeded_.load(std::memory_order_acquire); }
     // Why the last run failed, in words, when an exception ended it (not
-    // enough memory, with the size asked for); empty otherwise. Read after
-    // the thread has finished.
+    // enough memory, with the size asked for) or the style cannot paint a
+    // picture of that size; empty otherwise. Read after the thread has
+    // finished.
     const QString& failure() const { return failure_; }
     const StyleResultCache& cache() const { return cache_; }
     const StyleRecords& records() const { return current_; }
@@ -107,6 +108,9 @@ private:
     // Calls the filter of the current mode; false when it did not finish.
     // Sets the cancel flag for a mode without filter.
     bool paint(const IRect& rect, QObject* receiver);
+    // Why the chosen style cannot paint a picture of the size, in words (the
+    // points and stencil styles paint pictures of a least side), or empty.
+    QString tooSmall(const ISize& size) const;
     // Stores the finished result of the current mode in the cache.
     void remember(const DataStorage::PixelPlane& plane);
     // Whether the direction lines changed since the current mode's cached

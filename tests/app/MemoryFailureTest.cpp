@@ -76,6 +76,20 @@ TEST(MemoryFailure, EveryKindOfFailureIsClassifiedAndWorded)
             EXPECT_EQ(words.outOfMemory, c.outOfMemory);
             EXPECT_EQ(words.text, c.words);
         }
+        // A guard that words failures its own way lets a want of memory out,
+        // the same exception, and keeps every other.
+        bool passedOn = false;
+        try {
+            try {
+                std::rethrow_exception(c.failure);
+            } catch (...) {
+                Pelor::rethrowIfOutOfMemory();
+            }
+        } catch (...) {
+            passedOn = true;
+            EXPECT_TRUE(std::current_exception() == c.failure);
+        }
+        EXPECT_EQ(passedOn, c.outOfMemory);
     }
 }
 

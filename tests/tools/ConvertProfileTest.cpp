@@ -259,6 +259,24 @@ QByteArray patched(QByteArray icc, int at, const QByteArray& bytes)
     return icc;
 }
 
+// The size the tag directory gives the tag set to `size` (its data stay).
+QByteArray withTagSize(QByteArray icc, const char* tag, uint32_t size)
+{
+    const uint32_t signature = be32(QByteArray(tag, 4), 0);
+    for (uint32_t i = 0; i < be32(icc, 128); ++i)
+        if (be32(icc, int(132 + 12 * i)) == signature)
+            setBe32(icc, int(140 + 12 * i), size);
+    return icc;
+}
+
+// A lut8 or lut16 tag's grid points (the byte after its channel counts) set
+// to `points`.
+QByteArray withGridPoints(QByteArray icc, const char* tag, uint8_t points)
+{
+    icc[tagOffset(icc, tag) + 10] = char(points);
+    return icc;
+}
+
 // Whether Little CMS converts colours of the space through the profile to
 // its sRGB (as ImageMagick's -profile does).
 bool lcmsConverts(const QByteArray& icc, bool gray)
@@ -293,6 +311,9 @@ struct Damage {
     // The profile is refused on reading, whatever the output: a kind whose
     // shared file runs through every format is run to PNG alone.
     bool pngAlone = false;
+    // Damaged data Little CMS converts through, its table being no grid:
+    // white comes out far from white.
+    bool lcmsWhiteOff = false;
 };
 
 QByteArray fileProfile(const char* file) { return Pelor::Test::tiffEmbeddedProfile(bytesOf(colourFile(file))); }
@@ -364,6 +385,17 @@ std::vector<Damage> damages()
          true},
         {"an A2B0 grid of 1 point (rgb8-srgb-lut16-grid-1.tif)", fileProfile("rgb8-srgb-lut16-grid-1.tif"), false,
          "its A2B0 tag has a grid of 1 point a side", "sRGB", true, false, true},
+        // A table of 0 grid points takes device values nowhere (the shared
+        // rgb8-srgb-lut16-A2B0-grid-0.tif is this one), and a tag whose
+        // directory size cannot hold its type's header (the shared
+        // icc_rec709_btrc_size4.tif is the first one).
+        {"an A2B0 table of 0 grid points", withGridPoints(fileProfile("rgb8-srgb-lut16.tif"), "A2B0", 0), false,
+         "its A2B0 tag has a grid of 0 points a side", "sRGB", true, false, true, true},
+        {"a curve given 4 bytes in the tag directory", withTagSize(linear, "bTRC", 4), false,
+         "its bTRC tag is given 4 bytes in its tag directory, fewer than the 8 of a type's signature and reserved "
+         "field", "sRGB", true, false, true},
+        {"a colorant given 7 bytes in the tag directory", withTagSize(linear, "rXYZ", 7), false,
+         "its rXYZ tag is given 7 bytes in its tag directory", "sRGB", true, false, true},
         {"version 5.1 (icc_version_5_gray.png)", Pelor::Test::pngEmbeddedProfile(faultsFile("icc_version_5_gray.png")),
          true, "its header gives version 5.1; profiles of version 5 and later are of another format", "Gray Gamma 2.2",
          true, false, true},
@@ -394,6 +426,14 @@ bool lcmsGivesOneColour(const QByteArray& icc)
     return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](int v) { return v == shown[0]; });
 }
 
+// Whether Little CMS takes RGB white through the profile to a colour more
+// than 60 levels from white in one of sRGB's channels.
+bool lcmsWhiteOff(const QByteArray& icc)
+{
+    const std::vector<int> shown = lcmsSRGB(icc, Input::Rgb, 8, {255, 255, 255}, 8);
+    return shown.size() == 3 && *std::min_element(shown.begin(), shown.end()) < 195;
+}
+
 } // namespace
 
 // Each kind of damage: exit 3, standard error naming the profile, what is
@@ -415,6 +455,8 @@ TEST(ConvertProfile, AProfileThatCannotBeUsedIsADamagedReadNamingWhatIsWrong)
         ASSERT_FALSE(d.icc.isEmpty());
         if (d.lcmsGivesOneColour)
             EXPECT_TRUE(lcmsGivesOneColour(d.icc)) << "Little CMS gives one colour for every grey";
+        else if (d.lcmsWhiteOff)
+            EXPECT_TRUE(lcmsWhiteOff(d.icc)) << "Little CMS takes white far from white";
         else if (d.damaged)
             EXPECT_FALSE(lcmsConverts(d.icc, d.grayPicture)) << "Little CMS cannot use it either";
         else
@@ -603,6 +645,9 @@ TEST(ConvertProfile, TheFaultFilesProfilesAreToldAndNeverWrittenOn)
         QByteArray icc;
         const char* words;
     } files[] = {
+        {"icc_rec709_btrc_size4.tif", Pelor::Test::tiffEmbeddedProfile(faultsFile("icc_rec709_btrc_size4.tif")),
+         "its bTRC tag is given 4 bytes in its tag directory, fewer than the 8 of a type's signature and reserved "
+         "field"},
         {"icc_version_5_gray.png", Pelor::Test::pngEmbeddedProfile(faultsFile("icc_version_5_gray.png")),
          "its header gives version 5.1"},
         {"icc_srgb_pcs_rgb.tif", Pelor::Test::tiffEmbeddedProfile(faultsFile("icc_srgb_pcs_rgb.tif")),
@@ -621,6 +666,37 @@ TEST(ConvertProfile, TheFaultFilesProfilesAreToldAndNeverWrittenOn)
         EXPECT_EQ(run.code, 3) << run.errors.toStdString();
         EXPECT_TRUE(QString::fromUtf8(run.errors).contains(QString::fromUtf8(f.words))) << run.errors.toStdString();
         EXPECT_NE(magickProfile(out), f.icc);
+    }
+}
+
+// A CMYK profile whose A2B0 table has 0 grid points (cmyk8-naive.tif with
+// that one byte changed, as the shared cmyk8-naive-A2B0-grid-0.tif is):
+// Little CMS builds no transform from it ("Corrupted tag 'A2B0'"); the read
+// is one with damage naming the table, the picture is taken in the built-in
+// CMYK profile and the output carries none of the profile's bytes (the page
+// was drawn white at every K, and the profile copied).
+TEST(ConvertProfile, ACmykTableOfNoGridIsToldAndNeverWrittenOn)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    QByteArray file = bytesOf(colourFile("cmyk8-naive.tif"));
+    const QByteArray sound = Pelor::Test::tiffEmbeddedProfile(file);
+    ASSERT_FALSE(sound.isEmpty());
+    const QByteArray icc = withGridPoints(sound, "A2B0", 0);
+    file.replace(file.indexOf(sound), icc.size(), icc);
+    ASSERT_EQ(Pelor::Test::tiffEmbeddedProfile(file), icc);
+    EXPECT_TRUE(lcmsSRGB(icc, Input::Cmyk, 8, {0, 0, 0, 255}, 8).empty()) << "Little CMS converts through it";
+    EXPECT_FALSE(lcmsSRGB(sound, Input::Cmyk, 8, {0, 0, 0, 255}, 8).empty());
+    QTemporaryDir dir;
+    const QString in = write(dir, QStringLiteral("in.tif"), file);
+    for (const char* extension : {"png", "tif"}) {
+        SCOPED_TRACE(extension);
+        const QString out = pathIn(dir, QStringLiteral("out.%1").arg(QLatin1String(extension)));
+        const ConvertRun run = convert(in, out);
+        EXPECT_EQ(run.code, 3) << run.errors.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(run.errors).contains(QStringLiteral("its A2B0 tag has a grid of 0 points a side")))
+            << run.errors.toStdString();
+        EXPECT_NE(magickProfile(out), icc);
     }
 }
 

@@ -13,7 +13,7 @@
 //
 // Results: true for a finished picture, also when the progress record's stop
 // flag ends the painting early; false when the rectangle is narrower or lower
-// than 10 pixels (the destination then gets a copy of the source), when the
+// than kLeastSide pixels (the destination then gets a copy of the source), when the
 // progress record is cancelled (the destination holds what the finished
 // stages wrote), or when memory runs out.
 
@@ -35,6 +35,9 @@ class ProgressData;
 } // namespace Pelor
 
 namespace Points {
+
+// The least width and height of a rectangle the style paints.
+inline constexpr int kLeastSide = 10;
 
 // Paints the rectangle `rect` of a full image of `fullSize` from source into
 // destination (they may be the same buffer). owner receives the intermediate

@@ -49,7 +49,6 @@ namespace Stencil {
 
 namespace {
 
-constexpr int kMinSide = 10;
 constexpr int kVotes = 16;
 constexpr int kMaskRadius = 3;
 constexpr int kWindowArea = 49;
@@ -492,7 +491,7 @@ bool FilterCore(const uint8_t* src, uint8_t* dst, const IRect& rect, const ISize
     qWarning("Stencil::FilterCore(): dstRect = [(%d, %d),(%d x %d)]", rect.left, rect.top, w, h);
     if (!src || !dst)
         return false;
-    if (w < kMinSide || h < kMinSide || !usableFormat(format)) {
+    if (w < kLeastSide || h < kLeastSide || !usableFormat(format)) {
         if (src != dst && w > 0 && h > 0 && format.pixelSize() > 0)
             std::memcpy(dst, src, size_t(w) * size_t(h) * size_t(format.pixelSize()));
         return false;

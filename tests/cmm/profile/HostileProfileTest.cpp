@@ -182,6 +182,24 @@ TEST(HostileProfiles, AreRefusedWithinBoundedMemory)
     cases.push_back({"mAB CLUT offset beyond the data", withTag("A2B0", mAB(3, 3, clutHeader({2, 2, 2}, 2), 0x7FFFFFF0))});
     cases.push_back({"mAB with 0 input channels", withTag("A2B0", mAB(0, 3, clutHeader({2}, 2)))});
     cases.push_back({"mAB with 17 output channels", withTag("A2B0", mAB(3, 17, clutHeader({2, 2, 2}, 2)))});
+    // A lut8 or lut16 table without a grid takes no device values into the
+    // connection space; a tag given fewer bytes than a type's signature and
+    // reserved field is none (a text, which no conversion reads, is left
+    // out).
+    cases.push_back({"lut16 from CMYK to Lab without a grid",
+                     withTag("A2B0", lut16(4, 3, 0, 2, 2, 0), sig("CMYK"), sig("Lab "))});
+    cases.push_back({"lut16 from RGB to Lab without a grid",
+                     withTag("A2B0", lut16(3, 3, 0, 2, 2, 0), sig("RGB "), sig("Lab "))});
+    cases.push_back({"lut8 from RGB to XYZ without a grid", withTag("A2B0", lut8(3, 3, 0, 0))});
+    for (const char* tag : {"rTRC", "desc"}) {
+        IccBuilder b;
+        b.add("wtpt", xyzTag(0.9642, 1, 0.8249));
+        b.add(tag, Bytes().tag("curv").u32(1).u16(256));
+        b.tags.back().size = 4;
+        cases.push_back({tag[0] == 'r' ? "a curve given 4 bytes in the directory" : "a text given 4 bytes in the "
+                                                                                    "directory",
+                         b.build(), tag[0] == 'r' ? nullptr : "desc"});
+    }
 
     for (const HostileCase& c : cases) {
         const Outcome o = tryLoad(c.bytes);
@@ -195,6 +213,18 @@ TEST(HostileProfiles, AreRefusedWithinBoundedMemory)
             EXPECT_TRUE(p.LoadDamage().front().startsWith(QStringLiteral("its %1 tag").arg(QLatin1String(c.leftOut))))
                 << p.LoadDamage().front().toStdString();
         }
+    }
+}
+
+// A table without a grid between spaces of one kind is the identity form
+// of XYZ and Lab profiles (our own write it so): it loads.
+TEST(HostileProfiles, ATableWithoutAGridBetweenSpacesOfOneKindLoads)
+{
+    for (const uint32_t space : {sig("XYZ "), sig("Lab ")}) {
+        const QByteArray bytes = withTag("A2B0", lut16(3, 3, 0, 2, 2, 0), space, space);
+        cProfile p;
+        EXPECT_TRUE(p.LoadFromMemory(bytes.constData(), bytes.size()));
+        EXPECT_TRUE(p.LoadDamage().isEmpty());
     }
 }
 

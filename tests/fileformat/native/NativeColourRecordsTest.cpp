@@ -10,7 +10,9 @@
 //    through the native format and through it then PSD, as the merged image
 //    the original holds (read by psd-tools), and saved as PSD (directly or
 //    through the native format) with the descriptor colours psd-tools reads
-//    in the original.
+//    in the original;
+//  - the table of those colours damaged byte by byte or listed under other
+//    ids: told, or drawn as the intact file.
 
 #include "NativeFixtureWriter.h"
 #include "NativeTestSupport.h"
@@ -27,6 +29,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -273,6 +276,78 @@ int largestDifference(const QByteArray& a, const QByteArray& b)
     for (int k = 0; k < a.size(); ++k)
         most = std::max(most, std::abs(int(uint8_t(a[k])) - int(uint8_t(b[k]))));
     return most;
+}
+
+// The document block's table of colours in their own space, damaged as a
+// file can be: each of its bytes changed (its bits flipped), or the table
+// listed under another id (the miter limit's 0x7F0004, the first and last
+// ids of the private range, one no reader knows yet, other private ids and
+// the earlier ids 51 to 55). Every mutant is refused or read with damage
+// that says so, or is drawn as the intact file (within a level: a value's
+// low bits); never a silently other picture, as the wide-gamut green (0,
+// 255, 0) drawn from its clipped record. A relabelled table is damage.
+TEST(NativeOwnSpaceColours, ADamagedTableIsToldOrReadAsTheIntactOne)
+{
+    const Pelor::Test::Psd::LoadedDocument psd =
+        Pelor::Test::Psd::loadDocument(colourFile("soco16-green-widegamut.psd"), false);
+    ASSERT_TRUE(psd.ok) << psd.error.toStdString();
+    NamedDocumentList list = Pelor::Test::Psd::documentList(psd.document);
+    const QByteArray intact = saveDocuments(list, Pelor::Document::CompositeDocuments(list), 2);
+    const LoadReport sound = loadReporting(intact);
+    ASSERT_TRUE(sound.ok && sound.warnings.isEmpty()) << sound.warnings.join(QLatin1Char('\n')).toStdString();
+    const QByteArray drawn = rgbBytes(sound.document);
+    BlockTree file = blockTree(intact);
+    BlockTree* document = file.find(0x800017);
+    ASSERT_TRUE(document);
+    BlockTree* table = document->find(0x7F0007);
+    ASSERT_TRUE(table) << "the document holds no table";
+    const QByteArray bytes = table->header;
+    // Without its table the file draws the fill otherwise: the mutants
+    // below can tell.
+    {
+        BlockTree without = file;
+        BlockTree* inner = without.find(0x800017);
+        inner->subs.erase(std::find_if(inner->subs.begin(), inner->subs.end(),
+                                       [](const BlockTree& b) { return b.id == 0x7F0007; }));
+        const LoadReport bare = loadReporting(without.bytes());
+        ASSERT_TRUE(bare.ok);
+        EXPECT_GT(largestDifference(rgbBytes(bare.document), drawn), 50);
+    }
+    // A change may pass without a word only in the three low bytes of a
+    // value (an entry: an 8-byte offset, a length and a kind byte, three
+    // floats), where it moves the value by a level or less.
+    struct Mutant {
+        std::string name;
+        QByteArray file;
+        bool mayPass;
+    };
+    std::vector<Mutant> mutants;
+    for (int k = 0; k < bytes.size(); ++k) {
+        table->header = bytes;
+        table->header[k] = char(~uint8_t(bytes[k]));
+        const int inEntry = (k - 4) % 22;
+        const bool lowValueByte = k >= 4 && inEntry >= 10 && (inEntry - 10) % 4 != 3;
+        mutants.push_back({"byte " + std::to_string(k) + " changed", file.bytes(), lowValueByte});
+    }
+    table->header = bytes;
+    for (const uint32_t id : {0x7F0004u, 0x7F0000u, 0x7FFFFFu, 0x7F0009u, 0x7F0001u, 0x7F0002u, 0x7F0008u, 51u, 52u,
+                              53u, 54u, 55u}) {
+        table->id = id;
+        mutants.push_back({"listed as block " + std::to_string(id), file.bytes(), false});
+    }
+    for (const Mutant& m : mutants) {
+        SCOPED_TRACE(m.name);
+        const LoadReport read = loadReporting(m.file);
+        const QString warnings = read.warnings.join(QLatin1Char('\n'));
+        if (read.ok && read.warnings.isEmpty()) {
+            EXPECT_TRUE(m.mayPass) << "read without a word";
+            EXPECT_LE(largestDifference(rgbBytes(read.document), drawn), 1) << "another picture without a word";
+        } else if (read.ok) {
+            EXPECT_TRUE(warnings.contains(QLatin1String("colours in its own space")) ||
+                        warnings.contains(QLatin1String("the block is passed over")))
+                << warnings.toStdString();
+        }
+    }
 }
 
 // A wide-gamut document's fill record without pixels (16-bit) and colour

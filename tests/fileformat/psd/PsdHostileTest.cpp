@@ -769,6 +769,53 @@ QByteArray gradientFile(const QByteArray& body)
     return layeredFile({opaqueLayer(), shapeRecord(0, 0, 1, 0, 0, 1, taggedBlock("GdFl", body))});
 }
 
+// The intact artboard fixture (tests/data/faults) with `with` written over
+// the bytes from the first `at` on: the artboard's key and its "Left" side.
+QByteArray artboardPatched(const QByteArray& at, const QByteArray& with)
+{
+    QByteArray bytes = testDataBytes("faults/psd_artboard_intact.psd.gz");
+    const int from = bytes.indexOf(at);
+    return from < 0 ? QByteArray() : bytes.replace(from, with.size(), with);
+}
+
+// The fixture's group without its artboard block (its key one no reader
+// knows): a plain group, as a damaged artboard is read.
+QByteArray artboardAsPlainGroup() { return artboardPatched("8BIMartb", "8BIMxxxx"); }
+
+// A layer over the page's left, 3 x 2 (its left edge as given), whose every
+// channel holds run-length rows of the value 200 (compression 1, or the
+// code given), each row packed alone at the width given: one run of 200
+// a row, or a literal of the row's bytes.
+QByteArray runLengthLayer(int32_t left, int packedWidth, bool literal = false, uint16_t code = 1)
+{
+    const QByteArray row = literal ? Bytes().u8(uint32_t(packedWidth - 1)).raw(QByteArray(packedWidth, char(200))).data
+                                   : Bytes().u8(uint32_t(257 - packedWidth)).u8(200).data;
+    Record r;
+    r.left = left;
+    r.block = Bytes().u16(code).u16(uint32_t(row.size())).u16(uint32_t(row.size())).raw(row).raw(row).data;
+    return layeredFile({r});
+}
+
+// The same layer of raw rows.
+QByteArray rawLayerOf200(int32_t left)
+{
+    Record r;
+    r.left = left;
+    r.values = {200, 200, 200, 200};
+    return layeredFile({r});
+}
+
+// A flat 4 x 4 file of one channel in the mode and depth, its colour mode
+// data as given.
+QByteArray flatGreyFile(uint16_t mode, uint16_t depth, const QByteArray& colourModeData = {})
+{
+    Bytes b = header(1, 4, 4, depth, mode);
+    b.u32(uint32_t(colourModeData.size())).raw(colourModeData).u32(0).u32(0).u16(0);
+    for (int i = 0; i < 16 * depth / 8; ++i)
+        b.u8(uint32_t(i * 13 % 256));
+    return b.data;
+}
+
 const DamagedCase kDamagedCases[] = {
     // Channels listed under ids the format does not have, or a real user
     // mask without its mask data: told, naming the record, their data
@@ -1029,6 +1076,56 @@ const DamagedCase kDamagedCases[] = {
      "vector mask: the \"vmsk\" block of record 2: subpath 1 has its 3 knots on the one point (512.0, -512.0) and "
      "encloses nothing",
      [] { return layeredFile({opaqueLayer()}); }},
+    // An artboard's rectangle of a side that is no number, missing or
+    // inverted: told naming the artboard and the value; the group clips
+    // nothing. The intact file reads without a word.
+    {"an artboard's Left NaN (tests/data/faults)", [] { return testDataBytes("faults/psd_artboard_left_nan.psd.gz"); },
+     nullptr,
+     "layer records: the artboard \"artboard\" (record 5): its rectangle's Left is nan, not a finite number; it clips "
+     "nothing",
+     artboardAsPlainGroup},
+    {"an artboard's Left +inf",
+     [] { return artboardPatched("Leftdoub", QByteArray("Leftdoub\x7F\xF0\0\0\0\0\0\0", 16)); }, nullptr,
+     "the artboard \"artboard\" (record 5): its rectangle's Left is inf, not a finite number", artboardAsPlainGroup},
+    {"an artboard's rectangle without its Left", [] { return artboardPatched("Leftdoub", "Lfetdoub"); }, nullptr,
+     "the artboard \"artboard\" (record 5): its rectangle has no Left", artboardAsPlainGroup},
+    {"an artboard's rectangle inverted (tests/data/faults)",
+     [] { return testDataBytes("faults/psd_artboard_inverted.psd.gz"); }, nullptr,
+     "the artboard \"artboard\" (record 5): its rectangle (left 44, top 28, right 6, bottom 4) is inverted; it clips "
+     "nothing",
+     artboardAsPlainGroup},
+    {"an artboard intact (tests/data/faults)", [] { return testDataBytes("faults/psd_artboard_intact.psd.gz"); },
+     nullptr, nullptr},
+    // Run-length rows packed for another width than the layer's (its
+    // record's left edge moved): a run that a row's end cuts, or rows that
+    // end elsewhere than their counts say, are told; a run-length channel
+    // whose code says raw holds more bytes than its raw rows.
+    {"run-length rows intact", [] { return runLengthLayer(0, 3); }, nullptr, nullptr, [] { return rawLayerOf200(0); }},
+    {"run-length rows of 3 under a left edge moved to 1",
+     [] { return runLengthLayer(1, 3); }, nullptr,
+     "layer channel data: record 1, channel -1: 2 of its rows end inside a run: the run-length rows were not packed "
+     "for the layer's width of 2 pixels"},
+    {"run-length literals of 3 under a left edge moved to 1", [] { return runLengthLayer(1, 3, true); }, nullptr,
+     "record 1, channel -1: 2 of its rows end inside a run"},
+    {"run-length row counts that miscount their rows",
+     [] {
+         Record r;
+         r.block = Bytes().u16(1).u16(2).u16(3).u8(254).u8(200).u8(254).u8(200).data;
+         return layeredFile({r});
+     },
+     nullptr,
+     "record 1, channel -1: its rows end at byte 128, where their row counts end them at byte 129: the run-length "
+     "rows were not packed"},
+    {"run-length rows relabelled raw", [] { return runLengthLayer(0, 3, true, 0); }, nullptr,
+     "layer channel data: record 1, channel -1: its raw data hold 12 bytes, more than the 6 of its 2 rows"},
+    // A duotone's inks are its colour mode data: one without them reads as
+    // grey with damage, at either depth.
+    {"an 8-bit duotone without colour mode data", [] { return flatGreyFile(8, 8); }, nullptr,
+     "colour mode data: the file is a duotone (mode 8) that holds no colour mode data, so it has no inks: it is read "
+     "as grey",
+     [] { return flatGreyFile(1, 8); }},
+    {"a 16-bit duotone without colour mode data", [] { return flatGreyFile(8, 16); }, nullptr,
+     "the file is a duotone (mode 8) that holds no colour mode data", [] { return flatGreyFile(1, 16); }},
     // Group nesting is limited (the tree is built by recursion); deeper
     // nesting is refused in the words of that limit.
     {"groups nested 300 deep",
@@ -1085,6 +1182,31 @@ INSTANTIATE_TEST_SUITE_P(Records, PsdDamaged, ::testing::ValuesIn(kDamagedCases)
 // A layer count one above the records: the record after the last is read
 // from the channel data and dropped, and since the kept records' data ends
 // at the section's end from there, both layers keep their pixels.
+// psd-tools, the oracle of what is damage in run-length rows, draws the
+// intact layer and refuses the rows packed for another width, which we read
+// with damage (the table above). Rows relabelled raw it reads, as we do,
+// from the channel's first bytes, without a word: we tell them.
+TEST(PsdDamage, RunLengthRowsPsdToolsRefusesAreDamage)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the files";
+    QTemporaryDir dir;
+    const QStringList paths{writeTemp(dir, "intact.psd", runLengthLayer(0, 3)),
+                            writeTemp(dir, "moved.psd", runLengthLayer(1, 3)),
+                            writeTemp(dir, "literals.psd", runLengthLayer(1, 3, true)),
+                            writeTemp(dir, "raw.psd", runLengthLayer(0, 3, true, 0))};
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    try:\n"
+                                            "        PSDImage.open(path).composite(force=True)\n"
+                                            "        print('read')\n"
+                                            "    except Exception:\n"
+                                            "        print('refused')\n"),
+                             paths, &out));
+    EXPECT_EQ(out.trimmed().toStdString(), "read\nrefused\nrefused\nread");
+}
+
 TEST(PsdDamage, ALayerCountAboveTheRecordsKeepsTheRecordsAndTheirPixels)
 {
     Record a, b;

@@ -548,6 +548,35 @@ TEST(PsdArtboard, IsKeptThroughASaveAndTheNativeFormat)
     EXPECT_EQ(lines[3].toStdString(), "group mask None") << "a kept block that does not check";
 }
 
+// The editor's artboards carry a descriptor of the class "artboard" (our
+// own fixture's is "null"): each of the three is read as an artboard, so we
+// draw the file as the editor's pixels show it, and a save keeps the three blocks as
+// read: psd-tools draws the save as it draws the original (before, the
+// boards were not read and went out as plain groups, 0.108 apart).
+TEST(PsdArtboard, TheEditorsBoardsAreReadAndSavedAsRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to draw the file";
+    const QByteArray original = testDataBytes("psd-peers/gradient-sizes.psd.gz");
+    LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    int boards = 0;
+    for (const Layer::ptr_t& child : loaded.document->Root()->Children())
+        if (const auto* folder = qobject_cast<const LayerGroup*>(child.get()); folder && !folder->GetFileRecord().IsEmpty())
+            ++boards;
+    EXPECT_EQ(boards, 3);
+    // psd-tools draws the gradients from their descriptors a little
+    // otherwise than the editor: our drawing is checked against its drawing
+    // from the pixels the editor stored for the layers.
+    const PixelPlane composite = CompositeDocuments(loaded.list);
+    EXPECT_LE(rmseOverWhite(rgbaFloats(composite), psdToolsComposite(original, false)), 0.003)
+        << "our drawing against the layers' stored pixels";
+    const QByteArray saved = saveDocument(loaded.document, composite, 1, false);
+    EXPECT_LE(rmseOverWhite(psdToolsComposite(saved), psdToolsComposite(original)), 0.001)
+        << "psd-tools' drawing of the save against its drawing of the original";
+}
+
 // A noise gradient fill is not drawn here (the editor draws it from a
 // random generator of its own, which no reader describes): where the file
 // holds its pixels they show, as psd-tools shows them; where it holds none
@@ -896,6 +925,7 @@ const char* const kPeerFiles[] = {
     "psd-peers/agpsd_lantern_channel3.psd",
     "psd-peers/artboard.psd",
     "psd-peers/duotone.psd",
+    "psd-peers/gradient-sizes.psd.gz",
     "psd-peers/knockout.psd",
     "psd-peers/mask-density-layervectormask.psd.gz",
     "psd-peers/noise-gradient-16.psd",

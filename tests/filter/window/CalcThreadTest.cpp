@@ -8,6 +8,8 @@
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/oil/OilFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
+#include "filter/styles/points/PointsFilter.h"
+#include "filter/styles/stencil/StencilFilter.h"
 #include "filter/window/CalcThread.h"
 #include "filter/window/DataUtils.h"
 
@@ -354,6 +356,54 @@ TEST_F(CalcThreadTest, LivePreviewShowsPicturesAndFinishesWithTheSameResult)
     EXPECT_FALSE(thread.progress.isCanceled());
     EXPECT_GE(shown.count(), 1);
     EXPECT_EQ(pixels(data.workingResult), expectedComics(PosterParams()));
+}
+
+// The points and stencil styles paint pictures of 10 pixels a side or more
+// (the least side their cores take): a smaller picture is a run that does
+// not succeed and says why in words, naming the least side and the size
+// (the host heard "Error processing image" with no cause); a picture of the
+// least side paints.
+TEST(CalcThreadSizes, PointsAndStencilRefuseASmallerPictureNamingTheLeastSide)
+{
+    app();
+    const ISize sizes[] = {{1, 1}, {8, 8}, {3, 2000}, {2000, 3}, {64, 3}, {9, 10}, {10, 10}};
+    for (const bool points : {true, false}) {
+        for (const ISize size : sizes) {
+            SCOPED_TRACE(std::string(points ? "points " : "stencil ") + std::to_string(size.w) + "x" +
+                         std::to_string(size.h));
+            DataUtils data;
+            std::vector<uint8_t> px(size_t(size.w) * size.h * 4);
+            for (size_t i = 0; i < px.size(); ++i)
+                px[i] = uint8_t(i % 4 == 3 ? 255 : (i * 37) % 251);
+            PixelPlane plane(kRgba, size);
+            setData(plane, plane.rect(), px.data(), 0, kRgba);
+            data.sourcePyramid.assign(plane);
+            CalcThread thread(&data);
+            thread.livePreview = false;
+            if (points)
+                thread.setParams(Points::Params());
+            else
+                thread.setParams(StencilParams());
+            thread.progress.reset();
+            thread.start();
+            thread.wait();
+            const int least = points ? Points::kLeastSide : Stencil::kLeastSide;
+            ASSERT_EQ(least, 10);
+            if (size.w >= least && size.h >= least) {
+                EXPECT_TRUE(thread.succeeded());
+                EXPECT_TRUE(thread.failure().isEmpty()) << thread.failure().toStdString();
+                continue;
+            }
+            EXPECT_FALSE(thread.succeeded());
+            EXPECT_EQ(thread.failure().toStdString(),
+                      QStringLiteral("the %1 style paints pictures of 10 pixels a side or more; this one is %2 x %3 "
+                                     "pixels")
+                          .arg(QLatin1String(points ? "points" : "stencil"))
+                          .arg(size.w)
+                          .arg(size.h)
+                          .toStdString());
+        }
+    }
 }
 
 } // namespace CalcThreadTestFile
