@@ -206,105 +206,139 @@ int PsdFileStruct::PreviewStep(int64_t w, int64_t h, int maxSide)
 
 namespace {
 
+// The merged image's rows as they are decoded, one file channel after the
+// other, into the plane and the preview (every step-th and previewStep-th
+// sample of every such row).
+template <class T>
+struct MergedRows {
+    // The plane's and the preview's bands of the channels a file channel
+    // fills.
+    struct Target {
+        int id;
+        std::unique_ptr<RowBand<T>> full;
+        std::unique_ptr<RowBand<T>> reduced;
+
+        void Flush()
+        {
+            full->Flush();
+            if (reduced)
+                reduced->Flush();
+        }
+    };
+
+    PsdFileStruct& file;
+    PixelPlane& plane;
+    PixelPlane* preview;
+    int step, previewStep;
+    bool oneBit;
+    int32_t fileSamples;
+    std::vector<T> fileRow;
+
+    MergedRows(PsdFileStruct& f, PixelPlane& p, PixelPlane* r, int s, int rs)
+        : file(f), plane(p), preview(r), step(s), previewStep(rs), oneBit(f.bitsPerSample == 1),
+          fileSamples(oneBit ? (int32_t(f.width) + 7) / 8 : int32_t(f.width)),
+          fileRow(size_t(std::max(fileSamples, 1)))
+    {
+    }
+
+    Target makeTarget(int id)
+    {
+        Target t{id, std::make_unique<RowBand<T>>(plane.channelForWrite(id), plane.width()), nullptr};
+        if (preview)
+            t.reduced = std::make_unique<RowBand<T>>(preview->channelForWrite(id), preview->width());
+        return t;
+    }
+
+    // Sample x of the row decoded last; a 1-bit row's set bit is black.
+    T sampleAt(int x) const
+    {
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            if (oneBit)
+                return (fileRow[size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0 : 255;
+        }
+        return fileRow[size_t(x)];
+    }
+
+    // Every row of the file's next channel: decoded, then given to store(band,
+    // row, width, stride) for the plane's and the preview's rows it holds.
+    template <class Store>
+    void eachRow(Store&& store)
+    {
+        const int h = int(file.height);
+        for (int y = 0; y < h; ++y) {
+            decodeRow(file, fileRow.data(), fileSamples);
+            if (y % step == 0)
+                store(true, y / step, plane.width(), step);
+            if (preview && y % previewStep == 0)
+                store(false, y / previewStep, preview->width(), previewStep);
+            file.progressEngine->Update();
+        }
+    }
+
+    // An indexed image's one channel of indexes, expanded through the
+    // palette into red, green and blue, and into alpha where the file names
+    // a transparent index.
+    void decodeIndexed()
+    {
+        std::vector<Target> targets;
+        for (int id : {2, 3, 4, kPsdAlphaId})
+            targets.push_back(makeTarget(id));
+        const std::vector<uint8_t>* palette[3] = {&file.paletteRed, &file.paletteGreen, &file.paletteBlue};
+        const int16_t transparent = file.transparencyIndex;
+        eachRow([&](bool full, int y, int width, int stride) {
+            for (int k = 0; k < 4; ++k) {
+                Target& t = targets[size_t(k)];
+                T* out = (full ? t.full : t.reduced)->Row(y);
+                for (int x = 0; x < width; ++x) {
+                    const uint8_t index = uint8_t(sampleAt(x * stride));
+                    if (k < 3)
+                        out[x] = T((*palette[k])[index]);
+                    else
+                        out[x] = T(transparent >= 0 && index == uint8_t(transparent) ? 0 : 255);
+                }
+            }
+        });
+        for (Target& t : targets)
+            t.Flush();
+    }
+
+    // The file's next channel into the plane's channel id.
+    void decodeChannel(int id, bool invert)
+    {
+        Target t = makeTarget(id);
+        eachRow([&](bool full, int y, int width, int stride) {
+            T* out = (full ? t.full : t.reduced)->Row(y);
+            for (int x = 0; x < width; ++x)
+                out[x] = convertSample<T>(sampleAt(x * stride), invert);
+        });
+        t.Flush();
+    }
+};
+
 template <class T>
 void decodeMergedRows(PsdFileStruct& file, PixelPlane& plane, PixelPlane* preview, int step, int previewStep,
                       bool invertColors)
 {
-    const uint32_t width = file.width, height = file.height;
     const int channelCount = file.channelCount, colorModel = file.colorModel;
-    const uint16_t bitsPerSample = file.bitsPerSample, colorMode = file.colorMode;
-    const int16_t transparencyIndex = file.transparencyIndex;
-    const int w = int(width);
-    const int h = int(height);
-    const bool indexed = colorMode == 2;
-    const bool oneBit = bitsPerSample == 1;
+    const bool indexed = file.colorMode == 2;
     const int colours = indexed ? 1 : colourCount(colorModel);
     if (channelCount < colours)
         PsdFileStruct::Refuse("Damaged file!", "merged image",
                               QStringLiteral("%1 channels, fewer than the %2 colours of its mode").arg(channelCount).arg(colours));
-    const bool alphaInFile = !indexed && file.MergedAlphaRule() && channelCount > colours;
+    MergedRows<T> rows(file, plane, preview, step, previewStep);
+    if (indexed) {
+        rows.decodeIndexed();
+        return;
+    }
+    const bool alphaInFile = file.MergedAlphaRule() && channelCount > colours;
     std::vector<int> ids;
     for (int id = 1; id <= 12; ++id)
         if (plane.hasChannel(id))
             ids.push_back(id);
     if (alphaInFile)
         ids.push_back(kPsdAlphaId);
-    const int32_t fileSamples = oneBit ? (w + 7) / 8 : w;
-    std::vector<T> fileRow(size_t(std::max(fileSamples, 1)));
-
-    // The plane's and the preview's bands of the channels a file channel fills.
-    struct Target {
-        int id;
-        std::unique_ptr<RowBand<T>> full;
-        std::unique_ptr<RowBand<T>> reduced;
-    };
-    const auto makeTarget = [&](int id) {
-        Target t{id, std::make_unique<RowBand<T>>(plane.channelForWrite(id), plane.width()), nullptr};
-        if (preview)
-            t.reduced = std::make_unique<RowBand<T>>(preview->channelForWrite(id), preview->width());
-        return t;
-    };
-    const auto sampleAt = [&](int x) -> T {
-        if constexpr (std::is_same_v<T, uint8_t>) {
-            if (oneBit)
-                return (fileRow[size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0 : 255;
-        }
-        return fileRow[size_t(x)];
-    };
-
-    if (indexed) {
-        std::vector<Target> targets;
-        for (int id : {2, 3, 4, kPsdAlphaId})
-            targets.push_back(makeTarget(id));
-        const std::vector<uint8_t>* palette[3] = {&file.paletteRed, &file.paletteGreen, &file.paletteBlue};
-        const auto expand = [&](RowBand<T>& band, int y, int width, int stride, int k) {
-            T* out = band.Row(y);
-            for (int x = 0; x < width; ++x) {
-                const uint8_t index = uint8_t(sampleAt(x * stride));
-                if (k < 3)
-                    out[x] = T((*palette[k])[index]);
-                else
-                    out[x] = T(transparencyIndex >= 0 && index == uint8_t(transparencyIndex) ? 0 : 255);
-            }
-        };
-        for (int y = 0; y < h; ++y) {
-            decodeRow(file, fileRow.data(), fileSamples);
-            for (int k = 0; k < 4; ++k) {
-                if (y % step == 0)
-                    expand(*targets[size_t(k)].full, y / step, plane.width(), step, k);
-                if (preview && y % previewStep == 0)
-                    expand(*targets[size_t(k)].reduced, y / previewStep, preview->width(), previewStep, k);
-            }
-            file.progressEngine->Update();
-        }
-        for (Target& t : targets) {
-            t.full->Flush();
-            if (t.reduced)
-                t.reduced->Flush();
-        }
-        return;
-    }
-
-    const auto store = [&](RowBand<T>& band, int y, int width, int stride, bool invert) {
-        T* out = band.Row(y);
-        for (int x = 0; x < width; ++x)
-            out[x] = convertSample<T>(sampleAt(x * stride), invert);
-    };
-    for (size_t c = 0; c < ids.size(); ++c) {
-        Target t = makeTarget(ids[c]);
-        const bool invert = invertColors && c < 4 && ids[c] != kPsdAlphaId;
-        for (int y = 0; y < h; ++y) {
-            decodeRow(file, fileRow.data(), fileSamples);
-            if (y % step == 0)
-                store(*t.full, y / step, plane.width(), step, invert);
-            if (preview && y % previewStep == 0)
-                store(*t.reduced, y / previewStep, preview->width(), previewStep, invert);
-            file.progressEngine->Update();
-        }
-        t.full->Flush();
-        if (t.reduced)
-            t.reduced->Flush();
-    }
+    for (size_t c = 0; c < ids.size(); ++c)
+        rows.decodeChannel(ids[c], invertColors && c < 4 && ids[c] != kPsdAlphaId);
     if (!alphaInFile) {
         plane.channelForWrite(kPsdAlphaId)->fillRectMax(plane.rect());
         if (preview)
