@@ -168,12 +168,16 @@ public:
     explicit WrittenFiles(QStringList readers) : m_readers(std::move(readers)) {}
 
     // The picture saved as the next file, named with the extension, through
-    // the converter's save with the options (a failed save fails the test);
-    // the notes on options taken as other values, one line each.
-    QStringList add(const PixelPlane& plane, const char* extension, const SaveOptions& saveOptions)
+    // the converter's save with the options (a failed save fails the test),
+    // to be read by the readers and the `extra` ones; the notes on options
+    // taken as other values, one line each, those the writer gives after
+    // "<path>: ".
+    QStringList add(const PixelPlane& plane, const char* extension, const SaveOptions& saveOptions,
+                    const QStringList& extra = {})
     {
         const QString path = m_dir.filePath(QStringLiteral("file%1.%2").arg(m_paths.size()).arg(QLatin1String(extension)));
         m_paths.push_back(path);
+        m_extra.push_back(extra);
         QString message;
         QStringList notes;
         EXPECT_TRUE(Pelor::Tools::Convert::savePlane(plane, path, message, saveOptions, &notes))
@@ -185,8 +189,8 @@ public:
     bool read()
     {
         QByteArray lines;
-        for (const QString& path : m_paths)
-            lines += (QStringList{path} + m_readers).join(QLatin1Char('\t')).toUtf8() + '\n';
+        for (size_t i = 0; i < m_paths.size(); ++i)
+            lines += (QStringList{m_paths[i]} + m_readers + m_extra[i]).join(QLatin1Char('\t')).toUtf8() + '\n';
         const QString list = m_dir.filePath(QStringLiteral("manifest.txt"));
         QFile file(list);
         if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size())
@@ -214,6 +218,7 @@ public:
     }
 
     const QString& path(size_t i) const { return m_paths[i]; }
+    size_t count() const { return m_paths.size(); }
     QByteArray bytes(size_t i) const { return readAll(m_paths[i]); }
     const Reading& of(size_t i, const char* reader) const
     {
@@ -250,6 +255,7 @@ private:
     QTemporaryDir m_dir;
     QStringList m_readers;
     std::vector<QString> m_paths;
+    std::vector<QStringList> m_extra;
     std::map<std::pair<QString, QString>, Reading> m_readings;
 };
 
@@ -316,22 +322,46 @@ struct TiffCase {
     int planar;
     bool keepAlpha = true;
     bool bigEndian = false;
+    int quality = 100; // given as Tiff/Quality when not the default
 
     std::string name() const
     {
         return std::string(colours == kGray ? "grey" : colours == kRgb ? "rgb" : "cmyk") + (alpha ? "a" : "") +
                (type == -1 ? "8" : type == -2 ? "16" : "f") + " c" + std::to_string(compression) + " p" +
-               std::to_string(planar) + (keepAlpha ? "" : " alpha dropped") + (bigEndian ? " big-endian" : "");
+               std::to_string(planar) + (keepAlpha ? "" : " alpha dropped") + (bigEndian ? " big-endian" : "") +
+               (quality != 100 ? " q" + std::to_string(quality) : "");
     }
     bool kept() const { return alpha && keepAlpha; }
     bool jpeg() const { return compression == 7 && type == -1 && !kept(); }
     int samples() const { return countOf(colours) + (kept() ? 1 : 0); }
+    int written() const { return compression == 7 && !jpeg() ? 1 : compression; }
+    // JPEG pages are chunky; one sample a pixel is chunky and planar alike,
+    // and written as chunky.
+    int planarWritten() const { return jpeg() || samples() == 1 ? 1 : planar; }
+    // What the converter says of the options the page cannot take.
+    QStringList notes(const QString& path) const
+    {
+        QStringList out;
+        if (compression == 7 && !jpeg())
+            out << path + QStringLiteral(": Tiff/Compression=7 is taken as 1: TIFF's JPEG compression takes 8-bit "
+                                         "pictures without alpha, and this one has %1")
+                              .arg(QLatin1String(kept() ? "alpha" : type == -2 ? "16-bit samples" : "float samples"));
+        if (jpeg() && planar == 2 && samples() > 1)
+            out << path + QStringLiteral(": Tiff/Planar=2 is taken as 1: JPEG-compressed pages are written chunky");
+        if (compression != 7 && quality != 100)
+            out << path + QStringLiteral(": Tiff/Quality=%1 is not used: it is the quality of JPEG compression "
+                                         "(Tiff/Compression=7), and the page is written with compression %2")
+                              .arg(quality)
+                              .arg(compression);
+        return out;
+    }
 };
 
-// Each compression the writer offers (JPEG where it takes the picture:
-// 8 bits without alpha) at 8 and 16 bits and in float, chunky and planar,
-// grey, RGB and CMYK, with and without alpha; alpha dropped by
-// Tiff/UsedAlpha=false; the big-endian byte order.
+// Each compression the writer offers at 8 and 16 bits and in float,
+// chunky and planar, grey, RGB and CMYK, with and without alpha (JPEG,
+// asked of pictures it does not take, writes them uncompressed and says
+// so); alpha dropped by Tiff/UsedAlpha=false; the big-endian byte order;
+// JPEG's quality, and the quality given without JPEG.
 std::vector<TiffCase> tiffCases()
 {
     std::vector<TiffCase> cases;
@@ -340,21 +370,48 @@ std::vector<TiffCase> tiffCases()
             for (int type : {-1, -2, -3})
                 for (int planar : {1, 2})
                     for (int compression : {1, 5, 7, 8, 32773})
-                        if (compression != 7 || (type == -1 && !alpha))
-                            cases.push_back({colours, alpha, type, compression, planar});
+                        cases.push_back({colours, alpha, type, compression, planar});
     for (uint32_t colours : {kGray, kRgb, kCmyk})
         for (int type : {-1, -2, -3}) {
             cases.push_back({colours, true, type, 8, 1, false, false});
             cases.push_back({colours, true, type, 5, 2, true, true});
         }
     cases.push_back({kRgb, true, -1, 7, 1, false, false});
+    cases.push_back({kRgb, false, -1, 7, 1, true, false, 50});
+    cases.push_back({kRgb, false, -1, 5, 1, true, false, 50});
     return cases;
 }
 
+const char* tiffinfoCompression(int code)
+{
+    switch (code) {
+    case 1: return "None";
+    case 5: return "LZW";
+    case 7: return "JPEG";
+    case 8: return "AdobeDeflate";
+    default: return "PackBits";
+    }
+}
+
+// The samples of a file of the picture at 16 bits, as ImageMagick gives
+// them: 8-bit samples times 257, floats times 65535.
+std::vector<double> asSixteenBits(std::vector<double> samples, int type)
+{
+    for (double& v : samples)
+        v = type == -1 ? v * 257 : type == -3 ? v * 65535 : v;
+    return samples;
+}
+
+// Every choice: the tags say it (tiffinfo's compression, planar
+// configuration and rows per strip, which every page carries, also of one
+// strip; tifffile's samples, extra samples, byte order and JPEG tables),
+// the converter tells each option the page cannot take, and the samples
+// that libtiff, tifffile, tiff2rgba, Pillow, ImageMagick (uncompressed and
+// JPEG files) and our own reader read are the picture's.
 TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
 {
-    if (!haveReaders({"tiffinfo", "tiff2rgba"}))
-        GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, and libtiff-tools are needed";
+    if (!haveReaders({"tiffinfo", "tiff2rgba", "convert"}))
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, libtiff-tools and ImageMagick are needed";
     const std::vector<TiffCase> cases = tiffCases();
     WrittenFiles files({QStringLiteral("tiffinfo"), QStringLiteral("tifftags"), QStringLiteral("libtiff"),
                         QStringLiteral("tifffile"), QStringLiteral("tiff2rgba"), QStringLiteral("pillow")});
@@ -367,7 +424,12 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
             given.push_back({QStringLiteral("Tiff/UsedAlpha"), QStringLiteral("false")});
         if (c.bigEndian)
             given.push_back({QStringLiteral("Tiff/Format"), QStringLiteral("19789")});
-        EXPECT_EQ(files.add(plane, "tif", given), QStringList()) << c.name();
+        if (c.quality != 100)
+            given.push_back({QStringLiteral("Tiff/Quality"), QString::number(c.quality)});
+        const bool magick = c.compression == 1 || c.compression == 7;
+        const QStringList extra = magick ? QStringList{QStringLiteral("magick-native")} : QStringList();
+        const QStringList notes = files.add(plane, "tif", given, extra);
+        EXPECT_EQ(notes, c.notes(files.path(expected.size()))) << c.name();
         expected.push_back(stored(plane, c.colours, c.alpha, c.keepAlpha));
     }
     ASSERT_TRUE(files.read());
@@ -376,25 +438,35 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
         SCOPED_TRACE(c.name());
         const std::vector<double>& want = expected[i];
         const double top = topOf(c.type);
-        // ints exactly; dropped alpha within the floored composite's unit
+        // ints exactly; dropped alpha within the floored composite's unit;
+        // JPEG near the picture, nearer at the default quality of 100
         const double tolerance = c.alpha && !c.keepAlpha ? (c.type == -3 ? 1e-6 : 1) : 0;
+        const double near = c.quality == 100 ? 30.0 : 25.0;
 
         const Reading& info = files.of(i, "tiffinfo");
         EXPECT_TRUE(info.ok) << info.error.toStdString();
+        EXPECT_EQ(info.info[QStringLiteral("Compression Scheme")].toString(),
+                  QLatin1String(tiffinfoCompression(c.written())));
+        EXPECT_EQ(info.info[QStringLiteral("Planar Configuration")].toString(),
+                  QLatin1String(c.planarWritten() == 2 ? "separate image planes" : "single image plane"));
+        EXPECT_EQ(info.info[QStringLiteral("Rows/Strip")].toString(), QString::number(kHeight));
         const Reading& tags = files.of(i, "tifftags");
         ASSERT_TRUE(tags.ok) << tags.error.toStdString();
-        EXPECT_EQ(tags.info[QStringLiteral("compression")].toInt(), c.compression == 7 && !c.jpeg() ? 1 : c.compression);
-        // JPEG strips are chunky; one sample is one plane either way.
-        EXPECT_EQ(tags.info[QStringLiteral("planar")].toInt(), c.jpeg() ? 1 : c.planar);
+        EXPECT_EQ(tags.info[QStringLiteral("compression")].toInt(), c.written());
+        EXPECT_EQ(tags.info[QStringLiteral("planar")].toInt(), c.planarWritten());
+        EXPECT_EQ(tags.info[QStringLiteral("rowsperstrip")].toInt(), kHeight);
         EXPECT_EQ(tags.info[QStringLiteral("samples")].toInt(), c.samples());
         EXPECT_EQ(tags.info[QStringLiteral("extrasamples")].toArray().size(), c.kept() ? 1 : 0);
         EXPECT_EQ(tags.info[QStringLiteral("byteorder")].toString(), QLatin1String(c.bigEndian ? ">" : "<"));
+        // The luminance table's first step: 16 at quality 50, 1 at 100 (the
+        // IJG scaling of the standard table).
+        EXPECT_EQ(tags.info[QStringLiteral("quantisation")].toInt(), c.jpeg() ? (c.quality == 50 ? 16 : 1) : -1);
 
         // libtiff decodes every file.
         const Reading& libtiff = files.of(i, "libtiff");
         ASSERT_TRUE(libtiff.ok) << libtiff.error.toStdString();
         if (c.jpeg()) {
-            EXPECT_GT(psnr(libtiff.values, want, top), 30.0);
+            EXPECT_GT(psnr(libtiff.values, want, top), near);
         } else {
             EXPECT_LE(maxDifference(libtiff.values, want), tolerance);
         }
@@ -402,22 +474,49 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
         // tifffile decodes what it has decoders for (without imagecodecs:
         // none, deflate and PackBits).
         const Reading& tifffile = files.of(i, "tifffile");
-        if (c.compression == 1 || c.compression == 8 || c.compression == 32773 || (c.compression == 7 && !c.jpeg())) {
+        if (c.written() == 1 || c.written() == 8 || c.written() == 32773) {
             EXPECT_TRUE(tifffile.ok) << tifffile.error.toStdString();
         }
         if (tifffile.ok) {
             if (c.jpeg()) {
-                EXPECT_GT(psnr(tifffile.values, want, top), 30.0);
+                EXPECT_GT(psnr(tifffile.values, want, top), near);
             } else {
                 EXPECT_LE(maxDifference(tifffile.values, want), tolerance);
             }
+        }
+
+        // ImageMagick, in the file's own channels at 16 bits (it multiplied
+        // colours by alpha and misread CMYK in pages without RowsPerStrip).
+        // Its own fault: planar grey with alpha, libtiff's tiffcp's too, it
+        // reads as grey without alpha made of both planes.
+        const bool magickFault = c.colours == kGray && c.kept() && c.planarWritten() == 2;
+        if ((c.written() == 1 || c.jpeg()) && !magickFault) {
+            const Reading& magick = files.of(i, "magick-native");
+            ASSERT_TRUE(magick.ok) << magick.error.toStdString();
+            const std::vector<double> want16 = asSixteenBits(want, c.type);
+            if (c.jpeg()) {
+                EXPECT_GT(psnr(magick.values, want16, 65535), near);
+            } else {
+                EXPECT_LE(maxDifference(magick.values, want16), 1 + tolerance * 257);
+            }
+        }
+
+        // Our own reader.
+        PixelPlane back;
+        QString message;
+        ASSERT_TRUE(Pelor::Tools::Convert::loadPicture(files.path(i), back, message)) << message.toStdString();
+        const std::vector<double> ours = samplesOf(back, c.colours | (c.kept() ? kAlpha : 0));
+        if (c.jpeg()) {
+            EXPECT_GT(psnr(ours, want, top), near);
+        } else {
+            EXPECT_LE(maxDifference(ours, want), tolerance);
         }
 
         // libtiff's RGBA picture: not of float samples, 16-bit CMYK or
         // planar CMYK with alpha, which its RGBA reader does not take.
         const Reading& rgba = files.of(i, "tiff2rgba");
         const bool rgbaReads =
-            c.type != -3 && !(c.colours == kCmyk && (c.type == -2 || (c.planar == 2 && c.kept() && !c.jpeg())));
+            c.type != -3 && !(c.colours == kCmyk && (c.type == -2 || (c.planarWritten() == 2 && c.kept())));
         EXPECT_EQ(rgba.ok, rgbaReads) << rgba.error.toStdString();
         if (rgba.ok) {
             const std::vector<double> file8 = [&] {
@@ -429,7 +528,7 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
             // Unassociated alpha comes premultiplied, but for chunky grey
             // (libtiff's grey-and-alpha path keeps the colours as they are,
             // and drops a 16-bit alpha); CMYK's alpha is left out.
-            const bool chunkyGrey = c.colours == kGray && c.kept() && c.planar == 1;
+            const bool chunkyGrey = c.colours == kGray && c.kept() && c.planarWritten() == 1;
             std::vector<double> picture8 = c.colours == kCmyk ? cmykToRgba8(file8, c.samples())
                                                               : rgba8(file8, c.samples(), 255, !chunkyGrey);
             if (chunkyGrey && c.type == -2)
@@ -437,7 +536,7 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
                     picture8[k] = 255;
             const std::vector<double>& got = rgba.values;
             if (c.jpeg()) {
-                EXPECT_GT(psnr(got, picture8, 255), 30.0);
+                EXPECT_GT(psnr(got, picture8, 255), near);
             } else {
                 EXPECT_LE(maxDifference(got, picture8), 1 + tolerance);
             }
@@ -456,9 +555,8 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
         const bool pillowKind = c.type == -1 ? !(c.colours == kCmyk && c.kept())
                                 : c.type == -2 ? (grey ? !c.kept() : !(c.colours == kCmyk && c.kept()))
                                                : grey && !c.kept();
-        const bool uncompressed = tags.info[QStringLiteral("compression")].toInt() == 1;
-        const bool planar = tags.info[QStringLiteral("planar")].toInt() == 2;
-        const bool pillowFault = planar && ((grey && c.kept()) || (c.type == -2 && uncompressed));
+        const bool planar = c.planarWritten() == 2;
+        const bool pillowFault = planar && ((grey && c.kept()) || (c.type == -2 && c.written() == 1));
         if (!pillowFault) {
             EXPECT_EQ(pillow.ok, pillowKind) << pillow.error.toStdString();
         }
@@ -468,7 +566,7 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
                 for (double& s : pillowWant)
                     s = std::floor(s / 256);
             if (c.jpeg()) {
-                EXPECT_GT(psnr(pillow.values, pillowWant, top), 30.0);
+                EXPECT_GT(psnr(pillow.values, pillowWant, top), near);
             } else {
                 EXPECT_LE(maxDifference(pillow.values, pillowWant), tolerance) << n;
             }
