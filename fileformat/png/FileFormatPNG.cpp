@@ -218,9 +218,8 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         // alpha channel is written opaque.
         png.m_samplesPerPixel = uint8_t((model == 1 ? 1 : 3) + (alpha ? 1 : 0));
         png.m_colorModel = model;
+        // No tIME chunk: two saves of one picture give the same bytes.
         png.WriteHeader();
-        png.m_dateTime = QDateTime::currentDateTime();
-        png.WriteTime();
         png.WriteSoftware();
         if (job->m_resolution) {
             int screen = 72;

@@ -819,7 +819,7 @@ TEST(ConvertWriters, PngLevelsInterlacingAndResolutionAreWhatPillowReads)
         }
     cases.push_back({kRgb, false, -2, 6, false, false});
     cases.push_back({kRgb, true, -1, 6, true, true, false});
-    WrittenFiles files({QStringLiteral("pillow")});
+    WrittenFiles files({QStringLiteral("pillow"), QStringLiteral("chunks")});
     for (const Case& c : cases)
         EXPECT_EQ(files.add(picture(c.colours, c.alpha, c.type), "png",
                             options({{"PNG/Compression", QString::number(c.level)}, {"PNG/Interlaced", flag(c.interlaced)},
@@ -833,7 +833,14 @@ TEST(ConvertWriters, PngLevelsInterlacingAndResolutionAreWhatPillowReads)
                      (c.keepAlpha ? "" : " alpha dropped"));
         const QByteArray bytes = files.bytes(i);
         EXPECT_EQ(zlibLevelClass(bytes), c.level <= 1 ? 0 : c.level <= 5 ? 1 : c.level == 6 ? 2 : 3);
-        EXPECT_EQ(bytes.contains("pHYs"), c.resolution);
+        // The chunks: pHYs where asked, no time (two saves are the same
+        // bytes), no profile of a picture without one.
+        const QJsonArray chunks = files.of(i, "chunks").info[QStringLiteral("chunks")].toArray();
+        EXPECT_EQ(chunks.contains(QStringLiteral("pHYs")), c.resolution);
+        EXPECT_FALSE(chunks.contains(QStringLiteral("tIME")));
+        EXPECT_FALSE(chunks.contains(QStringLiteral("iCCP")));
+        EXPECT_EQ(chunks.first().toString(), QStringLiteral("IHDR"));
+        EXPECT_EQ(chunks.last().toString(), QStringLiteral("IEND"));
         const Reading& pillow = files.of(i, "pillow");
         ASSERT_TRUE(pillow.ok) << pillow.error.toStdString();
         EXPECT_EQ(pillow.info[QStringLiteral("interlace")].toInt(), c.interlaced ? 1 : 0);
