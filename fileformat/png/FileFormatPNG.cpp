@@ -4,7 +4,6 @@
 #include "fileformat/png/FileFormatPNG.h"
 
 #include "app/PelorApplication.h"
-#include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
@@ -251,14 +250,12 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             }
             png.WriteResolution(x, y);
         }
+        // The plane's profile where it is kept; none where the user leaves
+        // it out (ConvertForSave put the colours where a reader takes a file
+        // without one).
         CMM::cProfile::ptr_t profile;
-        if (plane.profile()) {
-            if ((job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile)) {
-                profile = CMM::cProfile::ptr_t(dynamic_cast<CMM::cProfile*>(plane.profile().get()));
-            } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
-                profile = manager->GetProfile(manager->WorkingProfileName(model));
-            }
-        }
+        if (plane.profile() && (job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile))
+            profile = CMM::cProfile::ptr_t(dynamic_cast<CMM::cProfile*>(plane.profile().get()));
         png.WriteProfile(profile);
         if (png.m_bitDepth == 16)
             png.WritePlane16(plane, alpha, job->m_compression, progress);

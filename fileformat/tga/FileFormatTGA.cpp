@@ -40,7 +40,7 @@ bool FileFormatTGA::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
 }
 
 bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
     return RunGuarded("FileFormatTGA", "LoadPlane", [&] {
@@ -48,7 +48,11 @@ bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
             return false;
         TgaFileStruct file(device);
         file.ReadHeader();
-        ResolveVirtualProfile(profile, file.m_colorModel);
+        // A TGA holds no profile: the picture is the built-in one's by
+        // assumption only, and a save to a format without profile keeps
+        // its samples.
+        if (ResolveVirtualProfile(profile, file.m_colorModel) && metadata)
+            metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
         if (preview) {
             PixelPlane small;
             file.ReadRowsAndPreview(plane, small, 512, progress);

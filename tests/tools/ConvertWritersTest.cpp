@@ -761,7 +761,7 @@ TEST(ConvertWriters, JpegQualitiesAreTheQualitiesDjpegAndImageMagickFind)
     if (!haveReaders({"djpeg", "identify"}))
         GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, djpeg and ImageMagick are needed";
     const int qualities[] = {10, 50, 75, 90, 100};
-    WrittenFiles files({QStringLiteral("djpeg"), QStringLiteral("magick-quality")});
+    WrittenFiles files({QStringLiteral("djpeg"), QStringLiteral("magick-quality"), QStringLiteral("markers")});
     for (uint32_t colours : {kRgb, kGray})
         for (int quality : qualities)
             EXPECT_EQ(files.add(picture(colours, false, -1), "jpg", options({{"Jpeg/Quality", QString::number(quality)}})),
@@ -773,6 +773,11 @@ TEST(ConvertWriters, JpegQualitiesAreTheQualitiesDjpegAndImageMagickFind)
         double previous = 0;
         for (int quality : qualities) {
             SCOPED_TRACE(std::to_string(colours) + " quality " + std::to_string(quality));
+            // JFIF, Adobe's and EXIF's segments, the working profile of a
+            // picture without one (the profile is kept), the tables.
+            const QJsonArray markers = files.of(i, "markers").info[QStringLiteral("markers")].toArray();
+            EXPECT_TRUE(markers.contains(0xE2)) << "an ICC segment";
+            EXPECT_TRUE(markers.contains(0xDB)) << "quantisation tables";
             const Reading& djpeg = files.of(i, "djpeg");
             ASSERT_TRUE(djpeg.ok) << djpeg.error.toStdString();
             const double closeness = psnr(djpeg.values, want, 255);
@@ -852,6 +857,98 @@ TEST(ConvertWriters, PngLevelsInterlacingAndResolutionAreWhatPillowReads)
                 v = std::floor(v / 256);
         EXPECT_LE(maxDifference(pillow.values, want), c.alpha && !c.keepAlpha ? 1 : 0);
     }
+}
+
+// JPEG and Radiance HDR hold no alpha: a picture with alpha goes as the
+// picture over white (no ink in CMYK), not as the colours under its
+// transparent pixels, read by djpeg (Pillow for CMYK, whose inks djpeg
+// does not convert) and by ImageMagick (Radiance's floats as they are);
+// the wholly transparent left column is white.
+TEST(ConvertWriters, AJpegOrRadianceFileOfAPictureWithAlphaShowsItOverWhite)
+{
+    if (!haveReaders({"djpeg", "convert"}))
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, djpeg and ImageMagick are needed";
+    struct Case {
+        uint32_t colours;
+        int type;
+        const char* extension;
+    };
+    const Case cases[] = {{kRgb, -1, "jpg"}, {kGray, -1, "jpg"}, {kCmyk, -1, "jpg"}, {kRgb, -2, "jpg"},
+                          {kRgb, -1, "hdr"}, {kGray, -1, "hdr"}};
+    WrittenFiles files({});
+    for (const Case& c : cases) {
+        const QStringList reader{QLatin1String(c.extension == std::string("hdr") ? "magick"
+                                               : c.colours == kCmyk               ? "pillow"
+                                                                                  : "djpeg")};
+        EXPECT_EQ(files.add(picture(c.colours, true, c.type), c.extension, {}, reader), QStringList());
+    }
+    ASSERT_TRUE(files.read());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.extension) + " of " + std::to_string(c.colours) + " at " + std::to_string(c.type));
+        const bool hdr = c.extension == std::string("hdr");
+        const Reading& reading = files.of(i, hdr ? "magick" : c.colours == kCmyk ? "pillow" : "djpeg");
+        ASSERT_TRUE(reading.ok) << reading.error.toStdString();
+        // The picture over white at 8 bits; RGBA from ImageMagick, grey
+        // from Radiance's RGB.
+        const PixelPlane plane = picture(c.colours, true, c.type);
+        std::vector<double> want = stored(plane, c.colours, true, false);
+        const double top = topOf(c.type);
+        for (double& v : want)
+            v = v / top * 255;
+        const int n = countOf(c.colours);
+        std::vector<double> got = reading.values;
+        if (hdr)
+            want = rgba8(want, n, 255);
+        ASSERT_EQ(got.size(), want.size());
+        const int stride = hdr ? 4 : n;
+        const double paper = c.colours == kCmyk ? 0 : 255;
+        for (int y = 0; y < kHeight; ++y)
+            for (int k = 0; k < (hdr ? 3 : n); ++k)
+                EXPECT_NEAR(got[size_t(y) * kWidth * size_t(stride) + size_t(k)], paper, 3) << "row " << y;
+        if (hdr && c.colours == kGray) {
+            // Grey goes to Radiance's RGB converted from the built-in grey
+            // (its darks differ from the samples): neutral, within the
+            // rounding of the shared exponent.
+            for (size_t p = 0; p < got.size(); p += 4)
+                EXPECT_TRUE(std::fabs(got[p] - got[p + 1]) <= 1 && std::fabs(got[p] - got[p + 2]) <= 1)
+                    << "pixel " << p / 4;
+        } else if (hdr) {
+            // Radiance's shared exponent keeps about two decimal digits.
+            EXPECT_LE(maxDifference(got, want), 2);
+        } else {
+            EXPECT_GT(psnr(got, want, 255), 30.0);
+        }
+    }
+}
+
+// Two saves of one picture give the same bytes in every format the
+// converter writes (PNG wrote the time of the save), so that outputs can
+// be compared: a PNG of the picture converted twice into each. The
+// OpenDocument image is left out: its archive dates each member with the
+// time of the save, as that format's writer does.
+TEST(ConvertWriters, TwoSavesOfOnePictureAreTheSameBytesInEveryFormat)
+{
+    WrittenFiles sources({});
+    sources.add(picture(kRgb, true, -1), "png", {});
+    sources.add(picture(kGray, false, -2), "png", {});
+    QTemporaryDir dir;
+    for (size_t source = 0; source < sources.count(); ++source)
+        for (const char* extension :
+             {"png", "jpg", "tif", "webp", "bmp", "tga", "hdr", "pelor", "psd", "psb", "svg", "pdf"}) {
+            SCOPED_TRACE(std::string(extension) + (source == 1 ? " of grey" : " of rgba"));
+            QByteArray saves[2];
+            for (QByteArray& bytes : saves) {
+                const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(extension)));
+                QString message;
+                ASSERT_EQ(Pelor::Tools::Convert::convert(sources.path(source), out, message), 0)
+                    << message.toStdString();
+                bytes = readAll(out);
+                QFile::remove(out);
+            }
+            ASSERT_FALSE(saves[0].isEmpty());
+            EXPECT_TRUE(saves[0] == saves[1]);
+        }
 }
 
 // WebP: lossless files hold the picture exactly, lossy ones come nearer it
