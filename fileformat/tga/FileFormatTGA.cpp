@@ -159,6 +159,10 @@ bool FileFormatTGA::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         file.m_topToBottom = job->m_flipped;
         file.m_colorMapType = 0;
         const uint8_t rle = job->m_compress ? 8 : 0;
+        if (job->m_packed && (!rgb || alpha))
+            m_warnings << QStringLiteral("TGA/Packed=true is taken as false: TGA's packed pixels are 16-bit RGB "
+                                         "without alpha, and this picture %1")
+                              .arg(rgb ? QStringLiteral("has alpha") : QStringLiteral("is grey"));
         if (rgb) {
             file.m_imageType = uint8_t(rle + 2);
             file.m_pixelDepth = alpha ? 32 : job->m_packed ? 16 : 24;

@@ -645,10 +645,15 @@ std::vector<RasterCase> rasterCases(bool withPacked)
                     for (bool flipped : {false, true})
                         if (keepAlpha || alpha)
                             cases.push_back({colours, alpha, keepAlpha, compress, flipped});
-    if (withPacked)
+    if (withPacked) {
         for (bool compress : {false, true})
             for (bool flipped : {false, true})
                 cases.push_back({kRgb, false, true, compress, flipped, true});
+        // Packed pixels are RGB without alpha: asked of others, not packed.
+        cases.push_back({kGray, false, true, false, false, true});
+        cases.push_back({kRgb, true, true, true, false, true});
+        cases.push_back({kRgb, true, false, false, true, true});
+    }
     return cases;
 }
 
@@ -656,8 +661,9 @@ std::vector<RasterCase> rasterCases(bool withPacked)
 // and OpenCV read (each took the 40-byte header's fourth byte for opaque
 // but ImageMagick); no alpha kept, the 40-byte header at 24 bits, or 8 with
 // the grey table, run-length rows where asked of those; rows from the top
-// where asked (not of run-length rows). BMP/Compress on a picture of
-// another kind is taken as false, and the converter says so.
+// where asked (not of run-length rows, which BMP stores bottom-up).
+// BMP/Compress on a picture of another kind, and BMP/Flipped beside
+// run-length rows, are taken as false, and the converter says so.
 TEST(ConvertWriters, EveryBmpSwitchIsReadAlikeByPillowImageMagickAndOpenCv)
 {
     if (!haveReaders({"convert"}))
@@ -669,13 +675,19 @@ TEST(ConvertWriters, EveryBmpSwitchIsReadAlikeByPillowImageMagickAndOpenCv)
                                             options({{"BMP/UsedAlpha", flag(c.keepAlpha)}, {"BMP/Compress", flag(c.compress)},
                                                      {"BMP/Flipped", flag(c.flipped)}}));
         // Run-length rows are for 8-bit grey only: the set takes the switch
-        // as false for RGB.
-        if (c.compress && c.colours == kRgb) {
-            EXPECT_EQ(notes, QStringList{QStringLiteral("--save-option BMP/Compress=true is taken as false by the *.bmp writer")})
-                << c.name();
-        } else {
-            EXPECT_TRUE(notes.isEmpty()) << c.name() << notes.join(QLatin1Char('\n')).toStdString();
-        }
+        // as false for RGB, the writer for grey whose alpha it keeps; and
+        // they go bottom-up.
+        const QString path = files.path(files.count() - 1);
+        QStringList want;
+        if (c.compress && c.colours == kRgb)
+            want << QStringLiteral("--save-option BMP/Compress=true is taken as false by the *.bmp writer");
+        if (c.compress && c.colours == kGray && c.kept())
+            want << path + QStringLiteral(": BMP/Compress=true is taken as false: BMP's run-length rows hold 8-bit "
+                                          "grey pictures without alpha, and this one keeps its alpha");
+        if (c.compress && c.flipped && c.colours == kGray && !c.kept())
+            want << path + QStringLiteral(": BMP/Flipped=true is taken as false: BMP's run-length rows go from the "
+                                          "bottom row up");
+        EXPECT_EQ(notes, want) << c.name();
     }
     ASSERT_TRUE(files.read());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -715,12 +727,18 @@ TEST(ConvertWriters, EveryTgaSwitchIsReadAlikeByPillowAndImageMagick)
         GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, and ImageMagick are needed";
     const std::vector<RasterCase> cases = rasterCases(true);
     WrittenFiles files({QStringLiteral("pillow"), QStringLiteral("magick")});
-    for (const RasterCase& c : cases)
-        EXPECT_EQ(files.add(picture(c.colours, c.alpha, -1), "tga",
-                            options({{"TGA/UsedAlpha", flag(c.keepAlpha)}, {"TGA/Compress", flag(c.compress)},
-                                     {"TGA/Flipped", flag(c.flipped)}, {"TGA/Packed", flag(c.packed)}})),
-                  QStringList())
-            << c.name();
+    for (const RasterCase& c : cases) {
+        const QStringList notes = files.add(picture(c.colours, c.alpha, -1), "tga",
+                                            options({{"TGA/UsedAlpha", flag(c.keepAlpha)}, {"TGA/Compress", flag(c.compress)},
+                                                     {"TGA/Flipped", flag(c.flipped)}, {"TGA/Packed", flag(c.packed)}}));
+        QStringList want;
+        if (c.packed && (c.colours == kGray || c.kept()))
+            want << files.path(files.count() - 1) +
+                        QStringLiteral(": TGA/Packed=true is taken as false: TGA's packed pixels are 16-bit RGB without "
+                                       "alpha, and this picture %1")
+                            .arg(QLatin1String(c.colours == kGray ? "is grey" : "has alpha"));
+        EXPECT_EQ(notes, want) << c.name();
+    }
     ASSERT_TRUE(files.read());
     for (size_t i = 0; i < cases.size(); ++i) {
         const RasterCase& c = cases[i];
@@ -728,13 +746,14 @@ TEST(ConvertWriters, EveryTgaSwitchIsReadAlikeByPillowAndImageMagick)
         const QByteArray bytes = files.bytes(i);
         ASSERT_GE(bytes.size(), 18);
         const bool grey = c.colours == kGray;
+        const bool packed = c.packed && !grey && !c.kept();
         EXPECT_EQ(int(uint8_t(bytes[2])), (grey ? 3 : 2) + (c.compress ? 8 : 0)); // image type
-        EXPECT_EQ(int(uint8_t(bytes[16])), c.kept() ? (grey ? 16 : 32) : c.packed ? 16 : grey ? 8 : 24);
+        EXPECT_EQ(int(uint8_t(bytes[16])), c.kept() ? (grey ? 16 : 32) : packed ? 16 : grey ? 8 : 24);
         EXPECT_EQ(uint8_t(bytes[17]) & 0x20, c.flipped ? 0x20 : 0); // top-left origin
         EXPECT_EQ(uint8_t(bytes[17]) & 0x0F, c.kept() ? 8 : 0);    // alpha bits
         const std::vector<double> want = shownRgba8(picture(c.colours, c.alpha, -1), c.colours, c.alpha, c.keepAlpha);
         // Packed pixels hold five bits a colour.
-        const double tolerance = c.packed ? 8 : c.alpha && !c.keepAlpha ? 1 : 0;
+        const double tolerance = packed ? 8 : c.alpha && !c.keepAlpha ? 1 : 0;
         const Reading& pillow = files.of(i, "pillow");
         ASSERT_TRUE(pillow.ok) << pillow.error.toStdString();
         EXPECT_LE(maxDifference(asRgba8(pillow.values), want), tolerance);
