@@ -8,12 +8,15 @@
 // four standard element types, is not converted (there is nothing a format
 // could write differently); a plane whose colour model changes is always
 // transformed (kept as it is when no transform exists), never copied
-// channel by channel; a plane whose profile the format cannot keep is
-// converted to the working profile (a grey one to RGB where the format
-// takes RGB), unless its colours are in that profile already (a grey one's
-// when its greys are the working RGB's, or when it was read from a file
-// without profile and holds the built-in grey still);
-// FlattenAlpha on a plane without alpha does nothing.
+// channel by channel; a plane whose profile the file will not carry (the
+// format keeps none, or the user leaves it out) is converted to the working
+// profile (a grey one to RGB where the format keeps no profile and takes
+// RGB, else to the greys of the working RGB), unless its colours are in
+// that profile already (a grey one's when its greys are the working RGB's,
+// or when it was read from a file without profile and holds the built-in
+// grey still): those, and colours that keep their profile, change their
+// depth alone; a transparent alpha the file will not hold is composited
+// over white; FlattenAlpha on a plane without alpha does nothing.
 
 #include "fileformat/core/FileFormatBase.h"
 

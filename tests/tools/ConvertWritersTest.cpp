@@ -360,8 +360,9 @@ struct TiffCase {
 // Each compression the writer offers at 8 and 16 bits and in float,
 // chunky and planar, grey, RGB and CMYK, with and without alpha (JPEG,
 // asked of pictures it does not take, writes them uncompressed and says
-// so); alpha dropped by Tiff/UsedAlpha=false; the big-endian byte order;
-// JPEG's quality, and the quality given without JPEG.
+// so: chunky ones suffice); alpha dropped by Tiff/UsedAlpha=false; the
+// big-endian byte order; JPEG's quality, and the quality given without
+// JPEG.
 std::vector<TiffCase> tiffCases()
 {
     std::vector<TiffCase> cases;
@@ -370,7 +371,8 @@ std::vector<TiffCase> tiffCases()
             for (int type : {-1, -2, -3})
                 for (int planar : {1, 2})
                     for (int compression : {1, 5, 7, 8, 32773})
-                        cases.push_back({colours, alpha, type, compression, planar});
+                        if (compression != 7 || planar == 1 || (type == -1 && !alpha))
+                            cases.push_back({colours, alpha, type, compression, planar});
     for (uint32_t colours : {kGray, kRgb, kCmyk})
         for (int type : {-1, -2, -3}) {
             cases.push_back({colours, true, type, 8, 1, false, false});
