@@ -315,6 +315,12 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         // Run-length rows exist only for 8-bit files, stored bottom-up.
         const bool compress = job->m_compress && bits == 8;
         const bool topDown = job->m_flipped && !compress;
+        if (job->m_compress && !compress)
+            m_warnings << QStringLiteral("BMP/Compress=true is taken as false: BMP's run-length rows hold 8-bit grey "
+                                         "pictures without alpha, and this one keeps its alpha");
+        if (job->m_flipped && !topDown)
+            m_warnings << QStringLiteral("BMP/Flipped=true is taken as false: BMP's run-length rows go from the "
+                                         "bottom row up");
         const bool table = gray && bits == 8;
 
         BmpFileStruct file(device);

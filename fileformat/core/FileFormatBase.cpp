@@ -294,16 +294,14 @@ CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QSt
     return replaced ? profile : CMM::cProfile::ptr_t();
 }
 
-QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePlaneProfile, int model)
+QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept, int model)
 {
-    CMM::cProfile::ptr_t profile;
-    if (usePlaneProfile) {
-        profile = CMM::profileOf(plane.profile());
-    } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
-        const QString name = manager->WorkingProfileName(model);
-        if (!name.isEmpty())
-            profile = manager->GetProfile(name);
-    }
+    if (!kept)
+        return QByteArray();
+    CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
+    auto* manager = DataStorage::cManagerCMM_Profile::Instance();
+    if (!profile && manager && !manager->WorkingProfileName(model).isEmpty())
+        profile = manager->GetProfile(manager->WorkingProfileName(model));
     return SerializedProfile(profile);
 }
 

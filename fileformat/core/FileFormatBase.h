@@ -292,10 +292,13 @@ CMM::cProfile::ptr_t PlaneProfile(const DataStorage::PixelPlane& plane, const CM
 // profile it was to carry, nor with one that cannot be used.
 QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile);
 
-// The ICC bytes a writer embeds: the plane's profile when usePlaneProfile,
-// else the working profile of the colour model (1 gray, 2 RGB, 3 CMYK, 4
-// Lab); empty when there is none to write. Throws as SerializedProfile.
-QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool usePlaneProfile, int model);
+// The ICC bytes a writer embeds where the profile is kept: the plane's
+// profile, or for a plane without one the working profile of the colour
+// model (1 gray, 2 RGB, 3 CMYK, 4 Lab). Empty where the user leaves the
+// profile out (kept false: the colours are then those a reader takes a
+// file without one for, as ConvertForSave gives them) or there is none to
+// write. Throws as SerializedProfile.
+QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept, int model);
 
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.

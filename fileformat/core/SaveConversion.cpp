@@ -8,12 +8,15 @@
 // four standard element types, is not converted (there is nothing a format
 // could write differently); a plane whose colour model changes is always
 // transformed (kept as it is when no transform exists), never copied
-// channel by channel; a plane whose profile the format cannot keep is
-// converted to the working profile (a grey one to RGB where the format
-// takes RGB), unless its colours are in that profile already (a grey one's
-// when its greys are the working RGB's, or when it was read from a file
-// without profile and holds the built-in grey still);
-// FlattenAlpha on a plane without alpha does nothing.
+// channel by channel; a plane whose profile the file will not carry (the
+// format keeps none, or the user leaves it out) is converted to the working
+// profile (a grey one to RGB where the format keeps no profile and takes
+// RGB, else to the greys of the working RGB), unless its colours are in
+// that profile already (a grey one's when its greys are the working RGB's,
+// or when it was read from a file without profile and holds the built-in
+// grey still): those, and colours that keep their profile, change their
+// depth alone; a transparent alpha the file will not hold is composited
+// over white; FlattenAlpha on a plane without alpha does nothing.
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -288,65 +291,108 @@ void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)
     if (!options)
         return;
     ConvertPlaneForSave(*options, options->m_plane);
-    if (options->m_lostFeatures & LostAlpha)
+    // Transparency that the file will not hold, because the format has no
+    // alpha or the user leaves it out, goes as the picture over white: the
+    // lost word tells only the second (LostFeatures clears what the format
+    // cannot keep in any case).
+    const bool alphaKept = (options->m_capabilities & Alpha) && (options->m_usedFeatures & Alpha);
+    if ((options->m_lostFeatures & LostAlpha) || (!alphaKept && HasTransparentAlpha(options->m_plane)))
         FlattenAlpha(options->m_plane);
 }
+
+namespace {
+
+// Whether the plane's colours go out as they are, as a reader takes a file
+// without profile: in the working profile already, or a grey picture read
+// from a file without one.
+bool shownWithoutProfile(const FileSaveOptionsBase& options, const CMM::cProfile::ptr_t& profile, int model)
+{
+    return profile && (inWorkingProfile(*profile, model) || (model == 1 && greyReadWithoutProfile(options, *profile)));
+}
+
+// A grey plane's greys as the working RGB profile shows them, into the grey
+// target, for a file that holds grey without a profile (readers show grey
+// samples as that profile's greys): the green of the plane converted to it,
+// a neutral's three samples being one. False when there is no transform.
+bool convertToWorkingGreys(DataStorage::PixelPlane& target, const DataStorage::PixelPlane& source,
+                           CMM::cProfile::ptr_t sourceProfile)
+{
+    DataStorage::PixelPlane rgb(DataStorage::kRgbChannels, target.channelType(DataStorage::ChannelId::Gray),
+                                target.size());
+    CMM::cProfile::ptr_t working;
+    const DataStorage::ProcessingPtr processing = DataStorage::createCMMProcessing(
+        source.pixelFormat(DataStorage::kColorChannels), sourceProfile, rgb.pixelFormat(DataStorage::kColorChannels),
+        working, DataStorage::sXFormOptions{});
+    if (!processing)
+        return false;
+    DataStorage::processRect(rgb, source, processing.get(), IRect(source.size()), IPoint(0, 0));
+    target.swapChannel(DataStorage::ChannelId::Gray, rgb, DataStorage::ChannelId::Green);
+    return true;
+}
+
+} // namespace
 
 void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, DataStorage::PixelPlane& source)
 {
     const uint32_t caps = options.m_capabilities;
-    const uint32_t used = options.m_usedFeatures;
     const uint32_t lost = options.m_lostFeatures;
     const DataStorage::ChannelSet present = source.presentChannels(kDocumentChannels);
     const int model = colorModelOfChannels(present);
     CMM::cProfile::ptr_t sourceProfile = CMM::profileOf(source.profile());
-    // A format that keeps no profile gets the colours as a reader takes a
-    // file without one: in the working profile. The lost word does not tell
-    // (LostFeatures clears what the format cannot keep in any case).
-    const bool profileGoes = !(caps & Profile) && sourceProfile && !inWorkingProfile(*sourceProfile, model) &&
-                             !(model == 1 && greyReadWithoutProfile(options, *sourceProfile));
-    const bool due = (lost & (LostProfile | LostColorModel | LostDepth)) || ((caps & Profile) && !(used & Profile)) ||
+    // A file that keeps no profile, because the format keeps none or the
+    // user leaves it out, gets the colours as a reader takes a file without
+    // one: in the working profile. The lost word does not tell (LostFeatures
+    // clears what the format cannot keep in any case).
+    const bool profileKept = (caps & Profile) && (options.m_usedFeatures & Profile);
+    const bool asTheyAre = shownWithoutProfile(options, sourceProfile, model);
+    const bool profileGoes = !profileKept && sourceProfile && !asTheyAre;
+    const bool due = (lost & (LostProfile | LostColorModel | LostDepth)) || ((caps & Profile) && !profileKept) ||
                      profileGoes;
     const ISize size = source.size();
-    if (due && size.w > 0 && size.h > 0) {
-        DataStorage::ChannelSet chosen = ChooseChannels(present);
-        if (profileGoes && model == 1) {
-            // Grey in a profile of its own is shown as RGB in the working
-            // RGB profile, which every reader assumes for such a file.
-            const DataStorage::ChannelSet rgb = ChooseChannels(
-                DataStorage::ChannelSet(DataStorage::kRgbChannels.bits() | (present.bits() & kAlphaChannel)));
-            if ((rgb.bits() & DataStorage::kColorChannels.bits()) == DataStorage::kRgbChannels.bits())
-                chosen = rgb;
-        }
-        const int depth = ChooseDepth(source.colorType());
-        if (DataStorage::isStandardElementType(depth)) {
-            const DataStorage::ChannelSet targetSet = (chosen.bits() & ~kAlphaChannel) | (present.bits() & kAlphaChannel);
-            DataStorage::PixelPlane target(targetSet, depth, size);
-            CMM::cProfile::ptr_t noProfile;
-            DataStorage::ProcessingPtr processing = DataStorage::createCMMProcessing(
-                source.pixelFormat(DataStorage::kColorChannels), sourceProfile,
-                target.pixelFormat(DataStorage::kColorChannels), noProfile, DataStorage::sXFormOptions{});
-            const IRect whole(size);
-            // Copying keeps the pixels only when the colour channels stay the
-            // same; across models the copy would find none of the target's
-            // channels and save a blank picture, so the transform runs.
-            const bool sameColors = (chosen.bits() & DataStorage::kColorChannels.bits()) ==
-                                    (present.bits() & DataStorage::kColorChannels.bits());
-            if (!processing && !sameColors) {
-                // No way to the format's model: the plane stays as it is and
-                // the format refuses it.
-            } else if (!processing || (sameColors && (caps & Profile) && (used & Profile))) {
-                DataStorage::copyRect(target, source, present, whole, IPoint(0, 0));
-                target.setProfile(source.profile());
-            } else {
-                DataStorage::processRect(target, source, processing.get(), whole, IPoint(0, 0));
-                if (present.contains(DataStorage::ChannelId::Alpha))
-                    DataStorage::copyRect(target, source, kAlphaChannel, whole, IPoint(0, 0));
-            }
-            if (processing || sameColors)
-                source.swap(target);
-        }
+    const int depth = ChooseDepth(source.colorType());
+    if (!due || size.w <= 0 || size.h <= 0 || !DataStorage::isStandardElementType(depth))
+        return;
+    DataStorage::ChannelSet chosen = ChooseChannels(present);
+    if (profileGoes && model == 1 && !(caps & Profile)) {
+        // Grey in a profile of its own goes to a format without profiles
+        // as RGB in the working RGB profile, which every reader assumes for
+        // such a file.
+        const DataStorage::ChannelSet rgb = ChooseChannels(
+            DataStorage::ChannelSet(DataStorage::kRgbChannels.bits() | (present.bits() & kAlphaChannel)));
+        if ((rgb.bits() & DataStorage::kColorChannels.bits()) == DataStorage::kRgbChannels.bits())
+            chosen = rgb;
     }
+    const DataStorage::ChannelSet targetSet = (chosen.bits() & ~kAlphaChannel) | (present.bits() & kAlphaChannel);
+    DataStorage::PixelPlane target(targetSet, depth, size);
+    // Copying keeps the pixels only when the colour channels stay the same;
+    // across models the copy would find none of the target's channels and
+    // save a blank picture, so the transform runs.
+    const bool sameColors =
+        (chosen.bits() & DataStorage::kColorChannels.bits()) == (present.bits() & DataStorage::kColorChannels.bits());
+    // Colours that go out as they are, and colours that keep their profile,
+    // change their depth alone; others go to the working profile.
+    CMM::cProfile::ptr_t destination = sameColors && (profileKept || asTheyAre) ? sourceProfile : CMM::cProfile::ptr_t();
+    DataStorage::ProcessingPtr processing = DataStorage::createCMMProcessing(
+        source.pixelFormat(DataStorage::kColorChannels), sourceProfile, target.pixelFormat(DataStorage::kColorChannels),
+        destination, DataStorage::sXFormOptions{});
+    const IRect whole(size);
+    if (!processing && !sameColors) {
+        // No way to the format's model: the plane stays as it is and the
+        // format refuses it.
+        return;
+    }
+    if (!processing || (sameColors && profileKept)) {
+        DataStorage::copyRect(target, source, present, whole, IPoint(0, 0));
+        target.setProfile(source.profile());
+    } else {
+        const bool greys = profileGoes && model == 1 && sameColors &&
+                           convertToWorkingGreys(target, source, CMM::profileOf(source.profile()));
+        if (!greys)
+            DataStorage::processRect(target, source, processing.get(), whole, IPoint(0, 0));
+        if (present.contains(DataStorage::ChannelId::Alpha))
+            DataStorage::copyRect(target, source, kAlphaChannel, whole, IPoint(0, 0));
+    }
+    source.swap(target);
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -4,7 +4,6 @@
 #include "fileformat/jpeg/FileFormatJpeg.h"
 
 #include "app/PelorApplication.h"
-#include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
 #include "cmm/profile/ProfileMatch.h"
 #include "datastorage/core/ProgressData.h"
@@ -618,19 +617,14 @@ void jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& j
     }
 }
 
-// The ICC profile, always: the plane's own when kept, else the working
-// profile of the plane's colour kind.
+// The ICC profile where it is kept: the plane's own, or for a plane without
+// one the working profile of its colour kind; none where the user leaves it
+// out.
 void jpegWriteProfile(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job, const DataStorage::PixelPlane& plane)
 {
-    CMM::cProfile::ptr_t profile;
     const bool keepProfile = (job.m_capabilities & eFeature::Profile) && (job.m_usedFeatures & eFeature::Profile);
-    if (plane.profile() && keepProfile) {
-        profile = CMM::profileOf(plane.profile());
-    } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
-        const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
-        profile = manager->GetProfile(manager->WorkingProfileName(kind));
-    }
-    const QByteArray icc = SerializedProfile(profile);
+    const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
+    const QByteArray icc = EmbeddedProfileBytes(plane, keepProfile, kind);
     if (!icc.isEmpty())
         jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(icc.constData()), uint32_t(icc.size()));
 }

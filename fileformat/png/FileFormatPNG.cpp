@@ -4,7 +4,6 @@
 #include "fileformat/png/FileFormatPNG.h"
 
 #include "app/PelorApplication.h"
-#include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/Thumbnail.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
@@ -218,9 +217,8 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         // alpha channel is written opaque.
         png.m_samplesPerPixel = uint8_t((model == 1 ? 1 : 3) + (alpha ? 1 : 0));
         png.m_colorModel = model;
+        // No tIME chunk: two saves of one picture give the same bytes.
         png.WriteHeader();
-        png.m_dateTime = QDateTime::currentDateTime();
-        png.WriteTime();
         png.WriteSoftware();
         if (job->m_resolution) {
             int screen = 72;
@@ -252,14 +250,12 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             }
             png.WriteResolution(x, y);
         }
+        // The plane's profile where it is kept; none where the user leaves
+        // it out (ConvertForSave put the colours where a reader takes a file
+        // without one).
         CMM::cProfile::ptr_t profile;
-        if (plane.profile()) {
-            if ((job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile)) {
-                profile = CMM::cProfile::ptr_t(dynamic_cast<CMM::cProfile*>(plane.profile().get()));
-            } else if (auto* manager = DataStorage::cManagerCMM_Profile::Instance()) {
-                profile = manager->GetProfile(manager->WorkingProfileName(model));
-            }
-        }
+        if (plane.profile() && (job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile))
+            profile = CMM::cProfile::ptr_t(dynamic_cast<CMM::cProfile*>(plane.profile().get()));
         png.WriteProfile(profile);
         if (png.m_bitDepth == 16)
             png.WritePlane16(plane, alpha, job->m_compression, progress);

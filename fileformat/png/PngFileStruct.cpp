@@ -588,17 +588,6 @@ void PngFileStruct::WriteHeader()
     writeChunk(kIHDR, data);
 }
 
-void PngFileStruct::WriteTime()
-{
-    const QDate date = m_dateTime.date();
-    const QTime time = m_dateTime.time();
-    QByteArray data;
-    data.append(char(date.year() >> 8)).append(char(date.year()));
-    data.append(char(date.month())).append(char(date.day()));
-    data.append(char(time.hour())).append(char(time.minute())).append(char(time.second()));
-    writeChunk(ktIME, data);
-}
-
 void PngFileStruct::WriteSoftware()
 {
     QByteArray data("Software");

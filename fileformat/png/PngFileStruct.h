@@ -11,9 +11,10 @@
 // rows of every colour type and bit depth into 8 or 16-bit planes of gray or
 // RGB plus alpha.
 //
-// Writing: the caller sets the header fields, then WriteHeader, WriteTime,
-// WriteSoftware, WriteResolution, WriteProfile, WritePlane8/16 (IDAT chunks
-// cut by WriteBytes, more than 16384 bytes each but the last), WriteEnd.
+// Writing: the caller sets the header fields, then WriteHeader, WriteSoftware,
+// WriteResolution, WriteProfile, WritePlane8/16 (IDAT chunks cut by
+// WriteBytes, more than 16384 bytes each but the last), WriteEnd; no tIME
+// chunk, so that two saves of one picture give the same bytes.
 //
 // Edge rules (outside data):
 //  - Every chunk length is checked against the bytes present; an image above
@@ -104,7 +105,6 @@ public:
 
     // --- Writing.
     void WriteHeader();
-    void WriteTime();
     void WriteSoftware();
     void WriteResolution(uint32_t x, uint32_t y);
     void WriteProfile(const CMM::cProfile::ptr_t& profile);

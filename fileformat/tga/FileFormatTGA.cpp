@@ -40,7 +40,7 @@ bool FileFormatTGA::LoadMetaInfo(QIODevice*, const MetaData::ptr&)
 }
 
 bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfile::ptr_t& profile,
-                              MetaData::ptr&, QImage* preview, DataStorage::ProgressData* progress)
+                              MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
     return RunGuarded("FileFormatTGA", "LoadPlane", [&] {
@@ -48,7 +48,11 @@ bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
             return false;
         TgaFileStruct file(device);
         file.ReadHeader();
-        ResolveVirtualProfile(profile, file.m_colorModel);
+        // A TGA holds no profile: the picture is the built-in one's by
+        // assumption only, and a save to a format without profile keeps
+        // its samples.
+        if (ResolveVirtualProfile(profile, file.m_colorModel) && metadata)
+            metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
         if (preview) {
             PixelPlane small;
             file.ReadRowsAndPreview(plane, small, 512, progress);
@@ -155,6 +159,10 @@ bool FileFormatTGA::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         file.m_topToBottom = job->m_flipped;
         file.m_colorMapType = 0;
         const uint8_t rle = job->m_compress ? 8 : 0;
+        if (job->m_packed && (!rgb || alpha))
+            m_warnings << QStringLiteral("TGA/Packed=true is taken as false: TGA's packed pixels are 16-bit RGB "
+                                         "without alpha, and this picture %1")
+                              .arg(rgb ? QStringLiteral("has alpha") : QStringLiteral("is grey"));
         if (rgb) {
             file.m_imageType = uint8_t(rle + 2);
             file.m_pixelDepth = alpha ? 32 : job->m_packed ? 16 : 24;

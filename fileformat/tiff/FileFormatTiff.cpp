@@ -229,7 +229,7 @@ bool FileFormatTiff::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         return false;
     return RunGuarded("FileFormatTiff", "Save", [&] {
         TiffFileStruct tiff(job->m_device, job->m_byteOrder);
-        tiff.WriteImage(*job, progress);
+        tiff.WriteImage(*job, progress, &m_warnings);
         return true;
     });
 }

@@ -38,7 +38,9 @@
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
 // file that would pass 4 GiB is refused ("The file would be larger than 4
-// GiB, the most TIFF offsets can address") before any offset wraps.
+// GiB, the most TIFF offsets can address") before any offset wraps. A
+// choice of the options that the page cannot take is written otherwise and
+// told in `notes`, one line each ("Tiff/Compression=7 is taken as 1: ...").
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -121,7 +123,7 @@ public:
                             DataStorage::ProgressData* progress);
 
     // Writing (TiffWriter.cpp).
-    void WriteImage(FileSaveOptionsTiff& options, DataStorage::ProgressData* progress);
+    void WriteImage(FileSaveOptionsTiff& options, DataStorage::ProgressData* progress, QStringList* notes = nullptr);
     void WriteStrips(const ContainerNode::ptr& container, const DataStorage::PixelPlane& plane, bool withAlpha,
                      uint16_t planar, uint32_t rows, uint32_t* nextIfdOffsetPos, DataStorage::ProgressData* progress);
     void WriteTiles(const ContainerNode::ptr& container, const DataStorage::PixelPlane& plane, bool withAlpha,

@@ -342,6 +342,32 @@ uint32_t exifColorSpace(const PixelPlane& plane, int colorKind)
 
 namespace TiffWriterDetail {
 
+// What the page is written with instead of the options' JPEG compression,
+// planar layout or JPEG quality where it cannot take them, one line each.
+QStringList describedOtherwise(const TiffFileStruct& f, const FileSaveOptionsTiff& options, uint32_t N, int type,
+                               bool extraChannels)
+{
+    QStringList notes;
+    const uint32_t asked = options.m_compression;
+    if (asked == 7 && f.compression != 7) {
+        const QString why = extraChannels ? QStringLiteral("this one has alpha")
+                            : type == -2  ? QStringLiteral("this one has 16-bit samples")
+                                          : QStringLiteral("this one has float samples");
+        notes << QStringLiteral("Tiff/Compression=7 is taken as %1: TIFF's JPEG compression takes 8-bit pictures "
+                                "without alpha, and %2")
+                     .arg(f.compression)
+                     .arg(why);
+    }
+    if (options.m_planar == 2 && N > 1 && f.planarConfiguration != 2)
+        notes << QStringLiteral("Tiff/Planar=2 is taken as 1: JPEG-compressed pages are written chunky");
+    if (asked != 7 && options.m_quality != 100)
+        notes << QStringLiteral("Tiff/Quality=%1 is not used: it is the quality of JPEG compression "
+                                "(Tiff/Compression=7), and the page is written with compression %2")
+                     .arg(options.m_quality)
+                     .arg(f.compression);
+    return notes;
+}
+
 // The description the codecs read, for a plane of N samples of the type.
 // The codes the writer has codecs for. Whether JPEG suits is told by the
 // plane written, not by the set's offer (made from the alpha choice before
@@ -357,7 +383,9 @@ void describeImage(TiffFileStruct& f, const FileSaveOptionsTiff& options, uint32
     const bool known = c == 1 || c == 5 || c == 7 || c == 8 || c == 32773;
     if (!known || (c == 7 && (type != -1 || extraChannels)))
         f.compression = 1;
-    f.planarConfiguration = f.compression == 7 ? 1 : (options.m_planar == 2 ? 2 : 1);
+    // One sample a pixel is laid out alike either way: chunky, as readers
+    // expect (Pillow refuses planar pages of one sample).
+    f.planarConfiguration = f.compression == 7 || N == 1 ? 1 : (options.m_planar == 2 ? 2 : 1);
     f.bitsPerSample = type == -1 ? 8 : type == -2 ? 16 : 32;
     f.samplesPerPixel = N;
     f.tileWidth = options.m_tileWidth;
@@ -432,6 +460,9 @@ void addTexts(const ContainerNode::ptr& ifd0, const SaveTexts& texts)
 
 // IFD0's entries of the image as described; the texts where metadata are
 // kept, ExtraSamples for alpha past the colours, SampleFormat for floats.
+// RowsPerStrip stands in every page of strips, also of one strip, where
+// TIFF lets it default to the whole page: it is among the fields every
+// baseline writer writes, and ImageMagick misreads pages without it.
 ContainerNode::ptr imageDirectory(const TiffFileStruct& f, const SaveTexts* texts, bool strips, bool extraAlpha,
                                   bool floats)
 {
@@ -564,6 +595,7 @@ void writeThumbnailDirectory(TiffFileStruct& f, const PixelPlane& plane, bool wi
     add(ifd1, "PhotometricInterpretation", 2u);
     add(ifd1, "Orientation", 1u);
     add(ifd1, "SamplesPerPixel", M);
+    add(ifd1, "RowsPerStrip", uint32_t(small.height()));
     add(ifd1, "XResolution", 72.0);
     add(ifd1, "YResolution", 72.0);
     add(ifd1, "PlanarConfiguration", 1u);
@@ -585,7 +617,8 @@ void writeThumbnailDirectory(TiffFileStruct& f, const PixelPlane& plane, bool wi
 
 } // namespace TiffWriterDetail
 
-void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::ProgressData* progress)
+void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::ProgressData* progress,
+                                QStringList* notes)
 {
     const PixelPlane& plane = options.m_plane;
     const auto chosen = [&options](uint32_t bit) {
@@ -608,6 +641,8 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
     resolutionUnit = 2;
     const bool extraChannels = N > uint32_t(plane.pixelFormat(0x1FFE).count());
     describeImage(*this, options, N, type, extraChannels);
+    if (notes)
+        *notes << describedOtherwise(*this, options, N, type, extraChannels);
     const MetaData::ptr& metadata = options.m_metadata;
     const bool keepMetadata = chosen(0x10);
     const SaveTexts texts = readSaveTexts(*this, metadata, keepMetadata);
@@ -618,8 +653,8 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
     WriteU32(8);
 
     // 7. IFD0, 8. its codec, 9. the ICC profile, 10. the metadata blocks.
-    const ContainerNode::ptr ifd0 = imageDirectory(*this, keepMetadata ? &texts : nullptr, options.m_division == 1,
-                                                   withAlpha && extraChannels, type == -3);
+    const ContainerNode::ptr ifd0 =
+        imageDirectory(*this, keepMetadata ? &texts : nullptr, !isTiled, withAlpha && extraChannels, type == -3);
     setWriteCodec(*this, ifd0, int(options.m_quality));
     const QByteArray icc = EmbeddedProfileBytes(plane, chosen(0x8), colorKind);
     if (!icc.isEmpty())

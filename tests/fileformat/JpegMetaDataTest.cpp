@@ -303,7 +303,7 @@ std::vector<Segment> segmentsOf(const QByteArray& file)
 // The saved bytes; a save that fails with an error text sets `failed` when
 // given (and is a test failure otherwise).
 QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* failed = nullptr, Pelor::ISize size = {40, 30},
-                    const Pelor::CMM::cProfile::ptr_t& profile = {})
+                    const Pelor::CMM::cProfile::ptr_t& profile = {}, bool profileOn = true)
 {
     FileFormatJpeg format;
     PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, size);
@@ -312,6 +312,7 @@ QByteArray saveJpeg(const MetaData::ptr& md, bool exifOn, bool* failed = nullptr
         format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
     auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
     job->SetUsedExif(exifOn);
+    job->SetUsedProfile(profileOn);
     job->m_colorSpace = 2;
     job->m_quality = 80;
     format.SetPlaneForSave(options, plane, {}, md);
@@ -352,6 +353,12 @@ TEST(JpegMetaDataSave, SegmentsInOrderAndRoundTrip)
         if (s.marker >= 0xE0 && s.marker <= 0xEF)
             markers.push_back(s.marker);
     EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xEE, 0xE1, 0xE1, 0xED, 0xE2}));
+    // The profile left out: no ICC segment, the others as they were.
+    std::vector<int> withoutProfile;
+    for (const Segment& s : segmentsOf(saveJpeg(sampleMetadata(), true, nullptr, {40, 30}, {}, false)))
+        if (s.marker >= 0xE0 && s.marker <= 0xEF)
+            withoutProfile.push_back(s.marker);
+    EXPECT_EQ(withoutProfile, (std::vector<int>{0xE0, 0xEE, 0xE1, 0xE1, 0xED}));
     ASSERT_GE(segments.size(), 5u);
     // JFIF: unit 1, 300 x 150.
     EXPECT_EQ(segments[0].payload.at(7), 1);

@@ -235,8 +235,8 @@ TEST(PngMetaData, ResolutionSurvivesARoundTrip)
     EXPECT_NEAR(value(back, "/STD", "XResolution").toDouble(), 300.0, 0.5 * 0.0254);
     EXPECT_NEAR(value(back, "/STD", "YResolution").toDouble(), 150.0, 0.5 * 0.0254);
     EXPECT_EQ(value(back, "/STD", "Width").toUInt(), 4u);
-    // Save writes the current time, which comes back as the tIME date.
-    EXPECT_TRUE(value(back, "/TMP/IFD0", "DateTime").toDateTime().isValid());
+    // Save writes no time (two saves give the same bytes): no tIME date.
+    EXPECT_FALSE(value(back, "/TMP/IFD0", "DateTime").toDateTime().isValid());
 }
 
 

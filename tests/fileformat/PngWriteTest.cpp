@@ -236,10 +236,8 @@ TEST(PngSave, LargePictureIsTheSameFileOnAnyWorkerCount)
             buffer.open(QIODevice::WriteOnly);
             FileFormatPNG format;
             ASSERT_TRUE(format.Save(job(format, plane, c.type, alpha, false, false, &buffer), nullptr));
-            // The time chunk says when: its 7 bytes and its CRC differ.
-            const int time = bytes.indexOf("tIME");
-            ASSERT_GT(time, 0);
-            bytes.replace(time + 4, 11, QByteArray(11, '\0'));
+            // No time chunk: the same bytes at every save.
+            EXPECT_EQ(bytes.indexOf("tIME"), -1);
             if (reference.isEmpty())
                 reference = bytes;
             EXPECT_EQ(bytes, reference) << c.w << " x " << c.h << " at " << workers << " workers";
@@ -293,7 +291,7 @@ TEST(PngSave, ChunkOrderResolutionAndRefusedModels)
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(format.Save(job(format, plane, -1, false, false, resolution, &buffer), nullptr));
-        std::vector<std::string> want = {"IHDR", "tIME", "tEXt"};
+        std::vector<std::string> want = {"IHDR", "tEXt"};
         if (resolution)
             want.push_back("pHYs");
         want.insert(want.end(), {"IDAT", "IEND"});

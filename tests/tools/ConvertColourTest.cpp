@@ -107,11 +107,27 @@ const Row kRows[] = {
     // converted, as the greys of sRGB: 20 (pixel 6) gives 12 (it stayed 20).
     {"gray8-gamma22-d65-GrayGamma22.tif", "bmp", Input::Gray, Outcome::Converted, 6, 12},
     {"gray8-gamma22-d65-GrayGamma22.tif", "tga", Input::Gray, Outcome::Converted, 6, 12},
+    // 16-bit grey under a profile with sRGB's curve, whose greys are
+    // sRGB's, goes to 8 bits keeping that profile's colours: 1533 (pixel
+    // 39) gives 6 (it gave 9: the darks went through the built-in grey).
+    {"gray16-srgbtrc-d50.tif", "bmp", Input::Gray, Outcome::ConvertedDE, 39, 6},
+    {"gray16-srgbtrc-d50.tif", "tga", Input::Gray, Outcome::ConvertedDE, 39, 6},
     {"lab16-neutral-noprofile.tif", "png", Input::Lab, Outcome::Lab16Png, 4, 16200},
     {"lab8-neutral-noprofile.tif", "png", Input::Lab, Outcome::Lab8Png, 4, 63},
 };
 
 class ConvertColour : public testing::TestWithParam<Row> {};
+
+// A row's test name: its file and extension, every other character '_'.
+template <class R>
+std::string rowName(const testing::TestParamInfo<R>& info)
+{
+    std::string name = std::string(info.param.file) + "_to_" + info.param.extension;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
 
 // The 8-bit samples of a converted output as other programs read them:
 // ImageMagick (BMP and TGA turned upright; Radiance values taken as they
@@ -227,14 +243,125 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ColourReadme, ConvertColour, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             std::string name = std::string(info.param.file) + "_to_" + info.param.extension;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ColourReadme, ConvertColour, testing::ValuesIn(kRows), rowName<Row>);
+
+namespace {
+
+// The profile left out (UsedProfile=false) of a format that stores one.
+struct DroppedRow {
+    const char* file;
+    const char* extension;
+    Input input;
+    // The largest step off Little CMS's sRGB; negative: the colours are not
+    // compared (CMYK goes to the working CMYK profile).
+    int tolerance;
+};
+
+void PrintTo(const DroppedRow& row, std::ostream* out) { *out << row.file << " to ." << row.extension; }
+
+const DroppedRow kDropped[] = {
+    {"rgb8-ProPhotoRGB-v4.tif", "png", Input::Rgb, 1},
+    {"rgb8-ProPhotoRGB-v4.tif", "tif", Input::Rgb, 1},
+    {"rgb8-ProPhotoRGB-v4.tif", "jpg", Input::Rgb, 3}, // at quality 100
+    {"rgb8-ProPhotoRGB-v4.tif", "psd", Input::Rgb, 1},
+    // Grey stays grey, with the greys sRGB shows, as readers show grey
+    // samples (the built-in "Gray Gamma 2.2" differs in the darks).
+    {"gray16-Gray.icc-gamma1.tif", "png", Input::Gray, 1},
+    {"gray16-Gray.icc-gamma1.tif", "tif", Input::Gray, 1},
+    {"gray16-Gray.icc-gamma1.tif", "jpg", Input::Gray, 3},
+    // Greys that are sRGB's already keep their samples.
+    {"gray16-srgbtrc-d50.tif", "png", Input::Gray, 1},
+    // The working CMYK profile was embedded (388,540 bytes).
+    {"cmyk8-naive.tif", "tif", Input::Cmyk, -1},
+    {"cmyk8-naive.tif", "jpg", Input::Cmyk, -1},
+};
+
+// Whether the file carries an ICC profile, by its format's own place for
+// one: PNG's iCCP chunk, JPEG's ICC_PROFILE segments, TIFF's tag 34675,
+// PSD's image resource 1039.
+bool carriesProfile(const QByteArray& file, const QByteArray& extension)
+{
+    if (extension == "png")
+        return file.contains("iCCP");
+    if (extension == "jpg")
+        return file.contains("ICC_PROFILE");
+    if (extension == "psd")
+        return file.contains(QByteArray("8BIM\x04\x0F", 6));
+    return !Pelor::Test::tiffEmbeddedProfile(file).isEmpty();
+}
+
+class ConvertColourDropped : public testing::TestWithParam<DroppedRow> {};
+
+} // namespace
+
+// The file carries no profile, and its samples show the picture's colours
+// to a reader that takes it for sRGB, as Little CMS converts them.
+TEST_P(ConvertColourDropped, TheFileHasNoProfileAndShowsTheColoursAsSrgb)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    const DroppedRow& row = GetParam();
+    const QByteArray extension(row.extension);
+    const QByteArray input = bytesOf(colourFile(row.file));
+    int bits = 0;
+    const std::vector<int> samples = tiffSamples(input, bits);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(row.extension)));
+    const QString group = extension == "png" ? QStringLiteral("PNG") : extension == "jpg" ? QStringLiteral("Jpeg")
+                          : extension == "psd" ? QStringLiteral("PSD")
+                                               : QStringLiteral("Tiff");
+    QStringList args{QStringLiteral("--save-option"), group + QStringLiteral("/UsedProfile=false")};
+    if (extension == "jpg")
+        args << QStringLiteral("--save-option") << QStringLiteral("Jpeg/Quality=100");
+    const ConvertRun run = convertWith(args << colourFile(row.file) << out);
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    EXPECT_FALSE(carriesProfile(bytesOf(out), extension));
+    if (row.tolerance < 0)
+        return;
+    const std::vector<int> rgb = lcmsSRGB(Pelor::Test::tiffEmbeddedProfile(input), row.input, bits, samples, 8);
+    std::vector<int> want = rgb;
+    if (row.input == Input::Gray) {
+        want.clear();
+        for (size_t i = 1; i < rgb.size(); i += 3)
+            want.push_back(rgb[i]);
+    }
+    const std::vector<int> got = wordsOf(uprightSamples(out + QStringLiteral("[0]"), layoutOf(row.input)), 8);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_LE(std::abs(got[i] - want[i]), row.tolerance) << "sample " << i << ": " << got[i] << " for " << want[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(UsedProfileFalse, ConvertColourDropped, testing::ValuesIn(kDropped), rowName<DroppedRow>);
+
+// A grey TGA holds no profile: saved again as TGA or BMP, formats that keep
+// none, every grey stays as it was, as from an untagged PNG, BMP or TIFF
+// (it was taken for the built-in grey and converted: 216 of its 256 greys
+// changed, 20 became 12). Pillow reads the files.
+TEST(ConvertColourUntagged, AnUntaggedGreyTgaKeepsEveryGreyAsTgaAndBmp)
+{
+    using Pelor::Test::Tiff::runTool;
+    if (!runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import numpy, PIL")}))
+        GTEST_SKIP() << "Debian's python3 with numpy and PIL is needed";
+    QTemporaryDir dir;
+    const QString in = colourFile("gray8-untagged.tga");
+    for (const char* extension : {"tga", "bmp"}) {
+        SCOPED_TRACE(extension);
+        const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(extension)));
+        const ConvertRun run = convert(in, out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        QByteArray changed;
+        ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("import sys, numpy as np; from PIL import Image\n"
+                                            "a, b = (np.asarray(Image.open(p)) for p in sys.argv[1:])\n"
+                                            "print(len(np.unique(a)), b.ndim, int((a != b).sum()))"),
+                             in, out},
+                            &changed));
+        // All 256 greys; the output grey too; none changed.
+        EXPECT_EQ(changed.trimmed(), QByteArray("256 2 0"));
+    }
+}
 
 namespace {
 

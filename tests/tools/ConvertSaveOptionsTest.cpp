@@ -136,7 +136,9 @@ TEST(ConvertSaveOptions, UsedKeysSetToFalseDropWhatTheyName)
 // A value is read as the stored setting would be: what the set's rules take
 // goes into the file, and a note on standard error says so (exit 0). The
 // last of several options of one key counts; bools are true, false, 1 or 0
-// in any letter case.
+// in any letter case; spaces around a value are no part of it. A choice
+// the picture cannot take is written otherwise, and the writer's note says
+// what and why.
 TEST(ConvertSaveOptions, ValuesAreReadByTheRulesOfTheStoredSettings)
 {
     if (!haveTool("convert") || !haveTool("tiffinfo"))
@@ -165,6 +167,8 @@ TEST(ConvertSaveOptions, ValuesAreReadByTheRulesOfTheStoredSettings)
         {{"PNG/Interlaced=TRUE", "PNG/Resolution=0", "PNG/Compression=1"}, "h.png", "", nullptr, 0},
         {{"Jpeg/Quality=150"}, "i.jpg", "--save-option Jpeg/Quality=150 is taken as 100 by the *.jpg writer", nullptr, -1},
         {{"BMP/Compress=true"}, "j.bmp", "--save-option BMP/Compress=true is taken as false by the *.bmp writer", nullptr, -1},
+        {{"Jpeg/Quality= 50 "}, "k.jpg", "", nullptr, -1},
+        {{"PNG/Interlaced= true"}, "l.png", "", nullptr, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -184,12 +188,32 @@ TEST(ConvertSaveOptions, ValuesAreReadByTheRulesOfTheStoredSettings)
     runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%Q"), dir.filePath(QStringLiteral("i.jpg"))},
             &quality);
     EXPECT_EQ(quality.trimmed(), QByteArray("100"));
+    quality.clear();
+    runTool(QStringLiteral("identify"),
+            {QStringLiteral("-format"), QStringLiteral("%Q"), dir.filePath(QStringLiteral("k.jpg"))}, &quality);
+    EXPECT_EQ(quality.trimmed(), QByteArray("50"));
     QByteArray interlace;
     runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[interlace]"),
                                          dir.filePath(QStringLiteral("h.png"))},
             &interlace);
     EXPECT_EQ(interlace.trimmed(), QByteArray("PNG"));
     EXPECT_FALSE(readAll(dir.filePath(QStringLiteral("h.png"))).contains("pHYs"));
+    interlace.clear();
+    runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[interlace]"),
+                                         dir.filePath(QStringLiteral("l.png"))},
+            &interlace);
+    EXPECT_EQ(interlace.trimmed(), QByteArray("PNG"));
+
+    // The picture has alpha, which TIFF's JPEG compression does not take.
+    const QString jpegTiff = dir.filePath(QStringLiteral("m.tif"));
+    const ConvertRun jpeg = convertWith(withOptions({"Tiff/Compression=7"}, in, jpegTiff));
+    ASSERT_EQ(jpeg.code, 0) << jpeg.errors.toStdString();
+    EXPECT_EQ(QString::fromUtf8(jpeg.errors),
+              QStringLiteral("canvora-convert: %1: Tiff/Compression=7 is taken as 1: TIFF's JPEG compression takes "
+                             "8-bit pictures without alpha, and this one has alpha\n")
+                  .arg(jpegTiff));
+    EXPECT_TRUE(tiffinfo(jpegTiff).contains(QLatin1String("Compression Scheme: None")))
+        << tiffinfo(jpegTiff).toStdString();
 }
 
 // Refused before IN is read (IN does not exist here), exit 2, no output:
@@ -215,6 +239,8 @@ TEST(ConvertSaveOptions, OptionsTheFormatDoesNotTakeAreRefusedNamingThem)
          "Tiff/UsedProfile, Tiff/UsedExif, Tiff/Planar, Tiff/Quality, Tiff/Compression, Tiff/Format"},
         {withOptions({"Jpeg/Quality=high"}, in, to("out.jpg")),
          "--save-option Jpeg/Quality=high: Jpeg/Quality takes a whole number, not \"high\""},
+        {withOptions({"Jpeg/Quality= "}, in, to("out.jpg")),
+         "--save-option Jpeg/Quality=: Jpeg/Quality takes a whole number, not \"\""},
         {withOptions({"PNG/Interlaced=yes"}, in, to("out.png")),
          "--save-option PNG/Interlaced=yes: PNG/Interlaced takes true or false, not \"yes\""},
         {withOptions({"Jpeg/UsedAlpha=false"}, in, to("out.jpg")),

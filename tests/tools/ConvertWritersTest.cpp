@@ -168,12 +168,16 @@ public:
     explicit WrittenFiles(QStringList readers) : m_readers(std::move(readers)) {}
 
     // The picture saved as the next file, named with the extension, through
-    // the converter's save with the options (a failed save fails the test);
-    // the notes on options taken as other values, one line each.
-    QStringList add(const PixelPlane& plane, const char* extension, const SaveOptions& saveOptions)
+    // the converter's save with the options (a failed save fails the test),
+    // to be read by the readers and the `extra` ones; the notes on options
+    // taken as other values, one line each, those the writer gives after
+    // "<path>: ".
+    QStringList add(const PixelPlane& plane, const char* extension, const SaveOptions& saveOptions,
+                    const QStringList& extra = {})
     {
         const QString path = m_dir.filePath(QStringLiteral("file%1.%2").arg(m_paths.size()).arg(QLatin1String(extension)));
         m_paths.push_back(path);
+        m_extra.push_back(extra);
         QString message;
         QStringList notes;
         EXPECT_TRUE(Pelor::Tools::Convert::savePlane(plane, path, message, saveOptions, &notes))
@@ -185,8 +189,8 @@ public:
     bool read()
     {
         QByteArray lines;
-        for (const QString& path : m_paths)
-            lines += (QStringList{path} + m_readers).join(QLatin1Char('\t')).toUtf8() + '\n';
+        for (size_t i = 0; i < m_paths.size(); ++i)
+            lines += (QStringList{m_paths[i]} + m_readers + m_extra[i]).join(QLatin1Char('\t')).toUtf8() + '\n';
         const QString list = m_dir.filePath(QStringLiteral("manifest.txt"));
         QFile file(list);
         if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size())
@@ -214,6 +218,7 @@ public:
     }
 
     const QString& path(size_t i) const { return m_paths[i]; }
+    size_t count() const { return m_paths.size(); }
     QByteArray bytes(size_t i) const { return readAll(m_paths[i]); }
     const Reading& of(size_t i, const char* reader) const
     {
@@ -250,6 +255,7 @@ private:
     QTemporaryDir m_dir;
     QStringList m_readers;
     std::vector<QString> m_paths;
+    std::vector<QStringList> m_extra;
     std::map<std::pair<QString, QString>, Reading> m_readings;
 };
 
@@ -316,22 +322,47 @@ struct TiffCase {
     int planar;
     bool keepAlpha = true;
     bool bigEndian = false;
+    int quality = 100; // given as Tiff/Quality when not the default
 
     std::string name() const
     {
         return std::string(colours == kGray ? "grey" : colours == kRgb ? "rgb" : "cmyk") + (alpha ? "a" : "") +
                (type == -1 ? "8" : type == -2 ? "16" : "f") + " c" + std::to_string(compression) + " p" +
-               std::to_string(planar) + (keepAlpha ? "" : " alpha dropped") + (bigEndian ? " big-endian" : "");
+               std::to_string(planar) + (keepAlpha ? "" : " alpha dropped") + (bigEndian ? " big-endian" : "") +
+               (quality != 100 ? " q" + std::to_string(quality) : "");
     }
     bool kept() const { return alpha && keepAlpha; }
     bool jpeg() const { return compression == 7 && type == -1 && !kept(); }
     int samples() const { return countOf(colours) + (kept() ? 1 : 0); }
+    int written() const { return compression == 7 && !jpeg() ? 1 : compression; }
+    // JPEG pages are chunky; one sample a pixel is chunky and planar alike,
+    // and written as chunky.
+    int planarWritten() const { return jpeg() || samples() == 1 ? 1 : planar; }
+    // What the converter says of the options the page cannot take.
+    QStringList notes(const QString& path) const
+    {
+        QStringList out;
+        if (compression == 7 && !jpeg())
+            out << path + QStringLiteral(": Tiff/Compression=7 is taken as 1: TIFF's JPEG compression takes 8-bit "
+                                         "pictures without alpha, and this one has %1")
+                              .arg(QLatin1String(kept() ? "alpha" : type == -2 ? "16-bit samples" : "float samples"));
+        if (jpeg() && planar == 2 && samples() > 1)
+            out << path + QStringLiteral(": Tiff/Planar=2 is taken as 1: JPEG-compressed pages are written chunky");
+        if (compression != 7 && quality != 100)
+            out << path + QStringLiteral(": Tiff/Quality=%1 is not used: it is the quality of JPEG compression "
+                                         "(Tiff/Compression=7), and the page is written with compression %2")
+                              .arg(quality)
+                              .arg(compression);
+        return out;
+    }
 };
 
-// Each compression the writer offers (JPEG where it takes the picture:
-// 8 bits without alpha) at 8 and 16 bits and in float, chunky and planar,
-// grey, RGB and CMYK, with and without alpha; alpha dropped by
-// Tiff/UsedAlpha=false; the big-endian byte order.
+// Each compression the writer offers at 8 and 16 bits and in float,
+// chunky and planar, grey, RGB and CMYK, with and without alpha (JPEG,
+// asked of pictures it does not take, writes them uncompressed and says
+// so: chunky ones suffice); alpha dropped by Tiff/UsedAlpha=false; the
+// big-endian byte order; JPEG's quality, and the quality given without
+// JPEG.
 std::vector<TiffCase> tiffCases()
 {
     std::vector<TiffCase> cases;
@@ -340,7 +371,7 @@ std::vector<TiffCase> tiffCases()
             for (int type : {-1, -2, -3})
                 for (int planar : {1, 2})
                     for (int compression : {1, 5, 7, 8, 32773})
-                        if (compression != 7 || (type == -1 && !alpha))
+                        if (compression != 7 || planar == 1 || (type == -1 && !alpha))
                             cases.push_back({colours, alpha, type, compression, planar});
     for (uint32_t colours : {kGray, kRgb, kCmyk})
         for (int type : {-1, -2, -3}) {
@@ -348,13 +379,41 @@ std::vector<TiffCase> tiffCases()
             cases.push_back({colours, true, type, 5, 2, true, true});
         }
     cases.push_back({kRgb, true, -1, 7, 1, false, false});
+    cases.push_back({kRgb, false, -1, 7, 1, true, false, 50});
+    cases.push_back({kRgb, false, -1, 5, 1, true, false, 50});
     return cases;
 }
 
+const char* tiffinfoCompression(int code)
+{
+    switch (code) {
+    case 1: return "None";
+    case 5: return "LZW";
+    case 7: return "JPEG";
+    case 8: return "AdobeDeflate";
+    default: return "PackBits";
+    }
+}
+
+// The samples of a file of the picture at 16 bits, as ImageMagick gives
+// them: 8-bit samples times 257, floats times 65535.
+std::vector<double> asSixteenBits(std::vector<double> samples, int type)
+{
+    for (double& v : samples)
+        v = type == -1 ? v * 257 : type == -3 ? v * 65535 : v;
+    return samples;
+}
+
+// Every choice: the tags say it (tiffinfo's compression, planar
+// configuration and rows per strip, which every page carries, also of one
+// strip; tifffile's samples, extra samples, byte order and JPEG tables),
+// the converter tells each option the page cannot take, and the samples
+// that libtiff, tifffile, tiff2rgba, Pillow, ImageMagick (uncompressed and
+// JPEG files) and our own reader read are the picture's.
 TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
 {
-    if (!haveReaders({"tiffinfo", "tiff2rgba"}))
-        GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, and libtiff-tools are needed";
+    if (!haveReaders({"tiffinfo", "tiff2rgba", "convert"}))
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, libtiff-tools and ImageMagick are needed";
     const std::vector<TiffCase> cases = tiffCases();
     WrittenFiles files({QStringLiteral("tiffinfo"), QStringLiteral("tifftags"), QStringLiteral("libtiff"),
                         QStringLiteral("tifffile"), QStringLiteral("tiff2rgba"), QStringLiteral("pillow")});
@@ -367,7 +426,12 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
             given.push_back({QStringLiteral("Tiff/UsedAlpha"), QStringLiteral("false")});
         if (c.bigEndian)
             given.push_back({QStringLiteral("Tiff/Format"), QStringLiteral("19789")});
-        EXPECT_EQ(files.add(plane, "tif", given), QStringList()) << c.name();
+        if (c.quality != 100)
+            given.push_back({QStringLiteral("Tiff/Quality"), QString::number(c.quality)});
+        const bool magick = c.compression == 1 || c.compression == 7;
+        const QStringList extra = magick ? QStringList{QStringLiteral("magick-native")} : QStringList();
+        const QStringList notes = files.add(plane, "tif", given, extra);
+        EXPECT_EQ(notes, c.notes(files.path(expected.size()))) << c.name();
         expected.push_back(stored(plane, c.colours, c.alpha, c.keepAlpha));
     }
     ASSERT_TRUE(files.read());
@@ -376,25 +440,35 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
         SCOPED_TRACE(c.name());
         const std::vector<double>& want = expected[i];
         const double top = topOf(c.type);
-        // ints exactly; dropped alpha within the floored composite's unit
+        // ints exactly; dropped alpha within the floored composite's unit;
+        // JPEG near the picture, nearer at the default quality of 100
         const double tolerance = c.alpha && !c.keepAlpha ? (c.type == -3 ? 1e-6 : 1) : 0;
+        const double near = c.quality == 100 ? 30.0 : 25.0;
 
         const Reading& info = files.of(i, "tiffinfo");
         EXPECT_TRUE(info.ok) << info.error.toStdString();
+        EXPECT_EQ(info.info[QStringLiteral("Compression Scheme")].toString(),
+                  QLatin1String(tiffinfoCompression(c.written())));
+        EXPECT_EQ(info.info[QStringLiteral("Planar Configuration")].toString(),
+                  QLatin1String(c.planarWritten() == 2 ? "separate image planes" : "single image plane"));
+        EXPECT_EQ(info.info[QStringLiteral("Rows/Strip")].toString(), QString::number(kHeight));
         const Reading& tags = files.of(i, "tifftags");
         ASSERT_TRUE(tags.ok) << tags.error.toStdString();
-        EXPECT_EQ(tags.info[QStringLiteral("compression")].toInt(), c.compression == 7 && !c.jpeg() ? 1 : c.compression);
-        // JPEG strips are chunky; one sample is one plane either way.
-        EXPECT_EQ(tags.info[QStringLiteral("planar")].toInt(), c.jpeg() ? 1 : c.planar);
+        EXPECT_EQ(tags.info[QStringLiteral("compression")].toInt(), c.written());
+        EXPECT_EQ(tags.info[QStringLiteral("planar")].toInt(), c.planarWritten());
+        EXPECT_EQ(tags.info[QStringLiteral("rowsperstrip")].toInt(), kHeight);
         EXPECT_EQ(tags.info[QStringLiteral("samples")].toInt(), c.samples());
         EXPECT_EQ(tags.info[QStringLiteral("extrasamples")].toArray().size(), c.kept() ? 1 : 0);
         EXPECT_EQ(tags.info[QStringLiteral("byteorder")].toString(), QLatin1String(c.bigEndian ? ">" : "<"));
+        // The luminance table's first step: 16 at quality 50, 1 at 100 (the
+        // IJG scaling of the standard table).
+        EXPECT_EQ(tags.info[QStringLiteral("quantisation")].toInt(), c.jpeg() ? (c.quality == 50 ? 16 : 1) : -1);
 
         // libtiff decodes every file.
         const Reading& libtiff = files.of(i, "libtiff");
         ASSERT_TRUE(libtiff.ok) << libtiff.error.toStdString();
         if (c.jpeg()) {
-            EXPECT_GT(psnr(libtiff.values, want, top), 30.0);
+            EXPECT_GT(psnr(libtiff.values, want, top), near);
         } else {
             EXPECT_LE(maxDifference(libtiff.values, want), tolerance);
         }
@@ -402,22 +476,49 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
         // tifffile decodes what it has decoders for (without imagecodecs:
         // none, deflate and PackBits).
         const Reading& tifffile = files.of(i, "tifffile");
-        if (c.compression == 1 || c.compression == 8 || c.compression == 32773 || (c.compression == 7 && !c.jpeg())) {
+        if (c.written() == 1 || c.written() == 8 || c.written() == 32773) {
             EXPECT_TRUE(tifffile.ok) << tifffile.error.toStdString();
         }
         if (tifffile.ok) {
             if (c.jpeg()) {
-                EXPECT_GT(psnr(tifffile.values, want, top), 30.0);
+                EXPECT_GT(psnr(tifffile.values, want, top), near);
             } else {
                 EXPECT_LE(maxDifference(tifffile.values, want), tolerance);
             }
+        }
+
+        // ImageMagick, in the file's own channels at 16 bits (it multiplied
+        // colours by alpha and misread CMYK in pages without RowsPerStrip).
+        // Its own fault: planar grey with alpha, libtiff's tiffcp's too, it
+        // reads as grey without alpha made of both planes.
+        const bool magickFault = c.colours == kGray && c.kept() && c.planarWritten() == 2;
+        if ((c.written() == 1 || c.jpeg()) && !magickFault) {
+            const Reading& magick = files.of(i, "magick-native");
+            ASSERT_TRUE(magick.ok) << magick.error.toStdString();
+            const std::vector<double> want16 = asSixteenBits(want, c.type);
+            if (c.jpeg()) {
+                EXPECT_GT(psnr(magick.values, want16, 65535), near);
+            } else {
+                EXPECT_LE(maxDifference(magick.values, want16), 1 + tolerance * 257);
+            }
+        }
+
+        // Our own reader.
+        PixelPlane back;
+        QString message;
+        ASSERT_TRUE(Pelor::Tools::Convert::loadPicture(files.path(i), back, message)) << message.toStdString();
+        const std::vector<double> ours = samplesOf(back, c.colours | (c.kept() ? kAlpha : 0));
+        if (c.jpeg()) {
+            EXPECT_GT(psnr(ours, want, top), near);
+        } else {
+            EXPECT_LE(maxDifference(ours, want), tolerance);
         }
 
         // libtiff's RGBA picture: not of float samples, 16-bit CMYK or
         // planar CMYK with alpha, which its RGBA reader does not take.
         const Reading& rgba = files.of(i, "tiff2rgba");
         const bool rgbaReads =
-            c.type != -3 && !(c.colours == kCmyk && (c.type == -2 || (c.planar == 2 && c.kept() && !c.jpeg())));
+            c.type != -3 && !(c.colours == kCmyk && (c.type == -2 || (c.planarWritten() == 2 && c.kept())));
         EXPECT_EQ(rgba.ok, rgbaReads) << rgba.error.toStdString();
         if (rgba.ok) {
             const std::vector<double> file8 = [&] {
@@ -429,7 +530,7 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
             // Unassociated alpha comes premultiplied, but for chunky grey
             // (libtiff's grey-and-alpha path keeps the colours as they are,
             // and drops a 16-bit alpha); CMYK's alpha is left out.
-            const bool chunkyGrey = c.colours == kGray && c.kept() && c.planar == 1;
+            const bool chunkyGrey = c.colours == kGray && c.kept() && c.planarWritten() == 1;
             std::vector<double> picture8 = c.colours == kCmyk ? cmykToRgba8(file8, c.samples())
                                                               : rgba8(file8, c.samples(), 255, !chunkyGrey);
             if (chunkyGrey && c.type == -2)
@@ -437,7 +538,7 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
                     picture8[k] = 255;
             const std::vector<double>& got = rgba.values;
             if (c.jpeg()) {
-                EXPECT_GT(psnr(got, picture8, 255), 30.0);
+                EXPECT_GT(psnr(got, picture8, 255), near);
             } else {
                 EXPECT_LE(maxDifference(got, picture8), 1 + tolerance);
             }
@@ -456,9 +557,8 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
         const bool pillowKind = c.type == -1 ? !(c.colours == kCmyk && c.kept())
                                 : c.type == -2 ? (grey ? !c.kept() : !(c.colours == kCmyk && c.kept()))
                                                : grey && !c.kept();
-        const bool uncompressed = tags.info[QStringLiteral("compression")].toInt() == 1;
-        const bool planar = tags.info[QStringLiteral("planar")].toInt() == 2;
-        const bool pillowFault = planar && ((grey && c.kept()) || (c.type == -2 && uncompressed));
+        const bool planar = c.planarWritten() == 2;
+        const bool pillowFault = planar && ((grey && c.kept()) || (c.type == -2 && c.written() == 1));
         if (!pillowFault) {
             EXPECT_EQ(pillow.ok, pillowKind) << pillow.error.toStdString();
         }
@@ -468,7 +568,7 @@ TEST(ConvertWriters, EveryTiffChoiceIsReadAlikeByLibtiffTifffileAndPillow)
                 for (double& s : pillowWant)
                     s = std::floor(s / 256);
             if (c.jpeg()) {
-                EXPECT_GT(psnr(pillow.values, pillowWant, top), 30.0);
+                EXPECT_GT(psnr(pillow.values, pillowWant, top), near);
             } else {
                 EXPECT_LE(maxDifference(pillow.values, pillowWant), tolerance) << n;
             }
@@ -547,10 +647,15 @@ std::vector<RasterCase> rasterCases(bool withPacked)
                     for (bool flipped : {false, true})
                         if (keepAlpha || alpha)
                             cases.push_back({colours, alpha, keepAlpha, compress, flipped});
-    if (withPacked)
+    if (withPacked) {
         for (bool compress : {false, true})
             for (bool flipped : {false, true})
                 cases.push_back({kRgb, false, true, compress, flipped, true});
+        // Packed pixels are RGB without alpha: asked of others, not packed.
+        cases.push_back({kGray, false, true, false, false, true});
+        cases.push_back({kRgb, true, true, true, false, true});
+        cases.push_back({kRgb, true, false, false, true, true});
+    }
     return cases;
 }
 
@@ -558,8 +663,9 @@ std::vector<RasterCase> rasterCases(bool withPacked)
 // and OpenCV read (each took the 40-byte header's fourth byte for opaque
 // but ImageMagick); no alpha kept, the 40-byte header at 24 bits, or 8 with
 // the grey table, run-length rows where asked of those; rows from the top
-// where asked (not of run-length rows). BMP/Compress on a picture of
-// another kind is taken as false, and the converter says so.
+// where asked (not of run-length rows, which BMP stores bottom-up).
+// BMP/Compress on a picture of another kind, and BMP/Flipped beside
+// run-length rows, are taken as false, and the converter says so.
 TEST(ConvertWriters, EveryBmpSwitchIsReadAlikeByPillowImageMagickAndOpenCv)
 {
     if (!haveReaders({"convert"}))
@@ -571,13 +677,19 @@ TEST(ConvertWriters, EveryBmpSwitchIsReadAlikeByPillowImageMagickAndOpenCv)
                                             options({{"BMP/UsedAlpha", flag(c.keepAlpha)}, {"BMP/Compress", flag(c.compress)},
                                                      {"BMP/Flipped", flag(c.flipped)}}));
         // Run-length rows are for 8-bit grey only: the set takes the switch
-        // as false for RGB.
-        if (c.compress && c.colours == kRgb) {
-            EXPECT_EQ(notes, QStringList{QStringLiteral("--save-option BMP/Compress=true is taken as false by the *.bmp writer")})
-                << c.name();
-        } else {
-            EXPECT_TRUE(notes.isEmpty()) << c.name() << notes.join(QLatin1Char('\n')).toStdString();
-        }
+        // as false for RGB, the writer for grey whose alpha it keeps; and
+        // they go bottom-up.
+        const QString path = files.path(files.count() - 1);
+        QStringList want;
+        if (c.compress && c.colours == kRgb)
+            want << QStringLiteral("--save-option BMP/Compress=true is taken as false by the *.bmp writer");
+        if (c.compress && c.colours == kGray && c.kept())
+            want << path + QStringLiteral(": BMP/Compress=true is taken as false: BMP's run-length rows hold 8-bit "
+                                          "grey pictures without alpha, and this one keeps its alpha");
+        if (c.compress && c.flipped && c.colours == kGray && !c.kept())
+            want << path + QStringLiteral(": BMP/Flipped=true is taken as false: BMP's run-length rows go from the "
+                                          "bottom row up");
+        EXPECT_EQ(notes, want) << c.name();
     }
     ASSERT_TRUE(files.read());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -617,12 +729,18 @@ TEST(ConvertWriters, EveryTgaSwitchIsReadAlikeByPillowAndImageMagick)
         GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, and ImageMagick are needed";
     const std::vector<RasterCase> cases = rasterCases(true);
     WrittenFiles files({QStringLiteral("pillow"), QStringLiteral("magick")});
-    for (const RasterCase& c : cases)
-        EXPECT_EQ(files.add(picture(c.colours, c.alpha, -1), "tga",
-                            options({{"TGA/UsedAlpha", flag(c.keepAlpha)}, {"TGA/Compress", flag(c.compress)},
-                                     {"TGA/Flipped", flag(c.flipped)}, {"TGA/Packed", flag(c.packed)}})),
-                  QStringList())
-            << c.name();
+    for (const RasterCase& c : cases) {
+        const QStringList notes = files.add(picture(c.colours, c.alpha, -1), "tga",
+                                            options({{"TGA/UsedAlpha", flag(c.keepAlpha)}, {"TGA/Compress", flag(c.compress)},
+                                                     {"TGA/Flipped", flag(c.flipped)}, {"TGA/Packed", flag(c.packed)}}));
+        QStringList want;
+        if (c.packed && (c.colours == kGray || c.kept()))
+            want << files.path(files.count() - 1) +
+                        QStringLiteral(": TGA/Packed=true is taken as false: TGA's packed pixels are 16-bit RGB without "
+                                       "alpha, and this picture %1")
+                            .arg(QLatin1String(c.colours == kGray ? "is grey" : "has alpha"));
+        EXPECT_EQ(notes, want) << c.name();
+    }
     ASSERT_TRUE(files.read());
     for (size_t i = 0; i < cases.size(); ++i) {
         const RasterCase& c = cases[i];
@@ -630,13 +748,14 @@ TEST(ConvertWriters, EveryTgaSwitchIsReadAlikeByPillowAndImageMagick)
         const QByteArray bytes = files.bytes(i);
         ASSERT_GE(bytes.size(), 18);
         const bool grey = c.colours == kGray;
+        const bool packed = c.packed && !grey && !c.kept();
         EXPECT_EQ(int(uint8_t(bytes[2])), (grey ? 3 : 2) + (c.compress ? 8 : 0)); // image type
-        EXPECT_EQ(int(uint8_t(bytes[16])), c.kept() ? (grey ? 16 : 32) : c.packed ? 16 : grey ? 8 : 24);
+        EXPECT_EQ(int(uint8_t(bytes[16])), c.kept() ? (grey ? 16 : 32) : packed ? 16 : grey ? 8 : 24);
         EXPECT_EQ(uint8_t(bytes[17]) & 0x20, c.flipped ? 0x20 : 0); // top-left origin
         EXPECT_EQ(uint8_t(bytes[17]) & 0x0F, c.kept() ? 8 : 0);    // alpha bits
         const std::vector<double> want = shownRgba8(picture(c.colours, c.alpha, -1), c.colours, c.alpha, c.keepAlpha);
         // Packed pixels hold five bits a colour.
-        const double tolerance = c.packed ? 8 : c.alpha && !c.keepAlpha ? 1 : 0;
+        const double tolerance = packed ? 8 : c.alpha && !c.keepAlpha ? 1 : 0;
         const Reading& pillow = files.of(i, "pillow");
         ASSERT_TRUE(pillow.ok) << pillow.error.toStdString();
         EXPECT_LE(maxDifference(asRgba8(pillow.values), want), tolerance);
@@ -663,7 +782,7 @@ TEST(ConvertWriters, JpegQualitiesAreTheQualitiesDjpegAndImageMagickFind)
     if (!haveReaders({"djpeg", "identify"}))
         GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, djpeg and ImageMagick are needed";
     const int qualities[] = {10, 50, 75, 90, 100};
-    WrittenFiles files({QStringLiteral("djpeg"), QStringLiteral("magick-quality")});
+    WrittenFiles files({QStringLiteral("djpeg"), QStringLiteral("magick-quality"), QStringLiteral("markers")});
     for (uint32_t colours : {kRgb, kGray})
         for (int quality : qualities)
             EXPECT_EQ(files.add(picture(colours, false, -1), "jpg", options({{"Jpeg/Quality", QString::number(quality)}})),
@@ -675,6 +794,11 @@ TEST(ConvertWriters, JpegQualitiesAreTheQualitiesDjpegAndImageMagickFind)
         double previous = 0;
         for (int quality : qualities) {
             SCOPED_TRACE(std::to_string(colours) + " quality " + std::to_string(quality));
+            // JFIF, Adobe's and EXIF's segments, the working profile of a
+            // picture without one (the profile is kept), the tables.
+            const QJsonArray markers = files.of(i, "markers").info[QStringLiteral("markers")].toArray();
+            EXPECT_TRUE(markers.contains(0xE2)) << "an ICC segment";
+            EXPECT_TRUE(markers.contains(0xDB)) << "quantisation tables";
             const Reading& djpeg = files.of(i, "djpeg");
             ASSERT_TRUE(djpeg.ok) << djpeg.error.toStdString();
             const double closeness = psnr(djpeg.values, want, 255);
@@ -721,7 +845,7 @@ TEST(ConvertWriters, PngLevelsInterlacingAndResolutionAreWhatPillowReads)
         }
     cases.push_back({kRgb, false, -2, 6, false, false});
     cases.push_back({kRgb, true, -1, 6, true, true, false});
-    WrittenFiles files({QStringLiteral("pillow")});
+    WrittenFiles files({QStringLiteral("pillow"), QStringLiteral("chunks")});
     for (const Case& c : cases)
         EXPECT_EQ(files.add(picture(c.colours, c.alpha, c.type), "png",
                             options({{"PNG/Compression", QString::number(c.level)}, {"PNG/Interlaced", flag(c.interlaced)},
@@ -735,7 +859,14 @@ TEST(ConvertWriters, PngLevelsInterlacingAndResolutionAreWhatPillowReads)
                      (c.keepAlpha ? "" : " alpha dropped"));
         const QByteArray bytes = files.bytes(i);
         EXPECT_EQ(zlibLevelClass(bytes), c.level <= 1 ? 0 : c.level <= 5 ? 1 : c.level == 6 ? 2 : 3);
-        EXPECT_EQ(bytes.contains("pHYs"), c.resolution);
+        // The chunks: pHYs where asked, no time (two saves are the same
+        // bytes), no profile of a picture without one.
+        const QJsonArray chunks = files.of(i, "chunks").info[QStringLiteral("chunks")].toArray();
+        EXPECT_EQ(chunks.contains(QStringLiteral("pHYs")), c.resolution);
+        EXPECT_FALSE(chunks.contains(QStringLiteral("tIME")));
+        EXPECT_FALSE(chunks.contains(QStringLiteral("iCCP")));
+        EXPECT_EQ(chunks.first().toString(), QStringLiteral("IHDR"));
+        EXPECT_EQ(chunks.last().toString(), QStringLiteral("IEND"));
         const Reading& pillow = files.of(i, "pillow");
         ASSERT_TRUE(pillow.ok) << pillow.error.toStdString();
         EXPECT_EQ(pillow.info[QStringLiteral("interlace")].toInt(), c.interlaced ? 1 : 0);
@@ -747,6 +878,98 @@ TEST(ConvertWriters, PngLevelsInterlacingAndResolutionAreWhatPillowReads)
                 v = std::floor(v / 256);
         EXPECT_LE(maxDifference(pillow.values, want), c.alpha && !c.keepAlpha ? 1 : 0);
     }
+}
+
+// JPEG and Radiance HDR hold no alpha: a picture with alpha goes as the
+// picture over white (no ink in CMYK), not as the colours under its
+// transparent pixels, read by djpeg (Pillow for CMYK, whose inks djpeg
+// does not convert) and by ImageMagick (Radiance's floats as they are);
+// the wholly transparent left column is white.
+TEST(ConvertWriters, AJpegOrRadianceFileOfAPictureWithAlphaShowsItOverWhite)
+{
+    if (!haveReaders({"djpeg", "convert"}))
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, djpeg and ImageMagick are needed";
+    struct Case {
+        uint32_t colours;
+        int type;
+        const char* extension;
+    };
+    const Case cases[] = {{kRgb, -1, "jpg"}, {kGray, -1, "jpg"}, {kCmyk, -1, "jpg"}, {kRgb, -2, "jpg"},
+                          {kRgb, -1, "hdr"}, {kGray, -1, "hdr"}};
+    WrittenFiles files({});
+    for (const Case& c : cases) {
+        const QStringList reader{QLatin1String(c.extension == std::string("hdr") ? "magick"
+                                               : c.colours == kCmyk               ? "pillow"
+                                                                                  : "djpeg")};
+        EXPECT_EQ(files.add(picture(c.colours, true, c.type), c.extension, {}, reader), QStringList());
+    }
+    ASSERT_TRUE(files.read());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.extension) + " of " + std::to_string(c.colours) + " at " + std::to_string(c.type));
+        const bool hdr = c.extension == std::string("hdr");
+        const Reading& reading = files.of(i, hdr ? "magick" : c.colours == kCmyk ? "pillow" : "djpeg");
+        ASSERT_TRUE(reading.ok) << reading.error.toStdString();
+        // The picture over white at 8 bits; RGBA from ImageMagick, grey
+        // from Radiance's RGB.
+        const PixelPlane plane = picture(c.colours, true, c.type);
+        std::vector<double> want = stored(plane, c.colours, true, false);
+        const double top = topOf(c.type);
+        for (double& v : want)
+            v = v / top * 255;
+        const int n = countOf(c.colours);
+        std::vector<double> got = reading.values;
+        if (hdr)
+            want = rgba8(want, n, 255);
+        ASSERT_EQ(got.size(), want.size());
+        const int stride = hdr ? 4 : n;
+        const double paper = c.colours == kCmyk ? 0 : 255;
+        for (int y = 0; y < kHeight; ++y)
+            for (int k = 0; k < (hdr ? 3 : n); ++k)
+                EXPECT_NEAR(got[size_t(y) * kWidth * size_t(stride) + size_t(k)], paper, 3) << "row " << y;
+        if (hdr && c.colours == kGray) {
+            // Grey goes to Radiance's RGB converted from the built-in grey
+            // (its darks differ from the samples): neutral, within the
+            // rounding of the shared exponent.
+            for (size_t p = 0; p < got.size(); p += 4)
+                EXPECT_TRUE(std::fabs(got[p] - got[p + 1]) <= 1 && std::fabs(got[p] - got[p + 2]) <= 1)
+                    << "pixel " << p / 4;
+        } else if (hdr) {
+            // Radiance's shared exponent keeps about two decimal digits.
+            EXPECT_LE(maxDifference(got, want), 2);
+        } else {
+            EXPECT_GT(psnr(got, want, 255), 30.0);
+        }
+    }
+}
+
+// Two saves of one picture give the same bytes in every format the
+// converter writes (PNG wrote the time of the save), so that outputs can
+// be compared: a PNG of the picture converted twice into each. The
+// OpenDocument image is left out: its archive dates each member with the
+// time of the save, as that format's writer does.
+TEST(ConvertWriters, TwoSavesOfOnePictureAreTheSameBytesInEveryFormat)
+{
+    WrittenFiles sources({});
+    sources.add(picture(kRgb, true, -1), "png", {});
+    sources.add(picture(kGray, false, -2), "png", {});
+    QTemporaryDir dir;
+    for (size_t source = 0; source < sources.count(); ++source)
+        for (const char* extension :
+             {"png", "jpg", "tif", "webp", "bmp", "tga", "hdr", "pelor", "psd", "psb", "svg", "pdf"}) {
+            SCOPED_TRACE(std::string(extension) + (source == 1 ? " of grey" : " of rgba"));
+            QByteArray saves[2];
+            for (QByteArray& bytes : saves) {
+                const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(extension)));
+                QString message;
+                ASSERT_EQ(Pelor::Tools::Convert::convert(sources.path(source), out, message), 0)
+                    << message.toStdString();
+                bytes = readAll(out);
+                QFile::remove(out);
+            }
+            ASSERT_FALSE(saves[0].isEmpty());
+            EXPECT_TRUE(saves[0] == saves[1]);
+        }
 }
 
 // WebP: lossless files hold the picture exactly, lossy ones come nearer it

@@ -8,13 +8,18 @@
 # of the picture (mode, shape, sample type, facts such as interlacing).
 #
 # Readers: tifffile; tifftags (tifffile's reading of the first page's
-# tags, no samples); libtiff (every row of every sample plane decoded by
-# libtiff itself, TIFFReadScanline through ctypes); tiff2rgba (libtiff's
-# RGBA picture); tiffinfo (tiffinfo -D's complaints, no samples); pillow
-# (palette pictures as RGBA); magick (ImageMagick's RGBA, 8 bits);
-# magick-quality (ImageMagick's JPEG quality estimate); djpeg (RGB or grey,
-# its warnings); dwebp (RGBA); pdftoppm (the page at 72 dpi on white, RGB);
-# qpdf (qpdf --check).
+# tags, no samples, with the first entry of JPEGTables' first quantisation
+# table); libtiff (every row of every sample plane decoded by libtiff
+# itself, TIFFReadScanline through ctypes); tiff2rgba (libtiff's RGBA
+# picture); tiffinfo (tiffinfo -D's complaints, and what it prints of the
+# first directory's compression, planar configuration and rows per strip,
+# no samples); pillow (palette pictures as RGBA); magick (ImageMagick's
+# RGBA, 8 bits, Radiance's values as they are); magick-native (ImageMagick's reading of the first picture
+# in its own channels, grey, RGB or CMYK with alpha where it finds alpha, 16
+# bits); magick-quality (ImageMagick's JPEG quality estimate); djpeg (RGB
+# or grey, its warnings); dwebp (RGBA); pdftoppm (the page at 72 dpi on
+# white, RGB); qpdf (qpdf --check); markers (a JPEG's marker segments, no
+# samples); chunks (a PNG's chunk types, no samples).
 
 import ctypes
 import ctypes.util
@@ -39,13 +44,25 @@ def tifffile_read(path):
         return a, {}
 
 
+def first_quantisation_entry(tables):
+    # The first value of the first DQT table of a JPEG stream; -1 without one.
+    at = tables.find(b'\xff\xdb')
+    if at < 0 or at + 6 > len(tables):
+        return -1
+    precision = tables[at + 4] >> 4
+    return tables[at + 5] if precision == 0 else int.from_bytes(tables[at + 5:at + 7], 'big')
+
+
 def tifftags_read(path):
     import tifffile
     with tifffile.TiffFile(path) as t:
         page = t.pages[0]
+        tables = page.tags.get(347)
         return None, {'compression': int(page.compression), 'planar': int(page.planarconfig),
                       'samples': int(page.samplesperpixel), 'bits': int(page.bitspersample),
-                      'extrasamples': [int(e) for e in page.extrasamples], 'byteorder': t.byteorder}
+                      'extrasamples': [int(e) for e in page.extrasamples], 'byteorder': t.byteorder,
+                      'rowsperstrip': int(page.tags[278].value) if 278 in page.tags else -1,
+                      'quantisation': first_quantisation_entry(bytes(tables.value)) if tables else -1}
 
 
 libtiff = None
@@ -106,7 +123,13 @@ def tiffinfo_read(path):
     complaints = r.stderr.decode(errors='replace').strip()
     if r.returncode != 0 or complaints:
         raise RuntimeError(complaints or 'exit %d' % r.returncode)
-    return None, {}
+    first = r.stdout.decode(errors='replace').split('=== TIFF directory 1')[0]
+    info = {}
+    for line in first.split('\n'):
+        key, _, value = line.strip().partition(': ')
+        if key in ('Compression Scheme', 'Planar Configuration', 'Rows/Strip'):
+            info[key] = value
+    return None, info
 
 
 def pillow_read(path):
@@ -124,10 +147,66 @@ def pillow_read(path):
 
 
 def magick_read(path):
-    r = run(['convert', path, '-depth', '8', 'rgba:-'])
+    # Radiance's values as they are, not as linear light to be encoded.
+    raw = ['-set', 'colorspace', 'sRGB'] if path.endswith('.hdr') else []
+    r = run(['convert', path] + raw + ['-depth', '8', 'rgba:-'])
     if r.returncode != 0:
         raise RuntimeError(r.stderr.decode(errors='replace').strip())
     return np.frombuffer(r.stdout, np.uint8), {}
+
+
+def picture_kind(path):
+    # The colour space and alpha of the first picture: a TIFF's by its
+    # tags (what ImageMagick takes from them), any other file's as
+    # ImageMagick's identify says.
+    if path.endswith('.tif'):
+        import tifffile
+        with tifffile.TiffFile(path) as t:
+            page = t.pages[0]
+            space = {1: 'Gray', 2: 'sRGB', 6: 'sRGB', 5: 'CMYK'}.get(int(page.photometric), str(page.photometric))
+            return space, len(page.extrasamples) > 0
+    r = run(['identify', '-format', '%[colorspace] %A\n', path + '[0]'])
+    if r.returncode != 0:
+        raise RuntimeError(r.stderr.decode(errors='replace').strip())
+    space, alpha = r.stdout.decode().split()[:2]
+    return space, alpha.lower() in ('true', 'blend')
+
+
+def magick_native_read(path):
+    space, alpha = picture_kind(path)
+    layout = {'Gray': 'rgba' if alpha else 'gray', 'sRGB': 'rgba' if alpha else 'rgb',
+              'CMYK': 'cmyka' if alpha else 'cmyk'}.get(space)
+    if layout is None:
+        raise RuntimeError('colour space ' + space)
+    r = run(['convert', path + '[0]', '-endian', 'LSB', '-depth', '16', layout + ':-'])
+    if r.returncode != 0:
+        raise RuntimeError(r.stderr.decode(errors='replace').strip())
+    samples = np.frombuffer(r.stdout, '<u2')
+    if space == 'Gray' and alpha:
+        samples = samples.reshape(-1, 4)[:, [0, 3]]
+    return samples, {'colorspace': space, 'alpha': alpha}
+
+
+def markers_read(path):
+    data = open(path, 'rb').read()
+    found, at = [], 2
+    while at + 4 <= len(data) and data[at] == 0xFF:
+        marker = data[at + 1]
+        found.append(marker)
+        if marker == 0xDA:
+            break
+        at += 2 + int.from_bytes(data[at + 2:at + 4], 'big')
+    return None, {'markers': found}
+
+
+def chunks_read(path):
+    data = open(path, 'rb').read()
+    found, at = [], 8
+    while at + 8 <= len(data):
+        length = int.from_bytes(data[at:at + 4], 'big')
+        found.append(data[at + 4:at + 8].decode('latin-1'))
+        at += 12 + length
+    return None, {'chunks': found}
 
 
 def magick_quality_read(path):
@@ -191,8 +270,9 @@ def qpdf_read(path):
 
 READERS = {
     'tifffile': tifffile_read, 'tifftags': tifftags_read, 'libtiff': libtiff_read, 'tiff2rgba': tiff2rgba_read, 'tiffinfo': tiffinfo_read,
-    'pillow': pillow_read, 'magick': magick_read, 'magick-quality': magick_quality_read, 'djpeg': djpeg_read,
-    'dwebp': dwebp_read, 'pdftoppm': pdftoppm_read, 'qpdf': qpdf_read,
+    'pillow': pillow_read, 'magick': magick_read, 'magick-native': magick_native_read,
+    'magick-quality': magick_quality_read, 'djpeg': djpeg_read, 'dwebp': dwebp_read, 'pdftoppm': pdftoppm_read,
+    'qpdf': qpdf_read, 'markers': markers_read, 'chunks': chunks_read,
 }
 
 

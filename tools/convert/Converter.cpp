@@ -95,7 +95,7 @@ bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
 
 // The save's steps, any of which may throw: the save options keep what the
 // format can keep of what the document uses, or, without a document, the
-// plane, but for what the options turn off; the set reads the options (and
+// plane, and the profile, but for what the options turn off; the set reads the options (and
 // the defaults of its settings for the rest) from a store of its own while
 // it lives.
 bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const PixelPlane& picture,
@@ -119,7 +119,11 @@ bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const
         message = QStringLiteral("the format gives no save options");
         return false;
     }
-    options->m_usedFeatures = used & caps & ~settings.turnedOff();
+    // The profile is kept unless the options turn it off, also for a
+    // picture without one: the writer then writes what it writes for such a
+    // picture (JPEG and TIFF the working profile), where a profile left out
+    // by the user leaves the file without any.
+    options->m_usedFeatures = (used | Document::FileFormat::Profile) & caps & ~settings.turnedOff();
     options->LostFeatures();
     format.PrepareDocumentForSave(options, documents, picture);
     format.ConvertForSave(options);

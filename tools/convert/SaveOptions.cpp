@@ -121,7 +121,9 @@ bool parseSaveOption(const QString& text, SaveOption& option, QString& message)
         return false;
     }
     option.key = key;
-    option.value = text.mid(equals + 1);
+    // Spaces around the value are no part of it: "Jpeg/Quality= 50" is 50,
+    // " true" true.
+    option.value = text.mid(equals + 1).trimmed();
     return true;
 }
 

@@ -34,8 +34,8 @@ struct SaveOptionKey {
     QVariant defaultValue;
 };
 
-// "GROUP/KEY=VALUE" taken apart; false with the refusal when the text is
-// not of that form.
+// "GROUP/KEY=VALUE" taken apart, the value without the spaces around it;
+// false with the refusal when the text is not of that form.
 bool parseSaveOption(const QString& text, SaveOption& option, QString& message);
 
 // The keys the format's save option set reads, in the order it reads them,

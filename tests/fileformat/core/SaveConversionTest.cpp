@@ -316,6 +316,30 @@ TEST(ConvertForSave, OnlyLostAlphaKeepsColoursAndProfileAndCompositesOverWhite)
     }
 }
 
+// A format without alpha (JPEG, Radiance) composites a transparent
+// picture over white too, though LostFeatures clears the lost alpha bit of
+// what the format cannot keep; a wholly opaque alpha is left as it is.
+TEST(ConvertForSave, AFormatWithoutAlphaGetsThePictureOverWhite)
+{
+    Pelor::Test::coreApplication();
+    GrayFormat format(0x3);
+    uint32_t used = 0, lost = 0;
+    const PixelPlane transparent = grayAlphaPlane<uint8_t>(2, 1, -1, {0, 0, 200, 128});
+    format.LostPlaneFeatures(transparent, {}, {}, used, lost);
+    FF::FileSaveOptionsPtr options(new FF::FileSaveOptionsBase(&format, 0x3, lost, QString()));
+    options->m_usedFeatures = used;
+    EXPECT_EQ(options->LostFeatures() & FF::LostAlpha, 0u);
+    format.SetPlaneForSave(options, transparent, {}, {});
+    format.ConvertForSave(options);
+    EXPECT_FALSE(options->m_plane.hasChannel(13));
+    EXPECT_EQ(grayOf<uint8_t>(options->m_plane, -1), (std::vector<uint8_t>{255, 227}));
+
+    const PixelPlane opaque = grayAlphaPlane<uint8_t>(2, 1, -1, {10, 255, 20, 255});
+    format.SetPlaneForSave(options, opaque, {}, {});
+    format.ConvertForSave(options);
+    EXPECT_EQ(grayOf<uint8_t>(options->m_plane, -1), (std::vector<uint8_t>{10, 20}));
+}
+
 TEST(ConvertForSave, ADroppedProfileKeepsPixelsWithoutATransformAndEmptyPlanesPass)
 {
     Pelor::Test::coreApplication();

@@ -498,8 +498,10 @@ TEST(TiffWrite, TheLayoutOfTheExamples)
     EXPECT_TRUE(tags[0].contains(QStringLiteral("258=(8,8,8)"))) << tags[0].toStdString();
     EXPECT_TRUE(tags[0].contains(QStringLiteral("262=2"))) << tags[0].toStdString();
     EXPECT_TRUE(tags[0].contains(QStringLiteral("279=2400000"))) << tags[0].toStdString();
-    EXPECT_FALSE(tags[0].contains(QStringLiteral("278="))) << "one strip has no RowsPerStrip";
+    // One strip says so too: ImageMagick misreads a page without it.
+    EXPECT_TRUE(tags[0].contains(QStringLiteral("278=800"))) << tags[0].toStdString();
     EXPECT_TRUE(tags[1].contains(QStringLiteral("256=256"))) << tags[1].toStdString();
+    EXPECT_TRUE(tags[1].contains(QStringLiteral("278="))) << tags[1].toStdString();
     EXPECT_TRUE(tags[1].contains(QStringLiteral("259=8"))) << tags[1].toStdString();
     const int ifd0 = int(readU32(bytes, 4, true));
     const int entries = uint8_t(bytes[ifd0]) | uint8_t(bytes[ifd0 + 1]) << 8;
