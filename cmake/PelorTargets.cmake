@@ -63,6 +63,17 @@ function(pelor_add_library folder)
   set_property(GLOBAL APPEND PROPERTY PELOR_LIBRARIES ${target})
 endfunction()
 
+# pelor_test_cost(<test>)
+#   Gives a registered test the cost PELOR_TEST_COSTS lists for it
+#   ("<test>=<seconds>"), so that CTest starts it before cheaper ones.
+function(pelor_test_cost test)
+  foreach(entry IN LISTS PELOR_TEST_COSTS)
+    if(entry MATCHES "^${test}=([0-9]+)$")
+      set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endfunction()
+
 # pelor_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
 #                [GUI] [OPENGL] [MOC] [ISOLATED])
 #   One GoogleTest program registered with CTest. Every test program runs with
@@ -139,6 +150,7 @@ function(pelor_add_test name)
     # channels of their own) keep one process per case.
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+    pelor_test_cost(${name})
     if(ARG_GUI)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
@@ -180,6 +192,7 @@ function(pelor_rerun_scalar name)
     add_test(NAME ${name}.scalar COMMAND ${name})
   endif()
   set_tests_properties(${name}.scalar PROPERTIES LABELS scalar ENVIRONMENT "PELOR_SIMD_SCALAR=1")
+  pelor_test_cost(${name}.scalar)
 endfunction()
 
 # pelor_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
