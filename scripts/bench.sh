@@ -60,3 +60,39 @@ for style in oil comics pen linocut watercolour pastel gouache points stencil; d
   same=$(compare -metric AE "$work/$style-$eight.png" "$work/$style-$one.png" null: 2>&1 || true)
   echo "$line gain $(echo "scale=2; $single / $many" | bc)x, pixels differing: $same"
 done
+
+# The result's write: an oil painting of the 12-megapixel photo and of the
+# photo scaled to 100 megapixels (11547 x 8660) through the host emulator on
+# eight processors, with a PNG result and with a TIFF result, three runs of
+# each, alternated; the medians, the PNG run's over the TIFF run's (the
+# write of the PNG, deflated, against an uncompressed TIFF) and whether the
+# PNG has the same bytes (its tIME chunk left aside) on one processor.
+echo "### the result's write: PNG against TIFF through the host emulator (oil, $cores cores)"
+convert "$repo_root/tests/data/astronaut.png" -resize '11547x8660!' -quality 92 "$work/photo100.jpg"
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+idat() { python3 -c 'import sys,struct
+d=open(sys.argv[1],"rb").read(); p=8; o=b""
+while p < len(d):
+    n,=struct.unpack(">I",d[p:p+4]); t=d[p+4:p+8]; o+=b"" if t==b"tIME" else d[p:p+12+n]; p+=12+n
+sys.stdout.buffer.write(o)' "$1" | md5sum; }
+for photo in photo photo100; do
+  png=(); tif=()
+  echo "load before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for run in 1 2 3; do
+    for ext in png tif; do
+      t0=$(date +%s.%N)
+      taskset -c "$eight" "$build_dir/tools/hostemu/canvora-hostemu" --slave "$build_dir/program/canvora" \
+        --input "$work/$photo.jpg" --output "$work/write-$photo.$ext" --style oil --work-dir "$work/logs-write" \
+        --no-trace > "$work/write.log" 2>&1 || { echo "$photo to $ext: failed"; tail -5 "$work/write.log"; continue 3; }
+      seconds=$(printf '%.2f' "$(echo "$(date +%s.%N) - $t0" | bc)")
+      [ "$ext" = png ] && png+=("$seconds") || tif+=("$seconds")
+    done
+  done
+  taskset -c "$one" "$build_dir/tools/hostemu/canvora-hostemu" --slave "$build_dir/program/canvora" \
+    --input "$work/$photo.jpg" --output "$work/write-$photo-one.png" --style oil --work-dir "$work/logs-write" \
+    --no-trace > "$work/write.log" 2>&1 || { echo "$photo on one processor: failed"; tail -5 "$work/write.log"; continue; }
+  same=$([ "$(idat "$work/write-$photo.png")" = "$(idat "$work/write-$photo-one.png")" ] && echo yes || echo NO)
+  p=$(median "${png[@]}"); t=$(median "${tif[@]}")
+  echo "$(printf '%-9s' "$photo") PNG ${png[*]} s, TIFF ${tif[*]} s; medians $p / $t = $(echo "scale=2; $p / $t" | bc);" \
+    "the PNG's bytes the same on 1 processor: $same; load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+done

@@ -1,11 +1,16 @@
 #pragma once
 
 // Shared pieces of the format benchmarks: the synthesised photograph,
-// libvips started as the other peers run, and libjpeg-turbo's decode of a
-// JPEG in memory.
+// libvips started as the other peers run, libjpeg-turbo's decode of a JPEG
+// in memory, and a program run on some of this one's processors.
 
 // libvips (glib) comes before Qt, whose keyword macros clash with glib's names.
 #include <vips/vips8>
+
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -13,6 +18,10 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace Pelor::Bench {
 
@@ -64,6 +73,32 @@ inline void decodeJpegRgb(const uint8_t* data, size_t size, uint8_t* pixels)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+}
+
+// Runs the program on the first n processors of this one's; false when it
+// does not start or fails.
+inline bool runOn(int n, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    cpu_set_t all, some;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&some);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &some);
+            ++taken;
+        }
+    // The child keeps the processors it is started on.
+    sched_setaffinity(0, sizeof some, &some);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    sched_setaffinity(0, sizeof all, &all);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace Pelor::Bench

@@ -40,10 +40,6 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wand/MagickWand.h>
 
 #include <algorithm>
@@ -54,8 +50,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -277,38 +271,12 @@ const QString& bmpFile()
     return path;
 }
 
-// Runs the program on the first n processors of this one's; false when it
-// does not start or fails.
-bool runOn(int n, const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    cpu_set_t all, some;
-    sched_getaffinity(0, sizeof all, &all);
-    CPU_ZERO(&some);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &some);
-            ++taken;
-        }
-    // The child keeps the processors it is started on.
-    sched_setaffinity(0, sizeof some, &some);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    sched_setaffinity(0, sizeof all, &all);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void convertPelor(benchmark::State& state, int threads)
 {
     const QString& in = bmpFile();
     const std::string out = in.toStdString() + ".pelor.png";
     for (auto _ : state)
-        if (in.isEmpty() || !runOn(threads, {PELOR_CONVERT, in.toStdString(), out})) {
+        if (in.isEmpty() || !Pelor::Bench::runOn(threads, {PELOR_CONVERT, in.toStdString(), out})) {
             state.SkipWithError("canvora-convert failed");
             break;
         }
@@ -320,7 +288,8 @@ void convertMagick(benchmark::State& state, int threads)
     const QString& in = bmpFile();
     const std::string out = in.toStdString() + ".magick.png";
     for (auto _ : state)
-        if (in.isEmpty() || !runOn(threads, {"/usr/bin/convert", in.toStdString(), "-quality", "65", out})) {
+        if (in.isEmpty() ||
+            !Pelor::Bench::runOn(threads, {"/usr/bin/convert", in.toStdString(), "-quality", "65", out})) {
             state.SkipWithError("ImageMagick's convert failed");
             break;
         }

@@ -6,8 +6,10 @@
 // from the same file bytes (made once by a peer) and encodes the same pixels
 // with the same settings (PNG deflate level 6 with adaptive row filters, JPEG
 // and WebP quality 90, uncompressed BMP and TGA; JPEG with optimised Huffman
-// tables and full-resolution chroma and WebP with the slowest method, as our
-// writers make them).
+// tables and full-resolution chroma and lossy WebP with the slowest method,
+// as our writers make them). Lossless WebP at cwebp's default effort, beside
+// libwebp with cwebp's settings and, for the converter's whole run from a
+// PNG file, beside the cwebp program (see its rows).
 //
 // Fresh buffers on both sides, as opening and saving a file make them: every
 // decode, ours and the peers', makes a new image (our plane's tiles, a new
@@ -37,7 +39,9 @@
 #include "fileformat/webp/FileFormatWebp.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -179,11 +183,13 @@ FF::FileSaveOptionsPtr saveJob(Format& format, const DS::PixelPlane& plane, QIOD
     return options;
 }
 
+// The last run's file size.
 template <class Format, class Options>
-void encodeOurs(benchmark::State& state, const std::function<void(Options&)>& settings)
+size_t encodeOurs(benchmark::State& state, const std::function<void(Options&)>& settings)
 {
     const DS::PixelPlane plane = photoPlane();
     Format writer;
+    size_t size = 0;
     for (auto _ : state) {
         // Room for the raw pixels and headers: the writer's bytes go in
         // without the array growing and copying itself again, as a file
@@ -194,10 +200,12 @@ void encodeOurs(benchmark::State& state, const std::function<void(Options&)>& se
         device.open(QIODevice::WriteOnly);
         if (!writer.Save(saveJob<Format, Options>(writer, plane, &device, settings), nullptr)) {
             state.SkipWithError("save failed");
-            return;
+            return 0;
         }
-        benchmark::DoNotOptimize(bytes.size());
+        size = size_t(bytes.size());
+        benchmark::DoNotOptimize(size);
     }
+    return size;
 }
 
 void forceVips(const vips::VImage& image)
@@ -352,10 +360,34 @@ void WebpEncode_Pelor(benchmark::State& state)
         o.m_lossless = false;
     });
 }
+// libwebp's encode of the photo with the configuration, into memory (the
+// picture in ARGB when `argb`, as cwebp gives it for lossless, else in
+// YUV); the file's size.
+size_t libwebpEncode(benchmark::State& state, const WebPConfig& config, bool argb)
+{
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = argb ? 1 : 0;
+    picture.width = kWidth;
+    picture.height = kHeight;
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    WebPPictureImportRGB(&picture, photo().data(), kWidth * 3);
+    if (!WebPEncode(&config, &picture))
+        state.SkipWithError("WebPEncode failed");
+    const size_t size = writer.size;
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&writer);
+    return size;
+}
+
 // With our writer's settings: slowest method, no spatial noise shaping,
 // filter sharpness 7, exact colours under transparency.
 void WebpEncode_Libwebp(benchmark::State& state)
 {
+    photo();
     for (auto _ : state) {
         WebPConfig config;
         WebPConfigInit(&config);
@@ -364,21 +396,88 @@ void WebpEncode_Libwebp(benchmark::State& state)
         config.sns_strength = 0;
         config.filter_sharpness = 7;
         config.exact = 1;
-        WebPPicture picture;
-        WebPPictureInit(&picture);
-        picture.width = kWidth;
-        picture.height = kHeight;
-        WebPMemoryWriter writer;
-        WebPMemoryWriterInit(&writer);
-        picture.writer = WebPMemoryWrite;
-        picture.custom_ptr = &writer;
-        WebPPictureImportRGB(&picture, photo().data(), kWidth * 3);
-        if (!WebPEncode(&config, &picture))
-            state.SkipWithError("WebPEncode failed");
-        benchmark::DoNotOptimize(writer.size);
-        WebPPictureFree(&picture);
-        WebPMemoryWriterClear(&writer);
+        benchmark::DoNotOptimize(libwebpEncode(state, config, false));
     }
+}
+
+// ---- WebP lossless at cwebp's default effort
+//
+// Ours (quality 75, the option's default) beside libwebp with the settings
+// cwebp's -lossless gives it (its defaults otherwise: quality 75, method 4;
+// the picture in ARGB), and the converter's whole run from a PNG file of the
+// photo beside the cwebp program's `-lossless` on the same file, both on one
+// processor. Each row gives its file's size; ours also its size over the
+// peer's, once the peer's row has run (they are registered first).
+
+size_t libwebpLosslessBytes = 0;
+size_t cwebpLosslessBytes = 0;
+
+void sizeCounters(benchmark::State& state, size_t bytes, size_t peerBytes)
+{
+    state.counters["KB_file"] = double(bytes) / 1e3;
+    if (peerBytes > 0)
+        state.counters["size_over_peer"] = double(bytes) / double(peerBytes);
+}
+
+void WebpLosslessEncode_Libwebp(benchmark::State& state)
+{
+    photo();
+    for (auto _ : state) {
+        WebPConfig config;
+        WebPConfigInit(&config);
+        config.lossless = 1;
+        libwebpLosslessBytes = libwebpEncode(state, config, true);
+    }
+    sizeCounters(state, libwebpLosslessBytes, 0);
+}
+void WebpLosslessEncode_Pelor(benchmark::State& state)
+{
+    const size_t bytes =
+        encodeOurs<FF::FileFormatWebp, FF::FileSaveOptionsWebp>(state, [](FF::FileSaveOptionsWebp& o) {
+            o.m_quality = 75;
+            o.m_lossless = true;
+        });
+    sizeCounters(state, bytes, libwebpLosslessBytes);
+}
+
+// The photo as a PNG file, written once by Qt.
+const QString& pngFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("photo.png"));
+        return photoImage().save(file, "PNG") ? file : QString();
+    }();
+    return path;
+}
+
+size_t fileSize(const std::string& path)
+{
+    return size_t(std::max<qint64>(0, QFileInfo(QString::fromStdString(path)).size()));
+}
+
+void WebpLosslessConvert_Cwebp(benchmark::State& state)
+{
+    // The file is written before the timing.
+    const std::string in = pngFile().toStdString(), out = in + ".cwebp.webp";
+    for (auto _ : state)
+        if (in.empty() || !Pelor::Bench::runOn(1, {"/usr/bin/cwebp", "-quiet", "-lossless", in, "-o", out})) {
+            state.SkipWithError("cwebp failed (Debian's webp)");
+            return;
+        }
+    cwebpLosslessBytes = fileSize(out);
+    sizeCounters(state, cwebpLosslessBytes, 0);
+}
+void WebpLosslessConvert_Pelor(benchmark::State& state)
+{
+    const std::string in = pngFile().toStdString(), out = in + ".pelor.webp";
+    for (auto _ : state)
+        if (in.empty() ||
+            !Pelor::Bench::runOn(1, {PELOR_CONVERT, in, out, "--save-option", "Webp/Lostless=true"})) {
+            state.SkipWithError("canvora-convert failed");
+            return;
+        }
+    sizeCounters(state, fileSize(out), cwebpLosslessBytes);
 }
 
 // ---- BMP and TGA
@@ -461,6 +560,10 @@ PELOR_FORMAT_BENCH(WebpDecode, Pelor);
 PELOR_FORMAT_BENCH(WebpDecode, Libwebp);
 PELOR_FORMAT_BENCH(WebpEncode, Pelor);
 PELOR_FORMAT_BENCH(WebpEncode, Libwebp);
+PELOR_FORMAT_BENCH(WebpLosslessEncode, Libwebp)->Iterations(1);
+PELOR_FORMAT_BENCH(WebpLosslessEncode, Pelor)->Iterations(1);
+PELOR_FORMAT_BENCH(WebpLosslessConvert, Cwebp)->Iterations(1);
+PELOR_FORMAT_BENCH(WebpLosslessConvert, Pelor)->Iterations(1);
 PELOR_FORMAT_BENCH(BmpDecode, Pelor);
 PELOR_FORMAT_BENCH(BmpDecode, OpenCV);
 PELOR_FORMAT_BENCH(BmpEncode, Pelor);

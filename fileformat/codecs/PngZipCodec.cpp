@@ -4,8 +4,11 @@
 #include "fileformat/codecs/PngZipCodec.h"
 
 #include "app/JobsPool.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/core/FileFormatError.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -30,6 +33,57 @@ uint8_t paethPredictor(int a, int b, int c)
     if (pb <= pc)
         return uint8_t(b);
     return uint8_t(c);
+}
+
+#define PELOR_SSE2 __attribute__((target("sse2")))
+
+PELOR_SSE2 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+PELOR_SSE2 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+PELOR_SSE2 inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// The Paeth predictor of eight samples (16-bit lanes of 0..255): a where
+// |p - a| is the smallest, else b where |p - b| <= |p - c|, else c, with
+// p = a + b - c.
+PELOR_SSE2 inline __m128i paethLanes(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+    return _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+}
+
+// Sub, and with a previous row Up, Average and Paeth, of the row's bytes
+// from `from` (at least the pixel distance d, so that every byte has its
+// left neighbour) sixteen at a time; returns where the scalar loops take
+// over. The bytes are those of the scalar loops.
+PELOR_SSE2 size_t filterBytesSse2(const uint8_t* row, const uint8_t* above, size_t d, size_t from, size_t count,
+                                  uint8_t* const out[5])
+{
+    size_t i = from;
+    if (!above) {
+        for (; i + 16 <= count; i += 16)
+            store16(out[1] + i, _mm_sub_epi8(load16(row + i), load16(row + i - d)));
+        return i;
+    }
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi8(1);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = load16(row + i), a = load16(row + i - d);
+        const __m128i b = load16(above + i), c = load16(above + i - d);
+        store16(out[1] + i, _mm_sub_epi8(x, a));
+        store16(out[2] + i, _mm_sub_epi8(x, b));
+        // (a + b) >> 1: the rounded-up mean less the bit it rounded up.
+        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), low));
+        store16(out[3] + i, _mm_sub_epi8(x, mean));
+        const __m128i predictedLow = paethLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                                _mm_unpacklo_epi8(c, zero));
+        const __m128i predictedHigh = paethLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                                 _mm_unpackhi_epi8(c, zero));
+        store16(out[4] + i, _mm_sub_epi8(x, _mm_packus_epi16(predictedLow, predictedHigh)));
+    }
+    return i;
 }
 
 // The entropy of n filtered bytes from their counts, in the order of the
@@ -254,32 +308,38 @@ const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_
         candidates[size_t(t)].resize(size_t(n) + 1);
         candidates[size_t(t)][0] = uint8_t(t);
     }
-    // One loop a filter, the first pixel (no pixel to its left: a and c
-    // are 0) apart from the rest, so that the compiler can vectorise the
-    // loops without a test a byte (the rows of a large picture spend most
-    // of their writing time here).
+    // The first pixel (no pixel to its left: a and c are 0) apart from the
+    // rest, which have no test a byte (the rows of a large picture spend a
+    // tenth of their writing time here, besides the deflate).
     const size_t count = size_t(n);
     const size_t head = std::min(d, count);
-    uint8_t* const none = candidates[0].data() + 1;
-    uint8_t* const sub = candidates[1].data() + 1;
-    std::memcpy(none, row, count);
+    uint8_t* const out[5] = {candidates[0].data() + 1, candidates[1].data() + 1,
+                             hasPrevious ? candidates[2].data() + 1 : nullptr,
+                             hasPrevious ? candidates[3].data() + 1 : nullptr,
+                             hasPrevious ? candidates[4].data() + 1 : nullptr};
+    uint8_t* const sub = out[1];
+    std::memcpy(out[0], row, count);
     std::memcpy(sub, row, head);
-    for (size_t i = head; i < count; ++i)
+    // The bytes past the first pixel sixteen at a time where SSE2 may run;
+    // the scalar loops do the rest (or all).
+    const size_t tail = DataStorage::Simd::level() > 0 ? filterBytesSse2(row, previous, d, head, count, out) : head;
+    for (size_t i = tail; i < count; ++i)
         sub[i] = uint8_t(row[i] - row[i - d]);
     if (hasPrevious) {
         const uint8_t* const b = previous;
-        uint8_t* const up = candidates[2].data() + 1;
-        uint8_t* const average = candidates[3].data() + 1;
-        uint8_t* const paeth = candidates[4].data() + 1;
-        for (size_t i = 0; i < count; ++i)
+        uint8_t* const up = out[2];
+        uint8_t* const average = out[3];
+        uint8_t* const paeth = out[4];
+        for (size_t i = 0; i < head; ++i) {
             up[i] = uint8_t(row[i] - b[i]);
-        for (size_t i = 0; i < head; ++i)
             average[i] = uint8_t(row[i] - (b[i] >> 1));
-        for (size_t i = head; i < count; ++i)
+            paeth[i] = up[i];
+        }
+        for (size_t i = tail; i < count; ++i) {
+            up[i] = uint8_t(row[i] - b[i]);
             average[i] = uint8_t(row[i] - ((int(row[i - d]) + int(b[i])) >> 1));
-        std::memcpy(paeth, up, head);
-        for (size_t i = head; i < count; ++i)
             paeth[i] = uint8_t(row[i] - paethPredictor(row[i - d], b[i], b[i - d]));
+        }
     }
     int best = 0;
     float bestH = entropyOf(candidates[0], n);

@@ -13,6 +13,8 @@
 // of -(k/(n+1)) ln(k/(n+1)) in single precision over the n filtered bytes;
 // the smallest H wins, on equal H the lower filter type. The filter distance
 // is samplesPerPixel bytes for 8-bit rows and twice that for 16-bit rows.
+// The filters run sixteen bytes at a time where the SIMD gate lets SSE2 run,
+// with the bytes of the scalar loops.
 //
 // Edge rules:
 //  - DecodeBytes returns the bytes delivered; 0 when the input ends before

@@ -278,9 +278,12 @@ void webpEncodeRefused()
     qCDebug(logCategory(), "writtenBytes <=0");
 }
 
-// The encoder's settings for a save: lossy at the asked quality or lossless,
-// the slowest method, no spatial noise shaping, and the RGB under transparent
-// pixels kept exactly.
+// The encoder's settings for a save. Lossy: the asked quality, the slowest
+// method, no spatial noise shaping, filter sharpness 7. Lossless: libwebp's
+// default method (4) with the asked quality as the effort, as cwebp's
+// -lossless -q takes it (75, the option's default, is cwebp's own): the
+// slowest method at quality 100 took some twenty times as long for files no
+// smaller. Both keep the RGB under transparent pixels exactly.
 bool webpSaveConfig(const FileSaveOptionsWebp& job, WebPConfig& config)
 {
     if (!WebPConfigInit(&config)) {
@@ -288,8 +291,9 @@ bool webpSaveConfig(const FileSaveOptionsWebp& job, WebPConfig& config)
         return false;
     }
     config.lossless = job.m_lossless ? 1 : 0;
-    config.quality = job.m_lossless ? 100.0f : float(std::min(job.m_quality, 100u));
-    config.method = 6;
+    config.quality = float(std::min(job.m_quality, 100u));
+    if (!job.m_lossless)
+        config.method = 6;
     config.sns_strength = 0;
     config.filter_sharpness = 7;
     config.exact = 1;

@@ -2,12 +2,13 @@
 
 // The WebP format through libwebp and its mux library: the first frame of a
 // file loads as one 8-bit RGBA plane (0x201C; opaque alpha when the frame has
-// none) with the profile of its "ICCP" chunk; saving encodes a plane lossy or
-// lossless (method 6, exact RGB under transparent pixels) and adds an "ICCP"
-// chunk when the profile is kept and the plane is RGB. Identity: extension
-// "webp", filter text "Web Picture (*.webp)", capabilities 31, format id 11,
-// sides up to 16383 (the encoder's limit; a larger picture is refused
-// before encoding, with the limit in words).
+// none) with the profile of its "ICCP" chunk; saving encodes a plane lossy
+// (method 6) or lossless (libwebp's default method 4 with the quality setting
+// as the effort, as cwebp -lossless -q takes it), exact RGB under transparent
+// pixels, and adds an "ICCP" chunk when the profile is kept and the plane is
+// RGB. Identity: extension "webp", filter text "Web Picture (*.webp)",
+// capabilities 31, format id 11, sides up to 16383 (the encoder's limit; a
+// larger picture is refused before encoding, with the limit in words).
 //
 // A plane of another colour model is converted to RGB for saving; its alpha
 // is the plane's own or, without one, opaque. Frames above 300000 pixels a

@@ -2,13 +2,15 @@
 // without alpha, plain and Adam7, read back pixel for pixel by ImageMagick
 // and by our reader; the chunk order and the resolution chunk; refused
 // colour models; the IDAT framing of the chunk stream; the codec's filter
-// choice by entropy against a double-precision reference.
+// choice by entropy against a double-precision reference, and its filters,
+// vector and scalar, against their definitions.
 
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/png/PngFileStruct.h"
 
 #include "app/JobsPool.h"
 #include "app/RandomGenerator.h"
+#include "datastorage/simd/SimdLevel.h"
 #include "fileformat/codecs/PngZipCodec.h"
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/core/FileFormatError.h"
@@ -458,6 +460,31 @@ TEST(PngZipCodec, ChoosesTheFilterOfSmallestEntropy)
 // The filter rule written out here from the PNG filter definitions: the five
 // filtered rows (type byte first), the single-precision entropy of each over
 // the byte values in order, the first smallest wins.
+std::vector<uint8_t> referenceFilter(const std::vector<uint8_t>& row, const std::vector<uint8_t>& previous, int d,
+                                     int t)
+{
+    std::vector<uint8_t> out{uint8_t(t)};
+    for (size_t i = 0; i < row.size(); ++i) {
+        const int x = row[i];
+        const int a = i >= size_t(d) ? row[i - size_t(d)] : 0;
+        const int b = previous.empty() ? 0 : previous[i];
+        const int c = previous.empty() || i < size_t(d) ? 0 : previous[i - size_t(d)];
+        int predicted = 0;
+        if (t == 1)
+            predicted = a;
+        else if (t == 2)
+            predicted = b;
+        else if (t == 3)
+            predicted = (a + b) / 2;
+        else if (t == 4) {
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        }
+        out.push_back(uint8_t(x - predicted));
+    }
+    return out;
+}
+
 std::vector<uint8_t> referenceFilteredRow(const std::vector<uint8_t>& row, const std::vector<uint8_t>& previous,
                                           int d)
 {
@@ -466,25 +493,7 @@ std::vector<uint8_t> referenceFilteredRow(const std::vector<uint8_t>& row, const
     std::vector<uint8_t> best;
     float bestH = 0;
     for (int t = 0; t < kinds; ++t) {
-        std::vector<uint8_t> out{uint8_t(t)};
-        for (size_t i = 0; i < n; ++i) {
-            const int x = row[i];
-            const int a = i >= size_t(d) ? row[i - size_t(d)] : 0;
-            const int b = previous.empty() ? 0 : previous[i];
-            const int c = previous.empty() || i < size_t(d) ? 0 : previous[i - size_t(d)];
-            int predicted = 0;
-            if (t == 1)
-                predicted = a;
-            else if (t == 2)
-                predicted = b;
-            else if (t == 3)
-                predicted = (a + b) / 2;
-            else if (t == 4) {
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            }
-            out.push_back(uint8_t(x - predicted));
-        }
+        const std::vector<uint8_t> out = referenceFilter(row, previous, d, t);
         uint32_t counts[256] = {};
         for (size_t i = 1; i < out.size(); ++i)
             ++counts[out[i]];
@@ -500,6 +509,47 @@ std::vector<uint8_t> referenceFilteredRow(const std::vector<uint8_t>& row, const
         }
     }
     return best;
+}
+
+// Rows of varied pixels, on the vector path and with the scalar loops
+// forced: every filter's bytes, for every pixel size and for widths around
+// the vector length (16 bytes), are the definitions', and the chosen row is
+// the rule's.
+TEST(PngZipCodec, VariedRowsGetTheFiltersOfTheDefinitionsOnBothPaths)
+{
+    std::array<std::vector<uint8_t>, 5> candidates;
+    Pelor::RandomGenerator random(5);
+    int cases = 0;
+    for (const bool scalar : {false, true}) {
+        const Pelor::DataStorage::Simd::ScalarOnlyScope forced;
+        Pelor::DataStorage::Simd::setScalarOnly(scalar);
+        for (int d : {1, 2, 3, 4, 6, 8})
+            for (size_t n : {size_t(1), size_t(d), size_t(15), size_t(16), size_t(17), size_t(31), size_t(100),
+                             size_t(257)})
+                for (const bool first : {false, true}) {
+                    std::vector<uint8_t> row(n), previous(first ? 0 : n);
+                    // Wide swings, so that Paeth's three choices all occur.
+                    for (uint8_t& v : row)
+                        v = uint8_t(random.next() % 256);
+                    for (uint8_t& v : previous)
+                        v = uint8_t(random.next() % 256);
+                    const std::vector<uint8_t>& chosen =
+                        PngZipCodec::ChooseFilter(row.data(), int32_t(n), previous, d, candidates);
+                    const std::vector<uint8_t> want = referenceFilteredRow(row, previous, d);
+                    ASSERT_EQ(std::vector<uint8_t>(chosen.begin(), chosen.begin() + std::ptrdiff_t(n + 1)), want)
+                        << (scalar ? "scalar" : "vector") << ", pixel size " << d << ", " << n << " bytes";
+                    // A row of one pixel takes the shortcut of alike
+                    // pixels, which writes the winner's bytes alone.
+                    for (int t = 0; n > size_t(d) && t < (first ? 2 : 5); ++t)
+                        EXPECT_EQ(std::vector<uint8_t>(candidates[size_t(t)].begin(),
+                                                       candidates[size_t(t)].begin() + std::ptrdiff_t(n + 1)),
+                                  referenceFilter(row, previous, d, t))
+                            << (scalar ? "scalar" : "vector") << ", type " << t << ", pixel size " << d << ", " << n
+                            << " bytes";
+                    ++cases;
+                }
+    }
+    EXPECT_EQ(cases, 2 * 6 * 8 * 2);
 }
 
 // Rows whose pixels are all alike (an empty canvas, a flat background) take

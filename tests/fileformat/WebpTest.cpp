@@ -1,8 +1,9 @@
 // WebP: fixtures written by cwebp decoded exactly like dwebp (both run
 // libwebp), image information and thumbnails, foreign files, and saves of
 // RGB, RGBA, gray and CMYK planes read back by our reader and by dwebp (when
-// installed): lossless saves keep every sample, planes without alpha save
-// opaque, the profile travels in an "ICCP" chunk of RGB planes only.
+// installed): lossless saves keep every sample and take the quality as
+// cwebp's -lossless -q does (its files, byte for byte), planes without alpha
+// save opaque, the profile travels in an "ICCP" chunk of RGB planes only.
 
 #include "fileformat/webp/FileFormatWebp.h"
 
@@ -21,6 +22,7 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -219,7 +221,7 @@ TEST(WebpSave, LosslessKeepsEverySampleAndDwebpAgrees)
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        // Lossless ignores the quality setting (quality 0 here).
+        // Quality 0: the encoder's least effort, still every sample kept.
         ASSERT_TRUE(format.Save(job(format, plane, &buffer, true, 0, false), nullptr));
         buffer.close();
         EXPECT_EQ(bytes.indexOf("ICCP"), -1);
@@ -232,6 +234,79 @@ TEST(WebpSave, LosslessKeepsEverySampleAndDwebpAgrees)
         if (!theirs.isEmpty()) {
             EXPECT_EQ(theirs, J::planeBytes(plane, 0x201C));
         }
+    }
+}
+
+// Waves with a little grain and a column band of varying alpha: enough for
+// the lossless encoder's effort to change its choices.
+PixelPlane wavesPlane(int w, int h)
+{
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    uint32_t state = 3;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int v = int(128 + 100 * std::sin(x / 9.0) * std::cos(y / 7.0));
+            uint8_t* p = rgba.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            p[0] = uint8_t(v + int(state >> 30));
+            p[1] = uint8_t(v / 2 + x);
+            p[2] = uint8_t((x / 8) * (y / 8) * 37);
+            p[3] = x < w * 3 / 4 ? 255 : uint8_t(x * 7);
+        }
+    PixelPlane plane(Pelor::DataStorage::ChannelSet(0x201C), -1, ISize(w, h));
+    Pelor::DataStorage::setData(plane, plane.rect(), rgba.data(), 0, Pelor::DataStorage::rgba8Format);
+    return plane;
+}
+
+// cwebp's file of the plane's RGBA samples with the arguments given; empty
+// when cwebp is not installed or fails.
+QByteArray cwebpEncode(const PixelPlane& plane, const QStringList& arguments)
+{
+    const QString cwebp = QStandardPaths::findExecutable(QStringLiteral("cwebp"));
+    if (cwebp.isEmpty())
+        return QByteArray();
+    QTemporaryDir dir;
+    QFile in(dir.filePath(QStringLiteral("plane.pam")));
+    in.open(QIODevice::WriteOnly);
+    in.write(QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n")
+                 .arg(plane.width())
+                 .arg(plane.height())
+                 .toLatin1());
+    in.write(J::planeBytes(plane, 0x201C));
+    in.close();
+    const QString out = dir.filePath(QStringLiteral("cwebp.webp"));
+    if (QProcess::execute(cwebp, QStringList{QStringLiteral("-quiet")} + arguments +
+                                     QStringList{in.fileName(), QStringLiteral("-o"), out}) != 0)
+        return QByteArray();
+    return J::readFile(out);
+}
+
+// A lossless save takes the quality as the encoder's effort, as cwebp's
+// -lossless -q does: each quality gives cwebp's own file of the same pixels
+// (-exact: the colours under transparent pixels are kept), the qualities give
+// three different files, and dwebp reads each back exactly.
+TEST(WebpSave, LosslessQualityIsTheEffortAsCwebpTakesIt)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("cwebp")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("dwebp")).isEmpty())
+        GTEST_SKIP() << "cwebp and dwebp (Debian's webp) are needed";
+    FileFormatWebp format;
+    const PixelPlane plane = wavesPlane(128, 96);
+    std::vector<QByteArray> files;
+    for (const uint32_t quality : {0u, 50u, 100u}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(format.Save(job(format, plane, &buffer, true, quality, false), nullptr)) << quality;
+        const QByteArray theirs = cwebpEncode(plane, {QStringLiteral("-lossless"), QStringLiteral("-exact"),
+                                                      QStringLiteral("-q"), QString::number(quality)});
+        ASSERT_FALSE(theirs.isEmpty()) << quality;
+        EXPECT_EQ(bytes, theirs) << "quality " << quality;
+        EXPECT_EQ(dwebpDecode(bytes), J::planeBytes(plane, 0x201C)) << "quality " << quality;
+        for (const QByteArray& other : files)
+            EXPECT_NE(bytes, other) << "quality " << quality;
+        files.push_back(bytes);
     }
 }
 

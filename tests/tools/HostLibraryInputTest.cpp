@@ -569,6 +569,57 @@ TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
     EXPECT_EQ(QImage(png).pixel(3, 2), QColor(Qt::darkGreen).rgb());
 }
 
+// The emulator's result as a picture: an 8-bit grey or RGB document (with
+// transparency here) gives its samples as they are, each plane one channel
+// of the picture; a picture written afterwards leaves the document as it
+// was (they share tiles only until one is written). 16-bit RGB goes through
+// the conversion: 0..32768 on 0..65535.
+TEST(HostResultOutput, EightBitDocumentsGiveThePictureTheirSamples)
+{
+    namespace DS = Pelor::DataStorage;
+    const int w = 150, h = 70; // more than one tile each way
+    const auto pattern = [](int p, int x, int y) { return (x * 7 + y * 3 + p * 61) % 256; };
+    for (const char* mode : {"grey8", "rgb8", "rgb16"}) {
+        SCOPED_TRACE(mode);
+        HostDocument d = HostDocument::blank(mode, w, h, true);
+        const bool deep = d.bytesPerSample == 2;
+        const auto sampleOf = [&](int p, int x, int y) {
+            return deep ? int(d.at<uint16_t>(p, x, y)) : int(d.at<uint8_t>(p, x, y));
+        };
+        for (int p = 0; p < d.planeCount(); ++p)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (deep)
+                        d.set<uint16_t>(p, x, y, uint16_t(pattern(p, x, y) * 128));
+                    else
+                        d.set<uint8_t>(p, x, y, uint8_t(pattern(p, x, y)));
+                }
+        DS::PixelPlane picture = d.toPicture();
+        // Channel ids of the planes: grey or red, green, blue, then alpha.
+        const int ids[4] = {d.colourPlanes == 1 ? 1 : 2, 3, 4, 13};
+        const auto idOf = [&](int p) { return p == d.colourPlanes ? 13 : ids[p]; };
+        int wrongInPicture = 0, wrongInDocument = 0;
+        for (int p = 0; p < d.planeCount(); ++p) {
+            const DS::PixelFormat one(DS::ChannelSet(1u << idOf(p)), deep ? -2 : -1);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint16_t v = 0;
+                    DS::getData(picture, Pelor::IRect(x, y, x + 1, y + 1), &v, 2, one);
+                    const int want = deep ? pattern(p, x, y) * 128 * 65535 / 32768 : pattern(p, x, y);
+                    wrongInPicture += (deep ? int(v) : int(v & 0xFF)) != want;
+                }
+        }
+        EXPECT_EQ(wrongInPicture, 0);
+        for (int p = 0; p < d.planeCount(); ++p)
+            picture.channelForOverwrite(idOf(p))->fillRectMax(picture.rect());
+        for (int p = 0; p < d.planeCount(); ++p)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    wrongInDocument += sampleOf(p, x, y) != pattern(p, x, y) * (deep ? 128 : 1);
+        EXPECT_EQ(wrongInDocument, 0);
+    }
+}
+
 } // namespace
 
 } // namespace HostLibraryInputTestFile

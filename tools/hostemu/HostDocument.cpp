@@ -302,6 +302,17 @@ PixelPlane HostDocument::toPicture() const
     const PixelFormat format(channels, type);
     const int n = format.count();
     PixelPlane picture(channels, type, ISize(width, height));
+    // 8-bit grey and RGB planes hold the picture's samples as they are (the
+    // conversion below gives them back unchanged): they become its channels,
+    // their tiles shared, nothing copied.
+    if (bytesPerSample == 1 && (grey || m.model == ModeInfo::RGB)) {
+        const int colours[3] = {grey ? ChannelId::Gray : ChannelId::Red, ChannelId::Green, ChannelId::Blue};
+        for (int p = 0; p < colourPlanes; ++p)
+            picture.setChannel(colours[p], planes.at(size_t(p)));
+        if (transparency)
+            picture.setChannel(ChannelId::Alpha, planes.at(size_t(colourPlanes)));
+        return picture;
+    }
     forEachBlock(ISize(width, height), [&](const IRect& block) {
         const int w = block.width(), rows = block.height();
         std::unique_ptr<Transform> fromLab;

@@ -75,7 +75,8 @@ struct HostDocument {
     static HostDocument fromImage(const QImage& image, const std::string& modeName, bool keepAlpha);
     // The document as a picture: 8-bit modes as 8-bit RGB or grey, deeper
     // modes as 16-bit; CMYK and Lab converted back to RGB; the transparency
-    // plane as alpha.
+    // plane as alpha. An 8-bit grey or RGB document's planes are the
+    // picture's channels, sharing their tiles.
     DataStorage::PixelPlane toPicture() const;
 
     // Mode names and numbers; an unknown name gives -1.
