@@ -566,17 +566,6 @@ void TiffJpegCodec::startDecoding()
     m_faults = 0;
 }
 
-uint32_t TiffJpegCodec::unitRows() const
-{
-    if (tiff->isTiled || rowsPerBlock == 0)
-        return rowsPerBlock;
-    const uint64_t perPlane = (uint64_t(tiff->imageLength) + rowsPerBlock - 1) / rowsPerBlock;
-    const uint64_t index = (std::max<uint32_t>(tiff->chunkIndex, 1) - 1) % std::max<uint64_t>(perPlane, 1);
-    return uint32_t(std::min<uint64_t>(rowsPerBlock, uint64_t(tiff->imageLength) - std::min<uint64_t>(
-                                                                                       index * rowsPerBlock,
-                                                                                       tiff->imageLength)));
-}
-
 void TiffJpegCodec::checkDataUsedUp()
 {
     // The unit's last rows are decoded: its entropy-coded data end here but
@@ -883,7 +872,7 @@ int64_t TiffJpegCodec::DecodeBytes(void* buffer, int32_t count)
                                                "a run past a block's end or a marker inside the data)")
                                         .arg(m_rowIndex + 1));
                 m_lastRow += mcuHeight;
-                if (m_lastRow + 1 >= int64_t(unitRows()))
+                if (m_lastRow + 1 >= int64_t(rowsOfUnit()))
                     checkDataUsedUp();
             }
             const size_t row = size_t(int64_t(m_rowIndex) - (m_lastRow - mcuHeight + 1));

@@ -179,8 +179,6 @@ private:
     void decodeMcuRow();
     void writeMcu(uint8_t* const* rows, size_t column);
     bool convertColour() const;
-    // The rows of the current unit (a strip's last may hold fewer).
-    uint32_t unitRows() const;
     // After the unit's last rows: data left over were not decoded as coded.
     void checkDataUsedUp();
     // Tells the load, once, what was damaged in the unit's data.

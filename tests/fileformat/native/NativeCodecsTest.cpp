@@ -115,11 +115,23 @@ TEST(NativeZipCodecs, EachCodecReadsOnlyItsOwnWholeTileForm)
         for (bool predReads : {false, true}) {
             file.Seek(0);
             std::vector<uint16_t> back(4096, 0);
-            const int64_t got = (predReads ? static_cast<Codecs::BaseCodec&>(pred) : zip).DecodeU16(back.data(), 4096);
+            Codecs::BaseCodec& reader = predReads ? static_cast<Codecs::BaseCodec&>(pred) : zip;
             if (predReads == predWrites) {
-                EXPECT_EQ(got, 4096);
+                EXPECT_EQ(reader.DecodeU16(back.data(), 4096), 4096);
                 EXPECT_EQ(back, data);
+            } else if (predReads) {
+                EXPECT_EQ(reader.DecodeU16(back.data(), 4096), 4095) << "the first data byte taken as the filter";
+                EXPECT_NE(back, data) << "the filter byte shifts every element";
             } else {
+                // The filter byte's stream goes on one byte past the plain
+                // form's 8,192: the stream's end is checked, and damaged.
+                try {
+                    reader.DecodeU16(back.data(), 4096);
+                    ADD_FAILURE() << "the plain codec read the whole-tile form without a word";
+                } catch (const FileFormatError& e) {
+                    EXPECT_EQ(e.m_message.toStdString(),
+                              "Damaged file! (the deflated data go on past the 8,192 bytes read)");
+                }
                 EXPECT_NE(back, data) << "the filter byte shifts every element";
             }
         }
