@@ -641,6 +641,54 @@ TEST(TiffFields, PhotometricOfOtherTypesAndPhotometricsOfNoSuchDataAreReadAsLibt
     EXPECT_TRUE(references[3].isNull()) << "libtiff: can not handle image with PhotometricInterpretation=4";
 }
 
+// JPEG-in-TIFF as libtiff draws it: pages of compression 7 (libtiff's own
+// tiffcp -c jpeg, YCbCr 2 x 2 in tiles and strips) have libjpeg decode them,
+// whose default upsampling interpolates the chroma; old-style pages libtiff
+// reads as raw YCbCr and repeats the chroma over its pixels. Each page is
+// within a level of tiff2rgba's picture on average, 99 % of its samples
+// within one (libjpeg's integer inverse DCT beside our floating-point one
+// gives the rest; ReferenceBlackWhite's integer tables in libtiff up to
+// three levels). Before, the chroma of compression 7 was repeated too: 7.7
+// levels off on average, up to 83 at the colour edges.
+TEST(TiffJpegChroma, JpegPagesAreDrawnAsLibtiffDrawsThem)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("tiff2rgba") || python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+    const struct {
+        const char* name;
+        double within; // the share of samples at most one level off
+    } pages[] = {{"tiff_jpeg_ycbcr22_tiles_detail.tif", 0.99}, {"tiff_jpeg_ycbcr22_strips.tif", 0.99},
+                 {"ojpeg_chewey_subsamp21_multi_strip.tiff", 0.99}, {"ojpeg_raw_strip_q75.tif", 0.99},
+                 {"tiff_ojpeg_whole_stream_in_jif.tif", 0.99}, {"tiff_ojpeg_refbw_16_235.tif", 0.85}};
+    QStringList paths;
+    for (const auto& p : pages)
+        paths << faultsFile(p.name);
+    QTemporaryDir dir;
+    const std::vector<QImage> references = libtiffDecodeEach(paths, dir);
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i].name);
+        PixelPlane plane;
+        QString error;
+        ASSERT_TRUE(loadFile(paths[int(i)], plane, &error)) << error.toStdString();
+        const QImage ours = rgbaOf(plane);
+        const QImage& theirs = references[i];
+        ASSERT_EQ(ours.size(), theirs.size());
+        int64_t sum = 0, within = 0, samples = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QRgb p = ours.pixel(x, y), q = theirs.pixel(x, y);
+                for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                    sum += std::abs(d);
+                    within += std::abs(d) <= 1 ? 1 : 0;
+                    ++samples;
+                }
+            }
+        EXPECT_LE(double(sum) / double(samples), 1.0);
+        EXPECT_GE(double(within) / double(samples), pages[i].within);
+    }
+}
+
 // Associated alpha (ExtraSamples 1) is divided out of the colours, as
 // libtiff's RGBA decode and Pillow take it, whether declared or not (the
 // declared file read 128, 0, 0 at half alpha, its undeclared twin 255, 0,
