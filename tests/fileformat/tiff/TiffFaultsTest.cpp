@@ -508,57 +508,74 @@ TEST(TiffFields, FieldsLibtiffRefusesOrIgnoresAreToldNamingTheField)
 // StripOffsets 0; "Image width is zero!" for a width of 40) and a negative
 // value a huge one. libtiff's tiff2rgba is the oracle: it reads the page,
 // as ours, or refuses it; a page both read is the same picture.
-TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
+// The fields of a 6 x 4 grey page, with their values (StripOffsets: the
+// samples stand right after the header), and whether libtiff refuses a
+// directory it cannot read the field from.
+struct WholeField {
+    uint16_t tag;
+    const char* name;
+    uint32_t value;
+    bool needed;
+    bool sixteenBits;
+};
+
+constexpr WholeField kWholeFields[] = {
+    {254, "NewSubfileType", 0, false, false},   {256, "ImageWidth", 6, true, false},
+    {257, "ImageLength", 4, true, false},       {258, "BitsPerSample", 8, true, true},
+    {259, "Compression", 1, true, true},        {262, "PhotometricInterpretation", 1, false, true},
+    {266, "FillOrder", 1, false, true},         {273, "StripOffsets", 8, true, false},
+    {274, "Orientation", 1, false, true},       {277, "SamplesPerPixel", 1, true, true},
+    {278, "RowsPerStrip", 4, true, false},      {279, "StripByteCounts", 24, true, false},
+    {284, "PlanarConfiguration", 1, true, true}, {339, "SampleFormat", 1, true, true}};
+
+// The page with one field's entry stored as `type` with `value` (none:
+// every field as SHORT or LONG).
+QByteArray wholeFieldPage(const WholeField* retyped, uint16_t type, uint32_t value)
 {
-    Pelor::Test::coreApplication();
     QByteArray samples;
     for (int i = 0; i < 6 * 4; ++i)
         samples.append(char(11 * i));
-    // The page's fields with their values (StripOffsets: the samples stand
-    // right after the header), and whether libtiff refuses a directory it
-    // cannot read the field from.
-    const struct Field {
-        uint16_t tag;
-        const char* name;
-        uint32_t value;
-        bool needed;
-        bool sixteenBits;
-    } fields[] = {{254, "NewSubfileType", 0, false, false},   {256, "ImageWidth", 6, true, false},
-                  {257, "ImageLength", 4, true, false},       {258, "BitsPerSample", 8, true, true},
-                  {259, "Compression", 1, true, true},        {262, "PhotometricInterpretation", 1, false, true},
-                  {266, "FillOrder", 1, false, true},         {273, "StripOffsets", 8, true, false},
-                  {274, "Orientation", 1, false, true},       {277, "SamplesPerPixel", 1, true, true},
-                  {278, "RowsPerStrip", 4, true, false},      {279, "StripByteCounts", 24, true, false},
-                  {284, "PlanarConfiguration", 1, true, true}, {339, "SampleFormat", 1, true, true}};
-    const auto page = [&](const Field* retyped, uint16_t type, uint32_t value) {
-        std::vector<TinyTag> tags;
-        for (const Field& f : fields)
-            if (f.tag != 273 || retyped == &f)
-                tags.push_back({f.tag, retyped == &f ? type : uint16_t(f.sixteenBits ? 3 : 4),
-                                {retyped == &f ? value : f.value}});
-        return TinyTiff().build({TinyIfd{6, 4, samples, tags, {}}});
-    };
-    PixelPlane intact;
-    ASSERT_TRUE(loadBytes(page(nullptr, 0, 0), intact));
-    struct Case {
-        std::string what;
-        QByteArray file;
-        const Field* field;
-        bool usable;   // a type and value the field is read from
-        bool negative; // the value is -1
-    };
-    std::vector<Case> cases;
-    for (const Field& f : fields) {
+    std::vector<TinyTag> tags;
+    for (const WholeField& f : kWholeFields)
+        if (f.tag != 273 || retyped == &f)
+            tags.push_back({f.tag, retyped == &f ? type : uint16_t(f.sixteenBits ? 3 : 4),
+                            {retyped == &f ? value : f.value}});
+    return TinyTiff().build({TinyIfd{6, 4, samples, tags, {}}});
+}
+
+struct WholeFieldCase {
+    std::string what;
+    QByteArray file;
+    const WholeField* field;
+    bool usable;   // a type and value the field is read from
+    bool negative; // the value is -1
+};
+
+// Every field in every integer type, IFD and IFD8, as -1 in every signed
+// type, and past 16 bits as LONG.
+std::vector<WholeFieldCase> wholeFieldCases()
+{
+    std::vector<WholeFieldCase> cases;
+    for (const WholeField& f : kWholeFields) {
         for (const uint16_t type : {1, 6, 3, 8, 4, 9, 16, 17, 13, 18})
             cases.push_back({std::string(f.name) + " as " + TagsFileStruct::TypeName(type).toStdString(),
-                             page(&f, type, f.value), &f, type != 13 && type != 18, false});
+                             wholeFieldPage(&f, type, f.value), &f, type != 13 && type != 18, false});
         for (const uint16_t type : {6, 8, 9, 17})
             cases.push_back({std::string(f.name) + " of -1 as " + TagsFileStruct::TypeName(type).toStdString(),
-                             page(&f, type, 0xFFFFFFFFu), &f, false, true});
+                             wholeFieldPage(&f, type, 0xFFFFFFFFu), &f, false, true});
         if (f.sixteenBits)
-            cases.push_back({std::string(f.name) + " of 65,536 + its value as LONG", page(&f, 4, 65536 + f.value),
-                             &f, false, false});
+            cases.push_back({std::string(f.name) + " of 65,536 + its value as LONG",
+                             wholeFieldPage(&f, 4, 65536 + f.value), &f, false, false});
     }
+    return cases;
+}
+
+TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
+{
+    Pelor::Test::coreApplication();
+    PixelPlane intact;
+    ASSERT_TRUE(loadBytes(wholeFieldPage(nullptr, 0, 0), intact));
+    const std::vector<WholeFieldCase> cases = wholeFieldCases();
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     QTemporaryDir dir;
     std::vector<QImage> references(cases.size());
@@ -569,9 +586,9 @@ TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
         references = libtiffDecodeEach(paths, dir);
     }
     for (size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
+        const WholeFieldCase& c = cases[i];
         SCOPED_TRACE(c.what);
-        const Field& f = *c.field;
+        const WholeField& f = *c.field;
         const Loaded read = loadWithWarnings(c.file);
         const QString cause = c.usable    ? QString()
                               : c.negative ? QStringLiteral("%1 (tag %2) holds -1: its values are whole numbers from 0")
