@@ -89,11 +89,14 @@ void TiffZipCodec::noteEnd(const InflateEnd& end)
 {
     if (end.sound())
         return;
+    // A stream may hold a whole segment's rows for a last strip of fewer:
+    // it goes on only past the segment's.
     const QString unit = formatText(tiff->isTiled ? "tile" : "strip");
+    const uint32_t rows = end.kind == InflateEnd::GoesOn ? rowsPerBlock : rowsOfUnit();
     file->NoteDamage(formatText("%1 %2: %3; its rows are read as inflated")
                          .arg(unit)
                          .arg(std::max<uint32_t>(tiff->chunkIndex, 1))
-                         .arg(end.Text(formatText("the %1 rows of the %2").arg(rowsOfUnit()).arg(unit))));
+                         .arg(end.Text(formatText("the %1 rows of the %2").arg(rows).arg(unit))));
 }
 
 int64_t TiffZipCodec::DecodeBytes(void* buffer, int32_t count)

@@ -102,14 +102,11 @@ std::vector<int64_t> TagsFileStruct::IntegerValues(const DataNode& node)
     case 4:
     case 8:
     case 9:
-    case 13:
     case 16:
     case 17:
-    case 18:
         values.reserve(node.m_values.size());
         for (const QVariant& v : node.m_values)
-            values.push_back(type == 16 || type == 18 ? int64_t(std::min<qulonglong>(v.toULongLong(), INT64_MAX))
-                                                      : v.toLongLong());
+            values.push_back(type == 16 ? int64_t(std::min<qulonglong>(v.toULongLong(), INT64_MAX)) : v.toLongLong());
         return values;
     default:
         return values;

@@ -79,10 +79,11 @@ public:
     static QString TypeName(int type);
     // An entry's values as the whole numbers they are, read by the field
     // type it is stored as, as libtiff's TIFFReadDirEntry* read them: BYTE
-    // and SBYTE from their byte string, SHORT, SSHORT, LONG, SLONG, IFD,
-    // LONG8, SLONG8 and IFD8 as read (the signed kinds negative where they
-    // are); a node without a stored type (one the reader made) as its
-    // values; empty for every other type.
+    // and SBYTE from their byte string, SHORT, SSHORT, LONG, SLONG, LONG8
+    // and SLONG8 as read (the signed kinds negative where they are); a node
+    // without a stored type (one the reader made) as its values; empty for
+    // every other type (IFD and IFD8 point at directories: no field's
+    // values).
     static std::vector<int64_t> IntegerValues(const DataNode& node);
     // Its values as numbers: the whole numbers above, the ratios, floats and
     // doubles as read; empty for texts and undefined bytes.

@@ -11,9 +11,10 @@ namespace Pelor::Document::FileFormat {
 
 namespace TiffImageListDetail {
 
+// An entry of whole numbers (one of another type gives no value).
 bool has(const ContainerNode& dir, const char* name)
 {
-    return !dir.Data(name)->IsEmpty();
+    return !TagsFileStruct::IntegerValues(*dir.Data(name)).empty();
 }
 
 // The first value as the entry's stored type gives it (a BYTE entry holds

@@ -8,6 +8,7 @@
 
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/TagsFileStruct.h"
 #include "tests/common/SourceTree.h"
 
 #include <QLocale>
