@@ -127,7 +127,9 @@ int64_t PelorZipCodec::inflateBytes(void* out, int64_t count)
             throwInflateFailure(stream, result);
     } while (stream.avail_out > 0);
     // The output is full: the stream must end here, so that zlib compares
-    // its check value.
+    // its check value (what inflates past it goes to a scratch buffer, not
+    // counted as produced).
+    const int64_t produced = int64_t(stream.total_out);
     if (!ended && end.sound())
         end = inflateToEnd(stream, [&] { return readInput(stream); });
     // Give back what was read ahead of the stream's end.
@@ -136,7 +138,7 @@ int64_t PelorZipCodec::inflateBytes(void* out, int64_t count)
                                             .arg(stream.avail_in));
     if (!end.sound())
         m_endFault = end.Text(QStringLiteral("the %1 bytes read").arg(countText(count)));
-    return int64_t(stream.total_out);
+    return produced;
 }
 
 int64_t PelorZipCodec::endChecked(int64_t result) const

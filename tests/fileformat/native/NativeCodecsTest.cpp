@@ -201,6 +201,39 @@ TEST(NativeZipCodecs, BigEndianStructuresStoreElementsBigEndianWithTheSameCounts
     EXPECT_TRUE(s.heads[5].startsWith(QLatin1String("3ff0000000000000"))) << "1.0 big-endian";
 }
 
+// A whole-tile stream that inflates 40 bytes past the tile's filter byte
+// and elements: the codec fills the caller's tile as inflated and no byte
+// past it, then tells the damage; the stream's remaining bytes go to a
+// scratch buffer, never counted as produced (they were, and the tile's copy
+// wrote them past the caller's tile).
+TEST(NativeZipCodecs, AStreamGoingOnPastItsTileFillsTheTileAndNoMore)
+{
+    for (const int width : {1, 2}) {
+        SCOPED_TRACE(width);
+        Memory mem;
+        BaseReadWrite file(&mem.buffer, BaseReadWrite::kLittleEndian);
+        std::vector<uint8_t> data(size_t(1 + 4096 * width + 40));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 13 + 1);
+        Codecs::PelorZipCodec(&file).EncodeBytes(data.data(), int32_t(data.size()));
+        file.Seek(0);
+        Codecs::PelorZipPredCodec pred(&file);
+        // The tile, then guard bytes that must stay as they are.
+        std::vector<uint8_t> tile(size_t(4096 * width) + 64, 0xA5);
+        const std::string error = errorOf([&] {
+            if (width == 1)
+                pred.DecodeBytes(tile.data(), 4096);
+            else
+                pred.DecodeU16(reinterpret_cast<uint16_t*>(tile.data()), 4096);
+        });
+        EXPECT_EQ(error, "Damaged file! (the deflated data go on past the " + std::string(width == 1 ? "4,097" : "8,193") +
+                             " bytes read)");
+        EXPECT_TRUE(std::equal(tile.begin(), tile.begin() + 4096 * width, data.begin() + 1)) << "the tile as inflated";
+        EXPECT_TRUE(std::all_of(tile.end() - 64, tile.end(), [](uint8_t b) { return b == 0xA5; }))
+            << "nothing written past the tile";
+    }
+}
+
 TEST(NativeZipCodecs, ShortAndBrokenStreams)
 {
     std::vector<uint8_t> data(5000);
