@@ -223,7 +223,7 @@ int64_t PelorLossyCodec::DecodeBytes(void* buffer, int32_t count)
         const float v = m_coefficientTile[i] + 128.0f;
         out[i] = v <= 0.0f ? 0 : (v >= 255.0f ? 255 : uint8_t(v));
     }
-    return kTileElements;
+    return endChecked(kTileElements);
 }
 
 int64_t PelorLossyCodec::DecodeU16(uint16_t* buffer, int32_t count)
@@ -235,7 +235,7 @@ int64_t PelorLossyCodec::DecodeU16(uint16_t* buffer, int32_t count)
         const float v = (m_coefficientTile[i] + 128.0f) * 257.0f;
         buffer[i] = v <= 0.0f ? 0 : (v >= 65535.0f ? 65535 : uint16_t(v));
     }
-    return kTileElements;
+    return endChecked(kTileElements);
 }
 
 int64_t PelorLossyCodec::DecodeFloat(float* buffer, int32_t count)
@@ -245,7 +245,7 @@ int64_t PelorLossyCodec::DecodeFloat(float* buffer, int32_t count)
     decodeToValues();
     for (int i = 0; i < kTileElements; ++i)
         buffer[i] = clampUnit((m_coefficientTile[i] + 128.0f) / 255.0f);
-    return kTileElements;
+    return endChecked(kTileElements);
 }
 
 int64_t PelorLossyCodec::DecodeDouble(double* buffer, int32_t count)
@@ -255,7 +255,7 @@ int64_t PelorLossyCodec::DecodeDouble(double* buffer, int32_t count)
     decodeToValues();
     for (int i = 0; i < kTileElements; ++i)
         buffer[i] = double(clampUnit((m_coefficientTile[i] + 128.0f) / 255.0f));
-    return kTileElements;
+    return endChecked(kTileElements);
 }
 
 } // namespace Pelor::Document::FileFormat::Codecs

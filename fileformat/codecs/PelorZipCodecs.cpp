@@ -3,6 +3,7 @@
 
 #include "fileformat/codecs/PelorZipCodecs.h"
 
+#include "fileformat/codecs/InflateEnd.h"
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/core/ByteSwap.h"
 #include "fileformat/core/FileFormatError.h"
@@ -80,41 +81,71 @@ int64_t PelorZipCodec::deflateBytes(const void* data, int64_t count)
     return m_deflater.Deflate(data, size_t(count > 0 ? count : 0));
 }
 
+bool PelorZipCodec::readInput(z_stream& stream)
+{
+    const int64_t got = file->ReadBytes(m_buffer, sizeof(m_buffer));
+    if (got < 0)
+        throwFormatError("Read error!", QStringLiteral("the device fails to read the deflated data"));
+    stream.next_in = m_buffer;
+    stream.avail_in = uInt(got);
+    return got > 0;
+}
+
 int64_t PelorZipCodec::inflateBytes(void* out, int64_t count)
 {
+    m_endFault.clear();
     z_stream& stream = inflater();
     stream.next_in = nullptr;
     stream.avail_in = 0;
     stream.next_out = static_cast<Bytef*>(out);
     stream.avail_out = uInt(count > 0 ? count : 0);
+    bool ended = false;
+    InflateEnd end;
     do {
-        if (stream.avail_in == 0) {
-            const int64_t got = file->ReadBytes(m_buffer, sizeof(m_buffer));
-            if (got < 0)
-                throwFormatError("Read error!", QStringLiteral("the device fails to read the deflated data"));
-            if (got == 0)
-                return int64_t(stream.total_out);
-            stream.next_in = m_buffer;
-            stream.avail_in = uInt(got);
-        }
+        if (stream.avail_in == 0 && !readInput(stream))
+            return int64_t(stream.total_out);
         const uInt inBefore = stream.avail_in;
         const uInt outBefore = stream.avail_out;
         const int result = inflate(&stream, Z_SYNC_FLUSH);
-        if (result == Z_STREAM_END)
+        if (result == Z_STREAM_END) {
+            ended = true;
             break;
-        if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT)
+        }
+        if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT) {
+            // A failure once every byte asked for is out is the stream's
+            // end failing (its check value, most often).
+            if (stream.avail_out == 0 && result != Z_MEM_ERROR) {
+                end = InflateEnd::brokenBy(stream, result);
+                break;
+            }
             throwInflateFailure(stream, result);
+        }
         // A stream that can make no progress with input at hand is broken;
         // looping on it would never end.
         if (result == Z_STREAM_ERROR ||
             (stream.avail_in == inBefore && stream.avail_out == outBefore && stream.avail_in > 0))
             throwInflateFailure(stream, result);
     } while (stream.avail_out > 0);
+    // The output is full: the stream must end here, so that zlib compares
+    // its check value (what inflates past it goes to a scratch buffer, not
+    // counted as produced).
+    const int64_t produced = int64_t(stream.total_out);
+    if (!ended && end.sound())
+        end = inflateToEnd(stream, [&] { return readInput(stream); });
     // Give back what was read ahead of the stream's end.
     if (stream.avail_in > 0 && !file->Seek(file->Pos() - int64_t(stream.avail_in)))
         throwFormatError("Seek error!", QStringLiteral("the %1 bytes read past the deflated data cannot be given back")
                                             .arg(stream.avail_in));
-    return int64_t(stream.total_out);
+    if (!end.sound())
+        m_endFault = end.Text(QStringLiteral("the %1 bytes read").arg(countText(count)));
+    return produced;
+}
+
+int64_t PelorZipCodec::endChecked(int64_t result) const
+{
+    if (!m_endFault.isEmpty())
+        damaged(m_endFault);
+    return result;
 }
 
 int64_t PelorZipCodec::encodeElements(const void* data, int32_t count, int width)
@@ -136,14 +167,14 @@ int64_t PelorZipCodec::decodeElements(void* out, int32_t count, int width)
 {
     const int64_t got = inflateBytes(out, count > 0 ? int64_t(count) * width : 0);
     if (got <= 0)
-        return got;
+        return endChecked(got);
     const int64_t whole = got / width;
     if (!file->IsLittleEndian())
         byteSwapArray(out, whole, width);
-    return whole;
+    return endChecked(whole);
 }
 
-int64_t PelorZipCodec::DecodeBytes(void* buffer, int32_t count) { return inflateBytes(buffer, count); }
+int64_t PelorZipCodec::DecodeBytes(void* buffer, int32_t count) { return endChecked(inflateBytes(buffer, count)); }
 int64_t PelorZipCodec::DecodeU16(uint16_t* buffer, int32_t count) { return decodeElements(buffer, count, 2); }
 int64_t PelorZipCodec::DecodeFloat(float* buffer, int32_t count) { return decodeElements(buffer, count, 4); }
 int64_t PelorZipCodec::DecodeDouble(double* buffer, int32_t count) { return decodeElements(buffer, count, 8); }
@@ -172,12 +203,12 @@ int64_t PelorZipPredCodec::decodeTile(void* out, int width)
     m_tile.resize(1 + bytes);
     const int64_t got = inflateBytes(m_tile.data(), int64_t(m_tile.size()));
     if (got <= 0)
-        return 0;
+        return endChecked(0);
     // The filter byte is skipped without looking at it.
     std::memcpy(out, m_tile.data() + 1, size_t(got - 1));
     if (!file->IsLittleEndian())
         byteSwapArray(out, (got - 1) / width, width);
-    return (got - 1) / width;
+    return endChecked((got - 1) / width);
 }
 
 int64_t PelorZipPredCodec::DecodeBytes(void* buffer, int32_t count)

@@ -22,8 +22,13 @@
 //    it. Other zlib failures throw FileFormatError with zlib's message, a
 //    want of memory std::bad_alloc; a device read error throws "Read
 //    error!", a short write "Write error!".
-//  - A decode that fills the caller's buffer before the stream's end leaves
-//    the rest of the stream unread.
+//  - A decode that fills the caller's buffer inflates the rest of the
+//    stream (InflateEnd.h), so that zlib compares its check value: a stream
+//    that goes on past the bytes asked for, fails there ("incorrect data
+//    check") or is cut before its end throws "Damaged file! (the deflated
+//    data go on past the 4,097 bytes read)" once the caller's buffer is
+//    filled as inflated; EndFault keeps the words for a reader that keeps
+//    the bytes and tells the damage itself.
 //  - Each call is a stream of its own, deflated by the format library's
 //    deflate (DeflateStream.h; a stream longer than one of its pieces is
 //    deflated in pieces on the job pool), written in chunks of at most 256
@@ -33,6 +38,7 @@
 #include "fileformat/codecs/BaseCodec.h"
 #include "fileformat/codecs/DeflateStream.h"
 
+#include <QString>
 #include <zlib.h>
 
 #include <cstdint>
@@ -54,11 +60,19 @@ public:
     int64_t EncodeFloat(const float* buffer, int32_t count) override;
     int64_t EncodeDouble(const double* buffer, int32_t count) override;
 
+    // What was wrong with the last decode's stream after the caller's
+    // bytes were all out of it (empty: it ended there soundly).
+    const QString& EndFault() const { return m_endFault; }
+
 protected:
     // One zlib stream of the bytes; the compressed bytes written.
     int64_t deflateBytes(const void* data, int64_t count);
-    // Inflates one stream into up to `count` bytes; the bytes produced.
+    // Inflates one stream into up to `count` bytes; the bytes produced. A
+    // full output is followed by the check of the stream's end (EndFault).
     int64_t inflateBytes(void* out, int64_t count);
+    // The result of a decode whose output is complete, or the damage of its
+    // stream's end thrown.
+    int64_t endChecked(int64_t result) const;
     // Typed forms: the elements in the structure's byte order.
     int64_t encodeElements(const void* data, int32_t count, int width);
     int64_t decodeElements(void* out, int32_t count, int width);
@@ -73,9 +87,13 @@ protected:
     std::vector<uint64_t> m_scratch64;
 
 private:
+    // The next input chunk into the stream; false at the device's end.
+    bool readInput(z_stream& stream);
+
     DeflateStream m_deflater;
     z_stream m_inflate{};
     bool m_inflating = false;
+    QString m_endFault;
 };
 
 class PelorZipPredCodec : public PelorZipCodec {

@@ -269,6 +269,14 @@ int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
             closeStream();
             return 0;
         }
+        if ((rc == Z_DATA_ERROR || rc == Z_NEED_DICT) && stream.avail_out == 0) {
+            // The call's bytes are all out before zlib fails: the stream's
+            // end fails (its check value, most often); StreamEnd tells it.
+            endFault = InflateEnd::brokenBy(stream, rc);
+            closeStream();
+            streamEnded = true;
+            return count;
+        }
         if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) {
             const char* message = stream.msg ? stream.msg : zError(rc);
             const QString text = QString::fromLatin1(message ? message : "");
@@ -286,6 +294,24 @@ int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
         if (stream.avail_out == 0)
             return count;
     }
+}
+
+InflateEnd PngZipCodec::StreamEnd()
+{
+    if (streamState != Inflating0 && streamState != Inflating)
+        return endFault;
+    const InflateEnd end = inflateToEnd(stream, [this] {
+        const int64_t got = file->ReadBytes(ioBuffer.data(), kZipBlock);
+        if (got < 0)
+            fail(Z_ERRNO);
+        stream.next_in = ioBuffer.data();
+        stream.avail_in = uInt(got);
+        return got > 0;
+    });
+    closeStream();
+    streamEnded = true;
+    endFault = end;
+    return end;
 }
 
 const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_t n,

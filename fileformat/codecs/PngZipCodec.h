@@ -22,6 +22,10 @@
 //    data at all. Data that do not inflate are "Damaged file!" with zlib's
 //    message as the cause; other zlib failures throw zlib's message.
 //    StreamEnded says whether the inflated stream has reached its end.
+//    Once the reader holds every row, StreamEnd inflates the rest of the
+//    stream and tells whether it ends there (InflateEnd.h), so that zlib
+//    compares its check value; a failure zlib gives once a call's bytes are
+//    all out is that end failing, told by StreamEnd, not thrown.
 //  - An encode call writes the pieces of the stream that are done when it
 //    returns, and returns their bytes; Finish writes the rest.
 //  - Finish ends a deflate stream (zlib trailer) or an inflate stream and
@@ -33,6 +37,7 @@
 
 #include "fileformat/codecs/BaseCodec.h"
 #include "fileformat/codecs/DeflateStream.h"
+#include "fileformat/codecs/InflateEnd.h"
 
 #include <zlib.h>
 
@@ -52,6 +57,7 @@ public:
     int32_t Finish() override;
     int64_t DecodeBytes(void* buffer, int32_t count) override;
     bool StreamEnded() const { return streamEnded; }
+    InflateEnd StreamEnd();
     // One 8-bit row of `count` bytes without a filter byte.
     int64_t EncodeBytes(const void* buffer, int32_t count) override;
     // One 16-bit row of `count` samples, written big-endian.
@@ -111,6 +117,7 @@ private:
     std::array<std::vector<uint8_t>, 5> candidates;
     int streamState = Idle;
     bool streamEnded = false;
+    InflateEnd endFault;
 };
 
 } // namespace Pelor::Document::FileFormat::Codecs

@@ -13,11 +13,13 @@
 // a run (the editor packs every row alone).
 //
 // ZipCodec: one zlib stream per codec until Finish (ZlibStream.h): after
-// the stream's end decoding returns 0 until Finish; Finish ends an
-// encoder's stream (the bytes written) or gives a decoder's unused
-// read-ahead back, and makes the codec ready for a new stream. Typed values
-// are plain values in the structure's byte order, floats included. The
-// destructor releases the stream without writing (writers call Finish).
+// the stream's end decoding returns 0 until Finish; StreamEnd inflates what
+// is left after the reader's rows and tells whether the stream ends there
+// (InflateEnd.h); Finish ends an encoder's stream (the bytes written) or
+// gives a decoder's unused read-ahead back, and makes the codec ready for a
+// new stream. Typed values are plain values in the structure's byte order,
+// floats included. The destructor releases the stream without writing
+// (writers call Finish).
 //
 // ZipPredCodec: as ZipCodec, with prediction undone (decoding) or applied
 // (encoding) per call: bytes and 16-bit values as differences from the
@@ -54,6 +56,8 @@ public:
     int32_t Finish() override;
     int64_t DecodeBytes(void* buffer, int32_t count) override;
     int64_t EncodeBytes(const void* buffer, int32_t count) override;
+    // After the rows a reader wants: the rest of the stream to its end.
+    InflateEnd StreamEnd() { return m_zlib.InflateToEnd(m_input); }
 
 private:
     ZlibStream m_zlib;

@@ -4,6 +4,7 @@
 
 #include "fileformat/tiff/TiffFileStruct.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Pelor::Document::FileFormat::Codecs {
@@ -54,6 +55,17 @@ int64_t TiffCodec::DecodeBytes(void* buffer, int32_t count)
             p[i] = bitOrderTable[p[i]];
     }
     return got;
+}
+
+uint32_t TiffCodec::rowsOfUnit() const
+{
+    if (tiff->isTiled || rowsPerBlock == 0)
+        return rowsPerBlock;
+    const uint64_t perPlane = (uint64_t(tiff->imageLength) + rowsPerBlock - 1) / rowsPerBlock;
+    const uint64_t index = (std::max<uint32_t>(tiff->chunkIndex, 1) - 1) % std::max<uint64_t>(perPlane, 1);
+    return uint32_t(std::min<uint64_t>(rowsPerBlock, uint64_t(tiff->imageLength) - std::min<uint64_t>(
+                                                                                       index * rowsPerBlock,
+                                                                                       tiff->imageLength)));
 }
 
 void TiffCodec::BeginStrip(uint32_t) {}

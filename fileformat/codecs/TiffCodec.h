@@ -49,6 +49,9 @@ public:
     bool reverseBits;
 
 protected:
+    // The rows of the unit opened last (a strip's last may hold fewer).
+    uint32_t rowsOfUnit() const;
+
     // Decodes whole rows of rowBytes into the buffer, each by `row(out)`
     // (false: no more rows). A format error ends the rows; those finished
     // before stand, and the short count tells the reader.

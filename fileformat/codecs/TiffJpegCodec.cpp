@@ -318,6 +318,7 @@ void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
                     .arg(n)
                     .arg(tiff->planarConfiguration == 2 ? 1u : samplesPerPixel));
     components = n;
+    frameHeight = height;
     uint8_t ids[4] = {};
     for (int c = 0; c < n; ++c) {
         ids[c] = data[6 + 3 * c];
@@ -538,7 +539,9 @@ void TiffJpegCodec::readUnitHeader()
         restartInterval = 0;
         adobeTransform = -1;
         hasJfif = hasAdobe = rgbIds = cmyk = false;
-        // Bare entropy-coded data: component i with table i.
+        // Bare entropy-coded data: component i with table i, the unit's
+        // rows without a frame of their own.
+        frameHeight = 0;
         initialiseReading();
         for (int c = 0; c < 4; ++c)
             quantSelector[size_t(c)] = dcSelector[size_t(c)] = acSelector[size_t(c)] = uint8_t(c);
@@ -564,17 +567,13 @@ void TiffJpegCodec::startDecoding()
     m_rowIndex = 0;
     m_lastRow = -1;
     m_faults = 0;
-}
-
-uint32_t TiffJpegCodec::unitRows() const
-{
-    if (tiff->isTiled || rowsPerBlock == 0)
-        return rowsPerBlock;
-    const uint64_t perPlane = (uint64_t(tiff->imageLength) + rowsPerBlock - 1) / rowsPerBlock;
-    const uint64_t index = (std::max<uint32_t>(tiff->chunkIndex, 1) - 1) % std::max<uint64_t>(perPlane, 1);
-    return uint32_t(std::min<uint64_t>(rowsPerBlock, uint64_t(tiff->imageLength) - std::min<uint64_t>(
-                                                                                       index * rowsPerBlock,
-                                                                                       tiff->imageLength)));
+    // libjpeg upsamples subsampled components of the streams libtiff has
+    // it decode (compression 7); old-style YCbCr libtiff reads raw and
+    // repeats its chroma.
+    m_upsampled = !m_oldStyle && components >= 3 && (maxH > 1 || maxV > 1);
+    m_mcuRowsMade = 0;
+    m_nextDecoded = false;
+    m_nextFailure.clear();
 }
 
 void TiffJpegCodec::checkDataUsedUp()
@@ -733,7 +732,7 @@ void TiffJpegCodec::decodeBlock(int c, int16_t* zigzag)
     }
 }
 
-void TiffJpegCodec::decodeMcuRow()
+void TiffJpegCodec::decodeMcuRow(ComponentRows* into)
 {
     const auto& T = JpegTables::dctMatrix();
     const size_t mcuWidth = 8 * size_t(maxH);
@@ -768,7 +767,10 @@ void TiffJpegCodec::decodeMcuRow()
                     }
             }
         }
-        writeMcu(nullptr, m * mcuWidth);
+        if (into)
+            storeMcu(*into, m);
+        else
+            writeMcu(m * mcuWidth);
         if (restartInterval != 0 && ++restartCount == restartInterval) {
             m_dcPredictors = {};
             restartCount = 0;
@@ -794,19 +796,49 @@ bool TiffJpegCodec::convertColour() const
 
 bool TiffJpegCodec::convertYcck() const { return hasAdobe && adobeTransform == 2 && !cmyk; }
 
-void TiffJpegCodec::writeMcu(uint8_t* const*, size_t column)
+uint16_t TiffJpegCodec::outputSample(float centred) const
 {
-    const float offset = sampleOffset;
+    const float v = centred + sampleOffset;
     const float top = float(maxSample);
-    const auto out = [offset, top](float v) {
-        v += offset;
-        if (!(v > 0.0f))
-            return uint16_t(0);
-        return v >= top ? uint16_t(top) : uint16_t(v);
-    };
+    if (!(v > 0.0f))
+        return 0;
+    return v >= top ? uint16_t(top) : uint16_t(v);
+}
+
+void TiffJpegCodec::convertPixel(float Y, float cb, float cr, uint16_t* px, bool convert, bool ycck) const
+{
+    if (components == 3 && convert && !m_ycbcr.standard()) {
+        float rgb[3];
+        m_ycbcr.convert(Y + 128.0f, cb + 128.0f, cr + 128.0f, rgb);
+        for (size_t c = 0; c < 3; ++c)
+            px[c] = outputSample(rgb[c] - 128.0f);
+    } else if (components == 3 ? convert : ycck) {
+        const uint16_t r = outputSample(Y + 1.402f * cr);
+        const uint16_t g = outputSample((Y - 0.34414f * cb) - 0.71414f * cr);
+        const uint16_t b = outputSample(Y + 1.772f * cb);
+        if (components == 3) {
+            px[0] = r;
+            px[1] = g;
+            px[2] = b;
+        } else {
+            px[0] = uint16_t(maxSample - r);
+            px[1] = uint16_t(maxSample - g);
+            px[2] = uint16_t(maxSample - b);
+        }
+    } else {
+        px[0] = outputSample(Y);
+        px[1] = outputSample(cb);
+        px[2] = outputSample(cr);
+    }
+}
+
+void TiffJpegCodec::writeMcu(size_t column)
+{
     // A decoded component as libjpeg passes it to the colour conversion:
     // rounded and held to the sample range (ringing takes Y, Cb and Cr of
     // saturated colours past it), centred again.
+    const float offset = sampleOffset;
+    const float top = float(maxSample);
     const float level = offset - 0.5f;
     const auto held = [offset, top, level](float v) { return std::clamp(std::floor(v + offset), 0.0f, top) - level; };
     uint16_t* samples = m_mcuRows.data();
@@ -818,7 +850,7 @@ void TiffJpegCodec::writeMcu(uint8_t* const*, size_t column)
         const float* block = m_blocks[0].data();
         for (size_t y = 0; y < 8; ++y)
             for (size_t x = 0; x < 8; ++x)
-                samples[y * stride + column + x] = out(block[y * 8 + x]);
+                samples[y * stride + column + x] = outputSample(block[y * 8 + x]);
         return;
     }
     const bool convert = convertColour();
@@ -832,34 +864,9 @@ void TiffJpegCodec::writeMcu(uint8_t* const*, size_t column)
             const size_t lumaAt = ((y / 8) * maxH + x / 8) * 64 + (y % 8) * 8 + x % 8;
             const size_t chromaAt = (y / maxV) * 8 + x / maxH;
             uint16_t* px = samples + y * stride + (column + x) * n;
-            const float Y = held(luma[lumaAt]);
-            const float cb = held(cbBlock[chromaAt]);
-            const float cr = held(crBlock[chromaAt]);
-            if (n == 3 && convert && !m_ycbcr.standard()) {
-                float rgb[3];
-                m_ycbcr.convert(Y + 128.0f, cb + 128.0f, cr + 128.0f, rgb);
-                for (size_t c = 0; c < 3; ++c)
-                    px[c] = out(rgb[c] - 128.0f);
-            } else if (n == 3 ? convert : ycck) {
-                const uint16_t r = out(Y + 1.402f * cr);
-                const uint16_t g = out((Y - 0.34414f * cb) - 0.71414f * cr);
-                const uint16_t b = out(Y + 1.772f * cb);
-                if (n == 3) {
-                    px[0] = r;
-                    px[1] = g;
-                    px[2] = b;
-                } else {
-                    px[0] = uint16_t(maxSample - r);
-                    px[1] = uint16_t(maxSample - g);
-                    px[2] = uint16_t(maxSample - b);
-                }
-            } else {
-                px[0] = out(Y);
-                px[1] = out(cb);
-                px[2] = out(cr);
-            }
+            convertPixel(held(luma[lumaAt]), held(cbBlock[chromaAt]), held(crBlock[chromaAt]), px, convert, ycck);
             if (kBlock)
-                px[3] = out(kBlock[lumaAt]);
+                px[3] = outputSample(kBlock[lumaAt]);
         }
 }
 
@@ -877,13 +884,16 @@ int64_t TiffJpegCodec::DecodeBytes(void* buffer, int32_t count)
     try {
         while (copied < count) {
             if (m_lastRow < int64_t(m_rowIndex)) {
-                decodeMcuRow();
+                if (m_upsampled)
+                    produceUpsampledRow();
+                else
+                    decodeMcuRow(nullptr);
                 if (m_faults > 0)
                     noteDamagedData(formatText("hold damaged codes from its row %1 (a code its tables do not give, "
                                                "a run past a block's end or a marker inside the data)")
                                         .arg(m_rowIndex + 1));
                 m_lastRow += mcuHeight;
-                if (m_lastRow + 1 >= int64_t(unitRows()))
+                if (m_lastRow + 1 >= int64_t(rowsOfUnit()))
                     checkDataUsedUp();
             }
             const size_t row = size_t(int64_t(m_rowIndex) - (m_lastRow - mcuHeight + 1));

@@ -42,7 +42,9 @@
 //    (converted from YCbCr or copied by the JFIF, Adobe and identifier
 //    rules; an old-style 8-bit YCbCr page converts by its YCbCrCoefficients
 //    and ReferenceBlackWhite, YCbCrToRgb), four as CMYK (YCCK converted
-//    when an Adobe segment says so).
+//    when an Adobe segment says so). Subsampled chroma of compression 7 is
+//    interpolated as libjpeg does by default, as libtiff has libjpeg
+//    decode it; old-style chroma is repeated, as libtiff reads it raw.
 //    Values are min(max, trunc(max(0, v + offset))) with offset 128.5 (8
 //    bits) or 2048.5 (12 bits). Bad codes decode as symbol 0. The bit
 //    reader reads ahead and pads past the end of the strip's data (its byte
@@ -94,6 +96,8 @@ struct TiffJpegStreamState {
     uint32_t maxH = 1;
     uint32_t maxV = 1;
     int components = 0;
+    // The frame's rows (0: no frame read; old style then has none).
+    uint32_t frameHeight = 0;
     std::array<uint8_t, 4> hFactors{1, 1, 1, 1};
     std::array<uint8_t, 4> vFactors{1, 1, 1, 1};
     std::array<uint8_t, 4> quantSelector{0, 1, 2, 3};
@@ -176,11 +180,42 @@ private:
     int decodeSymbol(const HuffmanTreeData& table);
     int receive(int bits);
     void decodeBlock(int c, int16_t* zigzag);
-    void decodeMcuRow();
-    void writeMcu(uint8_t* const* rows, size_t column);
+    // The samples of one MCU row per component, as libjpeg's inverse DCT
+    // gives them (rounded, held to the sample range): component c's rows of
+    // 8 x its vertical factor, each of the row's MCUs x 8 x its horizontal
+    // factor samples.
+    struct ComponentRows {
+        std::array<std::vector<int32_t>, 4> samples;
+    };
+    // Decodes the next MCU row, into the component rows when given, else
+    // converted into the output rows (chroma repeated).
+    void decodeMcuRow(ComponentRows* into);
+    void writeMcu(size_t column);
+    void storeMcu(ComponentRows& into, size_t mcu) const;
+    // A sample centred on 0 as delivered: rounded down after the offset,
+    // held to the range.
+    uint16_t outputSample(float centred) const;
+    // One pixel of centred Y, Cb, Cr (or three other components) into the
+    // output's colour.
+    void convertPixel(float Y, float cb, float cr, uint16_t* px, bool convert, bool ycck) const;
     bool convertColour() const;
-    // The rows of the current unit (a strip's last may hold fewer).
-    uint32_t unitRows() const;
+
+    // libjpeg's default ("fancy") upsampling of the subsampled components
+    // of compression 7, as libtiff's JPEG codec has libjpeg give them
+    // (TiffJpegUpsample.cpp): triangle filters over the chroma samples and
+    // those around them (h2v1, h1v2, h2v2; other factors, and rows of at
+    // most 2 samples under h2, repeat them as libjpeg does), the component
+    // edges repeated past the frame's samples. The next MCU row is decoded
+    // ahead for the chroma rows below; a failure there is thrown when its
+    // rows are asked for.
+    void produceUpsampledRow();
+    // Repeats the last column of the frame's samples past it, and in the
+    // frame's last MCU row its last row past it (rows: MCU row mcuRow).
+    void repeatEdges(ComponentRows& rows, uint32_t mcuRow) const;
+    // Component c's samples at output row y of the current MCU row, the
+    // rows above and below the current ones given.
+    void upsampleRow(int c, uint32_t y, const int32_t* above, const int32_t* below, std::vector<int32_t>& out) const;
+    size_t componentWidth(int c) const;
     // After the unit's last rows: data left over were not decoded as coded.
     void checkDataUsedUp();
     // Tells the load, once, what was damaged in the unit's data.
@@ -196,6 +231,14 @@ private:
     // Repeats the last column and, past `received` rows, the last row.
     void padRows(size_t received);
 
+    bool m_upsampled = false;
+    ComponentRows m_current;
+    ComponentRows m_next;
+    // Per chroma component, the last row of the MCU row above the current.
+    std::array<std::vector<int32_t>, 4> m_above;
+    uint32_t m_mcuRowsMade = 0;
+    bool m_nextDecoded = false;
+    QString m_nextFailure;
     // Decoded rows of one MCU row (samples), or the rows to encode (bytes).
     std::vector<uint16_t> m_mcuRows;
     std::vector<uint8_t> m_encodeRows;

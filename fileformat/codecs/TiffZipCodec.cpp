@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Pelor::Document::FileFormat::Codecs {
 
@@ -40,13 +41,7 @@ bool TiffZipCodec::inflateWhole()
         return false;
     m_packed.resize(size_t(packed));
     m_unit.resize(size_t(decoded));
-    // One call inflates the whole stream; it fails when the stream is
-    // damaged or does not end within the unit's rows.
-    uLongf produced = uLongf(decoded);
-    uLong used = uLong(packed);
-    if (file->ReadBytes(m_packed.data(), int64_t(packed)) == int64_t(packed) &&
-        uncompress2(m_unit.data(), &produced, m_packed.data(), &used) == Z_OK) {
-        m_unitSize = size_t(produced);
+    if (file->ReadBytes(m_packed.data(), int64_t(packed)) == int64_t(packed) && inflateUnit()) {
         m_unitAt = 0;
         return true;
     }
@@ -55,12 +50,67 @@ bool TiffZipCodec::inflateWhole()
     return false;
 }
 
+bool TiffZipCodec::inflateUnit()
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = m_packed.data();
+    stream.avail_in = uInt(m_packed.size());
+    stream.next_out = m_unit.data();
+    stream.avail_out = uInt(m_unit.size());
+    // One call inflates the whole stream, as far as the unit's rows go.
+    const int result = inflate(&stream, Z_SYNC_FLUSH);
+    const size_t produced = m_unit.size() - stream.avail_out;
+    const size_t rows = size_t(rowsOfUnit()) * size_t(rowBytes);
+    InflateEnd end;
+    bool whole = result == Z_STREAM_END;
+    if (!whole && stream.avail_out == 0 && result == Z_OK) {
+        // Every row is out: the stream must end there.
+        end = inflateToEnd(stream, [] { return false; });
+        whole = true;
+    } else if (!whole && (result == Z_DATA_ERROR || result == Z_NEED_DICT) && produced >= rows) {
+        // The unit's rows are out before zlib fails: the stream's end fails
+        // (its check value, most often).
+        end = InflateEnd::brokenBy(stream, result);
+        whole = true;
+    }
+    inflateEnd(&stream);
+    if (result == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (!whole)
+        return false;
+    m_unitSize = produced;
+    noteEnd(end);
+    return true;
+}
+
+void TiffZipCodec::noteEnd(const InflateEnd& end)
+{
+    if (end.sound())
+        return;
+    // A stream may hold a whole segment's rows for a last strip of fewer:
+    // it goes on only past the segment's.
+    const QString unit = formatText(tiff->isTiled ? "tile" : "strip");
+    const uint32_t rows = end.kind == InflateEnd::GoesOn ? rowsPerBlock : rowsOfUnit();
+    file->NoteDamage(formatText("%1 %2: %3; its rows are read as inflated")
+                         .arg(unit)
+                         .arg(std::max<uint32_t>(tiff->chunkIndex, 1))
+                         .arg(end.Text(formatText("the %1 rows of the %2").arg(rows).arg(unit))));
+}
+
 int64_t TiffZipCodec::DecodeBytes(void* buffer, int32_t count)
 {
     if (m_whole == Whole::Untried && count > 0)
         m_whole = inflateWhole() ? Whole::Inflated : Whole::Streamed;
-    if (m_whole != Whole::Inflated)
-        return m_zlib.Inflate(m_input, buffer, count);
+    if (m_whole != Whole::Inflated) {
+        const int64_t got = m_zlib.Inflate(m_input, buffer, count);
+        // A unit whose rows are all out of the stream: it must end there.
+        m_unitAt += size_t(std::max<int64_t>(got, 0));
+        if (got > 0 && m_unitAt == size_t(rowsPerBlock) * size_t(rowBytes))
+            noteEnd(m_zlib.InflateToEnd(m_input));
+        return got;
+    }
     if (count <= 0)
         return 0;
     const size_t take = std::min(size_t(count), m_unitSize - m_unitAt);

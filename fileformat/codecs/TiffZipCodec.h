@@ -10,9 +10,16 @@
 // first request after Reset, a unit whose byte count the directory gives and
 // whose decoded size (its rows of the segment's row bytes) is at most
 // 16 MiB is read whole and inflated in one call, and the requests are
-// served from it. A unit that does not inflate to its end within that size (damaged, cut short, longer than its rows, or a
-// wrong byte count) is read again from its start through zlib's stream as
-// before, so what a damaged unit delivers, and how it fails, is unchanged.
+// served from it. Once the unit's rows are out, its stream must end there
+// (InflateEnd.h), so that zlib compares its check value: a stream that goes
+// on past the segment's rows, fails after the unit's rows ("incorrect data
+// check") or is cut before its end is told as damage naming the unit ("strip
+// 3: the deflated data go on past the 16 rows of the strip; its rows are read
+// as inflated"), the rows kept. A unit that does not inflate to its rows
+// within that size (damaged or cut short before them, or a wrong byte count)
+// is read again from its start through zlib's stream as before, so what such
+// a unit delivers, and how it fails, is unchanged; a unit read through the
+// stream has its end checked when all the segment's rows are out of it.
 
 #include "fileformat/codecs/TiffCodec.h"
 #include "fileformat/codecs/ZlibStream.h"
@@ -37,13 +44,18 @@ private:
     // Reads and inflates the current unit whole; false (the device back at
     // the unit's start) when it cannot.
     bool inflateWhole();
+    // The packed unit into the unit buffer, its end checked; false when the
+    // stream does not give the unit's rows.
+    bool inflateUnit();
+    // Tells the damage of a unit's stream end.
+    void noteEnd(const InflateEnd& end);
 
     ZlibStream m_zlib;
     Whole m_whole = Whole::Untried;
     std::vector<uint8_t> m_packed;
     std::vector<uint8_t> m_unit;
     size_t m_unitSize = 0; // the bytes the unit inflated to
-    size_t m_unitAt = 0;   // the next one to deliver
+    size_t m_unitAt = 0;   // the next one to deliver (read through the stream: delivered)
 };
 
 } // namespace Pelor::Document::FileFormat::Codecs

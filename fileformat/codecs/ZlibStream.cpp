@@ -28,6 +28,7 @@ void ZlibStream::End()
         break;
     }
     m_state = State::Idle;
+    m_end = InflateEnd();
 }
 
 void ZlibStream::fail()
@@ -62,6 +63,11 @@ int64_t ZlibStream::Inflate(CodecInput& input, void* buffer, int32_t count)
         m_stream.avail_in = uInt(input.Left());
         rc = inflate(&m_stream, Z_SYNC_FLUSH);
         input.Take(input.Left() - m_stream.avail_in);
+        if ((rc == Z_NEED_DICT || rc == Z_DATA_ERROR) && m_stream.avail_out == 0) {
+            m_end = InflateEnd::brokenBy(m_stream, rc);
+            m_state = State::InflateDone;
+            return count;
+        }
         if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
             fail();
         if (rc == Z_BUF_ERROR && input.Left() > 0)
@@ -72,6 +78,31 @@ int64_t ZlibStream::Inflate(CodecInput& input, void* buffer, int32_t count)
         input.GiveBack();
     }
     return int64_t(count) - int64_t(m_stream.avail_out);
+}
+
+InflateEnd ZlibStream::InflateToEnd(CodecInput& input)
+{
+    if (m_state == State::InflateDone)
+        return m_end;
+    if (m_state != State::InflateOpen && m_state != State::Inflating)
+        return InflateEnd();
+    const auto takeUsed = [&] { input.Take(input.Left() - m_stream.avail_in); };
+    m_stream.next_in = const_cast<Bytef*>(input.Next());
+    m_stream.avail_in = uInt(input.Left());
+    const InflateEnd end = inflateToEnd(m_stream, [&] {
+        takeUsed();
+        if (!input.More())
+            return false;
+        m_stream.next_in = const_cast<Bytef*>(input.Next());
+        m_stream.avail_in = uInt(input.Left());
+        return true;
+    });
+    takeUsed();
+    m_state = State::InflateDone;
+    m_end = end;
+    if (end.sound())
+        input.GiveBack();
+    return end;
 }
 
 int64_t ZlibStream::Deflate(BaseReadWrite* file, const void* buffer, int32_t count)

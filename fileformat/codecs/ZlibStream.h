@@ -8,7 +8,11 @@
 // stream's end is given back to the device, so the device stands right
 // after the stream. Input that ends before the stream does makes the call
 // return what it produced (0 when nothing). zlib's failures throw
-// FileFormatError with zlib's own message (untranslated).
+// FileFormatError with zlib's own message (untranslated), but for one that
+// comes once the call's bytes are all out: that is the stream's end failing
+// (its check value), which InflateToEnd reports. The reader that holds all
+// the bytes it wants calls InflateToEnd, which inflates the rest of the
+// stream and tells whether it ends there (InflateEnd.h).
 //
 // Deflating goes through the format library's deflate (DeflateStream.h: the
 // stream's pieces deflated side by side on the job pool, the same bytes on
@@ -17,6 +21,7 @@
 // writing.
 
 #include "fileformat/codecs/DeflateStream.h"
+#include "fileformat/codecs/InflateEnd.h"
 #include "fileformat/codecs/StreamCodec.h"
 
 #include <zlib.h>
@@ -38,6 +43,9 @@ public:
 
     // Up to count bytes inflated into the buffer; the count produced.
     int64_t Inflate(CodecInput& input, void* buffer, int32_t count);
+    // After the reader's last bytes: the rest of the stream to its end. A
+    // stream at its end already is sound, and so is one never opened.
+    InflateEnd InflateToEnd(CodecInput& input);
     // The count bytes deflated; the bytes written to the file.
     int64_t Deflate(BaseReadWrite* file, const void* buffer, int32_t count);
     // A deflate stream writes its last bytes; an inflate stream gives the
@@ -52,6 +60,8 @@ private:
 
     z_stream m_stream{};
     State m_state = State::Idle;
+    // A failure zlib gave after a call's bytes were all out.
+    InflateEnd m_end;
     int m_level;
     // Made at the first deflate, bound to the file it writes to.
     std::unique_ptr<DeflateStream> m_deflater;

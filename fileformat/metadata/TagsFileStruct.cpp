@@ -78,8 +78,53 @@ void TagsFileStruct::spendBudget(uint64_t bytes)
 QString TagsFileStruct::TypeName(int type)
 {
     static const char* const kNames[] = {"",          "BYTE",   "ASCII", "SHORT",     "LONG",  "RATIONAL", "SBYTE",
-                                         "UNDEFINED", "SSHORT", "SLONG", "SRATIONAL", "FLOAT", "DOUBLE",   "IFD"};
-    return type >= 1 && type <= 13 ? QString::fromLatin1(kNames[type]) : QString::number(type);
+                                         "UNDEFINED", "SSHORT", "SLONG", "SRATIONAL", "FLOAT", "DOUBLE",   "IFD",
+                                         "",          "",       "LONG8", "SLONG8",    "IFD8"};
+    return type >= 1 && type <= 18 && *kNames[type] ? QString::fromLatin1(kNames[type]) : QString::number(type);
+}
+
+std::vector<int64_t> TagsFileStruct::IntegerValues(const DataNode& node)
+{
+    std::vector<int64_t> values;
+    const QVariant stored = node.Attribute("Type");
+    const int type = stored.isValid() ? stored.toInt() : -1;
+    switch (type) {
+    case 1:
+    case 6:
+        // One byte string holds the entry's values.
+        for (const QVariant& v : node.m_values)
+            for (const char c : v.toByteArray())
+                values.push_back(type == 1 ? int64_t(uint8_t(c)) : int64_t(int8_t(c)));
+        return values;
+    case -1:
+    case 0:
+    case 3:
+    case 4:
+    case 8:
+    case 9:
+    case 16:
+    case 17:
+        values.reserve(node.m_values.size());
+        for (const QVariant& v : node.m_values)
+            values.push_back(type == 16 ? int64_t(std::min<qulonglong>(v.toULongLong(), INT64_MAX)) : v.toLongLong());
+        return values;
+    default:
+        return values;
+    }
+}
+
+std::vector<double> TagsFileStruct::NumberValues(const DataNode& node)
+{
+    const int type = node.Attribute("Type").isValid() ? node.Attribute("Type").toInt() : -1;
+    std::vector<double> values;
+    if (type == 5 || type == 10 || type == 11 || type == 12) {
+        for (const QVariant& v : node.m_values)
+            values.push_back(v.toDouble());
+        return values;
+    }
+    for (const int64_t v : IntegerValues(node))
+        values.push_back(double(v));
+    return values;
 }
 
 bool TagsFileStruct::ReadTags(const ContainerNode::ptr& root)
@@ -196,12 +241,15 @@ void TagsFileStruct::readEntry(const ContainerNode::ptr& root, const ContainerNo
         ReadDirectory(root, directory, first, "KodakKDCPrivateIFD", visited, depth + 1);
         break;
     default:
+        // An entry of type IFD points at a directory, which is read; the
+        // entry stays in its directory too, so that a reader of the tag's
+        // values sees what the file gave (an ImageWidth of type IFD is no
+        // width: the TIFF reader tells it).
         if (node->Attribute("Type").toInt() == kIfdType) {
             ReadDirectory(root, directory, first, "SubIFD" + QByteArray::number(subCounter), visited, depth + 1);
             ++subCounter;
-        } else {
-            directory->AddData(node);
         }
+        directory->AddData(node);
     }
 }
 
@@ -359,6 +407,25 @@ void TagsFileStruct::readLongValues(DataNode& node, const EntryClaim& claim, uin
     }
 }
 
+void TagsFileStruct::readLong8Values(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count)
+{
+    if (count > uint64_t(std::numeric_limits<int64_t>::max()) / 8)
+        refuseUnreadable(claim, uint64_t(Pos()));
+    const int64_t offset = valuesOffset(claim, 8 * count);
+    std::vector<uint64_t> values(count);
+    const int64_t back = Pos();
+    if (!Seek(offset) || ReadU64Array(values.data(), int64_t(count)) < int64_t(count))
+        refuseUnreadable(claim, uint64_t(offset));
+    if (!Seek(back))
+        throwFormatError("Seek error!");
+    for (const uint64_t v : values) {
+        if (type == 17)
+            node.AddValue(qlonglong(int64_t(v)));
+        else
+            node.AddValue(qulonglong(v));
+    }
+}
+
 // RATIONAL and SRATIONAL, as their quotients (0 for 0/0).
 void TagsFileStruct::readRationalValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count)
 {
@@ -380,7 +447,7 @@ void TagsFileStruct::ReadTag(DataNode& node)
     const uint32_t tag = ReadU16();
     const uint32_t storedType = ReadU16();
     node.SetAttribute("Id", int(tag));
-    if (storedType > 13)
+    if (storedType > 18 || storedType == 14 || storedType == 15)
         throwFormatError("Bad TIFF tag!", formatText("field type %1 is none of TIFF's").arg(storedType));
     uint64_t count = ReadU32();
     const EntryClaim claim{count, storedType};
@@ -415,6 +482,9 @@ void TagsFileStruct::ReadTag(DataNode& node)
         break;
     case 5: case 10:
         readRationalValues(node, claim, type, count);
+        break;
+    case 16: case 17: case 18:
+        readLong8Values(node, claim, type, count);
         break;
     case 12: {
         int64_t offset = valuesOffset(claim, 8 * count);

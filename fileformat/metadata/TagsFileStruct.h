@@ -77,6 +77,17 @@ public:
     void ReadTag(DataNode& node);
     // The name of a field type ("SHORT"), or its number when it is none.
     static QString TypeName(int type);
+    // An entry's values as the whole numbers they are, read by the field
+    // type it is stored as, as libtiff's TIFFReadDirEntry* read them: BYTE
+    // and SBYTE from their byte string, SHORT, SSHORT, LONG, SLONG, LONG8
+    // and SLONG8 as read (the signed kinds negative where they are); a node
+    // without a stored type (one the reader made) as its values; empty for
+    // every other type (IFD and IFD8 point at directories: no field's
+    // values).
+    static std::vector<int64_t> IntegerValues(const DataNode& node);
+    // Its values as numbers: the whole numbers above, the ratios, floats and
+    // doubles as read; empty for texts and undefined bytes.
+    static std::vector<double> NumberValues(const DataNode& node);
     bool ReadExifDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited, int depth = 0);
     bool ReadGpsDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited, int depth = 0);
     bool ReadPrivateDirectory(const ContainerNode::ptr& directory, uint32_t offset, VisitedOffsets& visited,
@@ -137,6 +148,9 @@ private:
     void readByteValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
     void readShortValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
     void readLongValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
+    // LONG8, SLONG8 and IFD8 (BigTIFF's kinds, which a classic file holds at
+    // an offset).
+    void readLong8Values(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
     void readRationalValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
 
     uint64_t m_valueBudget = UINT64_MAX;

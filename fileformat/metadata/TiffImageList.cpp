@@ -3,19 +3,26 @@
 #include "fileformat/metadata/TiffImageList.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/TagsFileStruct.h"
+
+#include <algorithm>
 
 namespace Pelor::Document::FileFormat {
 
 namespace TiffImageListDetail {
 
+// An entry of whole numbers (one of another type gives no value).
 bool has(const ContainerNode& dir, const char* name)
 {
-    return !dir.Data(name)->IsEmpty();
+    return !TagsFileStruct::IntegerValues(*dir.Data(name)).empty();
 }
 
+// The first value as the entry's stored type gives it (a BYTE entry holds
+// its values in one byte string); 0 for a negative one.
 uint32_t first(const ContainerNode& dir, const char* name)
 {
-    return dir.Data(name)->Value(0).toUInt();
+    const std::vector<int64_t> values = TagsFileStruct::IntegerValues(*dir.Data(name));
+    return values.empty() ? 0 : uint32_t(std::clamp<int64_t>(values.front(), 0, UINT32_MAX));
 }
 
 bool embeddedJpegSize(BaseReadWrite& file, uint32_t offset, const JpegHeaderSize& jpegSize, uint32_t& width,

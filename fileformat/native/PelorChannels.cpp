@@ -6,6 +6,7 @@
 
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
+#include "fileformat/codecs/PelorZipCodecs.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 
@@ -105,7 +106,9 @@ void seekPoolRecord(BlockReadContext& context, uint32_t record)
 }
 
 // Decodes record m into the 4096 elements of a tile of a standard type.
-void decodeTileRecord(BlockReadContext& context, void* data, uint32_t record, int type)
+// Returns the damage of a stream whose end fails after the tile's elements
+// were all out of it (empty: none): they are kept, as inflated.
+QString decodeTileRecord(BlockReadContext& context, void* data, uint32_t record, int type)
 {
     BlockFileStruct& view = *context.topView;
     seekPoolRecord(context, record);
@@ -115,20 +118,28 @@ void decodeTileRecord(BlockReadContext& context, void* data, uint32_t record, in
         uint8_t value[8];
         readValue(view, type, value);
         fillElements(static_cast<uint8_t*>(data), value, size);
-        return;
+        return QString();
     }
     int64_t got = 0;
-    switch (type) {
-    case DataStorage::ElementType::UInt8: got = view.DecodeBytes(data, kTileElements); break;
-    case DataStorage::ElementType::UInt16: got = view.DecodeU16(static_cast<uint16_t*>(data), kTileElements); break;
-    case DataStorage::ElementType::Float: got = view.DecodeFloat(static_cast<float*>(data), kTileElements); break;
-    default: got = view.DecodeDouble(static_cast<double*>(data), kTileElements); break;
+    try {
+        switch (type) {
+        case DataStorage::ElementType::UInt8: got = view.DecodeBytes(data, kTileElements); break;
+        case DataStorage::ElementType::UInt16: got = view.DecodeU16(static_cast<uint16_t*>(data), kTileElements); break;
+        case DataStorage::ElementType::Float: got = view.DecodeFloat(static_cast<float*>(data), kTileElements); break;
+        default: got = view.DecodeDouble(static_cast<double*>(data), kTileElements); break;
+        }
+    } catch (const FileFormatError&) {
+        const auto* zip = dynamic_cast<const Codecs::PelorZipCodec*>(view.Codec().get());
+        if (!zip || zip->EndFault().isEmpty())
+            throw;
+        return zip->EndFault();
     }
     if (got < kTileElements)
         throwFormatError("Read error!", QStringLiteral("its %1 bytes give %2 of the tile's %3 %4-byte elements")
                                             .arg(countText(n), countText(std::max<int64_t>(got, 0)),
                                                  countText(kTileElements))
                                             .arg(size));
+    return QString();
 }
 
 // A user-type record: only a uniform value can be taken over.
@@ -171,7 +182,10 @@ void readTileReferences(BlockFileStruct& view, BlockReadContext& context, DataCh
         ReadingPart(place, [&] {
             const uint32_t record = ReadLeb128(view);
             position = view.Pos();
-            LoadPoolTile(context, channel, int(t), record);
+            const QString fault = LoadPoolTile(context, channel, int(t), record);
+            if (!fault.isEmpty())
+                context.damage << QStringLiteral("%1, %2: %3; the tile is read as inflated")
+                                      .arg(view.Described(), place(), fault);
         });
         StepProgress(progress);
     }
@@ -341,12 +355,12 @@ void WriteTilePool(PelorFileStruct& structure, std::vector<std::pair<uint32_t, u
     entries.emplace_back(BlockId::TilePool, poolBytes);
 }
 
-void LoadPoolTile(BlockReadContext& context, DataChannel& channel, int tile, uint32_t record)
+QString LoadPoolTile(BlockReadContext& context, DataChannel& channel, int tile, uint32_t record)
 {
     const std::pair<uint32_t, int> key(record, channel.elementSize());
     if (auto found = context.decodedTiles.find(key); found != context.decodedTiles.end()) {
         channel.shareTile(tile, *found->second, 0);
-        return;
+        return QString();
     }
     if (record >= context.poolRecords.size())
         throwFormatError("Read error!", QStringLiteral("its pool record %1 is past the %2 records of the file's tile "
@@ -357,23 +371,23 @@ void LoadPoolTile(BlockReadContext& context, DataChannel& channel, int tile, uin
         context.currentKind = kind;
         SelectCodec(*context.topView, kind);
     }
-    ReadingPart(
-        [&] {
-            return QStringLiteral("pool record %1 at byte %2")
-                .arg(countText(record),
-                     countText(context.topView->FileStart() + context.poolRecords[record].position));
-        },
-        [&] {
-            if (DataStorage::isStandardElementType(channel.elementType())) {
-                DataChannel::TileReadWrite access(&channel, tile, 1);
-                decodeTileRecord(context, access.data(), record, channel.elementType());
-            } else {
-                loadUserTypeRecord(context, channel, tile, record);
-            }
-        });
+    const auto recordPlace = [&] {
+        return QStringLiteral("pool record %1 at byte %2")
+            .arg(countText(record), countText(context.topView->FileStart() + context.poolRecords[record].position));
+    };
+    QString fault;
+    ReadingPart(recordPlace, [&] {
+        if (DataStorage::isStandardElementType(channel.elementType())) {
+            DataChannel::TileReadWrite access(&channel, tile, 1);
+            fault = decodeTileRecord(context, access.data(), record, channel.elementType());
+        } else {
+            loadUserTypeRecord(context, channel, tile, record);
+        }
+    });
     DataChannel::shared_ptr_t holder(new DataChannel(ISize(64, 64), channel.elementType()));
     holder->shareTile(0, channel, tile);
     context.decodedTiles.emplace(key, holder);
+    return fault.isEmpty() ? fault : recordPlace() + QStringLiteral(": ") + fault;
 }
 
 void ReadChannelBlock(BlockFileStruct& view, BlockReadContext& context, DataChannel& channel, ProgressData* progress)

@@ -81,7 +81,10 @@ void ReadChannelBlockOld(BlockFileStruct& view, BlockReadContext& context, DataS
 DataStorage::DataChannel::shared_ptr_t ReadChannelSubBlock(BlockFileStruct& owner, BlockReadContext& context,
                                                            const BlockDirectory& directory, uint64_t contentBase,
                                                            uint32_t currentId, uint32_t olderId);
-// Gives tile t of the channel the content of pool record m.
-void LoadPoolTile(BlockReadContext& context, DataStorage::DataChannel& channel, int tile, uint32_t record);
+// Gives tile t of the channel the content of pool record m. Returns the
+// damage of a record whose stream fails at its end after the tile's bytes
+// (kept as inflated), naming the record; empty when there is none, or the
+// record was decoded before.
+QString LoadPoolTile(BlockReadContext& context, DataStorage::DataChannel& channel, int tile, uint32_t record);
 
 } // namespace Pelor::Document::FileFormat

@@ -27,7 +27,8 @@ namespace {
 constexpr uint32_t kDescTag = 0x64657363; // 'desc'
 
 // Inflates a zlib (or raw deflate) block in 4096-byte steps up to the cap;
-// false on an inflate error or when the output would pass the cap.
+// false on an inflate error, when the output would pass the cap or when the
+// block ends before the stream does (its check value unread).
 bool inflateProfile(const QByteArray& input, bool raw, QByteArray& output)
 {
     z_stream stream{};
@@ -49,8 +50,10 @@ bool inflateProfile(const QByteArray& input, bool raw, QByteArray& output)
         output.append(block, produced);
         if (rc == Z_STREAM_END)
             break;
-        if (rc == Z_BUF_ERROR || (rc == Z_OK && stream.avail_in == 0 && produced == 0))
-            break; // the input is used up
+        if (rc == Z_BUF_ERROR || (rc == Z_OK && stream.avail_in == 0 && produced == 0)) {
+            ok = false; // the input is used up before the stream's end
+            break;
+        }
         if (rc != Z_OK) {
             ok = false;
             break;
@@ -412,7 +415,7 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
     checkStoredCrc(kiCCP);
     QByteArray inflated;
     if (!inflateProfile(compressed, m_cgbi, inflated)) {
-        NoteDamage(QStringLiteral("the ICC profile of the iCCP chunk does not inflate (or inflates past %1 "
+        NoteDamage(QStringLiteral("the ICC profile of the iCCP chunk does not inflate to its end (or inflates past %1 "
                                   "bytes); the picture is taken as without a profile")
                        .arg(kMaxProfileBytes));
         return;

@@ -172,7 +172,8 @@ private:
     int64_t firstChunk(uint32_t type) const;
     void installReadCodec();
     // After every row is read: image data that go on past them (the
-    // header describes rows other than the data's) are noted as damage.
+    // header describes rows other than the data's), fail zlib's check there
+    // or end before their stream does are noted as damage.
     void noteDataPastTheRows();
     void WritePlane(const DataStorage::PixelPlane& plane, bool alpha, int level, bool sixteen,
                     DataStorage::ProgressData* progress);

@@ -319,17 +319,22 @@ void PngFileStruct::installReadCodec()
 
 void PngFileStruct::noteDataPastTheRows()
 {
-    const auto* codec = dynamic_cast<const Codecs::PngZipCodec*>(Codec().get());
-    uint8_t next = 0;
-    if (!codec || codec->StreamEnded() || DecodeBytes(&next, 1) != 1)
+    auto* codec = dynamic_cast<Codecs::PngZipCodec*>(Codec().get());
+    if (!codec)
         return;
-    qCWarning(logCategory(), "PNG image data go on past the rows of the header");
-    NoteDamage(QStringLiteral("the image data go on past the %1 x %2 pixels of colour type %3 at %4 bits that the "
-                              "header gives; it may not describe them")
-                   .arg(m_width)
-                   .arg(m_height)
-                   .arg(m_colorType)
-                   .arg(m_bitDepth));
+    const Codecs::InflateEnd end = codec->StreamEnd();
+    if (end.kind == Codecs::InflateEnd::GoesOn) {
+        qCWarning(logCategory(), "PNG image data go on past the rows of the header");
+        NoteDamage(QStringLiteral("the image data go on past the %1 x %2 pixels of colour type %3 at %4 bits that the "
+                                  "header gives; it may not describe them")
+                       .arg(m_width)
+                       .arg(m_height)
+                       .arg(m_colorType)
+                       .arg(m_bitDepth));
+    } else if (!end.sound()) {
+        NoteDamage(QStringLiteral("the image data: %1; the rows are read as inflated")
+                       .arg(end.Text(QStringLiteral("the %1 x %2 pixels of the header").arg(m_width).arg(m_height))));
+    }
 }
 
 namespace {

@@ -447,6 +447,10 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
     case -3: decodeMergedRows<float>(*this, plane, preview, step, previewStep, false); break;
     default: throwFormatError("Unsupported bit depth!");
     }
+    // One deflate stream holds every channel's rows: it ends after the last
+    // channel's, when the image read them all.
+    if ((code == 2 || code == 3) && channelsRead == channelCount)
+        checkStreamEnd("merged image", QString(), formatText("the rows of its %1 channels").arg(channelCount));
 }
 
 void PsdFileStruct::DecodeLayerChannelRows(DataChannel& channel, bool invert)

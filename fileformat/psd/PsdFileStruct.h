@@ -349,9 +349,11 @@ private:
     // opaque where the record has no transparency channel.
     DataStorage::PixelPlane::ptr_t recordPlane(const PsdLayerRecord& record) const;
     void readMergedImage(DataStorage::PixelPlane& plane, DataStorage::PixelPlane* preview, int step, int maxSide);
-    // After a deflated channel's rows: the rest of its stream inflated, so
-    // that a stream failing zlib's check is told as damage.
-    void checkStreamEnd();
+    // After the rows of a deflated stream: the rest of it inflated to its
+    // end, so that zlib compares its check value; a stream that goes on
+    // past the rows, fails there or is cut before its end is damage of
+    // `what` (its place first: "record 3, channel -1: "), the rows kept.
+    void checkStreamEnd(const char* what, const QString& place, const QString& held);
     // A run-length channel's row counts (before its rows): where their rows
     // end; and, after the rows, damage where the runs end elsewhere.
     int64_t readRowCounts(int height, int64_t end);

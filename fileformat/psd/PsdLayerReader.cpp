@@ -1300,7 +1300,7 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
             DecodeLayerChannelRows(channel, invert);
         }
         if (code == 2 || code == 3)
-            checkStreamEnd();
+            checkStreamEnd("layer channel data", m_channelOwner, formatText("the channel's rows"));
         if (code == 1)
             checkRowsEnd(rowsEnd, channel.width());
     } catch (const FileFormatError& e) {
@@ -1343,26 +1343,14 @@ void PsdFileStruct::checkRowsEnd(int64_t rowsEnd, int width)
                                      .arg(width));
 }
 
-void PsdFileStruct::checkStreamEnd()
+void PsdFileStruct::checkStreamEnd(const char* what, const QString& place, const QString& held)
 {
-    // The rows are complete before zlib has checked the stream: what is left
-    // of it is inflated (up to a bound) so that a stream whose check fails
-    // is told, not taken for sound.
-    std::vector<uint8_t> rest(4096);
-    int64_t left = int64_t(1) << 20;
-    try {
-        while (left > 0) {
-            const int64_t got = Codec()->DecodeBytes(rest.data(), int32_t(rest.size()));
-            if (got <= 0)
-                return;
-            left -= got;
-        }
-    } catch (const FileFormatError& e) {
-        warnDamaged("layer channel data",
-                    m_channelOwner + QStringLiteral("the deflate stream fails after the channel's rows: %1 (the rows "
-                                                    "are kept)")
-                                         .arg(e.m_message));
-    }
+    auto* zip = dynamic_cast<Codecs::ZipCodec*>(Codec().get());
+    if (!zip)
+        return;
+    const Codecs::InflateEnd end = zip->StreamEnd();
+    if (!end.sound())
+        warnDamaged(what, place + end.Text(held) + formatText(" (the rows are kept)"));
 }
 
 void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)

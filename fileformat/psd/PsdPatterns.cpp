@@ -282,6 +282,8 @@ void PsdFileStruct::decodePatternRows(int64_t rows, int64_t width, int compressi
         if (y < keptRows && keptWidth > 0)
             store(int(y), row.data(), keptWidth);
     }
+    if (compression == 2)
+        checkStreamEnd("patterns", QString(), formatText("the pattern channel's rows"));
     Codec()->Finish();
 }
 

@@ -183,11 +183,12 @@ bool FileFormatTiff::LoadChannel(QIODevice* device, DataStorage::DataChannel::sh
         }
         for (const QByteArray& path : TiffImagePaths(tiff, root, 4)) {
             const ContainerNode::ptr directory = root->ContainerByPath(path);
-            const DataNode::ptr photometric = directory->Data("PhotometricInterpretation");
-            if (photometric->IsEmpty() || photometric->Value(0).toUInt() != 4)
-                continue;
-            if (directory->Data("ImageWidth")->Value(0).toUInt() != uint32_t(channel->width()) ||
-                directory->Data("ImageLength")->Value(0).toUInt() != uint32_t(channel->height()))
+            const auto first = [&](const char* name) {
+                const std::vector<int64_t> values = TagsFileStruct::IntegerValues(*directory->Data(name));
+                return values.empty() ? int64_t(-1) : values.front();
+            };
+            if (first("PhotometricInterpretation") != 4 || first("ImageWidth") != channel->width() ||
+                first("ImageLength") != channel->height())
                 continue;
             try {
                 if (!tiff.ParseImageIFD(directory, 1))

@@ -30,19 +30,20 @@ namespace Pelor::Document::FileFormat {
 
 namespace TiffFileStructDetail {
 
-uint32_t firstValue(const ContainerNode& directory, const char* name)
-{
-    return directory.Data(name)->Value(0).toUInt();
-}
-
+// The values of an entry the readers take (present(): of a whole-number
+// type, every value in its tag's range), read by its stored type.
 std::vector<uint32_t> allValues(const ContainerNode& directory, const char* name)
 {
-    const DataNode::ptr node = directory.Data(name);
     std::vector<uint32_t> values;
-    values.reserve(node->m_values.size());
-    for (const QVariant& v : node->m_values)
-        values.push_back(v.toUInt());
+    for (const int64_t v : TagsFileStruct::IntegerValues(*directory.Data(name)))
+        values.push_back(uint32_t(std::clamp<int64_t>(v, 0, UINT32_MAX)));
     return values;
+}
+
+uint32_t firstValue(const ContainerNode& directory, const char* name)
+{
+    const std::vector<int64_t> values = TagsFileStruct::IntegerValues(*directory.Data(name));
+    return values.empty() ? 0 : uint32_t(std::clamp<int64_t>(values.front(), 0, UINT32_MAX));
 }
 
 // The name of a compression code the readers refuse (empty: taken).
@@ -121,10 +122,10 @@ bool holdsRatios(uint32_t tag) { return tag == 529 || tag == 532; }
 bool wholeNumberTag(uint32_t tag) { return tag != 347 && tag != 513 && !holdsRatios(tag); }
 
 // Whether an entry's field type is one its tag's values can be read from,
-// as libtiff reads them: whole numbers from BYTE, SHORT, LONG (or IFD) and
-// their signed kinds; ratios from any number. A node the reader made
-// itself (the interchange format's bytes, a directory built in memory) has
-// no tag or type of the file's.
+// as libtiff's TIFFReadDirEntry* read them: whole numbers from BYTE, SHORT,
+// LONG, LONG8 and their signed kinds (not from IFD or IFD8); ratios from
+// any number. A node the reader made itself (the interchange format's
+// bytes, a directory built in memory) has no tag or type of the file's.
 bool typeFits(const DataNode& node)
 {
     const QVariant stored = node.Attribute("Type");
@@ -134,11 +135,58 @@ bool typeFits(const DataNode& node)
     if (!describesPicture(tag))
         return true;
     const int type = stored.toInt();
-    const bool whole = type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 13;
+    const bool whole = type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 16 ||
+                       type == 17;
     if (holdsRatios(tag))
         return whole || type == 5 || type == 10 || type == 11 || type == 12;
     if (wholeNumberTag(tag))
         return whole;
+    return true;
+}
+
+// The largest value of a tag of whole numbers, as libtiff holds the field:
+// 16 bits for the sample layout and the coding, 32 bits for sizes, offsets
+// and counts.
+int64_t largestValue(uint32_t tag)
+{
+    switch (tag) {
+    case 258:
+    case 259:
+    case 262:
+    case 266:
+    case 274:
+    case 277:
+    case 284:
+    case 317:
+    case 332:
+    case 338:
+    case 339:
+    case 530:
+        return 0xFFFF;
+    default:
+        return 0xFFFFFFFF;
+    }
+}
+
+// Whether every value of a whole-number entry of the picture lies in its
+// tag's range: a negative value, or one past the field's bits, is none of
+// its values (libtiff: "Incorrect value for ..."). The first such value
+// when one does not.
+bool valuesFit(const DataNode& node, int64_t* outside = nullptr)
+{
+    if (!node.Attribute("Type").isValid() || !node.Attribute("Id").isValid())
+        return true;
+    const uint32_t tag = node.Attribute("Id").toUInt();
+    // A ColorMap has its own check (checkColorMap).
+    if (!describesPicture(tag) || !wholeNumberTag(tag) || tag == 320)
+        return true;
+    const int64_t largest = largestValue(tag);
+    for (const int64_t v : TagsFileStruct::IntegerValues(node))
+        if (v < 0 || v > largest) {
+            if (outside)
+                *outside = v;
+            return false;
+        }
     return true;
 }
 
@@ -170,12 +218,13 @@ bool neededAsStored(uint32_t tag)
     }
 }
 
-// An entry of the tag that is there and of a type its values can be read
-// from (an entry of another type is ignored: checkEntryTypes tells it).
+// An entry of the tag that is there, of a type its values can be read from
+// and with values in its range (another entry is ignored: checkEntryTypes
+// tells it).
 bool present(const ContainerNode& directory, const char* name)
 {
     const DataNode::ptr node = directory.Data(name);
-    return !node->IsEmpty() && typeFits(*node);
+    return !node->IsEmpty() && typeFits(*node) && valuesFit(*node);
 }
 
 // Values as the causes list them: "3, 1".
@@ -234,10 +283,11 @@ void checkDifferencingPredictor(uint32_t bitsPerSample)
 // pixel (libtiff: "Cannot handle different values per sample").
 void checkOneValueForAllSamples(const DataNode& node, uint32_t samplesPerPixel)
 {
-    const size_t n = std::min<size_t>(node.m_values.size(), samplesPerPixel);
+    const std::vector<int64_t> read = TagsFileStruct::IntegerValues(node);
+    const size_t n = std::min<size_t>(read.size(), samplesPerPixel);
     std::vector<uint32_t> values;
     for (size_t i = 0; i < n; ++i)
-        values.push_back(node.m_values[int(i)].toUInt());
+        values.push_back(uint32_t(read[i]));
     if (std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) != values.end())
         damaged(formatText("%1 %2: the samples of a pixel differ, and one value for all of them is read")
                     .arg(QString::fromLatin1(node.m_name), valuesText(values)));
@@ -387,11 +437,26 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
 void TiffFileStruct::checkEntryTypes(const ContainerNode& d)
 {
     for (const DataNode::ptr& node : d.m_data) {
-        if (!node || !node->Attribute("Id").isValid() || typeFits(*node))
+        if (!node || !node->Attribute("Id").isValid())
             continue;
-        if (neededAsStored(node->Attribute("Id").toUInt()))
-            damaged(wrongTypeText(*node, QString()));
-        NoteDamage(wrongTypeText(*node, formatText(": the entry is ignored")));
+        const uint32_t tag = node->Attribute("Id").toUInt();
+        int64_t outside = 0;
+        QString fault;
+        if (!typeFits(*node))
+            fault = wrongTypeText(*node, QString());
+        else if (!valuesFit(*node, &outside))
+            fault = formatText("%1 (tag %2) holds %3: its values are whole numbers from 0 to %4")
+                        .arg(QString::fromLatin1(node->m_name))
+                        .arg(tag)
+                        .arg(outside)
+                        .arg(countText(largestValue(tag)));
+        if (fault.isEmpty())
+            continue;
+        // Without its PhotometricInterpretation a page is taken as white is
+        // zero, which libtiff does not take it for: refused, not ignored.
+        if (neededAsStored(tag) || tag == 262)
+            damaged(fault);
+        NoteDamage(fault + formatText(": the entry is ignored"));
     }
 }
 
@@ -503,7 +568,7 @@ void TiffFileStruct::readSampleLayout(const ContainerNode& d)
             throwFormatError("Invalid bit depth!", formatText("BitsPerSample %1: 1 to 64 bits are read").arg(bitsPerSample));
         // One value for all samples, or one a sample (libtiff: "Incorrect
         // count for BitsPerSample").
-        const size_t count = d.Data("BitsPerSample")->m_values.size();
+        const size_t count = allValues(d, "BitsPerSample").size();
         if (count != 1 && count < samplesPerPixel)
             damaged(formatText("BitsPerSample holds %1 values for SamplesPerPixel %2: one for all samples, or one a "
                                "sample")
@@ -582,11 +647,10 @@ void TiffFileStruct::readCodingTables(const ContainerNode& d)
     const auto doubles = [&](const char* name, auto& into) {
         if (!present(d, name))
             return;
-        const DataNode::ptr node = d.Data(name);
-        if (node->m_values.size() < into.size())
+        const std::vector<double> values = TagsFileStruct::NumberValues(*d.Data(name));
+        if (values.size() < into.size())
             return;
-        for (size_t i = 0; i < into.size(); ++i)
-            into[i] = node->Value(int(i)).toDouble();
+        std::copy_n(values.begin(), into.size(), into.begin());
     };
     doubles("YCbCrCoefficients", yCbCrCoefficients);
     doubles("ReferenceBlackWhite", referenceBlackWhite);
@@ -616,17 +680,15 @@ void TiffFileStruct::readPhotometric(const ContainerNode& d)
         case 9:
         case 10:
         case 32803:
+            photometric = v;
+            break;
         case 32844:
         case 32845:
+            checkLogCoding(v);
             photometric = v;
             break;
         case 4:
-            // A transparency mask is one sample a pixel (libtiff: "can not
-            // handle image with PhotometricInterpretation=4" on others).
-            if (samplesPerPixel != 1)
-                damaged(formatText("PhotometricInterpretation 4 (a transparency mask) on %1 samples a pixel: a mask "
-                                   "has one")
-                            .arg(countText(samplesPerPixel)));
+            checkMask();
             photometric = v;
             break;
         case 6:
@@ -660,6 +722,34 @@ void TiffFileStruct::readPhotometric(const ContainerNode& d)
     }
 }
 
+void TiffFileStruct::checkMask() const
+{
+    // A transparency mask is one sample a pixel (libtiff: "can not handle
+    // image with PhotometricInterpretation=4" on others) of 1 bit, as TIFF
+    // defines it, or of whole bytes: a mask of 2 or 4-bit levels is none.
+    if (samplesPerPixel != 1)
+        damaged(formatText("PhotometricInterpretation 4 (a transparency mask) on %1 samples a pixel: a mask has one")
+                    .arg(countText(samplesPerPixel)));
+    if (bitsPerSample != 1 && bitsPerSample != 8 && bitsPerSample != 16)
+        damaged(formatText("PhotometricInterpretation 4 (a transparency mask) of %1-bit samples: a mask has 1-bit "
+                           "samples (or 8 or 16-bit ones)")
+                    .arg(bitsPerSample));
+}
+
+void TiffFileStruct::checkLogCoding(uint32_t photometricCode) const
+{
+    // LogL and LogLuv are what the SGILog codings give; other data are no
+    // such values (libtiff: "LogL data must have Compression=34676").
+    if (photometricCode == 32844 && compression != 34676)
+        damaged(formatText("PhotometricInterpretation 32844 (LogL) under compression %1: LogL data must have "
+                           "Compression=34676")
+                    .arg(compression));
+    if (photometricCode == 32845 && compression != 34676 && compression != 34677)
+        damaged(formatText("PhotometricInterpretation 32845 (LogLuv) under compression %1: LogLuv data must have "
+                           "Compression=34676 or 34677")
+                    .arg(compression));
+}
+
 void TiffFileStruct::readDisplay(const ContainerNode& d)
 {
     if (present(d, "FillOrder") && firstValue(d, "FillOrder") == 2)
@@ -671,10 +761,13 @@ void TiffFileStruct::readDisplay(const ContainerNode& d)
         if (v >= 1 && v <= 3)
             resolutionUnit = uint16_t(v);
     }
-    if (present(d, "XResolution"))
-        xResolution = d.Data("XResolution")->Value(0).toDouble();
-    if (present(d, "YResolution"))
-        yResolution = d.Data("YResolution")->Value(0).toDouble();
+    const auto number = [&](const char* name, double& into) {
+        const std::vector<double> values = TagsFileStruct::NumberValues(*d.Data(name));
+        if (present(d, name) && !values.empty())
+            into = values.front();
+    };
+    number("XResolution", xResolution);
+    number("YResolution", yResolution);
 }
 
 void TiffFileStruct::checkLayout() const

@@ -189,8 +189,10 @@ public:
 private:
     // The steps of ParseImageIFD; each refuses what it reads with its cause.
     void checkEntriesReadable(const ContainerNode& directory) const;
-    // Refuses an entry of a type its tag's values cannot be read from where
-    // the page's layout needs it, else notes it as ignored.
+    // Refuses an entry of a type its tag's values cannot be read from, or
+    // with a value outside its tag's range (negative, or past the field's
+    // 16 or 32 bits), where the page's layout or its photometric
+    // interpretation needs it, else notes it as ignored.
     void checkEntryTypes(const ContainerNode& directory);
     static QString wrongTypeText(const DataNode& node, const QString& consequence);
     void resetDescription(uint16_t defaultOrientation);
@@ -199,6 +201,10 @@ private:
     void readUnits(const ContainerNode& directory);
     void readCodingTables(const ContainerNode& directory);
     void readPhotometric(const ContainerNode& directory);
+    // A transparency mask of one sample of 1, 8 or 16 bits.
+    void checkMask() const;
+    // LogL under SGILog's compression 34676, LogLuv under 34676 or 34677.
+    void checkLogCoding(uint32_t photometricCode) const;
     void readDisplay(const ContainerNode& directory);
     // The layout checks: what would make the readers index outside what the
     // file gives.

@@ -228,8 +228,13 @@ double psnr(const Bytes& a, const Bytes& b)
     return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
 }
 
-// djpeg's decode (chroma replicated) of a complete stream.
-Bytes djpeg(const QByteArray& stream, const QString& folder, int& w, int& h)
+// djpeg's decode of a complete stream with its floating-point inverse DCT,
+// which ours is: the chroma upsampled as libjpeg does by default (its
+// interpolating "fancy" upsampling, as libtiff has libjpeg decode JPEG
+// pages), or repeated (-nosmooth), as libtiff reads old-style JPEG raw.
+enum class Chroma { Interpolated, Repeated };
+
+Bytes djpeg(const QByteArray& stream, const QString& folder, int& w, int& h, Chroma chroma = Chroma::Interpolated)
 {
     const QString path = folder + QStringLiteral("/stream.jpg");
     QFile file(path);
@@ -237,10 +242,10 @@ Bytes djpeg(const QByteArray& stream, const QString& folder, int& w, int& h)
     file.write(stream);
     file.close();
     QByteArray out;
-    if (!Pelor::Test::Tiff::runTool(QStringLiteral("djpeg"),
-                                    {QStringLiteral("-nosmooth"), QStringLiteral("-dct"), QStringLiteral("float"),
-                                     QStringLiteral("-pnm"), path},
-                                    &out))
+    QStringList options{QStringLiteral("-dct"), QStringLiteral("float"), QStringLiteral("-pnm"), path};
+    if (chroma == Chroma::Repeated)
+        options.prepend(QStringLiteral("-nosmooth"));
+    if (!Pelor::Test::Tiff::runTool(QStringLiteral("djpeg"), options, &out))
         return {};
     const QList<QByteArray> fields = out.split('\n');
     int at = 0, line = 0;
@@ -263,14 +268,23 @@ TEST(TiffJpegCodec, StreamsOfCjpegDecodeLikeDjpeg)
     if (!haveTool("cjpeg") || !haveTool("djpeg"))
         GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are needed";
     QTemporaryDir folder;
-    const int w = 45, h = 29;
+    // The chroma interpolated across MCUs and MCU rows, the picture's edges
+    // repeated; a chroma row of at most two samples under 2 x 1 or 2 x 2
+    // sampling is repeated, as libjpeg repeats it.
     const struct {
         const char* name;
         QStringList options;
         int components;
+        int w = 45;
+        int h = 29;
     } cases[] = {{"4:2:0", {"-sample", "2x2"}, 3},
                  {"4:2:2", {"-sample", "2x1"}, 3},
+                 {"4:4:0", {"-sample", "1x2"}, 3},
                  {"4:4:4", {"-sample", "1x1"}, 3},
+                 {"4:1:1", {"-sample", "4x1"}, 3},
+                 {"4:2:0, 4 pixels wide", {"-sample", "2x2"}, 3, 4, 29},
+                 {"4:2:2, 5 pixels wide", {"-sample", "2x1"}, 3, 5, 9},
+                 {"4:2:0, one row", {"-sample", "2x2"}, 3, 37, 1},
                  {"restarts", {"-sample", "2x2", "-restart", "1B"}, 3},
                  {"restarts every row", {"-restart", "1"}, 3},
                  {"gray", {"-grayscale"}, 1},
@@ -278,6 +292,7 @@ TEST(TiffJpegCodec, StreamsOfCjpegDecodeLikeDjpeg)
                  {"optimised", {"-optimize", "-sample", "2x2"}, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const int w = c.w, h = c.h;
         const Bytes rgb = picture(w, h, 3, 0);
         const QString ppm = folder.filePath(QStringLiteral("in.ppm"));
         QFile file(ppm);
@@ -581,7 +596,7 @@ TEST(TiffJpegCodec, AnOldStyleStripThatEndsWithItsByteCountDecodesLikeDjpeg)
     stream += file.mid(int(tiff.stripOffsets[0]), int(tiff.stripByteCounts[0])) + QByteArray("\xFF\xD9", 2);
     QTemporaryDir folder;
     int w = 0, h = 0;
-    const Bytes reference = djpeg(stream, folder.path(), w, h);
+    const Bytes reference = djpeg(stream, folder.path(), w, h, Chroma::Repeated);
     ASSERT_EQ(w, 96);
     ASSERT_EQ(h, 64);
     Bytes ours(96 * 64 * 3);

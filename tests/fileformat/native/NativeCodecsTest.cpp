@@ -115,11 +115,23 @@ TEST(NativeZipCodecs, EachCodecReadsOnlyItsOwnWholeTileForm)
         for (bool predReads : {false, true}) {
             file.Seek(0);
             std::vector<uint16_t> back(4096, 0);
-            const int64_t got = (predReads ? static_cast<Codecs::BaseCodec&>(pred) : zip).DecodeU16(back.data(), 4096);
+            Codecs::BaseCodec& reader = predReads ? static_cast<Codecs::BaseCodec&>(pred) : zip;
             if (predReads == predWrites) {
-                EXPECT_EQ(got, 4096);
+                EXPECT_EQ(reader.DecodeU16(back.data(), 4096), 4096);
                 EXPECT_EQ(back, data);
+            } else if (predReads) {
+                EXPECT_EQ(reader.DecodeU16(back.data(), 4096), 4095) << "the first data byte taken as the filter";
+                EXPECT_NE(back, data) << "the filter byte shifts every element";
             } else {
+                // The filter byte's stream goes on one byte past the plain
+                // form's 8,192: the stream's end is checked, and damaged.
+                try {
+                    reader.DecodeU16(back.data(), 4096);
+                    ADD_FAILURE() << "the plain codec read the whole-tile form without a word";
+                } catch (const FileFormatError& e) {
+                    EXPECT_EQ(e.m_message.toStdString(),
+                              "Damaged file! (the deflated data go on past the 8,192 bytes read)");
+                }
                 EXPECT_NE(back, data) << "the filter byte shifts every element";
             }
         }
@@ -187,6 +199,39 @@ TEST(NativeZipCodecs, BigEndianStructuresStoreElementsBigEndianWithTheSameCounts
     EXPECT_TRUE(s.heads[1].startsWith(QLatin1String("0000803f"))) << "1.0f little-endian";
     EXPECT_TRUE(s.heads[4].startsWith(QLatin1String("3f800000"))) << "1.0f big-endian";
     EXPECT_TRUE(s.heads[5].startsWith(QLatin1String("3ff0000000000000"))) << "1.0 big-endian";
+}
+
+// A whole-tile stream that inflates 40 bytes past the tile's filter byte
+// and elements: the codec fills the caller's tile as inflated and no byte
+// past it, then tells the damage; the stream's remaining bytes go to a
+// scratch buffer, never counted as produced (they were, and the tile's copy
+// wrote them past the caller's tile).
+TEST(NativeZipCodecs, AStreamGoingOnPastItsTileFillsTheTileAndNoMore)
+{
+    for (const int width : {1, 2}) {
+        SCOPED_TRACE(width);
+        Memory mem;
+        BaseReadWrite file(&mem.buffer, BaseReadWrite::kLittleEndian);
+        std::vector<uint8_t> data(size_t(1 + 4096 * width + 40));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 13 + 1);
+        Codecs::PelorZipCodec(&file).EncodeBytes(data.data(), int32_t(data.size()));
+        file.Seek(0);
+        Codecs::PelorZipPredCodec pred(&file);
+        // The tile, then guard bytes that must stay as they are.
+        std::vector<uint8_t> tile(size_t(4096 * width) + 64, 0xA5);
+        const std::string error = errorOf([&] {
+            if (width == 1)
+                pred.DecodeBytes(tile.data(), 4096);
+            else
+                pred.DecodeU16(reinterpret_cast<uint16_t*>(tile.data()), 4096);
+        });
+        EXPECT_EQ(error, "Damaged file! (the deflated data go on past the " + std::string(width == 1 ? "4,097" : "8,193") +
+                             " bytes read)");
+        EXPECT_TRUE(std::equal(tile.begin(), tile.begin() + 4096 * width, data.begin() + 1)) << "the tile as inflated";
+        EXPECT_TRUE(std::all_of(tile.end() - 64, tile.end(), [](uint8_t b) { return b == 0xA5; }))
+            << "nothing written past the tile";
+    }
 }
 
 TEST(NativeZipCodecs, ShortAndBrokenStreams)

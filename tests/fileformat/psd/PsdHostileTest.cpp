@@ -838,8 +838,8 @@ const DamagedCase kDamagedCases[] = {
     // A deflate stream that fails zlib's check after the channel's rows.
     {"a predicted deflate stream failing its check after its rows (tests/data/faults)",
      [] { return testDataBytes("faults/psdtools_32bit5x5_zip_checksum_bad.psd"); }, nullptr,
-     "layer channel data: record 3, channel -1: the deflate stream fails after the channel's rows: incorrect data "
-     "check (the rows are kept)"},
+     "layer channel data: record 3, channel -1: the deflated data go on past the channel's rows (the rows are "
+     "kept)"},
     // A layer count that lost records: the records that follow are read.
     {"a layer count of 1 over 2 records",
      [] {

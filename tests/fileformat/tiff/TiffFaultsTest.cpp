@@ -8,6 +8,7 @@
 
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/TagsFileStruct.h"
 #include "tests/common/SourceTree.h"
 
 #include <QLocale>
@@ -61,6 +62,29 @@ Reads readEveryWay(const QByteArray& bytes)
     QImage thumbnail;
     r.thumbnail = format.LoadThumbnail(&buffer, thumbnail, 64, nullptr);
     return r;
+}
+
+// A load of the page's plane through the format: whether it read, the
+// plane, the error and the damage told.
+struct Loaded {
+    bool ok = false;
+    PixelPlane plane;
+    QString error;
+    QString warnings;
+};
+
+Loaded loadWithWarnings(const QByteArray& file)
+{
+    QByteArray bytes = file;
+    QBuffer buffer(&bytes);
+    FileFormatTiff format;
+    Loaded loaded;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    loaded.ok = format.LoadPlane(&buffer, loaded.plane, profile, noMetadata, nullptr, nullptr);
+    loaded.error = format.m_error;
+    loaded.warnings = format.m_warnings.join(QLatin1Char('\n'));
+    return loaded;
 }
 
 // The three reads of the page give `error` (empty: they read it).
@@ -458,14 +482,7 @@ TEST(TiffFields, FieldsLibtiffRefusesOrIgnoresAreToldNamingTheField)
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.file.isEmpty());
         expectReads(c.file, c.error);
-        QByteArray bytes = c.file;
-        QBuffer buffer(&bytes);
-        FileFormatTiff format;
-        PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr noMetadata;
-        format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
-        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        EXPECT_EQ(loadWithWarnings(c.file).warnings.toStdString(), c.damage.toStdString());
         if (!withLibtiff || !*c.libtiffWords)
             continue;
         QByteArray errors;
@@ -476,6 +493,218 @@ TEST(TiffFields, FieldsLibtiffRefusesOrIgnoresAreToldNamingTheField)
     }
     if (!withLibtiff)
         GTEST_SKIP() << "tiff2rgba (libtiff-tools) is needed to compare with libtiff";
+}
+
+// Every whole-number field of the page is read by the type its entry is
+// stored as, as libtiff's TIFFReadDirEntry* read it: BYTE, SBYTE, SHORT,
+// SSHORT, LONG, SLONG, LONG8 and SLONG8 give the intact page; IFD and IFD8,
+// a negative value and a value past a 16-bit field are none of the tag's
+// values. Such an entry of a tag libtiff must read (the size, the samples'
+// layout, the compression, where the data lie) is refused naming the tag,
+// as libtiff refuses the directory, and so is PhotometricInterpretation
+// (without it a page is taken as white is zero, where libtiff guesses black
+// is zero); any other is ignored with damage, as libtiff ignores it with a
+// warning. Before, a BYTE or SBYTE entry was one byte string read as 0
+// (PhotometricInterpretation lost, the page read as white-is-zero grey;
+// StripOffsets 0; "Image width is zero!" for a width of 40) and a negative
+// value a huge one. libtiff's tiff2rgba is the oracle: it reads the page,
+// as ours, or refuses it; a page both read is the same picture.
+// The fields of a 6 x 4 grey page, with their values (StripOffsets: the
+// samples stand right after the header), and whether libtiff refuses a
+// directory it cannot read the field from.
+struct WholeField {
+    uint16_t tag;
+    const char* name;
+    uint32_t value;
+    bool needed;
+    bool sixteenBits;
+};
+
+constexpr WholeField kWholeFields[] = {
+    {254, "NewSubfileType", 0, false, false},   {256, "ImageWidth", 6, true, false},
+    {257, "ImageLength", 4, true, false},       {258, "BitsPerSample", 8, true, true},
+    {259, "Compression", 1, true, true},        {262, "PhotometricInterpretation", 1, false, true},
+    {266, "FillOrder", 1, false, true},         {273, "StripOffsets", 8, true, false},
+    {274, "Orientation", 1, false, true},       {277, "SamplesPerPixel", 1, true, true},
+    {278, "RowsPerStrip", 4, true, false},      {279, "StripByteCounts", 24, true, false},
+    {284, "PlanarConfiguration", 1, true, true}, {339, "SampleFormat", 1, true, true}};
+
+// The page with one field's entry stored as `type` with `value` (none:
+// every field as SHORT or LONG).
+QByteArray wholeFieldPage(const WholeField* retyped, uint16_t type, uint32_t value)
+{
+    QByteArray samples;
+    for (int i = 0; i < 6 * 4; ++i)
+        samples.append(char(11 * i));
+    std::vector<TinyTag> tags;
+    for (const WholeField& f : kWholeFields)
+        if (f.tag != 273 || retyped == &f)
+            tags.push_back({f.tag, retyped == &f ? type : uint16_t(f.sixteenBits ? 3 : 4),
+                            {retyped == &f ? value : f.value}});
+    return TinyTiff().build({TinyIfd{6, 4, samples, tags, {}}});
+}
+
+struct WholeFieldCase {
+    std::string what;
+    QByteArray file;
+    const WholeField* field;
+    bool usable;   // a type and value the field is read from
+    bool negative; // the value is -1
+};
+
+// Every field in every integer type, IFD and IFD8, as -1 in every signed
+// type, and past 16 bits as LONG.
+std::vector<WholeFieldCase> wholeFieldCases()
+{
+    std::vector<WholeFieldCase> cases;
+    for (const WholeField& f : kWholeFields) {
+        for (const uint16_t type : {1, 6, 3, 8, 4, 9, 16, 17, 13, 18})
+            cases.push_back({std::string(f.name) + " as " + TagsFileStruct::TypeName(type).toStdString(),
+                             wholeFieldPage(&f, type, f.value), &f, type != 13 && type != 18, false});
+        for (const uint16_t type : {6, 8, 9, 17})
+            cases.push_back({std::string(f.name) + " of -1 as " + TagsFileStruct::TypeName(type).toStdString(),
+                             wholeFieldPage(&f, type, 0xFFFFFFFFu), &f, false, true});
+        if (f.sixteenBits)
+            cases.push_back({std::string(f.name) + " of 65,536 + its value as LONG",
+                             wholeFieldPage(&f, 4, 65536 + f.value), &f, false, false});
+    }
+    return cases;
+}
+
+TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
+{
+    Pelor::Test::coreApplication();
+    PixelPlane intact;
+    ASSERT_TRUE(loadBytes(wholeFieldPage(nullptr, 0, 0), intact));
+    const std::vector<WholeFieldCase> cases = wholeFieldCases();
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    std::vector<QImage> references(cases.size());
+    if (withLibtiff) {
+        QStringList paths;
+        for (size_t i = 0; i < cases.size(); ++i)
+            paths << writeFile(dir, QStringLiteral("field%1.tif").arg(i), cases[i].file);
+        references = libtiffDecodeEach(paths, dir);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const WholeFieldCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const WholeField& f = *c.field;
+        const Loaded read = loadWithWarnings(c.file);
+        const QString cause = c.usable    ? QString()
+                              : c.negative ? QStringLiteral("%1 (tag %2) holds -1: its values are whole numbers from 0")
+                                                 .arg(QLatin1String(f.name))
+                                                 .arg(f.tag)
+                                           : QStringLiteral("%1 (tag %2) ").arg(QLatin1String(f.name)).arg(f.tag);
+        if (c.usable || !(f.needed || f.tag == 262)) {
+            ASSERT_TRUE(read.ok) << read.error.toStdString();
+            EXPECT_EQ(rgbaOf(read.plane), rgbaOf(intact));
+            EXPECT_EQ(read.warnings.isEmpty(), c.usable) << read.warnings.toStdString();
+            EXPECT_TRUE(read.warnings.startsWith(cause)) << read.warnings.toStdString();
+        } else {
+            EXPECT_FALSE(read.ok);
+            EXPECT_TRUE(read.error.startsWith(QStringLiteral("Damaged file! (") + cause)) << read.error.toStdString();
+        }
+        if (!withLibtiff)
+            continue;
+        // libtiff refuses the directory where it must read the field, and
+        // reads the page (the entry ignored) elsewhere.
+        EXPECT_EQ(references[i].isNull(), !c.usable && f.needed);
+        if (read.ok && !references[i].isNull()) {
+            EXPECT_EQ(rgbaOf(read.plane), references[i]);
+        }
+    }
+    if (!withLibtiff)
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
+// The faults' PhotometricInterpretation stored as BYTE (a grey page) and as
+// SBYTE (a 4-bit palette page) read as their intact twins, as libtiff reads
+// them; LogL data under PackBits and a transparency mask of 2-bit samples
+// are refused, as libtiff refuses them.
+TEST(TiffFields, PhotometricOfOtherTypesAndPhotometricsOfNoSuchDataAreReadAsLibtiffReadsThem)
+{
+    Pelor::Test::coreApplication();
+    for (const auto& [stored, intactName] :
+         {std::pair{"tiff_photometric_as_byte_gray8.tif", "tiff_photometric_as_short_gray8_intact.tif"},
+          std::pair{"tiff_photometric_as_sbyte_pal4.tif", "tiff_photometric_as_short_pal4_intact.tif"}}) {
+        SCOPED_TRACE(stored);
+        const Reads read = expectReads(readAll(faultsFile(stored)), QString());
+        const Reads intact = expectReads(readAll(faultsFile(intactName)), QString());
+        EXPECT_EQ(rgbaOf(read.read), rgbaOf(intact.read));
+    }
+    expectReads(readAll(faultsFile("tiff_pal8_photometric_logl_packbits.tif")),
+                QStringLiteral("Damaged file! (PhotometricInterpretation 32844 (LogL) under compression 32773: LogL "
+                               "data must have Compression=34676)"));
+    QByteArray twoBit(4, '\x1B');
+    const QByteArray mask = TinyTiff().build({TinyIfd{4, 4, twoBit, {{258, 3, {2}}, {262, 3, {4}}}, {}}});
+    expectReads(mask, QStringLiteral("Damaged file! (PhotometricInterpretation 4 (a transparency mask) of 2-bit "
+                                     "samples: a mask has 1-bit samples (or 8 or 16-bit ones))"));
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    if (!withLibtiff)
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+    QTemporaryDir dir;
+    const std::vector<QImage> references = libtiffDecodeEach(
+        {faultsFile("tiff_photometric_as_byte_gray8.tif"), faultsFile("tiff_photometric_as_sbyte_pal4.tif"),
+         faultsFile("tiff_pal8_photometric_logl_packbits.tif"), writeFile(dir, QStringLiteral("mask.tif"), mask)},
+        dir);
+    for (int i = 0; i < 2; ++i) {
+        PixelPlane plane;
+        ASSERT_TRUE(loadBytes(readAll(faultsFile(i == 0 ? "tiff_photometric_as_byte_gray8.tif"
+                                                        : "tiff_photometric_as_sbyte_pal4.tif")),
+                              plane));
+        EXPECT_EQ(rgbaOf(plane), references[size_t(i)]);
+    }
+    EXPECT_TRUE(references[2].isNull()) << "libtiff: LogL data must have Compression=34676";
+    EXPECT_TRUE(references[3].isNull()) << "libtiff: can not handle image with PhotometricInterpretation=4";
+}
+
+// JPEG-in-TIFF as libtiff draws it: pages of compression 7 (libtiff's own
+// tiffcp -c jpeg, YCbCr 2 x 2 in tiles and strips) have libjpeg decode them,
+// whose default upsampling interpolates the chroma; old-style pages libtiff
+// reads as raw YCbCr and repeats the chroma over its pixels. Each page is
+// within a level of tiff2rgba's picture on average, 99 % of its samples
+// within one (libjpeg's integer inverse DCT beside our floating-point one
+// gives the rest; ReferenceBlackWhite's integer tables in libtiff up to
+// three levels). Before, the chroma of compression 7 was repeated too: 7.7
+// levels off on average, up to 83 at the colour edges.
+TEST(TiffJpegChroma, JpegPagesAreDrawnAsLibtiffDrawsThem)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("tiff2rgba") || python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+    const struct {
+        const char* name;
+        double within; // the share of samples at most one level off
+    } pages[] = {{"tiff_jpeg_ycbcr22_tiles_detail.tif", 0.99}, {"tiff_jpeg_ycbcr22_strips.tif", 0.99},
+                 {"ojpeg_chewey_subsamp21_multi_strip.tiff", 0.99}, {"ojpeg_raw_strip_q75.tif", 0.99},
+                 {"tiff_ojpeg_whole_stream_in_jif.tif", 0.99}, {"tiff_ojpeg_refbw_16_235.tif", 0.85}};
+    QStringList paths;
+    for (const auto& p : pages)
+        paths << faultsFile(p.name);
+    QTemporaryDir dir;
+    const std::vector<QImage> references = libtiffDecodeEach(paths, dir);
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i].name);
+        PixelPlane plane;
+        QString error;
+        ASSERT_TRUE(loadFile(paths[int(i)], plane, &error)) << error.toStdString();
+        const QImage ours = rgbaOf(plane);
+        const QImage& theirs = references[i];
+        ASSERT_EQ(ours.size(), theirs.size());
+        int64_t sum = 0, within = 0, samples = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QRgb p = ours.pixel(x, y), q = theirs.pixel(x, y);
+                for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                    sum += std::abs(d);
+                    within += std::abs(d) <= 1 ? 1 : 0;
+                    ++samples;
+                }
+            }
+        EXPECT_LE(double(sum) / double(samples), 1.0);
+        EXPECT_GE(double(within) / double(samples), pages[i].within);
+    }
 }
 
 // Associated alpha (ExtraSamples 1) is divided out of the colours, as

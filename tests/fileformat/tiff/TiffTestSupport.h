@@ -164,38 +164,67 @@ inline QImage rgbaOf(const DataStorage::PixelPlane& plane)
     return image;
 }
 
-// libtiff's RGBA decode; a null image when it cannot make one. libtiff
-// multiplies the colours of unassociated alpha by it: `premultiplied` says
-// so.
+// libtiff's RGBA decodes of the files (tiff2rgba, one python for them
+// all); a null image where it makes none. libtiff multiplies the colours of
+// unassociated alpha by it: `premultiplied` says so, file by file.
+inline std::vector<QImage> libtiffDecodeEach(const QStringList& paths, const QTemporaryDir& dir,
+                                             std::vector<bool>* premultiplied = nullptr)
+{
+    std::vector<QImage> images(size_t(paths.size()));
+    if (premultiplied)
+        premultiplied->assign(images.size(), false);
+    const QString out = dir.filePath(QStringLiteral("rgba"));
+    QStringList raws;
+    for (int i = 0; i < paths.size(); ++i) {
+        raws << out + QString::number(i) + QStringLiteral(".raw");
+        // Nothing of an earlier decode in the same folder stands for this one.
+        QFile::remove(raws.back());
+        QFile::remove(raws.back() + QStringLiteral(".tif"));
+    }
+    if (!runPython(QStringLiteral("import sys, subprocess, tifffile\n"
+                                  "n = (len(sys.argv) - 1) // 2\n"
+                                  "for path, raw in zip(sys.argv[1:1 + n], sys.argv[1 + n:]):\n"
+                                  "    r = subprocess.run(['tiff2rgba', '-c', 'none', path, raw + '.tif'],"
+                                  " capture_output=True)\n"
+                                  "    try:\n"
+                                  "        a = tifffile.imread(raw + '.tif')\n"
+                                  "    except Exception:\n"
+                                  "        continue\n"
+                                  "    if r.returncode != 0 or a.ndim != 3: continue\n"
+                                  "    try:\n"
+                                  "        extra = tifffile.TiffFile(path).pages[0].extrasamples\n"
+                                  "    except Exception:\n"
+                                  "        extra = ()\n"
+                                  "    unassociated = 1 if len(extra) and extra[0] == 2 else 0\n"
+                                  "    open(raw, 'wb').write(bytes([a.shape[1] >> 8, a.shape[1] & 255,"
+                                  " a.shape[0] >> 8, a.shape[0] & 255, unassociated]) + a.tobytes())\n"),
+                   paths + raws))
+        return images;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QByteArray bytes = readAll(raws[i]);
+        if (bytes.size() < 5)
+            continue;
+        const int w = (uint8_t(bytes[0]) << 8) | uint8_t(bytes[1]);
+        const int h = (uint8_t(bytes[2]) << 8) | uint8_t(bytes[3]);
+        if (bytes.size() != 5 + w * h * 4)
+            continue;
+        if (premultiplied)
+            (*premultiplied)[size_t(i)] = bytes[4] != 0;
+        QImage image(w, h, QImage::Format_RGBA8888);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image.scanLine(y), bytes.constData() + 5 + y * w * 4, size_t(w) * 4);
+        images[size_t(i)] = image;
+    }
+    return images;
+}
+
+// libtiff's RGBA decode of one file; a null image when it cannot make one.
 inline QImage libtiffDecode(const QString& path, const QTemporaryDir& dir, bool* premultiplied = nullptr)
 {
-    const QString raw = dir.filePath(QStringLiteral("rgba.raw"));
-    // Nothing of an earlier decode in the same folder stands for this one.
-    QFile::remove(raw);
-    QFile::remove(raw + QStringLiteral(".tif"));
-    if (!runPython(QStringLiteral("import sys, subprocess, tifffile\n"
-                                  "r = subprocess.run(['tiff2rgba', '-c', 'none', sys.argv[1], sys.argv[2] + '.tif'],"
-                                  " capture_output=True)\n"
-                                  "if r.returncode != 0: sys.exit(0)\n"
-                                  "a = tifffile.imread(sys.argv[2] + '.tif')\n"
-                                  "extra = tifffile.TiffFile(sys.argv[1]).pages[0].extrasamples\n"
-                                  "unassociated = 1 if len(extra) and extra[0] == 2 else 0\n"
-                                  "open(sys.argv[2], 'wb').write(bytes([a.shape[1] >> 8, a.shape[1] & 255,"
-                                  " a.shape[0] >> 8, a.shape[0] & 255, unassociated]) + a.tobytes())\n"),
-                   {path, raw}))
-        return QImage();
-    const QByteArray bytes = readAll(raw);
-    if (bytes.size() < 5)
-        return QImage();
-    const int w = (uint8_t(bytes[0]) << 8) | uint8_t(bytes[1]);
-    const int h = (uint8_t(bytes[2]) << 8) | uint8_t(bytes[3]);
+    std::vector<bool> flags;
+    const QImage image = libtiffDecodeEach({path}, dir, &flags).front();
     if (premultiplied)
-        *premultiplied = bytes[4] != 0;
-    if (bytes.size() != 5 + w * h * 4)
-        return QImage();
-    QImage image(w, h, QImage::Format_RGBA8888);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image.scanLine(y), bytes.constData() + 5 + y * w * 4, size_t(w) * 4);
+        *premultiplied = flags.front();
     return image;
 }
 
@@ -210,7 +239,11 @@ namespace Pelor::Test::Tiff {
 // leaves the tag out).
 struct TinyTag {
     uint16_t tag;
-    uint16_t type; // 3 SHORT, 4 LONG, 5 RATIONAL (values: numerator, denominator, ...), 7 UNDEFINED, 2 ASCII
+    // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL (values: numerator,
+    // denominator, ...), 6 SBYTE, 7 UNDEFINED, 8 SSHORT, 9 SLONG, 13 IFD,
+    // 16 LONG8, 17 SLONG8 (each value sign-extended from 32 bits), 18 IFD8;
+    // signed values as their two's complement.
+    uint16_t type;
     std::vector<uint32_t> values;
     QByteArray bytes = {};
 };
@@ -309,8 +342,20 @@ private:
         if (!t.bytes.isEmpty())
             return t.bytes;
         QByteArray v;
-        for (uint32_t x : t.values)
-            v.append(t.type == 3 ? le16(x) : t.type == 4 || t.type == 5 ? le32(x) : QByteArray(1, char(x)));
+        for (uint32_t x : t.values) {
+            switch (t.type) {
+            case 3:
+            case 8: v.append(le16(x)); break;
+            case 4:
+            case 5:
+            case 9:
+            case 13: v.append(le32(x)); break;
+            case 16:
+            case 18: v.append(le32(x) + le32(0)); break;
+            case 17: v.append(le32(x) + le32(int32_t(x) < 0 ? 0xFFFFFFFFu : 0)); break;
+            default: v.append(char(x)); break;
+            }
+        }
         return v;
     }
 

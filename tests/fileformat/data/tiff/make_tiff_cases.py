@@ -18,7 +18,8 @@ floor(v*65535/(2^b-1)), wider integers and floats to 0..1 floats, IEEE half
 floats exact, signed samples with the sign bit flipped, min-is-white
 inverted, palettes through the colour map, CIELab a and b from signed to
 offset form (16-bit: onto the plane's steps of 1/257). JPEG cases take the decode of
-libjpeg (djpeg, chroma replicated) as the expected plane, SGILog cases
+libjpeg (djpeg, the chroma upsampled as libjpeg and so libtiff do by default)
+as the expected plane, SGILog cases
 libtiff's decode to floating-point XYZ (or Y) turned into display samples
 (linear RGB through the readers' matrix, square root times 65535,
 truncated); both with a tolerance.
@@ -591,8 +592,9 @@ def smooth_rgb(w, h):
 
 def djpeg_of(path, out):
     """The page decoded strip by strip (or tile by tile) with libjpeg's djpeg,
-    chroma replicated (-nosmooth): each abbreviated stream joined with the
-    JPEGTables into one stream."""
+    the chroma upsampled as libjpeg does by default (interpolated, as libtiff
+    has libjpeg decode it): each abbreviated stream joined with the JPEGTables
+    into one stream."""
     with tifffile.TiffFile(path) as tif:
         page = tif.pages[0]
         tables = bytes(page.jpegtables) if page.jpegtables is not None else b""
@@ -612,7 +614,7 @@ def djpeg_of(path, out):
         source = os.path.join(out, "segment.jpg")
         with open(source, "wb") as f:
             f.write(stream)
-        result = subprocess.run(["djpeg", "-nosmooth", "-dct", "float", "-pnm", source], check=True,
+        result = subprocess.run(["djpeg", "-dct", "float", "-pnm", source], check=True,
                                 capture_output=True).stdout
         # PNM header: magic, width, height, maximum, then the samples.
         fields = result.split(maxsplit=4)
