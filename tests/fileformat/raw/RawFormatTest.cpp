@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -184,8 +185,10 @@ TEST(RawFormat, ThumbnailsOfFilesWithAndWithoutOne)
 }
 
 // A camera raw file that ends early fails every entry point with the
-// decoder's own words for it, where it used to fail with no text at all
-// (or the text of an earlier call).
+// decoder's own words for it, naming the directory of the raw image and
+// the offset of its data that ran out (where tifffile finds the strip),
+// where it used to fail with no text at all (or the text of an earlier
+// call), then with a bare "Unexpected end of file".
 TEST(RawFormat, ACutFileNamesItsFaultInEveryEntryPoint)
 {
     PELOR_REQUIRE_TIFFFILE();
@@ -197,13 +200,25 @@ TEST(RawFormat, ACutFileNamesItsFaultInEveryEntryPoint)
     QFile whole(QString::fromStdString(path));
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
+    const QString strip = QString::fromUtf8(
+        runTool(tifffilePython(), {QStringLiteral("-c"),
+                                   QStringLiteral("import sys, tifffile; "
+                                                  "print(tifffile.TiffFile(sys.argv[1]).pages[0].pages[0].dataoffsets[0])"),
+                                   QString::fromStdString(path)})
+            .trimmed());
+    ASSERT_FALSE(strip.isEmpty());
     for (int percent : {50, 75, 95}) {
         SCOPED_TRACE(percent);
         QByteArray cut = bytes.left(bytes.size() * percent / 100);
         QBuffer buffer(&cut);
         FileFormatLibRaw format;
         ASSERT_TRUE(format.Probe(&buffer)) << "the directories are still there";
-        const std::string expected = "Unexpected end of file";
+        const std::string expected =
+            QStringLiteral("Unexpected end of file in the raw image of directory SubIFD0: the data LibRaw 0.20 reads "
+                           "from offset %1 run past the end of its %2 bytes")
+                .arg(QLocale(QLocale::English).toString(strip.toLongLong()),
+                     QLocale(QLocale::English).toString(cut.size()))
+                .toStdString();
         PixelPlane plane;
         CMM::cProfile::ptr_t profile;
         format.m_error = QStringLiteral("an earlier call's text");
