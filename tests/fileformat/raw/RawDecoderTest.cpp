@@ -632,9 +632,19 @@ TEST(RawDecoder, TheApplicationThreadsWaitProcessesEventsAndItsCancelEndsTheChil
 // the clock's verdict; the time limit has the decoder's own spin). The two
 // DNGs LibRaw decodes from nothing are also read with the decoder's tasks in
 // this process, where the sanitizers see them.
-TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)
+// A damaged file, the decoder's limits for it and its refusal; whether it
+// is read with the decoder's tasks in this process too.
+struct DamagedFile {
+    const char* name; // a fixture's, or words with a space for `bytes`
+    QByteArray bytes;
+    int seconds;
+    int megabytes; // 0: the default
+    std::string refusal;
+    bool alsoHere;
+};
+
+std::vector<DamagedFile> damagedFiles()
 {
-    Pelor::Test::coreApplication();
     const QByteArray random = [] {
         QByteArray bytes(4096, '\0');
         QRandomGenerator generator(87);
@@ -643,14 +653,7 @@ TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)
         return bytes;
     }();
     const std::string noMemory = describeFailure(std::bad_alloc()).text;
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        int seconds;
-        int megabytes; // 0: the default
-        std::string refusal;
-        bool alsoHere;
-    } cases[] = {
+    return {
         {"raw_ricoh_gxr_makernote_loop.dng", {}, 1, 0, "LibRaw did not finish identifying it within 1 s", false},
         {"raw_ricoh_gxr_makernote_0x2c.dng", {}, 60, 0,
          "Bad File Format (LibRaw 0.20 does not take it for a camera raw file (error -2: Unsupported file format or "
@@ -694,7 +697,12 @@ TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)
          "not RAW file))",
          false},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)
+{
+    Pelor::Test::coreApplication();
+    for (const DamagedFile& c : damagedFiles()) {
         SCOPED_TRACE(c.name);
         QByteArray bytes = c.bytes;
         if (!QByteArray(c.name).contains(' ')) { // a fixture's name
