@@ -533,6 +533,63 @@ TEST(RawDecoder, TheProbeRemembersOnlyDefiniteAnswers)
     }
 }
 
+// A file replaced while it is open: each read from its start after the
+// first gives the other of its two contents.
+class ReplacedFile : public QIODevice {
+public:
+    ReplacedFile(const QByteArray& first, const QByteArray& second) : contents_{first, second}
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return current().size(); }
+    bool seek(qint64 position) override
+    {
+        if (position == 0 && pos() > 0)
+            ++generation_;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        const qint64 n = std::max<qint64>(std::min<qint64>(most, current().size() - pos()), 0);
+        std::memcpy(data, current().constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray& current() const { return contents_[generation_ % 2]; }
+    QByteArray contents_[2];
+    int generation_ = 0;
+};
+
+// The task runs on the bytes the probe read and checked: a file replaced
+// between the probe and the task (it used to be read again) reaches LibRaw
+// as the probe saw it.
+TEST(RawDecoder, TheTaskRunsOnTheBytesTheProbeChecked)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray salt = QByteArray::number(QRandomGenerator::global()->generate64());
+    const QByteArray checked = "the file the probe checked " + salt, replaced = "the file put in its place " + salt;
+    std::vector<std::string> seen;
+    setRawDecoderRunner([&](const RawRequest& request, const QByteArray& bytes, DataStorage::ProgressData*) {
+        seen.push_back(bytes.toStdString());
+        RawReply reply;
+        reply.outcome = RawOutcome::Done;
+        reply.width = reply.height = request.task == RawTask::ImageInfo ? 8 : 0;
+        return reply;
+    });
+    ReplacedFile file(checked, replaced);
+    FileFormatLibRaw format;
+    ImageInfo info;
+    const bool read = format.GetImageInfo(&file, info);
+    setRawDecoderRunner({});
+    EXPECT_TRUE(read) << format.m_error.toStdString();
+    EXPECT_EQ(seen, (std::vector<std::string>{checked.toStdString(), checked.toStdString()}));
+}
+
 // What the decoder develops reaches the caller unchanged: the picture, the
 // linear picture, the metadata and the preview from the child are those of
 // the same development in this process; its progress reaches the caller's
