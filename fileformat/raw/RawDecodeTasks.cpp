@@ -286,7 +286,9 @@ void failCall(RawReply& reply, const Decoder& decoder, const QByteArray& bytes, 
         reply.error = endOfFileText(in, *decoder.m_stream->m_ranOutFrom, bytes.size()) +
                       QStringLiteral(" (%1)").arg(codeWords);
     else if (code == LIBRAW_IO_ERROR)
-        reply.error = QStringLiteral("Unexpected end of file%1 (%2)").arg(in, codeWords);
+        reply.error = QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 bytes (%4)")
+                          .arg(in, thousandsOf(uint64_t(std::max<INT64>(decoder.m_stream->tell(), 0))),
+                               thousandsOf(uint64_t(bytes.size())), codeWords);
     else
         reply.error = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(libraw_strerror(code)), codeWords);
 }
