@@ -469,7 +469,7 @@ QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
 
 } // namespace
 
-QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeight)
+QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeight, qint64 dataOffset)
 {
     if (!bytes.startsWith("II") && !bytes.startsWith("MM"))
         return {};
@@ -477,10 +477,13 @@ QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeig
     const ContainerNode::ptr root = readTagDirectories(bytes, true);
     if (!root)
         return {};
-    std::vector<ContainerNode::ptr> framed, main;
+    std::vector<ContainerNode::ptr> atOffset, framed, main;
     for (const ContainerNode::ptr& directory : directoriesOf(*root)) {
         if (directory == root->ContainerByPath("TMP"))
             continue; // the reader's root, no directory of the file
+        const std::vector<uint32_t> strips = tagValues(*directory->Data("StripOffsets"));
+        if (!strips.empty() && strips.front() == uint32_t(dataOffset))
+            atOffset.push_back(directory);
         if (firstTagValue(*directory, "ImageWidth") != uint32_t(rawWidth) ||
             firstTagValue(*directory, "ImageLength") != uint32_t(rawHeight))
             continue;
@@ -488,9 +491,10 @@ QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeig
         if (firstTagValue(*directory, "NewSubfileType") == 0)
             main.push_back(directory);
     }
-    if (framed.size() == 1)
-        return directoryName(*framed.front());
-    return main.size() == 1 ? directoryName(*main.front()) : QString();
+    for (const std::vector<ContainerNode::ptr>* found : {&atOffset, &framed, &main})
+        if (found->size() == 1)
+            return directoryName(*found->front());
+    return {};
 }
 
 QImage ThumbnailToImage(const libraw_thumbnail_t& t, int maxSide, int flip)

@@ -79,11 +79,12 @@ private:
 };
 
 // The name of the tag directory of a TIFF-based file ("IFD0", "SubIFD1")
-// that holds a raw image of this frame: the one whose ImageWidth and
-// ImageLength are the frame's, or the main image (NewSubfileType 0) among
+// that holds a raw image LibRaw reads: the one whose first strip begins at
+// LibRaw's data offset (its low 32 bits), else the one whose ImageWidth and
+// ImageLength are the frame's, else the main image (NewSubfileType 0) among
 // several; empty where none or more than one does, or the file is not
 // TIFF-based.
-QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeight);
+QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeight, qint64 dataOffset);
 
 // The pixels of LibRaw's thumbnail record (JPEG, or 8-bit bitmaps of one or
 // three colours holding at least width x height x colours bytes), scaled

@@ -175,6 +175,7 @@ public:
             return &r.color3_image[0][0];
         return nullptr;
     }
+    INT64 dataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
     // Whether the frame's visible area (all of it for SuperCCD) crosses
     // LibRaw's own frame, which the check of unwritten sites then walks.
     bool frameCheckable() const { return libraw_internal_data.internal_output_params.fuji_width == 0; }
@@ -184,8 +185,10 @@ public:
     QString dataErrorText(const QString& place, qint64 fileSize) const;
     bool m_dataError = false;
     bool m_unpacking = false;
-    // The frame as identified (a failed unpack recycles LibRaw's record).
+    // The frame as identified and where LibRaw reads its data from (a
+    // failed unpack recycles LibRaw's record).
     int m_rawWidth = 0, m_rawHeight = 0;
+    INT64 m_dataOffset = 0;
     std::unique_ptr<CountingStream> m_stream;
 
 private:
@@ -235,7 +238,8 @@ QString thousandsOf(uint64_t n) { return QLocale(QLocale::English).toString(qulo
 // holds it.
 QString rawImagePlace(const Decoder& decoder, const QByteArray& bytes)
 {
-    const QString directory = RawImageDirectoryName(bytes, decoder.m_rawWidth, decoder.m_rawHeight);
+    const QString directory =
+        RawImageDirectoryName(bytes, decoder.m_rawWidth, decoder.m_rawHeight, decoder.m_dataOffset);
     return directory.isEmpty() ? QStringLiteral("the raw image")
                                : QStringLiteral("the raw image of directory %1").arg(directory);
 }
@@ -312,6 +316,7 @@ bool openDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, con
     if (opened == 0) {
         decoder.m_rawWidth = decoder.imgdata.sizes.raw_width;
         decoder.m_rawHeight = decoder.imgdata.sizes.raw_height;
+        decoder.m_dataOffset = decoder.dataOffset();
         return true;
     }
     qCCritical(logCategory(), "%s: rawProcessor->open_buffer: %s", operation, libraw_strerror(opened));
