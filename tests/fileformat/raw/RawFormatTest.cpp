@@ -188,12 +188,9 @@ TEST(RawFormat, ThumbnailsOfFilesWithAndWithoutOne)
 // of a TIFF-based file; empty when it cannot.
 QString firstStripOf(const QString& path, const QString& page)
 {
-    return QString::fromUtf8(
-        runTool(tifffilePython(),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys, tifffile; print(tifffile.TiffFile(sys.argv[1]).%1.dataoffsets[0])").arg(page),
-                 path})
-            .trimmed());
+    const QString script =
+        QStringLiteral("import sys, tifffile; print(tifffile.TiffFile(sys.argv[1]).%1.dataoffsets[0])").arg(page);
+    return QString::fromUtf8(runTool(tifffilePython(), {QStringLiteral("-c"), script, path}).trimmed());
 }
 
 // A camera raw file that ends early fails every entry point with the
