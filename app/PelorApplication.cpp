@@ -92,6 +92,11 @@ QString organizationName()
     return QStringLiteral("PELOR");
 }
 
+std::unique_ptr<QSettings> openApplicationSettings()
+{
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, ::organizationName(), productName());
+}
+
 QString organizationNameTranslated()
 {
     if (!QCoreApplication::instance())

@@ -20,6 +20,7 @@
 #include <QTranslator>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QNetworkReply;
@@ -100,6 +101,12 @@ private:
     QNetworkAccessManager m_networkManager;
     bool m_noInternet = false;
 };
+
+// The application's platform store (an INI file under the XDG config home,
+// "PELOR/<product>.ini"), opened as the application object opens its own,
+// for reading settings without it: once at the start of an executable that
+// may make none, from any thread.
+std::unique_ptr<QSettings> openApplicationSettings();
 
 // Product identity texts.
 QString organizationName();           // "PELOR"

@@ -4,6 +4,7 @@
 
 #include "app/StartUp.h"
 #include "app/platform/PlatformApplication.h"
+#include "fileformat/raw/RawDecoder.h"
 #include "gui/ApplicationHooks.h"
 #include "program/SlaveMode.h"
 
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
         return 0;
     Pelor::GUI::installApplicationHooks();
     installPlatformApplication();
+    // The camera raw decoder's limits, from the application's settings,
+    // before any thread may start a decoder.
+    Pelor::Document::FileFormat::loadRawDecoderSettings();
     if (processArgc > 3)
         return runSlaveMode(processArgc, processArgs.data());
     showInstallationMessage(argc, argv);

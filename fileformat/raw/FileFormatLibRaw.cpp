@@ -130,7 +130,8 @@ uint64_t losslessJpegPixels(const QByteArray& bytes, uint64_t offset, uint32_t s
         scan = marker == 0xFFDA;
         at += 2 + length;
     }
-    if (!scan || !lossless || !table || bits == 0 || bits > 16 || components == 0 || components > 6 || samplesPerPixel == 0)
+    if (!scan || !lossless || !table || bits == 0 || bits > 16 || components == 0 || components > 6 ||
+        samplesPerPixel == 0)
         return 0;
     return uint64_t(high) * wide * components / samplesPerPixel;
 }
@@ -248,8 +249,9 @@ QString xtransPatternRefusal(const QByteArray& bytes)
 }
 
 // The tag directories of a TIFF-based file as the tag reader gives them, or
-// null when it cannot read them.
-ContainerNode::ptr readTagDirectories(const QByteArray& bytes)
+// null when it cannot read them; with `partial`, those it read before it
+// stopped.
+ContainerNode::ptr readTagDirectories(const QByteArray& bytes, bool partial = false)
 {
     QBuffer device;
     device.setData(bytes);
@@ -258,10 +260,11 @@ ContainerNode::ptr readTagDirectories(const QByteArray& bytes)
     const ContainerNode::ptr root = ContainerNode::Create();
     try {
         TagsFileStruct tags(&device);
-        if (!tags.ReadTags(root))
+        if (!tags.ReadTags(root) && !partial)
             return {};
     } catch (...) {
-        return {};
+        if (!partial)
+            return {};
     }
     return root;
 }
@@ -466,6 +469,34 @@ QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
 
 } // namespace
 
+QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeight, qint64 dataOffset)
+{
+    if (!bytes.startsWith("II") && !bytes.startsWith("MM"))
+        return {};
+    // A file that ends early still names the directories before its end.
+    const ContainerNode::ptr root = readTagDirectories(bytes, true);
+    if (!root)
+        return {};
+    std::vector<ContainerNode::ptr> atOffset, framed, main;
+    for (const ContainerNode::ptr& directory : directoriesOf(*root)) {
+        if (directory == root->ContainerByPath("TMP"))
+            continue; // the reader's root, no directory of the file
+        const std::vector<uint32_t> strips = tagValues(*directory->Data("StripOffsets"));
+        if (!strips.empty() && strips.front() == uint32_t(dataOffset))
+            atOffset.push_back(directory);
+        if (firstTagValue(*directory, "ImageWidth") != uint32_t(rawWidth) ||
+            firstTagValue(*directory, "ImageLength") != uint32_t(rawHeight))
+            continue;
+        framed.push_back(directory);
+        if (firstTagValue(*directory, "NewSubfileType") == 0)
+            main.push_back(directory);
+    }
+    for (const std::vector<ContainerNode::ptr>* found : {&atOffset, &framed, &main})
+        if (found->size() == 1)
+            return directoryName(*found->front());
+    return {};
+}
+
 QImage ThumbnailToImage(const libraw_thumbnail_t& t, int maxSide, int flip)
 {
     if (!t.thumb) {
@@ -511,9 +542,13 @@ QImage ThumbnailToImage(const libraw_thumbnail_t& t, int maxSide, int flip)
 
 
 
-bool FileFormatLibRaw::Probe(QIODevice* device) { return probe(device, nullptr); }
+bool FileFormatLibRaw::Probe(QIODevice* device)
+{
+    QByteArray bytes;
+    return probe(device, nullptr, bytes);
+}
 
-bool FileFormatLibRaw::probe(QIODevice* device, DataStorage::ProgressData* progress)
+bool FileFormatLibRaw::probe(QIODevice* device, DataStorage::ProgressData* progress, QByteArray& bytes)
 {
     if (!openForProbe(device, m_error))
         return false;
@@ -521,7 +556,6 @@ bool FileFormatLibRaw::probe(QIODevice* device, DataStorage::ProgressData* progr
         m_error = formatText("File is sequential!");
         return false;
     }
-    QByteArray bytes;
     if (!readFile(device, bytes, m_error))
         return false;
     if (bytes.isEmpty()) {
@@ -566,12 +600,14 @@ bool FileFormatLibRaw::probe(QIODevice* device, DataStorage::ProgressData* progr
 bool FileFormatLibRaw::runTask(QIODevice* device, const RawRequest& request, RawReply& reply,
                                DataStorage::ProgressData* progress)
 {
-    if (!probe(device, progress))
-        return false;
+    // The bytes the probe checked are the task's: a file replaced between
+    // two reads would reach LibRaw without the probe's checks.
     QByteArray bytes;
-    if (!readFile(device, bytes, m_error))
+    if (!probe(device, progress, bytes))
         return false;
     reply = RunRawDecoder(request, bytes, progress);
+    for (const QString& left : reply.skipped)
+        qCCritical(logCategory(), "Decode: the decoder's reply held %s, left out", qPrintable(left));
     if (reply.outcome == RawOutcome::Done)
         return true;
     m_error = refusalOf(reply, request.task, "Decode");
@@ -618,11 +654,13 @@ bool FileFormatLibRaw::LoadThumbnail(QIODevice* device, QImage& image, int large
         RawReply reply;
         if (!runTask(device, request, reply, progress))
             return false;
-        if (reply.image.width() > std::max(largestSide, 1) || reply.image.height() > std::max(largestSide, 1)) {
-            m_error = textWithCause("Damaged file!", QStringLiteral("the decoder's thumbnail of %1 x %2 exceeds %3")
-                                                         .arg(reply.image.width())
-                                                         .arg(reply.image.height())
-                                                         .arg(largestSide));
+        // The reply's reading took no thumbnail larger than the side asked
+        // for; one it left out is no thumbnail.
+        if (reply.image.isNull()) {
+            m_error = reply.skipped.isEmpty()
+                          ? formatText("No thumbnail")
+                          : textWithCause("Damaged file!", QStringLiteral("the camera raw decoder's reply held %1")
+                                                               .arg(reply.skipped.join(QStringLiteral(", "))));
             return false;
         }
         image = std::move(reply.image);

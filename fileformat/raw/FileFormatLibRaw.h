@@ -69,13 +69,22 @@ public:
     bool Save(const FileSaveOptionsPtr&, DataStorage::ProgressData*) override { return false; }
 
 private:
-    // The probe, its decoder's wait ended by the record's cancel.
-    bool probe(QIODevice* device, DataStorage::ProgressData* progress);
+    // The probe, its decoder's wait ended by the record's cancel; the file's
+    // bytes as it read and checked them.
+    bool probe(QIODevice* device, DataStorage::ProgressData* progress, QByteArray& bytes);
     // The probe, then the task on the file's bytes in the camera raw
     // decoder; false with the refusal's words.
     bool runTask(QIODevice* device, const RawRequest& request, RawReply& reply,
                  DataStorage::ProgressData* progress);
 };
+
+// The name of the tag directory of a TIFF-based file ("IFD0", "SubIFD1")
+// that holds a raw image LibRaw reads: the one whose first strip begins at
+// LibRaw's data offset (its low 32 bits), else the one whose ImageWidth and
+// ImageLength are the frame's, else the main image (NewSubfileType 0) among
+// several; empty where none or more than one does, or the file is not
+// TIFF-based.
+QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeight, qint64 dataOffset);
 
 // The pixels of LibRaw's thumbnail record (JPEG, or 8-bit bitmaps of one or
 // three colours holding at least width x height x colours bytes), scaled

@@ -1,5 +1,4 @@
-// The camera raw decoder's tasks on LibRaw (the child's body, RawDecoder.h)
-// and the reply they write.
+// The camera raw decoder's tasks on LibRaw (the child's body, RawDecoder.h).
 
 #include "fileformat/raw/RawDecoder.h"
 
@@ -15,9 +14,6 @@
 
 #include <libraw/libraw.h>
 
-#include <QBuffer>
-#include <QDataStream>
-#include <QIODevice>
 #include <QLocale>
 
 #include <algorithm>
@@ -25,9 +21,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -64,7 +62,13 @@ QString lockedLogLine(const QStringList& log, qsizetype at)
 // decoders take and what they ask for past the end: LibRaw fills what a
 // file lacks as if it were there, so a file whose data end long before its
 // picture does (a few hundred bytes claiming a hundred megapixels) would
-// develop without a word. The counts are taken while unpacking.
+// develop without a word. It also keeps where the first read ran out and
+// the first seek before the start of the file (LibRaw 0.20 holds a strip's
+// offset in a signed 32-bit number: 4,294,967,294 becomes -2, and its
+// stream reads from the file's first byte instead). The counts are taken
+// while unpacking; the hook runs at the first seek after it is set, which
+// in an unpack is the one to the raw data, once LibRaw has allocated the
+// frame.
 class CountingStream : public LibRaw_buffer_datastream {
 public:
     CountingStream(const QByteArray& bytes)
@@ -78,17 +82,31 @@ public:
         const uint64_t asked = uint64_t(size) * count, got = uint64_t(std::max<INT64>(tell() - before, 0));
         m_taken += got;
         if (asked > got)
-            m_pastEnd += asked - got;
+            ranOut(before + INT64(got), asked - got);
         return read;
     }
     int get_char() override
     {
+        const INT64 before = tell();
         const int c = LibRaw_buffer_datastream::get_char();
         if (c < 0)
-            ++m_pastEnd;
+            ranOut(before, 1);
         else
             ++m_taken;
         return c;
+    }
+    int seek(INT64 offset, int whence) override
+    {
+        const INT64 target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? tell() + offset : size() + offset;
+        if (target < 0 && !m_beforeStart)
+            m_beforeStart = target;
+        m_lastSeek = target;
+        if (m_atFirstSeek) {
+            const std::function<void()> hook = std::move(m_atFirstSeek);
+            m_atFirstSeek = {};
+            hook();
+        }
+        return LibRaw_buffer_datastream::seek(offset, whence);
     }
     // libjpeg reads a lossy DNG's tiles from the rest of the buffer itself:
     // they count as taken, as far as the bytes go.
@@ -97,28 +115,111 @@ public:
         m_taken += uint64_t(std::max<INT64>(size() - tell(), 0));
         return LibRaw_buffer_datastream::jpeg_src(decompressor);
     }
+    void restartCounts()
+    {
+        m_taken = m_pastEnd = 0;
+        m_ranOutFrom.reset();
+        m_beforeStart.reset();
+    }
+
     uint64_t m_taken = 0;
     uint64_t m_pastEnd = 0;
+    // Where LibRaw last went before its first read that ran out: the
+    // offset of the data it was reading (a strip, a tile, a table).
+    std::optional<INT64> m_ranOutFrom;
+    std::optional<INT64> m_beforeStart;
+    std::function<void()> m_atFirstSeek;
+
+private:
+    void ranOut(INT64, uint64_t missing)
+    {
+        m_pastEnd += missing;
+        if (!m_ranOutFrom)
+            m_ranOutFrom = std::max<INT64>(m_lastSeek, 0);
+    }
+    INT64 m_lastSeek = 0;
 };
 
+// The value LibRaw's frame is filled with before it decodes into it, and
+// the other one of a second decode that tells the sites it never wrote
+// from sites that hold the value (a run of a few in a row makes the second
+// decode worth its time: no sensor gives that).
+constexpr uint16_t kFrameFill = 0xA5A5, kOtherFrameFill = 0x5A5A;
+constexpr int kFillRun = 4;
+
 // LibRaw with its data-error reports kept instead of printed: a file that
-// ends early or holds corrupt data names that fault when a call fails.
+// ends early or holds corrupt data names that fault when a call fails. Its
+// frame (LibRaw's one-sample and three-sample raw buffers) is filled
+// before LibRaw decodes into it, so that nothing LibRaw leaves unwritten
+// holds what the memory held before.
 class Decoder : public LibRaw {
 public:
     Decoder() : LibRaw(0) { set_dataerror_handler(&Decoder::dataError, this); }
     ~Decoder() override { recycle(); }
 
-    // The last data error, empty when none was reported.
-    QString m_dataError;
+    // The next unpack's frame is filled with this value.
+    void fillFrameWith(uint16_t fill)
+    {
+        m_stream->m_atFirstSeek = [this, fill] { fillFrame(fill); };
+    }
+    // The frame as LibRaw allocated it: its samples, its width in sites and
+    // its samples a site, or null when LibRaw keeps it otherwise.
+    const uint16_t* frame(int& stride, int& perSite) const
+    {
+        const libraw_rawdata_t& r = imgdata.rawdata;
+        stride = r.sizes.raw_width;
+        perSite = r.raw_image ? 1 : 3;
+        if (r.raw_alloc && r.raw_image == r.raw_alloc)
+            return r.raw_image;
+        if (r.raw_alloc && static_cast<void*>(r.color3_image) == r.raw_alloc)
+            return &r.color3_image[0][0];
+        return nullptr;
+    }
+    INT64 dataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+    // Whether the frame's visible area (all of it for SuperCCD) crosses
+    // LibRaw's own frame, which the check of unwritten sites then walks.
+    bool frameCheckable() const { return libraw_internal_data.internal_output_params.fuji_width == 0; }
+
+    // The words of the last data error: where the data ran out or are
+    // corrupt, in the raw image (`place`) when it came while unpacking.
+    QString dataErrorText(const QString& place, qint64 fileSize) const;
+    bool m_dataError = false;
+    bool m_unpacking = false;
+    // The frame as identified and where LibRaw reads its data from (a
+    // failed unpack recycles LibRaw's record).
+    int m_rawWidth = 0, m_rawHeight = 0;
+    INT64 m_dataOffset = 0;
     std::unique_ptr<CountingStream> m_stream;
 
 private:
+    void fillFrame(uint16_t fill)
+    {
+        libraw_rawdata_t& r = imgdata.rawdata;
+        const libraw_image_sizes_t& s = imgdata.sizes;
+        // The allocation of LibRaw 0.20's unpack: the frame, widened to the
+        // visible area's margins, and 8 rows more.
+        size_t width = s.raw_width, height = s.raw_height;
+        if (libraw_internal_data.internal_output_params.fuji_width == 0) {
+            width = std::max<size_t>(width, size_t(s.width) + s.left_margin);
+            height = std::max<size_t>(height, size_t(s.height) + s.top_margin);
+        }
+        const size_t sites = width * (height + 8);
+        if (r.raw_alloc && r.raw_image == r.raw_alloc)
+            std::fill_n(r.raw_image, sites, fill);
+        else if (r.raw_alloc && static_cast<void*>(r.color3_image) == r.raw_alloc)
+            std::fill_n(&r.color3_image[0][0], sites * 3, fill);
+    }
     static void dataError(void* self, const char*, const int offset)
     {
-        static_cast<Decoder*>(self)->m_dataError =
-            offset < 0 ? QStringLiteral("Unexpected end of file")
-                       : QStringLiteral("Corrupt data near offset %1").arg(offset);
+        auto* decoder = static_cast<Decoder*>(self);
+        decoder->m_dataError = true;
+        decoder->m_dataErrorInFrame = decoder->m_unpacking;
+        decoder->m_dataErrorNear = offset;
+        decoder->m_dataErrorAt = decoder->m_stream ? decoder->m_stream->tell() : -1;
     }
+    bool m_dataErrorInFrame = false;
+    int m_dataErrorNear = 0;
+    INT64 m_dataErrorAt = -1;
 };
 
 // What unpacking a frame takes from a sound file: more than this many bytes
@@ -133,9 +234,44 @@ constexpr uint64_t kSitesPerByte = 1024;
 
 QString thousandsOf(uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
 
+// Where the raw image is: its directory in a TIFF-based file, where one
+// holds it.
+QString rawImagePlace(const Decoder& decoder, const QByteArray& bytes)
+{
+    const QString directory =
+        RawImageDirectoryName(bytes, decoder.m_rawWidth, decoder.m_rawHeight, decoder.m_dataOffset);
+    return directory.isEmpty() ? QStringLiteral("the raw image")
+                               : QStringLiteral("the raw image of directory %1").arg(directory);
+}
+
+// "Unexpected end of file" with where the data that ran out begin.
+QString endOfFileText(const QString& in, INT64 from, qint64 fileSize)
+{
+    return QStringLiteral("Unexpected end of file%1: the data LibRaw 0.20 reads from offset %2 run past the end of "
+                          "its %3 bytes")
+        .arg(in, thousandsOf(uint64_t(std::max<INT64>(from, 0))), thousandsOf(uint64_t(std::max<qint64>(fileSize, 0))));
+}
+
+// "Unexpected end of file" where the decoder's reading ran out (the data
+// whose first read came up short, else where LibRaw stood), or LibRaw's
+// "Corrupt data near offset"; with the raw image's place when it came
+// while unpacking.
+QString Decoder::dataErrorText(const QString& place, qint64 fileSize) const
+{
+    const QString in = m_dataErrorInFrame ? QStringLiteral(" in ") + place : QString();
+    if (m_dataErrorNear >= 0)
+        return QStringLiteral("Corrupt data near offset %1%2").arg(m_dataErrorNear).arg(in);
+    if (m_stream && m_stream->m_ranOutFrom)
+        return endOfFileText(in, *m_stream->m_ranOutFrom, fileSize);
+    return QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 bytes")
+        .arg(in, thousandsOf(uint64_t(std::max<INT64>(m_dataErrorAt, 0))),
+             thousandsOf(uint64_t(std::max<qint64>(fileSize, 0))));
+}
+
 // A failed LibRaw call as the reply's outcome: a want of memory, else the
 // data error it met, else the call's own words with its code.
-void failCall(RawReply& reply, const Decoder& decoder, const char* operation, const char* call, int code)
+void failCall(RawReply& reply, const Decoder& decoder, const QByteArray& bytes, const char* operation,
+              const char* call, int code)
 {
     qCCritical(logCategory(), "%s: rawProcessor->%s: %s", operation, call, libraw_strerror(code));
     if (code == LIBRAW_UNSUFFICIENT_MEMORY) {
@@ -143,17 +279,22 @@ void failCall(RawReply& reply, const Decoder& decoder, const char* operation, co
         return;
     }
     reply.outcome = RawOutcome::Damaged;
-    if (!decoder.m_dataError.isEmpty())
-        reply.error = decoder.m_dataError;
-    else if (code == LIBRAW_IO_ERROR) // LibRaw read past the end of the bytes
-        reply.error = QStringLiteral("Unexpected end of file (LibRaw 0.20's %1 gave error %2: %3)")
-                          .arg(QLatin1String(call))
-                          .arg(code)
-                          .arg(QString::fromLatin1(libraw_strerror(code)));
+    const QString codeWords = QStringLiteral("LibRaw 0.20's %1 gave error %2: %3")
+                                  .arg(QLatin1String(call))
+                                  .arg(code)
+                                  .arg(QString::fromLatin1(libraw_strerror(code)));
+    const QString in = QStringLiteral(" in ") + rawImagePlace(decoder, bytes);
+    if (decoder.m_dataError)
+        reply.error = decoder.dataErrorText(rawImagePlace(decoder, bytes), bytes.size());
+    else if (code == LIBRAW_IO_ERROR && decoder.m_stream->m_ranOutFrom) // LibRaw read past the end of the bytes
+        reply.error = endOfFileText(in, *decoder.m_stream->m_ranOutFrom, bytes.size()) +
+                      QStringLiteral(" (%1)").arg(codeWords);
+    else if (code == LIBRAW_IO_ERROR)
+        reply.error = QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 bytes (%4)")
+                          .arg(in, thousandsOf(uint64_t(std::max<INT64>(decoder.m_stream->tell(), 0))),
+                               thousandsOf(uint64_t(bytes.size())), codeWords);
     else
-        reply.error = QStringLiteral("%1 (LibRaw 0.20's %2 gave error %3)")
-                          .arg(QString::fromLatin1(libraw_strerror(code)), QLatin1String(call))
-                          .arg(code);
+        reply.error = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(libraw_strerror(code)), codeWords);
 }
 
 void refuse(RawReply& reply, const QString& text)
@@ -172,8 +313,12 @@ bool openDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, con
     }
     decoder.m_stream = std::make_unique<CountingStream>(bytes);
     const int opened = decoder.open_datastream(decoder.m_stream.get());
-    if (opened == 0)
+    if (opened == 0) {
+        decoder.m_rawWidth = decoder.imgdata.sizes.raw_width;
+        decoder.m_rawHeight = decoder.imgdata.sizes.raw_height;
+        decoder.m_dataOffset = decoder.dataOffset();
         return true;
+    }
     qCCritical(logCategory(), "%s: rawProcessor->open_buffer: %s", operation, libraw_strerror(opened));
     if (opened == LIBRAW_UNSUFFICIENT_MEMORY) {
         reply.outcome = RawOutcome::NoMemory;
@@ -207,45 +352,135 @@ bool framesAccepted(const Decoder& decoder, RawReply& reply, const char* operati
     return false;
 }
 
-// unpack, then the count of bytes asked past the end.
-bool unpackDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, const char* operation)
+// The refusal of a frame whose data end before it does: LibRaw read `count`
+// bytes of the file, or past its end.
+QString dataEndRefusal(const Decoder& decoder, const QByteArray& bytes, uint64_t count, bool pastTheEnd)
 {
-    decoder.m_stream->m_taken = 0;
-    decoder.m_stream->m_pastEnd = 0;
-    const int unpacked = decoder.unpack();
-    if (unpacked != 0) {
-        failCall(reply, decoder, operation, "unpack", unpacked);
-        return false;
+    const libraw_image_sizes_t& sizes = decoder.imgdata.sizes;
+    return textWithCause(
+        "Damaged file!",
+        QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 bytes %2 its %3 "
+                       "for a frame of %4 x %5 sites (%6 %7)")
+            .arg(thousandsOf(count), pastTheEnd ? QStringLiteral("past the end of") : QStringLiteral("of"),
+                 thousandsOf(uint64_t(bytes.size())))
+            .arg(sizes.raw_width)
+            .arg(sizes.raw_height)
+            .arg(QString::fromLatin1(decoder.imgdata.idata.make), QString::fromLatin1(decoder.imgdata.idata.model)));
+}
+
+// The frame's visible sites (all its sites for SuperCCD, whose visible area
+// is turned in it) that hold `fill` in `frame` and, where `other` is
+// given, `otherFill` in the same place of `other`; with `runsOnly`, whether
+// any row holds a run of kFillRun such sites (1) or none (0).
+uint64_t filledSites(const Decoder& decoder, uint16_t fill, const Decoder* other, uint16_t otherFill, bool runsOnly)
+{
+    int stride = 0, perSite = 0, otherStride = 0, otherPerSite = 0;
+    const uint16_t* samples = decoder.frame(stride, perSite);
+    const uint16_t* otherSamples = other ? other->frame(otherStride, otherPerSite) : nullptr;
+    if (!samples || (other && (!otherSamples || otherStride != stride || otherPerSite != perSite)))
+        return 0;
+    const libraw_image_sizes_t& s = decoder.imgdata.rawdata.sizes;
+    const bool visible = decoder.frameCheckable();
+    const int top = visible ? s.top_margin : 0, left = visible ? s.left_margin : 0;
+    const int bottom = std::min<int>(visible ? top + s.height : s.raw_height, s.raw_height);
+    const int right = std::min<int>(visible ? left + s.width : s.raw_width, s.raw_width);
+    uint64_t count = 0;
+    for (int row = top; row < bottom; ++row) {
+        int run = 0;
+        for (int column = left; column < right; ++column) {
+            const size_t at = (size_t(row) * size_t(stride) + size_t(column)) * size_t(perSite);
+            bool unwritten = true;
+            for (int k = 0; k < perSite && unwritten; ++k)
+                unwritten =
+                    samples[at + size_t(k)] == fill && (!otherSamples || otherSamples[at + size_t(k)] == otherFill);
+            run = unwritten ? run + 1 : 0;
+            count += unwritten ? 1 : 0;
+            if (runsOnly && run >= kFillRun)
+                return 1;
+        }
     }
+    return runsOnly ? 0 : count;
+}
+
+// The sites of the visible frame LibRaw never wrote: where runs of the fill
+// value are found, a second decode with the other fill tells them from
+// sites that hold the value.
+uint64_t unwrittenSites(const Decoder& decoder, const QByteArray& bytes)
+{
+    if (filledSites(decoder, kFrameFill, nullptr, 0, true) == 0)
+        return 0;
+    Decoder second;
+    second.m_stream = std::make_unique<CountingStream>(bytes);
+    if (second.open_datastream(second.m_stream.get()) != 0)
+        return filledSites(decoder, kFrameFill, nullptr, 0, false);
+    second.fillFrameWith(kOtherFrameFill);
+    if (second.unpack() != 0)
+        return filledSites(decoder, kFrameFill, nullptr, 0, false);
+    return filledSites(decoder, kFrameFill, &second, kOtherFrameFill, false);
+}
+
+// What unpacking delivered, refused where it is not the whole frame read
+// from the file: a read sent before the file's first byte, a frame whose
+// data end before it does, sites LibRaw never wrote.
+bool frameDelivered(Decoder& decoder, const QByteArray& bytes, RawReply& reply, const char* operation)
+{
+    const CountingStream& stream = *decoder.m_stream;
     const libraw_image_sizes_t& sizes = decoder.imgdata.sizes;
     const uint64_t sites = uint64_t(sizes.raw_width) * sizes.raw_height;
-    if (decoder.m_stream->m_taken < sites / kSitesPerByte) {
-        qCCritical(logCategory(), "%s: %llu bytes read for %llu sites", operation,
-                   static_cast<unsigned long long>(decoder.m_stream->m_taken), static_cast<unsigned long long>(sites));
+    if (stream.m_beforeStart) {
+        const INT64 at = *stream.m_beforeStart;
+        qCCritical(logCategory(), "%s: a read at offset %lld", operation, static_cast<long long>(at));
+        const QString unsignedWords = at >= INT64(INT32_MIN)
+            ? QStringLiteral("its offset %1 as %2").arg(thousandsOf(uint64_t(uint32_t(int32_t(at))))).arg(at)
+            : QStringLiteral("an offset as %1").arg(at);
         refuse(reply, textWithCause("Damaged file!",
-                                    QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 bytes "
-                                                   "of its %2 for a frame of %3 x %4 sites (%5 %6)")
-                                        .arg(thousandsOf(decoder.m_stream->m_taken), thousandsOf(uint64_t(bytes.size())))
-                                        .arg(sizes.raw_width)
-                                        .arg(sizes.raw_height)
-                                        .arg(QString::fromLatin1(decoder.imgdata.idata.make),
-                                             QString::fromLatin1(decoder.imgdata.idata.model))));
+                                    QStringLiteral("%1 begins before the file does: LibRaw 0.20 reads %2, and would "
+                                                   "take the file's first bytes for its samples")
+                                        .arg(rawImagePlace(decoder, bytes), unsignedWords)));
         return false;
     }
-    if (decoder.m_stream->m_pastEnd > kPastEndTolerance) {
+    if (stream.m_taken < sites / kSitesPerByte) {
+        qCCritical(logCategory(), "%s: %llu bytes read for %llu sites", operation,
+                   static_cast<unsigned long long>(stream.m_taken), static_cast<unsigned long long>(sites));
+        refuse(reply, dataEndRefusal(decoder, bytes, stream.m_taken, false));
+        return false;
+    }
+    if (stream.m_pastEnd > kPastEndTolerance) {
         qCCritical(logCategory(), "%s: %llu bytes read past the end", operation,
-                   static_cast<unsigned long long>(decoder.m_stream->m_pastEnd));
-        refuse(reply, textWithCause("Damaged file!",
-                                    QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 bytes "
-                                                   "past the end of its %2 for a frame of %3 x %4 sites (%5 %6)")
-                                        .arg(thousandsOf(decoder.m_stream->m_pastEnd), thousandsOf(uint64_t(bytes.size())))
-                                        .arg(sizes.raw_width)
-                                        .arg(sizes.raw_height)
-                                        .arg(QString::fromLatin1(decoder.imgdata.idata.make),
-                                             QString::fromLatin1(decoder.imgdata.idata.model))));
+                   static_cast<unsigned long long>(stream.m_pastEnd));
+        refuse(reply, dataEndRefusal(decoder, bytes, stream.m_pastEnd, true));
+        return false;
+    }
+    if (const uint64_t unwritten = unwrittenSites(decoder, bytes)) {
+        const bool visible = decoder.frameCheckable();
+        const uint64_t frame =
+            visible ? uint64_t(sizes.width) * sizes.height : uint64_t(sizes.raw_width) * sizes.raw_height;
+        qCCritical(logCategory(), "%s: %llu sites not decoded", operation, static_cast<unsigned long long>(unwritten));
+        refuse(reply,
+               textWithCause("Damaged file!",
+                             QStringLiteral("LibRaw 0.20 decoded nothing into %1 of the %2 sites of %3 (%4 x %5)")
+                                 .arg(thousandsOf(unwritten), thousandsOf(frame), rawImagePlace(decoder, bytes))
+                                 .arg(visible ? sizes.width : sizes.raw_width)
+                                 .arg(visible ? sizes.height : sizes.raw_height)));
         return false;
     }
     return true;
+}
+
+// unpack into a filled frame, then what it delivered.
+bool unpackDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, const char* operation)
+{
+    decoder.m_stream->restartCounts();
+    decoder.fillFrameWith(kFrameFill);
+    decoder.m_unpacking = true;
+    const int unpacked = decoder.unpack();
+    decoder.m_unpacking = false;
+    decoder.m_stream->m_atFirstSeek = {};
+    if (unpacked != 0) {
+        failCall(reply, decoder, bytes, operation, "unpack", unpacked);
+        return false;
+    }
+    return frameDelivered(decoder, bytes, reply, operation);
 }
 
 bool openAndUnpack(Decoder& decoder, const QByteArray& bytes, RawReply& reply, const char* operation)
@@ -280,11 +515,11 @@ void imageInfoTask(Decoder& decoder, const QByteArray& bytes, RawReply& reply)
         return;
     const int processed = decoder.dcraw_process();
     if (processed != 0)
-        return failCall(reply, decoder, "GetImageInfo", "dcraw_process", processed);
+        return failCall(reply, decoder, bytes, "GetImageInfo", "dcraw_process", processed);
     int code = 0;
     libraw_processed_image_t* image = decoder.dcraw_make_mem_image(&code);
     if (!image)
-        return failCall(reply, decoder, "GetImageInfo", "dcraw_make_mem_image", code);
+        return failCall(reply, decoder, bytes, "GetImageInfo", "dcraw_make_mem_image", code);
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> held(image,
                                                                                        LibRaw::dcraw_clear_mem);
     if (image->type != LIBRAW_IMAGE_BITMAP) {
@@ -304,7 +539,7 @@ void thumbnailTask(Decoder& decoder, const QByteArray& bytes, int side, RawReply
         return;
     const int processed = decoder.dcraw_process();
     if (processed != 0)
-        return failCall(reply, decoder, "LoadThumbnail", "dcraw_process", processed);
+        return failCall(reply, decoder, bytes, "LoadThumbnail", "dcraw_process", processed);
     reply.image = decodeThumbnail(decoder, side, 0);
     if (reply.image.isNull())
         return refuse(reply, formatText("No thumbnail"));
@@ -343,7 +578,8 @@ void developTask(std::unique_ptr<Decoder>& decoder, const QByteArray& bytes, con
     // fills what it could not read) makes the load one read with damage.
     QString dataError;
     auto release = [&] {
-        dataError = decoder->m_dataError;
+        if (decoder->m_dataError)
+            dataError = decoder->dataErrorText(rawImagePlace(*decoder, bytes), bytes.size());
         if (request.preview)
             reply.image = decodeThumbnail(*decoder, 256, decoder->imgdata.sizes.flip & 0xFFFF);
         decoder.reset();
@@ -369,7 +605,16 @@ void developTask(std::unique_ptr<Decoder>& decoder, const QByteArray& bytes, con
     reply.outcome = RawOutcome::Done;
 }
 
-// The test tasks.
+// The test tasks. The spin and the sleep report half their work done once
+// they have begun.
+void testBegun(DataStorage::ProgressData* progress)
+{
+    if (progress) {
+        progress->setTotal(2);
+        progress->step();
+    }
+}
+
 [[noreturn]] void testSpin()
 {
     volatile uint64_t turns = 0;
@@ -444,9 +689,14 @@ RawReply RunRawTask(const RawRequest& request, const QByteArray& bytes, DataStor
             break;
         case RawTask::ThumbnailSizes:
             if (openAndUnpack(*decoder, bytes, reply, "GetThumbnailSizes")) {
+                // A size past the image limits, which the program skips, is
+                // left out here already.
                 const libraw_thumbnail_t& t = decoder->imgdata.thumbnail;
-                if (t.twidth > 0 && t.theight > 0)
+                if (imageSizeAccepted(t.twidth, t.theight))
                     reply.sizes.append(ISize{t.twidth, t.theight});
+                else if (t.twidth != 0 || t.theight != 0)
+                    qCCritical(logCategory(), "GetThumbnailSizes: a thumbnail of %d x %d left out", int(t.twidth),
+                               int(t.theight));
                 reply.outcome = RawOutcome::Done;
             }
             break;
@@ -460,8 +710,10 @@ RawReply RunRawTask(const RawRequest& request, const QByteArray& bytes, DataStor
             developTask(decoder, bytes, request, log, reply, progress);
             break;
         case RawTask::TestSpin:
+            testBegun(progress);
             testSpin();
         case RawTask::TestSleep:
+            testBegun(progress);
             for (;;)
                 ::pause();
         case RawTask::TestAllocate:
@@ -486,270 +738,6 @@ RawReply RunRawTask(const RawRequest& request, const QByteArray& bytes, DataStor
     }
     reply.log = log;
     return reply;
-}
-
-// The reply: a tag and version, the outcome and its words, the decoder's
-// log, then what the task answers; planes and pictures as their sizes and
-// packed samples, the tree as nested lists.
-namespace {
-
-constexpr quint32 kReplyTag = 0x43565257; // "CVRW"
-constexpr quint32 kReplyVersion = 1;
-constexpr int kReplyTreeDepth = 64;
-constexpr int kReplyBandRows = 256;
-
-void writeReplyPlane(QDataStream& out, const DataStorage::PixelPlane& plane)
-{
-    using namespace DataStorage;
-    const int w = plane.width(), h = plane.height();
-    std::vector<std::pair<int, int>> channels;
-    for (int id = 0; id < 31; ++id)
-        if (plane.hasChannel(id))
-            channels.emplace_back(id, plane.channelType(id));
-    out << qint32(w) << qint32(h) << qint32(channels.size());
-    std::vector<char> band;
-    for (const auto& [id, type] : channels) {
-        out << qint32(id) << qint32(type);
-        const PixelFormat format({id}, type);
-        const size_t row = size_t(w) * size_t(elementTypeSize(type));
-        for (int top = 0; top < h; top += kReplyBandRows) {
-            const int rows = std::min(kReplyBandRows, h - top);
-            band.resize(row * size_t(rows));
-            getData(plane, IRect(0, top, w, top + rows), band.data(), unsigned(row), format);
-            out.writeRawData(band.data(), int(band.size()));
-        }
-    }
-}
-
-bool readReplyPlane(QDataStream& in, DataStorage::PixelPlane& plane, QString& why)
-{
-    using namespace DataStorage;
-    qint32 w = 0, h = 0, count = 0;
-    in >> w >> h >> count;
-    if (in.status() != QDataStream::Ok)
-        return false;
-    if (w == 0 && h == 0 && count == 0) {
-        plane = PixelPlane();
-        return true;
-    }
-    if (!imageSizeAccepted(w, h) || count < 1 || count > 31) {
-        why = QStringLiteral("a picture of %1 x %2 with %3 channels").arg(w).arg(h).arg(count);
-        return false;
-    }
-    PixelPlane out(ChannelSet(), ElementType::UInt16, ISize{w, h});
-    std::vector<char> band;
-    for (qint32 k = 0; k < count; ++k) {
-        qint32 id = 0, type = 0;
-        in >> id >> type;
-        const int size = in.status() == QDataStream::Ok && id >= 0 && id < 31 ? elementTypeSize(type) : 0;
-        if (size <= 0 || out.hasChannel(id)) {
-            why = QStringLiteral("channel %1 of type %2").arg(id).arg(type);
-            return false;
-        }
-        // Every sample must be there before the channel is allocated.
-        const uint64_t bytes = uint64_t(w) * uint64_t(h) * uint64_t(size);
-        if (in.device() && uint64_t(in.device()->bytesAvailable()) < bytes) {
-            why = QStringLiteral("channel %1 of %2 x %3 samples lacks bytes").arg(id).arg(w).arg(h);
-            return false;
-        }
-        out.addChannel(id, type);
-        const PixelFormat format({id}, type);
-        const size_t row = size_t(w) * size_t(size);
-        for (int top = 0; top < h; top += kReplyBandRows) {
-            const int rows = std::min(kReplyBandRows, h - top);
-            band.resize(row * size_t(rows));
-            if (in.readRawData(band.data(), int(band.size())) != int(band.size()))
-                return false;
-            setData(out, IRect(0, top, w, top + rows), band.data(), unsigned(row), format);
-        }
-    }
-    plane.swap(out);
-    return true;
-}
-
-void writeReplyImage(QDataStream& out, const QImage& image)
-{
-    out << qint32(image.format()) << qint32(image.width()) << qint32(image.height());
-    if (image.isNull())
-        return;
-    const int row = image.width() * image.depth() / 8;
-    for (int y = 0; y < image.height(); ++y)
-        out.writeRawData(reinterpret_cast<const char*>(image.constScanLine(y)), row);
-}
-
-bool readReplyImage(QDataStream& in, QImage& image, QString& why)
-{
-    qint32 format = 0, w = 0, h = 0;
-    in >> format >> w >> h;
-    if (in.status() != QDataStream::Ok)
-        return false;
-    if (w == 0 && h == 0) {
-        image = QImage();
-        return true;
-    }
-    const QImage::Format f = QImage::Format(format);
-    if (!imageSizeAccepted(w, h) || (f != QImage::Format_Grayscale8 && f != QImage::Format_RGB888 &&
-                                     f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
-                                     f != QImage::Format_Indexed8)) {
-        why = QStringLiteral("a thumbnail of %1 x %2 in format %3").arg(w).arg(h).arg(format);
-        return false;
-    }
-    const int depth = f == QImage::Format_RGB888 ? 24 : f == QImage::Format_Grayscale8 || f == QImage::Format_Indexed8 ? 8 : 32;
-    const int row = w * depth / 8;
-    if (in.device() && in.device()->bytesAvailable() < qint64(row) * h) {
-        why = QStringLiteral("a thumbnail of %1 x %2 lacks bytes").arg(w).arg(h);
-        return false;
-    }
-    QImage out(w, h, f);
-    if (out.isNull())
-        throw OutOfMemory(size_t(row) * size_t(h));
-    if (f == QImage::Format_Indexed8) {
-        // Decoded JPEG greys come as indexed grey.
-        QVector<QRgb> greys(256);
-        for (int i = 0; i < 256; ++i)
-            greys[i] = qRgb(i, i, i);
-        out.setColorTable(greys);
-    }
-    for (int y = 0; y < h; ++y)
-        if (in.readRawData(reinterpret_cast<char*>(out.scanLine(y)), row) != row)
-            return false;
-    image = out;
-    return true;
-}
-
-void writeReplyTree(QDataStream& out, const ContainerNode& node)
-{
-    out << node.m_name << node.m_attributes << quint32(node.m_data.size());
-    for (const DataNode::ptr& data : node.m_data) {
-        out << data->m_name << data->m_attributes << quint32(data->m_values.size());
-        for (const QVariant& value : data->m_values)
-            out << value;
-    }
-    out << quint32(node.m_containers.size());
-    for (const ContainerNode::ptr& child : node.m_containers)
-        writeReplyTree(out, *child);
-}
-
-bool readReplyTree(QDataStream& in, ContainerNode& node, int depth)
-{
-    if (depth > kReplyTreeDepth)
-        return false;
-    quint32 count = 0;
-    in >> node.m_name >> node.m_attributes >> count;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        auto data = std::make_shared<DataNode>();
-        quint32 values = 0;
-        in >> data->m_name >> data->m_attributes >> values;
-        for (quint32 v = 0; v < values && in.status() == QDataStream::Ok; ++v) {
-            QVariant value;
-            in >> value;
-            data->m_values.push_back(value);
-        }
-        node.m_data.push_back(data);
-    }
-    in >> count;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        auto child = ContainerNode::Create();
-        if (!readReplyTree(in, *child, depth + 1))
-            return false;
-        node.m_containers.push_back(child);
-    }
-    return in.status() == QDataStream::Ok;
-}
-
-} // namespace
-
-bool WriteRawReply(QIODevice& device, const RawReply& reply)
-{
-    QDataStream out(&device);
-    out.setVersion(QDataStream::Qt_5_15);
-    out << kReplyTag << kReplyVersion << qint32(reply.outcome) << reply.error << quint64(reply.bytesAsked)
-        << reply.log << reply.warnings << qint32(reply.width) << qint32(reply.height) << qint32(reply.bits)
-        << qint32(reply.colors) << qint32(reply.sizes.size());
-    for (const ISize& size : reply.sizes)
-        out << qint32(size.w) << qint32(size.h);
-    writeReplyImage(out, reply.image);
-    writeReplyPlane(out, reply.plane);
-    out << reply.hasRawData;
-    if (reply.hasRawData)
-        writeReplyPlane(out, reply.rawData);
-    out << bool(reply.root);
-    if (reply.root)
-        writeReplyTree(out, *reply.root);
-    out << reply.profile;
-    return out.status() == QDataStream::Ok;
-}
-
-bool ReadRawReply(const QByteArray& bytes, RawReply& reply, QString& why)
-{
-    QBuffer device;
-    device.setData(bytes);
-    device.open(QIODevice::ReadOnly);
-    return ReadRawReply(device, reply, why);
-}
-
-bool ReadRawReply(QIODevice& device, RawReply& reply, QString& why)
-{
-    QDataStream in(&device);
-    in.setVersion(QDataStream::Qt_5_15);
-    quint32 tag = 0, version = 0;
-    qint32 outcome = -1, sizes = 0;
-    quint64 asked = 0;
-    in >> tag >> version;
-    if (tag != kReplyTag || version != kReplyVersion) {
-        why = QStringLiteral("no reply of the decoder's (%1 bytes)").arg(device.size());
-        return false;
-    }
-    in >> outcome >> reply.error >> asked >> reply.log >> reply.warnings;
-    if (outcome < int(RawOutcome::Done) || outcome > int(RawOutcome::NoMemory)) {
-        why = QStringLiteral("outcome %1").arg(outcome);
-        return false;
-    }
-    reply.outcome = RawOutcome(outcome);
-    reply.bytesAsked = asked;
-    qint32 w = 0, h = 0, bits = 0, colors = 0;
-    in >> w >> h >> bits >> colors >> sizes;
-    reply.width = w;
-    reply.height = h;
-    reply.bits = bits;
-    reply.colors = colors;
-    if (in.status() != QDataStream::Ok || sizes < 0 || sizes > 1) {
-        why = QStringLiteral("%1 thumbnail sizes").arg(sizes);
-        return false;
-    }
-    for (qint32 i = 0; i < sizes; ++i) {
-        in >> w >> h;
-        if (!imageSizeAccepted(w, h)) {
-            why = QStringLiteral("a thumbnail size of %1 x %2").arg(w).arg(h);
-            return false;
-        }
-        reply.sizes.append(ISize{w, h});
-    }
-    if (!readReplyImage(in, reply.image, why) || !readReplyPlane(in, reply.plane, why))
-        return false;
-    in >> reply.hasRawData;
-    if (reply.hasRawData && !readReplyPlane(in, reply.rawData, why))
-        return false;
-    bool hasRoot = false;
-    in >> hasRoot;
-    if (hasRoot) {
-        reply.root = ContainerNode::Create();
-        if (!readReplyTree(in, *reply.root, 0)) {
-            why = QStringLiteral("a metadata tree that does not read");
-            return false;
-        }
-    }
-    in >> reply.profile;
-    if (in.status() != QDataStream::Ok || !in.atEnd()) {
-        if (why.isEmpty())
-            why = QStringLiteral("a reply that ends early or goes on past its end");
-        return false;
-    }
-    if ((reply.width != 0 || reply.height != 0) && !imageSizeAccepted(reply.width, reply.height)) {
-        why = QStringLiteral("a developed size of %1 x %2").arg(reply.width).arg(reply.height);
-        return false;
-    }
-    return true;
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -7,8 +7,16 @@
 // reply into a second memory file; progress comes back through a pipe. A
 // file LibRaw loops on, crashes on or runs out of memory on ends the child,
 // within a time limit and a memory limit (RLIMIT_AS), and is refused in
-// words; the program goes on. The program reads every size of the reply
-// before it uses it.
+// words; the program goes on. The decoder dies with the thread that started
+// it (PR_SET_PDEATHSIG) and within a processor-time limit of its own, so no
+// decoder runs on for a program that has ended.
+//
+// The reply is a boundary: the program trusts none of it. Its layout is the
+// program's own (RawDecoderReply.cpp): tagged values of the few types the
+// metadata tree holds, to a fixed depth, never a self-describing Qt stream;
+// its size is checked against what the task can produce before it is
+// mapped, every count against the bytes left, every picture against the
+// image limits and the element types the task makes.
 //
 // The tasks' own code (RunRawTask) is the child's body; the fuzz harnesses
 // run it in their own process (setRawDecoderRunner), so that the sanitizers
@@ -26,6 +34,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -45,6 +55,8 @@ enum class RawTask : int {
     Thumbnail = 4,
     MetaInfo = 5,
     Develop = 6,
+    // The spin and the sleep report one step of progress once they have
+    // begun, so that a test can wait for that event.
     TestSpin = 100,
     TestSleep = 101,
     TestAllocate = 102,
@@ -60,7 +72,8 @@ enum class RawOutcome : int {
     NoMemory = 3, // an allocation failed (`bytesAsked` when known)
     Crashed,      // SIGSEGV, SIGBUS, SIGABRT, SIGFPE or SIGILL (`signal`)
     Killed,       // ended by another signal from outside (`signal`)
-    OverTime,     // killed at the time limit
+    Stopped,      // stopped from outside (`signal`); it is ended then
+    OverTime,     // killed at the time limit, or its processor-time limit
     Canceled,     // killed for the caller's cancel
     NoDecoder,    // no child could be started
     Failed,       // ended otherwise or with a reply that does not read
@@ -86,6 +99,11 @@ struct RawReply {
     // The refusal's words (Damaged: the format's text with its cause).
     QString error;
     quint64 bytesAsked = 0;
+    // The address-space limit in force in the decoder (0 where it set none:
+    // the task ran in this process) and whether it was inherited, lower
+    // than the one asked for.
+    quint64 memoryLimit = 0;
+    bool memoryLimitInherited = false;
     int signal = 0;
     // The decoder's log lines, logged again by the program.
     QStringList log;
@@ -93,7 +111,7 @@ struct RawReply {
     QStringList warnings;
     // ImageInfo: LibRaw's developed size, bits and colours.
     int width = 0, height = 0, bits = 0, colors = 0;
-    // ThumbnailSizes.
+    // ThumbnailSizes: those within the image limits.
     QList<ISize> sizes;
     // Thumbnail, and Develop's preview from the thumbnail.
     QImage image;
@@ -104,6 +122,9 @@ struct RawReply {
     DataStorage::PixelPlane rawData;
     ContainerNode::ptr root;
     QByteArray profile;
+    // What the program's reading left out of the reply (a thumbnail past its
+    // limits), in words.
+    QStringList skipped;
 };
 
 // The child's body: runs the task on the bytes in this process and answers;
@@ -111,12 +132,18 @@ struct RawReply {
 // with its words).
 RawReply RunRawTask(const RawRequest& request, const QByteArray& bytes, DataStorage::ProgressData* progress);
 
-// The reply as the decoder writes it and the program reads it. Reading
-// checks every size against the limits and the bytes present; false with
-// the reason when the bytes are no whole reply.
-bool WriteRawReply(QIODevice& device, const RawReply& reply);
-bool ReadRawReply(QIODevice& device, RawReply& reply, QString& why);
-bool ReadRawReply(const QByteArray& bytes, RawReply& reply, QString& why);
+// The reply as the decoder writes it and the program reads it, for the
+// task of `request`. The writer leaves out what the reader's limits refuse
+// (a thumbnail larger than the task asks for, texts past their length);
+// the reader checks every count against the bytes left and every size
+// against the limits, takes only what the task makes, skips a thumbnail
+// past its limits (told in `skipped`) and is false with the reason when the
+// bytes are no whole reply. RawReplyBytesLimit is the most a reply of the
+// task can take.
+bool WriteRawReply(QIODevice& device, const RawRequest& request, const RawReply& reply);
+bool ReadRawReply(const char* data, size_t size, const RawRequest& request, RawReply& reply, QString& why);
+bool ReadRawReply(const QByteArray& bytes, const RawRequest& request, RawReply& reply, QString& why);
+quint64 RawReplyBytesLimit(const RawRequest& request);
 
 // The decoder executable's main: the task from the command line, the bytes
 // on descriptor 3, the reply to descriptor 4, progress to descriptor 5.
@@ -127,6 +154,12 @@ struct RawDecoderLimits {
     int seconds = 0;
     quint64 memoryBytes = 0;
 };
+
+// The decoder's command line for a task under these limits, started by the
+// process `spawner` (its last argument: the decoder ends at once under
+// another parent). For the tests that start the decoder themselves.
+std::vector<std::string> RawDecoderCommandLine(const std::string& program, const RawRequest& request,
+                                               const RawDecoderLimits& limits, long spawner);
 // The defaults: 120 s, about nine times the 12.5 s (16 s with the linear
 // picture kept) a 100-megapixel DNG takes to develop on one core here; the
 // address space of the largest picture the image limits let in (its pixels
@@ -135,9 +168,12 @@ struct RawDecoderLimits {
 RawDecoderLimits defaultRawDecoderLimits();
 // The limits in force: the application's settings "CameraRaw/TimeLimitSeconds"
 // (1 to 3600) and "CameraRaw/MemoryLimitMB" (at least 256), else the
-// defaults; an override (tests) before both.
+// defaults; an override (tests) before both. The settings are read from the
+// store by loadRawDecoderSettings, which every executable calls once at its
+// start; a process that did not is read at its first use. Any thread.
 RawDecoderLimits rawDecoderLimits();
 void setRawDecoderLimitsOverride(const RawDecoderLimits* limits);
+void loadRawDecoderSettings();
 
 // The decoder executable: PELOR_RAW_DECODER, else canvora-rawdecode next to
 // the running executable, else in the installed binaries' folder; empty
@@ -157,7 +193,8 @@ RawReply RunRawDecoderProcess(const RawRequest& request, const QByteArray& bytes
 
 // The words of an outcome other than Done as a refusal of the task:
 // the reply's own (NotRaw, Damaged, NoDecoder, Failed), the memory owner's
-// for NoMemory, the signal for a crash or a kill, the limit for OverTime.
+// for NoMemory with the limit in force (and whether it was inherited), the
+// signal for a crash, a kill or a stop, the limit for OverTime.
 QString rawOutcomeText(const RawReply& reply, RawTask task);
 
 } // namespace Pelor::Document::FileFormat

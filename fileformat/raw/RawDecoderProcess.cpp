@@ -17,15 +17,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QThread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +39,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,6 +69,8 @@ bool g_overridden = false;
 RawDecoderLimits g_override;
 std::atomic<int> g_settingSeconds{0};
 std::atomic<quint64> g_settingMemory{0};
+std::atomic<bool> g_settingsRead{false};
+std::once_flag g_firstSettingsRead;
 
 std::mutex g_runnerMutex;
 RawDecoderRunner g_runner;
@@ -124,40 +130,86 @@ RawReply noDecoderReply(const QString& why)
     return reply;
 }
 
-// The child ended: its status, or its reply when it exited 0.
-RawReply childEnded(int status, int replyFd)
+// The reply file mapped for reading, unmapped with the object.
+class MappedReply {
+public:
+    MappedReply(int fd, size_t size) : size_(size)
+    {
+        if (size > 0) {
+            void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            data_ = mapped == MAP_FAILED ? nullptr : static_cast<const char*>(mapped);
+        }
+    }
+    ~MappedReply()
+    {
+        if (data_)
+            ::munmap(const_cast<char*>(data_), size_);
+    }
+    MappedReply(const MappedReply&) = delete;
+    MappedReply& operator=(const MappedReply&) = delete;
+    bool mapped() const { return data_ || size_ == 0; }
+    const char* data() const { return data_; }
+
+private:
+    const char* data_ = nullptr;
+    size_t size_;
+};
+
+RawReply failedReply(const QString& why)
 {
     RawReply reply;
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
+    reply.outcome = RawOutcome::Failed;
+    reply.error = why;
+    return reply;
+}
+
+// The reply of a decoder that exited 0: the file sealed against any change
+// (a process the decoder left behind could shrink it under the mapping),
+// its size checked against what the task can produce before it is mapped,
+// then read.
+RawReply readReplyFile(int replyFd, const RawRequest& request)
+{
+    if (::fcntl(replyFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return failedReply(QStringLiteral("the camera raw decoder's reply is still open for writing elsewhere: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::fstat(replyFd, &st) != 0 || st.st_size < 0)
+        return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const quint64 most = RawReplyBytesLimit(request);
+    if (quint64(st.st_size) > most)
+        return failedReply(QStringLiteral("the camera raw decoder's reply does not read: %1 bytes, more than the %2 "
+                                          "its task can take")
+                               .arg(thousandsOf(quint64(st.st_size)), thousandsOf(most)));
+    const MappedReply mapped(replyFd, size_t(st.st_size));
+    if (!mapped.mapped())
+        return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    RawReply reply;
+    QString why;
+    if (!ReadRawReply(mapped.data(), size_t(st.st_size), request, reply, why))
+        return failedReply(QStringLiteral("the camera raw decoder's reply does not read: %1").arg(why));
+    return reply;
+}
+
+// The child ended (as waitid tells it): its end, or its reply when it
+// exited 0.
+RawReply childEnded(const siginfo_t& end, int replyFd, const RawRequest& request)
+{
+    if (end.si_code == CLD_KILLED || end.si_code == CLD_DUMPED) {
+        RawReply reply;
+        const int signal = end.si_status;
         reply.signal = signal;
         reply.outcome = signal == SIGSEGV || signal == SIGBUS || signal == SIGABRT || signal == SIGFPE ||
                                 signal == SIGILL
                             ? RawOutcome::Crashed
-                            : RawOutcome::Killed;
+                        : signal == SIGXCPU ? RawOutcome::OverTime
+                                            : RawOutcome::Killed;
         return reply;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        reply.outcome = RawOutcome::Failed;
-        reply.error = QStringLiteral("the camera raw decoder ended with exit code %1").arg(WEXITSTATUS(status));
-        return reply;
-    }
-    // Read through a file on the descriptor: a developed picture within the
-    // image limits may take more bytes than one byte array holds.
-    QFile file;
-    if (::lseek(replyFd, 0, SEEK_SET) != 0 || !file.open(replyFd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        reply.outcome = RawOutcome::Failed;
-        reply.error = QStringLiteral("the camera raw decoder's reply cannot be read");
-        return reply;
-    }
-    QString why;
-    const bool read = ReadRawReply(file, reply, why);
-    if (!read) {
-        reply = RawReply();
-        reply.outcome = RawOutcome::Failed;
-        reply.error = QStringLiteral("the camera raw decoder's reply does not read: %1").arg(why);
-    }
-    return reply;
+    if (end.si_code != CLD_EXITED || end.si_status != 0)
+        return failedReply(QStringLiteral("the camera raw decoder ended with exit code %1").arg(end.si_status));
+    return readReplyFile(replyFd, request);
 }
 
 // The application thread processes its events between the waits.
@@ -168,7 +220,8 @@ bool onApplicationThread()
 }
 
 // The decoder's channels: the bytes in a sealed memory file, the reply in
-// another, progress through a pipe whose reading end this process keeps.
+// another (sealed once the decoder has ended), progress through a pipe
+// whose reading end this process keeps.
 struct DecoderChannels {
     Descriptor input, reply, progressRead, progressWrite;
 };
@@ -178,7 +231,7 @@ struct DecoderChannels {
 QString openChannels(DecoderChannels& channels, const QByteArray& bytes)
 {
     channels.input.reset(moveDescriptorUp(::memfd_create("canvora-raw-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING)));
-    channels.reply.reset(moveDescriptorUp(::memfd_create("canvora-raw-reply", MFD_CLOEXEC)));
+    channels.reply.reset(moveDescriptorUp(::memfd_create("canvora-raw-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING)));
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0)
         ends[0] = ends[1] = -1;
@@ -196,30 +249,52 @@ QString openChannels(DecoderChannels& channels, const QByteArray& bytes)
     return {};
 }
 
-// The decoder's command line: its task, the request's flags (metadata 1,
-// the raw data kept 2, a preview 4), the thumbnail's side, its memory limit
-// and the bytes a test allocation stops at.
-std::vector<std::string> decoderArguments(const std::string& program, const RawRequest& request,
-                                          const RawDecoderLimits& limits)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELOR_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The decoder's environment: the program's. In the address-sanitizer build,
+// which runs the decoder without an address-space limit (the sanitizer's
+// shadow memory takes terabytes of it), a single allocation larger than the
+// limit is refused instead (max_allocation_size_mb), so that a frame LibRaw
+// cannot hold within the limit fails there too.
+std::vector<std::string> decoderEnvironment(quint64 memoryBytes)
 {
-    return {program,
-            std::to_string(int(request.task)),
-            std::to_string((request.metadata ? 1 : 0) | (request.storeRawData ? 2 : 0) | (request.preview ? 4 : 0)),
-            std::to_string(request.side),
-            std::to_string(limits.memoryBytes),
-            std::to_string(request.testBytes)};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+#ifdef PELOR_ADDRESS_SANITIZER
+    const std::string limit = "max_allocation_size_mb=" + std::to_string(std::max<quint64>(memoryBytes >> 20, 1));
+    auto options = std::find_if(environment.begin(), environment.end(),
+                                [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+    if (options == environment.end())
+        environment.push_back("ASAN_OPTIONS=" + limit);
+    else
+        *options += ":" + limit;
+#else
+    (void)memoryBytes;
+#endif
+    return environment;
 }
 
 // The decoder started on its channels, which it finds on its descriptors 3
-// to 5 (nothing else open, its standard ones on /dev/null); this process
-// then keeps only the reading end of the progress pipe. 0, or the error
-// number of the start.
-int spawnDecoder(const std::string& program, std::vector<std::string> args, DecoderChannels& channels, pid_t& child)
+// to 5 (nothing else open, its standard ones on /dev/null), in a process
+// group of its own (a terminal's interrupt or stop reaches the program
+// alone; the decoder dies with the program); this process then keeps only
+// the reading end of the progress pipe. 0, or the error number of the
+// start.
+int spawnDecoder(const std::string& program, std::vector<std::string> args, std::vector<std::string> environment,
+                 DecoderChannels& channels, pid_t& child)
 {
-    std::vector<char*> argv;
+    std::vector<char*> argv, envp;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -241,52 +316,74 @@ int spawnDecoder(const std::string& program, std::vector<std::string> args, Deco
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     channels.progressWrite.reset();
     return spawned;
 }
 
-// The child was reaped elsewhere (a SIGCHLD set to be ignored): no status.
-RawReply endNotWaitable()
-{
-    RawReply lost;
-    lost.outcome = RawOutcome::Failed;
-    lost.error = QStringLiteral("the camera raw decoder's end could not be waited for: %1")
-                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    return lost;
-}
-
-void killAndReap(pid_t child, int& status)
+void killAndReap(pid_t child)
 {
     ::kill(child, SIGKILL);
+    int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
+// How the child stands: running, ended (reaped, its end in `end`), stopped
+// from outside, or no more a child of this process (reaped elsewhere: a
+// SIGCHLD set to be ignored).
+enum class ChildState { Running, Ended, Stopped, Lost };
+
+ChildState lookAtChild(pid_t child, siginfo_t& end)
+{
+    for (;;) {
+        std::memset(&end, 0, sizeof end);
+        if (::waitid(P_PID, id_t(child), &end, WEXITED | WSTOPPED | WNOHANG) == 0)
+            break;
+        if (errno != EINTR)
+            return ChildState::Lost;
+    }
+    if (end.si_pid == 0)
+        return ChildState::Running;
+    return end.si_code == CLD_STOPPED ? ChildState::Stopped : ChildState::Ended;
+}
+
 // The last fraction of the task done that the decoder wrote since the last
-// look, or -1, after waiting for one up to 10 ms; once the pipe is closed
-// (the decoder is ending: hungUp) 1 ms steps until it is reaped.
+// look, or -1; hungUp once the decoder has closed the pipe.
 double latestFraction(int fd, bool& hungUp)
 {
-    pollfd readable{fd, POLLIN, 0};
-    if (hungUp)
-        ::poll(nullptr, 0, 1);
-    else
-        ::poll(&readable, 1, 10);
     double fraction = -1;
-    for (;;) {
+    while (!hungUp) {
         double value = 0;
-        const ssize_t n = hungUp ? -1 : ::read(fd, &value, sizeof value);
-        if (n == ssize_t(sizeof value)) {
+        const ssize_t n = ::read(fd, &value, sizeof value);
+        if (n == ssize_t(sizeof value))
             fraction = value;
-            continue;
+        else {
+            hungUp = n == 0;
+            break;
         }
-        hungUp = hungUp || n == 0;
-        return fraction;
     }
+    return fraction;
+}
+
+// Waits up to `milliseconds` for the decoder to end (its process
+// descriptor, where the system gives one) or to write progress (until it
+// has closed the pipe).
+void waitForEvent(int pidFd, int progressFd, bool hungUp, int milliseconds)
+{
+    pollfd events[2];
+    nfds_t count = 0;
+    if (pidFd >= 0)
+        events[count++] = {pidFd, POLLIN, 0};
+    if (!hungUp)
+        events[count++] = {progressFd, POLLIN, 0};
+    if (pidFd < 0)
+        milliseconds = std::min(milliseconds, 10);
+    ::poll(count > 0 ? events : nullptr, count, milliseconds);
 }
 
 // The fraction on the caller's current stage, in thousandths (of which
@@ -302,10 +399,25 @@ void showFraction(DataStorage::ProgressData* progress, double fraction, int& sho
     }
 }
 
+// A reply of an end the program chose or saw: the cancel, the time limit,
+// a stop from outside.
+RawReply endedHere(RawOutcome outcome, int signal = 0)
+{
+    RawReply answer;
+    answer.outcome = outcome;
+    answer.signal = signal;
+    return answer;
+}
+
+// How often a wait off the application thread looks at the cancel and at
+// a stop, which no descriptor tells.
+constexpr int kLookEveryMs = 100;
+
 // The wait for the decoder, its progress shown, the application's events
-// processed between the waits on its thread: its reply once it ends, or a
-// cancel or the time limit (it is killed and reaped then).
-RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, int seconds,
+// processed between the waits on its thread (every 10 ms): its reply once
+// it ends, or a cancel, the time limit or a stop from outside (it is killed
+// and reaped then).
+RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, const RawRequest& request, int seconds,
                         DataStorage::ProgressData* progress)
 {
     if (progress)
@@ -313,25 +425,31 @@ RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, int second
     int shown = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     const bool events = onApplicationThread();
+    const Descriptor pidFd(int(::syscall(SYS_pidfd_open, child, 0)));
     bool hungUp = false;
-    int status = 0;
     for (;;) {
-        const pid_t waited = ::waitpid(child, &status, WNOHANG);
-        if (waited == child)
-            return childEnded(status, channels.reply.get());
-        if (waited < 0 && errno != EINTR)
-            return endNotWaitable();
-        RawOutcome stopped = RawOutcome::Done;
-        if (progress && progress->isCanceled())
-            stopped = RawOutcome::Canceled;
-        else if (std::chrono::steady_clock::now() >= deadline)
-            stopped = RawOutcome::OverTime;
-        if (stopped != RawOutcome::Done) {
-            killAndReap(child, status);
-            RawReply answer;
-            answer.outcome = stopped;
-            return answer;
+        siginfo_t end;
+        switch (lookAtChild(child, end)) {
+        case ChildState::Ended:
+            return childEnded(end, channels.reply.get(), request);
+        case ChildState::Lost:
+            return failedReply(QStringLiteral("the camera raw decoder's end could not be waited for: %1")
+                                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        case ChildState::Stopped:
+            killAndReap(child);
+            return endedHere(RawOutcome::Stopped, end.si_status);
+        case ChildState::Running:
+            break;
         }
+        const auto now = std::chrono::steady_clock::now();
+        if ((progress && progress->isCanceled()) || now >= deadline) {
+            killAndReap(child);
+            return endedHere(now >= deadline && !(progress && progress->isCanceled()) ? RawOutcome::OverTime
+                                                                                       : RawOutcome::Canceled);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        waitForEvent(pidFd.get(), channels.progressRead.get(), hungUp,
+                     int(std::min<long long>(events ? 10 : kLookEveryMs, left)));
         showFraction(progress, latestFraction(channels.progressRead.get(), hungUp), shown);
         if (events)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -345,6 +463,17 @@ RawDecoderLimits defaultRawDecoderLimits()
     return {120, quint64(DataStorage::kMaxImagePixels) * kBytesPerPixel + kBaseBytes};
 }
 
+void loadRawDecoderSettings()
+{
+    const std::unique_ptr<QSettings> store = openApplicationSettings();
+    bool ok = false;
+    const int seconds = store->value(QStringLiteral("CameraRaw/TimeLimitSeconds")).toInt(&ok);
+    g_settingSeconds = ok ? std::clamp(seconds, 1, 3600) : 0;
+    const qulonglong megabytes = store->value(QStringLiteral("CameraRaw/MemoryLimitMB")).toULongLong(&ok);
+    g_settingMemory = ok ? std::max<quint64>(std::min<quint64>(megabytes, quint64(1) << 40), 256) << 20 : 0;
+    g_settingsRead = true;
+}
+
 RawDecoderLimits rawDecoderLimits()
 {
     {
@@ -352,22 +481,35 @@ RawDecoderLimits rawDecoderLimits()
         if (g_overridden)
             return g_override;
     }
-    // The settings store is the application thread's: other threads take
-    // what it read last.
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()); app && onApplicationThread()) {
-        const SettingsGroupRW group = app->settingsGroup(QStringLiteral("CameraRaw"));
-        bool ok = false;
-        const int seconds = group.value(QStringLiteral("TimeLimitSeconds")).toInt(&ok);
-        g_settingSeconds = ok ? std::clamp(seconds, 1, 3600) : 0;
-        const qulonglong megabytes = group.value(QStringLiteral("MemoryLimitMB")).toULongLong(&ok);
-        g_settingMemory = ok ? std::max<quint64>(megabytes, 256) << 20 : 0;
-    }
+    // Each executable reads the store at its start; a process that did not
+    // reads it at its first task, on whichever thread runs it.
+    if (!g_settingsRead)
+        std::call_once(g_firstSettingsRead, [] {
+            if (!g_settingsRead)
+                loadRawDecoderSettings();
+        });
     RawDecoderLimits limits = defaultRawDecoderLimits();
     if (const int seconds = g_settingSeconds.load())
         limits.seconds = seconds;
     if (const quint64 memory = g_settingMemory.load())
         limits.memoryBytes = memory;
     return limits;
+}
+
+std::vector<std::string> RawDecoderCommandLine(const std::string& program, const RawRequest& request,
+                                               const RawDecoderLimits& limits, long spawner)
+{
+    // Its task, the request's flags (metadata 1, the raw data kept 2, a
+    // preview 4), the thumbnail's side, its memory limit, the bytes a test
+    // allocation stops at, its time limit and the process that starts it.
+    return {program,
+            std::to_string(int(request.task)),
+            std::to_string((request.metadata ? 1 : 0) | (request.storeRawData ? 2 : 0) | (request.preview ? 4 : 0)),
+            std::to_string(request.side),
+            std::to_string(limits.memoryBytes),
+            std::to_string(request.testBytes),
+            std::to_string(limits.seconds),
+            std::to_string(spawner)};
 }
 
 void setRawDecoderLimitsOverride(const RawDecoderLimits* limits)
@@ -422,11 +564,12 @@ RawReply RunRawDecoderProcess(const RawRequest& request, const QByteArray& bytes
         return noDecoderReply(why);
     const std::string program = QFile::encodeName(path).toStdString();
     pid_t child = -1;
-    const int spawned = spawnDecoder(program, decoderArguments(program, request, limits), channels, child);
+    const int spawned = spawnDecoder(program, RawDecoderCommandLine(program, request, limits, long(::getpid())),
+                                     decoderEnvironment(limits.memoryBytes), channels, child);
     if (spawned != 0)
         return noDecoderReply(QStringLiteral("the camera raw decoder %1 could not be started: %2")
                                   .arg(path, QString::fromLocal8Bit(std::strerror(spawned))));
-    const RawReply answer = waitForDecoder(child, channels, limits.seconds, progress);
+    const RawReply answer = waitForDecoder(child, channels, request, limits.seconds, progress);
     for (const QString& line : answer.log)
         qCCritical(logCategory(), "%s", qPrintable(line));
     return answer;
@@ -443,10 +586,18 @@ QString rawOutcomeText(const RawReply& reply, RawTask task)
     case RawOutcome::Failed:
         return reply.error.isEmpty() ? formatText("Damaged file!") : reply.error;
     case RawOutcome::NoMemory: {
+        // The limit in force in the decoder (a task run in this process has
+        // none: the configured one names it).
         const FailureWords words = reply.bytesAsked > 0 ? describeFailure(OutOfMemory(size_t(reply.bytesAsked)))
                                                         : describeFailure(std::bad_alloc());
-        return QStringLiteral("%1, %2 the camera raw file within its limit of %3 MB")
-            .arg(QString::fromStdString(words.text), doing, thousandsOf(rawDecoderLimits().memoryBytes >> 20));
+        const quint64 configured = rawDecoderLimits().memoryBytes;
+        const quint64 inForce = reply.memoryLimit > 0 ? reply.memoryLimit : configured;
+        const QString text = QStringLiteral("%1, %2 the camera raw file within its limit of %3 MB")
+                                 .arg(QString::fromStdString(words.text), doing, thousandsOf(inForce >> 20));
+        if (!reply.memoryLimitInherited)
+            return text;
+        return text + QStringLiteral(", inherited from the program's own (the setting asks for %1 MB)")
+                          .arg(thousandsOf(configured >> 20));
     }
     case RawOutcome::Crashed: {
         const char* name = sigabbrev_np(reply.signal);
@@ -456,10 +607,12 @@ QString rawOutcomeText(const RawReply& reply, RawTask task)
                                  .arg(name ? QStringLiteral("SIG") + QLatin1String(name)
                                            : QString::number(reply.signal)));
     }
-    case RawOutcome::Killed: {
+    case RawOutcome::Killed:
+    case RawOutcome::Stopped: {
         const char* name = sigabbrev_np(reply.signal);
-        return QStringLiteral("The camera raw decoder was ended from outside (signal %1) before it finished")
-            .arg(name ? QStringLiteral("SIG") + QLatin1String(name) : QString::number(reply.signal));
+        return QStringLiteral("The camera raw decoder was %1 from outside (signal %2) before it finished")
+            .arg(QLatin1String(reply.outcome == RawOutcome::Killed ? "ended" : "stopped"),
+                 name ? QStringLiteral("SIG") + QLatin1String(name) : QString::number(reply.signal));
     }
     case RawOutcome::OverTime:
         return QStringLiteral("LibRaw did not finish %1 it within %2 s").arg(doing).arg(rawDecoderLimits().seconds);
@@ -514,35 +667,93 @@ bool parseNumber(const char* text, quint64& value)
 
 } // namespace
 
-int RawDecoderMain(int argc, char** argv)
+namespace {
+
+// The decoder's command line (RawDecoderCommandLine).
+struct DecoderArguments {
+    RawRequest request;
+    quint64 memory = 0;
+    quint64 seconds = 0;
+    quint64 spawner = 0;
+};
+
+bool parseArguments(int argc, char** argv, DecoderArguments& args)
 {
-    // A hostile file leaves no core dump of the decoder, and the system's
-    // memory killer takes the decoder before the program that waits for it.
-    ::prctl(PR_SET_DUMPABLE, 0);
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
+    quint64 task = 0, flags = 0, side = 0;
+    if (argc != 8 || !parseNumber(argv[1], task) || !parseNumber(argv[2], flags) || !parseNumber(argv[3], side) ||
+        !parseNumber(argv[4], args.memory) || !parseNumber(argv[5], args.request.testBytes) ||
+        !parseNumber(argv[6], args.seconds) || !parseNumber(argv[7], args.spawner))
+        return false;
+    args.request.task = RawTask(int(std::min<quint64>(task, 1000)));
+    args.request.metadata = flags & 1;
+    args.request.storeRawData = flags & 2;
+    args.request.preview = flags & 4;
+    args.request.side = int(std::min<quint64>(side, 1 << 20));
+    return true;
+}
+
+// First in line for the system's memory killer, before the process is made
+// undumpable: that makes its /proc files root's, which an ordinary user's
+// decoder could then no longer write.
+void preferForMemoryKiller()
+{
     if (const int adjust = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC); adjust >= 0) {
         [[maybe_unused]] const ssize_t n = ::write(adjust, "1000", 4);
         ::close(adjust);
     }
-    quint64 task = 0, flags = 0, side = 0, memory = 0, testBytes = 0;
-    if (argc != 6 || !parseNumber(argv[1], task) || !parseNumber(argv[2], flags) || !parseNumber(argv[3], side) ||
-        !parseNumber(argv[4], memory) || !parseNumber(argv[5], testBytes))
-        return 64;
+}
+
+// The second line behind the death signal: processor time for the time
+// limit on every processor the decoder may use, and a second more, so that
+// the program's own limit always comes first while it waits; a decoder
+// left running for nobody (its parent stopped, say) ends there.
+void limitProcessorTime(quint64 seconds)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const quint64 processors =
+        ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? quint64(std::max(CPU_COUNT(&cpus), 1)) : 1024;
+    rlimit current{};
+    if (seconds == 0 || ::getrlimit(RLIMIT_CPU, &current) != 0)
+        return;
+    const rlim_t soft = std::min<rlim_t>(rlim_t(std::min<quint64>(seconds, 3600) * processors + 1), current.rlim_cur);
+    const rlimit limit{soft, std::min<rlim_t>(soft + 1, current.rlim_max)};
+    ::setrlimit(RLIMIT_CPU, &limit);
+}
+
+// The address-space limit: the one asked for, or a lower one inherited
+// (ulimit -v, a service's LimitAS=), which is then the one in force and
+// told as such. The sanitizers reserve terabytes of address space for
+// their shadow memory: their builds run the decoder without this limit,
+// and their test task counts its own bytes against the one asked for.
+void limitAddressSpace(quint64 asked, RawReply& reply)
+{
+    reply.memoryLimit = asked;
 #ifndef PELOR_SANITIZED_BUILD
-    // The sanitizers reserve terabytes of address space for their shadow
-    // memory: their builds run the decoder without this limit.
-    if (memory > 0) {
-        const rlimit space{rlim_t(memory), rlim_t(memory)};
-        ::setrlimit(RLIMIT_AS, &space);
+    rlimit current{};
+    if (asked == 0 || ::getrlimit(RLIMIT_AS, &current) != 0)
+        return;
+    const quint64 inForce = std::min<quint64>(asked, quint64(current.rlim_cur));
+    const rlimit space{rlim_t(inForce), rlim_t(inForce)};
+    if (::setrlimit(RLIMIT_AS, &space) == 0) {
+        reply.memoryLimit = inForce;
+        reply.memoryLimitInherited = inForce < asked;
     }
 #endif
-    ::fcntl(kProgressFd, F_SETFL, O_NONBLOCK);
+}
+
+// The bytes on their descriptor, mapped; the task, its reply written.
+// Exit codes: 65 bytes that do not map, 66 a reply that cannot be written,
+// 67 not even the short reply of a want of memory, 68 any other failure.
+[[noreturn]] void runAndReply(char** argv, const DecoderArguments& args, const RawReply& limits)
+{
     struct stat st {};
     if (::fstat(kBytesFd, &st) != 0 || st.st_size < 0 || st.st_size > kMaxRawFileBytes)
-        return 65;
-    RawReply reply;
-    QFile out;
+        ::_exit(65);
+    const auto keepLimits = [&](RawReply& reply) {
+        reply.memoryLimit = limits.memoryLimit;
+        reply.memoryLimitInherited = limits.memoryLimitInherited;
+    };
     try {
         int appArgc = 1;
         QCoreApplication app(appArgc, argv);
@@ -553,40 +764,62 @@ int RawDecoderMain(int argc, char** argv)
                 throw std::bad_alloc();
             bytes = QByteArray::fromRawData(static_cast<const char*>(mapped), int(st.st_size));
         }
-        RawRequest request;
-        request.task = RawTask(int(task));
-        request.metadata = flags & 1;
-        request.storeRawData = flags & 2;
-        request.preview = flags & 4;
-        request.side = int(std::min<quint64>(side, 1 << 20));
-        request.testBytes = testBytes;
         // The task's stages in a range of their own, as the program's load
         // opens one around them.
         PipeProgress progress(kProgressFd);
+        RawReply reply;
         {
             const DataStorage::ProgressStage stage(&progress);
-            reply = RunRawTask(request, bytes, &progress);
+            reply = RunRawTask(args.request, bytes, &progress);
         }
-        if (!out.open(kReplyFd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) || !WriteRawReply(out, reply) ||
-            !out.flush())
+        keepLimits(reply);
+        QFile out;
+        if (!out.open(kReplyFd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ||
+            !WriteRawReply(out, args.request, reply) || !out.flush())
             ::_exit(66);
     } catch (const std::bad_alloc& failure) {
         // Out of memory while writing the reply: the short one.
         RawReply none;
         none.outcome = RawOutcome::NoMemory;
+        keepLimits(none);
         if (const auto* known = dynamic_cast<const OutOfMemory*>(&failure))
             none.bytesAsked = known->bytes();
-        if (::ftruncate(kReplyFd, 0) != 0 || ::lseek(kReplyFd, 0, SEEK_SET) != 0)
-            ::_exit(67);
         QFile shortOut;
-        if (!shortOut.open(kReplyFd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ||
-            !WriteRawReply(shortOut, none) || !shortOut.flush())
+        if (::ftruncate(kReplyFd, 0) != 0 || ::lseek(kReplyFd, 0, SEEK_SET) != 0 ||
+            !shortOut.open(kReplyFd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ||
+            !WriteRawReply(shortOut, args.request, none) || !shortOut.flush())
             ::_exit(67);
     } catch (...) {
         ::_exit(68);
     }
     // Ended at once: nothing of the program's exit handlers runs here.
     ::_exit(0);
+}
+
+} // namespace
+
+int RawDecoderMain(int argc, char** argv)
+{
+    // The decoder dies with the thread that started it: first, so that no
+    // moment is left in which the program could end unseen. posix_spawn
+    // gives no hook before the decoder runs, so a program that ended before
+    // this line is seen by the parent having changed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    DecoderArguments args;
+    if (!parseArguments(argc, argv, args))
+        return 64;
+    if (quint64(::getppid()) != args.spawner)
+        return 70;
+    preferForMemoryKiller();
+    // A hostile file leaves no core dump of the decoder.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    limitProcessorTime(args.seconds);
+    RawReply limits;
+    limitAddressSpace(args.memory, limits);
+    ::fcntl(kProgressFd, F_SETFL, O_NONBLOCK);
+    runAndReply(argv, args, limits);
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -358,19 +358,30 @@ TEST(Convert, AnSvgWithTextConvertsWithItsTextWhereRsvgDrawsIt)
     }
 }
 
-// Runs the converter on a raw file under valgrind (when it is installed):
-// it fails (exit 1) and valgrind reports no read of uninitialised memory.
-void expectNoUninitialisedReads(const QString& raw, const QString& out)
+// Runs the converter on a raw file under valgrind (when it is installed),
+// with `decoders` also the camera raw decoders it starts: it fails (exit 1)
+// and valgrind reports no read of uninitialised memory in any of them.
+void expectNoUninitialisedReads(const QString& raw, const QString& out, bool decoders = false)
 {
     if (!haveTool("valgrind"))
         return;
+    QTemporaryDir logs;
     QProcess valgrind;
-    valgrind.start(QStringLiteral("valgrind"), {QStringLiteral("-q"), QStringLiteral("--error-exitcode=99"),
-                                                QStringLiteral(PELOR_CONVERT), raw, out});
+    valgrind.start(QStringLiteral("valgrind"),
+                   {QStringLiteral("-q"), QStringLiteral("--trace-children=") + QLatin1String(decoders ? "yes" : "no"),
+                    QStringLiteral("--log-file=") + logs.filePath(QStringLiteral("valgrind.%p")),
+                    QStringLiteral(PELOR_CONVERT), raw, out});
     ASSERT_TRUE(valgrind.waitForFinished(120000));
-    const QByteArray report = valgrind.readAllStandardError();
-    EXPECT_EQ(valgrind.exitCode(), 1) << report.toStdString();
-    EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+    EXPECT_EQ(valgrind.exitCode(), 1) << valgrind.readAllStandardError().toStdString();
+    const QStringList reports = QDir(logs.path()).entryList(QDir::Files);
+    if (decoders)
+        EXPECT_GE(reports.size(), 2) << "no decoder ran under valgrind";
+    for (const QString& name : reports) {
+        QFile log(logs.filePath(name));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray report = log.readAll();
+        EXPECT_FALSE(report.contains("uninitialised")) << report.toStdString();
+    }
 }
 
 // A DNG whose CFA pattern holds 9, 200, 3, 255 (a 2 x 2 pattern of three
@@ -401,13 +412,17 @@ TEST(Convert, ADngWithAnInvalidCfaPatternIsRefusedBeforeLibRawReadsIt)
     expectNoUninitialisedReads(dng, png);
 }
 
-// Two damaged DNG files (tests/data/faults) are refused by the probe before
-// LibRaw develops what it never wrote: a lossless JPEG raw image whose strip
-// holds uncompressed samples (LibRaw stops at the missing stream and left
-// the whole frame as allocated: valgrind reported 33,800 reads of it) and a
-// ColorMatrix1 of two values (LibRaw reads the seven it did not fill).
-// Under valgrind the converter fails with the probe's text and valgrind
-// reports nothing.
+// Damaged DNG files (tests/data/faults) are refused before LibRaw's
+// picture is developed from what it never wrote: by the probe, a lossless
+// JPEG raw image whose strip holds uncompressed samples (LibRaw stops at
+// the missing stream and left the whole frame as allocated: valgrind
+// reported 33,800 reads of it) and a ColorMatrix1 of two values (LibRaw
+// reads the seven it did not fill); by the decoder, which fills LibRaw's
+// frame before LibRaw decodes into it, tiles LibRaw never decoded (a
+// Huffman table of class 4: about 8,700 reads of the unset frame) and a
+// strip LibRaw reads from the file's first byte. Under valgrind the
+// converter and its decoders fail with the refusal and valgrind reports
+// nothing.
 TEST(Convert, DamagedRawFilesAreRefusedBeforeLibRawReadsWhatItNeverWrote)
 {
 #ifdef PELOR_SANITIZED_BUILD
@@ -415,9 +430,17 @@ TEST(Convert, DamagedRawFilesAreRefusedBeforeLibRawReadsWhatItNeverWrote)
 #endif
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("out.png"));
-    for (const auto& [name, refusal] : {std::pair{"dng_compression_7_uncompressed_data.dng",
-                                                  "Damaged lossless JPEG data!"},
-                                        std::pair{"dng_colormatrix_count_2.dng", "Invalid color matrix!"}}) {
+    const struct {
+        const char* name;
+        const char* refusal;
+        bool byTheDecoder;
+    } cases[] = {
+        {"dng_compression_7_uncompressed_data.dng", "Damaged lossless JPEG data!", false},
+        {"dng_colormatrix_count_2.dng", "Invalid color matrix!", false},
+        {"raw_dng_ljpeg_tiles_dht_class4_uninit.dng", "LibRaw 0.20 decoded nothing into 2,560 of the", true},
+        {"raw_dng_stripoffset_2p32minus2.dng", "begins before the file does", true},
+    };
+    for (const auto& [name, refusal, byTheDecoder] : cases) {
         SCOPED_TRACE(name);
         const QString dng =
             QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string());
@@ -438,7 +461,10 @@ TEST(Convert, DamagedRawFilesAreRefusedBeforeLibRawReadsWhatItNeverWrote)
             EXPECT_EQ(run.code, 1);
             EXPECT_TRUE(run.errors.contains(refusal)) << run.errors.toStdString();
             EXPECT_FALSE(QFile::exists(png));
-            expectNoUninitialisedReads(path, png);
+            // The decoder's refusal does not hang on the number: once is
+            // enough under valgrind.
+            if (!byTheDecoder || path == dng)
+                expectNoUninitialisedReads(path, png, byTheDecoder);
         }
     }
     if (!haveTool("valgrind"))

@@ -10,6 +10,7 @@
 // and the emulator alike; pictures with transparency keep it through the
 // painting, and the colour their transparent pixels store is never painted.
 
+#include "app/PelorApplication.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
@@ -22,6 +23,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -423,6 +425,47 @@ TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
     const QImage rgb = painted.convertToFormat(QImage::Format_RGB32);
     EXPECT_GT(qRed(rgb.pixel(300, 120)), qRed(rgb.pixel(20, 120)) + 20);
     EXPECT_GT(qGreen(rgb.pixel(160, 225)), qGreen(rgb.pixel(160, 15)) + 20);
+}
+
+// The converter and the host emulator take the camera raw decoder's limits
+// from the application's settings store, which each reads at its start:
+// with "CameraRaw/TimeLimitSeconds" at 2, a file LibRaw loops on is refused
+// naming that limit (the converter used to wait out the default 120 s).
+TEST(HostLibraryInput, TheConverterAndTheEmulatorTakeTheDecodersLimitsFromTheSettings)
+{
+    Pelor::Test::coreApplication();
+    const QString store = openApplicationSettings()->fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).absolutePath()));
+    {
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[CameraRaw]\nTimeLimitSeconds=2\n");
+    }
+    const QString looping = QString::fromStdString(
+        Pelor::Test::sourceFile("tests/data/faults/raw_ricoh_gxr_makernote_loop.dng").string());
+    QTemporaryDir dir;
+    const struct {
+        const char* program;
+        QStringList arguments;
+        int exitCode;
+    } runs[] = {
+        {PELOR_CONVERT, {looping, dir.filePath(QStringLiteral("out.png"))}, 1},
+        {PELOR_HOSTEMU,
+         {QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), looping,
+          QStringLiteral("--output"), dir.filePath(QStringLiteral("oil.png")), QStringLiteral("--work-dir"),
+          dir.filePath(QStringLiteral("work"))},
+         2},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.program);
+        QProcess process;
+        process.start(QString::fromUtf8(run.program), run.arguments);
+        ASSERT_TRUE(process.waitForFinished(300000));
+        const QByteArray errors = process.readAllStandardError();
+        EXPECT_EQ(process.exitCode(), run.exitCode) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("LibRaw did not finish identifying it within 2 s")) << errors.toStdString();
+    }
+    QFile::remove(store);
 }
 
 // Valid pictures one row or one column past the image limits (2^30 pixels,

@@ -16,6 +16,7 @@
 // QT_QPA_PLATFORM names another (a display it cannot reach would end it).
 
 #include "app/MemoryFailure.h"
+#include "fileformat/raw/RawDecoder.h"
 #include "tools/convert/CommandLine.h"
 #include "tools/convert/Converter.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
     // (-platform, -session, --style ...) from the file names.
     int appArgc = 1;
     QGuiApplication app(appArgc, argv);
+    // The camera raw decoder's limits, from the application's settings.
+    Pelor::Document::FileFormat::loadRawDecoderSettings();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

@@ -19,6 +19,7 @@
 #include "RPC/RpcProtocol.h"
 #include "app/MemoryFailure.h"
 #include "fileformat/core/ToolkitImageReader.h"
+#include "fileformat/raw/RawDecoder.h"
 
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -310,6 +311,8 @@ int main(int argc, char** argv)
     QGuiApplication app(appArgc, argv);
     if (!platformNamed)
         qunsetenv("QT_QPA_PLATFORM");
+    // The camera raw decoder's limits, from the application's settings.
+    Pelor::Document::FileFormat::loadRawDecoderSettings();
     Arguments args;
     for (int i = 1; i < argc; ++i)
         if (const int refused = readArgument(argc, argv, i, args))

@@ -7,6 +7,7 @@
 // each naming its cause.
 
 #include "app/MemoryFailure.h"
+#include "app/PelorApplication.h"
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/raw/RawDecoder.h"
@@ -19,17 +20,35 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QRandomGenerator>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace RawDecoderTestFile {
@@ -52,16 +71,121 @@ QJsonObject bayer(int w, int h)
     return d;
 }
 
-RawReply runTask(RawTask task, quint64 testBytes = 0)
+RawReply runTask(RawTask task, quint64 testBytes = 0, DataStorage::ProgressData* progress = nullptr)
 {
     RawRequest request;
     request.task = task;
     request.testBytes = testBytes;
-    return RunRawDecoderProcess(request, QByteArray("bytes"), nullptr);
+    return RunRawDecoderProcess(request, QByteArray("bytes"), progress);
 }
 
-// The children of this process whose name is the decoder's.
-std::vector<pid_t> decoderChildren()
+// A progress record that tells when the decoder's test task has begun (its
+// first step reaches the record), and can be waited for: the event a test
+// waits for instead of a clock, with a generous limit for a busy machine.
+class BegunProgress : public DataStorage::ProgressData {
+public:
+    void stepBy(int n) override
+    {
+        ProgressData::stepBy(n);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        begun_ = true;
+        changed_.notify_all();
+    }
+    bool waitForBegun()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(120), [&] { return begun_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool begun_ = false;
+};
+
+// Waits (a generous limit) for the process behind a process descriptor to
+// end.
+bool endsWithin(int pidFd, int seconds)
+{
+    pollfd ended{pidFd, POLLIN, 0};
+    return ::poll(&ended, 1, seconds * 1000) == 1;
+}
+
+// A process the test starts with a decoder's descriptors: 3 the bytes
+// ("bytes", in a memory file), 4 a memory file for the reply, 5 the writing
+// end of a pipe whose reading end the test keeps; its process descriptor.
+struct Started {
+    pid_t pid = -1;
+    int pidFd = -1;
+    int progress = -1;
+    ~Started()
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (int fd : {pidFd, progress})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    // The first progress value the decoder wrote (it has begun its task),
+    // false when the pipe closed first.
+    bool begun()
+    {
+        pollfd readable{progress, POLLIN, 0};
+        double value = 0;
+        return ::poll(&readable, 1, 120000) == 1 && ::read(progress, &value, sizeof value) == ssize_t(sizeof value);
+    }
+};
+
+void startWithChannels(const std::vector<std::string>& command, Started& started)
+{
+    const int bytes = ::memfd_create("test-bytes", MFD_CLOEXEC), reply = ::memfd_create("test-reply", MFD_CLOEXEC);
+    int pipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(bytes, "bytes", 5), 5);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, bytes, 3);
+    posix_spawn_file_actions_adddup2(&actions, reply, 4);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], 5);
+    std::vector<std::string> args = command;
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int fd : {bytes, reply, pipe[1]})
+        ::close(fd);
+    started.progress = pipe[0];
+    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+    started.pidFd = int(::syscall(SYS_pidfd_open, started.pid, 0));
+    ASSERT_GE(started.pidFd, 0) << std::strerror(errno);
+}
+
+std::string decoderPath() { return QFile::encodeName(rawDecoderPath()).toStdString(); }
+
+RawRequest testRequest(RawTask task)
+{
+    RawRequest request;
+    request.task = task;
+    return request;
+}
+
+// While it lives, this process is the subreaper of its descendants: a
+// decoder whose parent died is reparented here, where the test reaps it.
+class Subreaper {
+public:
+    Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    Subreaper(const Subreaper&) = delete;
+    Subreaper& operator=(const Subreaper&) = delete;
+};
+
+// The children of `parent` (this process by default) whose name is the
+// decoder's.
+std::vector<pid_t> decoderChildren(pid_t parent = ::getpid())
 {
     std::vector<pid_t> found;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -78,9 +202,9 @@ std::vector<pid_t> decoderChildren()
             continue;
         std::istringstream rest(line.substr(close + 1));
         std::string state;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid())
+        pid_t parentOf = 0;
+        rest >> state >> parentOf;
+        if (parent == parentOf)
             found.push_back(pid);
     }
     return found;
@@ -94,7 +218,8 @@ TEST(RawDecoder, ATaskThatNeverEndsIsKilledAtTheTimeLimit)
         SCOPED_TRACE(int(task));
         const RawReply reply = runTask(task);
         EXPECT_EQ(reply.outcome, RawOutcome::OverTime);
-        EXPECT_EQ(rawOutcomeText(reply, RawTask::Develop).toStdString(), "LibRaw did not finish decoding it within 1 s");
+        EXPECT_EQ(rawOutcomeText(reply, RawTask::Develop).toStdString(),
+                  "LibRaw did not finish decoding it within 1 s");
         EXPECT_EQ(rawOutcomeText(reply, RawTask::Identify).toStdString(),
                   "LibRaw did not finish identifying it within 1 s");
     }
@@ -102,33 +227,231 @@ TEST(RawDecoder, ATaskThatNeverEndsIsKilledAtTheTimeLimit)
 }
 
 // A decoder ended by a signal from outside (the system's memory killer, a
-// logout) is not told as a crash of LibRaw's; one that dies of a fault is,
-// by its signal.
-TEST(RawDecoder, AKillFromOutsideIsToldAsSuchAndACrashByItsSignal)
+// logout) is not told as a crash of LibRaw's; one stopped from outside
+// (SIGSTOP) is seen at once and told as such, not waited for until the
+// time limit and told as LibRaw's slowness; one that dies of a fault is
+// told by its signal.
+TEST(RawDecoder, AKillOrAStopFromOutsideIsToldAsSuchAndACrashByItsSignal)
 {
     Pelor::Test::coreApplication();
-    const DecoderLimits limits(60, defaultRawDecoderLimits().memoryBytes);
-    RawReply killed;
-    std::thread waiting([&] { killed = runTask(RawTask::TestSleep); });
-    // Bounded: the decoder is started at once; a hang is the test's time-out.
-    std::vector<pid_t> children;
-    for (int probe = 0; probe < 1000000 && children.empty(); ++probe) {
-        children = decoderChildren();
-        if (children.empty())
-            std::this_thread::yield();
+    const DecoderLimits limits(600, defaultRawDecoderLimits().memoryBytes);
+    const struct {
+        int signal;
+        RawOutcome outcome;
+        const char* words;
+    } cases[] = {
+        {SIGTERM, RawOutcome::Killed,
+         "The camera raw decoder was ended from outside (signal SIGTERM) before it finished"},
+        {SIGSTOP, RawOutcome::Stopped,
+         "The camera raw decoder was stopped from outside (signal SIGSTOP) before it finished"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        RawReply ended;
+        BegunProgress progress;
+        std::thread waiting([&] { ended = runTask(RawTask::TestSleep, 0, &progress); });
+        const bool begun = progress.waitForBegun();
+        const std::vector<pid_t> children = decoderChildren();
+        if (children.size() == 1)
+            ::kill(children.front(), c.signal);
+        else
+            progress.setCanceled(true);
+        waiting.join();
+        ASSERT_TRUE(begun);
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(ended.outcome, c.outcome);
+        EXPECT_EQ(ended.signal, c.signal);
+        EXPECT_EQ(rawOutcomeText(ended, RawTask::Develop).toStdString(), c.words);
+        EXPECT_TRUE(decoderChildren().empty()) << "the decoder is waited for";
     }
-    ASSERT_EQ(children.size(), 1u);
-    ::kill(children.front(), SIGTERM);
-    waiting.join();
-    EXPECT_EQ(killed.outcome, RawOutcome::Killed);
-    EXPECT_EQ(killed.signal, SIGTERM);
-    EXPECT_EQ(rawOutcomeText(killed, RawTask::Develop).toStdString(),
-              "The camera raw decoder was ended from outside (signal SIGTERM) before it finished");
 
     const RawReply crashed = runTask(RawTask::TestCrash);
     EXPECT_EQ(crashed.outcome, RawOutcome::Crashed);
     EXPECT_EQ(rawOutcomeText(crashed, RawTask::Develop).toStdString(),
               "Damaged file! (LibRaw 0.20 crashes decoding it: signal SIGSEGV)");
+}
+
+// A decoder dies with the program that started it: its parent (a shell
+// here, the program's stand-in) killed by SIGKILL or ended by SIGTERM
+// while LibRaw would spin for ever, the decoder ends by its death signal
+// (it used to be re-parented to init and spin one core for nobody).
+TEST(RawDecoder, ADecoderDiesWithTheProgramThatStartedIt)
+{
+    Pelor::Test::coreApplication();
+    const Subreaper subreaper;
+    for (int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        // The decoder's command line with the shell's own pid as its
+        // spawner: "$$" in place of the last argument.
+        std::vector<std::string> command = RawDecoderCommandLine(decoderPath(), testRequest(RawTask::TestSpin),
+                                                                 {600, defaultRawDecoderLimits().memoryBytes}, 0);
+        command.pop_back();
+        command.insert(command.begin(), {"/bin/sh", "-c", "\"$@\" \"$$\" & wait", "sh"});
+        Started shell;
+        startWithChannels(command, shell);
+        ASSERT_TRUE(shell.begun()) << "the decoder passed its spawner's check and began";
+        const std::vector<pid_t> decoders = decoderChildren(shell.pid);
+        ASSERT_EQ(decoders.size(), 1u);
+        const int decoderFd = int(::syscall(SYS_pidfd_open, decoders.front(), 0));
+        ASSERT_GE(decoderFd, 0);
+        ::kill(shell.pid, signal);
+        ASSERT_EQ(::waitpid(shell.pid, nullptr, 0), shell.pid);
+        const bool ended = endsWithin(decoderFd, 120);
+        ::close(decoderFd);
+        EXPECT_TRUE(ended) << "the decoder outlived its parent";
+        if (!ended)
+            ::kill(decoders.front(), SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(decoders.front(), &status, 0), decoders.front());
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+}
+
+// A decoder whose parent is not the process its command line names (the
+// program ended before the decoder could arm its death signal) ends at
+// once, before its task; and one left running under a live parent that no
+// longer waits ends at its own processor-time limit: the time limit on
+// each processor it may use (one here) and a second more.
+TEST(RawDecoder, ADecoderEndsWithoutItsParentsWatch)
+{
+    Pelor::Test::coreApplication();
+    {
+        Started orphan;
+        startWithChannels(RawDecoderCommandLine(decoderPath(), testRequest(RawTask::TestSpin),
+                                                {600, defaultRawDecoderLimits().memoryBytes}, 1),
+                          orphan);
+        EXPECT_FALSE(orphan.begun()) << "a decoder under another parent ran its task";
+        ASSERT_TRUE(endsWithin(orphan.pidFd, 120));
+        int status = 0;
+        ASSERT_EQ(::waitpid(orphan.pid, &status, 0), orphan.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 70) << status;
+    }
+    cpu_set_t all, one;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    Started left;
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    startWithChannels(RawDecoderCommandLine(decoderPath(), testRequest(RawTask::TestSpin),
+                                            {1, defaultRawDecoderLimits().memoryBytes}, long(::getpid())),
+                      left);
+    ::sched_setaffinity(0, sizeof all, &all);
+    ASSERT_TRUE(left.begun());
+    ASSERT_TRUE(endsWithin(left.pidFd, 120)) << "the spinning decoder ran past its processor-time limit";
+    int status = 0;
+    ASSERT_EQ(::waitpid(left.pid, &status, 0), left.pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) << status;
+}
+
+// The decoder started through `launcher` (prlimit, setpriv), which runs it
+// in its own place.
+QString launchedBy(const QString& launcher)
+{
+    return QStringLiteral("exec %1 '%2' \"$@\"").arg(launcher, rawDecoderPath());
+}
+
+// Under a lower address-space limit inherited from the program (ulimit -v,
+// prlimit, a service's LimitAS=) that limit is the decoder's, and the
+// refusal names it as inherited, where it named the one the setting asked
+// for under a limit that was not in force.
+TEST(RawDecoder, AnInheritedMemoryLimitIsTheOneInForceAndNamed)
+{
+    if (Pelor::Test::kSanitized)
+        GTEST_SKIP() << "the sanitizer's runtime does not start within a 300 MB address space";
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        GTEST_SKIP() << "prlimit (util-linux) is needed to start the decoder under an inherited limit";
+    Pelor::Test::coreApplication();
+    const ScriptDecoder launched(launchedBy(QStringLiteral("prlimit --as=314572800 --")));
+    const DecoderLimits limits(60, quint64(4096) << 20);
+    const RawReply reply = runTask(RawTask::TestAllocate);
+    ASSERT_EQ(reply.outcome, RawOutcome::NoMemory) << reply.error.toStdString();
+    EXPECT_EQ(reply.memoryLimit, quint64(300) << 20);
+    EXPECT_TRUE(reply.memoryLimitInherited);
+    const std::string words = describeFailure(OutOfMemory(size_t(reply.bytesAsked))).text;
+    EXPECT_EQ(rawOutcomeText(reply, RawTask::Develop).toStdString(),
+              words + ", decoding the camera raw file within its limit of 300 MB, inherited from the program's own "
+                      "(the setting asks for 4,096 MB)");
+}
+
+// The decoder of an ordinary user is first for the system's memory killer
+// (its oom_score_adj 1000): it writes the score before it makes itself
+// undumpable, which makes its /proc files root's. As root the test starts
+// it as the user nobody (setpriv); root itself could write the score in
+// either order.
+TEST(RawDecoder, TheDecoderOfAnOrdinaryUserIsFirstForTheMemoryKiller)
+{
+    Pelor::Test::coreApplication();
+    const bool root = ::geteuid() == 0;
+    if (root && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "running as root: setpriv (util-linux) is needed to start the decoder as an ordinary user";
+    std::optional<ScriptDecoder> launched;
+    if (root)
+        launched.emplace(launchedBy(QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups --")));
+    const DecoderLimits limits(600, defaultRawDecoderLimits().memoryBytes);
+    BegunProgress progress;
+    RawReply reply;
+    std::thread waiting([&] { reply = runTask(RawTask::TestSleep, 0, &progress); });
+    const bool begun = progress.waitForBegun();
+    const std::vector<pid_t> children = decoderChildren();
+    std::string score, user;
+    if (children.size() == 1) {
+        std::ifstream(("/proc/" + std::to_string(children.front()) + "/oom_score_adj").c_str()) >> score;
+        std::ifstream status(("/proc/" + std::to_string(children.front()) + "/status").c_str());
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Uid:", 0) == 0)
+                user = line;
+    }
+    progress.setCanceled(true);
+    waiting.join();
+    ASSERT_TRUE(begun) << rawOutcomeText(reply, RawTask::Develop).toStdString();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(score, "1000");
+    EXPECT_EQ(user.find("\t0\t"), std::string::npos) << "the decoder ran as root: " << user;
+    EXPECT_EQ(reply.outcome, RawOutcome::Canceled);
+}
+
+// The limits come from the application's settings store, read once at the
+// start (loadRawDecoderSettings, which every executable calls) and then
+// the same on any thread; out-of-range values are held to their ranges,
+// values that are no numbers leave the defaults.
+TEST(RawDecoder, TheLimitsAreReadFromTheSettingsStoreOnAnyThread)
+{
+    Pelor::Test::coreApplication();
+    const QString path = openApplicationSettings()->fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const RawDecoderLimits defaults = defaultRawDecoderLimits();
+    const struct {
+        const char* seconds;
+        const char* megabytes;
+        int expectedSeconds;
+        quint64 expectedMegabytes;
+    } cases[] = {
+        {"7", "1000", 7, 1000},
+        {"0", "10", 1, 256},
+        {"100000", "2048", 3600, 2048},
+        {"soon", "lots", defaults.seconds, defaults.memoryBytes >> 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.seconds) + " s, " + c.megabytes + " MB");
+        QFile store(path);
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(QStringLiteral("[CameraRaw]\nTimeLimitSeconds=%1\nMemoryLimitMB=%2\n")
+                        .arg(QLatin1String(c.seconds), QLatin1String(c.megabytes))
+                        .toUtf8());
+        store.close();
+        loadRawDecoderSettings();
+        RawDecoderLimits onAnotherThread;
+        std::thread([&] { onAnotherThread = rawDecoderLimits(); }).join();
+        EXPECT_EQ(onAnotherThread.seconds, c.expectedSeconds);
+        EXPECT_EQ(onAnotherThread.memoryBytes, c.expectedMegabytes << 20);
+    }
+    QFile::remove(path);
+    loadRawDecoderSettings();
+    EXPECT_EQ(rawDecoderLimits().seconds, defaults.seconds);
 }
 
 // The decoder's address space is limited (RLIMIT_AS; in the sanitizer
@@ -208,6 +531,63 @@ TEST(RawDecoder, TheProbeRemembersOnlyDefiniteAnswers)
         setRawDecoderRunner({});
         EXPECT_EQ(runs, c.remembered ? 1 : 3);
     }
+}
+
+// A file replaced while it is open: each read from its start after the
+// first gives the other of its two contents.
+class ReplacedFile : public QIODevice {
+public:
+    ReplacedFile(const QByteArray& first, const QByteArray& second) : contents_{first, second}
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return current().size(); }
+    bool seek(qint64 position) override
+    {
+        if (position == 0 && pos() > 0)
+            ++generation_;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        const qint64 n = std::max<qint64>(std::min<qint64>(most, current().size() - pos()), 0);
+        std::memcpy(data, current().constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray& current() const { return contents_[generation_ % 2]; }
+    QByteArray contents_[2];
+    int generation_ = 0;
+};
+
+// The task runs on the bytes the probe read and checked: a file replaced
+// between the probe and the task (it used to be read again) reaches LibRaw
+// as the probe saw it.
+TEST(RawDecoder, TheTaskRunsOnTheBytesTheProbeChecked)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray salt = QByteArray::number(QRandomGenerator::global()->generate64());
+    const QByteArray checked = "the file the probe checked " + salt, replaced = "the file put in its place " + salt;
+    std::vector<std::string> seen;
+    setRawDecoderRunner([&](const RawRequest& request, const QByteArray& bytes, DataStorage::ProgressData*) {
+        seen.push_back(bytes.toStdString());
+        RawReply reply;
+        reply.outcome = RawOutcome::Done;
+        reply.width = reply.height = request.task == RawTask::ImageInfo ? 8 : 0;
+        return reply;
+    });
+    ReplacedFile file(checked, replaced);
+    FileFormatLibRaw format;
+    ImageInfo info;
+    const bool read = format.GetImageInfo(&file, info);
+    setRawDecoderRunner({});
+    EXPECT_TRUE(read) << format.m_error.toStdString();
+    EXPECT_EQ(seen, (std::vector<std::string>{checked.toStdString(), checked.toStdString()}));
 }
 
 // What the decoder develops reaches the caller unchanged: the picture, the
@@ -302,10 +682,26 @@ TEST(RawDecoder, TheApplicationThreadsWaitProcessesEventsAndItsCancelEndsTheChil
     EXPECT_TRUE(decoderChildren().empty());
 }
 
-// The faults' files are refused within the limits, each naming its cause.
-TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)
+// The faults' files are refused within the limits, each naming its cause:
+// a table of what LibRaw does with each. The million-tile DNG, which LibRaw
+// develops in about 50 s with the defaults, is refused under a memory limit
+// its frame does not fit (whether it finished within a time limit would be
+// the clock's verdict; the time limit has the decoder's own spin). The two
+// DNGs LibRaw decodes from nothing are also read with the decoder's tasks in
+// this process, where the sanitizers see them.
+// A damaged file, the decoder's limits for it and its refusal; whether it
+// is read with the decoder's tasks in this process too.
+struct DamagedFile {
+    const char* name; // a fixture's, or words with a space for `bytes`
+    QByteArray bytes;
+    int seconds;
+    int megabytes; // 0: the default
+    std::string refusal;
+    bool alsoHere;
+};
+
+std::vector<DamagedFile> damagedFiles()
 {
-    Pelor::Test::coreApplication();
     const QByteArray random = [] {
         QByteArray bytes(4096, '\0');
         QRandomGenerator generator(87);
@@ -313,38 +709,57 @@ TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)
             c = char(generator.bounded(256));
         return bytes;
     }();
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        int seconds;
-        const char* refusal;
-    } cases[] = {
-        {"raw_ricoh_gxr_makernote_loop.dng", {}, 1, "LibRaw did not finish identifying it within 1 s"},
-        {"raw_ricoh_gxr_makernote_0x2c.dng", {}, 60,
+    const std::string noMemory = describeFailure(std::bad_alloc()).text;
+    return {
+        {"raw_ricoh_gxr_makernote_loop.dng", {}, 1, 0, "LibRaw did not finish identifying it within 1 s", false},
+        {"raw_ricoh_gxr_makernote_0x2c.dng", {}, 60, 0,
          "Bad File Format (LibRaw 0.20 does not take it for a camera raw file (error -2: Unsupported file format or "
-         "not RAW file))"},
-        {"raw_dng_cfaplanecolor_count1_bare.dng", {}, 60,
+         "not RAW file))",
+         false},
+        {"raw_dng_cfaplanecolor_count1_bare.dng", {}, 60, 0,
          "Invalid CFA pattern! (the CFAPlaneColor of directory IFD0 holds 1 values, not the 3 or 4 of a mosaic of "
-         "three or four colours)"},
-        {"raw_dng_colormatrix_huge_invert.dng", {}, 60,
+         "three or four colours)",
+         false},
+        {"raw_dng_colormatrix_huge_invert.dng", {}, 60, 0,
          "Invalid color matrix! (the colour matrix that ColorMatrix1 and ColorMatrix2 give for the white has no "
-         "inverse, so no white balance can be computed)"},
-        {"raw_dng_colormatrix_singular.dng", {}, 60,
+         "inverse, so no white balance can be computed)",
+         false},
+        {"raw_dng_colormatrix_singular.dng", {}, 60, 0,
          "Invalid color matrix! (the colour matrix that ColorMatrix1 and ColorMatrix2 give for the white has no "
-         "inverse, so no white balance can be computed)"},
-        {"raw_smal_v9_no_segments.raw", {}, 60,
+         "inverse, so no white balance can be computed)",
+         false},
+        {"raw_smal_v9_no_segments.raw", {}, 60, 0,
          "Damaged file! (its data end before its picture does: LibRaw 0.20 read 10 bytes of its 352 for a frame of "
-         "32256 x 3328 sites (SMaL v9 32256x3328))"},
-        {"raw_dng_ljpeg_1M_tiles_16384sq.dng", {}, 2, "LibRaw did not finish decoding it within 2 s"},
-        {"an empty .dng", QByteArray(), 60, "Bad File Format (the file is empty)"},
-        {"a 10-byte .nef", QByteArray("\x4d\x4d\x00\x2a\x00\x00\x00\x08\x00\x01", 10), 60,
+         "32256 x 3328 sites (SMaL v9 32256x3328))",
+         false},
+        {"raw_dng_ljpeg_1M_tiles_16384sq.dng", {}, 60, 512,
+         noMemory + ", decoding the camera raw file within its limit of 512 MB", false},
+        // Ten of the twelve 16 x 16 tiles LibRaw never decodes (the third's
+        // Huffman table is unusable, and LibRaw stops there).
+        {"raw_dng_ljpeg_tiles_dht_class4_uninit.dng", {}, 60, 0,
+         "Damaged file! (LibRaw 0.20 decoded nothing into 2,560 of the 3,072 sites of the raw image of directory "
+         "IFD0 (64 x 48))",
+         true},
+        {"raw_dng_stripoffset_2p32minus2.dng", {}, 60, 0,
+         "Damaged file! (the raw image of directory IFD0 begins before the file does: LibRaw 0.20 reads its offset "
+         "4,294,967,294 as -2, and would take the file's first bytes for its samples)",
+         true},
+        {"an empty .dng", QByteArray(), 60, 0, "Bad File Format (the file is empty)", false},
+        {"a 10-byte .nef", QByteArray("\x4d\x4d\x00\x2a\x00\x00\x00\x08\x00\x01", 10), 60, 0,
          "Bad File Format (LibRaw 0.20's identification reads past the end of its 10 bytes (error -100009: "
-         "Input/output error))"},
-        {"4 KB of noise as .cr2", random, 60,
+         "Input/output error))",
+         false},
+        {"4 KB of noise as .cr2", random, 60, 0,
          "Bad File Format (LibRaw 0.20 does not take it for a camera raw file (error -2: Unsupported file format or "
-         "not RAW file))"},
+         "not RAW file))",
+         false},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)
+{
+    Pelor::Test::coreApplication();
+    for (const DamagedFile& c : damagedFiles()) {
         SCOPED_TRACE(c.name);
         QByteArray bytes = c.bytes;
         if (!QByteArray(c.name).contains(' ')) { // a fixture's name
@@ -356,14 +771,23 @@ TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)
             }
             ASSERT_FALSE(bytes.isEmpty()) << name;
         }
-        const DecoderLimits limits(c.seconds, defaultRawDecoderLimits().memoryBytes);
-        QBuffer buffer(&bytes);
-        FileFormatLibRaw format;
-        PixelPlane plane;
-        CMM::cProfile::ptr_t profile;
-        Document::MetaData::ptr metadata(new Document::MetaData);
-        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr));
-        EXPECT_EQ(format.m_error.toStdString(), c.refusal);
+        const DecoderLimits limits(c.seconds, c.megabytes > 0 ? quint64(c.megabytes) << 20
+                                                               : defaultRawDecoderLimits().memoryBytes);
+        for (const bool here : {false, true}) {
+            if (here && !c.alsoHere)
+                continue;
+            SCOPED_TRACE(here ? "in this process" : "in the decoder");
+            std::optional<DecoderInThisProcess> inProcess;
+            if (here)
+                inProcess.emplace();
+            QBuffer buffer(&bytes);
+            FileFormatLibRaw format;
+            PixelPlane plane;
+            CMM::cProfile::ptr_t profile;
+            Document::MetaData::ptr metadata(new Document::MetaData);
+            EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr));
+            EXPECT_EQ(format.m_error.toStdString(), c.refusal);
+        }
     }
     // And the program goes on: the next file reads.
     PELOR_REQUIRE_TIFFFILE();

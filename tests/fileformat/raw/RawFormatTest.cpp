@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -183,9 +184,20 @@ TEST(RawFormat, ThumbnailsOfFilesWithAndWithoutOne)
     EXPECT_TRUE(none.isNull());
 }
 
+// Where tifffile finds the first strip of the page `page` ("pages[3]")
+// of a TIFF-based file; empty when it cannot.
+QString firstStripOf(const QString& path, const QString& page)
+{
+    const QString script =
+        QStringLiteral("import sys, tifffile; print(tifffile.TiffFile(sys.argv[1]).%1.dataoffsets[0])").arg(page);
+    return QString::fromUtf8(runTool(tifffilePython(), {QStringLiteral("-c"), script, path}).trimmed());
+}
+
 // A camera raw file that ends early fails every entry point with the
-// decoder's own words for it, where it used to fail with no text at all
-// (or the text of an earlier call).
+// decoder's own words for it, naming the directory of the raw image and
+// the offset of its data that ran out (where tifffile finds the strip),
+// where it used to fail with no text at all (or the text of an earlier
+// call), then with a bare "Unexpected end of file".
 TEST(RawFormat, ACutFileNamesItsFaultInEveryEntryPoint)
 {
     PELOR_REQUIRE_TIFFFILE();
@@ -197,13 +209,20 @@ TEST(RawFormat, ACutFileNamesItsFaultInEveryEntryPoint)
     QFile whole(QString::fromStdString(path));
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
+    const QString strip = firstStripOf(QString::fromStdString(path), QStringLiteral("pages[0].pages[0]"));
+    ASSERT_FALSE(strip.isEmpty());
     for (int percent : {50, 75, 95}) {
         SCOPED_TRACE(percent);
         QByteArray cut = bytes.left(bytes.size() * percent / 100);
         QBuffer buffer(&cut);
         FileFormatLibRaw format;
         ASSERT_TRUE(format.Probe(&buffer)) << "the directories are still there";
-        const std::string expected = "Unexpected end of file";
+        const std::string expected =
+            QStringLiteral("Unexpected end of file in the raw image of directory SubIFD0: the data LibRaw 0.20 reads "
+                           "from offset %1 run past the end of its %2 bytes")
+                .arg(QLocale(QLocale::English).toString(strip.toLongLong()),
+                     QLocale(QLocale::English).toString(cut.size()))
+                .toStdString();
         PixelPlane plane;
         CMM::cProfile::ptr_t profile;
         format.m_error = QStringLiteral("an earlier call's text");
@@ -225,6 +244,27 @@ TEST(RawFormat, ACutFileNamesItsFaultInEveryEntryPoint)
         EXPECT_TRUE(format.GetThumbnailSizes(&buffer).isEmpty());
         EXPECT_EQ(format.m_error.toStdString(), expected);
     }
+    // The photograph's raw image is in its fourth directory, its size in
+    // the lossless JPEG stream's header only.
+    if (!QFile::exists(QString::fromLatin1(kPhotograph)))
+        GTEST_SKIP() << kPhotograph << " (rawtran-doc) is needed: scripts/install-deps.sh test";
+    QFile photograph(QString::fromLatin1(kPhotograph));
+    ASSERT_TRUE(photograph.open(QIODevice::ReadOnly));
+    QByteArray half = photograph.readAll();
+    half.truncate(half.size() / 2);
+    const QString rawStrip = firstStripOf(QString::fromLatin1(kPhotograph), QStringLiteral("pages[3]"));
+    QBuffer buffer(&half);
+    FileFormatLibRaw format;
+    PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr));
+    EXPECT_EQ(format.m_error.toStdString(),
+              QStringLiteral("Unexpected end of file in the raw image of directory IFD3: the data LibRaw 0.20 reads "
+                             "from offset %1 run past the end of its %2 bytes")
+                  .arg(QLocale(QLocale::English).toString(rawStrip.toLongLong()),
+                       QLocale(QLocale::English).toString(half.size()))
+                  .toStdString());
 }
 
 // The probe reads the directories of a TIFF-based raw file before LibRaw

@@ -59,6 +59,34 @@ public:
     DecoderLimits& operator=(const DecoderLimits&) = delete;
 };
 
+// While it lives, the program starts a script of the test's own in place of
+// the camera raw decoder (PELOR_RAW_DECODER): `body` after "#!/bin/sh",
+// readable and runnable by every user (for a decoder started as another).
+class ScriptDecoder {
+public:
+    explicit ScriptDecoder(const QString& body)
+    {
+        const std::filesystem::path dir = makeTempDir("scriptdecoder");
+        const QString path = QString::fromStdString((dir / "canvora-rawdecode").string());
+        QFile script(path);
+        if (script.open(QIODevice::WriteOnly))
+            script.write((QStringLiteral("#!/bin/sh\n") + body + QStringLiteral("\n")).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                              QFile::ExeOther);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
+        previous_ = qgetenv("PELOR_RAW_DECODER");
+        qputenv("PELOR_RAW_DECODER", path.toLocal8Bit());
+    }
+    ~ScriptDecoder() { qputenv("PELOR_RAW_DECODER", previous_); }
+    ScriptDecoder(const ScriptDecoder&) = delete;
+    ScriptDecoder& operator=(const ScriptDecoder&) = delete;
+
+private:
+    QByteArray previous_;
+};
+
 // A Python that can import tifffile: Debian's first (where the test tools
 // are installed), then the one on the path; empty when none can.
 inline QString tifffilePython()

@@ -18,10 +18,13 @@
 // chain, which would otherwise carry over to the next input. Pictures whose
 // stored size is above 2048 x 2048 pixels are only probed (their decoding
 // would only cost time: every reader bounds what a file can ask for, and its
-// own harness decodes it at any size).
+// own harness decodes it at any size). Camera raw files meet LibRaw: the
+// decoder's tasks run in the harness's own process (RawFuzzSupport.h),
+// where the program would start the decoder beside it.
 
 #include "fileformat/FileFormatManager.h"
 #include "tests/fuzz/fileformat/FormatFuzzSupport.h"
+#include "tests/fuzz/fileformat/RawFuzzSupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -44,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace Pelor;
     using Document::FileFormat::FileFormatManager;
     Test::Fuzz::startQuietApplication("fuzz_format_probe");
+    Test::Fuzz::runRawTasksHere();
     static QTemporaryDir folder;
     if (size < 1 || !folder.isValid())
         return 0;
