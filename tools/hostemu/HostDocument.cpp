@@ -290,6 +290,44 @@ HostDocument HostDocument::fromImage(const QImage& image, const std::string& mod
     return fromPicture(picture, modeName, keepAlpha && transparent);
 }
 
+namespace {
+
+// The red, green and blue of pixel x of a row, from the samples of its
+// planes (sample(p, x)) or, in Lab, from the row converted to RGB.
+template <class Sample>
+void rgbOf(ModeInfo::Model model, const Sample& sample, const uint16_t* rgbRow, int x, uint32_t& r, uint32_t& g,
+           uint32_t& b)
+{
+    switch (model) {
+    case ModeInfo::Grey:
+        r = g = b = sample(0, x);
+        break;
+    case ModeInfo::RGB:
+        r = sample(0, x);
+        g = sample(1, x);
+        b = sample(2, x);
+        break;
+    case ModeInfo::CMYK: {
+        const uint32_t k = 65535 - sample(3, x);
+        auto channel = [&](int p) {
+            const uint32_t ink = 65535 - sample(p, x) + k;
+            return ink >= 65535 ? 0u : 65535 - ink;
+        };
+        r = channel(0);
+        g = channel(1);
+        b = channel(2);
+        break;
+    }
+    case ModeInfo::Lab:
+        r = rgbRow[3 * size_t(x)];
+        g = rgbRow[3 * size_t(x) + 1];
+        b = rgbRow[3 * size_t(x) + 2];
+        break;
+    }
+}
+
+} // namespace
+
 PixelPlane HostDocument::toPicture() const
 {
     const ModeInfo& m = modeInfo(mode);
@@ -338,32 +376,7 @@ PixelPlane HostDocument::toPicture() const
             uint16_t* px = values.data() + size_t(y) * size_t(w) * size_t(n);
             for (int x = 0; x < w; ++x) {
                 uint32_t r = 0, g = 0, b = 0;
-                switch (m.model) {
-                case ModeInfo::Grey:
-                    r = g = b = sample(0, x);
-                    break;
-                case ModeInfo::RGB:
-                    r = sample(0, x);
-                    g = sample(1, x);
-                    b = sample(2, x);
-                    break;
-                case ModeInfo::CMYK: {
-                    const uint32_t k = 65535 - sample(3, x);
-                    auto channel = [&](int p) {
-                        const uint32_t ink = 65535 - sample(p, x) + k;
-                        return ink >= 65535 ? 0u : 65535 - ink;
-                    };
-                    r = channel(0);
-                    g = channel(1);
-                    b = channel(2);
-                    break;
-                }
-                case ModeInfo::Lab:
-                    r = rgbRow[3 * size_t(x)];
-                    g = rgbRow[3 * size_t(x) + 1];
-                    b = rgbRow[3 * size_t(x) + 2];
-                    break;
-                }
+                rgbOf(m.model, sample, rgbRow.data(), x, r, g, b);
                 uint16_t* o = px + size_t(x) * size_t(n);
                 int k = 0;
                 o[k++] = uint16_t(r);
