@@ -870,7 +870,15 @@ TEST_F(LibraryChooserFiles, ACustomFileThatIsGoneIsChosenAgainInTheFileDialog)
             if (answer.isEmpty()) {
                 dialog->reject();
             } else {
-                dialog->selectFile(answer);
+                // Typed into the name field, as a user does: selectFile alone
+                // can be overridden by the dialog's own preselection (the
+                // remembered file, which is gone) while its folder is still
+                // being read, and the dialog then answers the accept with a
+                // modal "File not found" that nothing closes.
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(answer);
+                else
+                    dialog->selectFile(answer);
                 QMetaObject::invokeMethod(dialog, "accept");
             }
         }
