@@ -84,7 +84,7 @@ bool paintPastel(const uint8_t* source, uint8_t* destination, const Pelor::IRect
     planes.height = rect.height();
     const size_t pixels = planes.pixels();
 
-    planes.colour.assign(4 * pixels, 0.0f); // init
+    planes.colour = Pelor::Styles::filledPlane(4 * pixels, 0.0f); // init
     marks[1] = Clock::now();
 
     if (!smoothColours(source, planes.width, planes.height, planes.colour.data(), progress)) // transcate
@@ -136,14 +136,15 @@ bool paintPastel(const uint8_t* source, uint8_t* destination, const Pelor::IRect
 
     qDebug("Pastel Filter: total %lldms, init %lld, transcate %lld, Lum/Noise %lld, dirs %lld, smooth %lld, cb %lld, "
            "noise %lld, strokes.init %lld, strokes.all %lld (xy %lld, getstroke %lld, paint %lld[-], cb %lld, pd "
-           "%lld), out %lld; num = %lld sel = %d(%d)",
+           "%lld), out %lld; num = %lld sel = %d(%d); batches %lld, moved %lld, judged again %lld",
            milliseconds(end - begin), milliseconds(marks[1] - marks[0]), milliseconds(marks[2] - marks[1]),
            milliseconds(marks[3] - marks[2]), milliseconds(marks[4] - marks[3]), milliseconds(marks[5] - marks[4]),
            milliseconds(marks[6] - marks[5]), milliseconds(marks[7] - marks[6]),
            milliseconds(times.setup), milliseconds(times.loop), milliseconds(times.start),
            milliseconds(times.grow), milliseconds(times.paint), milliseconds(times.show),
            milliseconds(times.progress), milliseconds(end - loopEnd), (long long)settings.strokes,
-           settings.candidates, 30 * settings.candidates);
+           settings.candidates, 30 * settings.candidates, (long long)times.batches, (long long)times.movedStarts,
+           (long long)times.judgedAgain);
     return true;
 }
 
