@@ -2,7 +2,6 @@
 
 #include "filter/styles/pastel/PastelAhead.h"
 
-#include "app/JobsPool.h"
 #include "filter/styles/common/RandomStream.h"
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/pastel/PastelProgress.h"
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <vector>
 
 namespace Pastel {
@@ -53,6 +51,7 @@ public:
         x_.resize(cells);
         y_.resize(cells);
         pixel_.resize(4 * cells);
+        colour_.resize(4 * cells);
         error_.resize(cells);
         xs_.resize(size_t(count) * size_t(capacity_));
         ys_.resize(size_t(count) * size_t(capacity_));
@@ -83,7 +82,7 @@ public:
     Candidates candidates(int j)
     {
         const size_t at = size_t(j) * size_t(most_);
-        return {x_.data() + at, y_.data() + at, pixel_.data() + 4 * at, error_.data() + at};
+        return {x_.data() + at, y_.data() + at, pixel_.data() + 4 * at, colour_.data() + 4 * at, error_.data() + at};
     }
     // The candidate chosen ahead (-1: none, the start then pixel 0, 0), and
     // the stroke traced from it.
@@ -109,7 +108,7 @@ private:
     std::vector<uint32_t> states_;
     std::vector<int> counts_, chosen_, points_;
     std::vector<int> x_, y_;
-    std::vector<float> pixel_, error_;
+    std::vector<float> pixel_, colour_, error_;
     std::vector<float> xs_, ys_;
 };
 
@@ -160,18 +159,14 @@ public:
     }
 
 private:
-    // The walk on this thread while the waiting strokes, which the batch
-    // was judged on, are laid by the pool's workers: the walk reads no
-    // canvas pixel (a candidate judged again starts from its pixel as
-    // judged) and puts its strokes in a set of their own.
+    // The walk on one of the workers while the others lay the waiting
+    // strokes, which the batch was judged on (the walk then joins them): the
+    // walk reads no canvas pixel (a candidate judged again starts from its
+    // pixel as judged) and puts its strokes in a set of their own.
     bool walkWhileLaying()
     {
         bool walked = false;
-        const std::function<void()> tasks[2] = {
-            [&] { waiting_.lay(planes_, std::max(1u, workers_ - 1)); },
-            [&] { walked = walk(); },
-        };
-        parallel_invoke(tasks, 2);
+        waiting_.lay(planes_, workers_, [&] { walked = walk(); });
         return walked;
     }
 
@@ -184,7 +179,7 @@ private:
         judgedAgain_ = 0;
         for (int j = 0; j < batch_.size(); ++j) {
             const Candidates candidates = batch_.candidates(j);
-            const int chosen = judgeAgain(planes_, coming_, 0, batch_.candidateCount(j), candidates, judgedAgain_);
+            const int chosen = judgeAgain(coming_, batch_.candidateCount(j), candidates, judgedAgain_);
             int x0 = 0, y0 = 0, ax = 0, ay = 0;
             batch_.startOf(j, chosen, x0, y0);
             batch_.startOf(j, batch_.chosen(j), ax, ay);
@@ -206,18 +201,18 @@ private:
         return true;
     }
 
-    // The next batch's size: half when more than an eighth of this one's
-    // starts moved or candidates were judged again, twice when fewer than
-    // a thirty-second did.
+    // The next batch's size: half when more than a quarter of this one's
+    // starts moved or of its candidates were judged again, twice when fewer
+    // than a sixteenth did.
     int nextSize(int size) const
     {
         const int n = batch_.size();
         int64_t candidates = 0;
         for (int j = 0; j < n; ++j)
             candidates += batch_.candidateCount(j);
-        if (int64_t(movedStarts_) * 8 > n || judgedAgain_ * 8 > candidates)
+        if (int64_t(movedStarts_) * 4 > n || judgedAgain_ * 4 > candidates)
             return std::max(kFewestInBatch, size / 2);
-        if (int64_t(movedStarts_) * 32 < n && judgedAgain_ * 32 < candidates && n == size)
+        if (int64_t(movedStarts_) * 16 < n && judgedAgain_ * 16 < candidates && n == size)
             return std::min(kMostInBatch, size * 2);
         return size;
     }

@@ -211,7 +211,7 @@ bool paintOneByOne(Planes& planes, const StrokeSettings& settings, const float* 
     const int most = strokePhase(settings, settings.strokes - 1).candidates;
     std::vector<int> cx(static_cast<size_t>(most)), cy(static_cast<size_t>(most));
     std::vector<float> pixel(4 * static_cast<size_t>(most)), error(static_cast<size_t>(most));
-    const Candidates candidates{cx.data(), cy.data(), pixel.data(), error.data()};
+    const Candidates candidates{cx.data(), cy.data(), pixel.data(), nullptr, error.data()};
     const WaitingStrokes none(0, 0);
     Pelor::RandomStream random(12345);
     Clock::time_point nextShow = Clock::now() + std::chrono::seconds(1);

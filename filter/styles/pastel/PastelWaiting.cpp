@@ -2,11 +2,11 @@
 
 #include "filter/styles/pastel/PastelWaiting.h"
 
-#include "app/JobsPool.h"
 #include "filter/styles/common/RandomStream.h"
 #include "filter/styles/common/StyleJobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Pastel {
@@ -94,8 +94,8 @@ void layRow(Planes& planes, int row, const float* xs, const float* ys, const Dab
 WaitingStrokes::WaitingStrokes(int width, int height)
     : width_(width), height_(height), cellsX_((width + kCell - 1) / kCell), cellsY_((height + kCell - 1) / kCell),
       fineX_((width + kFine - 1) / kFine), fineY_((height + kFine - 1) / kFine),
-      cells_(size_t(cellsX_) * size_t(cellsY_)), newest_(cells_.size(), 0),
-      fine_(size_t(fineX_) * size_t(fineY_), 0), newestLarge_(cells_.size(), 0)
+      cells_(size_t(cellsX_) * size_t(cellsY_)), large_(cells_.size(), 0),
+      fineBits_((size_t(fineX_) * size_t(fineY_) + 63) / 64, 0)
 {
 }
 
@@ -149,49 +149,49 @@ void WaitingStrokes::add(const float* xs, const float* ys, int count, float radi
                 const size_t c = size_t(cy) * size_t(cellsX_) + size_t(cx);
                 if (cells_[c].empty())
                     used_.push_back(uint32_t(c));
-                cells_[c].push_back(group);
-                newest_[c] = group + 1;
+                const int x0 = cx * kCell, y0 = cy * kCell;
+                const auto inCell = [](int v, int from) { return uint8_t(std::clamp(v - from, 0, kCell - 1)); };
+                cells_[c].push_back({group, inCell(g.top, y0), inCell(g.bottom, y0), inCell(g.left, x0),
+                                     inCell(g.right, x0)});
             }
-        mark(g, forgotten_ + group + 1);
+        mark(g);
     }
 }
 
-void WaitingStrokes::mark(const Group& g, uint64_t number)
+void WaitingStrokes::mark(const Group& g)
 {
     const int fx0 = g.left / kFine, fx1 = g.right / kFine, fy0 = g.top / kFine, fy1 = g.bottom / kFine;
     if (fx1 - fx0 >= kSmall || fy1 - fy0 >= kSmall) {
         for (int cy = g.top / kCell; cy <= g.bottom / kCell; ++cy)
             for (int cx = g.left / kCell; cx <= g.right / kCell; ++cx)
-                newestLarge_[size_t(cy) * size_t(cellsX_) + size_t(cx)] = number;
+                large_[size_t(cy) * size_t(cellsX_) + size_t(cx)] = 1;
         return;
     }
+    anySmall_ = true;
     for (int fy = fy0; fy <= fy1; ++fy)
-        std::fill(fine_.begin() + ptrdiff_t(size_t(fy) * size_t(fineX_) + size_t(fx0)),
-                  fine_.begin() + ptrdiff_t(size_t(fy) * size_t(fineX_) + size_t(fx1) + 1), number);
+        for (int fx = fx0; fx <= fx1; ++fx) {
+            const size_t f = size_t(fy) * size_t(fineX_) + size_t(fx);
+            fineBits_[f / 64] |= uint64_t(1) << (f % 64);
+        }
 }
 
-bool WaitingStrokes::reachedByLarge(size_t since, int x, int y) const
+bool WaitingStrokes::reachedByLarge(size_t cell, int x, int y) const
 {
-    const std::vector<uint32_t>& cell = cells_[cellOf(x, y)];
-    for (auto it = cell.rbegin(); it != cell.rend() && *it >= since; ++it) {
-        const Group& g = groups_[*it];
-        if (y >= g.top && y <= g.bottom && x >= g.left && x <= g.right)
+    for (const Listed& listed : cells_[cell])
+        if (listed.holds(x, y))
             return true;
-    }
     return false;
 }
 
-void WaitingStrokes::after(const Planes& planes, int x, int y, float pixel[4], size_t since) const
+void WaitingStrokes::after(int x, int y, float opacity, float pixel[4]) const
 {
-    const float opacity = planes.texture[size_t(y) * size_t(width_) + size_t(x)];
     __m128 c = _mm_loadu_ps(pixel);
-    const std::vector<uint32_t>& cell = cells_[cellOf(x, y)];
+    const std::vector<Listed>& cell = cells_[cellOf(x, y)];
     // The groups in stroke order and, within a stroke, in dab order.
-    for (auto it = std::lower_bound(cell.begin(), cell.end(), uint32_t(std::min<size_t>(since, UINT32_MAX)));
-         it != cell.end(); ++it) {
-        const Group& g = groups_[*it];
-        if (y < g.top || y > g.bottom || x < g.left || x > g.right)
+    for (const Listed& listed : cell) {
+        if (!listed.holds(x, y))
             continue;
+        const Group& g = groups_[listed.group];
         const Stroke& s = strokes_[g.stroke];
         const __m128 stroke = _mm_setr_ps(s.colour[0], s.colour[1], s.colour[2], 0.0f);
         const size_t first = s.first + size_t(g.first);
@@ -242,10 +242,13 @@ std::vector<int> WaitingStrokes::bandTops(int top, int rows, unsigned bands)
     return tops;
 }
 
-void WaitingStrokes::lay(Planes& planes, unsigned workers)
+void WaitingStrokes::lay(Planes& planes, unsigned workers, const std::function<void()>& alongside)
 {
-    if (strokes_.empty())
+    if (strokes_.empty()) {
+        if (alongside)
+            alongside();
         return;
+    }
     int top = height_, bottom = -1;
     for (const Stroke& s : strokes_) {
         top = std::min(top, s.top);
@@ -253,30 +256,36 @@ void WaitingStrokes::lay(Planes& planes, unsigned workers)
     }
     const int rows = bottom - top + 1;
     const int64_t grain = int64_t(Pelor::Styles::workGrain());
-    const unsigned bands = unsigned(std::clamp<int64_t>(work_ / std::max<int64_t>(grain, 1), 1, workers));
+    const unsigned bands =
+        unsigned(std::clamp<int64_t>(work_ / std::max<int64_t>(grain, 1), 1, int64_t(kBandsPerWorker) * workers));
     const std::vector<int> bandTop = bandTops(top, rows, bands);
-    const auto layBand = [&](int fromRow, int toRow) {
-        std::vector<float> cover(static_cast<size_t>(width_));
-        const int first = top + fromRow, last = top + toRow - 1;
+    const unsigned count = unsigned(bandTop.size() - 1);
+    const auto layBand = [&](unsigned b, float* cover) {
+        const int first = top + bandTop[b], last = top + bandTop[b + 1] - 1;
         for (const Stroke& s : strokes_) {
             const int from = std::max(first, s.top), to = std::min(last, s.bottom);
             const __m128 stroke = _mm_setr_ps(s.colour[0], s.colour[1], s.colour[2], 0.0f);
             for (int row = from; row <= to; ++row)
                 layRow(planes, row, xs_.data() + s.first, ys_.data() + s.first, boxes_.data() + s.first, s.count,
-                       s.reach2, stroke, cover.data());
+                       s.reach2, stroke, cover);
         }
     };
-    const unsigned count = unsigned(bandTop.size() - 1);
-    parallel_for(0, count, [&](unsigned from, unsigned to) {
-        for (unsigned b = from; b < to; ++b)
-            layBand(bandTop[b], bandTop[b + 1]);
-    }, 1, count);
+    // The workers take the bands in turn, the first after `alongside`.
+    std::atomic<unsigned> next{0};
+    const unsigned tasks = alongside ? std::max(1u, workers) : std::clamp(count, 1u, std::max(1u, workers));
+    Pelor::Styles::forRanges(tasks, 1, [&](unsigned task, unsigned) {
+        if (task == 0 && alongside)
+            alongside();
+        std::vector<float> cover(static_cast<size_t>(width_));
+        for (unsigned b = next.fetch_add(1, std::memory_order_relaxed); b < count;
+             b = next.fetch_add(1, std::memory_order_relaxed))
+            layBand(b, cover.data());
+    });
     forget();
 }
 
 void WaitingStrokes::forget()
 {
-    forgotten_ += groups_.size();
     strokes_.clear();
     groups_.clear();
     xs_.clear();
@@ -284,9 +293,12 @@ void WaitingStrokes::forget()
     boxes_.clear();
     for (const uint32_t cell : used_) {
         cells_[cell].clear();
-        newest_[cell] = 0;
+        large_[cell] = 0;
     }
     used_.clear();
+    if (anySmall_)
+        std::fill(fineBits_.begin(), fineBits_.end(), uint64_t(0));
+    anySmall_ = false;
     work_ = 0;
     area_ = 0;
 }
@@ -308,13 +320,20 @@ int judgeCandidates(const Planes& planes, const WaitingStrokes& waiting, Pelor::
             const size_t i = size_t(out.y[c]) * w + size_t(out.x[c]);
             __builtin_prefetch(&planes.canvas[4 * i]);
             __builtin_prefetch(&planes.colour[4 * i]);
+            if (out.colour)
+                __builtin_prefetch(&planes.texture[i]);
         }
         for (int c = first; c < first + n; ++c) {
-            const size_t i = 4 * (size_t(out.y[c]) * w + size_t(out.x[c]));
+            const size_t at = size_t(out.y[c]) * w + size_t(out.x[c]), i = 4 * at;
             float* pixel = out.pixel + 4 * size_t(c);
             std::copy(&planes.canvas[i], &planes.canvas[i] + 4, pixel);
+            if (out.colour) {
+                float* colour = out.colour + 4 * size_t(c);
+                std::copy(&planes.colour[i], &planes.colour[i] + 3, colour);
+                colour[3] = planes.texture[at];
+            }
             if (anyWaiting && waiting.mayReach(out.x[c], out.y[c]))
-                waiting.after(planes, out.x[c], out.y[c], pixel);
+                waiting.after(out.x[c], out.y[c], planes.texture[at], pixel);
             out.error[c] = startError(pixel, &planes.colour[i]);
             if (out.error[c] > best) {
                 best = out.error[c];
@@ -325,20 +344,19 @@ int judgeCandidates(const Planes& planes, const WaitingStrokes& waiting, Pelor::
     return chosen;
 }
 
-int judgeAgain(const Planes& planes, const WaitingStrokes& waiting, size_t since, int count, const Candidates& in,
-               int64_t& judged)
+int judgeAgain(const WaitingStrokes& joined, int count, const Candidates& in, int64_t& judged)
 {
-    const size_t w = size_t(planes.width);
-    const bool anyNew = waiting.groups() > since;
+    const bool anyJoined = !joined.empty();
     float best = -1.0f;
     int chosen = -1;
     for (int c = 0; c < count; ++c) {
         float error = in.error[c];
-        if (anyNew && waiting.reachedSince(since, in.x[c], in.y[c])) {
+        if (anyJoined && joined.mayReach(in.x[c], in.y[c])) {
             float pixel[4];
             std::copy(in.pixel + 4 * size_t(c), in.pixel + 4 * size_t(c) + 4, pixel);
-            waiting.after(planes, in.x[c], in.y[c], pixel, since);
-            error = startError(pixel, &planes.colour[4 * (size_t(in.y[c]) * w + size_t(in.x[c]))]);
+            const float* colour = in.colour + 4 * size_t(c);
+            joined.after(in.x[c], in.y[c], colour[3], pixel);
+            error = startError(pixel, colour);
             ++judged;
         }
         if (error > best) {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <immintrin.h>
 #include <vector>
 
@@ -49,42 +50,42 @@ public:
     int64_t work() const { return work_; }
     // The pixels of the waiting strokes' boxes, summed.
     int64_t area() const { return area_; }
-    // The groups of dabs held: the groups that come later are numbered from
-    // here on.
-    size_t groups() const { return groups_.size(); }
-
     // A stroke of `count` points (copied) whose dabs have radius `radius`.
     void add(const float* xs, const float* ys, int count, float radius, const float* colour);
 
-    // Whether a waiting stroke's dabs may reach pixel (x, y).
-    bool mayReach(int x, int y) const { return newest_[cellOf(x, y)] != 0; }
-    // Whether a group of dabs numbered `since` or later may reach it: a
-    // small group by the marks of the fine cells, a large one by the list
-    // of the cell.
-    bool reachedSince(size_t since, int x, int y) const
+    // Whether a waiting stroke's dabs may reach pixel (x, y): a small group
+    // of them by the bit of the fine cell, a large one by its box in the
+    // list of the cell.
+    bool mayReach(int x, int y) const
     {
-        const uint64_t first = forgotten_ + since;
-        if (fine_[fineOf(x, y)] > first)
+        const size_t f = fineOf(x, y);
+        if (fineBits_[f / 64] >> (f % 64) & 1u)
             return true;
-        return newestLarge_[cellOf(x, y)] > first && reachedByLarge(since, x, y);
+        const size_t c = cellOf(x, y);
+        return large_[c] && reachedByLarge(c, x, y);
     }
 
-    // The canvas pixel (x, y), given as the groups before `since` leave it,
-    // as the waiting strokes will leave it (`since` 0: given as it is).
-    void after(const Planes& planes, int x, int y, float pixel[4], size_t since = 0) const;
+    // The canvas pixel (x, y), given as it is, as the waiting strokes will
+    // leave it; `opacity` is the pixel's stroke opacity (the texture).
+    void after(int x, int y, float opacity, float pixel[4]) const;
 
     // Lays every waiting stroke, in order, row band by row band, and
-    // forgets them. The bands hold equal shares of the dabs' work, so that
-    // strokes crowded on some rows do not leave workers idle.
-    void lay(Planes& planes, unsigned workers);
+    // forgets them. The bands hold equal shares of the dabs' work, a few per
+    // worker, and the workers take them in turn, so that strokes crowded on
+    // some rows or a worker held up do not leave the others idle. With
+    // `alongside`, one of the workers runs it first, then joins the laying
+    // (it must not touch the canvas).
+    void lay(Planes& planes, unsigned workers, const std::function<void()>& alongside = {});
 
 private:
     static constexpr int kCell = 64;
     static constexpr int kGroup = 16;
     // Fine cells of kFine x kFine pixels; a group whose box spans more than
-    // kSmall of them either way is large.
+    // kSmall of them either way is large (its bits would cost more to set
+    // than its list entries to read).
     static constexpr int kFine = 8;
     static constexpr int kSmall = 8;
+    static constexpr unsigned kBandsPerWorker = 4;
 
     struct Stroke {
         size_t first = 0;
@@ -102,12 +103,24 @@ private:
         int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
     };
 
+    // A group listed in a cell, with its box clipped to the cell, relative
+    // to the cell's corner (the cell's own pixels are tested on it alone).
+    struct Listed {
+        uint32_t group;
+        uint8_t top, bottom, left, right;
+        bool holds(int x, int y) const
+        {
+            const int cx = x % kCell, cy = y % kCell;
+            return cy >= top && cy <= bottom && cx >= left && cx <= right;
+        }
+    };
+
     size_t cellOf(int x, int y) const { return size_t(y / kCell) * size_t(cellsX_) + size_t(x / kCell); }
     size_t fineOf(int x, int y) const { return size_t(y / kFine) * size_t(fineX_) + size_t(x / kFine); }
-    bool reachedByLarge(size_t since, int x, int y) const;
-    // The group's marks: its number in the whole run plus one, in the fine
-    // cells its box reaches when small, else in its cells' newest large.
-    void mark(const Group& g, uint64_t number);
+    bool reachedByLarge(size_t cell, int x, int y) const;
+    // The group's bits in the fine cells its box reaches when small, else
+    // the large flags of its cells.
+    void mark(const Group& g);
     // The rows where the lay's bands begin, the last entry past the end.
     std::vector<int> bandTops(int top, int rows, unsigned bands);
     void forget();
@@ -120,18 +133,14 @@ private:
     std::vector<Stroke> strokes_;
     std::vector<Group> groups_;
     // Per cell of kCell x kCell pixels, the waiting strokes' dab groups
-    // whose box reaches it, in stroke and dab order, and one more than the
-    // number of the newest of them (0: none); the cells that hold any.
-    std::vector<std::vector<uint32_t>> cells_;
-    std::vector<uint32_t> newest_;
+    // whose box reaches it, in stroke and dab order, and whether a large one
+    // is among them; the cells that hold any. One bit per fine cell that a
+    // small group's box reaches.
+    std::vector<std::vector<Listed>> cells_;
+    std::vector<uint8_t> large_;
     std::vector<uint32_t> used_;
-    // The groups forgotten before the ones held (numbering the groups of the
-    // whole run, so that marks never need clearing), and per fine cell and
-    // per cell the mark of the newest small and large group that may reach
-    // it.
-    uint64_t forgotten_ = 0;
-    std::vector<uint64_t> fine_;
-    std::vector<uint64_t> newestLarge_;
+    std::vector<uint64_t> fineBits_;
+    bool anySmall_ = false;
     std::vector<int64_t> rowWork_;
     int64_t work_ = 0;
     int64_t area_ = 0;
@@ -148,11 +157,13 @@ inline float startError(const float* canvas, const float* colour)
 }
 
 // A start's candidates as judged: their pixels, each pixel of the canvas as
-// the waiting strokes left it then, and its start error.
+// the waiting strokes left it then, its colour and stroke opacity (read
+// once, as the pixels lie anywhere in the planes), and its start error.
 struct Candidates {
     int* x = nullptr;
     int* y = nullptr;
-    float* pixel = nullptr; // four floats per candidate
+    float* pixel = nullptr;  // four floats per candidate
+    float* colour = nullptr; // red, green, blue, opacity; none kept when null
     float* error = nullptr;
 };
 
@@ -164,12 +175,10 @@ struct Candidates {
 int judgeCandidates(const Planes& planes, const WaitingStrokes& waiting, Pelor::RandomStream& random, int count,
                     const Candidates& out);
 
-// The first of the largest error among candidates judged before the groups
-// of dabs from `since` on joined the waiting strokes: a candidate that such
-// a group may reach is judged again from its pixel as judged, on those
-// groups, so that the choice is the one judged now (-1 as above). `judged`
-// counts the candidates judged again.
-int judgeAgain(const Planes& planes, const WaitingStrokes& waiting, size_t since, int count, const Candidates& in,
-               int64_t& judged);
+// The first of the largest error among candidates judged before strokes
+// joined the waiting ones: a candidate that they may reach is judged again
+// from its pixel as judged, on their dabs, so that the choice is the one
+// judged now (-1 as above). `judged` counts the candidates judged again.
+int judgeAgain(const WaitingStrokes& joined, int count, const Candidates& in, int64_t& judged);
 
 } // namespace Pastel
