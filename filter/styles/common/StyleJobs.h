@@ -74,6 +74,15 @@ void copyInParallel(const T* first, size_t count, T* to);
 // runs as one call on the calling thread).
 void forRows(int rows, int minRows, const std::function<void(int from, int to)>& body);
 
+// fill(k, record) for k = 0 .. count - 1 side by side, each a stage of
+// `weight` of `progress` as when they run one after another: 0 on the
+// calling thread with `progress` itself, the others on the pool with records
+// of their own, cancelled once the first returns if `progress` was (their
+// stages are entered after, each at once). Without a record every fill gets
+// none. False when the run was cancelled or a fill returned false.
+bool sideBySide(int count, DataStorage::ProgressData* progress, double weight,
+                const std::function<bool(int k, DataStorage::ProgressData* record)>& fill);
+
 // The end of a row in a body that reports progress: true when the cancel
 // flag is set (the body then stops), otherwise one step. Nothing without a
 // record.

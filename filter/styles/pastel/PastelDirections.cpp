@@ -173,16 +173,13 @@ bool fillTensor(Tensor& t, ProgressData* progress)
 {
     const int width = t.xx.cols, height = t.xx.rows;
     MatrixDynamic<float>* components[] = {&t.xx, &t.xy, &t.yy};
-    if (int64_t(width) * int64_t(height) <= kFullFillLimit) {
-        for (MatrixDynamic<float>* c : components) {
-            if (progress)
-                progress->nextStage(0.3);
-            fillMaskedByMembrane(*c, t.unknown, progress);
-            if (cancelled(progress))
-                return false;
-        }
-        return true;
-    }
+    // The three components are filled side by side (each fill keeps its own
+    // order of operations).
+    if (int64_t(width) * int64_t(height) <= kFullFillLimit)
+        return Pelor::Styles::sideBySide(3, progress, 0.3, [&](int k, ProgressData* record) {
+            fillMaskedByMembrane(*components[k], t.unknown, record);
+            return !cancelled(record);
+        });
     const int w3 = (width + 2) / 3, h3 = (height + 2) / 3;
     MatrixDynamic<unsigned char> blockUnknown(w3, h3);
     Pelor::Styles::forRows(h3, Pelor::Styles::bandRows(int64_t(w3) * 9), [&](int fromRow, int toRow) {
@@ -195,14 +192,10 @@ bool fillTensor(Tensor& t, ProgressData* progress)
                 blockUnknown(by, bx) = anyKnown ? 0 : 1;
             }
     });
-    for (MatrixDynamic<float>* c : components) {
-        if (progress)
-            progress->nextStage(0.3);
-        fillCoarse(*c, t.unknown, blockUnknown, progress);
-        if (cancelled(progress))
-            return false;
-    }
-    return true;
+    return Pelor::Styles::sideBySide(3, progress, 0.3, [&](int k, ProgressData* record) {
+        fillCoarse(*components[k], t.unknown, blockUnknown, record);
+        return !cancelled(record);
+    });
 }
 
 } // namespace
