@@ -346,22 +346,37 @@ int judgeCandidates(const Planes& planes, const WaitingStrokes& waiting, Pelor::
 
 int judgeAgain(const WaitingStrokes& joined, int count, const Candidates& in, int64_t& judged)
 {
+    // In groups: which candidates the joined strokes may reach, their pixels
+    // and colours fetched ahead (other workers judged them), then the group
+    // in order.
+    constexpr int kAhead = 64;
     const bool anyJoined = !joined.empty();
     float best = -1.0f;
     int chosen = -1;
-    for (int c = 0; c < count; ++c) {
-        float error = in.error[c];
-        if (anyJoined && joined.mayReach(in.x[c], in.y[c])) {
-            float pixel[4];
-            std::copy(in.pixel + 4 * size_t(c), in.pixel + 4 * size_t(c) + 4, pixel);
-            const float* colour = in.colour + 4 * size_t(c);
-            joined.after(in.x[c], in.y[c], colour[3], pixel);
-            error = startError(pixel, colour);
-            ++judged;
+    bool reached[kAhead];
+    for (int first = 0; first < count; first += kAhead) {
+        const int n = std::min(kAhead, count - first);
+        for (int c = first; c < first + n; ++c) {
+            reached[c - first] = anyJoined && joined.mayReach(in.x[c], in.y[c]);
+            if (reached[c - first]) {
+                __builtin_prefetch(in.pixel + 4 * size_t(c));
+                __builtin_prefetch(in.colour + 4 * size_t(c));
+            }
         }
-        if (error > best) {
-            best = error;
-            chosen = c;
+        for (int c = first; c < first + n; ++c) {
+            float error = in.error[c];
+            if (reached[c - first]) {
+                float pixel[4];
+                std::copy(in.pixel + 4 * size_t(c), in.pixel + 4 * size_t(c) + 4, pixel);
+                const float* colour = in.colour + 4 * size_t(c);
+                joined.after(in.x[c], in.y[c], colour[3], pixel);
+                error = startError(pixel, colour);
+                ++judged;
+            }
+            if (error > best) {
+                best = error;
+                chosen = c;
+            }
         }
     }
     return chosen;
