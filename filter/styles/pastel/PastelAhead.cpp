@@ -112,8 +112,8 @@ private:
     std::vector<float> xs_, ys_;
 };
 
-// The painting thread's side: batches judged ahead, walked in order while
-// the strokes of the batch before are laid.
+// The loop: batches judged ahead, each walked in order while the strokes of
+// the batch before are laid.
 class AheadLoop {
 public:
     AheadLoop(Planes& planes, const StrokeSettings& settings, const float* directions, unsigned workers,
