@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace Pelor::Styles {
@@ -65,6 +66,16 @@ using PlaneVector = UninitialisedVector<T>;
 // `count` copies of `value`, written by the pool's workers.
 template <class T>
 PlaneVector<T> filledPlane(size_t count, T value);
+
+// Each matrix made cols x rows (cleared) by a worker of its own, so that the
+// pages of photo-sized planes are first touched side by side rather than by
+// the calling thread alone.
+template <class... Matrices>
+void makeSideBySide(int cols, int rows, Matrices&... matrices)
+{
+    const std::function<void()> tasks[] = {[&] { matrices = std::decay_t<Matrices>(cols, rows); }...};
+    parallel_invoke(tasks, int(sizeof...(Matrices)));
+}
 
 // [first, first + count) copied to `to` by the pool's workers.
 template <class T>

@@ -262,8 +262,8 @@ bool directionField(const float* working, float* grey, int width, int height, in
         progress->nextStage(0.1);
     ProgressStage stage(progress);
 
-    TensorPlanes tensor{MatrixDynamic<float>(w, h), MatrixDynamic<float>(w, h), MatrixDynamic<float>(w, h),
-                        MatrixDynamic<unsigned char>(w, h)};
+    TensorPlanes tensor;
+    Pelor::Styles::makeSideBySide(w, h, tensor.xx, tensor.xy, tensor.yy, tensor.mask);
     Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
         std::fill(tensor.mask.data + from, tensor.mask.data + to, 1);
     });

@@ -35,11 +35,10 @@ bool gradientTensor(const std::vector<float>& gx, const std::vector<float>& gy, 
                     ProgressData* progress)
 {
     StageProgress stage(progress, 0.04, height);
-    t.xx = MatrixDynamic<float>(width, height);
-    t.xy = MatrixDynamic<float>(width, height);
-    t.yy = MatrixDynamic<float>(width, height);
-    t.unknown = MatrixDynamic<unsigned char>(width, height);
-    std::fill(t.unknown.storage.begin(), t.unknown.storage.end(), 1);
+    Pelor::Styles::makeSideBySide(width, height, t.xx, t.xy, t.yy, t.unknown);
+    Pelor::Styles::forPixels(t.unknown.storage.size(), [&](size_t from, size_t to) {
+        std::fill(t.unknown.storage.begin() + ptrdiff_t(from), t.unknown.storage.begin() + ptrdiff_t(to), 1);
+    });
     const size_t w = size_t(width);
     // Counts and largest components per row, then of the rows.
     std::vector<int64_t> strongInRow(size_t(height), 0);
