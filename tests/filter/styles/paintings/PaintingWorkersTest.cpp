@@ -168,6 +168,10 @@ TEST(PaintingWorkersPastel, StartsJudgedAheadAreTheOneByOneLoopsStarts)
             Pastel::StrokeTimes times;
             ASSERT_TRUE(Pastel::paintStrokes(planes, settings, nullptr, nullptr, nullptr, times));
             EXPECT_TRUE(planes.canvas == reference.canvas) << c.file << ", " << workers << " workers";
+            if (Styles::workerBound() < 2) { // a machine of one hardware thread
+                EXPECT_EQ(times.batches, 0);
+                continue;
+            }
             EXPECT_GT(times.batches, 1) << c.file;
             EXPECT_GT(times.movedStarts, 0) << c.file << ": no start moved in the walk";
             EXPECT_GT(times.judgedAgain, 0) << c.file << ": no candidate judged again";
