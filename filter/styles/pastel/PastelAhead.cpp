@@ -133,7 +133,10 @@ public:
         int size = kFirstBatch;
         for (int64_t k = 0; k < settings_.strokes; k += batch_.size()) {
             const Clock::time_point begin = Clock::now();
-            batch_.begin(k, int(std::min<int64_t>(size, settings_.strokes - k)), random);
+            int64_t count = std::min<int64_t>(size, settings_.strokes - k);
+            if (callback_) // the batch ends at the next stroke that may show the canvas
+                count = std::min(count, (k / kPreviewEvery + 1) * kPreviewEvery - k + 1);
+            batch_.begin(k, int(count), random);
             batch_.judgeAhead(planes_, waiting_, directions_, workers_);
             const Clock::time_point judged = Clock::now();
             times_.start += judged - begin;
@@ -146,7 +149,8 @@ public:
             times_.judgedAgain += judgedAgain_;
             std::swap(waiting_, coming_);
             const Clock::time_point shown = Clock::now();
-            if (callback_ && shown >= nextShow) {
+            const int64_t last = k + batch_.size() - 1;
+            if (callback_ && last != 0 && last % kPreviewEvery == 0 && shown >= nextShow) {
                 waiting_.lay(planes_, workers_);
                 writeCanvas(planes_, output_);
                 callback_->ShowBuffer();

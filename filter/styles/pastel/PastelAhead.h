@@ -29,7 +29,9 @@ class StageProgress;
 
 // Paints the settings' strokes on the canvas with `workers` (more than one)
 // as described above; `directions` as for traceStroke. With a callback the
-// canvas is shown through `output` at most once a second, between batches.
+// canvas is shown through `output` as by the one-by-one loop (at most once a
+// second, after a stroke whose number kPreviewEvery divides, where a batch
+// then ends).
 // One progress step per stroke; false when the cancel flag ended the loop.
 bool paintStrokesAhead(Planes& planes, const StrokeSettings& settings, const float* directions, unsigned workers,
                        Pelor::BaseCallback* callback, uint8_t* output, StageProgress& stage, StrokeTimes& times);

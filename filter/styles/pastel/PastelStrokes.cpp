@@ -229,7 +229,7 @@ bool paintOneByOne(Planes& planes, const StrokeSettings& settings, const float* 
             paintStroke(planes, xs.data(), ys.data(), count, settings.radiusFactor * float(count),
                         &planes.colour[4 * (size_t(y0) * w + size_t(x0))]);
         t[3] = Clock::now();
-        if (callback && k != 0 && k % 128 == 0 && t[3] >= nextShow) {
+        if (callback && k != 0 && k % kPreviewEvery == 0 && t[3] >= nextShow) {
             writeCanvas(planes, output);
             callback->ShowBuffer();
             nextShow = Clock::now() + std::chrono::seconds(1);

@@ -49,6 +49,10 @@ struct StrokeSettings {
 };
 StrokeSettings strokeSettings(const PastelParams& params, float diagonal, int width, int height);
 
+// A live preview is considered after the strokes whose number is a non-zero
+// multiple of this, at most once a second.
+inline constexpr int64_t kPreviewEvery = 128;
+
 // The candidates of stroke k's start and the length it must exceed to be
 // painted: the settings' in the first two thirds (k + 1 below 2N / 3), thirty
 // times the candidates and a quarter of the length after.
@@ -113,7 +117,8 @@ struct StrokeTimes {
 // the job pool, chosen in order, and wait to be laid together
 // (PastelAhead.h), so that the painting is the same for any number of
 // workers. With a callback the canvas is shown through `output` at most once
-// a second. Progress: a stage of weight 0.8 with one step per stroke. False
+// a second, after a stroke of a number that kPreviewEvery divides (a batch
+// then ends there). Progress: a stage of weight 0.8 with one step per stroke. False
 // when the cancel flag ended the loop early.
 bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCallback* callback, uint8_t* output,
                   Pelor::DataStorage::ProgressData* progress, StrokeTimes& times);
