@@ -136,15 +136,14 @@ bool paintPastel(const uint8_t* source, uint8_t* destination, const Pelor::IRect
 
     qDebug("Pastel Filter: total %lldms, init %lld, transcate %lld, Lum/Noise %lld, dirs %lld, smooth %lld, cb %lld, "
            "noise %lld, strokes.init %lld, strokes.all %lld (xy %lld, getstroke %lld, paint %lld[-], cb %lld, pd "
-           "%lld), out %lld; num = %lld sel = %d(%d); batches %lld, moved %lld, judged again %lld",
+           "%lld), out %lld; num = %lld sel = %d(%d)",
            milliseconds(end - begin), milliseconds(marks[1] - marks[0]), milliseconds(marks[2] - marks[1]),
            milliseconds(marks[3] - marks[2]), milliseconds(marks[4] - marks[3]), milliseconds(marks[5] - marks[4]),
            milliseconds(marks[6] - marks[5]), milliseconds(marks[7] - marks[6]),
            milliseconds(times.setup), milliseconds(times.loop), milliseconds(times.start),
            milliseconds(times.grow), milliseconds(times.paint), milliseconds(times.show),
            milliseconds(times.progress), milliseconds(end - loopEnd), (long long)settings.strokes,
-           settings.candidates, 30 * settings.candidates, (long long)times.batches, (long long)times.movedStarts,
-           (long long)times.judgedAgain);
+           settings.candidates, 30 * settings.candidates);
     return true;
 }
 
