@@ -55,6 +55,24 @@ public:
         return int(range(high << 15 | uint32_t(next())));
     }
 
+    // Moves past `draws` draws at once: the generator's step raised to that
+    // power by squaring (x x a + c twice is x x a^2 + (a + 1) c), the state
+    // as after as many calls of next().
+    void skip(uint64_t draws)
+    {
+        uint32_t multiplier = 1u, increment = 0u;
+        uint32_t stepMultiplier = 214013u, stepIncrement = 2531011u;
+        for (; draws != 0; draws >>= 1) {
+            if (draws & 1u) {
+                multiplier *= stepMultiplier;
+                increment = increment * stepMultiplier + stepIncrement;
+            }
+            stepIncrement *= stepMultiplier + 1u;
+            stepMultiplier *= stepMultiplier;
+        }
+        state_ = state_ * multiplier + increment;
+    }
+
     uint32_t state() const { return state_; }
 
 private:

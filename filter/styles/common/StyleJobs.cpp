@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 
 namespace Pelor::Styles {
 
@@ -24,6 +25,35 @@ WorkGrain::WorkGrain(size_t samples) : previous_(g_grain.exchange(std::max<size_
 WorkGrain::~WorkGrain()
 {
     g_grain.store(previous_);
+}
+
+bool sideBySide(int count, DataStorage::ProgressData* progress, double weight,
+                const std::function<bool(int, DataStorage::ProgressData*)>& fill)
+{
+    if (count <= 0)
+        return !(progress && progress->isCanceled());
+    std::vector<std::unique_ptr<DataStorage::ProgressData>> own(static_cast<size_t>(count));
+    std::vector<char> ok(static_cast<size_t>(count), 0);
+    std::vector<std::function<void()>> tasks;
+    for (int k = 1; k < count; ++k) {
+        if (progress)
+            own[size_t(k)] = std::make_unique<DataStorage::ProgressData>(true);
+        tasks.push_back([&, k] { ok[size_t(k)] = fill(k, own[size_t(k)].get()); });
+    }
+    tasks.push_back([&] {
+        if (progress)
+            progress->nextStage(weight);
+        ok[0] = fill(0, progress);
+        if (progress && progress->isCanceled())
+            for (auto& record : own)
+                if (record)
+                    record->setCanceled(true);
+    });
+    parallel_invoke(tasks.data(), int(tasks.size()));
+    for (int k = 1; k < count && progress; ++k)
+        progress->nextStage(weight);
+    return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; }) &&
+           !(progress && progress->isCanceled());
 }
 
 int bandRows(int64_t rowLength)

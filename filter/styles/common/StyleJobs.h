@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace Pelor::Styles {
@@ -66,6 +67,16 @@ using PlaneVector = UninitialisedVector<T>;
 template <class T>
 PlaneVector<T> filledPlane(size_t count, T value);
 
+// Each matrix made cols x rows (cleared) by a worker of its own, so that the
+// pages of photo-sized planes are first touched side by side rather than by
+// the calling thread alone.
+template <class... Matrices>
+void makeSideBySide(int cols, int rows, Matrices&... matrices)
+{
+    const std::function<void()> tasks[] = {[&] { matrices = std::decay_t<Matrices>(cols, rows); }...};
+    parallel_invoke(tasks, int(sizeof...(Matrices)));
+}
+
 // [first, first + count) copied to `to` by the pool's workers.
 template <class T>
 void copyInParallel(const T* first, size_t count, T* to);
@@ -73,6 +84,15 @@ void copyInParallel(const T* first, size_t count, T* to);
 // Rows [0, rows) in bands of at least minRows rows (a picture of fewer rows
 // runs as one call on the calling thread).
 void forRows(int rows, int minRows, const std::function<void(int from, int to)>& body);
+
+// fill(k, record) for k = 0 .. count - 1 side by side, each a stage of
+// `weight` of `progress` as when they run one after another: 0 on the
+// calling thread with `progress` itself, the others on the pool with records
+// of their own, cancelled once the first returns if `progress` was (their
+// stages are entered after, each at once). Without a record every fill gets
+// none. False when the run was cancelled or a fill returned false.
+bool sideBySide(int count, DataStorage::ProgressData* progress, double weight,
+                const std::function<bool(int k, DataStorage::ProgressData* record)>& fill);
 
 // The end of a row in a body that reports progress: true when the cancel
 // flag is set (the body then stops), otherwise one step. Nothing without a

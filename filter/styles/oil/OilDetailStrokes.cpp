@@ -5,10 +5,12 @@
 #include "cmm/core/Numeric.h"
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/oil/OilColourDistance.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/ToolSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using Pelor::CMM::RoundToInt32;
@@ -96,32 +98,44 @@ private:
     };
 
     // Each cell's empty pixels with their errors, largest first, then in
-    // row order.
+    // row order. The rows of cells go to the pool's workers: each counts,
+    // gathers and sorts the cells of its own rows.
     void gather()
     {
         const int w = p_.width, h = p_.height;
         const size_t W = size_t(w);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (!p_.painted.data[size_t(y) * W + size_t(x)])
-                    ++first_[cellIndex(x, y) + 1];
+        const auto forCellRows = [&](const std::function<void(int cellRow, int y0, int y1)>& body) {
+            Pelor::Styles::forRows(c_.rows, Pelor::Styles::bandRows(int64_t(w) * c_.height), [&](int from, int to) {
+                for (int r = from; r < to; ++r)
+                    body(r, std::min(h, r * c_.height), std::min(h, (r + 1) * c_.height));
+            });
+        };
+        forCellRows([&](int, int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (!p_.painted.data[size_t(y) * W + size_t(x)])
+                        ++first_[cellIndex(x, y) + 1];
+        });
         for (size_t cell = 0; cell < count_; ++cell)
             first_[cell + 1] += first_[cell];
         candidates_.resize(first_[count_]);
         std::vector<size_t> fill(first_.begin(), first_.end() - 1);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y) * W + size_t(x);
-                if (!p_.painted.data[i])
-                    candidates_[fill[cellIndex(x, y)]++] = Entry{errorAt(p_, i), uint64_t(i)};
+        const size_t columns = size_t(c_.columns);
+        forCellRows([&](int r, int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = size_t(y) * W + size_t(x);
+                    if (!p_.painted.data[i])
+                        candidates_[fill[cellIndex(x, y)]++] = Entry{errorAt(p_, i), uint64_t(i)};
+                }
+            for (size_t cell = size_t(r) * columns; cell < size_t(r + 1) * columns; ++cell) {
+                next_[cell] = first_[cell];
+                std::sort(candidates_.begin() + ptrdiff_t(first_[cell]),
+                          candidates_.begin() + ptrdiff_t(first_[cell + 1]), [](const Entry& a, const Entry& b) {
+                              return a.error > b.error || (!(b.error > a.error) && a.pixel < b.pixel);
+                          });
             }
-        for (size_t cell = 0; cell < count_; ++cell) {
-            next_[cell] = first_[cell];
-            std::sort(candidates_.begin() + ptrdiff_t(first_[cell]), candidates_.begin() + ptrdiff_t(first_[cell + 1]),
-                      [](const Entry& a, const Entry& b) {
-                          return a.error > b.error || (!(b.error > a.error) && a.pixel < b.pixel);
-                      });
-        }
+        });
     }
 
     size_t cellIndex(int x, int y) const
@@ -228,9 +242,11 @@ bool detailPass(const PaintingPlanes& p, float halfLength, int microdetails, Ran
     const size_t W = size_t(w);
     const size_t pixels = W * size_t(h);
     const float threshold = float(microdetails * 100);
-    for (size_t i = 0; i < pixels; ++i)
-        if (p.painted.data[i] && errorAt(p, i) > threshold)
-            p.painted.data[i] = 0;
+    Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (p.painted.data[i] && errorAt(p, i) > threshold)
+                p.painted.data[i] = 0;
+    });
     if (cancelled(progress))
         return false;
 

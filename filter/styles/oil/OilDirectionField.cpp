@@ -149,21 +149,20 @@ void randomSeeds(TensorPlanes& tensor, int w, int h)
     }
 }
 
+// The three components are filled side by side (each fill keeps its own
+// order of operations).
 bool fillFull(TensorPlanes& tensor, ProgressData* progress)
 {
-    for (MatrixDynamic<float>* plane : {&tensor.xx, &tensor.xy, &tensor.yy}) {
-        if (progress)
-            progress->nextStage(0.3);
-        fillMaskedByMembrane(*plane, tensor.mask, progress);
-        if (cancelled(progress))
-            return false;
-    }
-    return true;
+    MatrixDynamic<float>* planes[3] = {&tensor.xx, &tensor.xy, &tensor.yy};
+    return Pelor::Styles::sideBySide(3, progress, 0.3, [&](int k, ProgressData* record) {
+        fillMaskedByMembrane(*planes[k], tensor.mask, record);
+        return !cancelled(record);
+    });
 }
 
 // The fill on cells of 3 x 3 pixels: known cells carry the mean of their
 // known pixels, the coarse membrane is interpolated back into the unknown
-// pixels.
+// pixels; the components side by side.
 bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
 {
     const int w = tensor.mask.cols, h = tensor.mask.rows;
@@ -184,10 +183,8 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
                 coarseMask.data[size_t(j) * CW + size_t(i)] = known ? 0 : 1;
             }
     });
-    if (progress)
-        progress->nextStage(0.3);
     MatrixDynamic<float>* planes[3] = {&tensor.xx, &tensor.xy, &tensor.yy};
-    for (int p = 0; p < 3; ++p) {
+    return Pelor::Styles::sideBySide(3, progress, 0.3, [&](int p, ProgressData* record) {
         MatrixDynamic<float>& plane = *planes[p];
         MatrixDynamic<float> coarse(cw, ch);
         Pelor::Styles::forRows(ch, band, [&](int fromRow, int toRow) {
@@ -207,7 +204,7 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
                         coarse.data[size_t(j) * CW + size_t(i)] = sum / float(count);
                 }
         });
-        fillMaskedByMembrane(coarse, coarseMask, progress);
+        fillMaskedByMembrane(coarse, coarseMask, record);
         Pelor::Styles::forRows(h, Pelor::Styles::bandRows(int64_t(w) * 2), [&](int fromRow, int toRow) {
             for (int y = fromRow; y < toRow; ++y) {
                 const int j = y / 3, v = y % 3;
@@ -227,12 +224,8 @@ bool fillReduced(TensorPlanes& tensor, ProgressData* progress)
                 }
             }
         });
-        if (cancelled(progress))
-            return false;
-        if (p < 2 && progress)
-            progress->nextStage(0.3);
-    }
-    return true;
+        return !cancelled(record);
+    });
 }
 
 } // namespace
@@ -269,8 +262,8 @@ bool directionField(const float* working, float* grey, int width, int height, in
         progress->nextStage(0.1);
     ProgressStage stage(progress);
 
-    TensorPlanes tensor{MatrixDynamic<float>(w, h), MatrixDynamic<float>(w, h), MatrixDynamic<float>(w, h),
-                        MatrixDynamic<unsigned char>(w, h)};
+    TensorPlanes tensor;
+    Pelor::Styles::makeSideBySide(w, h, tensor.xx, tensor.xy, tensor.yy, tensor.mask);
     Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
         std::fill(tensor.mask.data + from, tensor.mask.data + to, 1);
     });

@@ -50,10 +50,15 @@ PaintedMask::PaintedMask(MatrixDynamic<char>& mask)
     , blocksWide_((mask.cols + (1 << kBlockShift) - 1) >> kBlockShift)
     , unpainted_(size_t(blocksWide_) * size_t((mask.rows + (1 << kBlockShift) - 1) >> kBlockShift), 0)
 {
-    for (int y = 0; y < mask.rows; ++y)
-        for (int x = 0; x < mask.cols; ++x)
-            if (!mask.data[size_t(y) * size_t(mask.cols) + size_t(x)])
-                ++unpainted_[blockOf(x, y)];
+    // By rows of blocks on the pool (each counts its own blocks).
+    const int blockRows = (mask.rows + (1 << kBlockShift) - 1) >> kBlockShift;
+    Pelor::Styles::forRows(blockRows, Pelor::Styles::bandRows(int64_t(mask.cols) << kBlockShift),
+                           [&](int from, int to) {
+        for (int y = from << kBlockShift; y < std::min(mask.rows, to << kBlockShift); ++y)
+            for (int x = 0; x < mask.cols; ++x)
+                if (!mask.data[size_t(y) * size_t(mask.cols) + size_t(x)])
+                    ++unpainted_[blockOf(x, y)];
+    });
 }
 
 bool PaintedMask::allPainted(int x0, int y0, int x1, int y1, BlockQuery& last) const
@@ -384,7 +389,10 @@ bool strokePass(const PaintingPlanes& planes, const OilstrParams& params, Random
             display->output[i * 4] = display->output[i * 4 + 1] = display->output[i * 4 + 2] = 255;
         display->callback->ShowBuffer();
     }
-    std::fill(planes.painted.storage.begin(), planes.painted.storage.end(), char(0));
+    Pelor::Styles::forPixels(planes.painted.storage.size(), [&](size_t from, size_t to) {
+        std::fill(planes.painted.storage.begin() + ptrdiff_t(from), planes.painted.storage.begin() + ptrdiff_t(to),
+                  char(0));
+    });
     PaintedMask painted(planes.painted);
     QElapsedTimer timer;
     timer.start();

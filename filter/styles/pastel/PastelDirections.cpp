@@ -35,11 +35,10 @@ bool gradientTensor(const std::vector<float>& gx, const std::vector<float>& gy, 
                     ProgressData* progress)
 {
     StageProgress stage(progress, 0.04, height);
-    t.xx = MatrixDynamic<float>(width, height);
-    t.xy = MatrixDynamic<float>(width, height);
-    t.yy = MatrixDynamic<float>(width, height);
-    t.unknown = MatrixDynamic<unsigned char>(width, height);
-    std::fill(t.unknown.storage.begin(), t.unknown.storage.end(), 1);
+    Pelor::Styles::makeSideBySide(width, height, t.xx, t.xy, t.yy, t.unknown);
+    Pelor::Styles::forPixels(t.unknown.storage.size(), [&](size_t from, size_t to) {
+        std::fill(t.unknown.storage.begin() + ptrdiff_t(from), t.unknown.storage.begin() + ptrdiff_t(to), 1);
+    });
     const size_t w = size_t(width);
     // Counts and largest components per row, then of the rows.
     std::vector<int64_t> strongInRow(size_t(height), 0);
@@ -173,16 +172,13 @@ bool fillTensor(Tensor& t, ProgressData* progress)
 {
     const int width = t.xx.cols, height = t.xx.rows;
     MatrixDynamic<float>* components[] = {&t.xx, &t.xy, &t.yy};
-    if (int64_t(width) * int64_t(height) <= kFullFillLimit) {
-        for (MatrixDynamic<float>* c : components) {
-            if (progress)
-                progress->nextStage(0.3);
-            fillMaskedByMembrane(*c, t.unknown, progress);
-            if (cancelled(progress))
-                return false;
-        }
-        return true;
-    }
+    // The three components are filled side by side (each fill keeps its own
+    // order of operations).
+    if (int64_t(width) * int64_t(height) <= kFullFillLimit)
+        return Pelor::Styles::sideBySide(3, progress, 0.3, [&](int k, ProgressData* record) {
+            fillMaskedByMembrane(*components[k], t.unknown, record);
+            return !cancelled(record);
+        });
     const int w3 = (width + 2) / 3, h3 = (height + 2) / 3;
     MatrixDynamic<unsigned char> blockUnknown(w3, h3);
     Pelor::Styles::forRows(h3, Pelor::Styles::bandRows(int64_t(w3) * 9), [&](int fromRow, int toRow) {
@@ -195,14 +191,10 @@ bool fillTensor(Tensor& t, ProgressData* progress)
                 blockUnknown(by, bx) = anyKnown ? 0 : 1;
             }
     });
-    for (MatrixDynamic<float>* c : components) {
-        if (progress)
-            progress->nextStage(0.3);
-        fillCoarse(*c, t.unknown, blockUnknown, progress);
-        if (cancelled(progress))
-            return false;
-    }
-    return true;
+    return Pelor::Styles::sideBySide(3, progress, 0.3, [&](int k, ProgressData* record) {
+        fillCoarse(*components[k], t.unknown, blockUnknown, record);
+        return !cancelled(record);
+    });
 }
 
 } // namespace

@@ -84,7 +84,7 @@ bool paintPastel(const uint8_t* source, uint8_t* destination, const Pelor::IRect
     planes.height = rect.height();
     const size_t pixels = planes.pixels();
 
-    planes.colour.assign(4 * pixels, 0.0f); // init
+    planes.colour = Pelor::Styles::filledPlane(4 * pixels, 0.0f); // init
     marks[1] = Clock::now();
 
     if (!smoothColours(source, planes.width, planes.height, planes.colour.data(), progress)) // transcate

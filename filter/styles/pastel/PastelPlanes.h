@@ -8,6 +8,10 @@
 //   start) and the share of the paper it still shows (1 at the start);
 // - texture: the random texture, later each pixel's stroke opacity;
 // - angle: the stroke orientation in radians (strokes run across it).
+// The colour, canvas and texture planes are made without clearing: the
+// passes that start them write every value, on the job pool.
+
+#include "app/UninitialisedAllocator.h"
 
 #include <cstddef>
 #include <vector>
@@ -17,9 +21,9 @@ namespace Pastel {
 struct Planes {
     int width = 0;
     int height = 0;
-    std::vector<float> colour;
-    std::vector<float> canvas;
-    std::vector<float> texture;
+    Pelor::UninitialisedVector<float> colour;
+    Pelor::UninitialisedVector<float> canvas;
+    Pelor::UninitialisedVector<float> texture;
     std::vector<float> angle;
 
     size_t pixels() const { return size_t(width) * size_t(height); }

@@ -37,7 +37,7 @@ bool smoothColours(const uint8_t* rgba, int width, int height, float* colour,
     const size_t w = size_t(width);
 
     // Row pass: rounded means of the taking taps, three bytes per pixel.
-    std::vector<uint8_t> first(w * size_t(height) * 3);
+    Pelor::Styles::PlaneVector<uint8_t> first(w * size_t(height) * 3);
     Pelor::Styles::forRows(height, Pelor::Styles::bandRows(int64_t(width) * 2 * kReach), [&](int fromRow, int toRow) {
         for (int y = fromRow; y < toRow && !stage.cancelled(); ++y) {
             const uint8_t* row = rgba + size_t(y) * w * 4;

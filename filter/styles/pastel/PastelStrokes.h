@@ -49,6 +49,19 @@ struct StrokeSettings {
 };
 StrokeSettings strokeSettings(const PastelParams& params, float diagonal, int width, int height);
 
+// A live preview is considered after the strokes whose number is a non-zero
+// multiple of this, at most once a second.
+inline constexpr int64_t kPreviewEvery = 128;
+
+// The candidates of stroke k's start and the length it must exceed to be
+// painted: the settings' in the first two thirds (k + 1 below 2N / 3), thirty
+// times the candidates and a quarter of the length after.
+struct StrokePhase {
+    int candidates;
+    float minLength;
+};
+StrokePhase strokePhase(const StrokeSettings& settings, int64_t k);
+
 // Room for the points of one stroke: point 0 and, per direction, one more
 // than the length allows when the summed steps fall short of the maximum
 // length by rounding.
@@ -72,6 +85,12 @@ void traceStroke(int width, int height, int x0, int y0, int dir, int& count, flo
                  float maxLength, float inertia, float* xs, float* ys, int capacity, const float* colour,
                  const float* directions);
 
+// A stroke grown from its start (x0, y0) both ways along the directions
+// while the colour stays near the start's (traceStroke, +1 then -1): the
+// count of its points, the start's first.
+int traceFromStart(const Planes& planes, const StrokeSettings& settings, const float* directions, int x0, int y0,
+                   float* xs, float* ys, int capacity);
+
 // Paints the stroke's points in order as dabs of radius r = radiusFactor x
 // count: a pixel at squared distance d^2 < (r + 1)^2 from a point moves
 // towards the stroke colour by (1 - d^2 / (r + 1)^2)^3 x its texture opacity.
@@ -81,21 +100,26 @@ void paintStroke(Planes& planes, const float* xs, const float* ys, int count, fl
 // clamped) into the RGBA buffer; the fourth bytes stay as they are.
 void writeCanvas(const Planes& planes, uint8_t* rgba);
 
-// Time spent in each part of the loop, for the log.
+// Time spent in each part of the loop, for the log (in batches: the
+// judging and tracing ahead on the pool counts as start, a trace again as
+// grow, the waiting and laying as paint).
 struct StrokeTimes {
     std::chrono::nanoseconds setup{}, loop{};                          // set-up, whole loop
     std::chrono::nanoseconds start{}, grow{}, paint{}, show{}, progress{}; // parts of the loop
+    // In batches: how many, the starts that moved in the walk (traced
+    // again) and the candidates judged again there.
+    int64_t batches = 0, movedStarts = 0, judgedAgain = 0;
 };
 
-// Paints settings.strokes strokes on the canvas. With more than one worker
-// (the styles' worker bound) traced strokes wait and are laid together, their
-// rows in bands of equal work on the job pool, once their dabs make work for
-// every worker or their boxes cover a quarter of the picture; a start chosen
-// meanwhile judges its candidates on the canvas as the waiting strokes will
-// leave it, so the painting is the same for any number of workers. With a
-// callback the canvas is shown through `output` at most once a second,
-// considered every 128 strokes. Progress: a stage of weight 0.8 with one step
-// per stroke. False when the cancel flag ended the loop early.
+// Paints settings.strokes strokes on the canvas. On one worker (the styles'
+// worker bound, or a picture below the work grain) each stroke is painted as
+// it comes; on more, the strokes are judged and traced ahead in batches on
+// the job pool, chosen in order, and wait to be laid together
+// (PastelAhead.h), so that the painting is the same for any number of
+// workers. With a callback the canvas is shown through `output` at most once
+// a second, after a stroke of a number that kPreviewEvery divides (a batch
+// then ends there). Progress: a stage of weight 0.8 with one step per stroke. False
+// when the cancel flag ended the loop early.
 bool paintStrokes(Planes& planes, const StrokeSettings& settings, Pelor::BaseCallback* callback, uint8_t* output,
                   Pelor::DataStorage::ProgressData* progress, StrokeTimes& times);
 

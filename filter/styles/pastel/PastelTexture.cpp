@@ -32,9 +32,9 @@ inline float lightness(const float* rgb)
 void startCanvas(Planes& planes, std::vector<float>& luminance)
 {
     const size_t n = planes.pixels();
-    planes.canvas.assign(4 * n, 0.0f);
-    planes.texture.assign(n, 0.0f);
-    luminance.assign(n, 0.0f);
+    planes.canvas.resize(4 * n);
+    planes.texture.resize(n);
+    luminance.resize(n);
     const float white = 255.0f / 255.0f;
     Pelor::Styles::forPixels(n, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
@@ -44,10 +44,14 @@ void startCanvas(Planes& planes, std::vector<float>& luminance)
             luminance[i] = lightness(&planes.colour[4 * i]);
         }
     });
-    // The texture draws follow one another in storage order.
-    Pelor::RandomStream random(0);
-    for (size_t i = 0; i < n; ++i)
-        planes.texture[i] = float(random.next()) / 32767.0f;
+    // The texture draws follow one another in storage order: each worker's
+    // share starts where the stream is after the draws before it.
+    Pelor::Styles::forPixels(n, [&](size_t from, size_t to) {
+        Pelor::RandomStream random(0);
+        random.skip(from);
+        for (size_t i = from; i < to; ++i)
+            planes.texture[i] = float(random.next()) / 32767.0f;
+    });
 }
 
 void smoothTexture(Planes& planes, float sigma)

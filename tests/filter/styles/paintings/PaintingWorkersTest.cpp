@@ -9,6 +9,10 @@
 
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
+#include "filter/styles/pastel/PastelDirections.h"
+#include "filter/styles/pastel/PastelSmoothing.h"
+#include "filter/styles/pastel/PastelStrokes.h"
+#include "filter/styles/pastel/PastelTexture.h"
 #include "tests/common/TestSupport.h"
 
 #include "HardPictures.h"
@@ -97,6 +101,80 @@ TEST(PaintingWorkersPastel, ALargerPhotoIsTheSameAtAnyWorkerCount)
             std::vector<uint8_t> out(picture.rgba.size());
             ASSERT_TRUE(PaintingRuns::paint(Filter::StylePastel, picture.rgba.data(), out.data(), side, side));
             EXPECT_TRUE(out == reference) << workers << " workers, grain " << grain;
+        }
+    }
+}
+
+// The pastel planes of a photo made ready for the strokes, as the filter
+// makes them with its default record; false when a stage failed.
+bool pastelPlanes(const HardPictures::Picture& picture, Pastel::Planes& planes, Pastel::StrokeSettings& settings)
+{
+    const PastelParams params = limitedPastelParams(PastelParams{});
+    planes.width = picture.width;
+    planes.height = picture.height;
+    planes.colour.assign(4 * planes.pixels(), 0.0f);
+    if (!Pastel::smoothColours(picture.rgba.data(), planes.width, planes.height, planes.colour.data(), nullptr))
+        return false;
+    std::vector<float> luminance;
+    Pastel::startCanvas(planes, luminance);
+    std::vector<float> angle;
+    if (!Pastel::directionField(luminance, IRect(0, 0, planes.width, planes.height), {}, angle, nullptr))
+        return false;
+    planes.angle.assign(angle.begin(), angle.end());
+    Pastel::smoothTexture(planes, params.noiseSigma);
+    Pastel::applyTextureNoise(planes, params.colorNoise, params.lightening);
+    settings = Pastel::strokeSettings(params, Pastel::diagonalLength(planes.width, planes.height), planes.width,
+                                      planes.height);
+    return true;
+}
+
+// On more than one worker pastel judges each batch's starts and traces their
+// strokes ahead on the pool, then walks the batch in order, judging again
+// the candidates that the batch's earlier strokes may reach and tracing
+// again the starts that moved, while the strokes before are laid. On photos
+// of different content and size the canvas after the strokes is the
+// one-by-one loop's bit for bit at three and eight workers, and both
+// corrections of the walk were taken (the count of each is above zero).
+TEST(PaintingWorkersPastel, StartsJudgedAheadAreTheOneByOneLoopsStarts)
+{
+    struct Case {
+        const char* file;
+        int width, height;
+    };
+    const std::vector<Case> cases =
+        Pelor::Test::kSanitized ? std::vector<Case>{{"rocket.jpg", 320, 240}}
+                                : std::vector<Case>{{"rocket.jpg", 640, 427}, {"camera.png", 448, 448}};
+    const std::vector<unsigned> counts =
+        Pelor::Test::kSanitized ? std::vector<unsigned>{3u} : std::vector<unsigned>{3u, 8u};
+    // A grain below the photos' pixels, so that they go in batches.
+    Styles::WorkGrain grain(size_t(1) << 16);
+    for (const Case& c : cases) {
+        const HardPictures::Picture picture = photo(c.width, c.height, c.file);
+        ASSERT_FALSE(picture.rgba.empty()) << c.file << " could not be read";
+        Pastel::Planes prepared;
+        Pastel::StrokeSettings settings;
+        ASSERT_TRUE(pastelPlanes(picture, prepared, settings)) << c.file;
+        ASSERT_GE(prepared.pixels(), Styles::workGrain()) << "below the work grain the strokes go one by one";
+        Pastel::Planes reference = prepared;
+        {
+            Styles::WorkerLimit one(1);
+            Pastel::StrokeTimes times;
+            ASSERT_TRUE(Pastel::paintStrokes(reference, settings, nullptr, nullptr, nullptr, times));
+            EXPECT_EQ(times.batches, 0);
+        }
+        for (const unsigned workers : counts) {
+            Styles::WorkerLimit limit(workers);
+            Pastel::Planes planes = prepared;
+            Pastel::StrokeTimes times;
+            ASSERT_TRUE(Pastel::paintStrokes(planes, settings, nullptr, nullptr, nullptr, times));
+            EXPECT_TRUE(planes.canvas == reference.canvas) << c.file << ", " << workers << " workers";
+            if (Styles::workerBound() < 2) { // a machine of one hardware thread
+                EXPECT_EQ(times.batches, 0);
+                continue;
+            }
+            EXPECT_GT(times.batches, 1) << c.file;
+            EXPECT_GT(times.movedStarts, 0) << c.file << ": no start moved in the walk";
+            EXPECT_GT(times.judgedAgain, 0) << c.file << ": no candidate judged again";
         }
     }
 }

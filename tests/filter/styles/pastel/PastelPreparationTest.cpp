@@ -11,6 +11,8 @@
 #include "filter/styles/common/DirectionLines.h"
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/MembraneFill.h"
+#include "filter/styles/common/RandomStream.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/pastel/PastelDirections.h"
 #include "filter/styles/pastel/PastelSmoothing.h"
 #include "filter/styles/pastel/PastelTexture.h"
@@ -174,33 +176,62 @@ TEST(PastelSmoothing, CancelEndsTheRunAfterARowOrColumn)
     EXPECT_EQ(progress.stageDepth(), 0);
 }
 
+// Skipping n draws of the styles' random stream lands where n calls of
+// next() land, from any state (the pool's workers start their shares of the
+// texture draws so).
+TEST(PastelTexture, SkippedDrawsLandWhereTheDrawsLand)
+{
+    for (const uint32_t seed : {0u, 12345u, 0xFFFFFFFFu}) {
+        Pelor::RandomStream drawn(seed);
+        for (uint64_t n = 0; n <= 1000; ++n) {
+            Pelor::RandomStream skipped(seed);
+            skipped.skip(n);
+            ASSERT_EQ(skipped.state(), drawn.state()) << seed << ", " << n;
+            drawn.next();
+        }
+        for (uint64_t n = 1001; n < (uint64_t(1) << 20); ++n)
+            drawn.next();
+        Pelor::RandomStream far(seed);
+        far.skip(uint64_t(1) << 20);
+        ASSERT_EQ(far.state(), drawn.state()) << seed;
+        Pelor::RandomStream wrapped(seed); // the stream's period is 2^32
+        wrapped.skip(uint64_t(1) << 32);
+        EXPECT_EQ(wrapped.state(), seed);
+    }
+}
+
 TEST(PastelTexture, CanvasLuminanceAndDrawsFollowTheirFormulas)
 {
-    const int w = 13, h = 7;
-    Pastel::Planes planes;
-    planes.width = w, planes.height = h;
-    planes.colour.resize(size_t(w) * h * 4);
-    std::mt19937 rng(5);
-    for (float& v : planes.colour)
-        v = float(rng() % 1001) / 1000.0f;
-    planes.colour[0] = planes.colour[1] = planes.colour[2] = 0.0f; // black
-    planes.colour[4] = planes.colour[5] = planes.colour[6] = 1.0f; // white
-    planes.colour[8] = planes.colour[9] = planes.colour[10] = 0.04f; // the linear segment, Y below 0.008856
-    std::vector<float> luminance;
-    Pastel::startCanvas(planes, luminance);
-    uint32_t state = 0;
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-        for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(planes.canvas[4 * i + c], 1.0f);
-        auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        const double y = 0.2126 * lin(planes.colour[4 * i]) + 0.7152 * lin(planes.colour[4 * i + 1]) +
-                         0.0722 * lin(planes.colour[4 * i + 2]);
-        const double f = y > 0.008856 ? std::cbrt(y) : 7.787 * y + 0.137931034;
-        ASSERT_NEAR(luminance[i], 1.16 * f - 0.16, 2e-6) << i;
-        ASSERT_EQ(planes.texture[i], float(lcg(state)) / 32767.0f) << i;
+    // With the default grain the picture is one share; with a grain of 8
+    // pixels the workers draw shares of their own.
+    for (const size_t grain : {Pelor::Styles::workGrain(), size_t(8)}) {
+        Pelor::Styles::WorkGrain scope(grain);
+        const int w = 13, h = 7;
+        Pastel::Planes planes;
+        planes.width = w, planes.height = h;
+        planes.colour.resize(size_t(w) * h * 4);
+        std::mt19937 rng(5);
+        for (float& v : planes.colour)
+            v = float(rng() % 1001) / 1000.0f;
+        planes.colour[0] = planes.colour[1] = planes.colour[2] = 0.0f; // black
+        planes.colour[4] = planes.colour[5] = planes.colour[6] = 1.0f; // white
+        planes.colour[8] = planes.colour[9] = planes.colour[10] = 0.04f; // the linear segment, Y below 0.008856
+        std::vector<float> luminance;
+        Pastel::startCanvas(planes, luminance);
+        uint32_t state = 0;
+        for (size_t i = 0; i < size_t(w) * h; ++i) {
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(planes.canvas[4 * i + c], 1.0f);
+            auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+            const double y = 0.2126 * lin(planes.colour[4 * i]) + 0.7152 * lin(planes.colour[4 * i + 1]) +
+                             0.0722 * lin(planes.colour[4 * i + 2]);
+            const double f = y > 0.008856 ? std::cbrt(y) : 7.787 * y + 0.137931034;
+            ASSERT_NEAR(luminance[i], 1.16 * f - 0.16, 2e-6) << i;
+            ASSERT_EQ(planes.texture[i], float(lcg(state)) / 32767.0f) << i << ", grain " << grain;
+        }
+        EXPECT_NEAR(luminance[0], 0.0, 1e-6);
+        EXPECT_NEAR(luminance[1], 1.0, 1e-6);
     }
-    EXPECT_NEAR(luminance[0], 0.0, 1e-6);
-    EXPECT_NEAR(luminance[1], 1.0, 1e-6);
 }
 
 namespace {
