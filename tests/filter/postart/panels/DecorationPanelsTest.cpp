@@ -41,6 +41,8 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -861,11 +863,18 @@ TEST_F(LibraryChooserFiles, ACustomFileThatIsGoneIsChosenAgainInTheFileDialog)
     int dialogs = 0;
     QString answer;
     QTimer answering;
+    // A dialog still open after its answer refused it: it is cancelled.
+    QPointer<QFileDialog> answered;
     QObject::connect(&answering, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QFileDialog*>(top);
             if (!dialog || !dialog->isVisible())
                 continue;
+            if (dialog == answered) {
+                dialog->reject();
+                continue;
+            }
+            answered = dialog;
             ++dialogs;
             if (answer.isEmpty()) {
                 dialog->reject();
@@ -874,7 +883,7 @@ TEST_F(LibraryChooserFiles, ACustomFileThatIsGoneIsChosenAgainInTheFileDialog)
                 // can be overridden by the dialog's own preselection (the
                 // remembered file, which is gone) while its folder is still
                 // being read, and the dialog then answers the accept with a
-                // modal "File not found" that nothing closes.
+                // modal "File not found".
                 if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                     edit->setText(answer);
                 else
@@ -884,6 +893,18 @@ TEST_F(LibraryChooserFiles, ACustomFileThatIsGoneIsChosenAgainInTheFileDialog)
         }
     });
     answering.start(10);
+    // A message box the dialog opens inside its accept is closed by a timer
+    // of its own (the answering one waits in that accept) and fails the test.
+    QStringList boxes;
+    QTimer closing;
+    QObject::connect(&closing, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                boxes << box->text();
+                box->reject();
+            }
+    });
+    closing.start(10);
     QComboBox* list = item.form().comboLib;
     const int custom = list->count() - 1;
 
@@ -907,6 +928,7 @@ TEST_F(LibraryChooserFiles, ACustomFileThatIsGoneIsChosenAgainInTheFileDialog)
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(item.image().size(), QSize(40, 30));
     EXPECT_EQ(spy.count(), 3);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(CanvasPanel, DefaultsEditsResetAndPresets)
