@@ -28,8 +28,8 @@ constexpr size_t kWindowPerWorker = 4;
 // The run-length choice (see the header): the levels it serves, the samples
 // that judge a piece, the gain they must show, and the pieces deflated both
 // ways.
-constexpr int kRunsFirstLevel = 4;
-constexpr int kRunsLastLevel = 7;
+constexpr int kRunsFirstLevel = 3;
+constexpr int kRunsLastLevel = 9;
 constexpr size_t kSamples = 4;
 constexpr size_t kSampleBytes = size_t(4) << 10;
 constexpr uint64_t kGainPercent = 2;

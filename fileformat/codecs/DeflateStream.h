@@ -22,7 +22,7 @@
 // A stream made with Matches::RunsWhereSmaller (the PNG writer's image
 // data, whose filtered rows are mostly small residues) may deflate a piece
 // with zlib's run-length strategy (matches of distance 1 only) instead, at
-// the levels 4 to 7, where the level's search for matches costs several
+// the levels 3 to 9, where the level's search for matches costs several
 // times the run-length pass (at 6, eight times on a painting's rows): when
 // four samples of 4 KiB spread over the piece (each with the 32 KiB before
 // it as the window, as the whole piece sees it) come out at least 2 %
@@ -31,10 +31,9 @@
 // deflated both ways and the smaller kept (the level's on a tie): such
 // pieces cost little either way, and the samples may miss their few busy
 // rows. The choice depends on the piece's bytes and the window before it
-// alone. Levels 1 to 3 search about as cheaply as runs do (the samples
-// would make them slower), and levels 8 and 9 come out smaller than runs
-// nearly everywhere, so they (and level 0, stored) deflate every piece at
-// the level.
+// alone. Levels 1 and 2 search about as cheaply as runs do (the samples
+// would make them slower), so they, and level 0 (stored), deflate every
+// piece at the level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a

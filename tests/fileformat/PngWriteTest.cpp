@@ -316,7 +316,7 @@ TEST(PngSave, LargePictureIsTheSameFileOnAnyWorkerCount)
 
 // Every level 0 to 9 writes image data that zlib inflates to the filtered
 // rows: stored at level 0, at most 1 % over zlib's one stream of the rows
-// at the level otherwise, and under it at the levels 4 to 7, where the
+// at the level otherwise, and under it at the levels 3 to 9, where the
 // painted half's pieces take runs. pngcheck passes each file, and Python's
 // zlib and Pillow read each to the plane's pixels, as does our reader.
 TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
@@ -352,7 +352,7 @@ TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
             uLongf singleSize = uLongf(single.size());
             ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, level), Z_OK);
             EXPECT_LE(double(idat.size()), 1.01 * double(singleSize)) << "level " << level;
-            if (level >= 4 && level <= 7) {
+            if (level >= 3) {
                 EXPECT_LT(uLongf(idat.size()), singleSize) << "level " << level;
             }
         }
