@@ -103,10 +103,11 @@ done
 
 # The result's write: an oil painting of the 12-megapixel photo and of the
 # photo scaled to 100 megapixels (11547 x 8660) through the host emulator on
-# eight processors, with a PNG result and with a TIFF result, three runs of
-# each, alternated; the medians, the PNG run's over the TIFF run's (the
-# write of the PNG, deflated, against an uncompressed TIFF) and whether the
-# PNG has the same bytes (its tIME chunk left aside) on one processor.
+# eight processors, with a PNG result and with a TIFF result, five runs of
+# each (PELOR_WRITE_RUNS), alternated; the medians, the PNG run's over the
+# TIFF run's (the write of the PNG, deflated, against an uncompressed TIFF)
+# against the 1.20 aimed at, the PNG's size, and whether the PNG has the
+# same bytes (its tIME chunk left aside) on one processor.
 echo "### the result's write: PNG against TIFF through the host emulator (oil, $cores cores)"
 convert "$repo_root/tests/data/astronaut.png" -resize '11547x8660!' -quality 92 "$work/photo100.jpg"
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
@@ -118,7 +119,7 @@ sys.stdout.buffer.write(o)' "$1" | md5sum; }
 for photo in photo photo100; do
   png=(); tif=()
   echo "load before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
-  for run in 1 2 3; do
+  for run in $(seq "${PELOR_WRITE_RUNS:-5}"); do
     for ext in png tif; do
       t0=$(date +%s.%N)
       taskset -c "$eight" "$build_dir/tools/hostemu/canvora-hostemu" --slave "$build_dir/program/canvora" \
@@ -133,6 +134,8 @@ for photo in photo photo100; do
     --no-trace > "$work/write.log" 2>&1 || { echo "$photo on one processor: failed"; tail -5 "$work/write.log"; continue; }
   same=$([ "$(idat "$work/write-$photo.png")" = "$(idat "$work/write-$photo-one.png")" ] && echo yes || echo NO)
   p=$(median "${png[@]}"); t=$(median "${tif[@]}")
-  echo "$(printf '%-9s' "$photo") PNG ${png[*]} s, TIFF ${tif[*]} s; medians $p / $t = $(echo "scale=2; $p / $t" | bc);" \
-    "the PNG's bytes the same on 1 processor: $same; load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  ratio=$(printf '%.2f' "$(echo "scale=3; $p / $t" | bc)")
+  echo "$(printf '%-9s' "$photo") PNG ${png[*]} s, TIFF ${tif[*]} s; medians $p / $t = $ratio" \
+    "($(echo "$ratio <= 1.20" | bc | sed 's/1/within/; s/0/over/') 1.20); the PNG $(stat -c %s "$work/write-$photo.png") bytes," \
+    "the same on 1 processor: $same; load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 done

@@ -36,6 +36,9 @@ test_packages=(
   python3-tifffile python3-numpy libimage-exiftool-perl golang-golang-x-image-dev checkit-tiff
   # PSD oracle: psd-tools parses every section and block the PSD writer makes
   python3-psd-tools
+  # PNG oracles: pngcheck checks the chunks and the image data's stream,
+  # Pillow decodes the pixels
+  pngcheck python3-pil
   # djpeg decodes JPEG strips without fancy upsampling, as the TIFF JPEG codec does
   libjpeg-turbo-progs
   icc-profiles-free colord-data

@@ -25,6 +25,23 @@ constexpr size_t kDeflateWindow = size_t(32) << 10;
 // would wait for its oldest piece while the workers done with theirs idle.
 constexpr size_t kWindowPerWorker = 4;
 
+// The run-length choice (see the header): the levels it serves, the samples
+// that judge a piece, the gain they must show, and the pieces deflated both
+// ways.
+constexpr int kRunsFirstLevel = 3;
+constexpr int kRunsLastLevel = 9;
+constexpr size_t kSamples = 4;
+constexpr size_t kSampleBytes = size_t(4) << 10;
+constexpr uint64_t kGainPercent = 2;
+constexpr size_t kBothWaysBytes = size_t(64) << 10;
+constexpr size_t kBothWaysRatio = 32;
+
+bool runsServe(int level)
+{
+    const int effective = level < 0 ? 6 : level;
+    return effective >= kRunsFirstLevel && effective <= kRunsLastLevel;
+}
+
 [[noreturn]] void throwDeflateFailure(const z_stream& stream, int result)
 {
     if (result == Z_MEM_ERROR)
@@ -46,31 +63,31 @@ void zlibHeader(int level, uint8_t out[2])
     out[1] = uint8_t(header);
 }
 
-// Bytes whose room is not cleared when it is made or grown: every byte used
-// is written first.
-struct ByteBuffer {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    size_t room = 0;
-
-    uint8_t* data() { return bytes.get(); }
-    const uint8_t* data() const { return bytes.get(); }
-    // Room for n bytes, keeping the first `size`.
-    void reserve(size_t n)
-    {
-        if (n <= room)
-            return;
-        std::unique_ptr<uint8_t[]> grown(new uint8_t[n]);
-        if (size > 0)
-            std::memcpy(grown.get(), bytes.get(), size);
-        bytes = std::move(grown);
-        room = n;
-    }
-};
-
 } // namespace
 
 struct DeflateStream::Piece {
+    // Bytes whose room is not cleared when it is made or grown: every byte
+    // used is written first.
+    struct ByteBuffer {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        size_t room = 0;
+
+        uint8_t* data() { return bytes.get(); }
+        const uint8_t* data() const { return bytes.get(); }
+        // Room for n bytes, keeping the first `size`.
+        void reserve(size_t n)
+        {
+            if (n <= room)
+                return;
+            std::unique_ptr<uint8_t[]> grown(new uint8_t[n]);
+            if (size > 0)
+                std::memcpy(grown.get(), bytes.get(), size);
+            bytes = std::move(grown);
+            room = n;
+        }
+    };
+
     // The dictionary (the input before the piece), then the piece's input.
     ByteBuffer input;
     size_t dictionary = 0;
@@ -80,14 +97,22 @@ struct DeflateStream::Piece {
     bool last = false;
     int group = -1; // the pool's group while it deflates there
     std::atomic<bool> done{false};
-    z_stream stream{};
-    bool streamOpen = false;
+    // zlib's states at the level and with runs, made when first used.
+    z_stream atLevel{};
+    z_stream runs{};
+    bool atLevelOpen = false;
+    bool runsOpen = false;
+    // The other way's output, and the samples' output (sizes only).
+    ByteBuffer other;
+    ByteBuffer sample;
 
     Piece() { input.reserve(kDeflateWindow + kPieceBytes); }
     ~Piece()
     {
-        if (streamOpen)
-            deflateEnd(&stream);
+        if (atLevelOpen)
+            deflateEnd(&atLevel);
+        if (runsOpen)
+            deflateEnd(&runs);
     }
     size_t length() const { return input.size - dictionary; }
 
@@ -103,50 +128,112 @@ struct DeflateStream::Piece {
     }
 
     // The piece as raw deflate data ending on a byte boundary (the last one
-    // with the final block), and the Adler-32 of its input.
-    void deflate(int level)
+    // with the final block), and the Adler-32 of its input; with mayRun, by
+    // the run-length choice of the header.
+    void deflate(int level, bool mayRun)
     {
-        if (!streamOpen) {
-            stream = z_stream{};
-            if (const int rc = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); rc != Z_OK)
-                throwDeflateFailure(stream, rc);
-            streamOpen = true;
-        } else if (const int rc = deflateReset(&stream); rc != Z_OK) {
-            throwDeflateFailure(stream, rc);
-        }
-        if (dictionary > 0)
-            if (const int rc = deflateSetDictionary(&stream, input.data(), uInt(dictionary)); rc != Z_OK)
-                throwDeflateFailure(stream, rc);
         const uint8_t* data = input.data() + dictionary;
         const size_t n = length();
         adler = adler32_z(1, data, n);
+        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        if (!mayRun || (n > kBothWaysBytes && !samplesFavourRuns(level))) {
+            produced = deflateAtLevel(level, data, dictionary, n, flush, output);
+            return;
+        }
+        produced = deflateRuns(level, data, dictionary, n, flush, output);
+        if (n > kBothWaysBytes && produced * kBothWaysRatio > n)
+            return;
+        // Both ways: the level's stream beside the runs', the smaller kept
+        // (the level's on a tie).
+        const size_t matched = deflateAtLevel(level, data, dictionary, n, flush, other);
+        if (matched <= produced) {
+            std::swap(output, other);
+            produced = matched;
+        }
+    }
+
+private:
+    // Opens the state on first use, else starts it afresh.
+    static void ready(z_stream& stream, bool& open, int level, int strategy)
+    {
+        if (!open) {
+            stream = z_stream{};
+            if (const int rc = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy); rc != Z_OK)
+                throwDeflateFailure(stream, rc);
+            open = true;
+        } else if (const int rc = deflateReset(&stream); rc != Z_OK) {
+            throwDeflateFailure(stream, rc);
+        }
+    }
+
+    // The n bytes at data, with the `window` bytes before them as the
+    // dictionary, deflated into out up to the flush; the bytes produced.
+    static size_t deflateInto(z_stream& stream, const uint8_t* data, size_t window, size_t n, int flush,
+                              ByteBuffer& out)
+    {
+        if (window > 0)
+            if (const int rc = deflateSetDictionary(&stream, data - window, uInt(window)); rc != Z_OK)
+                throwDeflateFailure(stream, rc);
         // Room for the worst case and the flush's empty stored block.
-        output.size = 0;
-        output.reserve(size_t(deflateBound(&stream, uLong(n))) + 16);
+        out.size = 0;
+        out.reserve(size_t(deflateBound(&stream, uLong(n))) + 16);
         stream.next_in = const_cast<Bytef*>(data);
         stream.avail_in = uInt(n);
-        produced = 0;
-        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        size_t produced = 0;
         for (;;) {
-            stream.next_out = output.data() + produced;
-            stream.avail_out = uInt(output.room - produced);
+            stream.next_out = out.data() + produced;
+            stream.avail_out = uInt(out.room - produced);
             const int rc = ::deflate(&stream, flush);
-            produced = output.room - stream.avail_out;
-            output.size = produced;
+            produced = out.room - stream.avail_out;
+            out.size = produced;
             if (rc == Z_STREAM_END)
                 break;
             if (rc != Z_OK && rc != Z_BUF_ERROR)
                 throwDeflateFailure(stream, rc);
-            if (!last && stream.avail_in == 0 && stream.avail_out != 0)
+            if (flush != Z_FINISH && stream.avail_in == 0 && stream.avail_out != 0)
                 break;
             if (stream.avail_out == 0)
-                output.reserve(output.room * 2);
+                out.reserve(out.room * 2);
         }
+        return produced;
+    }
+
+    size_t deflateAtLevel(int level, const uint8_t* data, size_t window, size_t n, int flush, ByteBuffer& out)
+    {
+        ready(atLevel, atLevelOpen, level, Z_DEFAULT_STRATEGY);
+        return deflateInto(atLevel, data, window, n, flush, out);
+    }
+
+    // Runs reach back one byte: the last byte of the window is all of it
+    // they can use, and the stream is the one the whole window gives.
+    size_t deflateRuns(int level, const uint8_t* data, size_t window, size_t n, int flush, ByteBuffer& out)
+    {
+        ready(runs, runsOpen, level, Z_RLE);
+        return deflateInto(runs, data, std::min<size_t>(window, 1), n, flush, out);
+    }
+
+    // Whether the samples, each with the window before it, come out at
+    // least kGainPercent smaller with runs than at the level.
+    bool samplesFavourRuns(int level)
+    {
+        const uint8_t* data = input.data() + dictionary;
+        const size_t n = length();
+        uint64_t withRuns = 0, withLevel = 0;
+        for (size_t k = 0; k < kSamples; ++k) {
+            const size_t at = n * k / kSamples;
+            const size_t count = std::min(kSampleBytes, n - at);
+            const size_t window = std::min(kDeflateWindow, dictionary + at);
+            withLevel += deflateAtLevel(level, data + at, window, count, Z_SYNC_FLUSH, sample);
+            withRuns += deflateRuns(level, data + at, window, count, Z_SYNC_FLUSH, sample);
+        }
+        return withRuns * 100 <= withLevel * (100 - kGainPercent);
     }
 };
 
-DeflateStream::DeflateStream(int level, Sink sink, size_t block)
-    : m_level(level < -1 || level > 9 ? -1 : level), m_sink(std::move(sink)), m_block(std::max<size_t>(block, 1))
+DeflateStream::DeflateStream(int level, Sink sink, size_t block, Matches matches)
+    : m_level(level < -1 || level > 9 ? -1 : level),
+      m_runs(matches == Matches::RunsWhereSmaller && runsServe(m_level)), m_sink(std::move(sink)),
+      m_block(std::max<size_t>(block, 1))
 {
 }
 
@@ -218,13 +305,14 @@ void DeflateStream::submit(bool last)
     Piece* raw = piece.get();
     m_queue.push_back(std::move(piece));
     if (last || m_workers <= 1) {
-        raw->deflate(m_level);
+        raw->deflate(m_level, m_runs);
         raw->done.store(true, std::memory_order_release);
         return;
     }
     const int level = m_level;
-    const JobsPool::Task task = [raw, level] {
-        raw->deflate(level);
+    const bool runs = m_runs;
+    const JobsPool::Task task = [raw, level, runs] {
+        raw->deflate(level, runs);
         raw->done.store(true, std::memory_order_release);
     };
     raw->group = JobsPool::instance().run_tasks(&task, 1);

@@ -14,9 +14,26 @@
 // the pieces are one zlib stream that any inflater reads. Where the pieces
 // are cut depends on the input alone, so the bytes are the same whatever the
 // worker count and however the caller splits its writes; a stream of one
-// piece is the stream zlib's deflate makes of the same bytes. Each further
+// piece at the level is the stream zlib's deflate makes of the same bytes.
+// Each further
 // piece costs about 5 bytes and the matches that would have reached back
 // across its start beyond the dictionary: about 0.1 % of the size.
+//
+// A stream made with Matches::RunsWhereSmaller (the PNG writer's image
+// data, whose filtered rows are mostly small residues) may deflate a piece
+// with zlib's run-length strategy (matches of distance 1 only) instead, at
+// the levels 3 to 9, where the level's search for matches costs several
+// times the run-length pass (at 6, eight times on a painting's rows): when
+// four samples of 4 KiB spread over the piece (each with the 32 KiB before
+// it as the window, as the whole piece sees it) come out at least 2 %
+// smaller with runs, the piece is deflated with runs; when that makes it
+// 1/32 of its input or less, or the piece is 64 KiB or shorter, it is
+// deflated both ways and the smaller kept (the level's on a tie): such
+// pieces cost little either way, and the samples may miss their few busy
+// rows. The choice depends on the piece's bytes and the window before it
+// alone. Levels 1 and 2 search about as cheaply as runs do (the samples
+// would make them slower), so they, and level 0 (stored), deflate every
+// piece at the level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a
@@ -46,6 +63,9 @@ namespace Pelor::Document::FileFormat::Codecs {
 class DeflateStream {
 public:
     using Sink = std::function<void(const uint8_t* bytes, size_t count)>;
+    // How the pieces find their matches: at the level alone, or with runs
+    // where the samples show them smaller (see above).
+    enum class Matches { AtLevel, RunsWhereSmaller };
 
     // Input bytes per piece: a 12-megapixel RGB picture makes some 140
     // pieces, a tile of the native format one.
@@ -53,7 +73,7 @@ public:
 
     // level: zlib's -1 (its default, 6) to 9; other values count as -1.
     // block: the largest write to the sink (at least 1).
-    DeflateStream(int level, Sink sink, size_t block);
+    DeflateStream(int level, Sink sink, size_t block, Matches matches = Matches::AtLevel);
     // Drops an open stream without writing (after waiting for its pieces).
     ~DeflateStream();
     DeflateStream(const DeflateStream&) = delete;
@@ -87,6 +107,7 @@ private:
     void waitForAll() noexcept;
 
     int m_level;
+    bool m_runs; // the pieces may take runs (Matches::RunsWhereSmaller at a level it serves)
     Sink m_sink;
     size_t m_block;
     bool m_open = false;

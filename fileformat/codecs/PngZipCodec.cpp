@@ -194,7 +194,7 @@ PngZipCodec::PngZipCodec(BaseReadWrite* file, int32_t samplesPerPixel, int32_t r
     : BaseCodec(file), samplesPerPixel(samplesPerPixel < 1 ? 1 : samplesPerPixel), rawDeflate(rawDeflate),
       level(level < -1 || level > 9 ? -1 : level),
       deflater(this->level, [this](const uint8_t* bytes, size_t n) { this->file->WriteBytes(bytes, int64_t(n)); },
-               kZipBlock),
+               kZipBlock, DeflateStream::Matches::RunsWhereSmaller),
       ioBuffer(kZipBlock, 0)
 {
 }

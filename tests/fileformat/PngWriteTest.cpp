@@ -17,6 +17,7 @@
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/document/support/PythonOracle.h"
 #include "tests/fileformat/PngTestSupport.h"
 
 #include <QBuffer>
@@ -198,6 +199,34 @@ PixelPlane photoPlane(uint32_t set, int type, int w, int h)
     return plane;
 }
 
+// A painting over a tiled texture: the upper half smooth strokes with a
+// faint grain (small residues once filtered, which runs deflate smaller
+// than the level's matches), the lower half a tile of 37 x 23 random pixels
+// over and over (which the level's matches reach a tile back for).
+PixelPlane strokesOverTilesPlane(int w, int h)
+{
+    PixelPlane plane(ChannelSet(0x1C), -1, ISize(w, h));
+    std::vector<uint8_t> data(size_t(w) * size_t(h) * 3);
+    Pelor::RandomGenerator random(17);
+    std::vector<uint8_t> tile(37 * 23 * 3);
+    for (uint8_t& v : tile)
+        v = uint8_t(random.next());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                uint8_t& v = data[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)];
+                if (y < h / 2) {
+                    const double field = 128.0 + 90.0 * std::sin(0.004 * x + 0.011 * y + c) +
+                                         double(random.next() % 3) - 1.0;
+                    v = uint8_t(std::clamp(std::lround(field), 0L, 255L));
+                } else {
+                    v = tile[(size_t(y % 23) * 37 + size_t(x % 37)) * 3 + size_t(c)];
+                }
+            }
+    Pelor::DataStorage::setData(plane, plane.rect(), data.data(), 0, PixelFormat(ChannelSet(0x1C), -1));
+    return plane;
+}
+
 // The data of the file's chunks of one type, joined.
 QByteArray chunkData(const QByteArray& bytes, const char* type)
 {
@@ -212,10 +241,11 @@ QByteArray chunkData(const QByteArray& bytes, const char* type)
 }
 
 // Large pictures (their image data deflated in many pieces, side by side on
-// the job pool) are the same file at one, three and eight workers but for
-// the time chunk; their image data is one zlib stream that zlib inflates,
-// no more than 1 % larger than zlib's one stream of the same filtered rows,
-// and ImageMagick and our reader decode the plane.
+// the job pool, some with runs and some at the level) are the same file at
+// one, three and eight workers but for the time chunk; their image data is
+// one zlib stream that zlib inflates, no more than 1 % larger than zlib's
+// one stream of the same filtered rows, and ImageMagick and our reader
+// decode the plane.
 TEST(PngSave, LargePictureIsTheSameFileOnAnyWorkerCount)
 {
     Pelor::Test::coreApplication();
@@ -226,9 +256,10 @@ TEST(PngSave, LargePictureIsTheSameFileOnAnyWorkerCount)
         uint32_t set;
         int type;
         int w, h;
-    } cases[] = {{0x1C, -1, 1400, 1000}, {0x201C, -2, 640, 480}};
+        bool tiles; // strokes over tiles instead of a photograph
+    } cases[] = {{0x1C, -1, 1400, 1000, false}, {0x201C, -2, 640, 480, false}, {0x1C, -1, 1400, 1000, true}};
     for (const Case& c : cases) {
-        const PixelPlane plane = photoPlane(c.set, c.type, c.w, c.h);
+        const PixelPlane plane = c.tiles ? strokesOverTilesPlane(c.w, c.h) : photoPlane(c.set, c.type, c.w, c.h);
         const bool alpha = plane.hasChannel(13);
         QByteArray reference;
         for (const unsigned workers : {1u, 3u, 8u}) {
@@ -281,6 +312,106 @@ TEST(PngSave, LargePictureIsTheSameFileOnAnyWorkerCount)
         ASSERT_TRUE(format.LoadPlane(&back, read, profile, noMetadata, nullptr, nullptr));
         EXPECT_EQ(Png::planeRgba16(read), want);
     }
+}
+
+// Every level 0 to 9 writes image data that zlib inflates to the filtered
+// rows: stored at level 0, at most 1 % over zlib's one stream of the rows
+// at the level otherwise, and under it at the levels 3 to 9, where the
+// painted half's pieces take runs. pngcheck passes each file, and Python's
+// zlib and Pillow read each to the plane's pixels, as does our reader.
+TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
+{
+    Pelor::Test::coreApplication();
+    const int w = 640, h = 480;
+    const PixelPlane plane = strokesOverTilesPlane(w, h);
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
+    Pelor::DataStorage::getData(plane, plane.rect(), pixels.data(), 0, PixelFormat(ChannelSet(0x1C), -1));
+    const size_t rowsBytes = size_t(h) * (1 + size_t(w) * 3);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int level = 0; level <= 9; ++level) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        FileFormatPNG format;
+        FileSaveOptionsPtr options = job(format, plane, -1, false, false, false, &buffer);
+        dynamic_cast<FileSaveOptionsPNG*>(options.get())->m_compression = level;
+        ASSERT_TRUE(format.Save(options, nullptr)) << "level " << level;
+
+        const QByteArray idat = chunkData(bytes, "IDAT");
+        std::vector<uint8_t> filtered(rowsBytes + 1);
+        uLongf produced = uLongf(filtered.size());
+        uLong used = uLong(idat.size());
+        ASSERT_EQ(uncompress2(filtered.data(), &produced, reinterpret_cast<const Bytef*>(idat.constData()), &used),
+                  Z_OK) << "level " << level;
+        EXPECT_EQ(produced, rowsBytes) << "level " << level;
+        if (level == 0) {
+            EXPECT_GT(size_t(idat.size()), rowsBytes) << "stored";
+        } else {
+            std::vector<uint8_t> single(compressBound(produced));
+            uLongf singleSize = uLongf(single.size());
+            ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, level), Z_OK);
+            EXPECT_LE(double(idat.size()), 1.01 * double(singleSize)) << "level " << level;
+            if (level >= 3) {
+                EXPECT_LT(uLongf(idat.size()), singleSize) << "level " << level;
+            }
+        }
+
+        QBuffer back(&bytes);
+        back.open(QIODevice::ReadOnly);
+        PixelPlane read;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&back, read, profile, noMetadata, nullptr, nullptr)) << "level " << level;
+        EXPECT_EQ(Png::planeRgba16(read), Png::planeRgba16(plane)) << "level " << level;
+
+        paths << dir.filePath(QStringLiteral("level%1.png").arg(level));
+        QFile file(paths.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pngcheck")).isEmpty()) {
+        std::printf("pngcheck is not installed: its check is skipped\n");
+    } else {
+        QProcess check;
+        check.start(QStringLiteral("pngcheck"), QStringList{QStringLiteral("-q")} + paths);
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    }
+
+    // Python's zlib inflates each file's joined image data to the rows, and
+    // Pillow decodes each to the pixels given on its standard input.
+    const QString script = QStringLiteral(R"(import sys, struct, zlib
+from PIL import Image
+want = sys.stdin.buffer.read()
+for path in %1:
+    data = open(path, 'rb').read()
+    at, idat = 8, b''
+    while at < len(data):
+        n, = struct.unpack('>I', data[at:at + 4])
+        if data[at + 4:at + 8] == b'IDAT':
+            idat += data[at + 8:at + 8 + n]
+        at += 12 + n
+    rows = len(zlib.decompress(idat))
+    image = Image.open(path)
+    print(path[-10:], rows, image.mode, image.tobytes() == want)
+)");
+    QStringList quoted;
+    for (const QString& path : paths)
+        quoted << QLatin1Char('\'') + path + QLatin1Char('\'');
+    const Pelor::Test::PythonRun run = Pelor::Test::runPython(
+        script.arg(QLatin1Char('[') + quoted.join(QLatin1Char(',')) + QLatin1Char(']')),
+        QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())), {QStringLiteral("PIL")});
+    if (!run.skipReason.isEmpty()) {
+        std::printf("%s: Python's check is skipped\n", qPrintable(run.skipReason));
+        return;
+    }
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QStringList want;
+    for (const QString& path : paths)
+        want << QStringLiteral("%1 %2 RGB True").arg(path.right(10)).arg(rowsBytes);
+    EXPECT_EQ(QString::fromUtf8(run.output).trimmed(), want.join(QLatin1Char('\n')));
 }
 
 TEST(PngSave, ChunkOrderResolutionAndRefusedModels)

@@ -2,8 +2,11 @@
 // at every level and length, a stream of one piece is zlib's own stream of
 // the bytes, longer ones are the same bytes at one, two, three and eight
 // workers however the writes are cut, within 1 % of zlib's one-stream size;
-// the sink sees writes of at most the block size; a failing sink or a drop
-// while pieces deflate on the pool leaves the next stream whole.
+// with runs where smaller, each piece is zlib's run-length or level deflate
+// of it (runs for residues, the level for tiled bytes, the smaller for a
+// short last piece) at the levels 3 to 9 and the level's stream at the
+// others; the sink sees writes of at most the block size; a failing sink or
+// a drop while pieces deflate on the pool leaves the next stream whole.
 
 #include "fileformat/codecs/DeflateStream.h"
 
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -30,6 +34,7 @@ namespace {
 
 using Pelor::Document::FileFormat::Codecs::DeflateStream;
 using Bytes = std::vector<uint8_t>;
+using Matches = DeflateStream::Matches;
 
 constexpr size_t kPiece = DeflateStream::kPieceBytes;
 
@@ -49,10 +54,48 @@ Bytes photoBytes(size_t count, uint32_t seed = 5)
     return out;
 }
 
+// Residues of smooth strokes, as a painting's filtered rows are: small
+// differences around zero, which runs deflate smaller than the level's
+// short matches do.
+Bytes residueBytes(size_t count, uint32_t seed)
+{
+    Bytes out(count);
+    std::mt19937 random(seed);
+    std::geometric_distribution<int> size(0.55);
+    std::bernoulli_distribution negative(0.5);
+    for (uint8_t& b : out) {
+        const int v = size(random);
+        b = uint8_t(negative(random) ? -v : v);
+    }
+    return out;
+}
+
+// A tile of 1531 random bytes over and over, as a tiled texture's rows: the
+// level's matches reach one tile back, runs find nothing.
+Bytes tiledBytes(size_t count, uint32_t seed)
+{
+    Bytes tile(1531);
+    std::mt19937 random(seed);
+    for (uint8_t& b : tile)
+        b = uint8_t(random());
+    Bytes out(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = tile[i % tile.size()];
+    return out;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 // The stream of the bytes written in calls of `cut` bytes (0: one call) at
 // the worker bound.
 Bytes deflated(const Bytes& input, int level, unsigned workers, size_t cut = 0, size_t block = 65536,
-               size_t* largestWrite = nullptr)
+               size_t* largestWrite = nullptr, Matches matches = Matches::AtLevel)
 {
     Pelor::WorkerLimit limit(workers);
     Bytes out;
@@ -60,7 +103,7 @@ Bytes deflated(const Bytes& input, int level, unsigned workers, size_t cut = 0, 
         out.insert(out.end(), bytes, bytes + n);
         if (largestWrite)
             *largestWrite = std::max(*largestWrite, n);
-    }, block);
+    }, block, matches);
     int64_t written = 0;
     if (cut == 0) {
         written += stream.Write(input.data(), input.size());
@@ -99,6 +142,27 @@ Bytes zlibStream(const Bytes& input, int level)
     return out;
 }
 
+// zlib's raw deflate of the input's bytes [at, at + count) with the 32 KiB
+// before them as the dictionary, with the strategy, ended by a sync flush
+// or, for the last piece, the final block: a piece of the stream.
+Bytes zlibPiece(const Bytes& input, size_t at, size_t count, int level, int strategy, bool last)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+    const size_t window = std::min(at, size_t(32) << 10);
+    if (window > 0)
+        EXPECT_EQ(deflateSetDictionary(&stream, input.data() + at - window, uInt(window)), Z_OK);
+    Bytes out(deflateBound(&stream, uLong(count)) + 16);
+    stream.next_in = const_cast<Bytef*>(input.data() + at);
+    stream.avail_in = uInt(count);
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH), last ? Z_STREAM_END : Z_OK);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
+
 TEST(DeflateStream, InflatesToItsInputAtEveryLevelAndLength)
 {
     const Bytes photo = photoBytes(3 * kPiece + 4321);
@@ -120,17 +184,69 @@ TEST(DeflateStream, InflatesToItsInputAtEveryLevelAndLength)
 TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
 {
     const size_t length = Pelor::Test::kSanitized ? 5 * kPiece + 99 : 12 * kPiece + 12345;
-    const Bytes input = photoBytes(length, 11);
-    const Bytes reference = deflated(input, 6, 1);
-    for (const unsigned workers : {1u, 2u, 3u, 8u})
-        for (const size_t cut : {size_t(0), size_t(3 * 1531 + 1), size_t(kPiece), size_t(100003)})
-            EXPECT_EQ(deflated(input, 6, workers, cut), reference) << workers << " workers, writes of " << cut;
-    Bytes back;
-    ASSERT_TRUE(inflates(reference, back, input.size()));
-    EXPECT_EQ(back, input);
-    // The pieces cost at most 1 % against zlib's one stream of the bytes.
-    const size_t single = zlibStream(input, 6).size();
-    EXPECT_LE(double(reference.size()), 1.01 * double(single)) << reference.size() << " against " << single;
+    // With runs: residues, photo rows and tiled bytes in stretches that do
+    // not keep to the pieces, so that pieces and their samples mix them.
+    const size_t third = length / 3;
+    const Bytes photo = photoBytes(length, 11);
+    const Bytes mixed = joined({residueBytes(third, 2), Bytes(photo.begin(), photo.begin() + std::ptrdiff_t(third)),
+                                tiledBytes(length - 2 * third, 3)});
+    for (const Matches matches : {Matches::AtLevel, Matches::RunsWhereSmaller}) {
+        const Bytes& input = matches == Matches::AtLevel ? photo : mixed;
+        const Bytes reference = deflated(input, 6, 1, 0, 65536, nullptr, matches);
+        for (const unsigned workers : {1u, 2u, 3u, 8u})
+            for (const size_t cut : {size_t(0), size_t(3 * 1531 + 1), size_t(kPiece), size_t(100003)}) {
+                // With runs the choice reads whole pieces alone: two cuts do.
+                if (matches == Matches::RunsWhereSmaller && (cut == kPiece || cut == 3 * 1531 + 1))
+                    continue;
+                EXPECT_EQ(deflated(input, 6, workers, cut, 65536, nullptr, matches), reference)
+                    << workers << " workers, writes of " << cut << (matches == Matches::AtLevel ? "" : ", runs");
+            }
+        Bytes back;
+        ASSERT_TRUE(inflates(reference, back, input.size()));
+        EXPECT_EQ(back, input);
+        // The pieces cost at most 1 % against zlib's one stream of the bytes.
+        const size_t single = zlibStream(input, 6).size();
+        EXPECT_LE(double(reference.size()), 1.01 * double(single)) << reference.size() << " against " << single;
+    }
+}
+
+// With runs where smaller, at the levels 3 to 9 (and -1, zlib's 6): a piece
+// of residues is zlib's run-length deflate of it, a piece of tiled bytes the
+// level's, and a short last piece the smaller of the two; at the other
+// levels the stream is the level's alone. Every stream inflates to its input.
+TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
+{
+    const size_t tail = 30000;
+    const Bytes input = joined({residueBytes(kPiece, 4), tiledBytes(kPiece, 5), residueBytes(kPiece, 6),
+                                tiledBytes(kPiece + tail, 7)});
+    // The ends of each span of levels, and one between.
+    for (const int level : {-1, 0, 1, 2, 3, 5, 9}) {
+        const Bytes stream = deflated(input, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
+        Bytes back;
+        ASSERT_TRUE(inflates(stream, back, input.size())) << "level " << level;
+        EXPECT_EQ(back, input) << "level " << level;
+        const Bytes atLevel = deflated(input, level, 8);
+        if (level >= 0 && level < 3) {
+            EXPECT_EQ(stream, atLevel) << "level " << level;
+            continue;
+        }
+        // The header and the check are the level's stream's; between them,
+        // piece by piece, what zlib makes of each.
+        Bytes expected(atLevel.begin(), atLevel.begin() + 2);
+        for (size_t k = 0; k < 5; ++k) {
+            const size_t at = k * kPiece, count = k < 4 ? kPiece : tail;
+            const Bytes runs = zlibPiece(input, at, count, level, Z_RLE, k == 4);
+            const Bytes matched = zlibPiece(input, at, count, level, Z_DEFAULT_STRATEGY, k == 4);
+            if (k < 4)
+                EXPECT_EQ(runs.size() < matched.size(), k % 2 == 0) << "the inputs are what they claim, piece " << k;
+            const bool takeRuns = k < 4 ? k % 2 == 0 : runs.size() < matched.size();
+            const Bytes& piece = takeRuns ? runs : matched;
+            expected.insert(expected.end(), piece.begin(), piece.end());
+        }
+        expected.insert(expected.end(), atLevel.end() - 4, atLevel.end());
+        EXPECT_EQ(stream, expected) << "level " << level;
+        EXPECT_LT(stream.size(), atLevel.size()) << "level " << level;
+    }
 }
 
 TEST(DeflateStream, SinkWritesAreAtMostTheBlock)
