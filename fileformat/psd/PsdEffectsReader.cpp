@@ -248,26 +248,6 @@ struct EffectFields {
     }
 };
 
-// The outer and inner glows; `edge` is the spread or the choke.
-template <class Glow>
-LayerEffect::ptr_t readGlow(const EffectFields& e, int Glow::EffectParams::*edge)
-{
-    Glow* glow = new Glow();
-    LayerEffect::ptr_t made(glow);
-    auto& p = glow->params;
-    p.combiner = fxCombiner(e.f, "Md  ", "Opct");
-    fxColor(e.f, "Clr ", p.color, e.profile);
-    fxGradientColor(e.f, p.color, e.profile);
-    fxSetWhole(e.f, "Ckmt", "#Pxl", 0, 100, p.*edge);
-    fxSetWhole(e.f, "blur", "#Pxl", 0, 250, p.size);
-    fxSetWhole(e.f, "Inpr", "#Prc", 0, 100, p.range);
-    fxNoise(e.f, p.contour);
-    fxSetBool(e.f, "AntA", p.contour.antialias);
-    fxContour(e.f, "TrnS", p.contour);
-    p.Clamp();
-    return made;
-}
-
 // The bevel family: the style picks the kind; a pillow or a stroke emboss
 // is an emboss of that style.
 LayerEffect::ptr_t readEmboss(const EffectFields& e)
@@ -311,22 +291,30 @@ LayerEffect::ptr_t readEmboss(const EffectFields& e)
     return made;
 }
 
-// The drop and inner shadows; `edge` is the spread or the choke. Only a drop
+// The glows and the shadows: a coloured edge, spread (or choked) and blurred,
+// shaped by a contour. `edge` is the spread or the choke. A glow takes a
+// gradient and a range; a shadow an angle and a distance, and only a drop
 // shadow is knocked out by its layer ("layerConceals").
-template <class Shadow>
-LayerEffect::ptr_t readShadow(const EffectFields& e, int Shadow::EffectParams::*edge)
+template <class Edge>
+LayerEffect::ptr_t readEdgeEffect(const EffectFields& e, int Edge::EffectParams::*edge)
 {
-    Shadow* shadow = new Shadow();
-    LayerEffect::ptr_t made(shadow);
-    auto& p = shadow->params;
+    constexpr bool glow = std::is_same_v<Edge, OuterGlow> || std::is_same_v<Edge, InnerGlow>;
+    Edge* effect = new Edge();
+    LayerEffect::ptr_t made(effect);
+    auto& p = effect->params;
     p.combiner = fxCombiner(e.f, "Md  ", "Opct");
     fxColor(e.f, "Clr ", p.color, e.profile);
-    e.lightAngle(p.angle);
-    fxSetWhole(e.f, "Dstn", "#Pxl", 0, 3000, p.distance);
+    if constexpr (glow) {
+        fxGradientColor(e.f, p.color, e.profile);
+        fxSetWhole(e.f, "Inpr", "#Prc", 0, 100, p.range);
+    } else {
+        e.lightAngle(p.angle);
+        fxSetWhole(e.f, "Dstn", "#Pxl", 0, 3000, p.distance);
+        if constexpr (std::is_same_v<Edge, DropShadow>)
+            fxSetBool(e.f, "layerConceals", p.layerKnocks);
+    }
     fxSetWhole(e.f, "Ckmt", "#Pxl", 0, 100, p.*edge);
     fxSetWhole(e.f, "blur", "#Pxl", 0, 250, p.size);
-    if constexpr (std::is_same_v<Shadow, DropShadow>)
-        fxSetBool(e.f, "layerConceals", p.layerKnocks);
     fxNoise(e.f, p.contour);
     fxSetBool(e.f, "AntA", p.contour.antialias);
     fxContour(e.f, "TrnS", p.contour);
@@ -386,15 +374,15 @@ LayerEffect::ptr_t readEffectOfKind(int kind, const EffectFields& e)
 {
     switch (kind) {
     case 0:
-        return readGlow<OuterGlow>(e, &OuterGlow::EffectParams::spread);
+        return readEdgeEffect<OuterGlow>(e, &OuterGlow::EffectParams::spread);
     case 1:
-        return readGlow<InnerGlow>(e, &InnerGlow::EffectParams::choke);
+        return readEdgeEffect<InnerGlow>(e, &InnerGlow::EffectParams::choke);
     case 2:
         return readEmboss(e);
     case 3:
-        return readShadow<DropShadow>(e, &DropShadow::EffectParams::spread);
+        return readEdgeEffect<DropShadow>(e, &DropShadow::EffectParams::spread);
     case 4:
-        return readShadow<InnerShadow>(e, &InnerShadow::EffectParams::choke);
+        return readEdgeEffect<InnerShadow>(e, &InnerShadow::EffectParams::choke);
     case 5:
         return readSatin(e);
     case 6:
