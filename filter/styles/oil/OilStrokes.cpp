@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using Pelor::MatrixDynamic;
@@ -90,11 +91,50 @@ int64_t strokeCount(int width, int height, int density)
 
 namespace {
 
-// The half stroke with its bend drawn, painting only the rows rowFrom ..
-// rowTo - 1. Its course does not depend on the paint (the colour test reads
-// the working image), so each band of rows paints the pixels the whole
-// stroke would paint there; a step with no bristle on unpainted pixels of
-// the band puts its colour test off as for the whole picture.
+// The steps of a course y(t) = y0 + t Dy + t (1 - t) Bx, 0 <= t <= tEnd,
+// whose centre row lies within lo .. hi: false if none does, else the first
+// and last such t (what lies between may leave the rows and come back). The
+// centre's row is one of a parabola's, which meets a row at most twice.
+bool stepsWithinRows(double y0, double Dy, double Bx, double tEnd, double lo, double hi, double& first,
+                     double& last)
+{
+    const double a = -Bx, b = Dy + Bx;
+    const auto at = [&](double t) { return y0 + t * Dy + t * (1.0 - t) * Bx; };
+    first = std::numeric_limits<double>::infinity();
+    last = -first;
+    const auto take = [&](double t) {
+        if (t >= 0.0 && t <= tEnd) {
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+    };
+    for (const double t : {0.0, tEnd})
+        if (at(t) >= lo && at(t) <= hi)
+            take(t);
+    // Where the course crosses the rows' edges: a t^2 + b t + (y0 - v) = 0.
+    for (const double v : {lo, hi}) {
+        const double c = y0 - v;
+        if (a == 0.0) {
+            if (b != 0.0)
+                take(-c / b);
+            continue;
+        }
+        const double d = b * b - 4.0 * a * c;
+        if (d < 0.0)
+            continue;
+        const double q = -0.5 * (b + std::copysign(std::sqrt(d), b));
+        if (q != 0.0)
+            take(c / q);
+        take(q / a);
+    }
+    return first <= last;
+}
+
+} // namespace
+
+// The colour test reads the working image, never the paint; a step with no
+// bristle on unpainted pixels of the rows puts its test off as for the whole
+// picture.
 void paintHalfStrokeRows(float bend, const float colour[3], int width, int height, float* canvas,
                          const float* working, float x0, float y0, float x1, float y1, float tolerance,
                          int thickness, const float* profile, int rowFrom, int rowTo, PaintedMask& painted,
@@ -160,7 +200,25 @@ void paintHalfStrokeRows(float bend, const float colour[3], int width, int heigh
     // read.
     float firstDeferred = 0.0f;
     int deferred = 0;
+    // A step whose centre lies further than the thickness (and its
+    // rounding) from the rows has no bristle on them: before the first
+    // step that may reach them it is put off, after the last the stroke
+    // paints nothing more here. A band of the picture so walks only its
+    // part of a stroke that crosses many; the margin of two steps and of a
+    // row more than the reach covers the single-precision course.
+    double reachFirst = 0.0, reachLast = 0.0;
+    const double reach = double(std::max(thickness, 0)) + 2.0;
+    if (!stepsWithinRows(y0, Dy, Bx, tEnd, rowFrom - reach, rowTo - 1 + reach, reachFirst, reachLast))
+        return;
+    const float tFirst = float(reachFirst) - 2.0f * dt, tLast = float(reachLast) + 2.0f * dt;
     for (float t = 0.0f; t <= tEnd; t += dt) {
+        if (t > tLast)
+            return;
+        if (t < tFirst) {
+            if (deferred++ == 0)
+                firstDeferred = t;
+            continue;
+        }
         const float mx = centreX(t);
         const float my = centreY(t);
 
@@ -217,8 +275,6 @@ void paintHalfStrokeRows(float bend, const float colour[3], int width, int heigh
         }
     }
 }
-
-} // namespace
 
 void paintHalfStroke(Random& random, const float colour[3], int width, int height, float* canvas,
                      const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,

@@ -103,6 +103,15 @@ void paintHalfStroke(Random& random, const float colour[3], int width, int heigh
                      const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,
                      const float* profile, int curvature, PaintedMask& painted);
 
+// The half stroke with its bend drawn (paintHalfStroke draws it from the
+// random numbers), painting only the rows rowFrom .. rowTo - 1: the course
+// does not depend on the paint, so bands of rows painted one after another
+// paint what the whole stroke paints. `query` is the band's own.
+void paintHalfStrokeRows(float bend, const float colour[3], int width, int height, float* canvas,
+                         const float* working, float x0, float y0, float x1, float y1, float tolerance,
+                         int thickness, const float* profile, int rowFrom, int rowTo, PaintedMask& painted,
+                         PaintedMask::BlockQuery& query);
+
 // The number of strokes: pixels / (101 - density) in 64 bits (density
 // limited to 1..100).
 int64_t strokeCount(int width, int height, int density);

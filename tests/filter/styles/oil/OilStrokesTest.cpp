@@ -306,13 +306,34 @@ TEST(OilStrokes, ShortcutsPaintExactlyAsThePlainRules)
         const float* start = &c.working[(size_t(y0) * w + size_t(x0)) * 4];
         const float colour[3] = {start[0], start[1], start[2]};
 
-        Oil::Random a{uint32_t(trial)}, b{uint32_t(trial)};
+        // The same stroke painted band by band, as the pass on several
+        // workers paints it: bands of 1 to 24 rows, in an order of their own.
+        Canvas bands = c;
+        Oil::Random a{uint32_t(trial)}, b{uint32_t(trial)}, r{uint32_t(trial)};
         c.halfStroke(a, colour, x0, y0, x1, y1, thickness, profile, curvature, tolerance);
         referenceHalfStroke(b, colour, w, h, canvas, c.working, x0, y0, x1, y1, tolerance, thickness, profile,
                             curvature, mask);
         ASSERT_EQ(a.state(), b.state()) << "trial " << trial;
         ASSERT_EQ(std::vector<char>(c.painted.storage.begin(), c.painted.storage.end()), mask) << "trial " << trial;
         ASSERT_EQ(c.canvas, canvas) << "trial " << trial;
+
+        const float bend = curvature > 0 ? float(r.next() % uint32_t(curvature)) : 0.0f;
+        std::vector<std::pair<int, int>> rows;
+        for (int from = 0; from < h;) {
+            const int to = std::min(h, from + 1 + int(rng() % 24));
+            rows.emplace_back(from, to);
+            from = to;
+        }
+        std::shuffle(rows.begin(), rows.end(), rng);
+        Oil::PaintedMask painted(bands.painted);
+        for (const auto& [from, to] : rows) {
+            Oil::PaintedMask::BlockQuery query;
+            Oil::paintHalfStrokeRows(bend, colour, w, h, bands.canvas.data(), bands.working.data(), x0, y0, x1, y1,
+                                     tolerance, thickness, profile.data(), from, to, painted, query);
+        }
+        ASSERT_EQ(std::vector<char>(bands.painted.storage.begin(), bands.painted.storage.end()), mask)
+            << "trial " << trial << " in bands";
+        ASSERT_EQ(bands.canvas, canvas) << "trial " << trial << " in bands";
     }
 }
 
