@@ -116,7 +116,7 @@ d=open(sys.argv[1],"rb").read(); p=8; o=b""
 while p < len(d):
     n,=struct.unpack(">I",d[p:p+4]); t=d[p+4:p+8]; o+=b"" if t==b"tIME" else d[p:p+12+n]; p+=12+n
 sys.stdout.buffer.write(o)' "$1" | md5sum; }
-for photo in photo photo100; do
+for photo in astronaut photo100; do
   png=(); tif=()
   echo "load before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
   for run in $(seq "${PELOR_WRITE_RUNS:-5}"); do
