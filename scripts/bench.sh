@@ -110,7 +110,6 @@ done
 # same bytes (its tIME chunk left aside) on one processor.
 echo "### the result's write: PNG against TIFF through the host emulator (oil, $cores cores)"
 convert "$repo_root/tests/data/astronaut.png" -resize '11547x8660!' -quality 92 "$work/photo100.jpg"
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 idat() { python3 -c 'import sys,struct
 d=open(sys.argv[1],"rb").read(); p=8; o=b""
 while p < len(d):
