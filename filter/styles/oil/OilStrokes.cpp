@@ -152,6 +152,19 @@ void paintHalfStrokeRows(float bend, const float colour[3], int width, int heigh
     const size_t W = size_t(width);
     const float thick2 = thick * thick;
 
+    // A step whose centre lies further than the thickness (and its
+    // rounding) from the rows has no bristle on them: before the first step
+    // that may reach them it is put off (below), after the last the stroke
+    // paints nothing more here, and a stroke that never comes near them
+    // paints nothing at all. A band of the picture so walks only its part of
+    // a stroke that crosses many; the margin of two steps and of a row more
+    // than the reach covers the single-precision course.
+    double reachFirst = 0.0, reachLast = 0.0;
+    const double reach = double(std::max(thickness, 0)) + 2.0;
+    if (!stepsWithinRows(y0, Dy, Bx, tEnd, rowFrom - reach, rowTo - 1 + reach, reachFirst, reachLast))
+        return;
+    const float tFirst = float(reachFirst) - 2.0f * dt, tLast = float(reachLast) + 2.0f * dt;
+
     // The bristles' offsets across the stroke (s = -thickness, s + 0.4, ...
     // while s <= thickness) and their weights from the profile, sampled 0.4
     // ahead of s; the same for every step of the stroke.
@@ -200,17 +213,6 @@ void paintHalfStrokeRows(float bend, const float colour[3], int width, int heigh
     // read.
     float firstDeferred = 0.0f;
     int deferred = 0;
-    // A step whose centre lies further than the thickness (and its
-    // rounding) from the rows has no bristle on them: before the first
-    // step that may reach them it is put off, after the last the stroke
-    // paints nothing more here. A band of the picture so walks only its
-    // part of a stroke that crosses many; the margin of two steps and of a
-    // row more than the reach covers the single-precision course.
-    double reachFirst = 0.0, reachLast = 0.0;
-    const double reach = double(std::max(thickness, 0)) + 2.0;
-    if (!stepsWithinRows(y0, Dy, Bx, tEnd, rowFrom - reach, rowTo - 1 + reach, reachFirst, reachLast))
-        return;
-    const float tFirst = float(reachFirst) - 2.0f * dt, tLast = float(reachLast) + 2.0f * dt;
     for (float t = 0.0f; t <= tEnd; t += dt) {
         if (t > tLast)
             return;
