@@ -369,9 +369,10 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
         record.realMask.rect = readMaskRect();
     }
     // Mask parameters follow (the editor's order, as psd-tools reads it).
-    if (maskLength >= 18 && (record.maskFlags & 0x10) && Pos() < maskEnd) {
-        QString why;
-        if (ReadStoredPsdMaskParameters(Read(maskEnd - Pos()), record.maskParameters, &why) < 0)
+    if (maskLength >= 18 && (record.maskFlags & 0x10)) {
+        QString why = QStringLiteral("the mask data end before them");
+        if (Pos() >= maskEnd ||
+            ReadStoredPsdMaskParameters(Read(maskEnd - Pos()), record.maskParameters, &why) < 0)
             warnDamaged("layer mask", QStringLiteral("the mask parameters of record %1 do not read: %2 (the masks are "
                                                      "kept without them)")
                                           .arg(index + 1)

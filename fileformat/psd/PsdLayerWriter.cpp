@@ -244,10 +244,10 @@ uint64_t PsdFileStruct::WriteLayerMaskData(const PsdLayerRecord& record)
     // With a real user mask, its flags, default colour and rectangle follow
     // the fields of the mask rendered from the vector mask; the parameters
     // come last, the whole padded to a multiple of 4 bytes. Readers take
-    // the 18 bytes after the flags of data of 36 bytes or more for a real
-    // user mask's fields: parameters that long go after a copy of the
-    // mask's own.
-    const bool real = record.realMask.present || 18 + stored.size() >= 36;
+    // the 18 bytes after the flags of data of 36 bytes or more, padding
+    // included, for a real user mask's fields: parameters that long go
+    // after a copy of the mask's own.
+    const bool real = record.realMask.present || ((18 + uint32_t(stored.size()) + 3) & ~3u) >= 36;
     const uint32_t length = 18 + (real ? 18 : 0) + uint32_t(stored.size());
     uint64_t n = WriteU32((length + 3) & ~3u);
     n += rect(shown);

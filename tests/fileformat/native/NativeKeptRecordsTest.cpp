@@ -18,6 +18,7 @@
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "fileformat/psd/PsdKeptRecord.h"
+#include "fileformat/psd/PsdMaskParameters.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
@@ -549,6 +550,75 @@ TEST(NativeKeptRecords, MaskParametersGoThroughTheNativeFormatIntoAPsdSave)
         EXPECT_EQ(readings[k + 1].toStdString(), readings[k].toStdString()) << "saved directly";
         EXPECT_EQ(readings[k + 2].toStdString(), readings[k].toStdString()) << "saved through the native format";
     }
+}
+
+// Every set of mask parameters (each of the four values there or not) given
+// to each masked layer of the editor's file goes into a PSD save that
+// psd-tools opens and reads as our reader reads it back, without a warning:
+// among them the user mask's and the vector mask's feathers alone, 17 bytes
+// of parameters, whose mask data pad to the 36 bytes at which readers take a
+// real user mask's fields.
+TEST(NativeKeptRecords, EveryMaskParameterSetGoesIntoAPsdSaveAndBack)
+{
+    if (!Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the parameters";
+    const Psd::LoadedDocument first = Psd::loadDocument(Psd::testDataBytes("psd-editor/layer_mask_data.psd"), false);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    QTemporaryDir dir;
+    QStringList paths;
+    QByteArray ours;
+    const auto value = [](double v) { return v < 0 ? std::string("-") : QString::number(v, 'g').toStdString(); };
+    for (const char* name : {"1", "2", "4"}) {
+        for (int bits = 1; bits < 16; ++bits) {
+            SCOPED_TRACE(std::string("layer ") + name + ", values " + std::to_string(bits));
+            FF::PsdMaskParameters given;
+            given.userDensity = bits & 1 ? 191 : -1;
+            given.userFeather = bits & 2 ? 6.0 : -1;
+            given.vectorDensity = bits & 4 ? 128 : -1;
+            given.vectorFeather = bits & 8 ? 2.5 : -1;
+            const DocumentData::ptr_t document(new DocumentData(*first.document));
+            Layer::ptr_t& layer = document->FindLayerRW(layerIdNamed(*document->Root(), QString::fromLatin1(name)));
+            ASSERT_TRUE(layer);
+            layer.Detach();
+            layer->SetMaskFileRecord(FF::KeepPsdMaskParameters(given));
+            const QByteArray saved = psdOf(document);
+            const Psd::LoadedDocument again = Psd::loadDocument(saved, false);
+            ASSERT_TRUE(again.ok) << again.error.toStdString();
+            EXPECT_TRUE(again.warnings.isEmpty()) << again.warnings.join(QLatin1Char('\n')).toStdString();
+            const Layer::ptr_t& read = again.document->FindLayer(layerIdNamed(*again.document->Root(),
+                                                                              QString::fromLatin1(name)));
+            ASSERT_TRUE(read);
+            FF::PsdMaskParameters back;
+            QString why;
+            if (!read->MaskFileRecord().IsEmpty())
+                ASSERT_TRUE(FF::ReadKeptPsdMaskParameters(read->MaskFileRecord(), back, &why)) << why.toStdString();
+            // What comes back is what was given, of the masks the layer has.
+            for (const auto& [got, was] : {std::pair{double(back.userDensity), double(given.userDensity)},
+                                           {back.userFeather, given.userFeather},
+                                           {double(back.vectorDensity), double(given.vectorDensity)},
+                                           {back.vectorFeather, given.vectorFeather}})
+                EXPECT_TRUE(got < 0 || got == was) << got << " for " << was;
+            ours += QByteArray(name) + ' ' +
+                    QByteArray::fromStdString(value(back.userDensity) + ' ' + value(back.userFeather) + ' ' +
+                                              value(back.vectorDensity) + ' ' + value(back.vectorFeather)) +
+                    '\n';
+            paths << Psd::writeTemp(dir, (std::string(name) + "-" + std::to_string(bits) + ".psd").c_str(), saved);
+        }
+    }
+    QByteArray out;
+    ASSERT_TRUE(Psd::runPsdPython(QString::fromLatin1(kMaskParameters), paths, &out)) << out.toStdString();
+    // psd-tools' line of the layer changed in each save, in the saves' order.
+    QByteArray theirs;
+    int save = 0;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line == "end")
+            ++save;
+        else if (save < paths.size() && line.startsWith(ours.split('\n').value(save).left(2)))
+            theirs += line + '\n';
+    }
+    ASSERT_EQ(save, paths.size()) << out.toStdString();
+    EXPECT_EQ(theirs.toStdString(), ours.toStdString());
+    EXPECT_NE(ours.indexOf("2 - 6 - 2.5\n"), -1) << "both feathers alone on layer 2";
 }
 
 // A mask record that does not check is left out: its block changed under
