@@ -409,14 +409,15 @@ uint64_t unwrittenSites(const Decoder& decoder, const QByteArray& bytes)
 {
     if (filledSites(decoder, kFrameFill, nullptr, 0, true) == 0)
         return 0;
-    Decoder second;
-    second.m_stream = std::make_unique<CountingStream>(bytes);
-    if (second.open_datastream(second.m_stream.get()) != 0)
+    // LibRaw's object is 750 KB: on the heap, as the first decoder is.
+    const auto second = std::make_unique<Decoder>();
+    second->m_stream = std::make_unique<CountingStream>(bytes);
+    if (second->open_datastream(second->m_stream.get()) != 0)
         return filledSites(decoder, kFrameFill, nullptr, 0, false);
-    second.fillFrameWith(kOtherFrameFill);
-    if (second.unpack() != 0)
+    second->fillFrameWith(kOtherFrameFill);
+    if (second->unpack() != 0)
         return filledSites(decoder, kFrameFill, nullptr, 0, false);
-    return filledSites(decoder, kFrameFill, &second, kOtherFrameFill, false);
+    return filledSites(decoder, kFrameFill, second.get(), kOtherFrameFill, false);
 }
 
 // What unpacking delivered, refused where it is not the whole frame read

@@ -327,6 +327,9 @@ int spawnDecoder(const std::string& program, std::vector<std::string> args, std:
 
 void killAndReap(pid_t child)
 {
+    // The decoder leads a process group of its own: whatever it started
+    // ends with it.
+    ::kill(-child, SIGKILL);
     ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -353,21 +356,20 @@ ChildState lookAtChild(pid_t child, siginfo_t& end)
 }
 
 // The last fraction of the task done that the decoder wrote since the last
-// look, or -1; hungUp once the decoder has closed the pipe.
+// look, or -1; hungUp once the decoder has closed the pipe. One read a look,
+// so that a decoder that writes without pause cannot keep the wait from its
+// deadline and its cancel; writes of 8 bytes to a pipe are whole, so the
+// last whole value read is the latest.
 double latestFraction(int fd, bool& hungUp)
 {
-    double fraction = -1;
-    while (!hungUp) {
-        double value = 0;
-        const ssize_t n = ::read(fd, &value, sizeof value);
-        if (n == ssize_t(sizeof value))
-            fraction = value;
-        else {
-            hungUp = n == 0;
-            break;
-        }
-    }
-    return fraction;
+    if (hungUp)
+        return -1;
+    double values[512];
+    const ssize_t n = ::read(fd, values, sizeof values);
+    hungUp = n == 0;
+    if (n < ssize_t(sizeof(double)))
+        return -1;
+    return values[size_t(n) / sizeof(double) - 1];
 }
 
 // Waits up to `milliseconds` for the decoder to end (its process
