@@ -135,6 +135,8 @@ QString privateBlockKind(uint32_t id)
     case BlockId::ShapesInitialFills: return QStringLiteral("the shapes' initial fills of shapes records");
     case BlockId::OwnSpaceColours: return QStringLiteral("the colours in their own space of document blocks");
     case BlockId::EmbossForms: return QStringLiteral("the emboss forms of layer records");
+    case BlockId::StrokeWidth: return QStringLiteral("the stroke's width of shapes records");
+    case BlockId::KeptMaskRecord: return QStringLiteral("the kept mask record of layer records");
     case BlockId::ShapesFileRecordOld: return QStringLiteral("the earlier kept PSD record of shapes records");
     case BlockId::LayerSettingsOld: return QStringLiteral("the earlier settings of layer records");
     case BlockId::StrokeSideOld: return QStringLiteral("the earlier stroke's side of shapes records");

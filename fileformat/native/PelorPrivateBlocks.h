@@ -80,9 +80,10 @@
 //
 // Reading: a block shorter than its layout, or one of a fixed layout of
 // another size, and a value outside its range are damage that names the
-// block: the document reads on without what the block would add. So is a
-// block of these ids in an owner that does not hold it, and one of a
-// private id this reader does not know: passed over, and told.
+// block: the document reads on without what the block would add. A
+// document block that lists a block of these ids it does not hold, or one
+// of a private id this reader does not know, has it passed over, and told;
+// layer records pass over the ids they do not hold without a word.
 
 #include "datastorage/paths/VPaths.h"
 #include "document/core/KeptFileRecord.h"

@@ -320,6 +320,7 @@ TEST(NativeOwnSpaceColours, ADamagedTableIsToldOrReadAsTheIntactOne)
         std::string name;
         QByteArray file;
         bool mayPass;
+        bool knownId = false; // listed under an id of this reader's
     };
     std::vector<Mutant> mutants;
     for (int k = 0; k < bytes.size(); ++k) {
@@ -333,7 +334,8 @@ TEST(NativeOwnSpaceColours, ADamagedTableIsToldOrReadAsTheIntactOne)
     for (const uint32_t id : {0x7F0004u, 0x7F0000u, 0x7FFFFFu, 0x7F0009u, 0x7F0001u, 0x7F0002u, 0x7F0008u, 51u, 52u,
                               53u, 54u, 55u}) {
         table->id = id;
-        mutants.push_back({"listed as block " + std::to_string(id), file.bytes(), false});
+        const bool known = id != 0x7F0000u && id != 0x7FFFFFu;
+        mutants.push_back({"listed as block " + std::to_string(id), file.bytes(), false, known});
     }
     for (const Mutant& m : mutants) {
         SCOPED_TRACE(m.name);
@@ -347,6 +349,8 @@ TEST(NativeOwnSpaceColours, ADamagedTableIsToldOrReadAsTheIntactOne)
                         warnings.contains(QLatin1String("the block is passed over")))
                 << warnings.toStdString();
         }
+        if (m.knownId)
+            EXPECT_FALSE(warnings.contains(QLatin1String("does not know"))) << warnings.toStdString();
     }
 }
 
