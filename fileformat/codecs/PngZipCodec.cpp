@@ -239,6 +239,11 @@ int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
     if (count <= 0)
         return 0;
     if (streamState == Idle) {
+        // A failure kept when the bytes asked for were out was taken for the
+        // stream's end; more bytes wanted put it inside the data.
+        if (streamEnded && endFault.kind == InflateEnd::Broken)
+            throwFormatError("Damaged file!",
+                             QStringLiteral("the compressed data do not inflate: %1").arg(endFault.zlibWords));
         if (streamEnded)
             return 0;
         stream = z_stream{};

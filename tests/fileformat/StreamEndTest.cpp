@@ -246,6 +246,26 @@ TEST(StreamEnd, EveryInflatingReaderChecksTheStreamToItsEnd)
     }
 }
 
+// A stream whose data fail right where a row's bytes end (a block of the
+// first two rows, then a block header of no type): zlib fails once the rows
+// asked for are out, which the reader keeps for the stream's end; the next
+// row's read puts the failure inside the data and refuses the file in zlib's
+// words, not as data that end before that row.
+TEST(StreamEnd, AFailureWhereARowEndsIsToldInZlibsWordsWhenTheNextRowIsRead)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray rows = pngRows(3).left(2 * 25);
+    QByteArray stream("\x78\x01\x00", 3);
+    const uint16_t n = uint16_t(rows.size());
+    stream.append(char(n & 0xFF)).append(char(n >> 8)).append(char(~n & 0xFF)).append(char((~n >> 8) & 0xFF));
+    stream += rows;
+    stream += QByteArray("\x07\x00\x00\x00\x00", 5);
+    FF::FileFormatPNG format;
+    const LoadResult r = loadData(format, pngFile(2, stream));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QLatin1String("invalid block type"))) << r.error.toStdString();
+}
+
 // Bits flipped inside Huffman-coded literals near a stream's end, found by
 // hand (zlib: "incorrect data check"): a native tile and the alpha channel of
 // a 16-bit PSD layer with prediction, whose stream then runs past its
