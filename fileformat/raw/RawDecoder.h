@@ -9,7 +9,9 @@
 // within a time limit and a memory limit (RLIMIT_AS), and is refused in
 // words; the program goes on. The decoder dies with the thread that started
 // it (PR_SET_PDEATHSIG) and within a processor-time limit of its own, so no
-// decoder runs on for a program that has ended.
+// decoder runs on for a program that has ended; at every end of the
+// decoder the program kills its process group before it reaps it, so that
+// nothing the decoder started outlives it.
 //
 // The reply is a boundary: the program trusts none of it. Its layout is the
 // program's own (RawDecoderReply.cpp): tagged values of the few types the
