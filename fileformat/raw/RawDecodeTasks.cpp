@@ -9,6 +9,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
+#include "fileformat/raw/RawDecoderText.h"
 #include "fileformat/raw/RawDevelopSteps.h"
 #include "fileformat/raw/RawFileMetadata.h"
 
@@ -365,7 +366,8 @@ QString dataEndRefusal(const Decoder& decoder, const QByteArray& bytes, uint64_t
                  thousandsOf(uint64_t(bytes.size())))
             .arg(sizes.raw_width)
             .arg(sizes.raw_height)
-            .arg(QString::fromLatin1(decoder.imgdata.idata.make), QString::fromLatin1(decoder.imgdata.idata.model)));
+            .arg(plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.make))),
+                 plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.model)))));
 }
 
 // The frame's visible sites (all its sites for SuperCCD, whose visible area

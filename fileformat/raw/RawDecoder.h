@@ -16,9 +16,11 @@
 // The reply is a boundary: the program trusts none of it. Its layout is the
 // program's own (RawDecoderReply.cpp): tagged values of the few types the
 // metadata tree holds, to a fixed depth, never a self-describing Qt stream;
-// its size is checked against what the task can produce before it is
-// mapped, every count against the bytes left, every picture against the
-// image limits and the element types the task makes.
+// its size is checked against what the task can produce and every byte of
+// it must have been written before it is mapped, every count against the
+// bytes left, every picture against the image limits and the element types
+// the task makes, the metadata tree's cost once read against its budget;
+// the decoder's words are read as plain text.
 //
 // The tasks' own code (RunRawTask) is the child's body; the fuzz harnesses
 // run it in their own process (setRawDecoderRunner), so that the sanitizers
