@@ -96,6 +96,13 @@ struct RawRequest {
     // TestAllocate: the bytes after which the task stops asking (where no
     // memory limit applies, as in the sanitizer builds).
     quint64 testBytes = 0;
+    // The reads LibRaw may make of the file, each call on its stream one
+    // and each byte it asks for one more; 0 for no bound. The task is
+    // refused past it. Only the task run in a process of the caller's sets
+    // one (the fuzz harnesses, where no time limit ends a parser that loops
+    // while it reads); the decoder has its time limit, and its command line
+    // carries none.
+    quint64 readBudget = 0;
 };
 
 struct RawReply {
