@@ -181,10 +181,13 @@ RawDecoderLimits defaultRawDecoderLimits();
 // (1 to 3600) and "CameraRaw/MemoryLimitMB" (at least 256), else the
 // defaults; an override (tests) before both. The settings are read from the
 // store by loadRawDecoderSettings, which every executable calls once at its
-// start; a process that did not is read at its first use. Any thread.
+// start; a process that did not is read at its first use, once. Any thread.
+// forgetRawDecoderSettings (tests) makes the next use read the store again,
+// as in a process that never read it.
 RawDecoderLimits rawDecoderLimits();
 void setRawDecoderLimitsOverride(const RawDecoderLimits* limits);
 void loadRawDecoderSettings();
+void forgetRawDecoderSettings();
 
 // The decoder executable: PELOR_RAW_DECODER, else canvora-rawdecode next to
 // the running executable, else in the installed binaries' folder; empty

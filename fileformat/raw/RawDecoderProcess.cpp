@@ -70,7 +70,7 @@ RawDecoderLimits g_override;
 std::atomic<int> g_settingSeconds{0};
 std::atomic<quint64> g_settingMemory{0};
 std::atomic<bool> g_settingsRead{false};
-std::once_flag g_firstSettingsRead;
+std::mutex g_firstSettingsRead;
 
 std::mutex g_runnerMutex;
 RawDecoderRunner g_runner;
@@ -523,6 +523,8 @@ void loadRawDecoderSettings()
     g_settingsRead = true;
 }
 
+void forgetRawDecoderSettings() { g_settingsRead = false; }
+
 RawDecoderLimits rawDecoderLimits()
 {
     {
@@ -532,11 +534,11 @@ RawDecoderLimits rawDecoderLimits()
     }
     // Each executable reads the store at its start; a process that did not
     // reads it at its first task, on whichever thread runs it.
-    if (!g_settingsRead)
-        std::call_once(g_firstSettingsRead, [] {
-            if (!g_settingsRead)
-                loadRawDecoderSettings();
-        });
+    if (!g_settingsRead) {
+        const std::lock_guard<std::mutex> lock(g_firstSettingsRead);
+        if (!g_settingsRead)
+            loadRawDecoderSettings();
+    }
     RawDecoderLimits limits = defaultRawDecoderLimits();
     if (const int seconds = g_settingSeconds.load())
         limits.seconds = seconds;

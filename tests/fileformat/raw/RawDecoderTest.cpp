@@ -11,6 +11,7 @@
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/raw/RawDecoder.h"
+#include "tests/common/ScopedSettingsStore.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/VectorTestSupport.h"
 #include "tests/fileformat/raw/RawTestSupport.h"
@@ -414,15 +415,21 @@ TEST(RawDecoder, TheDecoderOfAnOrdinaryUserIsFirstForTheMemoryKiller)
     EXPECT_EQ(reply.outcome, RawOutcome::Canceled);
 }
 
-// The limits come from the application's settings store, read once at the
-// start (loadRawDecoderSettings, which every executable calls) and then
-// the same on any thread; out-of-range values are held to their ranges,
-// values that are no numbers leave the defaults.
+// The limits come from the application's settings store, read once: at the
+// start (loadRawDecoderSettings, which every executable calls) or, in a
+// process that did not, at the first use, on whichever thread that is; then
+// the same on any thread, whatever the store says later. Out-of-range
+// values are held to their ranges, values that are no numbers leave the
+// defaults. The store is the case's own while it runs (ScopedSettingsStore):
+// a failing assertion used to leave its last limits for every later case.
 TEST(RawDecoder, TheLimitsAreReadFromTheSettingsStoreOnAnyThread)
 {
     Pelor::Test::coreApplication();
-    const QString path = openApplicationSettings()->fileName();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const struct Forget {
+        // The store put back first, then read again at the next use.
+        Pelor::Test::ScopedSettingsStore store;
+        ~Forget() { forgetRawDecoderSettings(); }
+    } kept;
     const RawDecoderLimits defaults = defaultRawDecoderLimits();
     const struct {
         const char* seconds;
@@ -435,22 +442,31 @@ TEST(RawDecoder, TheLimitsAreReadFromTheSettingsStoreOnAnyThread)
         {"100000", "2048", 3600, 2048},
         {"soon", "lots", defaults.seconds, defaults.memoryBytes >> 20},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.seconds) + " s, " + c.megabytes + " MB");
-        QFile store(path);
-        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        store.write(QStringLiteral("[CameraRaw]\nTimeLimitSeconds=%1\nMemoryLimitMB=%2\n")
-                        .arg(QLatin1String(c.seconds), QLatin1String(c.megabytes))
-                        .toUtf8());
-        store.close();
-        loadRawDecoderSettings();
-        RawDecoderLimits onAnotherThread;
-        std::thread([&] { onAnotherThread = rawDecoderLimits(); }).join();
-        EXPECT_EQ(onAnotherThread.seconds, c.expectedSeconds);
-        EXPECT_EQ(onAnotherThread.memoryBytes, c.expectedMegabytes << 20);
+    const auto settings = [](const char* seconds, const char* megabytes) {
+        return QStringLiteral("[CameraRaw]\nTimeLimitSeconds=%1\nMemoryLimitMB=%2\n")
+            .arg(QLatin1String(seconds), QLatin1String(megabytes))
+            .toUtf8();
+    };
+    for (const bool atStart : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(atStart ? "read at the start, " : "read at the first use, ") + c.seconds +
+                         " s, " + c.megabytes + " MB");
+            ASSERT_TRUE(kept.store.write(settings(c.seconds, c.megabytes)));
+            forgetRawDecoderSettings();
+            if (atStart)
+                loadRawDecoderSettings();
+            RawDecoderLimits onAnotherThread;
+            std::thread([&] { onAnotherThread = rawDecoderLimits(); }).join();
+            EXPECT_EQ(onAnotherThread.seconds, c.expectedSeconds);
+            EXPECT_EQ(onAnotherThread.memoryBytes, c.expectedMegabytes << 20);
+            // Read once: what the store says now is not read again.
+            ASSERT_TRUE(kept.store.write(settings("9", "9999")));
+            EXPECT_EQ(rawDecoderLimits().seconds, c.expectedSeconds);
+            EXPECT_EQ(rawDecoderLimits().memoryBytes, c.expectedMegabytes << 20);
+        }
     }
-    QFile::remove(path);
-    loadRawDecoderSettings();
+    ASSERT_TRUE(QFile::remove(kept.store.path()));
+    forgetRawDecoderSettings();
     EXPECT_EQ(rawDecoderLimits().seconds, defaults.seconds);
 }
 
