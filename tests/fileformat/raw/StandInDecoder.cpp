@@ -31,6 +31,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,9 @@ int main()
     if (end.rfind("exit ", 0) == 0)
         return std::atoi(end.c_str() + 5);
     if (end.rfind("signal ", 0) == 0) {
+        // No core file of the stand-in's, as the decoder leaves none.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         const int signal = std::atoi(end.c_str() + 7);
         std::signal(signal, SIG_DFL);
         ::raise(signal);
