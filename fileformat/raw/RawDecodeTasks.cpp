@@ -9,6 +9,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
+#include "fileformat/raw/RawDecoderText.h"
 #include "fileformat/raw/RawDevelopSteps.h"
 #include "fileformat/raw/RawFileMetadata.h"
 
@@ -68,15 +69,21 @@ QString lockedLogLine(const QStringList& log, qsizetype at)
 // stream reads from the file's first byte instead). The counts are taken
 // while unpacking; the hook runs at the first seek after it is set, which
 // in an unpack is the one to the raw data, once LibRaw has allocated the
-// frame.
+// frame. With a read budget (RawRequest::readBudget) every call LibRaw
+// makes on the stream costs one and every byte it asks for one more; past
+// the budget the call throws LibRaw's cancel, which ends the LibRaw call
+// under way with LIBRAW_CANCELLED_BY_CALLBACK, so that a parser that loops
+// on a file while it reads (LibRaw 0.20's Ricoh maker notes) ends where no
+// time limit would end it.
 class CountingStream : public LibRaw_buffer_datastream {
 public:
-    CountingStream(const QByteArray& bytes)
-        : LibRaw_buffer_datastream(const_cast<char*>(bytes.constData()), size_t(bytes.size()))
+    CountingStream(const QByteArray& bytes, quint64 budget)
+        : LibRaw_buffer_datastream(const_cast<char*>(bytes.constData()), size_t(bytes.size())), m_budget(budget)
     {
     }
     int read(void* data, size_t size, size_t count) override
     {
+        spend(1 + uint64_t(size) * count);
         const INT64 before = tell();
         const int read = LibRaw_buffer_datastream::read(data, size, count);
         const uint64_t asked = uint64_t(size) * count, got = uint64_t(std::max<INT64>(tell() - before, 0));
@@ -87,6 +94,7 @@ public:
     }
     int get_char() override
     {
+        spend(2);
         const INT64 before = tell();
         const int c = LibRaw_buffer_datastream::get_char();
         if (c < 0)
@@ -97,6 +105,7 @@ public:
     }
     int seek(INT64 offset, int whence) override
     {
+        spend(1);
         const INT64 target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? tell() + offset : size() + offset;
         if (target < 0 && !m_beforeStart)
             m_beforeStart = target;
@@ -112,9 +121,23 @@ public:
     // they count as taken, as far as the bytes go.
     int jpeg_src(void* decompressor) override
     {
+        spend(1 + uint64_t(std::max<INT64>(size() - tell(), 0)));
         m_taken += uint64_t(std::max<INT64>(size() - tell(), 0));
         return LibRaw_buffer_datastream::jpeg_src(decompressor);
     }
+    char* gets(char* text, int size) override
+    {
+        spend(1 + uint64_t(std::max(size, 0)));
+        return LibRaw_buffer_datastream::gets(text, size);
+    }
+    int scanf_one(const char* format, void* value) override
+    {
+        spend(2);
+        return LibRaw_buffer_datastream::scanf_one(format, value);
+    }
+    // Whether a call went past the read budget, and the budget.
+    bool overBudget() const { return m_overBudget; }
+    quint64 budget() const { return m_budget; }
     void restartCounts()
     {
         m_taken = m_pastEnd = 0;
@@ -131,6 +154,16 @@ public:
     std::function<void()> m_atFirstSeek;
 
 private:
+    void spend(uint64_t cost)
+    {
+        if (m_budget == 0)
+            return;
+        m_spent += cost;
+        if (m_spent > m_budget || m_overBudget) {
+            m_overBudget = true;
+            throw LIBRAW_EXCEPTION_CANCELLED_BY_CALLBACK;
+        }
+    }
     void ranOut(INT64, uint64_t missing)
     {
         m_pastEnd += missing;
@@ -138,6 +171,8 @@ private:
             m_ranOutFrom = std::max<INT64>(m_lastSeek, 0);
     }
     INT64 m_lastSeek = 0;
+    quint64 m_budget = 0, m_spent = 0;
+    bool m_overBudget = false;
 };
 
 // The value LibRaw's frame is filled with before it decodes into it, and
@@ -189,6 +224,8 @@ public:
     // failed unpack recycles LibRaw's record).
     int m_rawWidth = 0, m_rawHeight = 0;
     INT64 m_dataOffset = 0;
+    // The read budget of the task's streams (0: none).
+    quint64 m_readBudget = 0;
     std::unique_ptr<CountingStream> m_stream;
 
 private:
@@ -268,12 +305,30 @@ QString Decoder::dataErrorText(const QString& place, qint64 fileSize) const
              thousandsOf(uint64_t(std::max<qint64>(fileSize, 0))));
 }
 
-// A failed LibRaw call as the reply's outcome: a want of memory, else the
-// data error it met, else the call's own words with its code.
+// The refusal of a LibRaw call its stream ended past the read budget.
+bool refusedOverBudget(RawReply& reply, const Decoder& decoder, const QByteArray& bytes, const char* operation)
+{
+    if (!decoder.m_stream || !decoder.m_stream->overBudget())
+        return false;
+    qCCritical(logCategory(), "%s: past the read budget of %llu", operation,
+               static_cast<unsigned long long>(decoder.m_stream->budget()));
+    reply.outcome = RawOutcome::Damaged;
+    reply.error = textWithCause("Damaged file!", QStringLiteral("LibRaw 0.20 read past its budget of %1 reads of the "
+                                                                "file's %2 bytes, as a loop in its parsers does")
+                                                     .arg(thousandsOf(decoder.m_stream->budget()),
+                                                          thousandsOf(uint64_t(bytes.size()))));
+    return true;
+}
+
+// A failed LibRaw call as the reply's outcome: past the read budget, a want
+// of memory, else the data error it met, else the call's own words with its
+// code.
 void failCall(RawReply& reply, const Decoder& decoder, const QByteArray& bytes, const char* operation,
               const char* call, int code)
 {
     qCCritical(logCategory(), "%s: rawProcessor->%s: %s", operation, call, libraw_strerror(code));
+    if (refusedOverBudget(reply, decoder, bytes, operation))
+        return;
     if (code == LIBRAW_UNSUFFICIENT_MEMORY) {
         reply.outcome = RawOutcome::NoMemory;
         return;
@@ -311,7 +366,7 @@ bool openDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, con
         reply.error = textWithCause("Bad File Format", QStringLiteral("the file is empty"));
         return false;
     }
-    decoder.m_stream = std::make_unique<CountingStream>(bytes);
+    decoder.m_stream = std::make_unique<CountingStream>(bytes, decoder.m_readBudget);
     const int opened = decoder.open_datastream(decoder.m_stream.get());
     if (opened == 0) {
         decoder.m_rawWidth = decoder.imgdata.sizes.raw_width;
@@ -320,6 +375,8 @@ bool openDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, con
         return true;
     }
     qCCritical(logCategory(), "%s: rawProcessor->open_buffer: %s", operation, libraw_strerror(opened));
+    if (refusedOverBudget(reply, decoder, bytes, operation))
+        return false;
     if (opened == LIBRAW_UNSUFFICIENT_MEMORY) {
         reply.outcome = RawOutcome::NoMemory;
         return false;
@@ -365,7 +422,8 @@ QString dataEndRefusal(const Decoder& decoder, const QByteArray& bytes, uint64_t
                  thousandsOf(uint64_t(bytes.size())))
             .arg(sizes.raw_width)
             .arg(sizes.raw_height)
-            .arg(QString::fromLatin1(decoder.imgdata.idata.make), QString::fromLatin1(decoder.imgdata.idata.model)));
+            .arg(plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.make))),
+                 plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.model)))));
 }
 
 // The frame's visible sites (all its sites for SuperCCD, whose visible area
@@ -411,7 +469,8 @@ uint64_t unwrittenSites(const Decoder& decoder, const QByteArray& bytes)
         return 0;
     // LibRaw's object is 750 KB: on the heap, as the first decoder is.
     const auto second = std::make_unique<Decoder>();
-    second->m_stream = std::make_unique<CountingStream>(bytes);
+    second->m_readBudget = decoder.m_readBudget;
+    second->m_stream = std::make_unique<CountingStream>(bytes, second->m_readBudget);
     if (second->open_datastream(second->m_stream.get()) != 0)
         return filledSites(decoder, kFrameFill, nullptr, 0, false);
     second->fillFrameWith(kOtherFrameFill);
@@ -680,6 +739,7 @@ RawReply RunRawTask(const RawRequest& request, const QByteArray& bytes, DataStor
     const LogKeeper keeper(log);
     try {
         auto decoder = std::make_unique<Decoder>();
+        decoder->m_readBudget = request.readBudget;
         switch (request.task) {
         case RawTask::Identify:
             if (openDecoder(*decoder, bytes, reply, "Probe"))

@@ -9,14 +9,18 @@
 // within a time limit and a memory limit (RLIMIT_AS), and is refused in
 // words; the program goes on. The decoder dies with the thread that started
 // it (PR_SET_PDEATHSIG) and within a processor-time limit of its own, so no
-// decoder runs on for a program that has ended.
+// decoder runs on for a program that has ended; at every end of the
+// decoder the program kills its process group before it reaps it, so that
+// nothing the decoder started outlives it.
 //
 // The reply is a boundary: the program trusts none of it. Its layout is the
 // program's own (RawDecoderReply.cpp): tagged values of the few types the
 // metadata tree holds, to a fixed depth, never a self-describing Qt stream;
-// its size is checked against what the task can produce before it is
-// mapped, every count against the bytes left, every picture against the
-// image limits and the element types the task makes.
+// its size is checked against what the task can produce and every byte of
+// it must have been written before it is mapped, every count against the
+// bytes left, every picture against the image limits and the element types
+// the task makes, the metadata tree's cost once read against its budget;
+// the decoder's words are read as plain text.
 //
 // The tasks' own code (RunRawTask) is the child's body; the fuzz harnesses
 // run it in their own process (setRawDecoderRunner), so that the sanitizers
@@ -92,6 +96,13 @@ struct RawRequest {
     // TestAllocate: the bytes after which the task stops asking (where no
     // memory limit applies, as in the sanitizer builds).
     quint64 testBytes = 0;
+    // The reads LibRaw may make of the file, each call on its stream one
+    // and each byte it asks for one more; 0 for no bound. The task is
+    // refused past it. Only the task run in a process of the caller's sets
+    // one (the fuzz harnesses, where no time limit ends a parser that loops
+    // while it reads); the decoder has its time limit, and its command line
+    // carries none.
+    quint64 readBudget = 0;
 };
 
 struct RawReply {
@@ -170,10 +181,13 @@ RawDecoderLimits defaultRawDecoderLimits();
 // (1 to 3600) and "CameraRaw/MemoryLimitMB" (at least 256), else the
 // defaults; an override (tests) before both. The settings are read from the
 // store by loadRawDecoderSettings, which every executable calls once at its
-// start; a process that did not is read at its first use. Any thread.
+// start; a process that did not is read at its first use, once. Any thread.
+// forgetRawDecoderSettings (tests) makes the next use read the store again,
+// as in a process that never read it.
 RawDecoderLimits rawDecoderLimits();
 void setRawDecoderLimitsOverride(const RawDecoderLimits* limits);
 void loadRawDecoderSettings();
+void forgetRawDecoderSettings();
 
 // The decoder executable: PELOR_RAW_DECODER, else canvora-rawdecode next to
 // the running executable, else in the installed binaries' folder; empty

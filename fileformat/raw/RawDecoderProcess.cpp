@@ -70,7 +70,7 @@ RawDecoderLimits g_override;
 std::atomic<int> g_settingSeconds{0};
 std::atomic<quint64> g_settingMemory{0};
 std::atomic<bool> g_settingsRead{false};
-std::once_flag g_firstSettingsRead;
+std::mutex g_firstSettingsRead;
 
 std::mutex g_runnerMutex;
 RawDecoderRunner g_runner;
@@ -163,38 +163,69 @@ RawReply failedReply(const QString& why)
     return reply;
 }
 
-// The reply of a decoder that exited 0: the file sealed against any change
-// (a process the decoder left behind could shrink it under the mapping),
-// its size checked against what the task can produce before it is mapped,
-// then read.
-RawReply readReplyFile(int replyFd, const RawRequest& request)
+QString errorWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The reply file of a decoder that exited 0 sealed against any change (a
+// process the decoder left behind could shrink it under the mapping): 0, or
+// the error number. Sealed while such a process still lives, so that one
+// holding a writable map of it is seen (EBUSY), not killed a moment before.
+int sealReply(int replyFd)
 {
-    if (::fcntl(replyFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return ::fcntl(replyFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0 ? 0 : errno;
+}
+
+// The sealed reply: written at all, its size checked against what the task
+// can produce and every byte of it written (a file made long with ftruncate
+// costs the decoder nothing and reads as zeros) before it is mapped, then
+// read, and the memory limit it names checked against the one asked for.
+RawReply readReplyFile(int replyFd, int sealed, const RawRequest& request, quint64 askedMemory)
+{
+    if (sealed == EBUSY)
         return failedReply(QStringLiteral("the camera raw decoder's reply is still open for writing elsewhere: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                               .arg(errorWords(sealed)));
+    if (sealed == EPERM)
+        return failedReply(QStringLiteral("the camera raw decoder sealed its reply itself"));
+    if (sealed != 0)
+        return failedReply(QStringLiteral("the camera raw decoder's reply cannot be sealed: %1").arg(errorWords(sealed)));
     struct stat st {};
     if (::fstat(replyFd, &st) != 0 || st.st_size < 0)
-        return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1").arg(errorWords(errno)));
+    if (st.st_size == 0)
+        return failedReply(QStringLiteral("the camera raw decoder ended without a reply"));
     const quint64 most = RawReplyBytesLimit(request);
     if (quint64(st.st_size) > most)
         return failedReply(QStringLiteral("the camera raw decoder's reply does not read: %1 bytes, more than the %2 "
                                           "its task can take")
                                .arg(thousandsOf(quint64(st.st_size)), thousandsOf(most)));
+    const off_t hole = ::lseek(replyFd, 0, SEEK_HOLE);
+    if (hole < 0)
+        return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1").arg(errorWords(errno)));
+    if (hole != st.st_size)
+        return failedReply(QStringLiteral("the camera raw decoder's reply does not read: bytes it never wrote at "
+                                          "offset %1 of its %2")
+                               .arg(thousandsOf(quint64(hole)), thousandsOf(quint64(st.st_size))));
     const MappedReply mapped(replyFd, size_t(st.st_size));
     if (!mapped.mapped())
-        return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1").arg(errorWords(errno)));
     RawReply reply;
     QString why;
     if (!ReadRawReply(mapped.data(), size_t(st.st_size), request, reply, why))
         return failedReply(QStringLiteral("the camera raw decoder's reply does not read: %1").arg(why));
+    // The decoder sets the limit asked for, or a lower one it inherited: a
+    // reply that names another cannot be its.
+    if (reply.memoryLimit > askedMemory || (reply.memoryLimitInherited && reply.memoryLimit == askedMemory))
+        return failedReply(QStringLiteral("the camera raw decoder's reply does not read: %1 memory limit of %2 MB, "
+                                          "%3 the %4 MB asked for")
+                               .arg(QLatin1String(reply.memoryLimitInherited ? "an inherited" : "a"),
+                                    thousandsOf(reply.memoryLimit >> 20),
+                                    QLatin1String(reply.memoryLimit > askedMemory ? "above" : "not below"),
+                                    thousandsOf(askedMemory >> 20)));
     return reply;
 }
 
-// The child ended (as waitid tells it): its end, or its reply when it
-// exited 0.
-RawReply childEnded(const siginfo_t& end, int replyFd, const RawRequest& request)
+// The child ended (as waitid tells it): its end, or its reply (sealed with
+// the result `sealed`) when it exited 0.
+RawReply childEnded(const siginfo_t& end, int replyFd, int sealed, const RawRequest& request, quint64 askedMemory)
 {
     if (end.si_code == CLD_KILLED || end.si_code == CLD_DUMPED) {
         RawReply reply;
@@ -209,7 +240,7 @@ RawReply childEnded(const siginfo_t& end, int replyFd, const RawRequest& request
     }
     if (end.si_code != CLD_EXITED || end.si_status != 0)
         return failedReply(QStringLiteral("the camera raw decoder ended with exit code %1").arg(end.si_status));
-    return readReplyFile(replyFd, request);
+    return readReplyFile(replyFd, sealed, request, askedMemory);
 }
 
 // The application thread processes its events between the waits.
@@ -325,31 +356,39 @@ int spawnDecoder(const std::string& program, std::vector<std::string> args, std:
     return spawned;
 }
 
-void killAndReap(pid_t child)
+// Waits on the decoder through its process descriptor where the system
+// gives one (else by its pid), with waitid's `options`.
+int waitOnChild(pid_t child, int pidFd, siginfo_t& end, int options)
 {
-    // The decoder leads a process group of its own: whatever it started
-    // ends with it.
+    std::memset(&end, 0, sizeof end);
+    return pidFd >= 0 ? ::waitid(P_PIDFD, id_t(pidFd), &end, options) : ::waitid(P_PID, id_t(child), &end, options);
+}
+
+// The decoder's end, whatever ended it: its process group killed, so that
+// nothing it started outlives it, then the decoder reaped. Until it is
+// reaped the decoder keeps its pid, which is the group's id, so the kill
+// reaches the group it leads and no other; it is killed by its pid too,
+// had it left that group. A process that left the group (setsid, setpgid)
+// is out of reach.
+void endGroupAndReap(pid_t child, int pidFd)
+{
     ::kill(-child, SIGKILL);
     ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    siginfo_t end;
+    while (waitOnChild(child, pidFd, end, WEXITED) < 0 && errno == EINTR) {
     }
 }
 
-// How the child stands: running, ended (reaped, its end in `end`), stopped
-// from outside, or no more a child of this process (reaped elsewhere: a
-// SIGCHLD set to be ignored).
+// How the child stands: running, ended (not yet reaped, its end in `end`),
+// stopped from outside, or no more a child of this process (reaped
+// elsewhere: a SIGCHLD set to be ignored).
 enum class ChildState { Running, Ended, Stopped, Lost };
 
-ChildState lookAtChild(pid_t child, siginfo_t& end)
+ChildState lookAtChild(pid_t child, int pidFd, siginfo_t& end)
 {
-    for (;;) {
-        std::memset(&end, 0, sizeof end);
-        if (::waitid(P_PID, id_t(child), &end, WEXITED | WSTOPPED | WNOHANG) == 0)
-            break;
+    while (waitOnChild(child, pidFd, end, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) != 0)
         if (errno != EINTR)
             return ChildState::Lost;
-    }
     if (end.si_pid == 0)
         return ChildState::Running;
     return end.si_code == CLD_STOPPED ? ChildState::Stopped : ChildState::Ended;
@@ -417,35 +456,43 @@ constexpr int kLookEveryMs = 100;
 
 // The wait for the decoder, its progress shown, the application's events
 // processed between the waits on its thread (every 10 ms): its reply once
-// it ends, or a cancel, the time limit or a stop from outside (it is killed
-// and reaped then).
-RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, const RawRequest& request, int seconds,
-                        DataStorage::ProgressData* progress)
+// it ends, or a cancel, the time limit or a stop from outside. The end is
+// seen without reaping the decoder (WNOWAIT); on every end its process
+// group is then killed and the decoder reaped (endGroupAndReap), before the
+// reply of one that exited 0 is read.
+RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, const RawRequest& request,
+                        const RawDecoderLimits& limits, DataStorage::ProgressData* progress)
 {
     if (progress)
         progress->setTotal(1000);
     int shown = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
     const bool events = onApplicationThread();
     const Descriptor pidFd(int(::syscall(SYS_pidfd_open, child, 0)));
     bool hungUp = false;
     for (;;) {
         siginfo_t end;
-        switch (lookAtChild(child, end)) {
-        case ChildState::Ended:
-            return childEnded(end, channels.reply.get(), request);
+        switch (lookAtChild(child, pidFd.get(), end)) {
+        case ChildState::Ended: {
+            const bool exited = end.si_code == CLD_EXITED && end.si_status == 0;
+            const int sealed = exited ? sealReply(channels.reply.get()) : 0;
+            endGroupAndReap(child, pidFd.get());
+            return childEnded(end, channels.reply.get(), sealed, request, limits.memoryBytes);
+        }
         case ChildState::Lost:
+            // Reaped elsewhere: its pid may be another's by now, so no
+            // group is killed by it.
             return failedReply(QStringLiteral("the camera raw decoder's end could not be waited for: %1")
-                                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                                   .arg(errorWords(errno)));
         case ChildState::Stopped:
-            killAndReap(child);
+            endGroupAndReap(child, pidFd.get());
             return endedHere(RawOutcome::Stopped, end.si_status);
         case ChildState::Running:
             break;
         }
         const auto now = std::chrono::steady_clock::now();
         if ((progress && progress->isCanceled()) || now >= deadline) {
-            killAndReap(child);
+            endGroupAndReap(child, pidFd.get());
             return endedHere(now >= deadline && !(progress && progress->isCanceled()) ? RawOutcome::OverTime
                                                                                        : RawOutcome::Canceled);
         }
@@ -476,6 +523,8 @@ void loadRawDecoderSettings()
     g_settingsRead = true;
 }
 
+void forgetRawDecoderSettings() { g_settingsRead = false; }
+
 RawDecoderLimits rawDecoderLimits()
 {
     {
@@ -485,11 +534,11 @@ RawDecoderLimits rawDecoderLimits()
     }
     // Each executable reads the store at its start; a process that did not
     // reads it at its first task, on whichever thread runs it.
-    if (!g_settingsRead)
-        std::call_once(g_firstSettingsRead, [] {
-            if (!g_settingsRead)
-                loadRawDecoderSettings();
-        });
+    if (!g_settingsRead) {
+        const std::lock_guard<std::mutex> lock(g_firstSettingsRead);
+        if (!g_settingsRead)
+            loadRawDecoderSettings();
+    }
     RawDecoderLimits limits = defaultRawDecoderLimits();
     if (const int seconds = g_settingSeconds.load())
         limits.seconds = seconds;
@@ -571,7 +620,7 @@ RawReply RunRawDecoderProcess(const RawRequest& request, const QByteArray& bytes
     if (spawned != 0)
         return noDecoderReply(QStringLiteral("the camera raw decoder %1 could not be started: %2")
                                   .arg(path, QString::fromLocal8Bit(std::strerror(spawned))));
-    const RawReply answer = waitForDecoder(child, channels, request, limits.seconds, progress);
+    const RawReply answer = waitForDecoder(child, channels, request, limits, progress);
     for (const QString& line : answer.log)
         qCCritical(logCategory(), "%s", qPrintable(line));
     return answer;
@@ -744,6 +793,21 @@ void limitAddressSpace(quint64 asked, RawReply& reply)
 #endif
 }
 
+// What the decoder may write: the reply its task can produce at most
+// (RLIMIT_FSIZE bounds the reply file, a memory file whose pages nothing
+// else limits). A write past it fails (EFBIG, the signal it would raise
+// ignored), and so does the reply.
+void limitReplySize(const RawRequest& request)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit current{};
+    if (::getrlimit(RLIMIT_FSIZE, &current) != 0)
+        return;
+    const rlim_t most = rlim_t(RawReplyBytesLimit(request));
+    const rlimit limit{std::min(most, current.rlim_cur), std::min(most, current.rlim_max)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 // The bytes on their descriptor, mapped; the task, its reply written.
 // Exit codes: 65 bytes that do not map, 66 a reply that cannot be written,
 // 67 not even the short reply of a want of memory, 68 any other failure.
@@ -818,6 +882,7 @@ int RawDecoderMain(int argc, char** argv)
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     limitProcessorTime(args.seconds);
+    limitReplySize(args.request);
     RawReply limits;
     limitAddressSpace(args.memory, limits);
     ::fcntl(kProgressFd, F_SETFL, O_NONBLOCK);

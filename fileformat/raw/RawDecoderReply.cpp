@@ -6,8 +6,9 @@
 // tagged values, the embedded profile's bytes. Nothing in it describes its
 // own type to a generic reader: every value is one of the few tags below,
 // lists nest to a fixed depth, and the reader takes only what the request's
-// task makes, each count checked against the bytes left before anything is
-// allocated for it.
+// task makes, each count checked against the bytes left, and each part of
+// the metadata tree against what the tree may cost once read, before
+// anything is allocated for it. The decoder's words are read as plain text.
 
 #include "fileformat/raw/RawDecoder.h"
 
@@ -16,12 +17,14 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/raw/RawDecoderText.h"
 
 #include <QIODevice>
 #include <QVariantList>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -40,16 +43,26 @@ constexpr int kMaxThumbnailSizes = 4;
 // The preview of a development (LoadPlane's side).
 constexpr int kPreviewSide = 256;
 // The metadata tree: its depth, a list's depth inside a value, the longest
-// name, the largest text or byte value, and how many nodes, values and
-// bytes the whole tree may take (a development's tree holds about 150
-// nodes and 4,300 values in 25 KB; an XMP packet adds its text).
+// name, the largest text or byte value, and how many nodes, values (each
+// attribute and each item of a list counts one) and bytes the whole tree
+// may take in the reply, and what it may cost this program once read. The
+// tree the decoder makes has a shape of its own: 143 nodes and 4,251
+// values (4,096 of them the tone curve) in 25 KB of the reply, 90 KB once
+// read, whatever the camera; only its texts grow with the file, the largest
+// an XMP packet, which LibRaw 0.20 takes up to 5,100,000 bytes (the packets
+// of the editors' files in the test data hold at most 35 KB; with one of
+// those the tree takes 60 KB, 160 KB once read). The limits are a few times
+// the tree with the largest packet LibRaw takes (5.1 MB in the reply, 10.2 MB
+// once read); the decoder leaves out a value past its limit, so that the
+// program never refuses the tree of a file.
 constexpr int kTreeDepth = 64;
 constexpr int kListDepth = 4;
 constexpr quint32 kMaxNameBytes = 4096;
-constexpr quint32 kMaxValueBytes = quint32(16) << 20;
-constexpr quint32 kMaxTreeNodes = 1 << 16;
-constexpr quint32 kMaxTreeValues = 1 << 22;
-constexpr quint64 kMaxTreeBytes = quint64(64) << 20;
+constexpr quint32 kMaxValueBytes = quint32(8) << 20;
+constexpr quint32 kMaxTreeNodes = 1 << 10;
+constexpr quint32 kMaxTreeValues = 1 << 14;
+constexpr quint64 kMaxTreeBytes = quint64(16) << 20;
+constexpr quint64 kMaxTreeCost = quint64(24) << 20;
 constexpr quint32 kMaxProfileBytes = quint32(64) << 20;
 // The smallest encodings, for the counts checked against the bytes left: a
 // data node is its name's length and two counts, a container four counts,
@@ -391,29 +404,54 @@ public:
             return fail(QStringLiteral("%1 %2 in %3 bytes").arg(n).arg(QLatin1String(what)).arg(left()));
         return true;
     }
-    bool bytes(QByteArray& data, quint32 most, const char* what)
+    // A byte string of at most `most` bytes, where it lies in the reply
+    // (`at` null for a null string); `afford`, where given, is asked whether
+    // its size may be taken before anything is made of it.
+    bool span(const char*& at, quint32& size, quint32 most, const char* what,
+              const std::function<bool(quint32)>& afford = nullptr)
     {
-        quint32 size = 0;
-        const char* at = nullptr;
+        at = nullptr;
         if (!number(size, what))
             return false;
         if (size == kNullLength) {
-            data = QByteArray();
+            size = 0;
             return true;
         }
         if (size > most)
             return fail(QStringLiteral("%1 of %2 bytes, more than %3").arg(QLatin1String(what)).arg(size).arg(most));
-        if (!take(size, at, what))
+        if (size <= left() && afford && !afford(size))
             return false;
-        data = QByteArray(at, int(size));
+        return take(size, at, what);
+    }
+    bool bytes(QByteArray& data, quint32 most, const char* what,
+               const std::function<bool(quint32)>& afford = nullptr)
+    {
+        const char* at = nullptr;
+        quint32 size = 0;
+        if (!span(at, size, most, what, afford))
+            return false;
+        data = at ? QByteArray(at, int(size)) : QByteArray();
         return true;
     }
+    // A text decoded from the reply's own bytes (no copy of them is made
+    // first), up to its first zero byte, as Qt decodes a byte string.
+    bool utf8(QString& text, quint32 most, const char* what, const std::function<bool(quint32)>& afford = nullptr)
+    {
+        const char* at = nullptr;
+        quint32 size = 0;
+        if (!span(at, size, most, what, afford))
+            return false;
+        text = at ? QString::fromUtf8(at, int(qstrnlen(at, size))) : QString();
+        return true;
+    }
+    // Words of the decoder's (its refusal, a log line, a warning), made
+    // plain: they may carry a file's own text, and are printed.
     bool text(QString& words, int maxChars, const char* what)
     {
-        QByteArray utf8;
-        if (!bytes(utf8, quint32(maxChars) * 3, what))
+        QString read;
+        if (!utf8(read, quint32(maxChars) * 3, what))
             return false;
-        words = QString::fromUtf8(utf8);
+        words = plainText(read);
         return true;
     }
     bool lines(QStringList& list, const char* what)
@@ -437,20 +475,92 @@ private:
     QString why_;
 };
 
-// What the tree has taken so far: its nodes, its values, and its bytes
-// from where it begins.
-struct TreeBudget {
-    size_t begin = 0;
-    quint32 nodes = 0;
-    quint32 values = 0;
+// What the parts of the tree cost this program once read, as the blocks
+// glibc's allocator gives for them (the size asked for and 8 bytes more, in
+// steps of 16, at least 32): a node behind its shared pointer (the object
+// and the pointer's count), its place in its parent's list and in the
+// parent's index of names (a container builds one over a long list at its
+// first look-up); an attribute's map node (and a map's own record once)
+// and its key; a value's place in its node; a list's array and each of its
+// items (a QVariantList keeps every QVariant in a block of its own); a
+// text's UTF-16 units (Qt decodes UTF-8 into as many units as it has bytes
+// and keeps them all) and a byte string's bytes. The lists and nodes are
+// made to the size their counts give, so that no growth doubles them.
+constexpr quint64 heapBlock(quint64 bytes)
+{
+    return std::max<quint64>(32, (bytes + 8 + 15) / 16 * 16);
+}
+constexpr quint64 kSharedPointerCount = 16;
+constexpr quint64 kNameIndexEntry = heapBlock(sizeof(QHashNode<QByteArray, size_t>)) + 2 * sizeof(void*);
+constexpr quint64 kContainerCost =
+    heapBlock(sizeof(ContainerNode) + kSharedPointerCount) + sizeof(ContainerNode::ptr) + kNameIndexEntry;
+constexpr quint64 kDataNodeCost =
+    heapBlock(sizeof(DataNode) + kSharedPointerCount) + sizeof(DataNode::ptr) + kNameIndexEntry;
+constexpr quint64 kAttributeCost = heapBlock(sizeof(QMapNode<QByteArray, QVariant>));
+constexpr quint64 kAttributeMapCost = heapBlock(sizeof(QMapDataBase));
+constexpr quint64 kValueCost = sizeof(QVariant);
+constexpr quint64 kListItemCost = heapBlock(sizeof(QVariant)) + sizeof(void*);
+constexpr quint64 kListCost = heapBlock(sizeof(QListData::Data));
+constexpr quint64 byteStringCost(quint32 size)
+{
+    return heapBlock(sizeof(QArrayData) + quint64(size) + 1);
+}
+constexpr quint64 textCost(quint32 size)
+{
+    return heapBlock(sizeof(QArrayData) + 2 * (quint64(size) + 1));
+}
+
+// What the tree has taken so far: its nodes, its values, its bytes from
+// where it begins in the reply and its cost once read; each is taken
+// before anything is made for it.
+class TreeBudget {
+public:
+    explicit TreeBudget(ReplyReader& in) : in_(in), begin_(in.consumed()) {}
+
+    bool nodes(quint32 n, quint64 each)
+    {
+        nodes_ += n;
+        if (nodes_ > kMaxTreeNodes)
+            return in_.fail(QStringLiteral("a metadata tree of more than %1 nodes").arg(kMaxTreeNodes));
+        return cost(quint64(n) * each);
+    }
+    bool values(quint32 n, quint64 each)
+    {
+        values_ += n;
+        if (values_ > kMaxTreeValues)
+            return in_.fail(QStringLiteral("a metadata tree of more than %1 values").arg(kMaxTreeValues));
+        return cost(quint64(n) * each);
+    }
+    bool cost(quint64 bytes)
+    {
+        cost_ += bytes;
+        if (cost_ > kMaxTreeCost)
+            return in_.fail(QStringLiteral("a metadata tree of more than %1 bytes once read").arg(kMaxTreeCost));
+        return within(0);
+    }
+    // The tree's bytes in the reply so far, and `more` after them.
+    bool within(quint64 more)
+    {
+        if (in_.consumed() - begin_ + more > kMaxTreeBytes)
+            return in_.fail(QStringLiteral("a metadata tree of more than %1 bytes").arg(kMaxTreeBytes));
+        return true;
+    }
+    // A name, key or value of `size` bytes costing `bytes` once read.
+    std::function<bool(quint32)> sized(quint64 (*bytes)(quint32))
+    {
+        return [this, bytes](quint32 size) { return within(size) && cost(bytes(size)); };
+    }
+
+private:
+    ReplyReader& in_;
+    size_t begin_;
+    quint64 nodes_ = 0, values_ = 0, cost_ = 0;
 };
 
 bool readValue(ReplyReader& in, QVariant& value, int depth, TreeBudget& budget)
 {
-    if (++budget.values > kMaxTreeValues)
-        return in.fail(QStringLiteral("a metadata tree of more than %1 values").arg(kMaxTreeValues));
-    if (in.consumed() - budget.begin > kMaxTreeBytes)
-        return in.fail(QStringLiteral("a metadata tree of more than %1 bytes").arg(kMaxTreeBytes));
+    if (!budget.within(0))
+        return false;
     quint8 tag = 0;
     if (!in.number(tag, "a value's tag"))
         return false;
@@ -492,20 +602,23 @@ bool readValue(ReplyReader& in, QVariant& value, int depth, TreeBudget& budget)
         return in.number(v, "a number") && (value = QVariant(v), true);
     }
     case kString: {
-        QByteArray utf8;
-        return in.bytes(utf8, kMaxValueBytes, "a text") && (value = QVariant(QString::fromUtf8(utf8)), true);
+        QString text;
+        return in.utf8(text, kMaxValueBytes, "a text", budget.sized(&textCost)) && (value = QVariant(text), true);
     }
     case kBytes: {
         QByteArray data;
-        return in.bytes(data, kMaxValueBytes, "a byte string") && (value = QVariant(data), true);
+        return in.bytes(data, kMaxValueBytes, "a byte string", budget.sized(&byteStringCost)) &&
+               (value = QVariant(data), true);
     }
     case kList: {
         quint32 n = 0;
         if (depth >= kListDepth)
             return in.fail(QStringLiteral("lists nested deeper than %1").arg(kListDepth));
-        if (!in.count(n, kValueBytes, kMaxTreeValues, "list items"))
+        if (!in.count(n, kValueBytes, kMaxTreeValues, "list items") || !budget.cost(kListCost) ||
+            !budget.values(n, kListItemCost))
             return false;
         QVariantList list;
+        list.reserve(int(n));
         for (quint32 i = 0; i < n; ++i) {
             QVariant item;
             if (!readValue(in, item, depth + 1, budget))
@@ -520,38 +633,40 @@ bool readValue(ReplyReader& in, QVariant& value, int depth, TreeBudget& budget)
     }
 }
 
+bool readName(ReplyReader& in, QByteArray& name, const char* what, TreeBudget& budget)
+{
+    return in.bytes(name, kMaxNameBytes, what, budget.sized(&byteStringCost));
+}
+
 bool readAttributes(ReplyReader& in, QMap<QByteArray, QVariant>& attributes, TreeBudget& budget)
 {
     quint32 n = 0;
-    if (!in.count(n, kAttributeBytes, kMaxTreeValues, "attributes"))
+    if (!in.count(n, kAttributeBytes, kMaxTreeValues, "attributes") || !budget.values(n, kAttributeCost) ||
+        (n > 0 && !budget.cost(kAttributeMapCost)))
         return false;
     for (quint32 i = 0; i < n; ++i) {
         QByteArray key;
         QVariant value;
-        if (!in.bytes(key, kMaxNameBytes, "an attribute's name") || !readValue(in, value, 0, budget))
+        if (!readName(in, key, "an attribute's name", budget) || !readValue(in, value, 0, budget))
             return false;
         attributes.insert(key, value);
     }
     return true;
 }
 
-bool takeNode(ReplyReader& in, TreeBudget& budget)
-{
-    return ++budget.nodes <= kMaxTreeNodes ||
-           in.fail(QStringLiteral("a metadata tree of more than %1 nodes").arg(kMaxTreeNodes));
-}
-
 bool readDataNodes(ReplyReader& in, ContainerNode& node, TreeBudget& budget)
 {
     quint32 n = 0;
-    if (!in.count(n, kDataNodeBytes, kMaxTreeNodes, "data nodes"))
+    if (!in.count(n, kDataNodeBytes, kMaxTreeNodes, "data nodes") || !budget.nodes(n, kDataNodeCost))
         return false;
+    node.m_data.reserve(n);
     for (quint32 i = 0; i < n; ++i) {
         auto data = std::make_shared<DataNode>();
         quint32 values = 0;
-        if (!takeNode(in, budget) || !in.bytes(data->m_name, kMaxNameBytes, "a node's name") ||
-            !readAttributes(in, data->m_attributes, budget) || !in.count(values, kValueBytes, kMaxTreeValues, "values"))
+        if (!readName(in, data->m_name, "a node's name", budget) || !readAttributes(in, data->m_attributes, budget) ||
+            !in.count(values, kValueBytes, kMaxTreeValues, "values") || !budget.values(values, kValueCost))
             return false;
+        data->m_values.reserve(values);
         for (quint32 v = 0; v < values; ++v) {
             QVariant value;
             if (!readValue(in, value, 0, budget))
@@ -568,12 +683,14 @@ bool readTree(ReplyReader& in, ContainerNode& node, int depth, TreeBudget& budge
     if (depth > kTreeDepth)
         return in.fail(QStringLiteral("a metadata tree deeper than %1").arg(kTreeDepth));
     quint32 n = 0;
-    if (!in.bytes(node.m_name, kMaxNameBytes, "a container's name") || !readAttributes(in, node.m_attributes, budget) ||
-        !readDataNodes(in, node, budget) || !in.count(n, kContainerBytes, kMaxTreeNodes, "containers"))
+    if (!readName(in, node.m_name, "a container's name", budget) || !readAttributes(in, node.m_attributes, budget) ||
+        !readDataNodes(in, node, budget) || !in.count(n, kContainerBytes, kMaxTreeNodes, "containers") ||
+        !budget.nodes(n, kContainerCost))
         return false;
+    node.m_containers.reserve(n);
     for (quint32 i = 0; i < n; ++i) {
         auto child = ContainerNode::Create();
-        if (!takeNode(in, budget) || !readTree(in, *child, depth + 1, budget))
+        if (!readTree(in, *child, depth + 1, budget))
             return false;
         node.m_containers.push_back(child);
     }
@@ -722,13 +839,12 @@ bool readTreeAndProfile(ReplyReader& in, const TaskParts& parts, RawReply& reply
     if (hasRoot > 1 || (hasRoot == 1 && !parts.tree))
         return in.fail(QStringLiteral("a metadata tree the task does not make"));
     if (hasRoot == 1) {
-        reply.root = ContainerNode::Create();
-        TreeBudget budget;
-        budget.begin = in.consumed();
-        if (!readTree(in, *reply.root, 0, budget))
+        TreeBudget budget(in);
+        if (!budget.nodes(1, kContainerCost))
             return false;
-        if (in.consumed() - budget.begin > kMaxTreeBytes)
-            return in.fail(QStringLiteral("a metadata tree of more than %1 bytes").arg(kMaxTreeBytes));
+        reply.root = ContainerNode::Create();
+        if (!readTree(in, *reply.root, 0, budget) || !budget.within(0))
+            return false;
     }
     if (!in.bytes(reply.profile, kMaxProfileBytes, "the embedded profile"))
         return false;

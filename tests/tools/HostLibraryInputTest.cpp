@@ -11,6 +11,7 @@
 // painting, and the colour their transparent pixels store is never painted.
 
 #include "app/PelorApplication.h"
+#include "tests/common/ScopedSettingsStore.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
@@ -430,17 +431,14 @@ TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
 // The converter and the host emulator take the camera raw decoder's limits
 // from the application's settings store, which each reads at its start:
 // with "CameraRaw/TimeLimitSeconds" at 2, a file LibRaw loops on is refused
-// naming that limit (the converter used to wait out the default 120 s).
+// naming that limit (the converter used to wait out the default 120 s). The
+// store is put back as it was however the case ends (a failing assertion
+// used to leave the 2 s limit for every later case of the program).
 TEST(HostLibraryInput, TheConverterAndTheEmulatorTakeTheDecodersLimitsFromTheSettings)
 {
     Pelor::Test::coreApplication();
-    const QString store = openApplicationSettings()->fileName();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).absolutePath()));
-    {
-        QFile file(store);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[CameraRaw]\nTimeLimitSeconds=2\n");
-    }
+    const Pelor::Test::ScopedSettingsStore store;
+    ASSERT_TRUE(store.write("[CameraRaw]\nTimeLimitSeconds=2\n"));
     const QString looping = QString::fromStdString(
         Pelor::Test::sourceFile("tests/data/faults/raw_ricoh_gxr_makernote_loop.dng").string());
     QTemporaryDir dir;
@@ -465,7 +463,6 @@ TEST(HostLibraryInput, TheConverterAndTheEmulatorTakeTheDecodersLimitsFromTheSet
         EXPECT_EQ(process.exitCode(), run.exitCode) << errors.toStdString();
         EXPECT_TRUE(errors.contains("LibRaw did not finish identifying it within 2 s")) << errors.toStdString();
     }
-    QFile::remove(store);
 }
 
 // Valid pictures one row or one column past the image limits (2^30 pixels,

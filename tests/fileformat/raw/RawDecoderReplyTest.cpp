@@ -2,13 +2,19 @@
 // a hostile decoder would write them (deep nesting, an unknown tag, counts
 // past the end, a sparse file, a wrong element type, pictures the task does
 // not make, an oversized thumbnail) are refused in words or, for a
-// thumbnail past its limits, skipped; through a decoder of the test's own
-// (a script writing the reply) the program refuses them as the decoder's
-// failure. And a development's reply reads back as it was written.
+// thumbnail past its limits, skipped, and each limit's own value read; a
+// tree at its budget holds what the budget counts, counted at the
+// allocations; the decoder's words reach the program as plain text; through
+// decoders of the test's own (a script writing the reply, the stand-in of
+// StandInDecoder.cpp) the program refuses them as the decoder's failure,
+// and nothing such a decoder starts outlives it. And a development's reply
+// reads back as it was written.
 
 #include "datastorage/planes/PlaneTransfer.h"
+#include "datastorage/core/ProgressData.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/raw/RawDecoder.h"
+#include "tests/common/AllocationPeak.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/raw/RawTestSupport.h"
 
@@ -18,11 +24,21 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLocale>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace RawDecoderReplyTestFile {
@@ -67,6 +83,20 @@ public:
             .number(quint8(0))
             .number(logLines)
             .number(quint32(0));
+    }
+    // The head with the words, log lines and warnings given, and the memory
+    // limit (inherited or not).
+    HandReply& words(RawOutcome outcome, const QByteArray& error, const QList<QByteArray>& log = {},
+                     const QList<QByteArray>& warnings = {}, quint64 memoryLimit = 0, bool inherited = false)
+    {
+        number(quint32(0x43565257)).number(quint32(2)).number(qint32(outcome)).text(error);
+        number(quint64(0)).number(memoryLimit).number(quint8(inherited ? 1 : 0));
+        for (const QList<QByteArray>* lines : {&log, &warnings}) {
+            number(quint32(lines->size()));
+            for (const QByteArray& line : *lines)
+                text(line);
+        }
+        return *this;
     }
     // No image information, the thumbnail sizes given.
     HandReply& info(const std::vector<std::pair<int, int>>& sizes = {})
@@ -206,10 +236,15 @@ TEST(RawDecoderReply, HostileRepliesAreRefusedInWords)
         {"a value of an unknown tag (a streamed QImage's type number)", withValues(1, QByteArray("\x46\0\0\0", 4)),
          develop, "a value of tag 70"},
         {"a value of tag 0 (a sparse file's zeros)", withValues(1, QByteArray(64, '\0')), develop, "a value of tag 0"},
-        {"200,000,000 values", withValues(200000000, {}), develop, "200000000 values, more than 4194304"},
+        {"200,000,000 values", withValues(200000000, {}), develop, "200000000 values, more than 16384"},
         // 40 bytes of values, the child count and the profile's length.
-        {"1,000,000 values in a few bytes", withValues(1000000, QByteArray(40, '\x03')), develop,
-         "1000000 values in 48 bytes"},
+        {"10,000 values in a few bytes", withValues(10000, QByteArray(40, '\x03')), develop,
+         "10000 values in 48 bytes"},
+        {"4,194,303 attributes (a reply of 50 MB the program held 617 MB for)",
+         withTree(HandReply().text("c").number(quint32(4194303)).raw(QByteArray(64, '\0')).bytes()), develop,
+         "4194303 attributes, more than 16384"},
+        {"65,536 nodes (nodes of long names cost 799 MB before their refusal)",
+         withTree(container({}, 0, QByteArray(64, '\0'), 65536)), develop, "65536 containers, more than 1024"},
         {"200,000,000 log lines", HandReply().head(RawOutcome::Done, 200000000).bytes(), identify,
          "200000000 log lines, more than 1000"},
         {"a text past the bytes left", headThen(lengthThen(100000, "abc")), identify,
@@ -362,11 +397,28 @@ TEST(RawDecoderReply, ADevelopmentsReplyReadsBackAsWritten)
     EXPECT_FALSE(read.root);
 }
 
+// Where the system's memory files leave the first hole of `bytes` made
+// `length` long (SEEK_HOLE): the kernel's own answer, page by page.
+qint64 firstHole(const QByteArray& bytes, qint64 length)
+{
+    const int fd = ::memfd_create("test-hole", MFD_CLOEXEC);
+    qint64 hole = -1;
+    if (fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
+        ::ftruncate(fd, off_t(length)) == 0)
+        hole = qint64(::lseek(fd, 0, SEEK_HOLE));
+    if (fd >= 0)
+        ::close(fd);
+    return hole;
+}
+
+std::string thousands(quint64 n) { return QLocale(QLocale::English).toString(qulonglong(n)).toStdString(); }
+
 // Through the program's start of a decoder: a reply the decoder made a
 // sparse file of 1 GB is refused by its size before it is mapped (it used
 // to be read, holding 1.6 GB for a list it claimed); a reply of 100,000
 // nested lists (the program's stack used to overflow reading them) and a
-// 1 GB sparse reply of a development, whose claims the counts refuse.
+// 1 GB sparse reply of a development, whose bytes it never wrote refuse it
+// before its claims are read.
 TEST(RawDecoderReply, TheProgramRefusesAHostileDecodersReplyAsItsFailure)
 {
     Pelor::Test::coreApplication();
@@ -381,8 +433,9 @@ TEST(RawDecoderReply, TheProgramRefusesAHostileDecodersReplyAsItsFailure)
     const QString lists =
         saved("lists",
               HandReply().head().info().image().plane().tree(container(dataNode(1, nestedLists(100000)), 1)).bytes());
-    const QString claims =
-        saved("claims", HandReply().head().info().image().plane().tree(container(dataNode(200000000, {}), 1)).bytes());
+    const QByteArray claimsBytes =
+        HandReply().head().info().image().plane().tree(container(dataNode(200000000, {}), 1)).bytes();
+    const QString claims = saved("claims", claimsBytes);
     RawRequest develop = requestOf(RawTask::Develop);
     develop.metadata = true;
     const struct {
@@ -397,7 +450,8 @@ TEST(RawDecoderReply, TheProgramRefusesAHostileDecodersReplyAsItsFailure)
         {QStringLiteral("cat '%1' >&4").arg(lists), develop,
          "the camera raw decoder's reply does not read: lists nested deeper than 4"},
         {QStringLiteral("cat '%1' >&4 && truncate -s 1073741824 /proc/self/fd/4").arg(claims), develop,
-         "the camera raw decoder's reply does not read: 200000000 values, more than 4194304"},
+         "the camera raw decoder's reply does not read: bytes it never wrote at offset " +
+             thousands(quint64(firstHole(claimsBytes, qint64(1) << 30))) + " of its 1,073,741,824"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.toStdString());
@@ -407,6 +461,492 @@ TEST(RawDecoderReply, TheProgramRefusesAHostileDecodersReplyAsItsFailure)
         const RawReply reply = RunRawDecoderProcess(c.request, QByteArray("bytes"), nullptr);
         EXPECT_EQ(reply.outcome, RawOutcome::Failed);
         EXPECT_EQ(rawOutcomeText(reply, c.request.task).toStdString(), c.error);
+    }
+}
+
+// A data node by hand with a name and `count` integer values.
+QByteArray intNode(const QByteArray& name, quint32 count)
+{
+    HandReply d;
+    d.text(name).number(quint32(0)).number(count);
+    for (quint32 i = 0; i < count; ++i)
+        d.number(quint8(3)).number(qint32(i));
+    return d.bytes();
+}
+
+// A data node by hand holding one text or byte-string value (tag 9 or 10)
+// of each of `sizes` bytes, `unit` repeated.
+QByteArray stringsNode(quint8 tag, const std::vector<quint32>& sizes, const QByteArray& unit = "x")
+{
+    HandReply d;
+    d.text("s").number(quint32(0)).number(quint32(sizes.size()));
+    for (quint32 size : sizes)
+        d.number(tag).text(unit.repeated(int(size) / unit.size()));
+    return d.bytes();
+}
+
+// A container with `count` attributes of distinct `keyBytes`-byte keys and
+// no values.
+QByteArray attributesContainer(quint32 count, int keyBytes)
+{
+    HandReply c;
+    c.text("c").number(count);
+    for (quint32 i = 0; i < count; ++i) {
+        QByteArray key = QByteArray::number(i).rightJustified(keyBytes, '0');
+        c.text(key).number(quint8(1));
+    }
+    return c.number(quint32(0)).number(quint32(0)).bytes();
+}
+
+// A development's reply with metadata (no pictures) and the tree given.
+RawRequest developWithMetadata()
+{
+    RawRequest r = requestOf(RawTask::Develop);
+    r.metadata = true;
+    return r;
+}
+
+QByteArray developReply(const QByteArray& tree) { return HandReply().head().info().image().plane().tree(tree).bytes(); }
+
+// Every limit of the reply reads at its own value and is refused one past
+// it, in words naming it: where only the refusing side was tried, a limit
+// one too low would have refused sound replies unseen.
+TEST(RawDecoderReply, EveryLimitReadsAtItsValueAndRefusesOnePast)
+{
+    Pelor::Test::coreApplication();
+    const RawRequest develop = developWithMetadata();
+    const RawRequest identify = requestOf(RawTask::Identify);
+    const auto identifyWith = [](HandReply head) {
+        return head.info().image().plane().nothingMore().bytes();
+    };
+    const auto lines = [](quint32 n, int bytes) {
+        QList<QByteArray> list;
+        for (quint32 i = 0; i < n; ++i)
+            list.append(QByteArray(bytes, 'l'));
+        return list;
+    };
+    // The tree's bytes: its container (13), the node (13), two values' tags
+    // and lengths (10) and the child count (4) besides the values.
+    constexpr quint32 kTreeOverhead = 40, kLargestValue = 8u << 20;
+    const struct {
+        const char* name;
+        quint32 at;
+        std::function<QByteArray(quint32)> reply;
+        RawRequest request;
+        std::string past;
+    } limits[] = {
+        {"lists nested", 4, [](quint32 n) { return developReply(container(dataNode(1, nestedLists(int(n))), 1)); },
+         develop, "lists nested deeper than 4"},
+        {"containers below the tree's root", 64, [](quint32 n) { return developReply(nestedContainers(int(n) + 1)); },
+         develop, "a metadata tree deeper than 64"},
+        {"log lines", 1000,
+         [&](quint32 n) { return identifyWith(HandReply().words(RawOutcome::Done, {}, lines(n, 3))); }, identify,
+         "1001 log lines, more than 1000"},
+        {"warnings", 1000,
+         [&](quint32 n) { return identifyWith(HandReply().words(RawOutcome::Done, {}, {}, lines(n, 3))); },
+         identify, "1001 warnings, more than 1000"},
+        {"bytes of a log line (4,096 characters of three bytes)", 12288,
+         [&](quint32 n) { return identifyWith(HandReply().words(RawOutcome::Done, {}, lines(1, int(n)))); },
+         identify, "log lines of 12289 bytes, more than 12288"},
+        {"bytes of the refusal (65,536 characters of three bytes)", 196608,
+         [&](quint32 n) { return identifyWith(HandReply().words(RawOutcome::Damaged, QByteArray(int(n), 'r'))); },
+         identify, "the refusal of 196609 bytes, more than 196608"},
+        {"thumbnail sizes", 4,
+         [](quint32 n) {
+             return HandReply()
+                 .head()
+                 .info(std::vector<std::pair<int, int>>(n, {8, 8}))
+                 .image()
+                 .plane()
+                 .nothingMore()
+                 .bytes();
+         },
+         requestOf(RawTask::ThumbnailSizes), "5 thumbnail sizes, more than 4"},
+        {"nodes, the root's among them", 1024,
+         [](quint32 n) {
+             QByteArray nodes;
+             for (quint32 i = 1; i < n; ++i)
+                 nodes += dataNode(0, {});
+             return developReply(container(nodes, n - 1));
+         },
+         develop, "a metadata tree of more than 1024 nodes"},
+        {"values of the whole tree", 16384,
+         [](quint32 n) { return developReply(container(intNode("a", 8192) + intNode("b", n - 8192), 2)); }, develop,
+         "a metadata tree of more than 16384 values"},
+        {"bytes of a node's name", 4096,
+         [](quint32 n) {
+             return developReply(
+                 container(HandReply().text(QByteArray(int(n), 'n')).number(quint32(0)).number(quint32(0)).bytes(), 1));
+         },
+         develop, "a node's name of 4097 bytes, more than 4096"},
+        {"bytes of a text", kLargestValue, [](quint32 n) { return developReply(container(stringsNode(9, {n}), 1)); },
+         develop, "a text of 8388609 bytes, more than 8388608"},
+        {"bytes of the tree", 16u << 20,
+         [&](quint32 n) {
+             return developReply(container(stringsNode(10, {kLargestValue, n - kTreeOverhead - kLargestValue}), 1));
+         },
+         develop, "a metadata tree of more than 16777216 bytes"},
+    };
+    for (const auto& limit : limits) {
+        SCOPED_TRACE(limit.name);
+        RawReply reply;
+        QString why;
+        EXPECT_TRUE(ReadRawReply(limit.reply(limit.at), limit.request, reply, why)) << why.toStdString();
+        EXPECT_FALSE(ReadRawReply(limit.reply(limit.at + 1), limit.request, reply, why));
+        EXPECT_EQ(why.toStdString(), limit.past);
+    }
+
+    // The decoder's writer writes a tree at its depth and its lists at
+    // theirs, as the reader reads them.
+    RawReply written;
+    written.outcome = RawOutcome::Done;
+    written.root = ContainerNode::Create("root");
+    ContainerNode::ptr deepest = written.root;
+    for (int depth = 1; depth <= 64; ++depth) {
+        auto child = ContainerNode::Create("level");
+        deepest->AddContainer(child);
+        deepest = child;
+    }
+    auto lists = std::make_shared<DataNode>("lists");
+    lists->AddValue(QVariantList{QVariantList{QVariantList{QVariantList{7}}}});
+    deepest->AddData(lists);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteRawReply(out, develop, written));
+    RawReply read;
+    QString why;
+    ASSERT_TRUE(ReadRawReply(bytes, develop, read, why)) << why.toStdString();
+    ContainerNode::ptr at = read.root;
+    for (int depth = 1; depth <= 64 && at; ++depth)
+        at = at->m_containers.empty() ? nullptr : at->m_containers.front();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->Data("lists")->Value(0), lists->Value(0));
+}
+
+// A tree at its budget holds no more than the budget counts: the heap's
+// peak while the reply is read, counted at every allocation, stays within
+// the 24 MB the tree may cost once read, for trees of each shape at the
+// limit that binds it (the longest names, the most attributes with the
+// longest keys the tree's bytes allow, values, texts, which Qt keeps as two
+// bytes a byte of the reply, byte strings), and so does the peak of a tree
+// one past, refused before it is made. A development's tree of 4,251 values
+// and 143 nodes used to be allowed 2^22 values and 65,536 nodes: 4,194,303
+// attributes in a 50 MB reply made the program hold 617 MB.
+TEST(RawDecoderReply, ATreeAtItsBudgetCostsNoMoreThanItsBudget)
+{
+    Pelor::Test::coreApplication();
+    const RawRequest develop = developWithMetadata();
+    constexpr size_t kTreeCost = size_t(24) << 20;
+    // The reply's head and the RawReply's own beside the tree.
+    constexpr size_t kBeside = size_t(64) << 10;
+    const auto longNames = [](quint32 n) {
+        QByteArray nodes;
+        for (quint32 i = 0; i < n; ++i)
+            nodes += HandReply()
+                         .text(QByteArray::number(i).rightJustified(4096, '0'))
+                         .number(quint32(0))
+                         .number(quint32(0))
+                         .bytes();
+        return container(nodes, n);
+    };
+    const std::string costWords = "a metadata tree of more than 25165824 bytes once read";
+    const struct {
+        const char* name;
+        QByteArray at;
+        QByteArray past;
+        std::string why;
+    } shapes[] = {
+        {"1,023 nodes of 4,096-byte names", longNames(1023), longNames(1024),
+         "a metadata tree of more than 1024 nodes"},
+        {"16,384 attributes of 1,000-byte keys", attributesContainer(16384, 1000), attributesContainer(16385, 1000),
+         "16385 attributes, more than 16384"},
+        {"16,384 integers", container(intNode("a", 8192) + intNode("b", 8192), 2),
+         container(intNode("a", 8192) + intNode("b", 8193), 2), "a metadata tree of more than 16384 values"},
+        {"texts of 12,000,000 bytes", container(stringsNode(9, {4000000, 4000000, 4000000}), 1),
+         container(stringsNode(9, {4000000, 4000000, 4700000}), 1), costWords},
+        // U+2713, three bytes of UTF-8.
+        {"texts of three-byte characters", container(stringsNode(9, {3999999, 3999999, 3999999}, "\xE2\x9C\x93"), 1),
+         container(stringsNode(9, {4200000, 4200000, 4200000}, "\xE2\x9C\x93"), 1), costWords},
+        {"byte strings of 16 MB", container(stringsNode(10, {8u << 20, (8u << 20) - 40}), 1),
+         container(stringsNode(10, {8u << 20, (8u << 20) - 39}), 1), "a metadata tree of more than 16777216 bytes"},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QByteArray at = developReply(shape.at);
+        const QByteArray past = developReply(shape.past);
+        bool read = false;
+        QString why;
+        const size_t atPeak = Pelor::Test::allocationPeakOf([&] {
+            RawReply reply;
+            read = ReadRawReply(at, develop, reply, why);
+        });
+        EXPECT_TRUE(read) << why.toStdString();
+        EXPECT_LE(atPeak, kTreeCost + kBeside);
+        const size_t pastPeak = Pelor::Test::allocationPeakOf([&] {
+            RawReply reply;
+            read = ReadRawReply(past, develop, reply, why);
+        });
+        EXPECT_FALSE(read);
+        EXPECT_EQ(why.toStdString(), shape.why);
+        EXPECT_LE(pastPeak, kTreeCost + kBeside);
+    }
+    // The count sees what the heap holds: the texts' tree holds twice the
+    // 12,000,000 bytes of its texts once read.
+    const QByteArray texts = developReply(shapes[3].at);
+    const size_t textsPeak = Pelor::Test::allocationPeakOf([&] {
+        RawReply reply;
+        QString why;
+        ReadRawReply(texts, develop, reply, why);
+    });
+    EXPECT_GT(textsPeak, size_t(24000000));
+}
+
+// The decoder's words (its refusal, its log lines, its warnings) may carry
+// a file's own text, and the program prints them: every C0 control but tab
+// and line feed, DEL and every C1 control becomes U+FFFD as they are read,
+// the rest of the text as it was. A refusal of an escape sequence used to
+// reach a terminal as sent, setting its title and colours.
+TEST(RawDecoderReply, TheDecodersWordsAreReadAsPlainText)
+{
+    const QString r = QString(QChar(QChar::ReplacementCharacter));
+    const struct {
+        QByteArray sent;
+        QString read;
+    } texts[] = {
+        {"Damaged \x1b]0;TITLE\x07\x1b[31mred\x1b[0m",
+         QStringLiteral("Damaged %1]0;TITLE%1%1[31mred%1[0m").arg(r)},
+        {"tab\tand\nline feed kept, carriage return\r and backspace\b not",
+         QStringLiteral("tab\tand\nline feed kept, carriage return%1 and backspace%1 not").arg(r)},
+        {"\x01\x1f \x7f", QStringLiteral("%1%1 %1").arg(r)},
+        // U+0085, U+009B (the one-unit CSI) and U+009F in UTF-8, then the
+        // letters and signs beside them.
+        {"C1 \xC2\x85\xC2\x9B\xC2\x9F, \xC2\xA0\xC3\xA9\xE2\x9C\x93 kept", QStringLiteral("C1 %1%1%1, \u00A0\u00E9\u2713 kept").arg(r)},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.sent.toStdString());
+        const QByteArray bytes = HandReply()
+                                     .words(RawOutcome::Damaged, text.sent, {text.sent}, {text.sent})
+                                     .info()
+                                     .image()
+                                     .plane()
+                                     .nothingMore()
+                                     .bytes();
+        RawReply reply;
+        QString why;
+        ASSERT_TRUE(ReadRawReply(bytes, requestOf(RawTask::Identify), reply, why)) << why.toStdString();
+        EXPECT_EQ(reply.error, text.read);
+        EXPECT_EQ(reply.log, QStringList{text.read});
+        EXPECT_EQ(reply.warnings, QStringList{text.read});
+    }
+}
+
+// A decoder's process group as it stands at each end, from the pids the
+// stand-in wrote: each of its children ends, and by the program's kill
+// (this process is their subreaper, so that it can tell how they ended). A
+// child left running fails the case after a generous wait and is ended.
+void expectChildrenKilled(const std::string& pidsPath, size_t expected)
+{
+    std::ifstream pids(pidsPath);
+    std::vector<pid_t> children;
+    for (pid_t pid = 0; pids >> pid;)
+        children.push_back(pid);
+    ASSERT_EQ(children.size(), expected) << "the stand-in started its children";
+    for (pid_t pid : children) {
+        SCOPED_TRACE(pid);
+        const int pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(pidFd, 0) << std::strerror(errno);
+        pollfd ended{pidFd, POLLIN, 0};
+        const bool gone = ::poll(&ended, 1, 120000) == 1;
+        EXPECT_TRUE(gone) << "a child of the decoder outlived it";
+        if (!gone)
+            ::kill(pid, SIGKILL);
+        siginfo_t end{};
+        EXPECT_EQ(::waitid(P_PIDFD, id_t(pidFd), &end, WEXITED), 0) << std::strerror(errno);
+        EXPECT_EQ(end.si_code, CLD_KILLED);
+        EXPECT_EQ(end.si_status, SIGKILL);
+        ::close(pidFd);
+    }
+}
+
+// Nothing a decoder starts outlives it, at any of its ends: the program
+// kills the decoder's process group at each (it used to, at a cancel, the
+// time limit or a stop only), having seen the end without reaping the
+// decoder, whose pid is the group's id until it is reaped. The stand-in
+// leaves a child holding the progress pipe, one holding a writable map of
+// the reply (whose reply is then refused, as it could still change) and one
+// that only waits.
+TEST(RawDecoderReply, NothingADecoderStartsOutlivesIt)
+{
+    Pelor::Test::coreApplication();
+    const Subreaper subreaper;
+    const std::filesystem::path dir = Pelor::Test::makeTempDir("standinchildren");
+    const std::string pids = (dir / "pids").string();
+    const QString good = QString::fromStdString((dir / "good").string());
+    const QString other = QString::fromStdString((dir / "other").string());
+    for (const auto& [path, bytes] : {std::pair<QString, QByteArray>{good, HandReply().head().info().image().plane()
+                                                                               .nothingMore().bytes()},
+                                      std::pair<QString, QByteArray>{other, QByteArray("\x89PNG\r\n\x1a\n", 8)}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const QByteArray all = "pipe,map,sleep";
+    const struct {
+        const char* end;
+        QString reply;
+        QByteArray children;
+        int seconds;
+        bool cancel;
+        RawOutcome outcome;
+        std::string words;
+    } ends[] = {
+        {"exit 0", good, "pipe,sleep", 60, false, RawOutcome::Done, ""},
+        {"exit 0", good, "map", 60, false, RawOutcome::Failed,
+         "the camera raw decoder's reply is still open for writing elsewhere: " + std::string(std::strerror(EBUSY))},
+        {"exit 0", other, "pipe,sleep", 60, false, RawOutcome::Failed,
+         "the camera raw decoder's reply does not read: no reply of the decoder's"},
+        {"exit 3", good, all, 60, false, RawOutcome::Failed, "the camera raw decoder ended with exit code 3"},
+        {"signal 11", good, all, 60, false, RawOutcome::Crashed,
+         "Damaged file! (LibRaw 0.20 crashes identifying it: signal SIGSEGV)"},
+        {"stop", good, all, 60, false, RawOutcome::Stopped,
+         "The camera raw decoder was stopped from outside (signal SIGSTOP) before it finished"},
+        {"wait", good, all, 600, true, RawOutcome::Canceled, "Canceled by user"},
+        {"wait", good, all, 1, false, RawOutcome::OverTime, "LibRaw did not finish identifying it within 1 s"},
+    };
+    for (const auto& c : ends) {
+        SCOPED_TRACE(std::string(c.end) + " with " + c.children.toStdString() + (c.cancel ? ", canceled" : ""));
+        std::remove(pids.c_str());
+        const StandInDecoder standIn({{"REPLY", QFile::encodeName(c.reply)},
+                                      {"CHILDREN", c.children},
+                                      {"PIDS", QByteArray::fromStdString(pids)},
+                                      {"END", c.end}});
+        const DecoderLimits limits(c.seconds, quint64(4096) << 20);
+        // Canceled at the stand-in's first progress, which it sends once its
+        // children hold what they hold.
+        class CancelAtFirstStep : public DataStorage::ProgressData {
+        public:
+            void stepBy(int n) override
+            {
+                setCanceled(true);
+                ProgressData::stepBy(n);
+            }
+        } canceled;
+        const RawReply reply =
+            RunRawDecoderProcess(requestOf(RawTask::Identify), QByteArray("bytes"), c.cancel ? &canceled : nullptr);
+        EXPECT_EQ(reply.outcome, c.outcome) << reply.error.toStdString();
+        if (c.outcome != RawOutcome::Done) {
+            EXPECT_EQ(rawOutcomeText(reply, RawTask::Identify).toStdString(), c.words);
+        }
+        expectChildrenKilled(pids, size_t(c.children.count(',') + 1));
+    }
+}
+
+// A stand-in decoder's lies are refused in words and cost the program
+// little, its heap's peak counted at the allocations: a reply never written
+// (it used to be told as a header cut short), one made long with ftruncate
+// (about 120 written bytes made the converter hold 2.1 GB and write a black
+// 16,384 x 16,384 picture), one the decoder sealed itself (it used to be
+// told as still open for writing elsewhere), a memory limit no decoder sets,
+// words with control characters, a tree at its budget and one past it.
+TEST(RawDecoderReply, AStandInDecodersLiesAreRefusedAtLittleCost)
+{
+    Pelor::Test::coreApplication();
+    const std::filesystem::path dir = Pelor::Test::makeTempDir("standinlies");
+    int n = 0;
+    const auto saved = [&](const QByteArray& bytes) {
+        const QString path = QString::fromStdString((dir / ("reply" + std::to_string(n++))).string());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return QFile::encodeName(path);
+    };
+    const RawRequest identify = requestOf(RawTask::Identify), develop = developWithMetadata();
+    const QByteArray identified = HandReply().head().info().image().plane().nothingMore().bytes();
+    // A developed picture of 16,384 x 16,384 whose samples are never written.
+    const QByteArray pictureHead = HandReply()
+                                       .head()
+                                       .info()
+                                       .image()
+                                       .number(qint32(16384))
+                                       .number(qint32(16384))
+                                       .number(qint32(4))
+                                       .number(qint32(2))
+                                       .number(qint32(DataStorage::ElementType::UInt16))
+                                       .bytes();
+    const qint64 pictureLength = pictureHead.size() + qint64(16384) * 16384 * 2 * 4 + 3 * 8 + 2 + 4;
+    const qint64 longIdentify = qint64(16) << 20;
+    const QByteArray escape = "Damaged \x1b]0;TITLE\x07\x1b[31mred\x1b[0m";
+    const QString plainEscape =
+        QStringLiteral("Damaged %1]0;TITLE%1%1[31mred%1[0m").arg(QChar(QChar::ReplacementCharacter));
+    const QByteArray budgetTree = container(stringsNode(9, {4000000, 4000000, 4000000}), 1);
+    const QByteArray pastTree = container(stringsNode(9, {4000000, 4000000, 4700000}), 1);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, QByteArray>> settings;
+        RawRequest request;
+        RawOutcome outcome;
+        std::string words;
+    } lies[] = {
+        {"a reply never written", {}, identify, RawOutcome::Failed, "the camera raw decoder ended without a reply"},
+        {"a reply made long", {{"REPLY", saved(identified)}, {"LENGTH", QByteArray::number(longIdentify)}}, identify,
+         RawOutcome::Failed,
+         "the camera raw decoder's reply does not read: bytes it never wrote at offset " +
+             thousands(quint64(firstHole(identified, longIdentify))) + " of its " + thousands(quint64(longIdentify))},
+        {"a developed picture of 16,384 x 16,384 never written",
+         {{"REPLY", saved(pictureHead)}, {"LENGTH", QByteArray::number(pictureLength)}}, develop, RawOutcome::Failed,
+         "the camera raw decoder's reply does not read: bytes it never wrote at offset " +
+             thousands(quint64(firstHole(pictureHead, pictureLength))) + " of its " +
+             thousands(quint64(pictureLength))},
+        {"a reply sealed by the decoder", {{"REPLY", saved(identified)}, {"SEAL", "1"}}, identify, RawOutcome::Failed,
+         "the camera raw decoder sealed its reply itself"},
+        {"an inherited memory limit of 2^64 - 1 bytes",
+         {{"REPLY", saved(HandReply()
+                              .words(RawOutcome::NoMemory, {}, {}, {}, ~quint64(0), true)
+                              .info()
+                              .image()
+                              .plane()
+                              .nothingMore()
+                              .bytes())}},
+         identify, RawOutcome::Failed,
+         "the camera raw decoder's reply does not read: an inherited memory limit of 17,592,186,044,415 MB, above "
+         "the 4,096 MB asked for"},
+        {"an inherited memory limit of the one asked for",
+         {{"REPLY", saved(HandReply()
+                              .words(RawOutcome::NoMemory, {}, {}, {}, quint64(4096) << 20, true)
+                              .info()
+                              .image()
+                              .plane()
+                              .nothingMore()
+                              .bytes())}},
+         identify, RawOutcome::Failed,
+         "the camera raw decoder's reply does not read: an inherited memory limit of 4,096 MB, not below the 4,096 "
+         "MB asked for"},
+        {"words with control characters",
+         {{"REPLY", saved(HandReply().words(RawOutcome::Damaged, escape, {escape}).info().image().plane()
+                              .nothingMore().bytes())}},
+         identify, RawOutcome::Damaged, plainEscape.toStdString()},
+        {"a tree at its budget", {{"REPLY", saved(developReply(budgetTree))}}, develop, RawOutcome::Done, ""},
+        {"a tree past its budget", {{"REPLY", saved(developReply(pastTree))}}, develop, RawOutcome::Failed,
+         "the camera raw decoder's reply does not read: a metadata tree of more than 25165824 bytes once read"},
+    };
+    for (const auto& lie : lies) {
+        SCOPED_TRACE(lie.name);
+        auto settings = lie.settings;
+        settings.emplace_back("END", "exit 0");
+        const StandInDecoder standIn(settings);
+        const DecoderLimits limits(60, quint64(4096) << 20);
+        const LogCapture log;
+        RawReply reply;
+        const size_t peak = Pelor::Test::allocationPeakOf(
+            [&] { reply = RunRawDecoderProcess(lie.request, QByteArray("bytes"), nullptr); });
+        EXPECT_EQ(reply.outcome, lie.outcome) << reply.error.toStdString();
+        if (lie.outcome != RawOutcome::Done) {
+            EXPECT_EQ(rawOutcomeText(reply, lie.request.task).toStdString(), lie.words);
+        }
+        EXPECT_LT(peak, size_t(200) << 20);
+        if (lie.outcome == RawOutcome::Damaged) {
+            EXPECT_TRUE(log.contains(plainEscape)) << "the decoder's log line is logged as plain text";
+            EXPECT_FALSE(log.contains(QStringLiteral("\x1b")));
+        }
     }
 }
 

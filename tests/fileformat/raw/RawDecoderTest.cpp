@@ -11,9 +11,11 @@
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/raw/RawDecoder.h"
+#include "tests/common/ScopedSettingsStore.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/VectorTestSupport.h"
 #include "tests/fileformat/raw/RawTestSupport.h"
+#include "tests/fuzz/fileformat/RawFuzzSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,16 +174,6 @@ RawRequest testRequest(RawTask task)
     request.task = task;
     return request;
 }
-
-// While it lives, this process is the subreaper of its descendants: a
-// decoder whose parent died is reparented here, where the test reaps it.
-class Subreaper {
-public:
-    Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
-    ~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
-    Subreaper(const Subreaper&) = delete;
-    Subreaper& operator=(const Subreaper&) = delete;
-};
 
 // The children of `parent` (this process by default) whose name is the
 // decoder's.
@@ -414,15 +406,60 @@ TEST(RawDecoder, TheDecoderOfAnOrdinaryUserIsFirstForTheMemoryKiller)
     EXPECT_EQ(reply.outcome, RawOutcome::Canceled);
 }
 
-// The limits come from the application's settings store, read once at the
-// start (loadRawDecoderSettings, which every executable calls) and then
-// the same on any thread; out-of-range values are held to their ranges,
-// values that are no numbers leave the defaults.
+// The decoder writes no more than its task's reply can take: its
+// RLIMIT_FSIZE (the reply is a memory file, whose pages its address-space
+// limit does not bound), with SIGXFSZ ignored, so that a write past it
+// fails and the reply with it instead of the decoder's dying of the signal.
+TEST(RawDecoder, TheDecoderWritesNoMoreThanItsTasksReplyCanTake)
+{
+    Pelor::Test::coreApplication();
+    const DecoderLimits limits(600, defaultRawDecoderLimits().memoryBytes);
+    BegunProgress progress;
+    RawReply reply;
+    std::thread waiting([&] { reply = runTask(RawTask::TestSleep, 0, &progress); });
+    const bool begun = progress.waitForBegun();
+    const std::vector<pid_t> children = decoderChildren();
+    std::string fileSize, ignored;
+    if (children.size() == 1) {
+        std::ifstream limitsFile(("/proc/" + std::to_string(children.front()) + "/limits").c_str());
+        for (std::string line; std::getline(limitsFile, line);)
+            if (line.rfind("Max file size", 0) == 0)
+                fileSize = line;
+        std::ifstream status(("/proc/" + std::to_string(children.front()) + "/status").c_str());
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigIgn:", 0) == 0)
+                ignored = line.substr(7);
+    }
+    progress.setCanceled(true);
+    waiting.join();
+    ASSERT_TRUE(begun);
+    ASSERT_EQ(children.size(), 1u);
+    const std::string most = std::to_string(RawReplyBytesLimit(testRequest(RawTask::TestSleep)));
+    std::istringstream words(fileSize.substr(std::string("Max file size").size()));
+    std::string soft, hard;
+    words >> soft >> hard;
+    EXPECT_EQ(soft, most) << fileSize;
+    EXPECT_EQ(hard, most) << fileSize;
+    const unsigned long long mask = std::stoull(ignored, nullptr, 16);
+    EXPECT_TRUE(mask & (1ull << (SIGXFSZ - 1))) << ignored;
+    EXPECT_EQ(reply.outcome, RawOutcome::Canceled);
+}
+
+// The limits come from the application's settings store, read once: at the
+// start (loadRawDecoderSettings, which every executable calls) or, in a
+// process that did not, at the first use, on whichever thread that is; then
+// the same on any thread, whatever the store says later. Out-of-range
+// values are held to their ranges, values that are no numbers leave the
+// defaults. The store is the case's own while it runs (ScopedSettingsStore):
+// a failing assertion used to leave its last limits for every later case.
 TEST(RawDecoder, TheLimitsAreReadFromTheSettingsStoreOnAnyThread)
 {
     Pelor::Test::coreApplication();
-    const QString path = openApplicationSettings()->fileName();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const struct Forget {
+        // The store put back first, then read again at the next use.
+        Pelor::Test::ScopedSettingsStore store;
+        ~Forget() { forgetRawDecoderSettings(); }
+    } kept;
     const RawDecoderLimits defaults = defaultRawDecoderLimits();
     const struct {
         const char* seconds;
@@ -435,22 +472,31 @@ TEST(RawDecoder, TheLimitsAreReadFromTheSettingsStoreOnAnyThread)
         {"100000", "2048", 3600, 2048},
         {"soon", "lots", defaults.seconds, defaults.memoryBytes >> 20},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.seconds) + " s, " + c.megabytes + " MB");
-        QFile store(path);
-        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        store.write(QStringLiteral("[CameraRaw]\nTimeLimitSeconds=%1\nMemoryLimitMB=%2\n")
-                        .arg(QLatin1String(c.seconds), QLatin1String(c.megabytes))
-                        .toUtf8());
-        store.close();
-        loadRawDecoderSettings();
-        RawDecoderLimits onAnotherThread;
-        std::thread([&] { onAnotherThread = rawDecoderLimits(); }).join();
-        EXPECT_EQ(onAnotherThread.seconds, c.expectedSeconds);
-        EXPECT_EQ(onAnotherThread.memoryBytes, c.expectedMegabytes << 20);
+    const auto settings = [](const char* seconds, const char* megabytes) {
+        return QStringLiteral("[CameraRaw]\nTimeLimitSeconds=%1\nMemoryLimitMB=%2\n")
+            .arg(QLatin1String(seconds), QLatin1String(megabytes))
+            .toUtf8();
+    };
+    for (const bool atStart : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(atStart ? "read at the start, " : "read at the first use, ") + c.seconds +
+                         " s, " + c.megabytes + " MB");
+            ASSERT_TRUE(kept.store.write(settings(c.seconds, c.megabytes)));
+            forgetRawDecoderSettings();
+            if (atStart)
+                loadRawDecoderSettings();
+            RawDecoderLimits onAnotherThread;
+            std::thread([&] { onAnotherThread = rawDecoderLimits(); }).join();
+            EXPECT_EQ(onAnotherThread.seconds, c.expectedSeconds);
+            EXPECT_EQ(onAnotherThread.memoryBytes, c.expectedMegabytes << 20);
+            // Read once: what the store says now is not read again.
+            ASSERT_TRUE(kept.store.write(settings("9", "9999")));
+            EXPECT_EQ(rawDecoderLimits().seconds, c.expectedSeconds);
+            EXPECT_EQ(rawDecoderLimits().memoryBytes, c.expectedMegabytes << 20);
+        }
     }
-    QFile::remove(path);
-    loadRawDecoderSettings();
+    ASSERT_TRUE(QFile::remove(kept.store.path()));
+    forgetRawDecoderSettings();
     EXPECT_EQ(rawDecoderLimits().seconds, defaults.seconds);
 }
 
@@ -680,6 +726,61 @@ TEST(RawDecoder, TheApplicationThreadsWaitProcessesEventsAndItsCancelEndsTheChil
     EXPECT_EQ(reply.outcome, RawOutcome::Canceled);
     EXPECT_EQ(rawOutcomeText(reply, RawTask::Develop).toStdString(), "Canceled by user");
     EXPECT_TRUE(decoderChildren().empty());
+}
+
+// The fuzz harnesses run the decoder's tasks in their own process, where no
+// time limit ends them: their runner gives each task a read budget instead,
+// so that LibRaw 0.20's loop on a Ricoh maker note without its end tag (the
+// probe harness met it twice in its first 160 s, mutating the contrast
+// file) is a refusal, not a hang, in the probe and in every task; the
+// contrast file, and a sound DNG, read under the budget as without it.
+TEST(RawDecoder, TheFuzzRunnersReadBudgetRefusesLibRawsMakerNoteLoop)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const QByteArray loop = readBytes(Pelor::Test::dataFile("faults/raw_ricoh_gxr_makernote_loop.dng").string());
+    const QByteArray contrast = readBytes(Pelor::Test::dataFile("faults/raw_ricoh_gxr_makernote_0x2c.dng").string());
+    ASSERT_EQ(loop.size(), 162);
+    ASSERT_EQ(contrast.size(), 162);
+    const std::string refused = "Damaged file! (LibRaw 0.20 read past its budget of 1,048,576 reads of the file's 162 "
+                                "bytes, as a loop in its parsers does)";
+    for (RawTask task : {RawTask::Identify, RawTask::ImageInfo, RawTask::MetaInfo, RawTask::Develop}) {
+        SCOPED_TRACE(int(task));
+        RawRequest request;
+        request.task = task;
+        request.metadata = true;
+        const RawReply reply = Pelor::Test::Fuzz::runRawTaskHere(request, loop, nullptr);
+        EXPECT_EQ(reply.outcome, RawOutcome::Damaged);
+        EXPECT_EQ(rawOutcomeText(reply, task).toStdString(), refused);
+    }
+    setRawDecoderRunner(&Pelor::Test::Fuzz::runRawTaskHere);
+    const auto loaded = [](QByteArray bytes, PixelPlane& plane) {
+        QBuffer buffer(&bytes);
+        FileFormatLibRaw format;
+        CMM::cProfile::ptr_t profile;
+        Document::MetaData::ptr metadata(new Document::MetaData);
+        return format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr) ? std::string()
+                                                                                      : format.m_error.toStdString();
+    };
+    // Through the format, the loop file with bytes after its end: the probe
+    // remembers a refusal by the bytes' hash, and the decoder's own cases
+    // refuse the file itself at their time limit.
+    PixelPlane plane, budgeted, unbounded;
+    const std::string loopRefusal = loaded(loop + QByteArray(8, '\0'), plane);
+    const std::string contrastRefusal = loaded(contrast, plane);
+    const std::string sound = loaded(readBytes(writeDng(bayer(64, 48), {}, "readbudget")), budgeted);
+    setRawDecoderRunner({});
+    EXPECT_EQ(loopRefusal, "Damaged file! (LibRaw 0.20 read past its budget of 1,048,576 reads of the file's 170 "
+                           "bytes, as a loop in its parsers does)");
+    EXPECT_EQ(contrastRefusal, "Bad File Format (LibRaw 0.20 does not take it for a camera raw file (error -2: "
+                               "Unsupported file format or not RAW file))");
+    EXPECT_EQ(sound, "");
+    {
+        const DecoderInThisProcess inProcess;
+        EXPECT_EQ(loaded(readBytes(writeDng(bayer(64, 48), {}, "readbudget")), unbounded), "");
+    }
+    EXPECT_EQ(budgeted.size(), unbounded.size());
+    EXPECT_TRUE(samples16Of(budgeted, 0x201C) == samples16Of(unbounded, 0x201C));
 }
 
 // The faults' files are refused within the limits, each naming its cause:

@@ -5,9 +5,11 @@
 // the test, mosaics of a plane, and the outside tools (dcraw_emu,
 // raw-identify, exiftool) with the visible skip when they are absent.
 
+#include "app/Locations.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/raw/RawDecoder.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/FormatTestData.h"
 
@@ -15,6 +17,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -24,11 +27,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace Pelor::Test::Raw {
 
@@ -85,6 +93,46 @@ public:
 
 private:
     QByteArray previous_;
+};
+
+// While it lives, the program starts the stand-in decoder
+// (StandInDecoder.cpp, built beside the test program) in the decoder's
+// place, with these of its settings (PELOR_STAND_IN_REPLY and the others
+// its file names, without the prefix); those not given are removed from
+// the environment, which the decoder inherits.
+class StandInDecoder {
+public:
+    explicit StandInDecoder(const std::vector<std::pair<std::string, QByteArray>>& settings)
+    {
+        const QString path = QFileInfo(Pelor::Detail::executablePath()).absolutePath() +
+                             QStringLiteral("/raw_stand_in_decoder");
+        set_.push_back(std::make_unique<ScopedEnvironment>("PELOR_RAW_DECODER", QFile::encodeName(path)));
+        for (const char* name : {"REPLY", "LENGTH", "SEAL", "CHILDREN", "PIDS", "END"}) {
+            std::optional<QByteArray> value;
+            for (const auto& [key, given] : settings)
+                if (key == name)
+                    value = given;
+            names_.push_back(std::string("PELOR_STAND_IN_") + name);
+            set_.push_back(std::make_unique<ScopedEnvironment>(names_.back().c_str(), value));
+        }
+    }
+    StandInDecoder(const StandInDecoder&) = delete;
+    StandInDecoder& operator=(const StandInDecoder&) = delete;
+
+private:
+    // The names outlive the guards that hold them (declared first).
+    std::list<std::string> names_;
+    std::vector<std::unique_ptr<ScopedEnvironment>> set_;
+};
+
+// While it lives, this process is the subreaper of its descendants: a
+// process whose parent died is reparented here, where the test reaps it.
+class Subreaper {
+public:
+    Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    Subreaper(const Subreaper&) = delete;
+    Subreaper& operator=(const Subreaper&) = delete;
 };
 
 // A Python that can import tifffile: Debian's first (where the test tools

@@ -20,7 +20,9 @@
 // would only cost time: every reader bounds what a file can ask for, and its
 // own harness decodes it at any size). Camera raw files meet LibRaw: the
 // decoder's tasks run in the harness's own process (RawFuzzSupport.h),
-// where the program would start the decoder beside it.
+// where the program would start the decoder beside it, within a read budget
+// where the decoder has its time limit (LibRaw's loop on a Ricoh maker
+// note, which a few changed bytes of the contrast seed reach, is refused).
 
 #include "fileformat/FileFormatManager.h"
 #include "tests/fuzz/fileformat/FormatFuzzSupport.h"

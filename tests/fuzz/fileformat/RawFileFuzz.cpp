@@ -2,10 +2,11 @@
 // load with metadata and preview, metadata, image information and
 // thumbnails. LibRaw parses the bytes first, so this harness fuzzes LibRaw
 // and the probe's checks before it as much as the development. Seeds are
-// small DNG files (seeds/fuzz_raw_file.py). The decoder's tasks run in the
-// harness's own process, their replies read back as the program reads them
-// (RawFuzzSupport.h); a file whose frame is above 256 x 256 sites is only
-// probed.
+// small DNG files and the faults' two Ricoh files, the maker note LibRaw
+// 0.20 loops on and its contrast (seeds/fuzz_raw_file.py). The decoder's
+// tasks run in the harness's own process within a read budget, their
+// replies read back as the program reads them (RawFuzzSupport.h); a file
+// whose frame is above 256 x 256 sites is only probed.
 
 #include "fileformat/raw/FileFormatLibRaw.h"
 #include "tests/fuzz/fileformat/FormatFuzzSupport.h"

@@ -13,7 +13,13 @@
 // frame a header claims, which in an unoptimised build takes seconds per
 // megapixel and says nothing new), and LibRaw's own processing runs on one
 // OpenMP thread (its threads would spin on the cores the other harnesses of
-// the stage use).
+// the stage use). No time limit ends a task here, as the decoder's ends it:
+// each task has a read budget instead (RawRequest::readBudget), 64 reads
+// for every byte of the file and at least 2^20, so that a parser of
+// LibRaw's that loops while it reads (LibRaw 0.20's Ricoh maker notes,
+// faults/raw_ricoh_gxr_makernote_loop.dng, and what a few changed bytes of
+// raw_ricoh_gxr_makernote_0x2c.dng make) is a refusal, not a timeout; a
+// sound file takes at most a few reads a byte (a 12-megapixel CR2 two).
 
 #include "fileformat/raw/RawDecoder.h"
 
@@ -23,6 +29,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +39,15 @@ namespace Pelor::Test::Fuzz {
 
 constexpr int64_t kMaxRawSites = 256 * 256;
 
+inline quint64 readBudgetFor(const QByteArray& bytes)
+{
+    return std::max<quint64>(quint64(1) << 20, quint64(bytes.size()) * 64);
+}
+
 // Whether LibRaw opens the bytes with a frame of at most kMaxRawSites sites.
+// LibRaw's own stream has no read budget: only for bytes whose
+// identification ended within one (LibRaw reads the same bytes the same
+// way).
 inline bool smallRawFrame(const char* data, size_t size)
 {
     auto raw = std::make_unique<LibRaw>(0);
@@ -67,13 +82,23 @@ inline Document::FileFormat::RawReply runRawTaskHere(const Document::FileFormat:
                                                      const QByteArray& bytes, DataStorage::ProgressData* progress)
 {
     using namespace Document::FileFormat;
-    if (request.task != RawTask::Identify && !smallRawFrame(bytes.constData(), size_t(bytes.size()))) {
-        RawReply refused;
-        refused.outcome = RawOutcome::Damaged;
-        refused.error = QStringLiteral("a frame the harness does not develop");
-        return refused;
+    RawRequest bounded = request;
+    bounded.readBudget = readBudgetFor(bytes);
+    if (request.task != RawTask::Identify) {
+        RawRequest identify;
+        identify.task = RawTask::Identify;
+        identify.readBudget = bounded.readBudget;
+        const RawReply identified = RunRawTask(identify, bytes, nullptr);
+        if (identified.outcome != RawOutcome::Done)
+            return writtenAndReadBack(request, identified);
+        if (!smallRawFrame(bytes.constData(), size_t(bytes.size()))) {
+            RawReply refused;
+            refused.outcome = RawOutcome::Damaged;
+            refused.error = QStringLiteral("a frame the harness does not develop");
+            return refused;
+        }
     }
-    return writtenAndReadBack(request, RunRawTask(request, bytes, progress));
+    return writtenAndReadBack(request, RunRawTask(bounded, bytes, progress));
 }
 
 // Once per process: the camera raw tasks run here.

@@ -3,7 +3,9 @@
 given: small files of the format fuzzers' corpora of every format the
 product's registry holds (PNG, BMP, JPEG, TIFF, WebP, TGA), files of formats
 it does not hold (PSD, Radiance, SVG), which fail every format in turn, and
-DNG files of the camera raw harness's generator, which LibRaw opens last.
+DNG files of the camera raw harness's generator, which LibRaw opens last
+(with the faults' two Ricoh files it copies: the maker note LibRaw 0.20
+loops on and its contrast).
 
 Each file goes behind the byte that chooses its name (FormatProbeFuzz.cpp):
 once named with its own format's first extension, which brings that format

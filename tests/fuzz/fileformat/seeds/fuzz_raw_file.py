@@ -7,9 +7,13 @@ another number after its byte order (LibRaw parses such a file as TIFF
 too), and a pattern entry of 36 values past the file's end with no 6 x 6
 repeat before it (LibRaw takes it for X-Trans and writes over its own
 state; the fuzzer found it from bayer-rggb); made by the first python3 that
-has tifffile and numpy (nothing is written without one)."""
+has tifffile and numpy (nothing of these is written without one). And the
+faults' two Ricoh files, copied as they are: the maker note LibRaw 0.20
+loops on and its contrast, from which a few changed bytes reach the loop
+(the harness's read budget refuses it)."""
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -18,6 +22,9 @@ import tempfile
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
 here = os.path.dirname(os.path.abspath(__file__))
+faults = os.path.join(here, "..", "..", "..", "data", "faults")
+for name in ("raw_ricoh_gxr_makernote_loop.dng", "raw_ricoh_gxr_makernote_0x2c.dng"):
+    shutil.copyfile(os.path.join(faults, name), os.path.join(folder, name))
 writer = os.path.join(here, "..", "..", "..", "fileformat", "data", "raw", "make_dng.py")
 python = None
 for candidate in (sys.executable, "/usr/bin/python3"):
