@@ -254,12 +254,13 @@ std::vector<Reader> readers()
         {"TIFF tile, deflate", bytesOf(256, 11), [](const QByteArray& s, int) { return tiffTileFile(s); }, tiff,
          QStringLiteral("tile 1:"), true, true},
         {"PNG image data", pngRows(1), [](const QByteArray& s, int) { return pngFile(0, s); }, png,
-         QStringLiteral("the image data"), true, true},
+         QStringLiteral("the image data"), true, true, QStringLiteral("the image data hold")},
         {"PNG iCCP profile", profile,
          [](const QByteArray& s, int) {
              return pngFile(2, Png::deflated(pngRows(3)), Png::chunk("iCCP", QByteArray("icc\0\0", 5) + s));
          },
-         png, QStringLiteral("the ICC profile of the iCCP chunk does not inflate to its end"), false, false},
+         png, QStringLiteral("the ICC profile of the iCCP chunk does not inflate to its end"), false, false,
+         QStringLiteral("the iCCP chunk holds")},
     };
 }
 
