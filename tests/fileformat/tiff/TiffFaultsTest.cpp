@@ -795,6 +795,7 @@ const std::vector<CountedField>& countedFields()
         {282, "XResolution", CountPage::Grey, 5, {72, 1}, Takes::One, false},
         {283, "YResolution", CountPage::Grey, 5, {72, 1}, Takes::One, false},
         {284, "PlanarConfiguration", CountPage::Grey, 3, {1}, Takes::One, true},
+        {292, "T4Options", CountPage::Grey, 4, {0}, Takes::One, false},
         {296, "ResolutionUnit", CountPage::Grey, 3, {2}, Takes::One, false},
         {317, "Predictor", CountPage::Grey, 3, {1}, Takes::One, false},
         {339, "SampleFormat", CountPage::Grey, 3, {1}, Takes::OneOrPerSample, true},
