@@ -39,6 +39,8 @@ test_packages=(
   # PNG oracles: pngcheck checks the chunks and the image data's stream,
   # Pillow decodes the pixels
   pngcheck python3-pil
+  # pngfix, libpng's own checker, tells compressed data past a stream's end
+  libpng-tools
   # djpeg decodes JPEG strips without fancy upsampling, as the TIFF JPEG codec does
   libjpeg-turbo-progs
   icc-profiles-free colord-data

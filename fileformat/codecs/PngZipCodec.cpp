@@ -292,6 +292,7 @@ int64_t PngZipCodec::DecodeBytes(void* buffer, int32_t count)
             fail(rc);
         if (rc == Z_STREAM_END) {
             const int64_t delivered = int64_t(count) - int64_t(stream.avail_out);
+            inputPastEnd = stream.avail_in;
             closeStream();
             streamEnded = true;
             return delivered;
@@ -313,6 +314,8 @@ InflateEnd PngZipCodec::StreamEnd()
         stream.avail_in = uInt(got);
         return got > 0;
     });
+    if (end.sound())
+        inputPastEnd = stream.avail_in;
     closeStream();
     streamEnded = true;
     endFault = end;

@@ -23,7 +23,8 @@
 //    the row is complete (the stream is closed then) or when there is no
 //    data at all. Data that do not inflate are "Damaged file!" with zlib's
 //    message as the cause; other zlib failures throw zlib's message.
-//    StreamEnded says whether the inflated stream has reached its end.
+//    StreamEnded says whether the inflated stream has reached its end, and
+//    InputPastEnd how many bytes read past it were not inflated.
 //    Once the reader holds every row, StreamEnd inflates the rest of the
 //    stream and tells whether it ends there (InflateEnd.h), so that zlib
 //    compares its check value; a failure zlib gives once a call's bytes are
@@ -60,6 +61,9 @@ public:
     int64_t DecodeBytes(void* buffer, int32_t count) override;
     bool StreamEnded() const { return streamEnded; }
     InflateEnd StreamEnd();
+    // After the stream's end: the bytes its reader had read past it (the
+    // input not yet read comes after them).
+    uint64_t InputPastEnd() const { return inputPastEnd; }
     // One 8-bit row of `count` bytes without a filter byte.
     int64_t EncodeBytes(const void* buffer, int32_t count) override;
     // One 16-bit row of `count` samples, written big-endian.
@@ -119,6 +123,7 @@ private:
     std::array<std::vector<uint8_t>, 5> candidates;
     int streamState = Idle;
     bool streamEnded = false;
+    uint64_t inputPastEnd = 0;
     InflateEnd endFault;
 };
 

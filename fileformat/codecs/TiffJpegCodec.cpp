@@ -332,6 +332,8 @@ void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
                         .arg(hFactors[size_t(c)])
                         .arg(vFactors[size_t(c)]));
     }
+    if (tiff->compression == 7)
+        checkSamplingOfPage();
     if (n == 1) {
         // One component: every MCU is one block, whatever the factors say.
         hFactors[0] = vFactors[0] = 1;
@@ -355,6 +357,27 @@ void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
     }
     rgbIds = n >= 3 && ids[0] == 'R' && ids[1] == 'G' && ids[2] == 'B';
     cmyk = n == 4 && ids[0] == 'C' && ids[1] == 'M' && ids[2] == 'Y' && ids[3] == 'K';
+}
+
+void TiffJpegCodec::checkSamplingOfPage() const
+{
+    const bool ycbcr = tiff->photometric == 6 && tiff->planarConfiguration == 1;
+    // A YCbCr page without the tag is sampled as its stream says (libtiff
+    // takes the factors from the first strip or tile).
+    if (ycbcr && !tiff->yCbCrSubsamplingGiven)
+        return;
+    const uint32_t h = ycbcr ? tiff->yCbCrSubsampling[0] : 1;
+    const uint32_t v = ycbcr ? tiff->yCbCrSubsampling[1] : 1;
+    if (hFactors[0] == h && vFactors[0] == v)
+        return;
+    damaged(formatText("the JPEG frame samples its first component %1 x %2 where %3 gives %4 x %5: libtiff decodes "
+                       "no such data (Improper JPEG sampling factors)")
+                .arg(hFactors[0])
+                .arg(vFactors[0])
+                .arg(ycbcr ? formatText("YCbCrSubSampling")
+                           : formatText("a page of PhotometricInterpretation %1").arg(tiff->photometric))
+                .arg(h)
+                .arg(v));
 }
 
 void TiffJpegCodec::readScan(const uint8_t* data, size_t size)

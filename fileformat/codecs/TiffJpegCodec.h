@@ -30,8 +30,11 @@
 //    component samples like the first; one component is one block per MCU.
 //    The frame must give the rows the page expects (its width times its
 //    components and precision is the page's row size; its height may pass
-//    the strip's rows, as an old-style frame covers the whole picture).
-//    Every other frame throws "Damaged file!";
+//    the strip's rows, as an old-style frame covers the whole picture);
+//    under compression 7 its first component samples as the page says (a
+//    YCbCr page by its YCbCrSubSampling, where it gives one; any other page
+//    1 x 1), as libtiff decodes only such data. Every other frame throws
+//    "Damaged file!";
 //    progressive, lossless, hierarchical and arithmetic-coded frames throw
 //    "Unsupported compression: ..." naming them; a scan whose quantisation
 //    or Huffman table was never defined throws "Damaged file!"; a DHT whose
@@ -159,6 +162,11 @@ private:
     void readOldStyleTables(const std::vector<uint32_t>& qTables, const std::vector<uint32_t>& dcTables,
                             const std::vector<uint32_t>& acTables);
     void readFrame(const uint8_t* data, size_t size);
+    // Compression 7: the frame's first component samples as the page says
+    // (a YCbCr page by its YCbCrSubSampling, when it gives one; any other
+    // page 1 x 1), as libtiff takes only such data ("Improper JPEG sampling
+    // factors"); the frame's sampling factors are read.
+    void checkSamplingOfPage() const;
     void readScan(const uint8_t* data, size_t size);
     void checkTables() const;
     // Data without a frame header decode by the page's geometry: its rows

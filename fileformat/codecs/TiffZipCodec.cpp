@@ -74,6 +74,11 @@ bool TiffZipCodec::inflateUnit()
         // (its check value, most often).
         end = InflateEnd::brokenBy(stream, result);
         whole = true;
+    } else if (!whole && (result == Z_OK || result == Z_BUF_ERROR) && stream.avail_in == 0 && produced >= rows) {
+        // A last strip of fewer rows than the segment's: its rows are out
+        // and its bytes end before its stream does.
+        end = InflateEnd{InflateEnd::Cut, {}};
+        whole = true;
     }
     inflateEnd(&stream);
     if (result == Z_MEM_ERROR)
@@ -107,8 +112,12 @@ int64_t TiffZipCodec::DecodeBytes(void* buffer, int32_t count)
         const int64_t got = m_zlib.Inflate(m_input, buffer, count);
         // A unit whose rows are all out of the stream: it must end there.
         m_unitAt += size_t(std::max<int64_t>(got, 0));
-        if (got > 0 && m_unitAt == size_t(rowsPerBlock) * size_t(rowBytes))
+        const size_t unitBytes = size_t(rowsOfUnit()) * size_t(rowBytes);
+        const size_t segmentBytes = size_t(rowsPerBlock) * size_t(rowBytes);
+        if (got > 0 && m_unitAt == segmentBytes)
             noteEnd(m_zlib.InflateToEnd(m_input));
+        else if (got > 0 && m_unitAt == unitBytes && unitBytes < segmentBytes)
+            checkShortUnitEnd(segmentBytes - unitBytes);
         return got;
     }
     if (count <= 0)
@@ -117,6 +126,26 @@ int64_t TiffZipCodec::DecodeBytes(void* buffer, int32_t count)
     std::memcpy(buffer, m_unit.data() + m_unitAt, take);
     m_unitAt += take;
     return int64_t(take);
+}
+
+void TiffZipCodec::checkShortUnitEnd(size_t segmentRest)
+{
+    // The rows of the segment past the unit's, which a writer may have
+    // deflated too, are passed over; the stream must end with them or
+    // before.
+    uint8_t scratch[4096];
+    try {
+        while (segmentRest > 0) {
+            const int64_t got = m_zlib.Inflate(m_input, scratch, int32_t(std::min(segmentRest, sizeof scratch)));
+            if (got <= 0)
+                break;
+            segmentRest -= size_t(got);
+        }
+    } catch (const FileFormatError& e) {
+        noteEnd(InflateEnd{InflateEnd::Broken, e.m_message});
+        return;
+    }
+    noteEnd(m_zlib.InflateToEnd(m_input));
 }
 
 int64_t TiffZipCodec::EncodeBytes(const void* buffer, int32_t count) { return m_zlib.Deflate(file, buffer, count); }

@@ -15,7 +15,10 @@
 // on past the segment's rows, fails after the unit's rows ("incorrect data
 // check") or is cut before its end is told as damage naming the unit ("strip
 // 3: the deflated data go on past the 16 rows of the strip; its rows are read
-// as inflated"), the rows kept. A unit that does not inflate to its rows
+// as inflated"), the rows kept. A strip's last of fewer rows is held to the
+// same: its stream may hold the segment's rows, but ends with them or before
+// (one cut where the last strip's rows end, without its final block or its
+// check value, is told as in any other strip). A unit that does not inflate to its rows
 // within that size (damaged or cut short before them, or a wrong byte count)
 // is read again from its start through zlib's stream as before, so what such
 // a unit delivers, and how it fails, is unchanged; a unit read through the
@@ -49,6 +52,10 @@ private:
     bool inflateUnit();
     // Tells the damage of a unit's stream end.
     void noteEnd(const InflateEnd& end);
+    // A unit of fewer rows than the segment (a strip's last), read through
+    // the stream, once its rows are out: the stream ends there or after at
+    // most the segment's rows (`segmentRest` more bytes).
+    void checkShortUnitEnd(size_t segmentRest);
 
     ZlibStream m_zlib;
     Whole m_whole = Whole::Untried;

@@ -28,9 +28,11 @@ constexpr uint32_t kDescTag = 0x64657363; // 'desc'
 
 // Inflates a zlib (or raw deflate) block in 4096-byte steps up to the cap;
 // false on an inflate error, when the output would pass the cap or when the
-// block ends before the stream does (its check value unread).
-bool inflateProfile(const QByteArray& input, bool raw, QByteArray& output)
+// block ends before the stream does (its check value unread). `past` counts
+// the block's bytes after the stream's end.
+bool inflateProfile(const QByteArray& input, bool raw, QByteArray& output, int64_t& past)
 {
+    past = 0;
     z_stream stream{};
     if ((raw ? inflateInit2(&stream, -15) : inflateInit(&stream)) != Z_OK)
         return false;
@@ -48,8 +50,10 @@ bool inflateProfile(const QByteArray& input, bool raw, QByteArray& output)
             break;
         }
         output.append(block, produced);
-        if (rc == Z_STREAM_END)
+        if (rc == Z_STREAM_END) {
+            past = int64_t(stream.avail_in);
             break;
+        }
         if (rc == Z_BUF_ERROR || (rc == Z_OK && stream.avail_in == 0 && produced == 0)) {
             ok = false; // the input is used up before the stream's end
             break;
@@ -414,12 +418,19 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
     crcBytes(compressed.data(), dataLength);
     checkStoredCrc(kiCCP);
     QByteArray inflated;
-    if (!inflateProfile(compressed, m_cgbi, inflated)) {
+    int64_t past = 0;
+    if (!inflateProfile(compressed, m_cgbi, inflated, past)) {
         NoteDamage(QStringLiteral("the ICC profile of the iCCP chunk does not inflate to its end (or inflates past %1 "
                                   "bytes); the picture is taken as without a profile")
                        .arg(kMaxProfileBytes));
         return;
     }
+    // libpng warns of them ("iCCP: extra compressed data") and takes the
+    // profile the stream gave.
+    if (past > 0)
+        NoteDamage(QStringLiteral("the iCCP chunk holds %1 after the end of its profile's zlib stream, left unread "
+                                  "(libpng: extra compressed data)")
+                       .arg(past == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(countText(past))));
     profile = ReadEmbeddedProfile(inflated, m_colorModel, m_damage);
 }
 

@@ -50,6 +50,10 @@ class cManagerCMM_Profile;
 
 namespace Pelor::Document::FileFormat {
 
+namespace Codecs {
+class PngZipCodec;
+}
+
 class PngFileStruct : public BaseReadWrite {
 public:
     static constexpr uint32_t kIHDR = 0x49484452;
@@ -175,6 +179,9 @@ private:
     // header describes rows other than the data's), fail zlib's check there
     // or end before their stream does are noted as damage.
     void noteDataPastTheRows();
+    // The bytes of the image data after the end of their zlib stream (its
+    // check value compared): the rest of the IDAT chunks.
+    int64_t idatBytesPastStream(const Codecs::PngZipCodec& codec);
     void WritePlane(const DataStorage::PixelPlane& plane, bool alpha, int level, bool sixteen,
                     DataStorage::ProgressData* progress);
 

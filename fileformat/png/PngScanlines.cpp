@@ -334,7 +334,25 @@ void PngFileStruct::noteDataPastTheRows()
     } else if (!end.sound()) {
         NoteDamage(QStringLiteral("the image data: %1; the rows are read as inflated")
                        .arg(end.Text(QStringLiteral("the %1 x %2 pixels of the header").arg(m_width).arg(m_height))));
+    } else if (const int64_t past = idatBytesPastStream(*codec); past > 0) {
+        // libpng warns of them ("IDAT: Extra compressed data") and reads
+        // the rows the stream gave.
+        NoteDamage(QStringLiteral("the image data hold %1 after the end of their zlib stream, left unread "
+                                  "(libpng: Extra compressed data)")
+                       .arg(past == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(countText(past))));
     }
+}
+
+int64_t PngFileStruct::idatBytesPastStream(const Codecs::PngZipCodec& codec)
+{
+    // What the codec read past the stream's end, the rest of the IDAT chunk
+    // it stopped in and the IDAT chunks after that one.
+    int64_t past = int64_t(codec.InputPastEnd()) + int64_t(m_count);
+    for (size_t k = m_nextChunk; k < m_idat.size(); ++k) {
+        int64_t at = int64_t(m_idat[k]);
+        past += ReadU32At(at);
+    }
+    return past;
 }
 
 namespace {

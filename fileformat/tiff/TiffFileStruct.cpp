@@ -218,13 +218,109 @@ bool neededAsStored(uint32_t tag)
     }
 }
 
-// An entry of the tag that is there, of a type its values can be read from
-// and with values in its range (another entry is ignored: checkEntryTypes
-// tells it).
+// How many values libtiff's table of fields gives a field the readers take,
+// and what TIFFReadDirectory does with an entry of another count: it
+// refuses the directory ("Incorrect count for ImageWidth") where it must
+// read the field to take the page, and warns and ignores the entry
+// elsewhere ("Incorrect count for \"Orientation\"; tag ignored").
+enum class CountKind {
+    One,         // one value
+    PerSample,   // one value, or one a sample (at least SamplesPerPixel)
+    AtMostPerSample, // one an extra sample: no more than SamplesPerPixel
+    Fixed,       // exactly `count` values
+};
+
+struct FieldCount {
+    uint32_t tag;
+    const char* name;
+    CountKind kind;
+    uint32_t count;
+    // Another count is refused: libtiff refuses the directory, or (the
+    // old-style JPEG stream's header) ignores the entry and then cannot
+    // decode the page.
+    bool refused;
+};
+
+// In ascending order of tags. PhotometricInterpretation is ignored by
+// libtiff, refused here (checkEntryCounts says why).
+constexpr FieldCount kFieldCounts[] = {
+    {254, "NewSubfileType", CountKind::One, 1, false},
+    {256, "ImageWidth", CountKind::One, 1, true},
+    {257, "ImageLength", CountKind::One, 1, true},
+    {258, "BitsPerSample", CountKind::PerSample, 1, true},
+    {259, "Compression", CountKind::PerSample, 1, true},
+    {262, "PhotometricInterpretation", CountKind::One, 1, false},
+    {266, "FillOrder", CountKind::One, 1, false},
+    {274, "Orientation", CountKind::One, 1, false},
+    {277, "SamplesPerPixel", CountKind::One, 1, true},
+    {278, "RowsPerStrip", CountKind::One, 1, true},
+    {282, "XResolution", CountKind::One, 1, false},
+    {283, "YResolution", CountKind::One, 1, false},
+    {284, "PlanarConfiguration", CountKind::One, 1, true},
+    {292, "T4Options", CountKind::One, 1, false},
+    {296, "ResolutionUnit", CountKind::One, 1, false},
+    {317, "Predictor", CountKind::One, 1, false},
+    {322, "TileWidth", CountKind::One, 1, true},
+    {323, "TileLength", CountKind::One, 1, true},
+    {332, "InkSet", CountKind::One, 1, false},
+    {338, "ExtraSamples", CountKind::AtMostPerSample, 1, true},
+    {339, "SampleFormat", CountKind::PerSample, 1, true},
+    {513, "JPEGInterchangeFormat", CountKind::One, 1, true},
+    {514, "JPEGInterchangeFormatLength", CountKind::One, 1, true},
+    {529, "YCbCrCoefficients", CountKind::Fixed, 3, false},
+    {530, "YCbCrSubSampling", CountKind::Fixed, 2, false},
+    {532, "ReferenceBlackWhite", CountKind::Fixed, 6, false},
+    {32998, "TileDepth", CountKind::One, 1, true},
+};
+
+// The count rule of an entry: by its tag, or by its name for a node the
+// reader made itself; null for a field without one.
+const FieldCount* fieldCount(const DataNode& node)
+{
+    const QVariant id = node.Attribute("Id");
+    for (const FieldCount& f : kFieldCounts)
+        if (id.isValid() ? f.tag == id.toUInt() : node.m_name == f.name)
+            return &f;
+    return nullptr;
+}
+
+// The count of an entry as stored (0 for an entry of no value; a node the
+// reader made itself counts its values).
+uint64_t entryCount(const DataNode& node)
+{
+    if (node.Attribute("NoValues").toBool())
+        return 0;
+    const QVariant length = node.Attribute("Length");
+    if (length.isValid() && node.Attribute("Type").isValid())
+        return length.toULongLong();
+    const std::vector<double> numbers = TagsFileStruct::NumberValues(node);
+    return numbers.empty() ? uint64_t(node.m_values.size()) : uint64_t(numbers.size());
+}
+
+// Whether an entry's count is one its field takes (per-sample counts are
+// checked against the page's SamplesPerPixel by checkEntryCounts).
+bool countFits(const DataNode& node)
+{
+    const FieldCount* rule = fieldCount(node);
+    if (!rule)
+        return true;
+    const uint64_t count = entryCount(node);
+    return rule->kind == CountKind::One || rule->kind == CountKind::Fixed ? count == rule->count : count >= 1;
+}
+
+// "1 value", "2 values".
+QString valueCountText(uint64_t count)
+{
+    return count == 1 ? formatText("1 value") : formatText("%1 values").arg(countText(int64_t(count)));
+}
+
+// An entry of the tag that is there, of a type its values can be read from,
+// with values in its range and of a count its field takes (another entry is
+// ignored: checkEntryTypes and checkEntryCounts tell it).
 bool present(const ContainerNode& directory, const char* name)
 {
     const DataNode::ptr node = directory.Data(name);
-    return !node->IsEmpty() && typeFits(*node) && valuesFit(*node);
+    return !node->IsEmpty() && typeFits(*node) && valuesFit(*node) && countFits(*node);
 }
 
 // Values as the causes list them: "3, 1".
@@ -403,6 +499,7 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
         return false;
     const ContainerNode& d = *directory;
     checkEntriesReadable(d);
+    checkEntryCounts(d);
     checkEntryTypes(d);
     resetDescription(defaultOrientation);
     readGeometry(d);
@@ -410,6 +507,10 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     readUnits(d);
     readCodingTables(d);
     readPhotometric(d);
+    // YCbCr without (a usable) YCbCrSubSampling is subsampled 2 x 2, TIFF's
+    // default, as libtiff reads it.
+    if (photometric == 6 && !yCbCrSubsamplingGiven)
+        yCbCrSubsampling = {2, 2};
     // RGB in four samples without ExtraSamples: the fourth is alpha, as the
     // writers of such files mean it (it holds no colour), and associated
     // alpha, as libtiff takes it.
@@ -437,7 +538,8 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
 void TiffFileStruct::checkEntryTypes(const ContainerNode& d)
 {
     for (const DataNode::ptr& node : d.m_data) {
-        if (!node || !node->Attribute("Id").isValid())
+        // An entry of a count its field does not take is told by its count.
+        if (!node || !node->Attribute("Id").isValid() || !countFits(*node))
             continue;
         const uint32_t tag = node->Attribute("Id").toUInt();
         int64_t outside = 0;
@@ -485,12 +587,53 @@ void TiffFileStruct::checkEntriesReadable(const ContainerNode& d) const
         throw FileFormatError(d.Attribute("BrokenEntryError").toString());
     // An entry of a count of 0 is read as one value, which the file never
     // gave (libtiff: "Incorrect count").
+    // (The fields of a count rule are told by checkEntryCounts.)
     for (const DataNode::ptr& node : d.m_data) {
-        if (!node || !node->Attribute("NoValues").toBool())
+        if (!node || !node->Attribute("NoValues").toBool() || fieldCount(*node))
             continue;
         const uint32_t tag = node->Attribute("Id").toUInt();
         if (describesPicture(tag))
             damaged(formatText("%1 (tag %2) holds no value: its count is 0").arg(QString::fromLatin1(node->m_name)).arg(tag));
+    }
+}
+
+void TiffFileStruct::checkEntryCounts(const ContainerNode& d)
+{
+    // SamplesPerPixel first: the per-sample counts are counted against it.
+    const uint32_t samples = present(d, "SamplesPerPixel") ? firstValue(d, "SamplesPerPixel") : 1;
+    for (const DataNode::ptr& node : d.m_data) {
+        const FieldCount* rule = node ? fieldCount(*node) : nullptr;
+        if (!rule)
+            continue;
+        const uint64_t count = entryCount(*node);
+        const QString name = QString::fromLatin1(node->m_name);
+        QString fault;
+        if (count == 0)
+            fault = formatText("%1 (tag %2) holds no value: its count is 0").arg(name).arg(rule->tag);
+        else if (!countFits(*node))
+            fault = formatText("%1 (tag %2) holds %3 where the field holds %4")
+                        .arg(name)
+                        .arg(rule->tag)
+                        .arg(valueCountText(count), rule->count == 1 ? formatText("one") : QString::number(rule->count));
+        else if (rule->kind == CountKind::PerSample && count != 1 && count < samples)
+            // (BitsPerSample's words of old, now every such field's.)
+            fault = formatText("%1 holds %2 values for SamplesPerPixel %3: one for all samples, or one a sample")
+                        .arg(name)
+                        .arg(countText(int64_t(count)))
+                        .arg(countText(samples));
+        else if (rule->kind == CountKind::AtMostPerSample && count > samples)
+            fault = formatText("%1 (tag %2) holds %3 for SamplesPerPixel %4: at most one a sample")
+                        .arg(name)
+                        .arg(rule->tag)
+                        .arg(valueCountText(count))
+                        .arg(countText(samples));
+        if (fault.isEmpty())
+            continue;
+        // Without its PhotometricInterpretation a page is taken as white is
+        // zero, which libtiff does not take it for: refused, not ignored.
+        if (rule->refused || rule->tag == 262)
+            damaged(fault);
+        NoteDamage(fault + formatText(": the entry is ignored"));
     }
 }
 
@@ -507,6 +650,7 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
     resolutionUnit = 2;
     inkSet = 1;
     yCbCrSubsampling = {1, 1};
+    yCbCrSubsamplingGiven = false;
     yCbCrCoefficients = Codecs::YCbCrToRgb::kDefaultCoefficients;
     referenceBlackWhite = Codecs::YCbCrToRgb::kDefaultReference;
     sampleFormat = 1;
@@ -562,18 +706,14 @@ void TiffFileStruct::readSampleLayout(const ContainerNode& d)
 {
     if (present(d, "SamplesPerPixel"))
         samplesPerPixel = firstValue(d, "SamplesPerPixel");
+    // A Compression of one a sample (as TIFF 5 had it) takes one for all.
+    if (present(d, "Compression"))
+        checkOneValueForAllSamples(*d.Data("Compression"), samplesPerPixel);
     if (present(d, "BitsPerSample")) {
         bitsPerSample = firstValue(d, "BitsPerSample");
         if (bitsPerSample < 1 || bitsPerSample > 64)
             throwFormatError("Invalid bit depth!", formatText("BitsPerSample %1: 1 to 64 bits are read").arg(bitsPerSample));
-        // One value for all samples, or one a sample (libtiff: "Incorrect
-        // count for BitsPerSample").
-        const size_t count = allValues(d, "BitsPerSample").size();
-        if (count != 1 && count < samplesPerPixel)
-            damaged(formatText("BitsPerSample holds %1 values for SamplesPerPixel %2: one for all samples, or one a "
-                               "sample")
-                        .arg(count)
-                        .arg(countText(samplesPerPixel)));
+        // (One value for all samples, or one a sample: checkEntryCounts.)
         checkOneValueForAllSamples(*d.Data("BitsPerSample"), samplesPerPixel);
     }
     if (present(d, "PlanarConfiguration")) {
@@ -634,16 +774,20 @@ void TiffFileStruct::readCodingTables(const ContainerNode& d)
             colorMap[i] = TiffColor{uint16_t(values[i]), uint16_t(values[i + n]), uint16_t(values[i + 2 * n])};
     }
     if (present(d, "YCbCrSubSampling")) {
+        // The units libtiff reads: the vertical factor at most the
+        // horizontal one, and 1 x 2 (TIFF 6 does not list it; libtiff and
+        // libjpeg read it).
         const std::vector<uint32_t> v = allValues(d, "YCbCrSubSampling");
         const auto valid = [](uint32_t f) { return f == 1 || f == 2 || f == 4; };
-        if (v.size() != 2 || !valid(v[0]) || !valid(v[1]) || v[0] < v[1])
+        if (v.size() != 2 || !valid(v[0]) || !valid(v[1]) || (v[0] < v[1] && !(v[0] == 1 && v[1] == 2)))
             damaged(formatText("YCbCrSubSampling %1: two factors of 1, 2 or 4, the vertical one at most the "
-                               "horizontal one")
+                               "horizontal one, or 1, 2")
                         .arg(valuesText(v)));
         yCbCrSubsampling = {uint16_t(v[0]), uint16_t(v[1])};
+        yCbCrSubsamplingGiven = true;
     }
-    // The conversion of YCbCr; too few values leave the defaults, as libtiff
-    // ignores such tags.
+    // The conversion of YCbCr; an entry of another count than 3 and 6 is
+    // ignored (checkEntryCounts), as libtiff ignores it: the defaults.
     const auto doubles = [&](const char* name, auto& into) {
         if (!present(d, name))
             return;
@@ -847,11 +991,18 @@ void TiffFileStruct::checkUnits() const
             tooLarge("a row", RowBytes(imageWidth));
         units = (uint64_t(imageLength) + rowsPerStrip - 1) / rowsPerStrip;
     }
-    if (units * planes > stripOffsets.size())
-        damaged(formatText("the page has %1 %2 and %3 lists only %4")
-                    .arg(countText(int64_t(units * planes)), formatText(isTiled ? "tiles" : "strips"),
-                         QLatin1String(isTiled ? "TileOffsets" : "StripOffsets"),
-                         countText(int64_t(stripOffsets.size()))));
+    // Every unit has its offset and, where the page lists byte counts, its
+    // byte count (libtiff reads a unit past the counts as of 0 bytes:
+    // "Invalid strip byte count 0, strip 1").
+    const auto fewer = [&](const char* strips, const char* tiles, size_t listed) {
+        if (units * planes > listed)
+            damaged(formatText("the page has %1 %2 and %3 lists only %4")
+                        .arg(countText(int64_t(units * planes)), formatText(isTiled ? "tiles" : "strips"),
+                             QLatin1String(isTiled ? tiles : strips), countText(int64_t(listed))));
+    };
+    fewer("StripOffsets", "TileOffsets", stripOffsets.size());
+    if (byteCountsOfPage)
+        fewer("StripByteCounts", "TileByteCounts", stripByteCounts.size());
 }
 
 void TiffFileStruct::CreateCodec()

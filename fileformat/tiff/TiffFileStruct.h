@@ -15,25 +15,33 @@
 //
 // ParseImageIFD refuses, in the format's words with the cause ("Damaged
 // file! (RowsPerStrip is 0)"), every page whose layout would make the
-// readers index outside what the file gives: no offsets, fewer offsets than
-// strips or tiles, fewer samples per pixel than the colour model (and its
-// alpha) needs, a zero RowsPerStrip, tiles of zero size or not multiples of
-// 16, a palette page without a colour map, a strip row or tile larger than
-// the file could decode to; a picture beyond the library's size limits is
-// refused with the limit sentence. It refuses as libtiff does the fields
-// libtiff will not take: a directory that ends at an entry whose values
-// cannot be read before the picture's entries are all read ("Bad TIFF tag!
-// (IFD0 ends at its entry of RowsPerStrip (tag 278): ...)"), an entry of the
-// picture with a count of 0, a BitsPerSample that holds neither one value nor one
-// a sample, and, where LZW or deflate carries a predictor, a Predictor that
-// is none of TIFF's or the floating-point predictor on samples that are not
-// 16, 24, 32 or 64-bit floating point; and a YCbCr page (uncompressed, LZW
-// or old-style JPEG) whose YCbCrCoefficients give no RGB (a green of 0). A
-// palette page whose ColorMap is not
-// 3 x 2^bits SHORT values (3 x 65536 past 16 bits) is refused with
-// "Invalid color map: ..." saying what the map holds. An RGB page of four
-// samples without ExtraSamples has its fourth sample as associated alpha, as
-// libtiff takes it: the colours are premultiplied by it.
+// readers index outside what the file gives: no offsets, fewer offsets (or
+// byte counts) than strips or tiles, fewer samples per pixel than the colour
+// model (and its alpha) needs, a zero RowsPerStrip, tiles of zero size or
+// not multiples of 16, a palette page without a colour map, a strip row or
+// tile larger than the file could decode to; a picture beyond the library's
+// size limits is refused with the limit sentence. It refuses as libtiff does
+// the fields libtiff will not take: a directory that ends at an entry whose
+// values cannot be read before the picture's entries are all read ("Bad TIFF
+// tag! (IFD0 ends at its entry of RowsPerStrip (tag 278): ...)"), an entry
+// of the picture with a count of 0, an entry of a count its field does not
+// take where libtiff refuses the directory for it (its table of fields: one
+// value for the size, the layout and the tiles, "Damaged file! (ImageWidth
+// (tag 256) holds 2 values where the field holds one)"; one for all samples
+// or one a sample for BitsPerSample, SampleFormat and Compression; at most
+// one a sample for ExtraSamples), or PhotometricInterpretation, where
+// elsewhere such an entry is ignored and noted ("... holds 2 values where
+// the field holds one: the entry is ignored"), as libtiff warns and ignores
+// it (a YCbCr page then 2 x 2, TIFF's default), and, where LZW or deflate
+// carries a predictor, a Predictor that is none of TIFF's or the
+// floating-point predictor on samples that are not 16, 24, 32 or 64-bit
+// floating point; and a YCbCr page (uncompressed, LZW or old-style JPEG)
+// whose YCbCrCoefficients give no RGB (a green of 0). A palette page whose
+// ColorMap is not 3 x 2^bits SHORT values (3 x 65536 past 16 bits) is
+// refused with "Invalid color map: ..." saying what the map holds. An RGB
+// page of four samples without ExtraSamples has its fourth sample as
+// associated alpha, as libtiff takes it: the colours are premultiplied by
+// it.
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
@@ -165,8 +173,11 @@ public:
     uint32_t planarConfiguration = 1;
     uint32_t inkSet = 1;
     std::array<uint16_t, 2> yCbCrSubsampling{1, 1};
+    // Whether the page gives YCbCrSubSampling (without it a YCbCr page is
+    // 2 x 2, and JPEG data are sampled as their stream says).
+    bool yCbCrSubsamplingGiven = false;
     // YCbCr pages: YCbCrCoefficients (3 values) and ReferenceBlackWhite (6),
-    // their defaults without the tags (or with fewer values).
+    // their defaults without the tags (or with another count of values).
     std::array<double, 3> yCbCrCoefficients = Codecs::YCbCrToRgb::kDefaultCoefficients;
     std::array<double, 6> referenceBlackWhite = Codecs::YCbCrToRgb::kDefaultReference;
     uint32_t t4Options = 0;
@@ -194,6 +205,11 @@ private:
     // 16 or 32 bits), where the page's layout or its photometric
     // interpretation needs it, else notes it as ignored.
     void checkEntryTypes(const ContainerNode& directory);
+    // Refuses an entry of a count its field does not take (libtiff's table
+    // of fields: one value, one for all samples or one a sample, a fixed
+    // count) where libtiff refuses the directory for it, else notes it as
+    // ignored; PhotometricInterpretation is refused.
+    void checkEntryCounts(const ContainerNode& directory);
     static QString wrongTypeText(const DataNode& node, const QString& consequence);
     void resetDescription(uint16_t defaultOrientation);
     void readGeometry(const ContainerNode& directory);

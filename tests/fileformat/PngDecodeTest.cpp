@@ -13,6 +13,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
 
 #include <QBuffer>
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QImage>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -469,6 +471,112 @@ TEST(PngRead, ImageDataPastTheHeadersRowsAreToldAsDamage)
             EXPECT_EQ(warnings.size(), c.damaged ? 1 : 0) << warnings.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// Compressed data after the end of a zlib stream, in the image data or in
+// iCCP, are told, as libpng tells them ("IDAT: Extra compressed data"; its
+// checker pngfix: "IDAT: extra compressed data", "iCCP: extra compressed
+// data"): bytes after the check value, a second stream, an IDAT chunk after
+// the one the stream ends in. The rows and the profile the stream gave are
+// kept; an empty IDAT chunk after it holds none, and image data split over
+// two chunks are one stream. Before, each read without a word (the
+// converter's exit 0).
+TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray rows = rgbRows(8, 4);
+    const QByteArray stream = Png::deflated(rows);
+    QByteArray profile;
+    {
+        QFile file(QString::fromStdString(Pelor::Test::dataFile("colour/compatibleWithAdobeRGB1998.icc").string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        profile = file.readAll();
+    }
+    QByteArray fixture;
+    {
+        QFile file(
+            QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/png_idat_trailing_4_bytes.png").string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        fixture = file.readAll();
+    }
+    const auto png = [](const QByteArray& extra, const QList<QByteArray>& idat) {
+        QByteArray bytes = Png::signature() + Png::ihdr(8, 4, 8, 2) + extra;
+        for (const QByteArray& data : idat)
+            bytes += Png::chunk("IDAT", data);
+        return bytes + Png::chunk("IEND", {});
+    };
+    const auto iccp = [&](const QByteArray& after) {
+        return Png::chunk("iCCP", QByteArray("icc\0\0", 5) + Png::deflated(profile) + after);
+    };
+    const QString idatWords = QStringLiteral("the image data hold %1 after the end of their zlib stream, left unread "
+                                             "(libpng: Extra compressed data)");
+    const QString iccpWords = QStringLiteral("the iCCP chunk holds %1 after the end of its profile's zlib stream, left "
+                                             "unread (libpng: extra compressed data)");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString damage;      // empty: none
+        const char* pngfix;  // its words (empty: none)
+    } cases[] = {
+        {"png_idat_trailing_4_bytes.png", fixture, idatWords.arg(QLatin1String("4 bytes")), "IDAT: extra compressed data"},
+        {"the rows' stream", png({}, {stream}), {}, ""},
+        {"the rows' stream over two chunks", png({}, {stream.left(20), stream.mid(20)}), {}, ""},
+        {"an empty chunk after the stream", png({}, {stream, {}}), {}, ""},
+        {"1 byte after the check value", png({}, {stream + QByteArray(1, '\0')}), idatWords.arg(QLatin1String("1 byte")),
+         "IDAT: extra compressed data"},
+        {"4 bytes after the check value", png({}, {stream + QByteArray(4, '\0')}),
+         idatWords.arg(QLatin1String("4 bytes")), "IDAT: extra compressed data"},
+        {"a second stream", png({}, {stream + Png::deflated(rows)}),
+         idatWords.arg(QStringLiteral("%1 bytes").arg(stream.size())), "IDAT: extra compressed data"},
+        {"a chunk of 2 bytes after the stream's", png({}, {stream, QByteArray(2, '\x01')}),
+         idatWords.arg(QLatin1String("2 bytes")), "IDAT: extra compressed data"},
+        {"a profile", png(iccp({}), {stream}), {}, ""},
+        {"4 bytes after the profile's check value", png(iccp(QByteArray(4, '\0')), {stream}),
+         iccpWords.arg(QLatin1String("4 bytes")), "iCCP: extra compressed data"},
+        {"a second stream after the profile's", png(iccp(Png::deflated(rows)), {stream}),
+         iccpWords.arg(QStringLiteral("%1 bytes").arg(stream.size())), "iCCP: extra compressed data"},
+    };
+    const bool withPngfix = !QStandardPaths::findExecutable(QStringLiteral("pngfix")).isEmpty();
+    QTemporaryDir dir;
+    std::vector<uint16_t> intactRows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        QByteArray data = c.bytes;
+        QBuffer buffer(&data);
+        FileFormatPNG format;
+        PixelPlane plane;
+        cProfile::ptr_t read;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, read, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        if (QByteArray(c.what).contains("profile")) {
+            EXPECT_TRUE(read) << "the profile the stream gave is kept";
+        }
+        if (c.bytes != fixture) {
+            // Every file but the fixture holds the same rows.
+            if (intactRows.empty())
+                intactRows = Png::planeRgba16(plane);
+            EXPECT_EQ(Png::planeRgba16(plane), intactRows);
+        }
+        if (!withPngfix)
+            continue;
+        const QString path = dir.filePath(QStringLiteral("after.png"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QProcess pngfix;
+        pngfix.start(QStringLiteral("pngfix"), {QStringLiteral("--errors"), path});
+        ASSERT_TRUE(pngfix.waitForFinished(30000));
+        const QByteArray words = pngfix.readAllStandardOutput() + pngfix.readAllStandardError();
+        EXPECT_EQ(words.contains("extra compressed data"), *c.pngfix != 0) << words.toStdString();
+        if (*c.pngfix) {
+            EXPECT_TRUE(words.contains(c.pngfix)) << words.toStdString();
+        }
+    }
+    if (!withPngfix)
+        GTEST_SKIP() << "pngfix (libpng-tools) is needed to compare with libpng";
 }
 
 struct HeaderCase {

@@ -2,15 +2,21 @@
 // the stream's end, so that zlib compares the stream's Adler-32. One table
 // of readers, each given the same kinds of streams: intact; with a bit
 // flipped in the last literal and in the check value; cut before the check
-// value; going on one byte past what the reader wants; and a compressed
-// stream with its check value flipped. Stored streams (level 0) make the
+// value; cut where the reader's bytes end, after a block that is not the
+// last; going on one byte past what the reader wants (past the rows of a
+// whole strip, for a strip's last of fewer rows, whose stream may hold
+// those); a compressed stream with its check value flipped; and bytes after
+// the stream's end (four, or a second stream), told where the reference
+// reader tells them (libpng, in IDAT and iCCP) and passed over where it
+// passes them over (libtiff's strips and tiles, psd-tools' channels, the
+// native format's records). Stored streams (level 0) make the
 // last literal the byte before the check value, so the flip is where zlib
 // alone can tell it; which of the reader's reads holds the trailer when its
 // output fills depends on how it reads ahead, and both ways are damage.
 // Before, a reader stopped once its output was full and took such streams
 // for sound (the native format's tiles, PSD's deflated channels, the TIFF
-// strips read through zlib's stream), or refused the whole file where the
-// trailer happened to be at hand. Two files made by flipping a Huffman-coded
+// strips read through zlib's stream, a TIFF strip's last of fewer rows), or
+// refused the whole file where the trailer happened to be at hand. Two files made by flipping a Huffman-coded
 // literal (tests/data/faults) show the same through the codes.
 
 #include "tests/fileformat/PngTestSupport.h"
@@ -162,6 +168,32 @@ QByteArray tiffFile(const QByteArray& stream, bool byteCounts)
     return Tiff::TinyTiff().build({Tiff::TinyIfd{8, 4, stream, tags, {}}});
 }
 
+// An 8 x 5 page of `bits`-bit grey in strips of 3 rows under `compression`
+// (and `predictor`): an intact first strip, then the short last one of 2
+// rows, the stream.
+QByteArray tiffShortStripFile(const QByteArray& stream, uint32_t bits, uint32_t compression, uint32_t predictor,
+                              bool byteCounts)
+{
+    const QByteArray first = Png::deflated(bytesOf(int(3 * bits), 8));
+    std::vector<Tiff::TinyTag> tags{{258, 3, {bits}},
+                                    {259, 3, {compression}},
+                                    {317, 3, {predictor}},
+                                    {278, 4, {3}},
+                                    {273, 4, {8, 8 + uint32_t(first.size())}},
+                                    {279, 4, {uint32_t(first.size()), uint32_t(stream.size())}}};
+    if (!byteCounts)
+        tags.back().values.clear();
+    return Tiff::TinyTiff().build({Tiff::TinyIfd{8, 5, first + stream, tags, {}}});
+}
+
+// A 16 x 16 page of one deflated 16 x 16 tile, the stream.
+QByteArray tiffTileFile(const QByteArray& stream)
+{
+    return Tiff::TinyTiff().build({Tiff::TinyIfd{
+        16, 16, stream, {{259, 3, {8}}, {273, 4, {}}, {279, 4, {}}, {322, 3, {16}}, {323, 3, {16}}, {324, 4, {8}},
+                         {325, 4, {uint32_t(stream.size())}}}, {}}});
+}
+
 struct Reader {
     const char* name;
     QByteArray payload;
@@ -170,12 +202,21 @@ struct Reader {
     QString place;     // the unit the damage names
     bool zlibWords;    // whether its damage repeats zlib's words
     bool knownSize;    // whether it wants a size given before the stream
+    // Bytes after the stream's end, in the unit: told as libpng tells them
+    // in IDAT and iCCP ("Extra compressed data", the damage naming this
+    // place); passed over, as libtiff and psd-tools pass them over, where
+    // empty.
+    QString bytesAfterPlace = {};
+    // The bytes a stream may hold past the reader's rows without going on
+    // past them: the rest of the segment of a strip's last of fewer rows.
+    int slack = 0;
 };
 
 struct Mutation {
     const char* name;
-    std::function<QByteArray(const QByteArray& payload)> stream;
+    std::function<QByteArray(const QByteArray& payload, int slack)> stream;
     const char* words; // in the damage of a reader that repeats zlib's words (empty: none)
+    bool bytesAfter = false; // bytes after the stream's end
 };
 
 std::vector<Reader> readers()
@@ -201,13 +242,25 @@ std::vector<Reader> readers()
          QStringLiteral("strip 1:"), true, true},
         {"TIFF strip without a byte count, deflate", bytesOf(32, 4),
          [](const QByteArray& s, int) { return tiffFile(s, false); }, tiff, QStringLiteral("strip 1:"), true, true},
+        {"TIFF short last strip, deflate", bytesOf(16, 6),
+         [](const QByteArray& s, int) { return tiffShortStripFile(s, 8, 8, 1, true); }, tiff,
+         QStringLiteral("strip 2:"), true, true, {}, 8},
+        {"TIFF short last strip, 16 bits, compression 32946, Predictor 2", bytesOf(32, 7),
+         [](const QByteArray& s, int) { return tiffShortStripFile(s, 16, 32946, 2, true); }, tiff,
+         QStringLiteral("strip 2:"), true, true, {}, 16},
+        {"TIFF short last strip without byte counts, deflate", bytesOf(16, 10),
+         [](const QByteArray& s, int) { return tiffShortStripFile(s, 8, 8, 1, false); }, tiff,
+         QStringLiteral("strip 2:"), true, true, {}, 8},
+        {"TIFF tile, deflate", bytesOf(256, 11), [](const QByteArray& s, int) { return tiffTileFile(s); }, tiff,
+         QStringLiteral("tile 1:"), true, true},
         {"PNG image data", pngRows(1), [](const QByteArray& s, int) { return pngFile(0, s); }, png,
-         QStringLiteral("the image data"), true, true},
+         QStringLiteral("the image data"), true, true, QStringLiteral("the image data hold")},
         {"PNG iCCP profile", profile,
          [](const QByteArray& s, int) {
              return pngFile(2, Png::deflated(pngRows(3)), Png::chunk("iCCP", QByteArray("icc\0\0", 5) + s));
          },
-         png, QStringLiteral("the ICC profile of the iCCP chunk does not inflate to its end"), false, false},
+         png, QStringLiteral("the ICC profile of the iCCP chunk does not inflate to its end"), false, false,
+         QStringLiteral("the iCCP chunk holds")},
     };
 }
 
@@ -215,26 +268,53 @@ TEST(StreamEnd, EveryInflatingReaderChecksTheStreamToItsEnd)
 {
     Pelor::Test::coreApplication();
     const std::vector<Mutation> mutations{
-        {"intact", [](const QByteArray& p) { return storedStream(p); }, nullptr},
-        {"last literal flipped", [](const QByteArray& p) { return flipped(storedStream(p), 5); },
+        {"intact", [](const QByteArray& p, int) { return storedStream(p); }, nullptr},
+        {"last literal flipped", [](const QByteArray& p, int) { return flipped(storedStream(p), 5); },
          "incorrect data check"},
-        {"check value flipped", [](const QByteArray& p) { return flipped(storedStream(p), 1); },
+        {"check value flipped", [](const QByteArray& p, int) { return flipped(storedStream(p), 1); },
          "incorrect data check"},
-        {"compressed, check value flipped", [](const QByteArray& p) { return flipped(Png::deflated(p), 2); },
+        {"compressed, check value flipped", [](const QByteArray& p, int) { return flipped(Png::deflated(p), 2); },
          "incorrect data check"},
-        {"cut before its check value", [](const QByteArray& p) { return storedStream(p).chopped(4); }, ""},
-        {"one byte past the reader's", [](const QByteArray& p) { return storedStream(p + QByteArray(1, '\0')); },
-         "go on past"},
+        {"cut before its check value", [](const QByteArray& p, int) { return storedStream(p).chopped(4); }, ""},
+        // The reader's bytes in a block that is not the last, and no more:
+        // a stream cut where a row ends, its final block missing.
+        {"cut after a block that is not its last",
+         [](const QByteArray& p, int) {
+             QByteArray s = storedStream(p).chopped(4);
+             s[2] = '\0';
+             return s;
+         },
+         ""},
+        {"one byte past the reader's",
+         [](const QByteArray& p, int slack) { return storedStream(p + QByteArray(slack + 1, '\0')); }, "go on past"},
+        {"the rest of its segment past the reader's",
+         [](const QByteArray& p, int slack) { return storedStream(p + QByteArray(slack, '\0')); }, nullptr},
+        {"four bytes after its check value",
+         [](const QByteArray& p, int) { return storedStream(p) + QByteArray("\0\0\0\0", 4); }, nullptr, true},
+        {"a second stream after it", [](const QByteArray& p, int) { return storedStream(p) + Png::deflated(p); },
+         nullptr, true},
     };
     for (const Reader& reader : readers()) {
         ASSERT_FALSE(reader.payload.isEmpty()) << reader.name;
         for (const Mutation& mutation : mutations) {
-            if (!reader.knownSize && QByteArray(mutation.name).startsWith("one byte past"))
+            const QByteArray name(mutation.name);
+            if (!reader.knownSize && (name.startsWith("one byte past") || name.startsWith("the rest")))
                 continue; // a longer stream is another profile
+            if (reader.slack == 0 && name.startsWith("the rest"))
+                continue; // the intact stream
             SCOPED_TRACE(std::string(reader.name) + ", " + mutation.name);
             const std::unique_ptr<FF::FileFormatBase> format = reader.format();
-            const LoadResult r = loadData(*format, reader.file(mutation.stream(reader.payload), reader.payload.size()));
+            const LoadResult r = loadData(
+                *format, reader.file(mutation.stream(reader.payload, reader.slack), reader.payload.size()));
             ASSERT_TRUE(r.ok) << r.error.toStdString();
+            if (mutation.bytesAfter) {
+                if (reader.bytesAfterPlace.isEmpty()) {
+                    EXPECT_EQ(r.warnings.toStdString(), "");
+                } else {
+                    EXPECT_TRUE(r.warnings.startsWith(reader.bytesAfterPlace)) << r.warnings.toStdString();
+                }
+                continue;
+            }
             if (!mutation.words) {
                 EXPECT_EQ(r.warnings.toStdString(), "");
                 continue;

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 
@@ -223,6 +226,27 @@ uint32_t entryValue(const QByteArray& bytes, uint16_t tag)
     return v;
 }
 
+// The entry's count.
+uint32_t entryCountOf(const QByteArray& bytes, uint16_t tag)
+{
+    const int entry = entryAt(bytes, tag);
+    uint32_t v = 0;
+    for (int b = 3; b >= 0; --b)
+        v = v << 8 | uint8_t(bytes[entry + 4 + b]);
+    return v;
+}
+
+// The file with the value field of the entry of `tag` (a SHORT) set.
+QByteArray withEntryValue(QByteArray bytes, uint16_t tag, uint32_t value)
+{
+    const int entry = entryAt(bytes, tag);
+    if (entry < 0)
+        return QByteArray();
+    bytes[entry + 8] = char(value & 0xFF);
+    bytes[entry + 9] = char((value >> 8) & 0xFF);
+    return bytes;
+}
+
 // The file with the count of the entry of `tag` set.
 QByteArray withEntryCount(QByteArray bytes, uint16_t tag, uint32_t count)
 {
@@ -303,6 +327,99 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
     }
 }
 
+// The last strip of a page whose height is no multiple of RowsPerStrip
+// holds fewer rows than the others, and its data are held to the same
+// rules: libtiff's tiffcp writes LZW, PackBits and deflate pages (8 and 16
+// bits, with and without Predictor 2, deflate also as compression 32946) of
+// 24 rows (three full strips of 8) and of 23 (the last of 7), and each is
+// read as libtiff's tiff2rgba reads it; with the last strip's byte count 8
+// bytes short, LZW and PackBits data lack the last row's codes and the page
+// is refused naming the strip, and 2 bytes short, deflate data lack their
+// check value and the page is read with damage naming the strip, full or
+// short alike, where libtiff reports each ("Not enough data", "ZIPDecode:
+// Decoding error").
+// Before, a short last strip of deflate data cut so read without a word.
+TEST(TiffStrips, AShortLastStripIsHeldToTheRulesOfAFullOneUnderEveryCompression)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("tiffcp") || !haveTool("tiff2rgba") || python().isEmpty())
+        GTEST_SKIP() << "tiffcp and tiff2rgba (libtiff-tools) and python3 with tifffile are needed";
+    QTemporaryDir dir;
+    const struct {
+        const char* coding;
+        uint32_t code; // the Compression written over tiffcp's (0: tiffcp's)
+        bool deflate;
+    } codings[] = {{"lzw", 0, false},  {"lzw:2", 0, false}, {"packbits", 0, false},
+                   {"zip", 0, true},   {"zip:2", 0, true},  {"zip:2", 32946, true}};
+    for (const uint32_t bits : {8u, 16u})
+        for (const auto& coding : codings)
+            for (const uint32_t rows : {24u, 23u}) {
+                const std::string what = std::to_string(bits) + "-bit " + coding.coding +
+                                         (coding.code ? " as compression 32946" : "") + ", " + std::to_string(rows) +
+                                         " rows";
+                SCOPED_TRACE(what);
+                // 37 pixels of rows that do not repeat, so that every code
+                // stands for few samples.
+                QByteArray samples;
+                for (uint32_t i = 0; i < 37 * rows * bits / 8; ++i)
+                    samples.append(char((i * 37 + i / 37 * 11 + (i * i) % 13) & 0xFF));
+                const QString plain = writeFile(dir, QStringLiteral("plain.tif"),
+                                                TinyTiff().build({TinyIfd{37, rows, samples, {{258, 3, {bits}}}, {}}}));
+                const QString coded = dir.filePath(QStringLiteral("coded.tif"));
+                ASSERT_TRUE(runTool(QStringLiteral("tiffcp"),
+                                    {QStringLiteral("-c"), QLatin1String(coding.coding), QStringLiteral("-r"),
+                                     QStringLiteral("8"), plain, coded}));
+                QByteArray file = readAll(coded);
+                // tiffcp writes little-endian files: the entries' fields
+                // are found as TinyTiff's are.
+                if (coding.code)
+                    file = withEntryValue(file, 259, coding.code);
+                // The last strip's byte count short (the counts SHORT or
+                // LONG, apart from the entry): by 2 bytes of deflate's check
+                // value, by 8 bytes of LZW codes or PackBits runs (more than
+                // an LZW end code and its padding).
+                ASSERT_EQ(entryCountOf(file, 279), 3u);
+                const int width = uint8_t(file[entryAt(file, 279) + 2]) == 3 ? 2 : 4;
+                const int last = int(entryValue(file, 279)) + 2 * width;
+                const int shorter = coding.deflate ? 2 : 8;
+                ASSERT_GE(uint8_t(file[last]) | uint8_t(file[last + 1]) << 8, shorter);
+                QByteArray cut = file;
+                const int count = (uint8_t(cut[last]) | uint8_t(cut[last + 1]) << 8) - shorter;
+                cut[last] = char(count & 0xFF);
+                cut[last + 1] = char(count >> 8);
+                const Loaded intact = loadWithWarnings(file);
+                ASSERT_TRUE(intact.ok) << intact.error.toStdString();
+                EXPECT_EQ(intact.warnings.toStdString(), "");
+                const Loaded damaged = loadWithWarnings(cut);
+                if (coding.deflate) {
+                    ASSERT_TRUE(damaged.ok) << damaged.error.toStdString();
+                    EXPECT_TRUE(damaged.warnings.startsWith(QStringLiteral("strip 3: the deflated data end after the %1 rows "
+                                                                           "of the strip, before their stream's end")
+                                                                .arg(rows - 16)))
+                        << damaged.warnings.toStdString();
+                } else {
+                    EXPECT_FALSE(damaged.ok);
+                    EXPECT_TRUE(damaged.error.startsWith(QStringLiteral("Read error! (strip 3 of 3 at byte")))
+                        << damaged.error.toStdString();
+                }
+                QByteArray errors;
+                const QString cutPath = writeFile(dir, QStringLiteral("cut.tif"), cut);
+                runTool(QStringLiteral("tiff2rgba"), {cutPath, dir.filePath(QStringLiteral("out.tif"))}, nullptr,
+                        &errors);
+                // (libtiff says nothing of the 16-bit strips' missing check
+                // value, full or short alike.)
+                if (!coding.deflate || bits == 8) {
+                    EXPECT_TRUE(errors.contains(coding.deflate ? "ZIPDecode: Decoding error" : "Not enough data") ||
+                                errors.contains("not terminated with EOI"))
+                        << errors.toStdString();
+                }
+                if (bits == 8) {
+                    const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("intact.tif"), file), dir);
+                    EXPECT_EQ(rgbaOf(intact.plane), reference);
+                }
+            }
+}
+
 // RATIONAL values of the numbers, to six places.
 std::vector<uint32_t> rationals(std::initializer_list<double> values)
 {
@@ -352,7 +469,8 @@ TEST(TiffYCbCr, PagesConvertByTheirCoefficientsAndReferenceAsLibtiffDoes)
         tags.push_back({262, 3, {6}});
         tags.push_back({277, 3, {3}});
         tags.push_back({258, 3, {8, 8, 8}});
-        tags.push_back({530, 3, {h, v}});
+        if (std::none_of(tags.begin(), tags.end(), [](const TinyTag& t) { return t.tag == 530; }))
+            tags.push_back({530, 3, {h, v}});
         return TinyTiff().build({TinyIfd{16, 4, units(h, v), tags, {}}});
     };
     const TinyTag bt709{529, 5, rationals({0.2126, 0.7152, 0.0722})};
@@ -368,6 +486,11 @@ TEST(TiffYCbCr, PagesConvertByTheirCoefficientsAndReferenceAsLibtiffDoes)
         {"BT.709, 2 x 2 units", page(2, 2, {bt709}), QString()},
         {"16 to 235 and 16 to 240", page(1, 1, {studio}), QString()},
         {"BT.709 at 16 to 235", page(2, 1, {bt709, studio}), QString()},
+        // 1 x 2 (vertical only), which libtiff reads; without the tag (here
+        // one of 3 values, which libtiff ignores, and so do we with damage)
+        // the units are 2 x 2, TIFF's default.
+        {"BT.709, 1 x 2 units", page(1, 2, {bt709}), QString()},
+        {"2 x 2 units without YCbCrSubSampling", page(2, 2, {{530, 3, {2, 2, 2}}}), QString()},
         {"headroom equal to footroom", page(1, 1, {{532, 5, rationals({0, 0, 128, 128, 128, 128})}}), QString()},
         {"a green of 0", page(1, 1, {{529, 5, rationals({0.3, 0, 0.7})}}),
          QStringLiteral("Damaged file! (YCbCrCoefficients 0.3, 0, 0.7: no RGB comes from a green coefficient of 0)")},
@@ -618,6 +741,303 @@ TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
 }
 
+// Every field the readers take is read by its count as libtiff's table of
+// fields and TIFFReadDirectory take it. A field of one value stored with
+// another count (0, 2, 4) is refused where libtiff refuses the directory
+// for it (ImageWidth, ImageLength, SamplesPerPixel, RowsPerStrip,
+// PlanarConfiguration, TileWidth, TileLength, TileDepth: "Incorrect count
+// for ImageWidth"), and elsewhere ignored with damage, as libtiff warns and
+// ignores the entry ("Incorrect count for \"Orientation\"; tag ignored"):
+// the page reads as without the field. PhotometricInterpretation is refused
+// whatever libtiff does, as an unusable one of another type is (without it
+// a page is read as white is zero, where libtiff guesses black is zero).
+// BitsPerSample, SampleFormat and Compression take one value or one a
+// sample (SamplesPerPixel or more, all alike); YCbCrSubSampling,
+// YCbCrCoefficients and ReferenceBlackWhite exactly 2, 3 and 6 (another
+// count is ignored: a YCbCr page is then 2 x 2, TIFF's default, as libtiff
+// reads it); ExtraSamples at most one a sample; the offsets and byte counts
+// one a strip or tile, more being passed over. Before, an entry of 2 values
+// was read by its first (ImageWidth 6, 6 gave a 6-pixel page where libtiff
+// refuses it), a count of 0 of any field refused the page, and byte counts
+// fewer than the strips left the last strips unbounded. libtiff's tiff2rgba
+// is the oracle: where we refuse, it makes no picture or another; where we
+// read, it makes our picture.
+enum class CountPage { Grey, Rgb, TwoStrips, Tiled, YCbCr, Cmyk, GreyAlpha };
+
+// How libtiff takes a field's count: one value; one for all samples or one
+// a sample; exactly as many as the standard entry has; one a strip or
+// tile; at most one a sample.
+enum class Takes { One, OneOrPerSample, Exactly, PerUnit, AtMostPerSample };
+
+struct CountedField {
+    uint16_t tag;
+    const char* name;
+    CountPage page;
+    uint16_t type;
+    std::vector<uint32_t> value; // the standard entry's values (RATIONAL: pairs)
+    Takes takes;
+    bool refused; // another count refuses the directory in libtiff
+};
+
+const std::vector<CountedField>& countedFields()
+{
+    static const std::vector<CountedField> fields = {
+        {254, "NewSubfileType", CountPage::Grey, 4, {0}, Takes::One, false},
+        {256, "ImageWidth", CountPage::Grey, 4, {6}, Takes::One, true},
+        {257, "ImageLength", CountPage::Grey, 4, {4}, Takes::One, true},
+        {258, "BitsPerSample", CountPage::Grey, 3, {8}, Takes::OneOrPerSample, true},
+        {259, "Compression", CountPage::Grey, 3, {1}, Takes::OneOrPerSample, true},
+        {262, "PhotometricInterpretation", CountPage::Grey, 3, {1}, Takes::One, false},
+        {266, "FillOrder", CountPage::Grey, 3, {1}, Takes::One, false},
+        {274, "Orientation", CountPage::Grey, 3, {1}, Takes::One, false},
+        {277, "SamplesPerPixel", CountPage::Grey, 3, {1}, Takes::One, true},
+        {278, "RowsPerStrip", CountPage::Grey, 4, {4}, Takes::One, true},
+        {282, "XResolution", CountPage::Grey, 5, {72, 1}, Takes::One, false},
+        {283, "YResolution", CountPage::Grey, 5, {72, 1}, Takes::One, false},
+        {284, "PlanarConfiguration", CountPage::Grey, 3, {1}, Takes::One, true},
+        {292, "T4Options", CountPage::Grey, 4, {0}, Takes::One, false},
+        {296, "ResolutionUnit", CountPage::Grey, 3, {2}, Takes::One, false},
+        {317, "Predictor", CountPage::Grey, 3, {1}, Takes::One, false},
+        {339, "SampleFormat", CountPage::Grey, 3, {1}, Takes::OneOrPerSample, true},
+        {258, "BitsPerSample", CountPage::Rgb, 3, {8}, Takes::OneOrPerSample, true},
+        {259, "Compression", CountPage::Rgb, 3, {1}, Takes::OneOrPerSample, true},
+        {339, "SampleFormat", CountPage::Rgb, 3, {1}, Takes::OneOrPerSample, true},
+        {273, "StripOffsets", CountPage::TwoStrips, 4, {8, 20}, Takes::PerUnit, true},
+        {279, "StripByteCounts", CountPage::TwoStrips, 4, {12, 12}, Takes::PerUnit, true},
+        {322, "TileWidth", CountPage::Tiled, 3, {16}, Takes::One, true},
+        {323, "TileLength", CountPage::Tiled, 3, {16}, Takes::One, true},
+        {32998, "TileDepth", CountPage::Tiled, 3, {1}, Takes::One, true},
+        {324, "TileOffsets", CountPage::Tiled, 4, {8, 264}, Takes::PerUnit, true},
+        {325, "TileByteCounts", CountPage::Tiled, 4, {256, 256}, Takes::PerUnit, true},
+        {529, "YCbCrCoefficients", CountPage::YCbCr, 5, {299, 1000, 587, 1000, 114, 1000}, Takes::Exactly, false},
+        {530, "YCbCrSubSampling", CountPage::YCbCr, 3, {2, 2}, Takes::Exactly, false},
+        {532, "ReferenceBlackWhite", CountPage::YCbCr, 5, {0, 1, 255, 1, 128, 1, 255, 1, 128, 1, 255, 1},
+         Takes::Exactly, false},
+        {332, "InkSet", CountPage::Cmyk, 3, {1}, Takes::One, false},
+        {338, "ExtraSamples", CountPage::GreyAlpha, 3, {2}, Takes::AtMostPerSample, true},
+    };
+    return fields;
+}
+
+uint32_t samplesOf(CountPage page)
+{
+    switch (page) {
+    case CountPage::Rgb:
+    case CountPage::YCbCr: return 3;
+    case CountPage::Cmyk: return 4;
+    case CountPage::GreyAlpha: return 2;
+    default: return 1;
+    }
+}
+
+// Samples of a page: n bytes in steps of `step` (every 256 bytes shifted,
+// so that no two tiles are alike).
+QByteArray steppedBytes(int n, int step)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(char((step * i + 3 + 61 * (i >> 8)) & 0xFF));
+    return b;
+}
+
+// The standard page of a kind: every field of the table on it with its
+// standard entry (the samples stand right after the header, at byte 8).
+TinyIfd standardCountPage(CountPage page)
+{
+    const uint32_t samples = samplesOf(page);
+    TinyIfd ifd{6, 4, steppedBytes(int(6 * 4 * samples), 11), {}, {}};
+    std::vector<TinyTag>& tags = ifd.tags;
+    for (const CountedField& f : countedFields())
+        if (f.page == page || (f.page == CountPage::Grey && page != CountPage::Tiled && page != CountPage::YCbCr))
+            tags.push_back({f.tag, f.type, f.value});
+    tags.push_back({277, 3, {samples}});
+    tags.push_back({258, 3, std::vector<uint32_t>(samples, 8)});
+    tags.push_back({339, 3, std::vector<uint32_t>(samples, 1)});
+    tags.push_back({279, 4, {uint32_t(ifd.samples.size())}});
+    switch (page) {
+    case CountPage::Rgb: tags.push_back({262, 3, {2}}); break;
+    case CountPage::Cmyk: tags.push_back({262, 3, {5}}); break;
+    case CountPage::TwoStrips:
+        tags.push_back({278, 4, {2}});
+        tags.push_back({273, 4, {8, 20}});
+        tags.push_back({279, 4, {12, 12}});
+        break;
+    case CountPage::Tiled:
+        ifd.width = 32;
+        ifd.height = 16;
+        ifd.samples = steppedBytes(512, 5);
+        tags.push_back({273, 4, {}});
+        tags.push_back({279, 4, {}});
+        break;
+    case CountPage::YCbCr:
+        ifd.width = 4;
+        ifd.height = 4;
+        ifd.samples = steppedBytes(24, 37);
+        tags.push_back({262, 3, {6}});
+        tags.push_back({279, 4, {24}});
+        break;
+    default: break;
+    }
+    return ifd;
+}
+
+// The standard page with the field's entry of `count` values, its standard
+// values repeated (none: the standard page).
+QByteArray countedPage(CountPage page, const CountedField* field, uint32_t count)
+{
+    TinyIfd ifd = standardCountPage(page);
+    if (!field)
+        return TinyTiff().build({ifd});
+    const size_t width = field->type == 5 ? 2 : 1;
+    const size_t n = field->value.size() / width;
+    std::vector<uint32_t> values;
+    for (uint32_t k = 0; k < std::max<uint32_t>(count, 1); ++k)
+        for (size_t w = 0; w < width; ++w)
+            values.push_back(field->value[(k % n) * width + w]);
+    // A later tag replaces the standard one.
+    ifd.tags.push_back({field->tag, field->type, values});
+    const QByteArray file = TinyTiff().build({ifd});
+    return count == 0 ? withEntryCount(file, field->tag, 0) : file;
+}
+
+// What a count gives: the standard page; the page read with damage, the
+// entry ignored; a refusal.
+enum class CountVerdict { Intact, Ignored, Refused };
+
+CountVerdict countVerdict(const CountedField& f, uint32_t count)
+{
+    const uint32_t standard = uint32_t(f.value.size() / (f.type == 5 ? 2 : 1));
+    bool fits = false;
+    switch (f.takes) {
+    case Takes::One:
+    case Takes::Exactly: fits = count == standard; break;
+    case Takes::OneOrPerSample: fits = count == 1 || count >= samplesOf(f.page); break;
+    case Takes::PerUnit: fits = count >= standard; break;
+    case Takes::AtMostPerSample: fits = count >= 1 && count <= samplesOf(f.page); break;
+    }
+    if (fits)
+        return CountVerdict::Intact;
+    return f.refused || f.tag == 262 ? CountVerdict::Refused : CountVerdict::Ignored;
+}
+
+struct CountCase {
+    std::string what;
+    QByteArray file;
+    const CountedField* field;
+    uint32_t count;
+};
+
+std::vector<CountCase> countCases()
+{
+    std::vector<CountCase> cases;
+    for (const CountedField& f : countedFields()) {
+        const uint32_t standard = uint32_t(f.value.size() / (f.type == 5 ? 2 : 1));
+        std::vector<uint32_t> counts{0, 1, 2, 4};
+        if (standard > 1)
+            counts = {0, standard - 1, standard, standard + 1};
+        if (f.page == CountPage::Rgb || f.takes == Takes::AtMostPerSample)
+            counts = {0, 1, 2, 3, 4};
+        static const char* const pages[] = {"grey", "RGB", "two-strip", "tiled", "YCbCr", "CMYK", "grey and alpha"};
+        for (const uint32_t count : counts)
+            cases.push_back({std::string(f.name) + " of count " + std::to_string(count) + " on the " +
+                                 pages[int(f.page)] + " page",
+                             countedPage(f.page, &f, count), &f, count});
+    }
+    return cases;
+}
+
+TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
+{
+    Pelor::Test::coreApplication();
+    const std::vector<CountCase> cases = countCases();
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    std::vector<QImage> references(cases.size());
+    std::map<CountPage, QImage> intactReferences;
+    if (withLibtiff) {
+        QStringList paths;
+        for (size_t i = 0; i < cases.size(); ++i)
+            paths << writeFile(dir, QStringLiteral("count%1.tif").arg(i), cases[i].file);
+        references = libtiffDecodeEach(paths, dir);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const CountCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const CountedField& f = *c.field;
+        const Loaded intact = loadWithWarnings(countedPage(f.page, nullptr, 0));
+        ASSERT_TRUE(intact.ok && intact.warnings.isEmpty()) << intact.error.toStdString();
+        const Loaded read = loadWithWarnings(c.file);
+        const QString entry = QStringLiteral("%1 (tag %2) ").arg(QLatin1String(f.name)).arg(f.tag);
+        switch (countVerdict(f, c.count)) {
+        case CountVerdict::Intact:
+            ASSERT_TRUE(read.ok) << read.error.toStdString();
+            EXPECT_EQ(read.warnings.toStdString(), "");
+            EXPECT_EQ(rgbaOf(read.plane), rgbaOf(intact.plane));
+            break;
+        case CountVerdict::Ignored:
+            ASSERT_TRUE(read.ok) << read.error.toStdString();
+            EXPECT_TRUE(read.warnings.startsWith(entry + (c.count == 0   ? QStringLiteral("holds no value")
+                                                          : c.count == 1 ? QStringLiteral("holds 1 value where")
+                                                                         : QStringLiteral("holds %1 values where")
+                                                                               .arg(c.count))))
+                << read.warnings.toStdString();
+            EXPECT_TRUE(read.warnings.endsWith(QStringLiteral(": the entry is ignored"))) << read.warnings.toStdString();
+            EXPECT_EQ(rgbaOf(read.plane), rgbaOf(intact.plane));
+            break;
+        case CountVerdict::Refused:
+            EXPECT_FALSE(read.ok);
+            EXPECT_TRUE(read.error.startsWith(QStringLiteral("Damaged file! (")) &&
+                        (read.error.contains(QLatin1String(f.name)) || f.takes == Takes::PerUnit))
+                << read.error.toStdString();
+            break;
+        }
+        if (!withLibtiff)
+            continue;
+        if (!intactReferences.count(f.page)) {
+            intactReferences[f.page] =
+                libtiffDecode(writeFile(dir, QStringLiteral("intact.tif"), countedPage(f.page, nullptr, 0)), dir);
+            // (libtiff's RGB of CMYK is a conversion of its own.)
+            if (f.page != CountPage::Cmyk) {
+                EXPECT_EQ(intactReferences[f.page], rgbaOf(intact.plane));
+            }
+        }
+        const QImage& reference = references[i];
+        const QImage& intactReference = intactReferences[f.page];
+        ASSERT_FALSE(intactReference.isNull());
+        if (read.ok || f.tag == 262) {
+            // libtiff reads the standard page: the entry fits, or it is
+            // ignored (PhotometricInterpretation too, black taken as zero).
+            EXPECT_EQ(reference, intactReference);
+        } else {
+            // libtiff refuses the directory, or reads other samples than the
+            // page's (offsets past the list as 0, strips past the byte
+            // counts as of 0 bytes, an extra sample as no alpha).
+            EXPECT_TRUE(reference.isNull() || reference != intactReference);
+        }
+    }
+    // The old-style JPEG stream's header of libtiff's picture: libtiff
+    // ignores an entry of another count than 1, and then finds no stream to
+    // decode the page from ("Corrupt SOS marker in JPEG data"); refused
+    // naming the entry (an entry of 2 values was read by its first).
+    const QByteArray chewey = readAll(faultsFile("ojpeg_chewey_subsamp21_multi_strip.tiff"));
+    ASSERT_FALSE(chewey.isEmpty());
+    for (const auto& [tag, name] : {std::pair{513, "JPEGInterchangeFormat"}, {514, "JPEGInterchangeFormatLength"}})
+        for (const uint32_t count : {0u, 2u}) {
+            SCOPED_TRACE(std::string(name) + " of count " + std::to_string(count));
+            const QByteArray file = withEntryCount(chewey, uint16_t(tag), count);
+            ASSERT_FALSE(file.isEmpty());
+            const Loaded read = loadWithWarnings(file);
+            EXPECT_FALSE(read.ok);
+            EXPECT_TRUE(read.error.startsWith(QStringLiteral("Damaged file! (%1 (tag %2) holds ").arg(QLatin1String(name)).arg(tag)))
+                << read.error.toStdString();
+            if (withLibtiff) {
+                EXPECT_TRUE(libtiffDecode(writeFile(dir, QStringLiteral("ojpeg.tif"), file), dir).isNull());
+            }
+        }
+    if (!withLibtiff)
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
 // The faults' PhotometricInterpretation stored as BYTE (a grey page) and as
 // SBYTE (a 4-bit palette page) read as their intact twins, as libtiff reads
 // them; LogL data under PackBits and a transparency mask of 2-bit samples
@@ -659,6 +1079,28 @@ TEST(TiffFields, PhotometricOfOtherTypesAndPhotometricsOfNoSuchDataAreReadAsLibt
     EXPECT_TRUE(references[3].isNull()) << "libtiff: can not handle image with PhotometricInterpretation=4";
 }
 
+// How near two pictures' colours are: the mean difference of their samples
+// and the share of samples at most one level apart.
+struct Closeness {
+    double mean = 0;
+    double withinOne = 0;
+};
+
+Closeness closeness(const QImage& ours, const QImage& theirs)
+{
+    int64_t sum = 0, within = 0, samples = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) {
+            const QRgb p = ours.pixel(x, y), q = theirs.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                sum += std::abs(d);
+                within += std::abs(d) <= 1 ? 1 : 0;
+                ++samples;
+            }
+        }
+    return {double(sum) / double(std::max<int64_t>(samples, 1)), double(within) / double(std::max<int64_t>(samples, 1))};
+}
+
 // JPEG-in-TIFF as libtiff draws it: pages of compression 7 (libtiff's own
 // tiffcp -c jpeg, YCbCr 2 x 2 in tiles and strips) have libjpeg decode them,
 // whose default upsampling interpolates the chroma; old-style pages libtiff
@@ -692,18 +1134,102 @@ TEST(TiffJpegChroma, JpegPagesAreDrawnAsLibtiffDrawsThem)
         const QImage ours = rgbaOf(plane);
         const QImage& theirs = references[i];
         ASSERT_EQ(ours.size(), theirs.size());
-        int64_t sum = 0, within = 0, samples = 0;
-        for (int y = 0; y < ours.height(); ++y)
-            for (int x = 0; x < ours.width(); ++x) {
-                const QRgb p = ours.pixel(x, y), q = theirs.pixel(x, y);
-                for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
-                    sum += std::abs(d);
-                    within += std::abs(d) <= 1 ? 1 : 0;
-                    ++samples;
-                }
-            }
-        EXPECT_LE(double(sum) / double(samples), 1.0);
-        EXPECT_GE(double(within) / double(samples), pages[i].within);
+        const Closeness c = closeness(ours, theirs);
+        EXPECT_LE(c.mean, 1.0);
+        EXPECT_GE(c.withinOne, pages[i].within);
+    }
+}
+
+// JPEG-in-TIFF (compression 7) is decoded where its stream samples as the
+// page says, as libtiff decodes it: the first component of a YCbCr page by
+// its YCbCrSubSampling, of any other page 1 x 1 (libtiff: "Improper JPEG
+// sampling factors 2,2 Apparently should be 1,1"); a YCbCr page without the
+// tag as its stream says (libtiff takes the factors from the stream). Every
+// subsampling libtiff reads, 1 x 2 (vertical only) among them, against
+// streams of cjpeg sampled every such way: where the two agree the page
+// reads as tiff2rgba draws it (within a level on average, 99 % of its
+// samples within one), where they disagree it is refused naming both, and
+// libtiff makes no picture. Before, a disagreeing tag was passed over (the
+// page decoded by its stream) and 1 x 2 was refused.
+TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefusesThem)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("tiff2rgba") || !haveTool("cjpeg") || python().isEmpty())
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs), python3 with tifffile and tiff2rgba (libtiff-tools) are needed";
+    QTemporaryDir dir;
+    // A picture of 45 x 29 pixels, colours changing along both axes.
+    const int w = 45, h = 29;
+    QByteArray ppm = QByteArray("P6\n") + QByteArray::number(w) + " " + QByteArray::number(h) + "\n255\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ppm += QByteArray(1, char(x * 5)) + QByteArray(1, char(y * 8)) + QByteArray(1, char((x * y) & 0xFF));
+    const QString picture = writeFile(dir, QStringLiteral("in.ppm"), ppm);
+    // (No interleaved stream samples 4 x 4: its MCU would pass JPEG's 10
+    // blocks.)
+    const std::vector<std::array<uint32_t, 2>> factors{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {4, 1}, {4, 2}, {4, 4}};
+    struct Case {
+        std::string what;
+        QByteArray file;
+        QString refusal; // empty: read as libtiff reads it
+    };
+    std::vector<Case> cases;
+    for (const auto& stream : factors) {
+        if (stream == std::array<uint32_t, 2>{4, 4})
+            continue;
+        QByteArray jpeg;
+        ASSERT_TRUE(runTool(QStringLiteral("cjpeg"),
+                            {QStringLiteral("-sample"), QStringLiteral("%1x%2").arg(stream[0]).arg(stream[1]), picture},
+                            &jpeg));
+        const std::string sampled = std::to_string(stream[0]) + " x " + std::to_string(stream[1]);
+        const auto page = [&](uint32_t photometric, std::vector<TinyTag> tags) {
+            tags.insert(tags.end(), {{259, 3, {7}}, {262, 3, {photometric}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}});
+            return TinyTiff().build({TinyIfd{uint32_t(w), uint32_t(h), jpeg, tags, {}}});
+        };
+        const auto refusal = [&](const QString& page, uint32_t th, uint32_t tv) {
+            return QStringLiteral("Damaged file! (strip 1 of 1: the JPEG frame samples its first component %1 x %2 "
+                                  "where %3 gives %4 x %5: libtiff decodes no such data (Improper JPEG sampling "
+                                  "factors))")
+                .arg(stream[0])
+                .arg(stream[1])
+                .arg(page)
+                .arg(th)
+                .arg(tv);
+        };
+        cases.push_back({"a stream sampled " + sampled + ", no YCbCrSubSampling", page(6, {}), QString()});
+        for (const auto& tag : factors)
+            cases.push_back({"a stream sampled " + sampled + ", YCbCrSubSampling " + std::to_string(tag[0]) + ", " +
+                                 std::to_string(tag[1]),
+                             page(6, {{530, 3, {tag[0], tag[1]}}}),
+                             tag == stream ? QString() : refusal(QStringLiteral("YCbCrSubSampling"), tag[0], tag[1])});
+        if (stream != std::array<uint32_t, 2>{1, 1})
+            cases.push_back({"a stream sampled " + sampled + " on an RGB page", page(2, {}),
+                             refusal(QStringLiteral("a page of PhotometricInterpretation 2"), 1, 1)});
+    }
+    cases.push_back({"tiff_jpeg_stream22_tag11.tif", readAll(faultsFile("tiff_jpeg_stream22_tag11.tif")),
+                     QStringLiteral("Damaged file! (strip 1 of 1: the JPEG frame samples its first component 2 x 2 "
+                                    "where YCbCrSubSampling gives 1 x 1: libtiff decodes no such data (Improper JPEG "
+                                    "sampling factors))")});
+    cases.push_back(
+        {"tiff_jpeg_ycbcr12_libtiff_reads.tif", readAll(faultsFile("tiff_jpeg_ycbcr12_libtiff_reads.tif")), QString()});
+    QStringList paths;
+    for (size_t i = 0; i < cases.size(); ++i)
+        paths << writeFile(dir, QStringLiteral("sampled%1.tif").arg(i), cases[i].file);
+    const std::vector<QImage> references = libtiffDecodeEach(paths, dir);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.isEmpty());
+        const Loaded read = loadWithWarnings(c.file);
+        EXPECT_EQ((read.ok ? QString() : read.error).toStdString(), c.refusal.toStdString());
+        EXPECT_EQ(read.warnings.toStdString(), "");
+        EXPECT_EQ(references[i].isNull(), !c.refusal.isEmpty());
+        if (!read.ok || references[i].isNull())
+            continue;
+        const QImage ours = rgbaOf(read.plane);
+        ASSERT_EQ(ours.size(), references[i].size());
+        const Closeness close = closeness(ours, references[i]);
+        EXPECT_LE(close.mean, 1.0);
+        EXPECT_GE(close.withinOne, 0.99);
     }
 }
 

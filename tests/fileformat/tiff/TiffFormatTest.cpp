@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +220,24 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     ASSERT_TRUE(describe(tiff, plainPage().set("YCbCrSubSampling", {4, 1}).set("PhotometricInterpretation", {6})
                                    .set("SamplesPerPixel", {3}).set("BitsPerSample", {8})));
     EXPECT_EQ(tiff.yCbCrSubsampling[0], 4);
+    // 1 x 2 (vertical only), which libtiff reads; a YCbCr page without the
+    // tag, or with one of another count than 2 (ignored, as libtiff ignores
+    // it), is 2 x 2, TIFF's default; a page of another photometric keeps 1 x 1.
+    const auto ycbcr = [] {
+        return plainPage().set("PhotometricInterpretation", {6}).set("SamplesPerPixel", {3}).set("BitsPerSample", {8});
+    };
+    ASSERT_TRUE(describe(tiff, ycbcr().set("YCbCrSubSampling", {1, 2})));
+    EXPECT_EQ(tiff.yCbCrSubsampling, (std::array<uint16_t, 2>{1, 2}));
+    ASSERT_TRUE(describe(tiff, ycbcr()));
+    EXPECT_EQ(tiff.yCbCrSubsampling, (std::array<uint16_t, 2>{2, 2}));
+    EXPECT_FALSE(tiff.yCbCrSubsamplingGiven);
+    tiff.m_damage.clear();
+    ASSERT_TRUE(describe(tiff, ycbcr().set("YCbCrSubSampling", {1})));
+    EXPECT_EQ(tiff.yCbCrSubsampling, (std::array<uint16_t, 2>{2, 2}));
+    EXPECT_EQ(tiff.m_damage.join(QLatin1Char('\n')).toStdString(),
+              "YCbCrSubSampling (tag 530) holds 1 value where the field holds 2: the entry is ignored");
+    ASSERT_TRUE(describe(tiff, plainPage()));
+    EXPECT_EQ(tiff.yCbCrSubsampling, (std::array<uint16_t, 2>{1, 1}));
 }
 
 // Every refusal of the description says what was wrong in the page's own
@@ -241,14 +260,12 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
          "Damaged file! (SamplesPerPixel 2 without PhotometricInterpretation or ExtraSamples)"},
         {"YCbCr of 16 bits", plainPage().set("PhotometricInterpretation", {6}).set("BitsPerSample", {16}),
          "Damaged file! (YCbCr of 16-bit samples: YCbCr is read at 8 or 12 bits)"},
-        {"subsampling 1, 2", plainPage().set("YCbCrSubSampling", {1, 2}),
-         "Damaged file! (YCbCrSubSampling 1, 2: two factors of 1, 2 or 4, the vertical one at most the horizontal "
-         "one)"},
+        {"subsampling 1, 4", plainPage().set("YCbCrSubSampling", {1, 4}),
+         "Damaged file! (YCbCrSubSampling 1, 4: two factors of 1, 2 or 4, the vertical one at most the horizontal "
+         "one, or 1, 2)"},
         {"subsampling 3, 1", plainPage().set("YCbCrSubSampling", {3, 1}),
          "Damaged file! (YCbCrSubSampling 3, 1: two factors of 1, 2 or 4, the vertical one at most the horizontal "
-         "one)"},
-        {"one subsampling value", plainPage().set("YCbCrSubSampling", {2}),
-         "Damaged file! (YCbCrSubSampling 2: two factors of 1, 2 or 4, the vertical one at most the horizontal one)"},
+         "one, or 1, 2)"},
         {"no offsets", Directory().set("ImageWidth", {10u}).set("ImageLength", {6u}),
          "Damaged file! (the directory has neither StripOffsets nor TileOffsets)"},
         {"photometric 7", plainPage().set("PhotometricInterpretation", {7}),
@@ -861,6 +878,25 @@ TEST(TiffDamage, TheFaultsFilesLoadAsLibtiffReadsThemOrFailWithTheirCause)
         {"tiff_ojpeg_whole_stream_in_jif.tif", "", false,
          [](const PixelPlane& plane) { return plane.size() == ISize(160, 160); }},
         {"ojpeg_single_stripflip2.tif", "", true, {}},
+        // A field of one value stored with two (libtiff: "Incorrect count
+        // for ImageWidth"); a short last strip of deflate data without their
+        // check value, as a full strip (libtiff: "ZIPDecode: Decoding
+        // error"); JPEG data sampled otherwise than YCbCrSubSampling says
+        // (libtiff: "Improper JPEG sampling factors"), and sampled 1 x 2,
+        // which libtiff reads (their pictures against libtiff's:
+        // TiffFaultsTest).
+        {"tiff_width_two_values.tif", "Damaged file! (ImageWidth (tag 256) holds 2 values where the field holds one)",
+         false, {}},
+        {"tiff_rowsperstrip_two_values.tif",
+         "Damaged file! (RowsPerStrip (tag 278) holds 2 values where the field holds one)", false, {}},
+        {"tiff_deflate_short_last_strip_check_missing.tif", "", true,
+         [](const PixelPlane& plane) { return plane.size() == ISize(37, 23); }},
+        {"tiff_jpeg_stream22_tag11.tif",
+         "Damaged file! (strip 1 of 1: the JPEG frame samples its first component 2 x 2 where YCbCrSubSampling gives "
+         "1 x 1: libtiff decodes no such data (Improper JPEG sampling factors))",
+         false, {}},
+        {"tiff_jpeg_ycbcr12_libtiff_reads.tif", "", false,
+         [](const PixelPlane& plane) { return plane.size() == ISize(37, 23); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
