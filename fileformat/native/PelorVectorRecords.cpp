@@ -437,7 +437,7 @@ void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadStat
         if (data.warp.IsActive())
             data.UpdateWarpBounds();
     }
-    ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase, recordId);
 
     data.plane = emptyLayerPlane(state.document);
     const DPoint position = data.warp.IsActive() ? data.GetWarpedOrigin() : data.origin;
@@ -542,7 +542,7 @@ void ReadTextOnPathLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerRe
         ReadPathRecord(block, *path);
         data.path = path;
     }
-    ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase, recordId);
 
     data.plane = emptyLayerPlane(state.document);
     Buffers buffers;
@@ -769,7 +769,7 @@ void ReadShapesLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_
     ApplyLayerHeader(*shapes, *header);
     shapes->SetData(holder);
     const uint64_t contentBase = uint64_t(view.Pos());
-    ReadCommonLayerBlocks(view, state.context, *shapes, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *shapes, directory, contentBase, BlockId::ShapesLayer);
     readGradient(view, directory, contentBase, data.fill, LayerNamed(*shapes), state.context.damage);
     readShapesExtras(view, directory, contentBase, *shapes, data, state.context.damage);
     readShapesGeometry(view, directory, contentBase, *header, data);

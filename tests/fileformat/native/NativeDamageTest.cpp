@@ -471,8 +471,9 @@ TEST(NativeDamagedBlocks, BlocksUnderAnotherKnownIdAreTold)
     LoadReport loaded = loadReporting(format, tree.bytes());
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
     ASSERT_FALSE(loaded.warnings.isEmpty());
-    EXPECT_NE(loaded.warnings.join(QLatin1Char('\n')).toStdString().find("is a group that lists a layer plane"),
-              std::string::npos);
+    EXPECT_THAT(loaded.warnings.join(QLatin1Char('\n')).toStdString(),
+                ::testing::HasSubstr("lists block 0x800002 of 88 bytes, which it does not hold (the layer plane of "
+                                     "raster, shapes and smart-object records)"));
 
     // A tile pool of codec kind 7.
     tree = blockTree(masked);
