@@ -177,6 +177,22 @@ const Mutant kMutants[] = {
      {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
     {"stroke width of 8 bytes", setBlock(kWidth, Bytes().f32(2.75f).f32(1.0f)), "holds 8 bytes, where its layout has 4",
      {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    // The block holds what the record's whole width (3) rounds: a fraction,
+    // never a whole width.
+    {"stroke width 3", setBlock(kWidth, Bytes().f32(3.0f)), "the width 3, where the stroke record's whole width is 3",
+     {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    {"stroke width 1.75", setBlock(kWidth, Bytes().f32(1.75f)),
+     "the width 1.75, where the stroke record's whole width is 3", {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    // A miter limit beside a record of the bevel join (the join byte
+    // before the record's whole width 3).
+    {"miter limit of a bevel join",
+     [](BlockTree& r) {
+         const int at = int(r.header.lastIndexOf(QByteArray("\x03\x00\x00\x00", 4)));
+         ASSERT_GT(at, 0);
+         ASSERT_EQ(r.header[at - 1], '\x01');
+         r.header[at - 1] = '\x02';
+     },
+     "the limit 2.5 of a miter join, where the stroke record gives the bevel join", {0.5f, 1, 0x40, 4.0f}},
 };
 
 class NativeDamagedBlocks : public ::testing::TestWithParam<Mutant> {};
