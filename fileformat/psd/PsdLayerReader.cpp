@@ -1315,28 +1315,49 @@ int64_t PsdFileStruct::readRowCounts(int height, int64_t end)
     const int64_t table = int64_t(height) * (IsPsb() ? 4 : 2);
     if (table > end - Pos())
         throwFormatError("Read error!");
+    std::vector<uint32_t> counts(size_t(std::max(height, 0)));
     uint64_t packed = 0;
-    for (int y = 0; y < height; ++y)
-        packed += IsPsb() ? ReadU32() : ReadU16();
+    for (uint32_t& count : counts)
+        packed += count = IsPsb() ? ReadU32() : ReadU16();
+    if (auto* packBits = dynamic_cast<Codecs::PackBitsCodec*>(Codec().get()))
+        packBits->SetRowCounts(std::move(counts));
     return Pos() + int64_t(packed);
+}
+
+QString PsdFileStruct::rowsNotPackedAlone(int64_t rowsEnd)
+{
+    // Every row is packed alone, in the bytes its count gives (the no-op
+    // bytes a count holds after its runs included): a run that a row's end
+    // cuts, or a row whose runs take other bytes than its count, tell of a
+    // width other than the one the rows were packed at (the record's
+    // rectangle moved), and the rows after the first such row are shifted.
+    const auto* packBits = dynamic_cast<const Codecs::PackBitsCodec*>(Codec().get());
+    const int64_t cut = packBits ? packBits->RowsCut() : 0;
+    const Codecs::PackBitsCodec::Miscount miscount = packBits ? packBits->RowsMiscounted()
+                                                              : Codecs::PackBitsCodec::Miscount();
+    Codec()->Finish();
+    if (cut > 0)
+        return cut == 1 ? QStringLiteral("1 of its rows ends inside a run")
+                        : QStringLiteral("%1 of its rows end inside a run").arg(Count(cut));
+    if (miscount.rows == 1)
+        return QStringLiteral("its row %1 takes %2 bytes, where its count gives %3")
+            .arg(Count(miscount.first + 1), Count(miscount.used), Count(miscount.counted));
+    if (miscount.rows > 1)
+        return QStringLiteral("%1 of its rows take other bytes than their counts give (the first, row %2, takes %3, "
+                              "where its count gives %4)")
+            .arg(Count(miscount.rows), Count(miscount.first + 1), Count(miscount.used), Count(miscount.counted));
+    if (rowsEnd >= 0 && Pos() != rowsEnd)
+        return QStringLiteral("its rows end at byte %1, where their row counts end them at byte %2")
+            .arg(Count(Pos()))
+            .arg(Count(rowsEnd));
+    return QString();
 }
 
 void PsdFileStruct::checkRowsEnd(int64_t rowsEnd, int width)
 {
-    // Every row is packed alone: a run that a row's end cuts, or rows whose
-    // runs end elsewhere than their counts say, tell of a width other than
-    // the one the rows were packed at (the record's rectangle moved), and
-    // the rows after the first such row are shifted.
-    const auto* packBits = dynamic_cast<const Codecs::PackBitsCodec*>(Codec().get());
-    const int64_t cut = packBits ? packBits->RowsCut() : 0;
-    Codec()->Finish();
-    if (cut == 0 && Pos() == rowsEnd)
+    const QString where = rowsNotPackedAlone(rowsEnd);
+    if (where.isEmpty())
         return;
-    const QString where = cut > 0 ? QStringLiteral("%1 of its rows end inside a run").arg(Count(cut))
-                                  : QStringLiteral("its rows end at byte %1, where their row counts end them at "
-                                                   "byte %2")
-                                        .arg(Count(Pos()))
-                                        .arg(Count(rowsEnd));
     warnDamaged("layer channel data",
                 m_channelOwner + QStringLiteral("%1: the run-length rows were not packed for the layer's width of "
                                                 "%2 pixels (they are read as their runs give them)")

@@ -1114,8 +1114,8 @@ const DamagedCase kDamagedCases[] = {
          return layeredFile({r});
      },
      nullptr,
-     "record 1, channel -1: its rows end at byte 128, where their row counts end them at byte 129: the run-length "
-     "rows were not packed"},
+     "record 1, channel -1: its row 2 takes 2 bytes, where its count gives 3: the run-length rows were not "
+     "packed"},
     {"run-length rows relabelled raw", [] { return runLengthLayer(0, 3, true, 0); }, nullptr,
      "layer channel data: record 1, channel -1: its raw data hold 12 bytes, more than the 6 of its 2 rows"},
     // A duotone's inks are its colour mode data: one without them reads as
