@@ -217,8 +217,10 @@ void TellDirectory(const BlockDirectory& directory, uint32_t owner, const QStrin
     std::vector<uint32_t> seen;
     for (const BlockEntry& entry : directory) {
         if (!OwnerHolds(owner, entry.id)) {
-            const QString line = QStringLiteral("%1: its directory lists %2 of %3 bytes")
-                                     .arg(what, BlockName(entry.id), StoredCountText(entry.size));
+            const QString line = QStringLiteral("%1: its directory lists %2 of %3")
+                                     .arg(what, BlockName(entry.id),
+                                          entry.size == 1 ? QStringLiteral("1 byte")
+                                                          : StoredCountText(entry.size) + QStringLiteral(" bytes"));
             const QString kind = KnownBlockKind(entry.id);
             if (kind.isEmpty())
                 notes << QStringLiteral("%1, an id this version of the format does not know (a later version's "

@@ -371,12 +371,12 @@ void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& laye
     // other elements (a size in bytes) under a mask's id is another block.
     if (!DataStorage::isStandardElementType(mask->elementType())) {
         const BlockEntry* entry = FindBlock(directory, BlockId::LayerMask);
-        context.damage << QStringLiteral("%1: %2 holds a channel of %3 \u00d7 %4 elements of %5 bytes, which is no "
-                                         "layer mask (its elements are of 8, 16 or 32 bits, or doubles); the layer "
-                                         "is read without it")
+        context.damage << QStringLiteral("%1: %2 holds a channel of %3 \u00d7 %4 elements of %5, which is no layer "
+                                         "mask (its elements are of 8, 16 or 32 bits, or doubles); the layer is read "
+                                         "without it")
                               .arg(LayerNamed(layer), BlockName(entry ? BlockId::LayerMask : BlockId::LayerMaskOld),
-                                   countText(mask->width()), countText(mask->height()))
-                              .arg(mask->elementType());
+                                   countText(mask->width()), countText(mask->height()),
+                                   bytesText(mask->elementType()));
         return;
     }
     layer.SetMask(mask);

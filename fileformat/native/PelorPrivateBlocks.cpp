@@ -126,8 +126,8 @@ KeptFileRecord readKeptRecord(BlockFileStruct& block, bool masks, const QString&
 
 QString WrongSizeLine(BlockFileStruct& block, int64_t size, bool atLeast, const QString& what, const QString& kind)
 {
-    return QStringLiteral("%1: %2 in %3 holds %4 bytes, where its layout has %5%6; the layer is read without it")
-        .arg(what, kind, block.Described(), countText(block.Size()), atLeast ? QStringLiteral("at least ") : QString(),
+    return QStringLiteral("%1: %2 in %3 holds %4, where its layout has %5%6; the layer is read without it")
+        .arg(what, kind, block.Described(), bytesText(block.Size()), atLeast ? QStringLiteral("at least ") : QString(),
              countText(size));
 }
 

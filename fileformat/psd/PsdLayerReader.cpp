@@ -32,6 +32,8 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
+// The bits of a mask's flags that name fields.
+constexpr uint8_t kMaskFlagBits = 0x1F;
 
 // The global keys whose PSB length is 64-bit.
 bool hasLongLength(uint32_t key)
@@ -344,6 +346,21 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
         const int32_t mBottom = int32_t(ReadU32()), mRight = int32_t(ReadU32());
         return storedRect(mLeft, mTop, mRight, mBottom);
     };
+    // Flags of five bits (0x1 relative position, 0x2 disabled, 0x4 invert,
+    // 0x8 rendered from other data, 0x10 parameters follow): bits past them
+    // name no field, told as the parameters' bits are, and the flags are
+    // read without them.
+    const auto readMaskFlags = [&](const char* whose) {
+        const uint8_t flags = ReadU8();
+        if (flags & ~kMaskFlagBits)
+            warnDamaged("layer mask", QStringLiteral("record %1 gives %2 the flags 0x%3, whose bits 0x%4 name no field "
+                                                     "(the flags are read without them)")
+                                          .arg(index + 1)
+                                          .arg(QLatin1String(whose))
+                                          .arg(flags, 2, 16, QLatin1Char('0'))
+                                          .arg(uint8_t(flags & ~kMaskFlagBits), 2, 16, QLatin1Char('0')));
+        return uint8_t(flags & kMaskFlagBits);
+    };
     // Mask data is empty or holds at least the rectangle, the default colour
     // and the flags: a record with fewer bytes has lost its mask.
     if (maskLength > 0 && maskLength < 18)
@@ -355,7 +372,7 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
         record.maskFields = true;
         record.maskRect = readMaskRect();
         record.maskDefaultColor = ReadU8();
-        record.maskFlags = ReadU8();
+        record.maskFlags = readMaskFlags("its mask");
         if (!(record.maskFlags & 0x1))
             record.flagWord |= 0x2;
     }
@@ -364,7 +381,7 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
     // and rectangle follow them.
     if (maskLength >= 36) {
         record.realMask.present = true;
-        record.realMask.flags = ReadU8();
+        record.realMask.flags = readMaskFlags("its real user mask");
         record.realMask.defaultColor = ReadU8();
         record.realMask.rect = readMaskRect();
     }
@@ -1104,9 +1121,10 @@ void PsdFileStruct::readUserMaskChannel(PsdLayerRecord& record, PsdChannelEntry&
                                         int64_t channelEnd, bool hasData,
                                         DataStorage::DataChannel::shared_ptr_t& userMask)
 {
-    // With flag 0x8 the user mask channel holds the vector mask as the
-    // editor rendered it, and the real user mask channel the user mask.
-    const bool rendered = record.maskFlags & 0x8;
+    // With flag 0x8 and a vector mask the user mask channel holds the
+    // vector mask as the editor rendered it, and the real user mask channel
+    // the user mask.
+    const bool rendered = record.MaskRendered();
     if ((entry.sourceChannel == kPsdMaskId) == rendered)
         return;
     IRect& rect = rendered && record.realMask.present ? record.realMask.rect : record.maskRect;
@@ -1200,7 +1218,7 @@ void PsdFileStruct::placeDataAfterCut(int64_t end)
 
 void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChannel::shared_ptr_t mask)
 {
-    const bool rendered = record.maskFlags & 0x8;
+    const bool rendered = record.MaskRendered();
     // The real user mask's fields become the mask's.
     if (rendered && record.realMask.present && mask) {
         record.maskRect = record.realMask.rect;
