@@ -37,7 +37,6 @@ constexpr uint32_t kDocuments = Document | DocumentOld;
 constexpr uint32_t kLayers = Group | Raster | CachedRaster | Adjustment | Shapes | Text | TextOnPath | SmartObject;
 // Adjustment records hold layer effects too, but do not read them.
 constexpr uint32_t kWithEffects = kLayers;
-constexpr uint32_t kRasters = Raster | CachedRaster;
 
 // One meaning of an id: what such a block is, in the words of a damage
 // line, and the owners that hold it.
@@ -109,7 +108,7 @@ const IdMeaning kMeanings[] = {
     {BlockId::CacheTextureOld, CachedRaster, "the cached texture of older raster records"},
     {BlockId::CacheAbsent, CachedRaster, "the mark of older raster records without cached planes"},
     // The format's own blocks (PelorPrivateBlocks.h) and their earlier ids.
-    {BlockId::KeptRecord, kRasters | Shapes | Group, "the kept file record of raster, shapes and group records"},
+    {BlockId::KeptRecord, Raster | Shapes | Group, "the kept file record of raster, shapes and group records"},
     {BlockId::LayerSettings, kLayers, "the settings of layer records"},
     {BlockId::StrokeSide, Shapes, "the stroke's side of shapes records"},
     {BlockId::StrokeMiterLimit, Shapes, "the miter limit of shapes records"},
@@ -121,7 +120,7 @@ const IdMeaning kMeanings[] = {
     {BlockId::ShapesFileRecordOld, Shapes, "the earlier kept PSD record of shapes records"},
     {BlockId::LayerSettingsOld, kLayers, "the earlier settings of layer records"},
     {BlockId::StrokeSideOld, Shapes, "the earlier stroke's side of shapes records"},
-    {BlockId::RasterFileFillOld, kRasters, "the earlier kept PSD fill block of raster records"},
+    {BlockId::RasterFileFillOld, Raster, "the earlier kept PSD fill block of raster records"},
     {BlockId::StrokeMiterLimitOld, Shapes, "the earlier miter limit of shapes records"},
 };
 

@@ -14,6 +14,7 @@
 
 #include "NativeFixtureWriter.h"
 #include "NativeTestSupport.h"
+#include "document/adjustments/AdjustmentKinds.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/effects/DropShadow.h"
 #include "document/effects/Emboss.h"
