@@ -37,6 +37,8 @@ namespace {
 
 using Pelor::DataStorage::DataChannel;
 using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::CompositeDocuments;
+using Pelor::Document::NamedDocumentList;
 using namespace Pelor::Test::Psd;
 
 constexpr int kWidth = 5, kHeight = 3;
@@ -616,6 +618,57 @@ TEST(PackBitsRows, TiffStripsReadAsLibtiffDrawsThem)
                     EXPECT_EQ(ourValue, theirValue) << x << ", " << y;
                 }
         }
+}
+
+// The shared fault files: a layer channel whose last row ends in the no-op
+// byte reads whole, as the same byte after row 3 does, both as psd-tools
+// decodes the layer; a user mask flagged as rendered from other data on a
+// layer without a vector mask is applied, our composite psd-tools' (within
+// a level of its rounding).
+TEST(PackBitsRows, TheSharedFaultFilesReadAsTheirRowsSay)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed";
+    QTemporaryDir dir;
+    for (const char* name : {"psd_rle_noop_after_last_row.psd", "psd_rle_noop_after_row3_reads.psd"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = testDataBytes(std::string("faults/") + name);
+        ASSERT_FALSE(bytes.isEmpty());
+        QByteArray reference;
+        ASSERT_TRUE(runPsdPython(
+            QStringLiteral("from psd_tools.psd import PSD\n"
+                           "p = PSD.read(open(sys.argv[1], 'rb'))\n"
+                           "li = p.layer_and_mask_information.layer_info\n"
+                           "for r, cs in zip(li.layer_records, li.channel_image_data):\n"
+                           "    for ci, cd in zip(r.channel_info, cs):\n"
+                           "        print(ci.id, cd.get_data(r.width, r.height, p.header.depth).hex())\n"),
+            {writeTemp(dir, name, bytes)}, &reference));
+        const LoadedDocument loaded = loadDocument(bytes, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join('\n').toStdString();
+        MemoryFile read(bytes);
+        readHeaderToLayers(*read.file);
+        QByteArray ours;
+        for (const Pelor::Document::FileFormat::PsdLayerRecord& record : read.file->layerRecords)
+            for (const Pelor::Document::FileFormat::PsdChannelEntry& entry : record.channels) {
+                ASSERT_TRUE(entry.data);
+                ours += QByteArray::number(entry.psdId) + ' ' + storedSamples(*entry.data).toHex() + '\n';
+            }
+        EXPECT_EQ(ours.toStdString(), reference.toStdString());
+    }
+    const QByteArray masked = testDataBytes("faults/psd_mask_flag_bit3_no_vector_mask.psd");
+    const LoadedDocument loaded = loadDocument(masked, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join('\n').toStdString();
+    bool hasMask = false;
+    for (const auto& layer : loaded.document->Root()->Children())
+        hasMask = hasMask || layer->Mask();
+    EXPECT_TRUE(hasMask) << "the flagged mask is the layer's";
+    NamedDocumentList list = documentList(loaded.document);
+    const std::vector<float> ours = rgbaFloats(CompositeDocuments(list));
+    const std::vector<float> theirs = psdToolsComposite(masked);
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_LE(maxDifferenceOverWhite(ours, theirs), 1.5 / 255);
 }
 
 } // namespace
