@@ -189,8 +189,10 @@ bool FileFormatManager::RunLoadLoop(QIODevice* device, const std::function<bool(
 
 bool FileFormatManager::keepWarnings(const FileFormatBase* format, bool loaded)
 {
-    if (loaded)
+    if (loaded) {
         m_lastWarnings = format->m_warnings;
+        m_lastNotes = format->m_notes;
+    }
     return loaded;
 }
 
@@ -239,6 +241,7 @@ bool FileFormatManager::LoadFromFile(const QString& fileName, DataStorage::Pixel
     const QDateTime modified = info.lastModified();
     CMM::cProfile::ptr_t profile;
     m_lastWarnings.clear();
+    m_lastNotes.clear();
     const bool loaded = RunLoadLoop(&file, [&](FileFormatBase* format) {
         profile = CMM::cProfile::ptr_t();
         return keepWarnings(format, format->LoadPlane(&file, plane, profile, metadata, preview, progress));
@@ -264,6 +267,7 @@ bool FileFormatManager::LoadDocumentFromFile(const QString& fileName, NamedDocum
     const QFileInfo info(file);
     const size_t before = documents.documents.size();
     m_lastWarnings.clear();
+    m_lastNotes.clear();
     if (!RunLoadLoop(&file, [&](FileFormatBase* format) {
             return keepWarnings(format, format->LoadData(&file, documents, progress));
         }))
@@ -292,6 +296,7 @@ bool FileFormatManager::LoadFromDevice(QIODevice* device, const QString& extensi
     }
     CMM::cProfile::ptr_t profile;
     m_lastWarnings.clear();
+    m_lastNotes.clear();
     const bool loaded = RunLoadLoop(device, [&](FileFormatBase* format) {
         profile = CMM::cProfile::ptr_t();
         return keepWarnings(format, format->LoadPlane(device, plane, profile, metadata, preview, progress));

@@ -109,6 +109,8 @@ public:
     // What the last successful load (LoadFromFile, LoadDocumentFromFile,
     // LoadFromDevice) read with damage: the loading format's m_warnings.
     QStringList LastWarnings() const { return m_lastWarnings; }
+    // What it passed over that is no damage: the loading format's m_notes.
+    QStringList LastNotes() const { return m_lastNotes; }
 
 signals:
     void ShowWarning(const QString& title, const QString& msg);
@@ -122,7 +124,7 @@ private:
     bool OpenForLoad(QFile& file, const QString& fileName);
     // Tries every format in order; see the class comment.
     bool RunLoadLoop(QIODevice* device, const std::function<bool(FileFormatBase*)>& attempt);
-    // Keeps the format's warnings when it loaded; gives `loaded`.
+    // Keeps the format's warnings and notes when it loaded; gives `loaded`.
     bool keepWarnings(const FileFormatBase* format, bool loaded);
 
     std::vector<FileFormatBase*> m_formats;
@@ -130,6 +132,7 @@ private:
     QString m_lastFile;
     QString m_lastError;
     QStringList m_lastWarnings;
+    QStringList m_lastNotes;
 };
 
 // The extensions a filter text lists: each "*." pattern inside the first

@@ -7,38 +7,68 @@
 
 namespace Pelor::Document::FileFormat::Codecs {
 
-int64_t unpackBits(CodecInput& input, uint8_t* out, int32_t count, int64_t* cut)
+namespace {
+
+// Copies `want` literal bytes of the input to out; the bytes taken.
+int32_t copyLiteral(CodecInput& input, uint8_t* out, int32_t want)
+{
+    int32_t copied = 0;
+    while (copied < want) {
+        if (input.Left() == 0 && !input.More())
+            CodecInput::ThrowReadError();
+        const int32_t take = int32_t(std::min<size_t>(size_t(want - copied), input.Left()));
+        std::memcpy(out + copied, input.Next(), size_t(take));
+        input.Take(size_t(take));
+        copied += take;
+    }
+    return copied;
+}
+
+} // namespace
+
+int64_t unpackBits(CodecInput& input, uint8_t* out, int32_t count, UnpackedRow* row, PendingRun* pending)
 {
     if (count <= 0)
         return 0;
+    UnpackedRow took;
     int32_t produced = 0;
+    // The rest of a run an earlier request ended inside.
+    if (pending && pending->repeat > 0) {
+        const int32_t take = std::min(pending->repeat, count);
+        std::memset(out, pending->value, size_t(take));
+        pending->repeat -= take;
+        produced = take;
+    } else if (pending && pending->literal > 0) {
+        const int32_t take = copyLiteral(input, out, std::min(pending->literal, count));
+        pending->literal -= take;
+        took.used += take;
+        produced = take;
+    }
     while (produced < count) {
         const int n = int(int8_t(input.NextByte()));
+        ++took.used;
         if (n >= 0) {
-            int32_t left = n + 1;
-            while (left > 0) {
-                if (input.Left() == 0 && !input.More())
-                    CodecInput::ThrowReadError();
-                const int32_t take = int32_t(std::min<size_t>({size_t(left), input.Left(), size_t(count - produced)}));
-                std::memcpy(out + produced, input.Next(), size_t(take));
-                input.Take(size_t(take));
-                produced += take;
-                left -= take;
-                if (produced == count) {
-                    if (cut && left > 0)
-                        ++*cut;
-                    return count;
-                }
-            }
+            const int32_t take = copyLiteral(input, out + produced, std::min<int32_t>(n + 1, count - produced));
+            took.used += take;
+            produced += take;
+            took.cut = take < n + 1;
+            if (took.cut && pending)
+                pending->literal = n + 1 - take;
         } else if (n != -128) {
             const uint8_t value = input.NextByte();
+            ++took.used;
             const int32_t take = std::min<int32_t>(1 - n, count - produced);
-            if (cut && take < 1 - n)
-                ++*cut;
+            took.cut = take < 1 - n;
+            if (took.cut && pending) {
+                pending->repeat = 1 - n - take;
+                pending->value = value;
+            }
             std::memset(out + produced, value, size_t(take));
             produced += take;
         }
     }
+    if (row)
+        *row = took;
     return produced;
 }
 

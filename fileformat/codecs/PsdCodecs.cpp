@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace Pelor::Document::FileFormat::Codecs {
 
@@ -30,7 +31,34 @@ int32_t PackBitsCodec::Finish()
 
 int64_t PackBitsCodec::DecodeBytes(void* buffer, int32_t count)
 {
-    return unpackBits(m_input, static_cast<uint8_t*>(buffer), count, &m_rowsCut);
+    UnpackedRow row;
+    const int64_t decoded = unpackBits(m_input, static_cast<uint8_t*>(buffer), count, &row);
+    if (row.cut)
+        ++m_rowsCut;
+    if (m_row < m_rowCounts.size() && decoded > 0) {
+        const int64_t counted = m_rowCounts[m_row];
+        // No-op bytes after the row's runs, within its count, are its own.
+        while (row.used < counted && (m_input.Left() > 0 || m_input.More()) && *m_input.Next() == 0x80) {
+            m_input.Take(1);
+            ++row.used;
+        }
+        if (row.used != counted) {
+            if (m_miscount.rows++ == 0) {
+                m_miscount.first = int64_t(m_row);
+                m_miscount.used = row.used;
+                m_miscount.counted = counted;
+            }
+        }
+        ++m_row;
+    }
+    return decoded;
+}
+
+void PackBitsCodec::SetRowCounts(std::vector<uint32_t> counts)
+{
+    m_rowCounts = std::move(counts);
+    m_row = 0;
+    m_miscount = Miscount();
 }
 
 int64_t PackBitsCodec::EncodeBytes(const void* buffer, int32_t count)

@@ -9,8 +9,12 @@
 // PackBitsCodec: each call is one row of its own (PackBits.h); typed values
 // are swapped between the structure's byte order and the machine's. Finish
 // gives the read-ahead back (the device stands after the last run read)
-// and returns 0. RowsCut counts the rows decoded so far that ended inside
-// a run (the editor packs every row alone).
+// and returns 0. Every row is packed alone, in the bytes its row count
+// gives (psd-tools decodes each row from its own bytes, the no-op -128
+// anywhere in them): given the counts (SetRowCounts), a row takes the
+// no-op bytes its count holds after its runs, the last row's too, and
+// RowsMiscounted counts the rows whose bytes are not their count's; RowsCut
+// counts the rows decoded so far that ended inside a run.
 //
 // ZipCodec: one zlib stream per codec until Finish (ZlibStream.h): after
 // the stream's end decoding returns 0 until Finish; StreamEnd inflates what
@@ -44,9 +48,24 @@ public:
     int64_t EncodeBytes(const void* buffer, int32_t count) override;
     int64_t RowsCut() const { return m_rowsCut; }
 
+    // The byte count of each row to come, in decoding order.
+    void SetRowCounts(std::vector<uint32_t> counts);
+    // The rows whose runs took other than their count's bytes; the first of
+    // them (0 the first row decoded), the bytes it took and its count.
+    struct Miscount {
+        int64_t rows = 0;
+        int64_t first = -1;
+        int64_t used = 0;
+        int64_t counted = 0;
+    };
+    const Miscount& RowsMiscounted() const { return m_miscount; }
+
 private:
     std::vector<uint8_t> m_packed;
     int64_t m_rowsCut = 0;
+    std::vector<uint32_t> m_rowCounts;
+    size_t m_row = 0;
+    Miscount m_miscount;
 };
 
 class ZipCodec : public StreamCodec {

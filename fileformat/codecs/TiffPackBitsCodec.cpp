@@ -6,11 +6,15 @@
 
 namespace Pelor::Document::FileFormat::Codecs {
 
-void TiffPackBitsCodec::Reset() { DropInput(); }
+void TiffPackBitsCodec::Reset()
+{
+    DropInput();
+    m_pending = PendingRun();
+}
 
 int64_t TiffPackBitsCodec::DecodeBytes(void* buffer, int32_t count)
 {
-    return unpackBits(m_input, static_cast<uint8_t*>(buffer), count);
+    return unpackBits(m_input, static_cast<uint8_t*>(buffer), count, nullptr, &m_pending);
 }
 
 int64_t TiffPackBitsCodec::EncodeBytes(const void* buffer, int32_t count)

@@ -1,8 +1,10 @@
 #pragma once
 
 // PackBits (TIFF compression 32773), read and written (PackBits.h); every
-// strip or tile decodes on its own.
+// strip or tile decodes on its own, as one stream: a run that a row's end
+// cuts goes on in the next row, as libtiff decodes a strip.
 
+#include "fileformat/codecs/PackBits.h"
 #include "fileformat/codecs/TiffCodec.h"
 
 namespace Pelor::Document::FileFormat::Codecs {
@@ -17,6 +19,7 @@ public:
 
 private:
     std::vector<uint8_t> m_packed;
+    PendingRun m_pending;
 };
 
 } // namespace Pelor::Document::FileFormat::Codecs

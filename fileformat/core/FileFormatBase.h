@@ -211,6 +211,10 @@ public:
     // itself succeeded with what it could read. After PrepareDocumentForSave
     // and Save, what the save leaves out of the document, one line each.
     QStringList m_warnings;
+    // What the last load passed over that is no damage, one line each: data
+    // of a later version of the format, of a kind its reader does not know
+    // (the load is whole). Empty after a load without such data.
+    QStringList m_notes;
     // Camera raw loads keep the linear ProPhoto plane in the metadata
     // ("/TMP/FILTER_Raw" "rawData") when set; this product never sets it.
     bool storeRawData = false;

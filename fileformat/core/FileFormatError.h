@@ -85,6 +85,12 @@ inline QString countText(int64_t value)
     return QLocale(QLocale::English).toString(qlonglong(value));
 }
 
+// A number of bytes so, the noun agreeing with it: "1 byte", "1,024 bytes".
+inline QString bytesText(int64_t value)
+{
+    return value == 1 ? QStringLiteral("1 byte") : countText(value) + QStringLiteral(" bytes");
+}
+
 // Inside a catch of an entry point: the error text of the exception being
 // handled. A FileFormatError's message as it is; "not enough memory" (with
 // the size asked for when known) for a want of memory; any other failure is

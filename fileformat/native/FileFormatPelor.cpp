@@ -9,6 +9,7 @@
 #include "fileformat/core/FileSaveOptionsPelor.h"
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/native/PelorBlockOwners.h"
 #include "fileformat/native/PelorChannels.h"
 #include "fileformat/native/PelorContainer.h"
 #include "fileformat/native/PelorDocumentBlocks.h"
@@ -233,6 +234,12 @@ QStringList& threadWarnings()
     return warnings;
 }
 
+QStringList& threadNotes()
+{
+    thread_local QStringList notes;
+    return notes;
+}
+
 // A copy with storage of its own: the shared text is never shared with
 // another thread's string, so its reference count changes only under the
 // lock.
@@ -249,19 +256,24 @@ void FileFormatPelor::setError(const QString& text)
 
 QString FileFormatPelor::CallError() { return threadError(); }
 
-void FileFormatPelor::setWarnings(const QStringList& lines)
+void FileFormatPelor::setWarnings(const QStringList& lines, const QStringList& notes)
 {
-    QStringList own;
-    for (const QString& line : lines)
-        own << ownCopy(line);
-    threadWarnings() = own;
+    const auto ownCopies = [](const QStringList& from) {
+        QStringList own;
+        for (const QString& line : from)
+            own << ownCopy(line);
+        return own;
+    };
+    threadWarnings() = ownCopies(lines);
+    threadNotes() = ownCopies(notes);
     const std::lock_guard lock(m_errorLock);
-    m_warnings.clear();
-    for (const QString& line : lines)
-        m_warnings << ownCopy(line);
+    m_warnings = ownCopies(lines);
+    m_notes = ownCopies(notes);
 }
 
 QStringList FileFormatPelor::CallWarnings() { return threadWarnings(); }
+
+QStringList FileFormatPelor::CallNotes() { return threadNotes(); }
 
 QString FileFormatPelor::ErrorText() const
 {
@@ -322,6 +334,8 @@ bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, 
         const uint16_t active = opened.ActiveIndex();
         DataStorage::ProgressStage stage(progress);
         BlockReadContext& context = opened.Context();
+        TellDirectory(opened.directory, kNoBlockId, QStringLiteral("the top level"), opened.top.Described(),
+                      context.damage, context.notes);
 
         QImage preview;
         readPreview(opened, context, preview, kPreviewSide, kJpegPreviewSide);
@@ -348,7 +362,7 @@ bool FileFormatPelor::LoadData(QIODevice* device, NamedDocumentList& documents, 
                 BlockFileStruct view = opened.Open(entry);
             }
         }
-        setWarnings(context.damage);
+        setWarnings(context.damage, context.notes);
         documents.current = active < documents.documents.size() ? int32_t(active) : -1;
         DocumentData* current = documents.Current();
         if (!current || documents.documents.size() == before)
@@ -393,7 +407,7 @@ bool FileFormatPelor::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plan
             setFileHints(*metadata);
         }
         CompactPlane(plane);
-        setWarnings(context.damage);
+        setWarnings(context.damage, context.notes);
         return true;
     });
 }
@@ -430,7 +444,7 @@ bool FileFormatPelor::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metad
         if (summary)
             setSize(*metadata, size);
         setFileHints(*metadata);
-        setWarnings(opened.context.damage);
+        setWarnings(opened.context.damage, opened.context.notes);
         return true;
     });
 }
@@ -515,7 +529,7 @@ bool FileFormatPelor::LoadThumbnail(QIODevice* device, QImage& image, int larges
         if (largestSide <= kPreviewSide && (FindBlock(opened.directory, BlockId::Preview) ||
                                             FindBlock(opened.directory, BlockId::JpegPreview))) {
             readPreview(opened, context, image, largestSide, largestSide);
-            setWarnings(context.damage);
+            setWarnings(context.damage, context.notes);
             return true;
         }
         const std::vector<const BlockEntry*> documents = opened.Documents();
@@ -534,7 +548,7 @@ bool FileFormatPelor::LoadThumbnail(QIODevice* device, QImage& image, int larges
         opened.ReadComposite(plane);
         if (profile)
             plane.setProfile(profile);
-        setWarnings(context.damage);
+        setWarnings(context.damage, context.notes);
         return DataStorage::thumbnail(image, plane, largestSide);
     });
 }

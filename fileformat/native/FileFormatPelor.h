@@ -28,8 +28,9 @@
 // concurrent calls on one format object never write one text at once and
 // each caller can read the reason of its own call. Every reading entry point
 // gives the damage it read past as its warnings (m_warnings, one line a
-// repair; none after a clean read or a failure), kept and published the same
-// way (CallWarnings).
+// repair; none after a clean read or a failure) and what it passed over that
+// is no damage as its notes (m_notes: blocks of a later version), kept and
+// published the same way (CallWarnings, CallNotes).
 //
 // Built and tested, but not registered with the product's format manager.
 
@@ -77,14 +78,16 @@ public:
     static QString CallError();
     // The warnings of the calling thread's last reading call.
     static QStringList CallWarnings();
+    // Its notes: what it passed over that is no damage (m_notes).
+    static QStringList CallNotes();
 
 private:
     // Runs an entry point: a caught error becomes the error text, logged as
     // "FileFormatPelor::<operation>() : exception caught %s" when `logged`.
     bool guarded(const char* operation, bool logged, const std::function<bool()>& body);
     void setError(const QString& text);
-    // The call's warnings, published as m_warnings.
-    void setWarnings(const QStringList& lines);
+    // The call's warnings and notes, published as m_warnings and m_notes.
+    void setWarnings(const QStringList& lines, const QStringList& notes = {});
 
     mutable std::mutex m_errorLock;
 };

@@ -692,7 +692,7 @@ void ReadAdjustmentLayerRecord(BlockFileStruct& view, LayerReadState& state, uin
         ReadAdjustmentParams(block, *header->adjustment);
     }
     adjust->SetAdjustment(header->adjustment);
-    ReadCommonLayerBlocks(view, state.context, *adjust, directory, contentBase, false);
+    ReadCommonLayerBlocks(view, state.context, *adjust, directory, contentBase, BlockId::AdjustmentLayer);
     AddReadLayer(state, layer, *header, parentId);
 }
 

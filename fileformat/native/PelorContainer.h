@@ -312,6 +312,9 @@ struct BlockReadContext {
     // What could not be read and was left out (a profile that cannot be
     // used): the file is read with damage.
     QStringList damage;
+    // What was passed over that is no damage (a block of an id this reader
+    // does not know, a later version's): the file is read whole.
+    QStringList notes;
 };
 
 // Seeks to 0 and tells whether the first 8 bytes are the magic.

@@ -250,10 +250,12 @@ PelorLayerStruct::ptr ReadLayerHeader(BlockFileStruct& view);
 void ApplyLayerHeader(Layer& layer, const PelorLayerStruct& header);
 // What every layer record holds beside its kind's own: the layer mask, the
 // vector mask, the layer settings, the mask record of another format and
-// (unless `effects` is false) the layer effects; directory sizes that do
-// not fit the record are a damage line.
+// (but in adjustment records) the layer effects; directory sizes that do
+// not fit the record are a damage line, and so is a block the record of
+// the id does not hold (a block of an id no record holds is a note:
+// PelorBlockOwners.h).
 void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Layer& layer,
-                           const BlockDirectory& directory, uint64_t contentBase, bool effects = true);
+                           const BlockDirectory& directory, uint64_t contentBase, uint32_t recordId);
 // The layer mask (26, else 5) and the vector mask (41) of a record.
 void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& layer, const BlockDirectory& directory,
                    uint64_t contentBase);

@@ -14,6 +14,7 @@
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/native/PelorBlockOwners.h"
 #include "fileformat/native/PelorChannels.h"
 #include "fileformat/native/PelorColorRecords.h"
 #include "fileformat/native/PelorDocumentBlocks.h"
@@ -366,6 +367,18 @@ void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& laye
         ReadChannelSubBlock(view, context, directory, contentBase, BlockId::LayerMask, BlockId::LayerMaskOld);
     if (!mask)
         return;
+    // A mask is a channel of 8, 16 or 32 bits, or doubles: a channel of
+    // other elements (a size in bytes) under a mask's id is another block.
+    if (!DataStorage::isStandardElementType(mask->elementType())) {
+        const BlockEntry* entry = FindBlock(directory, BlockId::LayerMask);
+        context.damage << QStringLiteral("%1: %2 holds a channel of %3 \u00d7 %4 elements of %5, which is no layer "
+                                         "mask (its elements are of 8, 16 or 32 bits, or doubles); the layer is read "
+                                         "without it")
+                              .arg(LayerNamed(layer), BlockName(entry ? BlockId::LayerMask : BlockId::LayerMaskOld),
+                                   countText(mask->width()), countText(mask->height()),
+                                   bytesText(mask->elementType()));
+        return;
+    }
     layer.SetMask(mask);
     QImage thumbnail;
     if (layer.Mask() && DataStorage::thumbnail(thumbnail, *layer.Mask(), Qt::white, 256))
@@ -503,24 +516,13 @@ void readChildRecord(BlockFileStruct& block, uint32_t id, LayerReadState& state,
 } // namespace
 
 void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Layer& layer,
-                           const BlockDirectory& directory, uint64_t contentBase, bool effects)
+                           const BlockDirectory& directory, uint64_t contentBase, uint32_t recordId)
 {
     const QString what = LayerNamed(layer);
     const QString misfit = SubBlocksFitTrouble(view, directory, contentBase);
     if (!misfit.isEmpty())
         context.damage << QStringLiteral("%1: %2").arg(what, misfit);
-    // A record holds one block of each kind but its children: a second one
-    // is another block under a changed id, and is passed over.
-    std::vector<uint32_t> seen;
-    for (const BlockEntry& entry : directory) {
-        if (layerRecordKind(entry.id))
-            continue;
-        if (std::find(seen.begin(), seen.end(), entry.id) != seen.end())
-            context.damage << QStringLiteral("%1: %2 lists %3 twice; the second is passed over")
-                                  .arg(what, view.Described(), BlockName(entry.id));
-        else
-            seen.push_back(entry.id);
-    }
+    TellDirectory(directory, recordId, what, view.Described(), context.damage, context.notes);
     // An enabled vector mask is channel 17 of the header.
     if ((layer.Channels().bits() & (1u << 17)) && !FindBlock(directory, BlockId::VectorMask))
         context.damage << QStringLiteral("%1: %2 gives the layer an enabled vector mask (channel 17) but lists no "
@@ -531,7 +533,7 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
     ReadLayerSettings(view, layer, directory, contentBase, context.damage);
     layer.SetMaskFileRecord(
         ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Masks, what, context.damage));
-    if (effects)
+    if (recordId != BlockId::AdjustmentLayer)
         ReadLayerEffects(view, layer, directory, contentBase, context.damage);
 }
 
@@ -554,7 +556,7 @@ void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t pare
         auto* group = new LayerGroup();
         Layer::ptr_t layer(group);
         ApplyLayerHeader(*group, *header);
-        ReadCommonLayerBlocks(view, state.context, *group, directory, contentBase);
+        ReadCommonLayerBlocks(view, state.context, *group, directory, contentBase, BlockId::GroupLayer);
         group->SetFileRecord(
             ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Group, LayerNamed(*group), state.context.damage));
         groupId = AddReadLayer(state, layer, *header, parentId);
@@ -565,12 +567,9 @@ void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t pare
         const QString misfit = SubBlocksFitTrouble(view, directory, contentBase);
         if (!misfit.isEmpty())
             state.context.damage << QStringLiteral("the root group: %1").arg(misfit);
+        TellDirectory(directory, BlockId::GroupLayer, QStringLiteral("the root group"), view.Described(),
+                      state.context.damage, state.context.notes);
     }
-    // Pixels are no group's: a record of another kind under a group's id.
-    if (FindBlock(directory, BlockId::LayerPlane))
-        state.context.damage << QStringLiteral("%1 is a group that lists a layer plane, %2, which groups do not hold; "
-                                               "its pixels are passed over")
-                                    .arg(view.Described(), BlockName(BlockId::LayerPlane));
     const double share = directory.empty() ? 1.0 : 1.0 / double(directory.size());
     const int64_t records =
         std::count_if(directory.begin(), directory.end(), [](const BlockEntry& e) { return layerRecordKind(e.id); });
@@ -628,8 +627,8 @@ DocumentFields readDocumentFields(BlockFileStruct& view, uint32_t id, const Bloc
     const QString misfit = SubBlocksFitTrouble(view, directory, fields.contentBase);
     if (!misfit.isEmpty())
         context.damage << QStringLiteral("the document \"%1\": %2").arg(fields.name, misfit);
-    TellForeignPrivateBlocks(directory, {BlockId::OwnSpaceColours},
-                             QStringLiteral("the document \"%1\"").arg(fields.name), context.damage);
+    TellDirectory(directory, id, QStringLiteral("the document \"%1\"").arg(fields.name), view.Described(),
+                  context.damage, context.notes);
     return fields;
 }
 

@@ -122,53 +122,12 @@ KeptFileRecord readKeptRecord(BlockFileStruct& block, bool masks, const QString&
     return record;
 }
 
-// What a block of the private range, or of an earlier id of one, holds and
-// where; empty for another id.
-QString privateBlockKind(uint32_t id)
-{
-    switch (id) {
-    case BlockId::KeptRecord: return QStringLiteral("the kept file record of raster, shapes and group records");
-    case BlockId::LayerSettings: return QStringLiteral("the settings of layer records");
-    case BlockId::StrokeSide: return QStringLiteral("the stroke's side of shapes records");
-    case BlockId::StrokeMiterLimit: return QStringLiteral("the miter limit of shapes records");
-    case BlockId::VectorMaskInitialFills: return QStringLiteral("the vector mask's initial fills of layer records");
-    case BlockId::ShapesInitialFills: return QStringLiteral("the shapes' initial fills of shapes records");
-    case BlockId::OwnSpaceColours: return QStringLiteral("the colours in their own space of document blocks");
-    case BlockId::EmbossForms: return QStringLiteral("the emboss forms of layer records");
-    case BlockId::StrokeWidth: return QStringLiteral("the stroke's width of shapes records");
-    case BlockId::KeptMaskRecord: return QStringLiteral("the kept mask record of layer records");
-    case BlockId::ShapesFileRecordOld: return QStringLiteral("the earlier kept PSD record of shapes records");
-    case BlockId::LayerSettingsOld: return QStringLiteral("the earlier settings of layer records");
-    case BlockId::StrokeSideOld: return QStringLiteral("the earlier stroke's side of shapes records");
-    case BlockId::RasterFileFillOld: return QStringLiteral("the earlier kept PSD fill block of raster records");
-    case BlockId::StrokeMiterLimitOld: return QStringLiteral("the earlier miter limit of shapes records");
-    default: break;
-    }
-    if (id >= kFirstPrivateBlockId && id <= kLastPrivateBlockId)
-        return QStringLiteral("an id of the private range that this reader does not know: a newer writer's, or "
-                              "damage");
-    return QString();
-}
-
 } // namespace
-
-void TellForeignPrivateBlocks(const BlockDirectory& directory, std::initializer_list<uint32_t> held,
-                              const QString& what, QStringList& damage)
-{
-    for (const BlockEntry& entry : directory) {
-        const QString kind = privateBlockKind(entry.id);
-        if (kind.isEmpty() || std::find(held.begin(), held.end(), entry.id) != held.end())
-            continue;
-        damage << QStringLiteral("%1: its directory lists %2 of %3 bytes, which it does not hold (%4); the block is "
-                                 "passed over")
-                      .arg(what, BlockName(entry.id), StoredCountText(entry.size), kind);
-    }
-}
 
 QString WrongSizeLine(BlockFileStruct& block, int64_t size, bool atLeast, const QString& what, const QString& kind)
 {
-    return QStringLiteral("%1: %2 in %3 holds %4 bytes, where its layout has %5%6; the layer is read without it")
-        .arg(what, kind, block.Described(), countText(block.Size()), atLeast ? QStringLiteral("at least ") : QString(),
+    return QStringLiteral("%1: %2 in %3 holds %4, where its layout has %5%6; the layer is read without it")
+        .arg(what, kind, block.Described(), bytesText(block.Size()), atLeast ? QStringLiteral("at least ") : QString(),
              countText(size));
 }
 

@@ -80,10 +80,9 @@
 //
 // Reading: a block shorter than its layout, or one of a fixed layout of
 // another size, and a value outside its range are damage that names the
-// block: the document reads on without what the block would add. A
-// document block that lists a block of these ids it does not hold, or one
-// of a private id this reader does not know, has it passed over, and told;
-// layer records pass over the ids they do not hold without a word.
+// block: the document reads on without what the block would add. An owner
+// that lists one of these ids it does not hold, or a private id this
+// reader does not know, is told as PelorBlockOwners.h says.
 
 #include "datastorage/paths/VPaths.h"
 #include "document/core/KeptFileRecord.h"
@@ -92,7 +91,6 @@
 
 #include <QStringList>
 
-#include <initializer_list>
 
 namespace Pelor::Document::FileFormat {
 
@@ -154,14 +152,6 @@ int64_t WriteEmbossForms(PelorFileStruct& structure, const std::vector<LayerEffe
 void ReadEmbossForms(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                      std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, const QString& what,
                      QStringList& damage);
-
-// Damage lines (prefixed by `what`) for the blocks of the private range,
-// or of their earlier ids, that the owner's directory lists but that such
-// an owner does not hold (`held`): one of another owner's (the table of
-// colours listed under the miter limit's id), or a private id this reader
-// does not know (a newer writer's, or damage). They are passed over.
-void TellForeignPrivateBlocks(const BlockDirectory& directory, std::initializer_list<uint32_t> held,
-                              const QString& what, QStringList& damage);
 
 // "the layer \"Fill\": the layer settings in block 0x7f0002 at byte 1,234
 // holds 6 bytes, where its layout has 5; the layer is read without it".

@@ -64,7 +64,7 @@ void ReadRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32_t par
         SetLayerThumbnail(*raster, *raster->GetPlane(), *header, state.document);
     raster->SetFileRecord(ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Raster, LayerNamed(*raster),
                                              state.context.damage));
-    ReadCommonLayerBlocks(view, state.context, *raster, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *raster, directory, contentBase, BlockId::RasterLayer);
     AddReadLayer(state, layer, *header, parentId);
 }
 
@@ -113,7 +113,7 @@ void ReadCachedRasterRecord(BlockFileStruct& view, LayerReadState& state, uint32
     }
     cache.texture = ReadChannelSubBlock(view, state.context, directory, contentBase, BlockId::CacheTexture,
                                       BlockId::CacheTextureOld);
-    ReadCommonLayerBlocks(view, state.context, *raster, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *raster, directory, contentBase, BlockId::CachedRasterLayer);
 
     if (cache.source) {
         const DocumentData& document = state.document;

@@ -214,7 +214,7 @@ void ReadSmartObjectRecord(BlockFileStruct& view, LayerReadState& state, uint32_
     const uint64_t contentBase = uint64_t(view.Pos());
     DataStorage::ProgressStage stage(state.progress);
 
-    ReadCommonLayerBlocks(view, state.context, *so, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *so, directory, contentBase, BlockId::SmartObjectLayer);
 
     PixelPlane::ptr_t source = readSmartObjectPlane(view, state, directory, contentBase, BlockId::SmartSourcePlane);
     if (!source)

@@ -437,7 +437,7 @@ void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadStat
         if (data.warp.IsActive())
             data.UpdateWarpBounds();
     }
-    ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase, recordId);
 
     data.plane = emptyLayerPlane(state.document);
     const DPoint position = data.warp.IsActive() ? data.GetWarpedOrigin() : data.origin;
@@ -542,7 +542,7 @@ void ReadTextOnPathLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerRe
         ReadPathRecord(block, *path);
         data.path = path;
     }
-    ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase, recordId);
 
     data.plane = emptyLayerPlane(state.document);
     Buffers buffers;
@@ -710,7 +710,17 @@ void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, ui
     ReadFixedBlock(view, directory, contentBase, BlockId::StrokeMiterLimit, BlockId::StrokeMiterLimitOld, 4, what,
                    miter, damage, [&](BlockFileStruct& block) {
                        const float limit = block.ReadFloat();
-                       if (limit >= 1.0f && limit <= 100.0f) {
+                       // The limit is a miter join's: the stroke record
+                       // says miter.
+                       if (data.stroke.joinStyle != 0) {
+                           damage << OutOfRangeLine(block, what, miter,
+                                                    QStringLiteral("the limit %1 of a miter join, where the stroke "
+                                                                   "record gives the %2 join; the join is read as "
+                                                                   "the record's")
+                                                        .arg(double(limit))
+                                                        .arg(data.stroke.joinStyle == 0x40 ? QStringLiteral("bevel")
+                                                                                           : QStringLiteral("round")));
+                       } else if (limit >= 1.0f && limit <= 100.0f) {
                            data.stroke.joinStyle = ShapesStroke::kSvgMiterJoin;
                            data.stroke.miterLimit = limit;
                        } else {
@@ -724,7 +734,19 @@ void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, ui
     ReadFixedBlock(view, directory, contentBase, BlockId::StrokeWidth, BlockId::StrokeWidth, 4, what, width, damage,
                    [&](BlockFileStruct& block) {
                        const float stored = block.ReadFloat();
-                       if (stored > 0.0f && stored <= kMaxStrokeWidth)
+                       // The block holds a width of a fraction of a pixel
+                       // beside the whole one the stroke record gives, the
+                       // nearest (at least 1).
+                       const bool inRange = stored > 0.0f && stored <= kMaxStrokeWidth;
+                       if (inRange && (recordWidth(stored) != data.stroke.width || stored == recordWidth(stored)))
+                           damage << OutOfRangeLine(block, what, width,
+                                                    QStringLiteral("the width %1, where the stroke record's whole "
+                                                                   "width is %2 (the block holds a width of a "
+                                                                   "fraction that the record's rounds, at least 1); "
+                                                                   "the stroke is read %2 px wide")
+                                                        .arg(double(stored))
+                                                        .arg(double(data.stroke.width)));
+                       else if (inRange)
                            data.stroke.width = stored;
                        else
                            damage << OutOfRangeLine(block, what, width,
@@ -769,7 +791,7 @@ void ReadShapesLayerRecord(BlockFileStruct& view, LayerReadState& state, uint32_
     ApplyLayerHeader(*shapes, *header);
     shapes->SetData(holder);
     const uint64_t contentBase = uint64_t(view.Pos());
-    ReadCommonLayerBlocks(view, state.context, *shapes, directory, contentBase);
+    ReadCommonLayerBlocks(view, state.context, *shapes, directory, contentBase, BlockId::ShapesLayer);
     readGradient(view, directory, contentBase, data.fill, LayerNamed(*shapes), state.context.damage);
     readShapesExtras(view, directory, contentBase, *shapes, data, state.context.damage);
     readShapesGeometry(view, directory, contentBase, *header, data);

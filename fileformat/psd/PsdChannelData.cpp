@@ -8,6 +8,7 @@
 #include "fileformat/psd/PsdFileStruct.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "fileformat/codecs/PsdCodecs.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 
@@ -420,11 +421,15 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
         if (ReadBytes(counts.data(), table) != table)
             throwFormatError("Read error!");
         int64_t packed = 0;
+        std::vector<uint32_t> rowCounts(size_t(int64_t(height) * channelsRead));
         for (int64_t i = 0; i < int64_t(height) * channelsRead; ++i) {
             const uint8_t* at = counts.data() + i * entry;
-            packed += entry == 4 ? int64_t(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3])
-                                 : int64_t(uint32_t(at[0]) << 8 | at[1]);
+            rowCounts[size_t(i)] = entry == 4 ? uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]
+                                              : uint32_t(at[0]) << 8 | at[1];
+            packed += rowCounts[size_t(i)];
         }
+        if (auto* packBits = dynamic_cast<Codecs::PackBitsCodec*>(Codec().get()))
+            packBits->SetRowCounts(std::move(rowCounts));
         if (packed > BytesLeft())
             Refuse("Read error!", readingPart,
                    QStringLiteral("its row counts give %1 bytes of rows, more than the %2 the file holds after them")
@@ -451,6 +456,14 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
     // channel's, when the image read them all.
     if ((code == 2 || code == 3) && channelsRead == channelCount)
         checkStreamEnd("merged image", QString(), formatText("the rows of its %1 channels").arg(channelCount));
+    // Run-length rows packed for another width are read as their runs give
+    // them.
+    if (code == 1)
+        if (const QString where = rowsNotPackedAlone(-1); !where.isEmpty())
+            warnDamaged("merged image", QStringLiteral("%1: the run-length rows were not packed for the image's "
+                                                       "width of %2 pixels (they are read as their runs give them)")
+                                            .arg(where)
+                                            .arg(width));
 }
 
 void PsdFileStruct::DecodeLayerChannelRows(DataChannel& channel, bool invert)

@@ -354,10 +354,16 @@ private:
     // past the rows, fails there or is cut before its end is damage of
     // `what` (its place first: "record 3, channel -1: "), the rows kept.
     void checkStreamEnd(const char* what, const QString& place, const QString& held);
-    // A run-length channel's row counts (before its rows): where their rows
-    // end; and, after the rows, damage where the runs end elsewhere.
+    // A run-length channel's row counts (before its rows), given to the
+    // codec: where their rows end; and, after the rows, damage where the
+    // rows were not packed alone in their counts' bytes.
     int64_t readRowCounts(int height, int64_t end);
     void checkRowsEnd(int64_t rowsEnd, int width);
+    // Why the rows decoded since the codec was given their counts were not
+    // packed alone (a run cut by a row's end, a row of other bytes than its
+    // count's, rows ending before or past `rowsEnd` when it is 0 or more);
+    // empty when they were. Finishes the codec.
+    QString rowsNotPackedAlone(int64_t rowsEnd);
     // False when the record's blend signature is wrong (the record is
     // dropped), with the signature read.
     bool readLayerRecord(PsdLayerRecord& record, uint32_t index, int64_t end, uint32_t& signature);

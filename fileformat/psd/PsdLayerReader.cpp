@@ -32,6 +32,8 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
+// The bits of a mask's flags that name fields.
+constexpr uint8_t kMaskFlagBits = 0x1F;
 
 // The global keys whose PSB length is 64-bit.
 bool hasLongLength(uint32_t key)
@@ -344,6 +346,21 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
         const int32_t mBottom = int32_t(ReadU32()), mRight = int32_t(ReadU32());
         return storedRect(mLeft, mTop, mRight, mBottom);
     };
+    // Flags of five bits (0x1 relative position, 0x2 disabled, 0x4 invert,
+    // 0x8 rendered from other data, 0x10 parameters follow): bits past them
+    // name no field, told as the parameters' bits are, and the flags are
+    // read without them.
+    const auto readMaskFlags = [&](const char* whose) {
+        const uint8_t flags = ReadU8();
+        if (flags & ~kMaskFlagBits)
+            warnDamaged("layer mask", QStringLiteral("record %1 gives %2 the flags 0x%3, whose bits 0x%4 name no field "
+                                                     "(the flags are read without them)")
+                                          .arg(index + 1)
+                                          .arg(QLatin1String(whose))
+                                          .arg(flags, 2, 16, QLatin1Char('0'))
+                                          .arg(uint8_t(flags & ~kMaskFlagBits), 2, 16, QLatin1Char('0')));
+        return uint8_t(flags & kMaskFlagBits);
+    };
     // Mask data is empty or holds at least the rectangle, the default colour
     // and the flags: a record with fewer bytes has lost its mask.
     if (maskLength > 0 && maskLength < 18)
@@ -355,7 +372,7 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
         record.maskFields = true;
         record.maskRect = readMaskRect();
         record.maskDefaultColor = ReadU8();
-        record.maskFlags = ReadU8();
+        record.maskFlags = readMaskFlags("its mask");
         if (!(record.maskFlags & 0x1))
             record.flagWord |= 0x2;
     }
@@ -364,7 +381,7 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
     // and rectangle follow them.
     if (maskLength >= 36) {
         record.realMask.present = true;
-        record.realMask.flags = ReadU8();
+        record.realMask.flags = readMaskFlags("its real user mask");
         record.realMask.defaultColor = ReadU8();
         record.realMask.rect = readMaskRect();
     }
@@ -1104,9 +1121,10 @@ void PsdFileStruct::readUserMaskChannel(PsdLayerRecord& record, PsdChannelEntry&
                                         int64_t channelEnd, bool hasData,
                                         DataStorage::DataChannel::shared_ptr_t& userMask)
 {
-    // With flag 0x8 the user mask channel holds the vector mask as the
-    // editor rendered it, and the real user mask channel the user mask.
-    const bool rendered = record.maskFlags & 0x8;
+    // With flag 0x8 and a vector mask the user mask channel holds the
+    // vector mask as the editor rendered it, and the real user mask channel
+    // the user mask.
+    const bool rendered = record.MaskRendered();
     if ((entry.sourceChannel == kPsdMaskId) == rendered)
         return;
     IRect& rect = rendered && record.realMask.present ? record.realMask.rect : record.maskRect;
@@ -1200,7 +1218,7 @@ void PsdFileStruct::placeDataAfterCut(int64_t end)
 
 void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChannel::shared_ptr_t mask)
 {
-    const bool rendered = record.maskFlags & 0x8;
+    const bool rendered = record.MaskRendered();
     // The real user mask's fields become the mask's.
     if (rendered && record.realMask.present && mask) {
         record.maskRect = record.realMask.rect;
@@ -1315,28 +1333,49 @@ int64_t PsdFileStruct::readRowCounts(int height, int64_t end)
     const int64_t table = int64_t(height) * (IsPsb() ? 4 : 2);
     if (table > end - Pos())
         throwFormatError("Read error!");
+    std::vector<uint32_t> counts(size_t(std::max(height, 0)));
     uint64_t packed = 0;
-    for (int y = 0; y < height; ++y)
-        packed += IsPsb() ? ReadU32() : ReadU16();
+    for (uint32_t& count : counts)
+        packed += count = IsPsb() ? ReadU32() : ReadU16();
+    if (auto* packBits = dynamic_cast<Codecs::PackBitsCodec*>(Codec().get()))
+        packBits->SetRowCounts(std::move(counts));
     return Pos() + int64_t(packed);
+}
+
+QString PsdFileStruct::rowsNotPackedAlone(int64_t rowsEnd)
+{
+    // Every row is packed alone, in the bytes its count gives (the no-op
+    // bytes a count holds after its runs included): a run that a row's end
+    // cuts, or a row whose runs take other bytes than its count, tell of a
+    // width other than the one the rows were packed at (the record's
+    // rectangle moved), and the rows after the first such row are shifted.
+    const auto* packBits = dynamic_cast<const Codecs::PackBitsCodec*>(Codec().get());
+    const int64_t cut = packBits ? packBits->RowsCut() : 0;
+    const Codecs::PackBitsCodec::Miscount miscount = packBits ? packBits->RowsMiscounted()
+                                                              : Codecs::PackBitsCodec::Miscount();
+    Codec()->Finish();
+    if (cut > 0)
+        return cut == 1 ? QStringLiteral("1 of its rows ends inside a run")
+                        : QStringLiteral("%1 of its rows end inside a run").arg(Count(cut));
+    if (miscount.rows == 1)
+        return QStringLiteral("its row %1 takes %2 bytes, where its count gives %3")
+            .arg(Count(miscount.first + 1), Count(miscount.used), Count(miscount.counted));
+    if (miscount.rows > 1)
+        return QStringLiteral("%1 of its rows take other bytes than their counts give (the first, row %2, takes %3, "
+                              "where its count gives %4)")
+            .arg(Count(miscount.rows), Count(miscount.first + 1), Count(miscount.used), Count(miscount.counted));
+    if (rowsEnd >= 0 && Pos() != rowsEnd)
+        return QStringLiteral("its rows end at byte %1, where their row counts end them at byte %2")
+            .arg(Count(Pos()))
+            .arg(Count(rowsEnd));
+    return QString();
 }
 
 void PsdFileStruct::checkRowsEnd(int64_t rowsEnd, int width)
 {
-    // Every row is packed alone: a run that a row's end cuts, or rows whose
-    // runs end elsewhere than their counts say, tell of a width other than
-    // the one the rows were packed at (the record's rectangle moved), and
-    // the rows after the first such row are shifted.
-    const auto* packBits = dynamic_cast<const Codecs::PackBitsCodec*>(Codec().get());
-    const int64_t cut = packBits ? packBits->RowsCut() : 0;
-    Codec()->Finish();
-    if (cut == 0 && Pos() == rowsEnd)
+    const QString where = rowsNotPackedAlone(rowsEnd);
+    if (where.isEmpty())
         return;
-    const QString where = cut > 0 ? QStringLiteral("%1 of its rows end inside a run").arg(Count(cut))
-                                  : QStringLiteral("its rows end at byte %1, where their row counts end them at "
-                                                   "byte %2")
-                                        .arg(Count(Pos()))
-                                        .arg(Count(rowsEnd));
     warnDamaged("layer channel data",
                 m_channelOwner + QStringLiteral("%1: the run-length rows were not packed for the layer's width of "
                                                 "%2 pixels (they are read as their runs give them)")

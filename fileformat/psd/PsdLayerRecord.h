@@ -85,7 +85,8 @@ struct PsdLayerRecord {
     uint8_t psdFlags = 0;
     // The user mask's value outside its rectangle (0 or 255) and its flags:
     // 0x1 position relative to the layer, 0x2 disabled, 0x8 the mask was
-    // rendered from other data (the vector mask), the real user mask follows.
+    // rendered from other data (the vector mask), the real user mask follows
+    // (MaskRendered).
     uint8_t maskDefaultColor = 0;
     uint8_t maskFlags = 0;
     // The record holds the mask data fields (rectangle, default colour, flags).
@@ -159,6 +160,12 @@ struct PsdLayerRecord {
 
     // The eleven trees, in the order above.
     std::vector<ContainerNode::ptr*> Trees();
+    // Whether the user mask channel holds the vector mask as the editor
+    // rendered it (flag 0x8 with a vector mask block), the real user mask
+    // channel then the user mask. Without a vector mask to render it from,
+    // the user mask channel is the layer's mask whatever the flag says, as
+    // psd-tools reads it.
+    bool MaskRendered() const { return (maskFlags & 0x8) && vectorMaskBlock; }
     // Whether the record holds a channel of that internal id.
     bool HasChannel(int32_t sourceChannel) const;
     // Whether the file stores pixels for the record: a rectangle with area

@@ -2,6 +2,7 @@
 
 #include "fileformat/psd/PsdMaskParameters.h"
 
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 
 #include <cmath>
@@ -108,9 +109,9 @@ int ReadStoredPsdMaskParameters(const QByteArray& bytes, PsdMaskParameters& para
     if (!density(kUserDensity, parameters.userDensity) || !feather(kUserFeather, parameters.userFeather) ||
         !density(kVectorDensity, parameters.vectorDensity) || !feather(kVectorFeather, parameters.vectorFeather)) {
         parameters = PsdMaskParameters();
-        refuseParameters(why, QStringLiteral("the values their bits 0x%1 name need more than the %2 bytes there")
+        refuseParameters(why, QStringLiteral("the values their bits 0x%1 name need more than the %2 there")
                         .arg(bits, 2, 16, QLatin1Char('0'))
-                        .arg(bytes.size()));
+                        .arg(bytesText(bytes.size())));
         return -1;
     }
     if (bad) {

@@ -715,6 +715,32 @@ TEST(Convert, APsdWithADamagedLayerRecordIsReadWithDamageAndTheCodeIsThree)
     EXPECT_TRUE(QFile::exists(png));
 }
 
+// A native file listing a block of an id a later version gives is read
+// whole: the converter prints the note naming the block and exits with 0;
+// one listing a block under an id of another owner is read with damage
+// (code 3).
+TEST(Convert, ALaterVersionsBlockIsANoteAndTheCodeStaysZero)
+{
+    QTemporaryDir dir;
+    const QString later =
+        QString::fromStdString(Pelor::Test::dataFile("faults/pelor_document_block_later_id_7f000b.pelor").string());
+    const QString png = dir.filePath(QStringLiteral("later.png"));
+    ConvertRun run = convert(later, png);
+    EXPECT_EQ(run.code, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + later + ": note: the document \"\": its directory lists "
+                                                                      "block 0x7f000b of 46 bytes")
+                                          .toUtf8()))
+        << run.errors.toStdString();
+    EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(png));
+    const QString misplaced =
+        QString::fromStdString(Pelor::Test::dataFile("faults/pelor_colour_table_as_800002.pelor").string());
+    run = convert(misplaced, dir.filePath(QStringLiteral("misplaced.png")));
+    EXPECT_EQ(run.code, 3) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + misplaced + ": read with damage: ").toUtf8()))
+        << run.errors.toStdString();
+}
+
 // A layered SVG goes to PNG as the scene graph's composite of its shapes,
 // which rsvg-convert's rendering matches but for antialiased edges.
 TEST(Convert, ALayeredSvgGoesOutAsTheSceneGraphsCompositeThatRsvgAgreesWith)

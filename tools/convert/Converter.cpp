@@ -191,9 +191,10 @@ bool savePlane(const PixelPlane& picture, const QString& out, QString& message, 
     return savePicture(*format, NamedDocumentList(), picture, out, message, options, notes);
 }
 
-bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage)
+bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage,
+                   QStringList* notes)
 {
-    QStringList warnings;
+    QStringList warnings, passed;
     if (std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in))) {
         QFile file(in);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -205,6 +206,7 @@ bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& mes
             return false;
         }
         warnings = format->m_warnings;
+        passed = format->m_notes;
     } else {
         Document::FileFormat::FileFormatManager registry;
         if (!registry.LoadDocumentFromFile(in, documents, nullptr)) {
@@ -212,9 +214,12 @@ bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& mes
             return false;
         }
         warnings = registry.LastWarnings();
+        passed = registry.LastNotes();
     }
     if (damage)
         *damage = warnings;
+    if (notes)
+        *notes = passed;
     if (!documents.Current()) {
         message = QStringLiteral("the file holds no document");
         return false;
@@ -274,12 +279,21 @@ int convert(const QString& in, const QString& out, QString& message, const SaveO
     }
     NamedDocumentList documents;
     PixelPlane picture;
-    QStringList damage;
-    if (!loadDocuments(in, documents, message, &damage) || !documentPicture(documents, picture, message)) {
+    QStringList damage, passed;
+    if (!loadDocuments(in, documents, message, &damage, &passed) || !documentPicture(documents, picture, message)) {
         message = QStringLiteral("%1: %2").arg(in, message);
         return Failed;
     }
-    if (!savePicture(*target, documents, picture, out, message, options, notes)) {
+    QStringList saveNotes;
+    const bool saved = savePicture(*target, documents, picture, out, message, options, &saveNotes);
+    // What the read passed over that is no damage (a later version's data)
+    // is told before what the save tells, and the exit stays 0.
+    if (notes) {
+        for (const QString& line : passed)
+            notes->append(QStringLiteral("%1: note: %2").arg(in, line));
+        notes->append(saveNotes);
+    }
+    if (!saved) {
         message = QStringLiteral("%1: %2").arg(out, message);
         return Failed;
     }

@@ -37,9 +37,11 @@ enum ExitCode : int { Converted = 0, Failed = 1, Usage = 2, Damaged = 3 };
 // IN's documents, through the format its extension names, else probed as
 // the registry probes; false with the reason in `message` when no format
 // opens it or it holds no document. `damage`, when given, receives what the
-// load read with damage (the format's warnings), one line each.
+// load read with damage (the format's warnings), one line each; `notes` what
+// it passed over that is no damage (the format's notes: data of a later
+// version of the format).
 bool loadDocuments(const QString& in, Document::NamedDocumentList& documents, QString& message,
-                   QStringList* damage = nullptr);
+                   QStringList* damage = nullptr, QStringList* notes = nullptr);
 
 // The loaded documents' picture: the current document's single picture
 // layer, else the scene graph's composite of its layers.
@@ -75,7 +77,9 @@ bool sameFile(const QString& a, const QString& b);
 // Converts with the save options; on failure `message` holds the reason
 // (the format's own error text where a format failed; an option the target
 // format does not take is a wrong command line), after a load with damage
-// one line per warning. `notes` as savePicture gives them.
+// one line per warning. `notes` gets "IN: note: ..." for what the load
+// passed over that is no damage (the exit stays Converted), then the lines
+// savePicture gives.
 int convert(const QString& in, const QString& out, QString& message, const SaveOptions& options = {},
             QStringList* notes = nullptr);
 

@@ -157,16 +157,31 @@ TEST(TiffPackBits, DecodesRunsLiteralsAndSkipsTheNoOperation)
 {
     EXPECT_EQ(decodePackBits(bytes({0xFE, 0xAA}), 3), (Bytes{0xAA, 0xAA, 0xAA}));
     EXPECT_EQ(decodePackBits(bytes({0x80, 0x02, 1, 2, 3}), 3), (Bytes{1, 2, 3}));
-    // A literal cut at the request leaves its rest in the file.
-    CodecFile file(bytes({0x03, 1, 2, 3, 4}));
+    // A strip is one stream, as libtiff decodes it: a literal or a
+    // repetition that a row's end cuts goes on in the next row, and the
+    // strip's end is where its runs end.
+    CodecFile file(bytes({0x03, 1, 2, 3, 4, 0xFD, 9, 0x00, 7}));
     file.install<TiffPackBitsCodec>();
     file.rewind();
     uint8_t out[2];
     ASSERT_EQ(file.tiff.DecodeBytes(out, 2), 2);
     EXPECT_EQ(Bytes(out, out + 2), (Bytes{1, 2}));
-    // The next call reads on at byte 3 of the run: 0x03 is a header again.
-    uint8_t next[1];
-    EXPECT_THROW(file.tiff.DecodeBytes(next, 4), FileFormatError);
+    uint8_t next[3];
+    ASSERT_EQ(file.tiff.DecodeBytes(next, 3), 3);
+    EXPECT_EQ(Bytes(next, next + 3), (Bytes{3, 4, 9}));
+    uint8_t last[4];
+    ASSERT_EQ(file.tiff.DecodeBytes(last, 4), 4);
+    EXPECT_EQ(Bytes(last, last + 4), (Bytes{9, 9, 9, 7}));
+    EXPECT_THROW(file.tiff.DecodeBytes(out, 1), FileFormatError);
+    // A new strip begins without the rest of the last one's run.
+    CodecFile cut(bytes({0xFD, 5, 0x00, 6}));
+    cut.install<TiffPackBitsCodec>();
+    cut.rewind();
+    ASSERT_EQ(cut.tiff.DecodeBytes(out, 2), 2);
+    cut.tiff.Seek(2);
+    cut.tiff.Codec()->Reset();
+    ASSERT_EQ(cut.tiff.DecodeBytes(out, 1), 1);
+    EXPECT_EQ(out[0], 6);
 }
 
 TEST(TiffPackBits, EncodesTheByteExamples)

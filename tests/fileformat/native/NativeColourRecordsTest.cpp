@@ -285,7 +285,9 @@ int largestDifference(const QByteArray& a, const QByteArray& b)
 // the earlier ids 51 to 55). Every mutant is refused or read with damage
 // that says so, or is drawn as the intact file (within a level: a value's
 // low bits); never a silently other picture, as the wide-gamut green (0,
-// 255, 0) drawn from its clipped record. A relabelled table is damage.
+// 255, 0) drawn from its clipped record. A table relabelled with another
+// known id is damage; under an id no reader of this version knows it is a
+// later version's block, passed over with a note naming the id.
 TEST(NativeOwnSpaceColours, ADamagedTableIsToldOrReadAsTheIntactOne)
 {
     const Pelor::Test::Psd::LoadedDocument psd =
@@ -321,6 +323,8 @@ TEST(NativeOwnSpaceColours, ADamagedTableIsToldOrReadAsTheIntactOne)
         QByteArray file;
         bool mayPass;
         bool knownId = false; // listed under an id of this reader's
+        bool laterId = false; // listed under an id no owner holds
+        uint32_t id = 0x7F0007;
     };
     std::vector<Mutant> mutants;
     for (int k = 0; k < bytes.size(); ++k) {
@@ -335,12 +339,23 @@ TEST(NativeOwnSpaceColours, ADamagedTableIsToldOrReadAsTheIntactOne)
                               53u, 54u, 55u}) {
         table->id = id;
         const bool known = id != 0x7F0000u && id != 0x7FFFFFu;
-        mutants.push_back({"listed as block " + std::to_string(id), file.bytes(), false, known});
+        mutants.push_back({"listed as block " + std::to_string(id), file.bytes(), false, known, !known, id});
     }
     for (const Mutant& m : mutants) {
         SCOPED_TRACE(m.name);
         const LoadReport read = loadReporting(m.file);
         const QString warnings = read.warnings.join(QLatin1Char('\n'));
+        const QString notes = read.notes.join(QLatin1Char('\n'));
+        if (m.laterId) {
+            ASSERT_TRUE(read.ok) << read.error.toStdString();
+            EXPECT_TRUE(read.warnings.isEmpty()) << warnings.toStdString();
+            EXPECT_TRUE(notes.contains(QStringLiteral("block 0x%1 of ").arg(m.id, 0, 16)) &&
+                        notes.contains(QLatin1String("a later version's data")) &&
+                        notes.contains(QLatin1String("the block is passed over")))
+                << notes.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(read.notes.isEmpty()) << notes.toStdString();
         if (read.ok && read.warnings.isEmpty()) {
             EXPECT_TRUE(m.mayPass) << "read without a word";
             EXPECT_LE(largestDifference(rgbBytes(read.document), drawn), 1) << "another picture without a word";

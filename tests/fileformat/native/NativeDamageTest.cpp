@@ -177,6 +177,22 @@ const Mutant kMutants[] = {
      {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
     {"stroke width of 8 bytes", setBlock(kWidth, Bytes().f32(2.75f).f32(1.0f)), "holds 8 bytes, where its layout has 4",
      {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    // The block holds what the record's whole width (3) rounds: a fraction,
+    // never a whole width.
+    {"stroke width 3", setBlock(kWidth, Bytes().f32(3.0f)), "the width 3, where the stroke record's whole width is 3",
+     {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    {"stroke width 1.75", setBlock(kWidth, Bytes().f32(1.75f)),
+     "the width 1.75, where the stroke record's whole width is 3", {0.5f, 1, kMiterJoin, 2.5f, 3.0f}},
+    // A miter limit beside a record of the bevel join (the join byte
+    // before the record's whole width 3).
+    {"miter limit of a bevel join",
+     [](BlockTree& r) {
+         const int at = int(r.header.lastIndexOf(QByteArray("\x03\x00\x00\x00", 4)));
+         ASSERT_GT(at, 0);
+         ASSERT_EQ(r.header[at - 1], '\x01');
+         r.header[at - 1] = '\x02';
+     },
+     "the limit 2.5 of a miter join, where the stroke record gives the bevel join", {0.5f, 1, 0x40, 4.0f}},
 };
 
 class NativeDamagedBlocks : public ::testing::TestWithParam<Mutant> {};
@@ -471,8 +487,9 @@ TEST(NativeDamagedBlocks, BlocksUnderAnotherKnownIdAreTold)
     LoadReport loaded = loadReporting(format, tree.bytes());
     ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
     ASSERT_FALSE(loaded.warnings.isEmpty());
-    EXPECT_NE(loaded.warnings.join(QLatin1Char('\n')).toStdString().find("is a group that lists a layer plane"),
-              std::string::npos);
+    EXPECT_THAT(loaded.warnings.join(QLatin1Char('\n')).toStdString(),
+                ::testing::HasSubstr("lists block 0x800002 of 88 bytes, which it does not hold (the layer plane of "
+                                     "raster, shapes and smart-object records)"));
 
     // A tile pool of codec kind 7.
     tree = blockTree(masked);
@@ -542,7 +559,7 @@ TEST(NativeInitialFills, ADamagedBlockIsToldAndMarksNothing)
          {std::pair{Bytes().u32(1).u32(2).u8(1).data, "path 2 of 2 the initial fill 1"},
           std::pair{Bytes().u32(1).u32(0).u8(3).data, "path 0 of 2 the initial fill 3"},
           std::pair{Bytes().u32(2).u32(0).u8(1).data, "holds 9 bytes, where its layout has 14"},
-          std::pair{Bytes().u8(1).data, "holds 1 bytes, where its layout has at least 4"}}) {
+          std::pair{Bytes().u8(1).data, "holds 1 byte, where its layout has at least 4"}}) {
         SCOPED_TRACE(words);
         BlockTree tree = blockTree(file);
         tree.forEach([&block = block](BlockTree& record) {

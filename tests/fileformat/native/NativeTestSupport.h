@@ -241,6 +241,9 @@ struct LoadReport {
     bool ok = false;
     QString error;
     QStringList warnings;
+    // What the read passed over that is no damage (blocks of a later
+    // version).
+    QStringList notes;
     Document::DocumentData::ptr_t document;
 };
 
@@ -252,6 +255,7 @@ inline LoadReport loadReporting(FF::FileFormatPelor& format, const QByteArray& f
     loaded.ok = format.LoadData(&in.buffer, list, nullptr);
     loaded.error = format.ErrorText();
     loaded.warnings = format.m_warnings;
+    loaded.notes = format.m_notes;
     if (loaded.ok && !list.documents.empty())
         loaded.document = list.documents.front().document;
     return loaded;

@@ -988,6 +988,68 @@ const DamagedCase kDamagedCases[] = {
      "layer mask: the mask parameters of record 2 do not read: the values their bits 0x03 name need more than the 2 "
      "bytes there (the masks are kept without them)",
      [] { return layeredFile({opaqueLayer(), maskedLayer(maskRecord(0, 0, 4, 4), {-1, 0, 1, 2, -2})}); }},
+    // A byte whose bits name no field is told alike in mask data of 19 and
+    // 20 bytes (the parameters after the flags) and of 37 and 40 (after the
+    // real user mask's fields): as the parameters' bits (past 0xf), or as
+    // the flags' (past 0x1f) where a writer put the parameters before the
+    // real user mask's fields, which readers take there (psd-tools too).
+    {"mask parameters 0x10 in mask data of 19 bytes",
+     [] {
+         const QByteArray data = Bytes().u32(19).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0x10).u8(0x10).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, "layer mask: the mask parameters of record 2 do not read: their bits 0x10 name values beside"},
+    {"mask parameters 0x10 in mask data of 20 bytes",
+     [] {
+         const QByteArray data = Bytes().u32(20).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0x10).u8(0x10).u8(0).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, "layer mask: the mask parameters of record 2 do not read: their bits 0x10 name values beside"},
+    {"mask parameters 0xff in mask data of 37 bytes",
+     [] {
+         const QByteArray data = Bytes().u32(37).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0x10).u8(0).u8(0).u32(0).u32(0)
+                                     .u32(4).u32(4).u8(0xFF).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, "layer mask: the mask parameters of record 2 do not read: their bits 0xff name values beside"},
+    {"mask parameters 0xff in mask data of 40 bytes",
+     [] {
+         const QByteArray data = Bytes().u32(40).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0x10).u8(0).u8(0).u32(0).u32(0)
+                                     .u32(4).u32(4).u8(0xFF).u8(0).u16(0).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, "layer mask: the mask parameters of record 2 do not read: their bits 0xff name values beside"},
+    {"parameters 0xff before the real user mask's fields in mask data of 37 bytes",
+     [] {
+         const QByteArray data = Bytes().u32(37).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0x10).u8(0xFF).u8(0).u8(0)
+                                     .u32(0).u32(0).u32(256).u32(256).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, "layer mask: record 2 gives its real user mask the flags 0xff, whose bits 0xe0 name no field"},
+    {"parameters 0xff before the real user mask's fields in mask data of 40 bytes",
+     [] {
+         const QByteArray data = Bytes().u32(40).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0x10).u8(0xFF).u8(0).u8(0)
+                                     .u32(0).u32(0).u32(256).u32(256).u8(0).u16(0).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, "layer mask: record 2 gives its real user mask the flags 0xff, whose bits 0xe0 name no field"},
+    // A user mask flagged "rendered from other data" (0x8) on a layer with
+    // no vector mask to render it from is the layer's mask, as psd-tools
+    // draws it (it was dropped without a word).
+    {"a user mask flagged as rendered on a layer without a vector mask",
+     [] {
+         const QByteArray data = Bytes().u32(20).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0x08).u16(0).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, nullptr,
+     [] { return layeredFile({opaqueLayer(), maskedLayer(maskRecord(0, 0, 4, 4), {-1, 0, 1, 2, -2})}); }, true},
+    {"mask flags 0xe0 in mask data of 20 bytes",
+     [] {
+         const QByteArray data = Bytes().u32(20).u32(0).u32(0).u32(4).u32(4).u8(0).u8(0xE0).u16(0).data;
+         return layeredFile({opaqueLayer(), maskedLayer(data, {-1, 0, 1, 2, -2})});
+     },
+     nullptr, "layer mask: record 2 gives its mask the flags 0xe0, whose bits 0xe0 name no field",
+     [] { return layeredFile({opaqueLayer(), maskedLayer(maskRecord(0, 0, 4, 4), {-1, 0, 1, 2, -2})}); }},
     // A record whose rectangle has area but which lists no channel holds no
     // pixels: the layer below shows through it, as psd-tools draws it.
     {"record of 4 x 4 pixels without channels",
@@ -1114,8 +1176,8 @@ const DamagedCase kDamagedCases[] = {
          return layeredFile({r});
      },
      nullptr,
-     "record 1, channel -1: its rows end at byte 128, where their row counts end them at byte 129: the run-length "
-     "rows were not packed"},
+     "record 1, channel -1: its row 2 takes 2 bytes, where its count gives 3: the run-length rows were not "
+     "packed"},
     {"run-length rows relabelled raw", [] { return runLengthLayer(0, 3, true, 0); }, nullptr,
      "layer channel data: record 1, channel -1: its raw data hold 12 bytes, more than the 6 of its 2 rows"},
     // A duotone's inks are its colour mode data: one without them reads as
