@@ -176,6 +176,9 @@ public:
         return nullptr;
     }
     INT64 dataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+    // The depth and the samples a pixel of the data LibRaw reads.
+    unsigned storedBits() const { return libraw_internal_data.unpacker_data.tiff_bps; }
+    unsigned storedSamples() const { return libraw_internal_data.unpacker_data.tiff_samples; }
     // Whether the frame's visible area (all of it for SuperCCD) crosses
     // LibRaw's own frame, which the check of unwritten sites then walks.
     bool frameCheckable() const { return libraw_internal_data.internal_output_params.fuji_width == 0; }
@@ -468,9 +471,59 @@ bool frameDelivered(Decoder& decoder, const QByteArray& bytes, RawReply& reply, 
     return true;
 }
 
+// Whether the file can hold the frame LibRaw identified, from its size
+// against the least bytes LibRaw's decoder of the frame takes it from,
+// decided before the frame is allocated and filled (a 6 KB file claiming
+// 30,000 x 30,000 sites cost 1.8 GB and seconds before LibRaw found its
+// data short): the rows of its uncompressed DNG reader, packed at the
+// stored depth from the data's offset on (as far past the end as the
+// unpack's own check lets a frame's reading go); a bit a site for lossless
+// JPEG (its shortest Huffman code); else a byte for every kSitesPerByte
+// sites, the least any of its decoders takes.
+bool frameWithinFile(const Decoder& decoder, const QByteArray& bytes, RawReply& reply, const char* operation)
+{
+    libraw_decoder_info_t info{};
+    const_cast<Decoder&>(decoder).get_decoder_info(&info);
+    const QLatin1String name(info.decoder_name ? info.decoder_name : "");
+    const libraw_image_sizes_t& sizes = decoder.imgdata.sizes;
+    const uint64_t sites = uint64_t(sizes.raw_width) * sizes.raw_height;
+    const uint64_t fileSize = uint64_t(bytes.size());
+    if (name == QLatin1String("packed_dng_load_raw()") && decoder.dataOffset() >= 0) {
+        const uint64_t rowSamples = uint64_t(sizes.raw_width) * std::max(decoder.storedSamples(), 1u);
+        const uint64_t need = uint64_t(sizes.raw_height) * ((rowSamples * decoder.storedBits() + 7) / 8);
+        const uint64_t from = uint64_t(decoder.dataOffset());
+        if (from <= fileSize && need <= fileSize - from + kPastEndTolerance)
+            return true;
+        qCCritical(logCategory(), "%s: %llu bytes from offset %llu for the frame", operation,
+                   static_cast<unsigned long long>(need), static_cast<unsigned long long>(from));
+        refuse(reply, endOfFileText(QStringLiteral(" in ") + rawImagePlace(decoder, bytes), INT64(from), bytes.size()));
+        return false;
+    }
+    const bool lossless = name == QLatin1String("lossless_dng_load_raw()") ||
+                          name == QLatin1String("lossless_jpeg_load_raw()");
+    const uint64_t least = lossless ? (sites + 7) / 8 : sites / kSitesPerByte;
+    if (fileSize >= least)
+        return true;
+    qCCritical(logCategory(), "%s: %llu bytes for %llu sites", operation, static_cast<unsigned long long>(fileSize),
+               static_cast<unsigned long long>(sites));
+    refuse(reply, textWithCause("Damaged file!",
+                                QStringLiteral("its data end before its picture does: a frame of %1 x %2 sites (%3 %4) "
+                                               "takes LibRaw 0.20 at least %5 (%6), and the file holds %7")
+                                    .arg(countText(sizes.raw_width), countText(sizes.raw_height),
+                                         QString::fromLatin1(decoder.imgdata.idata.make),
+                                         QString::fromLatin1(decoder.imgdata.idata.model),
+                                         countOf(least, "byte", "bytes"),
+                                         lossless ? QStringLiteral("a bit a site, the shortest code of lossless JPEG")
+                                                  : QStringLiteral("a byte for every %1 sites").arg(countText(kSitesPerByte)),
+                                         countOf(fileSize, "byte", "bytes"))));
+    return false;
+}
+
 // unpack into a filled frame, then what it delivered.
 bool unpackDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, const char* operation)
 {
+    if (!frameWithinFile(decoder, bytes, reply, operation))
+        return false;
     decoder.m_stream->restartCounts();
     decoder.fillFrameWith(kFrameFill);
     decoder.m_unpacking = true;
