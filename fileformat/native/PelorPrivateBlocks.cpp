@@ -104,9 +104,10 @@ KeptFileRecord readKeptRecord(BlockFileStruct& block, bool masks, const QString&
     record.bytes = block.Read(block.Remaining());
     const uint32_t crc = crcOf(record.bytes);
     if (crc != stored) {
-        damage << QStringLiteral("%1: the kept file record in %2 fails its checksum (%3 stored, %4 of its %5 bytes); "
+        damage << QStringLiteral("%1: the kept file record in %2 fails its checksum (%3 stored, %4 of its %5); "
                                  "the layer is read without it")
-                      .arg(what, block.Described(), crcText(stored), crcText(crc), countText(record.bytes.size()));
+                      .arg(what, block.Described(), crcText(stored), crcText(crc),
+                           countOf(record.bytes.size(), "byte", "bytes"));
         return KeptFileRecord();
     }
     if (record.format == kPsdRecordTag) {
@@ -159,17 +160,17 @@ void TellForeignPrivateBlocks(const BlockDirectory& directory, std::initializer_
         const QString kind = privateBlockKind(entry.id);
         if (kind.isEmpty() || std::find(held.begin(), held.end(), entry.id) != held.end())
             continue;
-        damage << QStringLiteral("%1: its directory lists %2 of %3 bytes, which it does not hold (%4); the block is "
+        damage << QStringLiteral("%1: its directory lists %2 of %3, which it does not hold (%4); the block is "
                                  "passed over")
-                      .arg(what, BlockName(entry.id), StoredCountText(entry.size), kind);
+                      .arg(what, BlockName(entry.id), countOf(entry.size, "byte", "bytes"), kind);
     }
 }
 
 QString WrongSizeLine(BlockFileStruct& block, int64_t size, bool atLeast, const QString& what, const QString& kind)
 {
-    return QStringLiteral("%1: %2 in %3 holds %4 bytes, where its layout has %5%6; the layer is read without it")
-        .arg(what, kind, block.Described(), countText(block.Size()), atLeast ? QStringLiteral("at least ") : QString(),
-             countText(size));
+    return QStringLiteral("%1: %2 in %3 holds %4, where its layout has %5%6; the layer is read without it")
+        .arg(what, kind, block.Described(), countOf(block.Size(), "byte", "bytes"),
+             atLeast ? QStringLiteral("at least ") : QString(), countText(size));
 }
 
 QString OutOfRangeLine(BlockFileStruct& block, const QString& what, const QString& kind, const QString& value)

@@ -2,6 +2,7 @@
 
 #include "fileformat/psd/PsdMaskParameters.h"
 
+#include "app/CountWords.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 
 #include <cmath>
@@ -108,9 +109,9 @@ int ReadStoredPsdMaskParameters(const QByteArray& bytes, PsdMaskParameters& para
     if (!density(kUserDensity, parameters.userDensity) || !feather(kUserFeather, parameters.userFeather) ||
         !density(kVectorDensity, parameters.vectorDensity) || !feather(kVectorFeather, parameters.vectorFeather)) {
         parameters = PsdMaskParameters();
-        refuseParameters(why, QStringLiteral("the values their bits 0x%1 name need more than the %2 bytes there")
-                        .arg(bits, 2, 16, QLatin1Char('0'))
-                        .arg(bytes.size()));
+        refuseParameters(why, QStringLiteral("the values their bits 0x%1 name need more than the %2 there")
+                                  .arg(bits, 2, 16, QLatin1Char('0'))
+                                  .arg(countOf(bytes.size(), "byte", "bytes")));
         return -1;
     }
     if (bad) {
@@ -145,7 +146,8 @@ bool ReadKeptPsdMaskParameters(const KeptFileRecord& kept, PsdMaskParameters& pa
         return false;
     if (used != stored.size()) {
         parameters = PsdMaskParameters();
-        return refuseParameters(why, QStringLiteral("%1 bytes follow the mask parameters").arg(stored.size() - used));
+        return refuseParameters(why, QStringLiteral("%1 the mask parameters")
+                                         .arg(countOf(stored.size() - used, "byte follows", "bytes follow")));
     }
     return true;
 }

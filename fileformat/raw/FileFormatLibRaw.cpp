@@ -318,10 +318,10 @@ QString cfaPlaneColourRefusal(const ContainerNode& directory)
     if (planes->IsEmpty() || planeCount == 3 || planeCount == 4)
         return {};
     return textWithCause("Invalid CFA pattern!",
-                         QStringLiteral("the CFAPlaneColor of directory %1 holds %2 values, not the 3 or 4 of a "
+                         QStringLiteral("the CFAPlaneColor of directory %1 holds %2, not the 3 or 4 of a "
                                         "mosaic of three or four colours")
                              .arg(directoryName(directory))
-                             .arg(planeCount));
+                             .arg(countOf(planeCount, "value", "values")));
 }
 
 // LibRaw 0.20 builds a Hasselblad camera's name past its buffer from a
@@ -332,11 +332,10 @@ QString hasselbladModelRefusal(const ContainerNode& directory)
     const QString model = directory.Data("Model")->StringValue(0);
     if (!make.startsWith(QLatin1String("Hasselblad"), Qt::CaseInsensitive) || model.size() < 60)
         return {};
-    return textWithCause("Damaged file!",
-                         QStringLiteral("the Model of directory %1 is a Hasselblad model name of %2 characters, "
-                                        "which LibRaw 0.20 writes past its buffer (60 or more)")
-                             .arg(directoryName(directory))
-                             .arg(model.size()));
+    return textWithCause("Damaged file!", QStringLiteral("the Model of directory %1 is a Hasselblad model name of %2, "
+                                                         "which LibRaw 0.20 writes past its buffer (60 or more)")
+                                              .arg(directoryName(directory))
+                                              .arg(countOf(model.size(), "character", "characters")));
 }
 
 QString colourMatrixRefusal(const ContainerNode& directory, const char* matrixName)
@@ -346,10 +345,10 @@ QString colourMatrixRefusal(const ContainerNode& directory, const char* matrixNa
     if (matrix->IsEmpty() || count == 9 || count == 12)
         return {};
     return textWithCause("Invalid color matrix!",
-                         QStringLiteral("the %1 of directory %2 holds %3 values, not the 9 or 12 of three or four "
+                         QStringLiteral("the %1 of directory %2 holds %3, not the 9 or 12 of three or four "
                                         "colours")
                              .arg(QLatin1String(matrixName), directoryName(directory))
-                             .arg(count));
+                             .arg(countOf(count, "value", "values")));
 }
 
 // Whether a DNG directory holds the raw image (the main image of a colour

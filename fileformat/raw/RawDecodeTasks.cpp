@@ -251,8 +251,9 @@ QString rawImagePlace(const Decoder& decoder, const QByteArray& bytes)
 QString endOfFileText(const QString& in, INT64 from, qint64 fileSize)
 {
     return QStringLiteral("Unexpected end of file%1: the data LibRaw 0.20 reads from offset %2 run past the end of "
-                          "its %3 bytes")
-        .arg(in, thousandsOf(uint64_t(std::max<INT64>(from, 0))), thousandsOf(uint64_t(std::max<qint64>(fileSize, 0))));
+                          "its %3")
+        .arg(in, thousandsOf(uint64_t(std::max<INT64>(from, 0))),
+             countOf(uint64_t(std::max<qint64>(fileSize, 0)), "byte", "bytes"));
 }
 
 // "Unexpected end of file" where the decoder's reading ran out (the data
@@ -266,9 +267,9 @@ QString Decoder::dataErrorText(const QString& place, qint64 fileSize) const
         return QStringLiteral("Corrupt data near offset %1%2").arg(m_dataErrorNear).arg(in);
     if (m_stream && m_stream->m_ranOutFrom)
         return endOfFileText(in, *m_stream->m_ranOutFrom, fileSize);
-    return QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 bytes")
+    return QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3")
         .arg(in, thousandsOf(uint64_t(std::max<INT64>(m_dataErrorAt, 0))),
-             thousandsOf(uint64_t(std::max<qint64>(fileSize, 0))));
+             countOf(uint64_t(std::max<qint64>(fileSize, 0)), "byte", "bytes"));
 }
 
 // A failed LibRaw call as the reply's outcome: a want of memory, else the
@@ -293,9 +294,9 @@ void failCall(RawReply& reply, const Decoder& decoder, const QByteArray& bytes, 
         reply.error = endOfFileText(in, *decoder.m_stream->m_ranOutFrom, bytes.size()) +
                       QStringLiteral(" (%1)").arg(codeWords);
     else if (code == LIBRAW_IO_ERROR)
-        reply.error = QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 bytes (%4)")
+        reply.error = QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 (%4)")
                           .arg(in, thousandsOf(uint64_t(std::max<INT64>(decoder.m_stream->tell(), 0))),
-                               thousandsOf(uint64_t(bytes.size())), codeWords);
+                               countOf(uint64_t(bytes.size()), "byte", "bytes"), codeWords);
     else
         reply.error = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(libraw_strerror(code)), codeWords);
 }
@@ -334,8 +335,8 @@ bool openDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, con
     if (opened == LIBRAW_FILE_UNSUPPORTED)
         reply.error = QStringLiteral("LibRaw 0.20 does not take it for a camera raw file (%1)").arg(code);
     else if (opened == LIBRAW_IO_ERROR)
-        reply.error = QStringLiteral("LibRaw 0.20's identification reads past the end of its %1 bytes (%2)")
-                          .arg(thousandsOf(uint64_t(bytes.size())), code);
+        reply.error = QStringLiteral("LibRaw 0.20's identification reads past the end of its %1 (%2)")
+                          .arg(countOf(uint64_t(bytes.size()), "byte", "bytes"), code);
     else
         reply.error = QStringLiteral("LibRaw 0.20 does not identify it (%1)").arg(code);
     reply.error = textWithCause("Bad File Format", reply.error);
@@ -362,9 +363,9 @@ QString dataEndRefusal(const Decoder& decoder, const QByteArray& bytes, uint64_t
     const libraw_image_sizes_t& sizes = decoder.imgdata.sizes;
     return textWithCause(
         "Damaged file!",
-        QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 bytes %2 its %3 "
+        QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 %2 its %3 "
                        "for a frame of %4 x %5 sites (%6 %7)")
-            .arg(thousandsOf(count), pastTheEnd ? QStringLiteral("past the end of") : QStringLiteral("of"),
+            .arg(countOf(count, "byte", "bytes"), pastTheEnd ? QStringLiteral("past the end of") : QStringLiteral("of"),
                  thousandsOf(uint64_t(bytes.size())))
             .arg(sizes.raw_width)
             .arg(sizes.raw_height)
@@ -460,12 +461,12 @@ bool frameDelivered(Decoder& decoder, const QByteArray& bytes, RawReply& reply, 
         const uint64_t frame =
             visible ? uint64_t(sizes.width) * sizes.height : uint64_t(sizes.raw_width) * sizes.raw_height;
         qCCritical(logCategory(), "%s: %llu sites not decoded", operation, static_cast<unsigned long long>(unwritten));
-        refuse(reply,
-               textWithCause("Damaged file!",
-                             QStringLiteral("LibRaw 0.20 decoded nothing into %1 of the %2 sites of %3 (%4 x %5)")
-                                 .arg(thousandsOf(unwritten), thousandsOf(frame), rawImagePlace(decoder, bytes))
-                                 .arg(visible ? sizes.width : sizes.raw_width)
-                                 .arg(visible ? sizes.height : sizes.raw_height)));
+        refuse(reply, textWithCause("Damaged file!",
+                                    QStringLiteral("LibRaw 0.20 decoded nothing into %1 of the %2 of %3 (%4 x %5)")
+                                        .arg(thousandsOf(unwritten), countOf(frame, "site", "sites"),
+                                             rawImagePlace(decoder, bytes))
+                                        .arg(visible ? sizes.width : sizes.raw_width)
+                                        .arg(visible ? sizes.height : sizes.raw_height)));
         return false;
     }
     return true;
@@ -506,16 +507,17 @@ bool frameWithinFile(const Decoder& decoder, const QByteArray& bytes, RawReply& 
         return true;
     qCCritical(logCategory(), "%s: %llu bytes for %llu sites", operation, static_cast<unsigned long long>(fileSize),
                static_cast<unsigned long long>(sites));
-    refuse(reply, textWithCause("Damaged file!",
-                                QStringLiteral("its data end before its picture does: a frame of %1 x %2 sites (%3 %4) "
-                                               "takes LibRaw 0.20 at least %5 (%6), and the file holds %7")
-                                    .arg(countText(sizes.raw_width), countText(sizes.raw_height),
-                                         QString::fromLatin1(decoder.imgdata.idata.make),
-                                         QString::fromLatin1(decoder.imgdata.idata.model),
-                                         countOf(least, "byte", "bytes"),
-                                         lossless ? QStringLiteral("a bit a site, the shortest code of lossless JPEG")
-                                                  : QStringLiteral("a byte for every %1 sites").arg(countText(kSitesPerByte)),
-                                         countOf(fileSize, "byte", "bytes"))));
+    refuse(reply,
+           textWithCause(
+               "Damaged file!",
+               QStringLiteral("its data end before its picture does: a frame of %1 x %2 sites (%3 %4) "
+                              "takes LibRaw 0.20 at least %5 (%6), and the file holds %7")
+                   .arg(countText(sizes.raw_width), countText(sizes.raw_height),
+                        QString::fromLatin1(decoder.imgdata.idata.make),
+                        QString::fromLatin1(decoder.imgdata.idata.model), countOf(least, "byte", "bytes"),
+                        lossless ? QStringLiteral("a bit a site, the shortest code of lossless JPEG")
+                                 : QStringLiteral("a byte for every %1").arg(countOf(kSitesPerByte, "site", "sites")),
+                        countOf(fileSize, "byte", "bytes"))));
     return false;
 }
 
@@ -700,7 +702,7 @@ void testAllocate(quint64 limit, RawReply& reply)
     }
     // Where no memory limit applies, a request no allocator grants.
     allocate(size_t(1) << 42);
-    refuse(reply, QStringLiteral("%1 bytes were allocated").arg(total + (quint64(1) << 42)));
+    refuse(reply, countOf(total + (quint64(1) << 42), "byte was allocated", "bytes were allocated"));
 }
 
 class LogKeeper {

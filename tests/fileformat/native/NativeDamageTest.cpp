@@ -305,7 +305,7 @@ EntryWarnings entryWarnings(FF::FileFormatPelor& format, const QByteArray& file)
 TEST(NativeDamagedProfile, IsToldByEveryEntryPointThatReadsIt)
 {
     for (const auto& [name, words] : {std::pair{"pelor_profile_stream_corrupt.pelor", "incorrect data check"},
-                                      std::pair{"pelor_profile_block_short.pelor", "the 4580 bytes it gives"}}) {
+                                      std::pair{"pelor_profile_block_short.pelor", "the 4,580 bytes it gives"}}) {
         SCOPED_TRACE(name);
         const QByteArray file = faultBytes(name);
         ASSERT_FALSE(file.isEmpty());
@@ -542,7 +542,7 @@ TEST(NativeInitialFills, ADamagedBlockIsToldAndMarksNothing)
          {std::pair{Bytes().u32(1).u32(2).u8(1).data, "path 2 of 2 the initial fill 1"},
           std::pair{Bytes().u32(1).u32(0).u8(3).data, "path 0 of 2 the initial fill 3"},
           std::pair{Bytes().u32(2).u32(0).u8(1).data, "holds 9 bytes, where its layout has 14"},
-          std::pair{Bytes().u8(1).data, "holds 1 bytes, where its layout has at least 4"}}) {
+          std::pair{Bytes().u8(1).data, "holds 1 byte, where its layout has at least 4"}}) {
         SCOPED_TRACE(words);
         BlockTree tree = blockTree(file);
         tree.forEach([&block = block](BlockTree& record) {

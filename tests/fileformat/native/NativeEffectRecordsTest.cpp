@@ -770,7 +770,7 @@ TEST(NativeEffectRecords, EmbossStylesAndTechniquesTravelInTheirOwnBlock)
           std::pair{Bytes().u32(1).u32(4).u8(1).u8(0).data, "effect 4 the style 1"},
           std::pair{Bytes().u32(1).u32(1).u8(3).u8(0).data, "both lie from 0 to 2"},
           std::pair{Bytes().u32(2).u32(1).u8(1).u8(0).data, "holds 10 bytes, where its layout has 16"},
-          std::pair{Bytes().u8(1).data, "holds 1 bytes, where its layout has at least 4"}}) {
+          std::pair{Bytes().u8(1).data, "holds 1 byte, where its layout has at least 4"}}) {
         SCOPED_TRACE(words);
         found.front()->id = 0x7F0008;
         found.front()->header = block;

@@ -744,7 +744,7 @@ std::vector<DamagedFile> damagedFiles()
          "not RAW file))",
          false},
         {"raw_dng_cfaplanecolor_count1_bare.dng", {}, 60, 0,
-         "Invalid CFA pattern! (the CFAPlaneColor of directory IFD0 holds 1 values, not the 3 or 4 of a mosaic of "
+         "Invalid CFA pattern! (the CFAPlaneColor of directory IFD0 holds 1 value, not the 3 or 4 of a mosaic of "
          "three or four colours)",
          false},
         {"raw_dng_colormatrix_huge_invert.dng", {}, 60, 0,
