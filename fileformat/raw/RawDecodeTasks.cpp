@@ -14,8 +14,6 @@
 
 #include <libraw/libraw.h>
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -235,8 +233,6 @@ private:
 constexpr uint64_t kPastEndTolerance = 4096;
 constexpr uint64_t kSitesPerByte = 1024;
 
-QString thousandsOf(uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
-
 // Where the raw image is: its directory in a TIFF-based file, where one
 // holds it.
 QString rawImagePlace(const Decoder& decoder, const QByteArray& bytes)
@@ -252,7 +248,7 @@ QString endOfFileText(const QString& in, INT64 from, qint64 fileSize)
 {
     return QStringLiteral("Unexpected end of file%1: the data LibRaw 0.20 reads from offset %2 run past the end of "
                           "its %3")
-        .arg(in, thousandsOf(uint64_t(std::max<INT64>(from, 0))),
+        .arg(in, countText(uint64_t(std::max<INT64>(from, 0))),
              countOf(uint64_t(std::max<qint64>(fileSize, 0)), "byte", "bytes"));
 }
 
@@ -268,7 +264,7 @@ QString Decoder::dataErrorText(const QString& place, qint64 fileSize) const
     if (m_stream && m_stream->m_ranOutFrom)
         return endOfFileText(in, *m_stream->m_ranOutFrom, fileSize);
     return QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3")
-        .arg(in, thousandsOf(uint64_t(std::max<INT64>(m_dataErrorAt, 0))),
+        .arg(in, countText(uint64_t(std::max<INT64>(m_dataErrorAt, 0))),
              countOf(uint64_t(std::max<qint64>(fileSize, 0)), "byte", "bytes"));
 }
 
@@ -295,7 +291,7 @@ void failCall(RawReply& reply, const Decoder& decoder, const QByteArray& bytes, 
                       QStringLiteral(" (%1)").arg(codeWords);
     else if (code == LIBRAW_IO_ERROR)
         reply.error = QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 (%4)")
-                          .arg(in, thousandsOf(uint64_t(std::max<INT64>(decoder.m_stream->tell(), 0))),
+                          .arg(in, countText(uint64_t(std::max<INT64>(decoder.m_stream->tell(), 0))),
                                countOf(uint64_t(bytes.size()), "byte", "bytes"), codeWords);
     else
         reply.error = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(libraw_strerror(code)), codeWords);
@@ -366,7 +362,7 @@ QString dataEndRefusal(const Decoder& decoder, const QByteArray& bytes, uint64_t
         QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 %2 its %3 "
                        "for a frame of %4 x %5 sites (%6 %7)")
             .arg(countOf(count, "byte", "bytes"), pastTheEnd ? QStringLiteral("past the end of") : QStringLiteral("of"),
-                 thousandsOf(uint64_t(bytes.size())))
+                 countText(uint64_t(bytes.size())))
             .arg(sizes.raw_width)
             .arg(sizes.raw_height)
             .arg(QString::fromLatin1(decoder.imgdata.idata.make), QString::fromLatin1(decoder.imgdata.idata.model)));
@@ -436,7 +432,7 @@ bool frameDelivered(Decoder& decoder, const QByteArray& bytes, RawReply& reply, 
         const INT64 at = *stream.m_beforeStart;
         qCCritical(logCategory(), "%s: a read at offset %lld", operation, static_cast<long long>(at));
         const QString unsignedWords = at >= INT64(INT32_MIN)
-            ? QStringLiteral("its offset %1 as %2").arg(thousandsOf(uint64_t(uint32_t(int32_t(at))))).arg(at)
+            ? QStringLiteral("its offset %1 as %2").arg(countText(uint64_t(uint32_t(int32_t(at))))).arg(at)
             : QStringLiteral("an offset as %1").arg(at);
         refuse(reply, textWithCause("Damaged file!",
                                     QStringLiteral("%1 begins before the file does: LibRaw 0.20 reads %2, and would "
@@ -463,7 +459,7 @@ bool frameDelivered(Decoder& decoder, const QByteArray& bytes, RawReply& reply, 
         qCCritical(logCategory(), "%s: %llu sites not decoded", operation, static_cast<unsigned long long>(unwritten));
         refuse(reply, textWithCause("Damaged file!",
                                     QStringLiteral("LibRaw 0.20 decoded nothing into %1 of the %2 of %3 (%4 x %5)")
-                                        .arg(thousandsOf(unwritten), countOf(frame, "site", "sites"),
+                                        .arg(countText(unwritten), countOf(frame, "site", "sites"),
                                              rawImagePlace(decoder, bytes))
                                         .arg(visible ? sizes.width : sizes.raw_width)
                                         .arg(visible ? sizes.height : sizes.raw_height)));
