@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -404,6 +405,9 @@ QString uncompressedRawImageRefusal(const ContainerNode& directory)
     if (bits == 0)
         return textWithCause("Damaged file!",
                              QStringLiteral("the BitsPerSample of %1 is 0, where a sample has 1 to 16 bits").arg(place));
+    // LibRaw refuses deeper samples itself.
+    if (bits > 16)
+        return {};
     const uint64_t width = firstTagValue(directory, "ImageWidth");
     const uint64_t height = firstTagValue(directory, "ImageLength");
     const uint64_t samples = std::max<uint32_t>(firstTagValue(directory, "SamplesPerPixel"), 1);
@@ -429,13 +433,19 @@ QString uncompressedRawImageRefusal(const ContainerNode& directory)
                                                       .arg(QLatin1String(name), place,
                                                            countOf(values->size(), "value", "values"),
                                                            countOf(segments, unit, tiled ? "tiles" : "strips")));
-    const uint64_t rowSamples = (tiled ? tileWidth : width) * samples;
-    const uint64_t rowBytes = (rowSamples * bits + 7) / 8;
+    // The sizes of a hostile directory (tiles of 2^32 x 2^32 samples of
+    // 65,535 to a pixel) stop at the largest count, which no byte count
+    // reaches.
+    const auto times = [](uint64_t a, uint64_t b) {
+        return b != 0 && a > std::numeric_limits<uint64_t>::max() / b ? std::numeric_limits<uint64_t>::max() : a * b;
+    };
+    const uint64_t rowSamples = times(tiled ? tileWidth : width, samples);
+    const uint64_t rowBytes = times(rowSamples, bits) / 8 + (times(rowSamples, bits) % 8 != 0 ? 1 : 0);
     for (uint64_t i = 0; i < segments; ++i) {
         const uint64_t rows = tiled ? tileLength : std::min(rowsPerStrip, height - i * rowsPerStrip);
-        const uint64_t need = rows * rowBytes;
+        const uint64_t need = times(rows, rowBytes);
         const uint64_t held = counts[size_t(i)];
-        if (held == need || (!tiled && i + 1 == segments && held == rowsPerStrip * rowBytes))
+        if (held == need || (!tiled && i + 1 == segments && held == times(rowsPerStrip, rowBytes)))
             continue;
         return textWithCause(
             "Damaged file!",
