@@ -11,6 +11,7 @@
 #include "RPC/RpcErrors.h"
 #include "RPC/RpcSlaveBroker.h"
 #include "RPC/WindowlessPostArt.h"
+#include "app/CountWords.h"
 #include "app/MemoryFailure.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
@@ -53,7 +54,7 @@ void clearRects(FilterRecord& f)
 void criticalBox(const QString& title, const char* text, const QString& reason = QString())
 {
     const QString message = QCoreApplication::translate("QObject", text);
-    showCriticalMessage(title, reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason));
+    showCriticalMessage(title, withReason(message, reason));
 }
 
 // What a start whose host image could not be loaded throws, after its

@@ -10,6 +10,7 @@
 
 #include "cmm/profile/Profile.h"
 
+#include "app/CountWords.h"
 #include "cmm/core/Log.h"
 #include "cmm/core/MD5.h"
 #include "cmm/core/Numeric.h"
@@ -143,7 +144,8 @@ bool headerAccepted(ProfileLoad& load, const StoredHeader& h)
     else if (h.magic != Sig("acsp"))
         load.problem = QStringLiteral("its header lacks the signature 'acsp'");
     else if (h.size < 128)
-        load.problem = QStringLiteral("its header gives a size of %1 bytes, less than the header's 128").arg(h.size);
+        load.problem = QStringLiteral("its header gives a size of %1, less than the header's 128")
+                           .arg(countOf(h.size, "byte", "bytes"));
     if (stream.status() != QDataStream::Ok || h.magic != Sig("acsp")) {
         stream.setStatus(QDataStream::ReadCorruptData);
         LogCritical("Corrupted profile header");
@@ -209,9 +211,9 @@ qint64 tagDataBytes(const QIODevice& device, qint64 base)
 
 bool refuseTagCount(ProfileLoad& load, qint32 count)
 {
-    return load.refuse(QStringLiteral("its tag count of %1 does not fit its %2 bytes")
+    return load.refuse(QStringLiteral("its tag count of %1 does not fit its %2")
                            .arg(count)
-                           .arg(std::min<qint64>(load.size, load.available)));
+                           .arg(countOf(std::min<qint64>(load.size, load.available), "byte", "bytes")));
 }
 
 // Entry i (0-based) of the directory.
@@ -219,11 +221,11 @@ bool refuseTagOutsideData(ProfileLoad& load, const DirectoryEntry& e, qint32 i)
 {
     LogCritical("Invalid icTags%d[%p], offset: %d, size: %d", i + 1, static_cast<const void*>(&e), int(e.offset),
                 int(e.size));
-    return load.refuse(QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 bytes at byte %4 "
+    return load.refuse(QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 at byte %4 "
                                       "of %5")
                            .arg(SignatureText(e.signature))
                            .arg(i + 1)
-                           .arg(e.size)
+                           .arg(countOf(e.size, "byte", "bytes"))
                            .arg(e.offset)
                            .arg(load.available));
 }
@@ -232,12 +234,12 @@ bool refuseTagOutsideData(ProfileLoad& load, const DirectoryEntry& e, qint32 i)
 // off for them.
 bool refuseTagPastSize(ProfileLoad& load, const DirectoryEntry& e, qint32 i, qint64 end)
 {
-    return load.refuse(QStringLiteral("its %1 tag (directory entry %2) ends at byte %3, past the %4 bytes its header "
+    return load.refuse(QStringLiteral("its %1 tag (directory entry %2) ends at byte %3, past the %4 its header "
                                       "gives")
                            .arg(SignatureText(e.signature))
                            .arg(i + 1)
                            .arg(end)
-                           .arg(load.size));
+                           .arg(countOf(load.size, "byte", "bytes")));
 }
 
 bool refuseTagListedTwice(ProfileLoad& load, quint32 signature, qint32 first, qint32 second)
@@ -291,10 +293,10 @@ std::unique_ptr<cTagRecord> readTag(ProfileLoad& load, cProfile& profile, const 
     // directory entry that gives it fewer bytes (whatever follows it in the
     // data) is damage, as Little CMS reads no such tag.
     if (e.size < 8) {
-        problem = QStringLiteral("its %1 tag is given %2 bytes in its tag directory, fewer than the 8 of a type's "
+        problem = QStringLiteral("its %1 tag is given %2 in its tag directory, fewer than the 8 of a type's "
                                  "signature and reserved field")
                       .arg(SignatureText(e.signature))
-                      .arg(e.size);
+                      .arg(countOf(e.size, "byte", "bytes"));
         return nullptr;
     }
     std::unique_ptr<cTagRecord> record = TagHandlerFor(e.signature).read(io);
@@ -434,7 +436,7 @@ bool cProfile::LoadFromMemory(const void* data, qint64 size)
 {
     if (!data || size < 0 || size > MaxProfileBytes) {
         LogCritical("Invalid 'MemoryBlock' profile header");
-        loadProblem = QStringLiteral("its size of %1 bytes is out of range").arg(size);
+        loadProblem = QStringLiteral("its size of %1 is out of range").arg(countOf(size, "byte", "bytes"));
         return false;
     }
     QByteArray bytes(static_cast<const char*>(data), int(size));

@@ -15,6 +15,8 @@
 
 #include "document/adjustments/LUT3DLibrary.h"
 
+#include "app/CountWords.h"
+
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
@@ -391,8 +393,8 @@ private:
         // Its pieces would be read as lines of their own (a long title's
         // rest as data lines): the line is refused where it begins.
         if (reader.cut())
-            return QStringLiteral("the line is longer than the %1 bytes a line may hold")
-                .arg(QLocale(QLocale::English).toString(reader.pieceBytes()));
+            return QStringLiteral("the line is longer than the %1 a line may hold")
+                .arg(countOf(reader.pieceBytes(), "byte", "bytes"));
         const int start = firstNonSpace(line);
         if (start < line.n && line.p[start] == '#') {
             comment(QByteArray(line.p + start, line.n - start));
@@ -502,7 +504,7 @@ private:
         if (!tokens.next().isEmpty())
             return QStringLiteral("a data line holds three numbers, this one more");
         if (read1_ == size1_ && read3_ == count3_)
-            return QStringLiteral("a data line past the table's %1 lines").arg(size1_ + count3_);
+            return QStringLiteral("a data line past the table's %1").arg(countOf(size1_ + count3_, "line", "lines"));
         if (read1_ < size1_) {
             for (int k = 0; k < 3; ++k)
                 t_.Lut1D[k][size_t(read1_)] = v[k];
@@ -654,9 +656,9 @@ private:
             return cause;
         if (numbers.size() < 3)
             return numbers.empty() ? QStringLiteral("a line without values")
-                                   : QStringLiteral("a line of %1 values: a table line holds three, the shaper "
+                                   : QStringLiteral("a line of %1: a table line holds three, the shaper "
                                                     "line more")
-                                         .arg(numbers.size());
+                                         .arg(countOf(numbers.size(), "value", "values"));
         if (numbers.size() == 3)
             return tableLine(numbers);
         if (!shaper_.empty())
@@ -695,7 +697,7 @@ private:
                 return QStringLiteral("a negative value, %1").arg(v);
             numbers.push_back(v);
             if (numbers.size() > size_t(cLUT_1D3_3D::kMax1D))
-                return QStringLiteral("more than %1 values on one line").arg(cLUT_1D3_3D::kMax1D);
+                return QStringLiteral("more than %1 on one line").arg(countOf(cLUT_1D3_3D::kMax1D, "value", "values"));
             token = tokens.next();
         }
         return {};
@@ -724,10 +726,10 @@ private:
                     .arg(i + 1);
         // One value throughout puts every grid point at one input.
         if (numbers.front() == numbers.back())
-            return QStringLiteral("the shaper line holds one value, %1, in all its %2 places: it spans no range of "
+            return QStringLiteral("the shaper line holds one value, %1, in all its %2: it spans no range of "
                                   "inputs")
                 .arg(numbers.front())
-                .arg(numbers.size());
+                .arg(countOf(numbers.size(), "place", "places"));
         return {};
     }
 
@@ -951,7 +953,7 @@ bool LUT3DLibrary::ReadFile(const QString& path, sParams& params)
     else if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         cause = file.errorString();
     else if (file.size() > kMaxFileSize)
-        cause = QStringLiteral("the file has more than %1 bytes").arg(kMaxFileSize);
+        cause = QStringLiteral("the file has more than %1").arg(countOf(kMaxFileSize, "byte", "bytes"));
     if (!cause.isEmpty()) {
         sParams failed;
         failed.Name = params.Name;

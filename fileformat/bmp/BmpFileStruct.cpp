@@ -66,17 +66,18 @@ void BmpFileStruct::ReadStructure()
 void BmpFileStruct::ReadHeader()
 {
     if (Size() < 18 || !Seek(14))
-        throwFormatError("Read error!", QStringLiteral("the file of %1 bytes ends before the size of its info "
+        throwFormatError("Read error!", QStringLiteral("the file of %1 ends before the size of its info "
                                                        "header at byte 14")
-                                            .arg(countText(Size())));
+                                            .arg(countOf(Size(), "byte", "bytes")));
     m_headerSize = ReadU32();
     // The fields read below: the first 40 bytes of the header at most, more
     // for the 108 and 124-byte headers.
     const int64_t fields = m_headerSize >= 124 ? 124 : m_headerSize >= 108 ? 108 : m_headerSize >= 40 ? 40 : 16;
     if (m_headerSize != 12 && Size() < 14 + fields)
-        throwFormatError("Read error!", QStringLiteral("the info header of %1 bytes at byte 14 ends past the "
-                                                       "file's %2 bytes")
-                                            .arg(countText(m_headerSize), countText(Size())));
+        throwFormatError("Read error!",
+                         QStringLiteral("the info header of %1 at byte 14 ends past the "
+                                        "file's %2")
+                             .arg(countOf(m_headerSize, "byte", "bytes"), countOf(Size(), "byte", "bytes")));
     // The OS/2 header of 12 bytes holds 16-bit sizes and 3-byte table
     // entries: a layout of its own, which this reader does not take.
     if (m_headerSize == 12)
@@ -129,9 +130,10 @@ void BmpFileStruct::ReadPalette()
     if (m_colorsUsed == 0 && offset >= start + 4 && offset < start + entries * 4)
         entries = (offset - start) / 4;
     const auto tableFault = [&] {
-        throwFormatError("Read error!", QStringLiteral("the colour table of %1 entries at byte %2 ends past the "
-                                                       "file's %3 bytes")
-                                            .arg(countText(entries), countText(start), countText(Size())));
+        throwFormatError("Read error!", QStringLiteral("the colour table of %1 at byte %2 ends past the "
+                                                       "file's %3")
+                                            .arg(countOf(entries, "entry", "entries"), countText(start),
+                                                 countOf(Size(), "byte", "bytes")));
     };
     if (entries * 4 > Size() - start || !Seek(start))
         tableFault();
@@ -299,39 +301,41 @@ void BmpFileStruct::checkImage()
     case 1: case 4: case 8: case 16: case 24: case 32:
         break;
     default:
-        throwFormatError("Unsupported color space!",
-                         QStringLiteral("%1 bits a pixel; BMP has 1, 4, 8, 16, 24 and 32").arg(m_bitsPerPixel));
+        throwFormatError(
+            "Unsupported color space!",
+            QStringLiteral("%1 a pixel; BMP has 1, 4, 8, 16, 24 and 32").arg(countOf(m_bitsPerPixel, "bit", "bits")));
     }
     const bool fits = (m_compression == 0) || (m_compression == 1 && m_bitsPerPixel == 8) ||
                       (m_compression == 2 && m_bitsPerPixel == 4) ||
                       (m_compression == 3 && (m_bitsPerPixel == 16 || m_bitsPerPixel == 32));
     if (!fits)
-        throwFormatError("Bad File Format", QStringLiteral("compression %1 with %2 bits a pixel")
+        throwFormatError("Bad File Format", QStringLiteral("compression %1 with %2 a pixel")
                                                 .arg(m_compression)
-                                                .arg(m_bitsPerPixel));
+                                                .arg(countOf(m_bitsPerPixel, "bit", "bits")));
     const int64_t rowBytes = ((int64_t(m_bitsPerPixel) * width + 7) / 8 + 3) & ~int64_t(3);
     const int64_t present = Size() - m_pixelsAt;
     if (present <= 0)
-        throwFormatError("Read error!", QStringLiteral("the pixel data at byte %1 start past the file's %2 bytes")
-                                            .arg(countText(m_pixelsAt), countText(Size())));
+        throwFormatError("Read error!", QStringLiteral("the pixel data at byte %1 start past the file's %2")
+                                            .arg(countText(m_pixelsAt), countOf(Size(), "byte", "bytes")));
     if (m_compression == 1 || m_compression == 2) {
         if (width * height > present * kRlePixelsPerByte)
-            throwFormatError("Read error!", QStringLiteral("%1 x %2 pixels cannot come from the %3 bytes of "
+            throwFormatError("Read error!", QStringLiteral("%1 x %2 pixels cannot come from the %3 of "
                                                            "run-length data at byte %4")
                                                 .arg(width)
                                                 .arg(height)
-                                                .arg(countText(present), countText(m_pixelsAt)));
+                                                .arg(countOf(present, "byte", "bytes"), countText(m_pixelsAt)));
     } else if (present < (height - 1) * rowBytes + 1) {
         // A last row cut short is read with damage; data that end before
         // it begins are refused.
-        throwFormatError("Read error!", QStringLiteral("%1 rows of %2 bytes (%3 pixels of %4 bits) need %5 bytes "
-                                                       "at byte %6, the last row beginning %7 bytes in; the file "
-                                                       "holds %8 there")
-                                            .arg(height)
-                                            .arg(countText(rowBytes), countText(width))
-                                            .arg(m_bitsPerPixel)
-                                            .arg(countText(height * rowBytes), countText(m_pixelsAt),
-                                                 countText((height - 1) * rowBytes), countText(present)));
+        throwFormatError("Read error!",
+                         QStringLiteral("%1 of %2 (%3 of %4) need %5 "
+                                        "at byte %6, the last row beginning %7 in; the file "
+                                        "holds %8 there")
+                             .arg(countOf(height, "row", "rows"))
+                             .arg(countOf(rowBytes, "byte", "bytes"), countOf(width, "pixel", "pixels"))
+                             .arg(countOf(m_bitsPerPixel, "bit", "bits"))
+                             .arg(countOf(height * rowBytes, "byte", "bytes"), countText(m_pixelsAt),
+                                  countOf((height - 1) * rowBytes, "byte", "bytes"), countText(present)));
     }
 }
 
@@ -367,8 +371,9 @@ PixelFormat bmpRowFormat(bool indexed, bool gray, bool alphaInData)
 
 [[noreturn]] void refusePaletteIndex(unsigned index, int64_t entries)
 {
-    throwFormatError("Invalid palette index!",
-                     QStringLiteral("index %1 in a colour table of %2 entries").arg(index).arg(entries));
+    throwFormatError(
+        "Invalid palette index!",
+        QStringLiteral("index %1 in a colour table of %2").arg(index).arg(countOf(entries, "entry", "entries")));
 }
 
 // A decoded row's pixels in the plane's layout: copied as they are, or
@@ -450,20 +455,20 @@ void BmpFileStruct::decodeRow(int64_t r, uint8_t* row, int64_t count, int64_t pi
     const bool paddingOnly = m_compression == 0 && m_bitsPerPixel != 16 && r + 1 == height && got >= pixelBytes;
     if (!paddingOnly && r + 1 < height)
         throwFormatError("Read error!", QStringLiteral("row %1 of %2 ends at byte %3, the end of the data "
-                                                       "(%4 of its %5 bytes)")
+                                                       "(%4 of its %5)")
                                             .arg(r + 1)
                                             .arg(height)
                                             .arg(countText(Pos()))
                                             .arg(std::max<int64_t>(got, 0))
-                                            .arg(count));
+                                            .arg(countOf(count, "byte", "bytes")));
     std::fill(row + std::max<int64_t>(got, 0), row + count, uint8_t(0));
     if (paddingOnly)
         return;
     qCWarning(logCategory(), "BmpFileStruct: the last row is short (%lld of %lld bytes), the rest is zero",
               static_cast<long long>(std::max<int64_t>(got, 0)), static_cast<long long>(count));
-    NoteDamage(QStringLiteral("the last row is short (%1 of %2 bytes), the rest is zero")
+    NoteDamage(QStringLiteral("the last row is short (%1 of %2), the rest is zero")
                    .arg(std::max<int64_t>(got, 0))
-                   .arg(count));
+                   .arg(countOf(count, "byte", "bytes")));
 }
 
 void BmpFileStruct::readRows(PixelPlane* full, PixelPlane* reduced, int factor, DataStorage::ProgressData* progress)

@@ -19,9 +19,9 @@ void noteOverrun(BaseReadWrite* file, bool& noted, int64_t width)
     if (noted)
         return;
     noted = true;
-    file->NoteDamage(QStringLiteral("a run passes the end of its row of %1 pixels; the pixels past the row are "
+    file->NoteDamage(QStringLiteral("a run passes the end of its row of %1; the pixels past the row are "
                                     "dropped")
-                         .arg(width));
+                         .arg(countOf(width, "pixel", "pixels")));
 }
 
 // The next byte of the run-length data; the data must not end inside a row.

@@ -168,8 +168,9 @@ void PelorLossyCodec::decodeToValues()
 {
     const int64_t got = inflateBytes(m_coefficients, kTileElements);
     if (got < kTileElements)
-        throwFormatError("Read error!", QStringLiteral("the coefficients inflate to %1 of their %2 bytes")
-                                            .arg(countText(std::max<int64_t>(got, 0)), countText(kTileElements)));
+        throwFormatError("Read error!",
+                         QStringLiteral("the coefficients inflate to %1 of their %2")
+                             .arg(countText(std::max<int64_t>(got, 0)), countOf(kTileElements, "byte", "bytes")));
     const auto& order = scanOrder().position;
     for (int i = 0; i < kTileElements; ++i)
         m_coefficientTile[order[size_t(i)]] = float(m_coefficients[i]);

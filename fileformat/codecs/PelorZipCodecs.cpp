@@ -134,10 +134,10 @@ int64_t PelorZipCodec::inflateBytes(void* out, int64_t count)
         end = inflateToEnd(stream, [&] { return readInput(stream); });
     // Give back what was read ahead of the stream's end.
     if (stream.avail_in > 0 && !file->Seek(file->Pos() - int64_t(stream.avail_in)))
-        throwFormatError("Seek error!", QStringLiteral("the %1 bytes read past the deflated data cannot be given back")
-                                            .arg(stream.avail_in));
+        throwFormatError("Seek error!", QStringLiteral("the %1 read past the deflated data cannot be given back")
+                                            .arg(countOf(stream.avail_in, "byte", "bytes")));
     if (!end.sound())
-        m_endFault = end.Text(QStringLiteral("the %1 bytes read").arg(countText(count)));
+        m_endFault = end.Text(QStringLiteral("the %1 read").arg(countOf(count, "byte", "bytes")));
     return produced;
 }
 

@@ -149,14 +149,14 @@ void TiffJpegCodec::readOldStyleTables(const std::vector<uint32_t>& qTables, con
                                        const std::vector<uint32_t>& acTables)
 {
     if (qTables.size() > 4 || dcTables.size() > 4 || acTables.size() > 4)
-        damaged(formatText("JPEGQTables, JPEGDCTables and JPEGACTables list %1, %2 and %3 tables: old-style JPEG has "
+        damaged(formatText("JPEGQTables, JPEGDCTables and JPEGACTables list %1, %2 and %3: old-style JPEG has "
                            "at most 4")
                     .arg(qTables.size())
                     .arg(dcTables.size())
-                    .arg(acTables.size()));
+                    .arg(countOf(acTables.size(), "table", "tables")));
     const auto cut = [this](const char* tag, uint32_t offset) {
-        damaged(formatText("the %1 table at byte %2 passes the file's %3 bytes")
-                    .arg(QLatin1String(tag), countText(offset), countText(tiff->Size())));
+        damaged(formatText("the %1 table at byte %2 passes the file's %3")
+                    .arg(QLatin1String(tag), countText(offset), countOf(tiff->Size(), "byte", "bytes")));
     };
     // An offset of 0 points at no table: the first component has none, a
     // later one takes the table of the component before.
@@ -189,8 +189,8 @@ void TiffJpegCodec::readOldStyleTables(const std::vector<uint32_t>& qTables, con
         for (uint8_t c : counts)
             total += c;
         if (total > 256)
-            badHuffTable(formatText("the %1 table at byte %2 counts %3 codes: a table holds at most 256")
-                             .arg(QLatin1String(tag), countText(offset), countText(total)));
+            badHuffTable(formatText("the %1 table at byte %2 counts %3: a table holds at most 256")
+                             .arg(QLatin1String(tag), countText(offset), countOf(total, "code", "codes")));
         uint8_t values[256] = {};
         if (total > 0 && tiff->ReadBytesAt(values, total, at) != total)
             cut(tag, offset);
@@ -251,7 +251,9 @@ void TiffJpegCodec::ReadQuantTables(const uint8_t* data, size_t size)
         const bool wide = head & 0x10;
         const size_t need = wide ? 128 : 64;
         if (at + need > size)
-            damaged(formatText("a JPEG quantisation table (DQT) holds %1 of its %2 bytes").arg(size - at).arg(need));
+            damaged(formatText("a JPEG quantisation table (DQT) holds %1 of its %2")
+                        .arg(size - at)
+                        .arg(countOf(need, "byte", "bytes")));
         std::array<uint16_t, 64> table{};
         for (int k = 0; k < 64; ++k)
             table[size_t(k)] = wide ? uint16_t(data[at + 2 * size_t(k)] << 8 | data[at + 2 * size_t(k) + 1])
@@ -266,19 +268,18 @@ void TiffJpegCodec::ReadHuffmanTables(const uint8_t* data, size_t size)
     size_t at = 0;
     while (at < size) {
         if (at + 17 > size)
-            badHuffTable(formatText("a Huffman table (DHT) begins %1 bytes before its segment's end: its code counts "
+            badHuffTable(formatText("a Huffman table (DHT) begins %1 before its segment's end: its code counts "
                                     "take 17")
-                             .arg(size - at));
+                             .arg(countOf(size - at, "byte", "bytes")));
         const uint8_t head = data[at];
         const uint8_t* counts = data + at + 1;
         size_t total = 0;
         for (int i = 0; i < 16; ++i)
             total += counts[i];
         if (total > 256 || at + 17 + total > size)
-            badHuffTable(formatText("a Huffman table (DHT) counts %1 codes where %2 bytes follow: a table holds at "
-                                    "most 256")
-                             .arg(total)
-                             .arg(size - at - 17));
+            badHuffTable(formatText("a Huffman table (DHT) counts %1 where %2: a table holds at most 256")
+                             .arg(countOf(total, "code", "codes"))
+                             .arg(countOf(size - at - 17, "byte follows", "bytes follow")));
         auto table = MakeHuffmanTable(counts, data + at + 17);
         if (head & 0x10)
             acTables[uint8_t(head & 0x0F)] = std::move(table);
@@ -291,32 +292,35 @@ void TiffJpegCodec::ReadHuffmanTables(const uint8_t* data, size_t size)
 void TiffJpegCodec::readFrame(const uint8_t* data, size_t size)
 {
     if (size < 6)
-        damaged(formatText("a JPEG frame header (SOF) of %1 bytes: it has at least 6").arg(size));
+        damaged(formatText("a JPEG frame header (SOF) of %1: it has at least 6").arg(countOf(size, "byte", "bytes")));
     const uint32_t precision = data[0];
     const uint32_t height = uint32_t(data[1]) << 8 | data[2];
     const uint32_t width = uint32_t(data[3]) << 8 | data[4];
     const int n = data[5];
     if ((precision != 8 && precision != 12) || (n != 1 && n != 3 && n != 4))
-        damaged(formatText("a JPEG frame at %2 bits with a component count of %1: 1, 3 or 4 components at 8 or 12 "
+        damaged(formatText("a JPEG frame at %2 with a component count of %1: 1, 3 or 4 components at 8 or 12 "
                            "bits are decoded")
                     .arg(n)
-                    .arg(precision));
+                    .arg(countOf(precision, "bit", "bits")));
     if (size < 6 + 3 * size_t(n))
-        damaged(formatText("a JPEG frame header (SOF) of %1 bytes for a component count of %2").arg(size).arg(n));
+        damaged(formatText("a JPEG frame header (SOF) of %1 for a component count of %2")
+                    .arg(countOf(size, "byte", "bytes"))
+                    .arg(n));
     if (height == 0 || width != blockWidth || precision != bitsPerSample)
-        damaged(formatText("a JPEG frame of %1 x %2 pixels at %3 bits on a page whose %4 are %5 pixels wide at %6 "
+        damaged(formatText("a JPEG frame of %1 x %2 pixels at %3 on a page whose %4 are %5 wide at %6 "
                            "bits")
                     .arg(width)
                     .arg(height)
-                    .arg(precision)
+                    .arg(countOf(precision, "bit", "bits"))
                     .arg(formatText(tiff->isTiled ? "tiles" : "strips"))
-                    .arg(blockWidth)
+                    .arg(countOf(blockWidth, "pixel", "pixels"))
                     .arg(bitsPerSample));
     // The rows the page expects: width x components x precision.
     if ((uint64_t(width) * uint64_t(n) * precision + 7) / 8 != rowBytes)
-        damaged(formatText("a JPEG frame with a component count of %1 on a page whose rows hold %2 samples a pixel")
-                    .arg(n)
-                    .arg(tiff->planarConfiguration == 2 ? 1u : samplesPerPixel));
+        damaged(
+            formatText("a JPEG frame with a component count of %1 on a page whose rows hold %2 a pixel")
+                .arg(n)
+                .arg(countOf(tiff->planarConfiguration == 2 ? 1u : unsigned(samplesPerPixel), "sample", "samples")));
     components = n;
     frameHeight = height;
     uint8_t ids[4] = {};
@@ -383,7 +387,9 @@ void TiffJpegCodec::checkSamplingOfPage() const
 void TiffJpegCodec::readScan(const uint8_t* data, size_t size)
 {
     const auto cut = [size](int n) {
-        damaged(formatText("a JPEG scan header (SOS) of %1 bytes for a component count of %2").arg(size).arg(n));
+        damaged(formatText("a JPEG scan header (SOS) of %1 for a component count of %2")
+                    .arg(countOf(size, "byte", "bytes"))
+                    .arg(n));
     };
     if (size < 1)
         cut(0);
@@ -491,12 +497,12 @@ void TiffJpegCodec::checkRowsWithoutFrame() const
 {
     const uint64_t bytes = (uint64_t(components) * bitsPerSample * blockWidth + 7) / 8;
     if (bytes != rowBytes)
-        damaged(formatText("JPEG data without a frame: a component count of %1 at %2 bits over %3 pixels makes rows "
-                           "of %4 bytes, the page's have %5")
+        damaged(formatText("JPEG data without a frame: a component count of %1 at %2 over %3 makes rows "
+                           "of %4, the page's have %5")
                     .arg(components)
-                    .arg(bitsPerSample)
-                    .arg(blockWidth)
-                    .arg(bytes)
+                    .arg(countOf(bitsPerSample, "bit", "bits"))
+                    .arg(countOf(blockWidth, "pixel", "pixels"))
+                    .arg(countOf(bytes, "byte", "bytes"))
                     .arg(rowBytes));
 }
 
@@ -615,8 +621,8 @@ void TiffJpegCodec::checkDataUsedUp()
     }
     constexpr uint64_t kSlack = 8;
     if (left > kSlack)
-        noteDamagedData(formatText("go on %1 bytes past its last row: they do not decode as they were coded")
-                            .arg(countText(int64_t(left))));
+        noteDamagedData(formatText("go on %1 past its last row: they do not decode as they were coded")
+                            .arg(countOf(int64_t(left), "byte", "bytes")));
 }
 
 void TiffJpegCodec::noteDamagedData(const QString& what)

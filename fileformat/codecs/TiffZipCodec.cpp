@@ -2,6 +2,7 @@
 
 #include "fileformat/codecs/TiffZipCodec.h"
 
+#include "app/CountWords.h"
 #include "fileformat/tiff/TiffFileStruct.h"
 
 #include <zlib.h>
@@ -101,7 +102,7 @@ void TiffZipCodec::noteEnd(const InflateEnd& end)
     file->NoteDamage(formatText("%1 %2: %3; its rows are read as inflated")
                          .arg(unit)
                          .arg(std::max<uint32_t>(tiff->chunkIndex, 1))
-                         .arg(end.Text(formatText("the %1 rows of the %2").arg(rows).arg(unit))));
+                         .arg(end.Text(formatText("the %1 of the %2").arg(countOf(rows, "row", "rows")).arg(unit))));
 }
 
 int64_t TiffZipCodec::DecodeBytes(void* buffer, int32_t count)

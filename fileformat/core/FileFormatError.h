@@ -7,6 +7,8 @@
 // std::exception whose what() is the message, so that a guard outside the
 // library that catches one tells it in its own words.
 
+#include "app/CountWords.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QLocale>
@@ -79,17 +81,10 @@ inline QString atPlace(const QString& message, const QString& place)
 }
 
 // A count, size or offset in such a cause: English thousands separators
-// ("91,234"), as the limit sentence writes its numbers.
-inline QString countText(int64_t value)
-{
-    return QLocale(QLocale::English).toString(qlonglong(value));
-}
-
-// A number of bytes so, the noun agreeing with it: "1 byte", "1,024 bytes".
-inline QString bytesText(int64_t value)
-{
-    return value == 1 ? QStringLiteral("1 byte") : countText(value) + QStringLiteral(" bytes");
-}
+// ("91,234"), as the limit sentence writes its numbers; a count with its
+// noun in agreement ("1 row", "16 rows").
+using Pelor::countOf;
+using Pelor::countText;
 
 // Inside a catch of an entry point: the error text of the exception being
 // handled. A FileFormatError's message as it is; "not enough memory" (with

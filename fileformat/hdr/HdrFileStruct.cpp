@@ -120,8 +120,9 @@ HdrFileStruct::HdrFileStruct(QIODevice* device) : BaseReadWrite(device, kBigEndi
 void HdrFileStruct::ReadHeader(const ContainerNode::ptr& root)
 {
     if (!Seek(11))
-        throwFormatError("Read error!", QStringLiteral("the file of %1 bytes ends inside \"#?RADIANCE\"")
-                                            .arg(countText(Size())));
+        throwFormatError(
+            "Read error!",
+            QStringLiteral("the file of %1 ends inside \"#?RADIANCE\"").arg(countOf(Size(), "byte", "bytes")));
     ContainerNode::ptr ifd = root->Container(QByteArrayLiteral("IFD0"));
     if (ifd->IsEmpty()) {
         ifd = ContainerNode::Create(QByteArrayLiteral("IFD0"));
@@ -329,12 +330,13 @@ void HdrFileStruct::checkScanlineData(int64_t scanlines, int64_t length)
                             : oldForm ? Codecs::OldRleMinimumBytes(length)
                                       : length * 4;
     if (present < scanlines * perLine)
-        throwFormatError("Read error!", QStringLiteral("%1 scanlines of %2 pixels need at least %3 bytes of %4 data "
-                                                       "at byte %5; the file holds %6 there")
-                                            .arg(countText(scanlines), countText(length),
-                                                 countText(scanlines * perLine),
-                                                 QLatin1String(runLength ? "run-length" : "pixel"), countText(Pos()),
-                                                 countText(present)));
+        throwFormatError("Read error!",
+                         QStringLiteral("%1 of %2 %7 at least %3 of %4 data "
+                                        "at byte %5; the file holds %6 there")
+                             .arg(countOf(scanlines, "scanline", "scanlines"), countOf(length, "pixel", "pixels"),
+                                  countOf(scanlines * perLine, "byte", "bytes"),
+                                  QLatin1String(runLength ? "run-length" : "pixel"), countText(Pos()),
+                                  countText(present), nounOf(scanlines, "needs", "need")));
 }
 
 // Scanline r (0-based) did not decode whole: the data end in it, or its

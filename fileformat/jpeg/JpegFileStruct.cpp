@@ -320,9 +320,10 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
     DataStorage::PixelPlane decoded(DataStorage::ChannelSet(set), -1, ISize(width, height));
     plane.swap(decoded);
     if (model == 0)
-        throwFormatError("Unsupported color space!", QStringLiteral("the JPEG colour space %1 of %2 components")
-                                                         .arg(int(m_decompress->jpeg_color_space))
-                                                         .arg(m_decompress->num_components));
+        throwFormatError("Unsupported color space!",
+                         QStringLiteral("the JPEG colour space %1 of %2")
+                             .arg(int(m_decompress->jpeg_color_space))
+                             .arg(countOf(m_decompress->num_components, "component", "components")));
 
     // Rows are collected per band of tiles; a cancellation keeps the rows
     // decoded so far (the writer stores them as it goes out of scope).

@@ -69,9 +69,10 @@ ContainerNode::ptr TagsFileStruct::childContainer(const ContainerNode::ptr& pare
 void TagsFileStruct::spendBudget(uint64_t bytes)
 {
     if (bytes > m_valueBudget)
-        throwFormatError("Bad TIFF tag!", formatText("its %1 bytes of values pass what is left of the values one file "
-                                                     "may give, 16 times its size and 1 MiB")
-                                              .arg(countText(int64_t(std::min<uint64_t>(bytes, INT64_MAX)))));
+        throwFormatError("Bad TIFF tag!",
+                         formatText("its %1 of values pass what is left of the values one file "
+                                    "may give, 16 times its size and 1 MiB")
+                             .arg(countOf(int64_t(std::min<uint64_t>(bytes, INT64_MAX)), "byte", "bytes")));
     m_valueBudget -= bytes;
 }
 
@@ -318,8 +319,8 @@ void TagsFileStruct::noteBrokenEntry(ContainerNode& directory, const DataNode::p
 // What the entry claims, for the refusals.
 QString TagsFileStruct::EntryClaim::text(uint64_t at) const
 {
-    return formatText("%1 values of type %2 at byte %3")
-        .arg(countText(int64_t(count)), TypeName(int(type)), countText(int64_t(at)));
+    return formatText("%1 of type %2 at byte %3")
+        .arg(countOf(int64_t(count), "value", "values"), TypeName(int(type)), countText(int64_t(at)));
 }
 
 void TagsFileStruct::refuseUnreadable(const EntryClaim& claim, uint64_t at)
@@ -334,7 +335,7 @@ int64_t TagsFileStruct::valuesOffset(const EntryClaim& claim, uint64_t bytes)
     const uint32_t offset = ReadU32();
     if (uint64_t(offset) > uint64_t(size) || bytes > uint64_t(size) - offset)
         throwFormatError("Bad TIFF tag!",
-                         formatText("%1 pass the file's %2 bytes").arg(claim.text(offset), countText(size)));
+                         formatText("%1 pass the file's %2").arg(claim.text(offset), countOf(size, "byte", "bytes")));
     spendBudget(bytes);
     return offset;
 }
@@ -352,8 +353,9 @@ void TagsFileStruct::readByteValues(DataNode& node, const EntryClaim& claim, uin
     // A byte string is held in one QByteArray.
     int64_t offset = valuesOffset(claim, count);
     if (count > uint64_t(std::numeric_limits<int>::max()))
-        throwFormatError("Bad TIFF tag!", formatText("%1 values of type %2: more than one value of bytes holds")
-                                              .arg(countText(int64_t(count)), TypeName(int(claim.type))));
+        throwFormatError("Bad TIFF tag!",
+                         formatText("%1 of type %2: more than one value of bytes holds")
+                             .arg(countOf(int64_t(count), "value", "values"), TypeName(int(claim.type))));
     if (type != 6)
         node.SetAttribute("Offset", qulonglong(offset));
     QByteArray bytes(int(count), Qt::Uninitialized);

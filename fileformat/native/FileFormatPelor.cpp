@@ -313,9 +313,9 @@ bool FileFormatPelor::Probe(QIODevice* device)
     if (got == 8 && std::equal(magic, magic + 8, kPelorMagic))
         return true;
     setError(textWithCause("Bad File Format",
-                           got < 8 ? QStringLiteral("the file holds %1 bytes, fewer than the 8 of the native "
+                           got < 8 ? QStringLiteral("the file holds %1, fewer than the 8 of the native "
                                                     "format's magic \"Pelor\\r\\n\\0\"")
-                                         .arg(std::max<qint64>(got, 0))
+                                         .arg(countOf(std::max<qint64>(got, 0), "byte", "bytes"))
                                    : QStringLiteral("the file does not start with the native format's magic "
                                                     "\"Pelor\\r\\n\\0\"")));
     return false;

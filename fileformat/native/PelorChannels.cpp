@@ -135,9 +135,9 @@ QString decodeTileRecord(BlockReadContext& context, void* data, uint32_t record,
         return zip->EndFault();
     }
     if (got < kTileElements)
-        throwFormatError("Read error!", QStringLiteral("its %1 bytes give %2 of the tile's %3 %4-byte elements")
-                                            .arg(countText(n), countText(std::max<int64_t>(got, 0)),
-                                                 countText(kTileElements))
+        throwFormatError("Read error!", QStringLiteral("its %1 %2 of the tile's %3 %4-byte elements")
+                                            .arg(countOf(n, "byte gives", "bytes give"),
+                                                 countText(std::max<int64_t>(got, 0)), countText(kTileElements))
                                             .arg(size));
     return QString();
 }
@@ -167,8 +167,8 @@ void readTileReferences(BlockFileStruct& view, BlockReadContext& context, DataCh
     const int64_t tiles = int64_t(channel.sizeInTiles().w) * channel.sizeInTiles().h;
     // Every reference takes at least one byte.
     if (tiles > view.Remaining())
-        damaged(QStringLiteral("a channel of %1 \u00d7 %2 pixels has %3 tiles: %4")
-                    .arg(countText(channel.width()), countText(channel.height()), countText(tiles),
+        damaged(QStringLiteral("a channel of %1 \u00d7 %2 pixels has %3: %4")
+                    .arg(countText(channel.width()), countText(channel.height()), countOf(tiles, "tile", "tiles"),
                          view.CountBeyondEnd(uint64_t(tiles), 1, QStringLiteral("tile references"), true)));
     setTotal(progress, tiles);
     int64_t position = view.Pos();
@@ -363,9 +363,10 @@ QString LoadPoolTile(BlockReadContext& context, DataChannel& channel, int tile, 
         return QString();
     }
     if (record >= context.poolRecords.size())
-        throwFormatError("Read error!", QStringLiteral("its pool record %1 is past the %2 records of the file's tile "
+        throwFormatError("Read error!", QStringLiteral("its pool record %1 is past the %2 of the file's tile "
                                                        "pools")
-                                            .arg(countText(record), countText(int64_t(context.poolRecords.size()))));
+                                            .arg(countText(record),
+                                                 countOf(int64_t(context.poolRecords.size()), "record", "records")));
     const int kind = context.poolRecords[record].kind;
     if (kind != context.currentKind) {
         context.currentKind = kind;
@@ -473,12 +474,11 @@ void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, PixelPlane
                directory[next].id != BlockId::ChannelOld)
             ++next;
         if (next == directory.size())
-            damaged(QStringLiteral("the channel mask 0x%1 of %2 names %3 channels; its directory lists %4")
+            damaged(QStringLiteral("the channel mask 0x%1 of %2 names %3; its directory lists %4")
                         .arg(mask, 0, 16)
                         .arg(view.Described())
-                        .arg(channels)
-                        .arg(read.channelCount() == 1 ? QStringLiteral("1 channel block")
-                                                      : QStringLiteral("%1 channel blocks").arg(read.channelCount())));
+                        .arg(countOf(channels, "channel", "channels"))
+                        .arg(countOf(read.channelCount(), "channel block", "channel blocks")));
         const BlockEntry& entry = directory[next++];
         const int index = read.channelCount() + 1;
         DataChannel channel;

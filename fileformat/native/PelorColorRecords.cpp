@@ -126,10 +126,10 @@ ColorExchange ReadColorRecord(BlockFileStruct& view)
     const int64_t at = view.FilePos();
     const uint8_t length = view.ReadU8();
     if (start + length > view.Size())
-        throwFormatError("Read beyond of file!", QStringLiteral("the colour record at byte %1 of %2 bytes passes the "
+        throwFormatError("Read beyond of file!", QStringLiteral("the colour record at byte %1 of %2 passes the "
                                                                 "end of %3 at byte %4")
                                                      .arg(countText(at))
-                                                     .arg(length)
+                                                     .arg(countOf(length, "byte", "bytes"))
                                                      .arg(BlockName(view.Id()), countText(view.FileEnd())));
     const uint8_t kind = view.ReadU8();
     if (kind > DataStorage::ColorSpace_LAB)
@@ -205,15 +205,15 @@ QString readOwnSpaceColour(BlockFileStruct& view, int model, int64_t fileSize, i
     const uint8_t kind = view.ReadU8();
     const int k = channelCount(kind);
     if (kind != model || (length != 2 + 4 * k && length != 6 + 4 * k) || start + length > view.Size())
-        return QStringLiteral("the colour at byte %1 is of the kind %2 in a record of %3 bytes, where the "
+        return QStringLiteral("the colour at byte %1 is of the kind %2 in a record of %3, where the "
                               "document's colours are of the kind %4")
             .arg(countText(where))
             .arg(kind)
-            .arg(length)
+            .arg(countOf(length, "byte", "bytes"))
             .arg(model);
     if (offset >= uint64_t(fileSize))
-        return QStringLiteral("the colour at byte %1 gives its record's place as byte %2, past the file's %3 bytes")
-            .arg(countText(where), StoredCountText(offset), countText(fileSize));
+        return QStringLiteral("the colour at byte %1 gives its record's place as byte %2, past the file's %3")
+            .arg(countText(where), StoredCountText(offset), countOf(fileSize, "byte", "bytes"));
     at = int64_t(offset);
     color = ColorExchange(kind);
     const int values = (length - 2) / 4;
@@ -248,7 +248,9 @@ QString readOwnSpaceTable(BlockFileStruct& view, int model, int64_t fileSize,
             return QStringLiteral("two of its colours give their records' place as byte %1").arg(countText(at));
     }
     if (view.Remaining() > 0)
-        return QStringLiteral("%1 bytes follow its %2 colours").arg(countText(view.Remaining())).arg(count);
+        return QStringLiteral("%1 its %2")
+            .arg(countOf(view.Remaining(), "byte follows", "bytes follow"))
+            .arg(countOf(count, "colour", "colours"));
     return QString();
 }
 
@@ -293,11 +295,11 @@ void EndOwnSpaceColours(BaseReadWrite& structure, QStringList& damage)
             first = first < 0 ? entry.first : std::min(first, entry.first);
         }
     if (unused > 0)
-        damage << QStringLiteral("%1 of the document's %2 colours in its own space give a place where no colour "
+        damage << QStringLiteral("%1 of the document's %2 in its own space give a place where no colour "
                                  "record of the document begins (the first byte %3); the colours of the records are "
                                  "read as the records give them where the table misses them")
                       .arg(unused)
-                      .arg(file->m_ownSpaceColours.size())
+                      .arg(countOf(file->m_ownSpaceColours.size(), "colour", "colours"))
                       .arg(countText(first));
     file->m_ownSpaceColours.clear();
     file->m_ownSpaceTaken.clear();

@@ -118,8 +118,9 @@ QString BlockFileStruct::endText() const
         return QStringLiteral("the file's end at byte %1").arg(countText(FileEnd()));
     QString text = QStringLiteral("the end of %1 at byte %2").arg(BlockName(m_id), countText(FileEnd()));
     if (m_declared > m_length)
-        text += QStringLiteral(", where its owner cuts its %1 bytes from byte %2 short")
-                    .arg(countText(int64_t(std::min<uint64_t>(m_declared, uint64_t(std::numeric_limits<int64_t>::max())))),
+        text += QStringLiteral(", where its owner cuts its %1 from byte %2 short")
+                    .arg(countOf(int64_t(std::min<uint64_t>(m_declared, uint64_t(std::numeric_limits<int64_t>::max()))),
+                                 "byte", "bytes"),
                          countText(m_fileStart));
     return text;
 }
@@ -138,10 +139,11 @@ QString BlockFileStruct::CountBeyondEnd(uint64_t count, int64_t width, const QSt
                                ? uint64_t(std::numeric_limits<int64_t>::max())
                                : count * uint64_t(width);
     const QString least = atLeast ? QStringLiteral("at least ") : QString();
-    const QString each = width == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(width);
-    return QStringLiteral("%1 %2 of %3%4 each from byte %5 need %6%7 bytes; %8 has %9 left")
+    const QString each = countOf(width, "byte", "bytes");
+    return QStringLiteral("%1 %2 of %3%4 each from byte %5 need %6%7; %8 has %9 left")
         .arg(countText(int64_t(std::min<uint64_t>(count, uint64_t(std::numeric_limits<int64_t>::max())))), what, least,
-             each, countText(FilePos()), least, countText(int64_t(bytes)), Described(), countText(Remaining()));
+             each, countText(FilePos()), least, countOf(int64_t(bytes), "byte", "bytes"), Described(),
+             countText(Remaining()));
 }
 
 int64_t BlockFileStruct::Size() { return int64_t(m_length); }
@@ -283,7 +285,8 @@ QString directoryName(const BlockFileStruct& view, int64_t at)
 // "its 3 entries give", "its entry gives".
 QString entriesGive(size_t count)
 {
-    return count == 1 ? QStringLiteral("its entry gives") : QStringLiteral("its %1 entries give").arg(count);
+    return count == 1 ? QStringLiteral("its entry gives")
+                      : QStringLiteral("its %1").arg(countOf(count, "entry gives", "entries give"));
 }
 
 QString hexWord(uint32_t value) { return QStringLiteral("0x%1").arg(value, 8, 16, QLatin1Char('0')); }
@@ -294,8 +297,8 @@ BlockDirectory ReadBlockDirectory(BlockFileStruct& view)
 {
     const int64_t size = view.Size();
     if (size < 8)
-        damaged(QStringLiteral("%1 holds %2 bytes, fewer than the 8 of an empty directory")
-                    .arg(view.Described(), countText(size)));
+        damaged(QStringLiteral("%1 holds %2, fewer than the 8 of an empty directory")
+                    .arg(view.Described(), countOf(size, "byte", "bytes")));
     view.Seek(size - 4);
     const int64_t lengthAt = view.FilePos();
     const uint32_t length = view.ReadU32();
@@ -305,9 +308,10 @@ BlockDirectory ReadBlockDirectory(BlockFileStruct& view)
                     .arg(length)
                     .arg(countText(lengthAt)));
     if (int64_t(length) > size - 4)
-        throwFormatError("Read beyond of file!",
-                         QStringLiteral("%1 gives the directory length %2 at byte %3, more than the %4 bytes before it")
-                             .arg(view.Described(), countText(length), countText(lengthAt), countText(size - 4)));
+        throwFormatError(
+            "Read beyond of file!",
+            QStringLiteral("%1 gives the directory length %2 at byte %3, more than the %4 before it")
+                .arg(view.Described(), countText(length), countText(lengthAt), countOf(size - 4, "byte", "bytes")));
     view.Seek(size - int64_t(length) - 4);
     const int64_t directoryAt = view.FilePos();
 
@@ -322,10 +326,10 @@ BlockDirectory ReadBlockDirectory(BlockFileStruct& view)
         const bool wide = (word & 0x80000000u) != 0;
         const uint32_t width = wide ? 12 : 8;
         if (left - 4 < width)
-            damaged(QStringLiteral("%1 has the length %2, which ends inside its entry %3 of %4 bytes at byte %5")
+            damaged(QStringLiteral("%1 has the length %2, which ends inside its entry %3 of %4 at byte %5")
                         .arg(directoryName(view, directoryAt), countText(length))
                         .arg(entries.size() + 1)
-                        .arg(width)
+                        .arg(countOf(width, "byte", "bytes"))
                         .arg(countText(entryAt)));
         const uint64_t entrySize = wide ? view.ReadU64() : view.ReadU32();
         appendValue<uint32_t>(stored, word, le);
@@ -388,8 +392,8 @@ const BlockEntry* FindBlock(const BlockDirectory& directory, uint32_t id)
 BlockFileStruct OpenBlock(BlockFileStruct& owner, uint64_t contentBase, const BlockEntry& entry)
 {
     if (entry.offset > std::numeric_limits<uint64_t>::max() - contentBase)
-        damaged(QStringLiteral("%1 lies at %2 bytes after byte %3, past 2^64")
-                    .arg(BlockName(entry.id), StoredCountText(entry.offset), countText(owner.FileStart())));
+        damaged(QStringLiteral("%1 lies at %2 after byte %3, past 2^64")
+                    .arg(BlockName(entry.id), countOf(entry.offset, "byte", "bytes"), countText(owner.FileStart())));
     return BlockFileStruct(&owner, contentBase + entry.offset, entry.size, entry.id);
 }
 
@@ -513,9 +517,9 @@ void CheckStoredSize(uint64_t width, uint64_t height, const BlockFileStruct& vie
 {
     if (width > uint64_t(kMaxImageSide) || height > uint64_t(kMaxImageSide) ||
         width * height > uint64_t(kMaxImagePixels))
-        damaged(QStringLiteral("%1 gives the size %2 \u00d7 %3, past the limits of %4 pixels a side and %5 in all")
+        damaged(QStringLiteral("%1 gives the size %2 \u00d7 %3, past the limits of %4 a side and %5 in all")
                     .arg(view.Described(), countText(int64_t(width)), countText(int64_t(height)),
-                         countText(kMaxImageSide), countText(kMaxImagePixels)));
+                         countOf(kMaxImageSide, "pixel", "pixels"), countText(kMaxImagePixels)));
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -257,9 +257,9 @@ bool ReadMetaValueBlock(BlockFileStruct& view, BlockReadContext& context, Contai
 bool ReadMetaSectionBlock(BlockFileStruct& view, BlockReadContext& context, ContainerNode& parent, int depth)
 {
     if (depth > kMaxSectionDepth)
-        damaged(QStringLiteral("%1 is a metadata section %2 levels deep; sections nest at most %3 deep")
+        damaged(QStringLiteral("%1 is a metadata section %2 deep; sections nest at most %3 deep")
                     .arg(view.Described())
-                    .arg(depth)
+                    .arg(countOf(depth, "level", "levels"))
                     .arg(kMaxSectionDepth));
     const BlockDirectory directory = ReadBlockDirectory(view);
     view.Seek(0);
@@ -348,9 +348,9 @@ bool ReadProfileBlock(BlockFileStruct& view, int model, QStringList& damage, CMM
         }
     }
     if (bytes.isEmpty()) {
-        damage << QStringLiteral("the document's ICC profile block does not hold the %1 bytes it gives; the "
+        damage << QStringLiteral("the document's ICC profile block does not hold the %1 it gives; the "
                                  "document is taken as without a profile")
-                      .arg(size);
+                      .arg(countOf(size, "byte", "bytes"));
         return false;
     }
     profile = ReadEmbeddedProfile(bytes, model, damage);

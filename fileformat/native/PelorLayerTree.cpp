@@ -376,7 +376,7 @@ void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& laye
                                          "without it")
                               .arg(LayerNamed(layer), BlockName(entry ? BlockId::LayerMask : BlockId::LayerMaskOld),
                                    countText(mask->width()), countText(mask->height()),
-                                   bytesText(mask->elementType()));
+                                   countOf(mask->elementType(), "byte", "bytes"));
         return;
     }
     layer.SetMask(mask);
@@ -484,9 +484,9 @@ QString childRecordPlace(const BlockFileStruct& group, uint64_t contentBase, con
 {
     constexpr uint64_t kFar = uint64_t(1) << 62;
     const int64_t at = group.FileStart() + int64_t(entry.offset >= kFar ? kFar : contentBase + entry.offset);
-    const QString layer = depth > 1 ? QStringLiteral("layer %1 of %2 of a group %3 levels deep")
+    const QString layer = depth > 1 ? QStringLiteral("layer %1 of %2 of a group %3 deep")
                                           .arg(countText(record), countText(records))
-                                          .arg(depth)
+                                          .arg(countOf(depth, "level", "levels"))
                                     : QStringLiteral("layer %1 of %2").arg(countText(record), countText(records));
     return QStringLiteral("%1, %2 %3 record at byte %4")
         .arg(layer, QLatin1String(kind[0] == 'a' ? "an" : "a"), QLatin1String(kind), countText(at));
@@ -540,9 +540,9 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
 void ReadGroupRecord(BlockFileStruct& view, LayerReadState& state, uint32_t parentId, int depth)
 {
     if (depth > kMaxGroupDepth)
-        damaged(QStringLiteral("%1 is a group %2 levels deep; groups nest at most %3 deep")
+        damaged(QStringLiteral("%1 is a group %2 deep; groups nest at most %3 deep")
                     .arg(view.Described())
-                    .arg(depth)
+                    .arg(countOf(depth, "level", "levels"))
                     .arg(kMaxGroupDepth));
     const BlockDirectory directory = ReadBlockDirectory(view);
     view.Seek(0);

@@ -104,9 +104,10 @@ KeptFileRecord readKeptRecord(BlockFileStruct& block, bool masks, const QString&
     record.bytes = block.Read(block.Remaining());
     const uint32_t crc = crcOf(record.bytes);
     if (crc != stored) {
-        damage << QStringLiteral("%1: the kept file record in %2 fails its checksum (%3 stored, %4 of its %5 bytes); "
+        damage << QStringLiteral("%1: the kept file record in %2 fails its checksum (%3 stored, %4 of its %5); "
                                  "the layer is read without it")
-                      .arg(what, block.Described(), crcText(stored), crcText(crc), countText(record.bytes.size()));
+                      .arg(what, block.Described(), crcText(stored), crcText(crc),
+                           countOf(record.bytes.size(), "byte", "bytes"));
         return KeptFileRecord();
     }
     if (record.format == kPsdRecordTag) {
@@ -127,7 +128,7 @@ KeptFileRecord readKeptRecord(BlockFileStruct& block, bool masks, const QString&
 QString WrongSizeLine(BlockFileStruct& block, int64_t size, bool atLeast, const QString& what, const QString& kind)
 {
     return QStringLiteral("%1: %2 in %3 holds %4, where its layout has %5%6; the layer is read without it")
-        .arg(what, kind, block.Described(), bytesText(block.Size()), atLeast ? QStringLiteral("at least ") : QString(),
+        .arg(what, kind, block.Described(), countOf(block.Size(), "byte", "bytes"), atLeast ? QStringLiteral("at least ") : QString(),
              countText(size));
 }
 

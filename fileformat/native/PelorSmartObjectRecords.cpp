@@ -42,8 +42,9 @@ QByteArray readSizedBytes(BlockFileStruct& view)
     const int64_t at = view.FilePos();
     const uint64_t length = view.ReadU64();
     if (length > uint64_t(view.Remaining()) || length > uint64_t(std::numeric_limits<int>::max()))
-        damaged(QStringLiteral("the length %1 at byte %2 is more than the %3 bytes left in %4")
-                    .arg(StoredCountText(length), countText(at), countText(view.Remaining()), view.Described()));
+        damaged(QStringLiteral("the length %1 at byte %2 is more than the %3 left in %4")
+                    .arg(StoredCountText(length), countText(at), countOf(view.Remaining(), "byte", "bytes"),
+                         view.Described()));
     QByteArray bytes(int(length), Qt::Uninitialized);
     if (length > 0)
         view.ReadBytes(bytes.data(), int64_t(length));

@@ -226,9 +226,9 @@ void readGradient(BlockFileStruct& view, const BlockDirectory& directory, uint64
         block.Seek(0);
         DataStorage::GradientData stops = ReadGradientStops(block);
         if (count >= 2 && block.Remaining() > 0)
-            damage << QStringLiteral("%1: the gradient stops in %2 end %3 bytes before the block; the gradient keeps "
+            damage << QStringLiteral("%1: the gradient stops in %2 end %3 before the block; the gradient keeps "
                                      "its default stops")
-                          .arg(what, block.Described(), countText(block.Remaining()));
+                          .arg(what, block.Described(), countOf(block.Remaining(), "byte", "bytes"));
         else
             fill.gradient = std::move(stops);
     } else {

@@ -45,9 +45,9 @@ int64_t PngFileStruct::ReadBytes(void* buffer, int64_t count)
             const int64_t at = Pos();
             if (at + 4 > Size())
                 throwFormatError("Read error!", QStringLiteral("the CRC of IDAT chunk %1 at byte %2 lies past the "
-                                                               "file's %3 bytes")
+                                                               "file's %3")
                                                     .arg(m_nextChunk)
-                                                    .arg(countText(at), countText(Size())));
+                                                    .arg(countText(at), countOf(Size(), "byte", "bytes")));
             const uint32_t stored = ReadU32();
             if (stored != m_idatCrc)
                 throwFormatError("CRC error!", QStringLiteral("the CRC of IDAT chunk %1 at byte %2 is %3; its data "

@@ -137,8 +137,9 @@ void PngFileStruct::crcBytes(void* buffer, int64_t count)
         return;
     const int64_t at = Pos();
     if (BaseReadWrite::ReadBytes(buffer, count) != count)
-        throwFormatError("Read error!", QStringLiteral("%1 bytes of a chunk at byte %2 end past the file's %3 bytes")
-                                            .arg(countText(count), countText(at), countText(Size())));
+        throwFormatError("Read error!",
+                         QStringLiteral("%1 of a chunk at byte %2 end past the file's %3")
+                             .arg(countOf(count, "byte", "bytes"), countText(at), countOf(Size(), "byte", "bytes")));
     m_crc = uint32_t(crc32(m_crc, static_cast<const Bytef*>(buffer), uInt(count)));
 }
 
@@ -154,14 +155,14 @@ bool PngFileStruct::enterChunk(uint32_t type, uint32_t& length)
     if (position < 0)
         return false;
     if (!Seek(position) || position + 12 > Size())
-        throwFormatError("Seek error!", QStringLiteral("the %1 chunk at byte %2 lies past the file's %3 bytes")
-                                            .arg(chunkName(type), countText(position), countText(Size())));
+        throwFormatError("Seek error!",
+                         QStringLiteral("the %1 chunk at byte %2 lies past the file's %3")
+                             .arg(chunkName(type), countText(position), countOf(Size(), "byte", "bytes")));
     length = ReadU32();
     if (position + 12 + int64_t(length) > Size())
-        throwFormatError("Read error!", QStringLiteral("the %1 chunk at byte %2 of %3 bytes ends past the file's %4 "
-                                                       "bytes")
-                                            .arg(chunkName(type), countText(position), countText(length),
-                                                 countText(Size())));
+        throwFormatError("Read error!", QStringLiteral("the %1 chunk at byte %2 of %3 ends past the file's %4")
+                                            .arg(chunkName(type), countText(position), countOf(length, "byte", "bytes"),
+                                                 countOf(Size(), "byte", "bytes")));
     m_crc = 0;
     crcU32();
     return true;
@@ -173,8 +174,8 @@ void PngFileStruct::checkStoredCrc(uint32_t type)
 {
     const int64_t at = Pos();
     if (at + 4 > Size())
-        throwFormatError("Read error!", QStringLiteral("the %1 chunk's CRC at byte %2 lies past the file's %3 bytes")
-                                            .arg(chunkName(type), countText(at), countText(Size())));
+        throwFormatError("Read error!", QStringLiteral("the %1 chunk's CRC at byte %2 lies past the file's %3")
+                                            .arg(chunkName(type), countText(at), countOf(Size(), "byte", "bytes")));
     const uint32_t stored = ReadU32();
     if (stored != m_crc)
         throwFormatError("CRC error!", QStringLiteral("the %1 chunk's CRC at byte %2 is %3; its data give %4")
@@ -183,9 +184,9 @@ void PngFileStruct::checkStoredCrc(uint32_t type)
 
 void PngFileStruct::refuseChunkPastEnd(uint32_t type, int64_t position, uint32_t length)
 {
-    throwFormatError("Read error!", QStringLiteral("the %1 chunk at byte %2 claims %3 bytes, past the file's %4 bytes")
-                                        .arg(chunkName(type), countText(position), countText(length),
-                                             countText(Size())));
+    throwFormatError("Read error!", QStringLiteral("the %1 chunk at byte %2 claims %3, past the file's %4")
+                                        .arg(chunkName(type), countText(position), countOf(length, "byte", "bytes"),
+                                             countOf(Size(), "byte", "bytes")));
 }
 
 bool PngFileStruct::transparencyFitsPalette(uint32_t length)
@@ -193,9 +194,9 @@ bool PngFileStruct::transparencyFitsPalette(uint32_t length)
     const uint32_t colours = uint32_t(m_palette.size() / 3);
     if (length <= colours)
         return true;
-    NoteDamage(QStringLiteral("the tRNS chunk holds %1 alpha values for a palette of %2 colours; it is ignored, as "
+    NoteDamage(QStringLiteral("the tRNS chunk holds %1 alpha values for a palette of %2; it is ignored, as "
                               "libpng ignores it")
-                   .arg(countText(length), countText(colours)));
+                   .arg(countText(length), countOf(colours, "colour", "colours")));
     return false;
 }
 
@@ -292,8 +293,9 @@ void PngFileStruct::ReadStructure()
     m_chunks.clear();
     m_idat.clear();
     if (!Seek(8))
-        throwFormatError("Read error!", QStringLiteral("the file of %1 bytes ends inside its signature")
-                                            .arg(countText(Size())));
+        throwFormatError(
+            "Read error!",
+            QStringLiteral("the file of %1 ends inside its signature").arg(countOf(Size(), "byte", "bytes")));
     scanToHeader();
     // Where a chunk past the end of the data leaves no image data, that
     // chunk is the cause.
@@ -326,8 +328,8 @@ void PngFileStruct::ReadHeader()
         throwFormatError("Seek error!");
     length = ReadU32();
     if (length != 13)
-        throwFormatError("Damaged file!", QStringLiteral("the IHDR chunk at byte %1 holds %2 bytes; it has 13")
-                                              .arg(countText(position), countText(length)));
+        throwFormatError("Damaged file!", QStringLiteral("the IHDR chunk at byte %1 holds %2; it has 13")
+                                              .arg(countText(position), countOf(length, "byte", "bytes")));
     m_crc = 0;
     crcU32();
     m_width = crcU32();
@@ -370,8 +372,9 @@ void PngFileStruct::ReadPalette()
     if (!enterChunk(kPLTE, length))
         return;
     if (length > 768)
-        throwFormatError("Invalid palette size!",
-                         QStringLiteral("the PLTE chunk holds %1 bytes; at most 768 (256 entries)").arg(length));
+        throwFormatError(
+            "Invalid palette size!",
+            QStringLiteral("the PLTE chunk holds %1; at most 768 (256 entries)").arg(countOf(length, "byte", "bytes")));
     m_palette.assign(size_t(length / 3) * 3, 0);
     crcBytes(m_palette.data(), int64_t(m_palette.size()));
     checkStoredCrc(kPLTE);
@@ -399,9 +402,9 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
     for (;;) {
         if (nameLength >= 80 || nameLength >= int64_t(length))
             throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's profile name has no ending zero "
-                                                             "byte in the first %1 of its %2 bytes")
+                                                             "byte in the first %1 of its %2")
                                                   .arg(std::min<int64_t>(80, length))
-                                                  .arg(length));
+                                                  .arg(countOf(length, "byte", "bytes")));
         if (crcU8() == 0)
             break;
         ++nameLength;
@@ -411,9 +414,10 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
                          QStringLiteral("the iCCP chunk's method is %1; PNG has 0").arg(method));
     const int64_t dataLength = int64_t(length) - nameLength - 2;
     if (dataLength < 0 || dataLength > Size() - Pos())
-        throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's %1 bytes of profile data at byte %2 "
-                                                         "end past the file's %3 bytes")
-                                              .arg(countText(dataLength), countText(Pos()), countText(Size())));
+        throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's %1 of profile data at byte %2 "
+                                                         "end past the file's %3")
+                                              .arg(countOf(dataLength, "byte", "bytes"), countText(Pos()),
+                                                   countOf(Size(), "byte", "bytes")));
     QByteArray compressed(int(dataLength), '\0');
     crcBytes(compressed.data(), dataLength);
     checkStoredCrc(kiCCP);

@@ -179,10 +179,10 @@ struct PngFileStruct::RowDecoder {
         for (uint16_t index : unpacked)
             if (index >= entries)
                 throwFormatError("Invalid palette index!", QStringLiteral("index %1 in scanline %2, in a palette of "
-                                                                          "%3 entries")
+                                                                          "%3")
                                                                .arg(index)
                                                                .arg(png.m_scanlines)
-                                                               .arg(entries));
+                                                               .arg(countOf(entries, "entry", "entries")));
     }
 
     // Pixel k of the unpacked row into `out` (pixelChannels elements).
@@ -255,10 +255,10 @@ void PngFileStruct::readScanline(int64_t bytes)
     ++m_scanlines;
     m_rawRow.resize(size_t(bytes) + 1);
     if (DecodeBytes(m_rawRow.data(), int32_t(bytes + 1)) != bytes + 1)
-        throwFormatError("Read error!", QStringLiteral("the image data end before scanline %1 (%2 bytes with its "
+        throwFormatError("Read error!", QStringLiteral("the image data end before scanline %1 (%2 with its "
                                                        "filter type) is complete")
                                             .arg(m_scanlines)
-                                            .arg(bytes + 1));
+                                            .arg(countOf(bytes + 1, "byte", "bytes")));
     if (m_rawRow[0] > 4)
         throwFormatError("Damaged file!", QStringLiteral("scanline %1 of the image data has the filter type %2; PNG "
                                                          "has 0 to 4")
@@ -307,12 +307,13 @@ void PngFileStruct::installReadCodec()
     }
     const int64_t pixelBytes = int64_t(m_width) * int64_t(m_height) * m_bitDepth * m_samplesPerPixel / 8;
     if (compressed * 1032 + 1032 < pixelBytes)
-        throwFormatError("Damaged file!", QStringLiteral("%1 bytes of image data cannot hold %2 x %3 pixels of %4 "
-                                                         "bits a pixel, %5 bytes: deflate shrinks data at most "
-                                                         "1,032 times")
-                                              .arg(countText(compressed), countText(m_width), countText(m_height))
-                                              .arg(int(m_bitDepth) * m_samplesPerPixel)
-                                              .arg(countText(pixelBytes)));
+        throwFormatError("Damaged file!",
+                         QStringLiteral("%1 of image data cannot hold %2 x %3 pixels of %4 "
+                                        "bits a pixel, %5: deflate shrinks data at most "
+                                        "1,032 times")
+                             .arg(countOf(compressed, "byte", "bytes"), countText(m_width), countText(m_height))
+                             .arg(int(m_bitDepth) * m_samplesPerPixel)
+                             .arg(countOf(pixelBytes, "byte", "bytes")));
     SetCodec(std::make_shared<Codecs::PngZipCodec>(this, m_samplesPerPixel, m_cgbi ? 1 : 0, -1));
     m_scanlines = 0;
 }
@@ -325,12 +326,12 @@ void PngFileStruct::noteDataPastTheRows()
     const Codecs::InflateEnd end = codec->StreamEnd();
     if (end.kind == Codecs::InflateEnd::GoesOn) {
         qCWarning(logCategory(), "PNG image data go on past the rows of the header");
-        NoteDamage(QStringLiteral("the image data go on past the %1 x %2 pixels of colour type %3 at %4 bits that the "
+        NoteDamage(QStringLiteral("the image data go on past the %1 x %2 pixels of colour type %3 at %4 that the "
                                   "header gives; it may not describe them")
                        .arg(m_width)
                        .arg(m_height)
                        .arg(m_colorType)
-                       .arg(m_bitDepth));
+                       .arg(countOf(m_bitDepth, "bit", "bits")));
     } else if (!end.sound()) {
         NoteDamage(QStringLiteral("the image data: %1; the rows are read as inflated")
                        .arg(end.Text(QStringLiteral("the %1 x %2 pixels of the header").arg(m_width).arg(m_height))));

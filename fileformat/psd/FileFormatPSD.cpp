@@ -333,8 +333,8 @@ bool FileFormatPSD::Probe(QIODevice* device)
     // version (1 PSD, 2 PSB), the six reserved zero bytes.
     QString cause;
     if (!head.startsWith("8BPS"))
-        cause = head.size() < 4 ? QStringLiteral("the file holds %1 bytes, fewer than the signature \"8BPS\"")
-                                      .arg(head.size())
+        cause = head.size() < 4 ? QStringLiteral("the file holds %1, fewer than the signature \"8BPS\"")
+                                      .arg(countOf(head.size(), "byte", "bytes"))
                                 : QStringLiteral("the file does not begin with the signature \"8BPS\" (it begins "
                                                  "with the bytes %1)")
                                       .arg(QString::fromLatin1(head.left(4).toHex(' ')));

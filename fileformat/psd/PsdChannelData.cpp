@@ -325,7 +325,9 @@ void decodeMergedRows(PsdFileStruct& file, PixelPlane& plane, PixelPlane* previe
     const int colours = indexed ? 1 : colourCount(colorModel);
     if (channelCount < colours)
         PsdFileStruct::Refuse("Damaged file!", "merged image",
-                              QStringLiteral("%1 channels, fewer than the %2 colours of its mode").arg(channelCount).arg(colours));
+                              QStringLiteral("%1, fewer than the %2 of its mode")
+                                  .arg(countOf(channelCount, "channel", "channels"))
+                                  .arg(countOf(colours, "colour", "colours")));
     MergedRows<T> rows(file, plane, preview, step, previewStep);
     if (indexed) {
         rows.decodeIndexed();
@@ -406,17 +408,17 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
         const int64_t rowBytes = samples * std::max<int64_t>(bitsPerSample / 8, 1);
         if (rowBytes * int64_t(height) * channelsRead > BytesLeft())
             Refuse("Read error!", readingPart,
-                   QStringLiteral("%1 rows of %2 bytes in %3 channels from byte %4 pass the end of the file's %5")
-                       .arg(Count(height), Count(rowBytes))
-                       .arg(channelsRead)
+                   QStringLiteral("%1 of %2 in %3 from byte %4 pass the end of the file's %5")
+                       .arg(countOf(height, "row", "rows"), countOf(rowBytes, "byte", "bytes"))
+                       .arg(countOf(channelsRead, "channel", "channels"))
                        .arg(Count(Pos()), Count(Size())));
     } else if (code == 1) {
         const int entry = IsPsb() ? 4 : 2;
         const int64_t table = int64_t(height) * channelCount * entry;
         if (table > BytesLeft())
             Refuse("Read error!", readingPart,
-                   QStringLiteral("its row counts, %1 bytes from byte %2, pass the end of the file's %3")
-                       .arg(Count(table), Count(Pos()), Count(Size())));
+                   QStringLiteral("its row counts, %1 from byte %2, pass the end of the file's %3")
+                       .arg(countOf(table, "byte", "bytes"), Count(Pos()), Count(Size())));
         std::vector<uint8_t> counts(size_t(std::max<int64_t>(table, 1)));
         if (ReadBytes(counts.data(), table) != table)
             throwFormatError("Read error!");
@@ -432,8 +434,8 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
             packBits->SetRowCounts(std::move(rowCounts));
         if (packed > BytesLeft())
             Refuse("Read error!", readingPart,
-                   QStringLiteral("its row counts give %1 bytes of rows, more than the %2 the file holds after them")
-                       .arg(Count(packed), Count(BytesLeft())));
+                   QStringLiteral("its row counts give %1 of rows, more than the %2 the file holds after them")
+                       .arg(countOf(packed, "byte", "bytes"), Count(BytesLeft())));
     }
     const DataStorage::ChannelSet set = PsdChannelSetOfModel(colorModel);
     const auto reducedSize = [&](int k) {
@@ -455,7 +457,8 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
     // One deflate stream holds every channel's rows: it ends after the last
     // channel's, when the image read them all.
     if ((code == 2 || code == 3) && channelsRead == channelCount)
-        checkStreamEnd("merged image", QString(), formatText("the rows of its %1 channels").arg(channelCount));
+        checkStreamEnd("merged image", QString(),
+                       formatText("the rows of its %1").arg(countOf(channelCount, "channel", "channels")));
     // Run-length rows packed for another width are read as their runs give
     // them.
     if (code == 1)

@@ -2,6 +2,7 @@
 
 #include "fileformat/psd/PsdDescriptorValues.h"
 
+#include "app/CountWords.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/psd/PsdKeys.h"
@@ -286,9 +287,9 @@ void readOpacityStops(const ContainerNode& object, const StopReader& reader, Sto
 void completeStops(StoredStops& stops, const StopReader& reader)
 {
     if (stops.colours.size() < 2 && stops.colourEntries > 0)
-        reader.note(QStringLiteral("it holds %1 colour stops at %2 locations (drawn white to black)")
+        reader.note(QStringLiteral("it holds %1 colour stops at %2 (drawn white to black)")
                         .arg(stops.colourEntries)
-                        .arg(stops.colours.size()));
+                        .arg(countOf(stops.colours.size(), "location", "locations")));
     if (stops.colours.size() < 2) {
         stops.colours.clear();
         stops.colours[0] = ColorExchange::fromQColor(Qt::white);

@@ -228,8 +228,8 @@ IRect PsdFileStruct::ArtboardRect(const ContainerNode::ptr& tree, QString* troub
         return fail(given + QStringLiteral(" is empty"));
     const int64_t w = int64_t(at.right) - at.left, h = int64_t(at.bottom) - at.top;
     if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
-        return fail(given + QStringLiteral(" passes this program's limits (%1 pixels a side, %2 in all)")
-                                .arg(Count(kMaxImageSide), Count(kMaxImagePixels)));
+        return fail(given + QStringLiteral(" passes this program's limits (%1 a side, %2 in all)")
+                                .arg(countOf(kMaxImageSide, "pixel", "pixels"), Count(kMaxImagePixels)));
     return at;
 }
 

@@ -91,10 +91,12 @@ void PsdFileStruct::RequireBytes(uint64_t bytes, int64_t end)
     const int64_t pos = Pos();
     if (pos > limit || bytes > uint64_t(limit - pos))
         Refuse("Damaged file!", readingPart,
-               limit < Size() ? QStringLiteral("%1 bytes at byte %2 pass the end of their block at byte %3")
-                                    .arg(Count(int64_t(std::min<uint64_t>(bytes, INT64_MAX))), Count(pos), Count(limit))
-                              : QStringLiteral("%1 bytes at byte %2 pass the end of the file's %3")
-                                    .arg(Count(int64_t(std::min<uint64_t>(bytes, INT64_MAX))), Count(pos), Count(limit)));
+               limit < Size() ? QStringLiteral("%1 at byte %2 pass the end of their block at byte %3")
+                                    .arg(countOf(int64_t(std::min<uint64_t>(bytes, INT64_MAX)), "byte", "bytes"),
+                                         Count(pos), Count(limit))
+                              : QStringLiteral("%1 at byte %2 pass the end of the file's %3")
+                                    .arg(countOf(int64_t(std::min<uint64_t>(bytes, INT64_MAX)), "byte", "bytes"),
+                                         Count(pos), Count(limit)));
 }
 
 void PsdFileStruct::ReadHeader()
@@ -123,7 +125,8 @@ void PsdFileStruct::ReadHeader()
     case 32: depthCode = -3; break;
     default:
         depthCode = 0;
-        Refuse("Unsupported bit depth!", readingPart, QStringLiteral("%1 bits a sample").arg(bitsPerSample));
+        Refuse("Unsupported bit depth!", readingPart,
+               QStringLiteral("%1 a sample").arg(countOf(bitsPerSample, "bit", "bits")));
     }
     // Nothing is allocated for a picture the format cannot hold.
     const int64_t side = IsPsb() ? kMaxImageSide : 30000;
@@ -134,7 +137,9 @@ void PsdFileStruct::ReadHeader()
                         Count(kMaxImagePixels)));
     if (channelCount < 1 || channelCount > kMaxChannels)
         Refuse("Damaged file!", readingPart,
-               QStringLiteral("%1 channels, where the format holds 1 to %2").arg(channelCount).arg(kMaxChannels));
+               QStringLiteral("%1, where the format holds 1 to %2")
+                   .arg(countOf(channelCount, "channel", "channels"))
+                   .arg(kMaxChannels));
 }
 
 void PsdFileStruct::ReadColorModeData(int64_t offset)
@@ -147,7 +152,7 @@ void PsdFileStruct::ReadColorModeData(int64_t offset)
     // An indexed picture needs its whole palette.
     if (colorMode == 2 && n != 768)
         Refuse("Damaged file!", readingPart,
-               QStringLiteral("an indexed picture with %1 bytes of palette, not 768").arg(Count(n)));
+               QStringLiteral("an indexed picture with %1 of palette, not 768").arg(countOf(n, "byte", "bytes")));
     RequireBytes(n, Size());
     // A duotone's inks and their curves are its colour mode data: without
     // them the picture reads as grey with nothing to keep for its saves.

@@ -81,8 +81,8 @@ void PsdFileStruct::walkResources(int64_t position,
     readingPart = "image resources";
     if (position >= Size() || !Seek(position))
         Refuse("Read error!", readingPart,
-               QStringLiteral("they would begin at byte %1, where the file of %2 bytes has ended")
-                   .arg(Count(position), Count(Size())));
+               QStringLiteral("they would begin at byte %1, where the file of %2 has ended")
+                   .arg(Count(position), countOf(Size(), "byte", "bytes")));
     const uint32_t length = ReadU32();
     layerMaskOffset = position + int64_t(length) + 4;
     const int64_t end = std::min(layerMaskOffset, Size());

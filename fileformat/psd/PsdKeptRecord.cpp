@@ -95,7 +95,7 @@ QString fillBlockTrouble(uint32_t key, const QByteArray& block)
             return QStringLiteral("its descriptor version is %1, not 16").arg(version);
         const int64_t left = int64_t(body.size()) - end;
         if (left > 3)
-            return QStringLiteral("%1 bytes follow its descriptor").arg(left);
+            return QStringLiteral("%1 its descriptor").arg(countOf(left, "byte follows", "bytes follow"));
         if (isArtboardKey(key)) {
             QString trouble;
             if (PsdFileStruct::ArtboardRect(root, &trouble).isEmpty())
@@ -141,8 +141,8 @@ QString decodeFields(const QByteArray& bytes, PsdKeptRecord& read, uint8_t& bits
     read.maskFlags = u32At(bytes, 16);
     const uint32_t length = u32At(bytes, 20);
     if (uint64_t(length) != uint64_t(bytes.size() - kFixedBytes))
-        return QStringLiteral("the record gives its fill block %1 bytes where %2 follow")
-            .arg(length)
+        return QStringLiteral("the record gives its fill block %1 where %2 follow")
+            .arg(countOf(length, "byte", "bytes"))
             .arg(bytes.size() - kFixedBytes);
     read.fillBlock = bytes.mid(kFixedBytes);
     return QString();
@@ -203,8 +203,8 @@ QString shapesTrouble(const PsdKeptRecord& read)
         return QStringLiteral("the shape record's fill key is %1, not 'SoCo', 'GdFl' or 'vscg'")
             .arg(keyText(read.fillKey));
     if (!read.fillBlock.isEmpty())
-        return QStringLiteral("the shape record keeps a fill block of %1 bytes; its fill is written from the shapes")
-            .arg(read.fillBlock.size());
+        return QStringLiteral("the shape record keeps a fill block of %1; its fill is written from the shapes")
+            .arg(countOf(read.fillBlock.size(), "byte", "bytes"));
     return QString();
 }
 
@@ -244,8 +244,8 @@ bool ReadPsdKeptRecord(const KeptFileRecord& kept, PsdKeptRecord& record, QStrin
         return refuse(why, QStringLiteral("the record is one of the format %1, not PSD's").arg(keyText(kept.format)));
     const QByteArray& bytes = kept.bytes;
     if (bytes.size() < kFixedBytes)
-        return refuse(why, QStringLiteral("the record holds %1 bytes, fewer than the %2 of its fields")
-                               .arg(bytes.size())
+        return refuse(why, QStringLiteral("the record holds %1, fewer than the %2 of its fields")
+                               .arg(countOf(bytes.size(), "byte", "bytes"))
                                .arg(kFixedBytes));
     if (uint8_t(bytes[0]) != kLayout)
         return refuse(why, QStringLiteral("the record's layout is %1; this reader knows %2")

@@ -125,9 +125,9 @@ void PsdFileStruct::ReadLayerAndMaskInfo(int64_t position)
     readingPart = "layer and mask information";
     if (position >= Size() || !Seek(position))
         Refuse("Read error!", readingPart,
-               QStringLiteral("it would begin at byte %1, where the file of %2 bytes has ended (the image resources "
+               QStringLiteral("it would begin at byte %1, where the file of %2 has ended (the image resources "
                               "claim more than the file holds)")
-                   .arg(Count(position), Count(Size())));
+                   .arg(Count(position), countOf(Size(), "byte", "bytes")));
     const int width = IsPsb() ? 8 : 4;
     const uint64_t length = IsPsb() ? ReadU64() : ReadU32();
     const uint64_t room = uint64_t(std::max<int64_t>(Size() - position - width, 0));
@@ -177,10 +177,10 @@ uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
         // No records, yet more bytes than the padding after the count: the
         // count has lost them.
         if (end - Pos() >= 4)
-            warnDamaged("layer records", QStringLiteral("the layer count is %1, yet %2 bytes of layer information "
+            warnDamaged("layer records", QStringLiteral("the layer count is %1, yet %2 of layer information "
                                                         "follow it (they are not read; the merged image is shown)")
                                              .arg(stored)
-                                             .arg(Count(end - Pos())));
+                                             .arg(countOf(end - Pos(), "byte", "bytes")));
         return 2;
     }
     int count = std::abs(int(stored));
@@ -223,10 +223,9 @@ uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
         break;
     }
     if (count > told && m_recordsCutAt < 0)
-        warnDamaged("layer records", QStringLiteral("the layer count is %1, yet %2 records follow one another (all "
-                                                    "are read)")
+        warnDamaged("layer records", QStringLiteral("the layer count is %1, yet %2 (all are read)")
                                          .arg(told)
-                                         .arg(count));
+                                         .arg(countOf(count, "record follows", "records follow one another")));
     readingPart = QStringLiteral("layer records");
     return consumed;
 }
@@ -282,14 +281,14 @@ void PsdFileStruct::readRecordRectAndChannels(PsdLayerRecord& record, uint32_t i
     record.bounds = storedRect(left, top, right, bottom);
     if (!acceptableRect(record.bounds))
         Refuse("Damaged file!", "layer records",
-               QStringLiteral("record %1 has the rectangle (%2, %3) to (%4, %5), beyond the %6 pixels a side and %7 "
+               QStringLiteral("record %1 has the rectangle (%2, %3) to (%4, %5), beyond the %6 a side and %7 "
                               "pixels in all a layer may have")
                    .arg(index + 1)
                    .arg(left)
                    .arg(top)
                    .arg(right)
                    .arg(bottom)
-                   .arg(Count(kMaxImageSide), Count(kMaxImagePixels)));
+                   .arg(countOf(kMaxImageSide, "pixel", "pixels"), Count(kMaxImagePixels)));
     record.offset = IPoint(left, top);
     record.position = DPoint(left, top);
     const uint16_t channels = ReadU16();
@@ -364,10 +363,10 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
     // Mask data is empty or holds at least the rectangle, the default colour
     // and the flags: a record with fewer bytes has lost its mask.
     if (maskLength > 0 && maskLength < 18)
-        warnDamaged("layer mask", QStringLiteral("the mask data of record %1 holds %2 bytes, too few for its rectangle, "
+        warnDamaged("layer mask", QStringLiteral("the mask data of record %1 holds %2, too few for its rectangle, "
                                                  "colour and flags (they are not read)")
                                       .arg(index + 1)
-                                      .arg(maskLength));
+                                      .arg(countOf(maskLength, "byte", "bytes")));
     if (maskLength >= 18) {
         record.maskFields = true;
         record.maskRect = readMaskRect();
@@ -445,11 +444,11 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
             const QString after = previousKey ? QStringLiteral("its block \"%1\"").arg(QString::fromLatin1(
                                                     fourCCBytes(previousKey)))
                                               : QStringLiteral("its name");
-            warnDamaged("layer records", QStringLiteral("record %1: no block begins after %2 (the %3 bytes left of the "
+            warnDamaged("layer records", QStringLiteral("record %1: no block begins after %2 (the %3 left of the "
                                                         "record are dropped)")
                                              .arg(index + 1)
                                              .arg(after)
-                                             .arg(extraEnd - Pos() + 4));
+                                             .arg(countOf(extraEnd - Pos() + 4, "byte", "bytes")));
             return;
         }
         const uint32_t key = ReadU32();
@@ -457,11 +456,11 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         const uint32_t length = ReadU32();
         const int64_t bodyStart = Pos();
         if (length > uint64_t(extraEnd - bodyStart)) {
-            warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3 bytes, more than the "
+            warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3, more than the "
                                                         "record holds (it and the blocks after it are dropped)")
                                              .arg(QString::fromLatin1(fourCCBytes(key)))
                                              .arg(index + 1)
-                                             .arg(length));
+                                             .arg(countOf(length, "byte", "bytes")));
             return;
         }
         readAdditionalLayerBlock(record, index, key, length, unicodeName);
@@ -856,10 +855,10 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t index, uint3
     const QString block =
         QStringLiteral("the \"%1\" block of record %2").arg(QString::fromLatin1(fourCCBytes(key))).arg(index + 1);
     if (length < 8) {
-        warnDamaged("vector mask", QStringLiteral("%1 holds %2 bytes, fewer than its version and flags (the layer has "
+        warnDamaged("vector mask", QStringLiteral("%1 holds %2, fewer than its version and flags (the layer has "
                                                   "no vector mask)")
                                        .arg(block)
-                                       .arg(length));
+                                       .arg(countOf(length, "byte", "bytes")));
         return;
     }
     DocPath::ptr_t path(new DocPath);
@@ -1166,10 +1165,10 @@ void PsdFileStruct::warnChannelMissing(uint64_t length)
 void PsdFileStruct::warnChannelWithoutCode(const PsdChannelEntry& entry, uint32_t number, uint64_t length)
 {
     warnDamaged("layer channel data",
-                QStringLiteral("record %1 gives channel %2 %3 bytes, fewer than its compression code (%4)")
+                QStringLiteral("record %1 gives channel %2 %3, fewer than its compression code (%4)")
                     .arg(number)
                     .arg(entry.psdId)
-                    .arg(length)
+                    .arg(countOf(length, "byte", "bytes"))
                     .arg(isUserMaskChannel(entry) ? QStringLiteral("the layer shows unmasked")
                                                   : QStringLiteral("the channel stays empty")));
 }
@@ -1299,17 +1298,18 @@ void PsdFileStruct::ReadLayerChannel(PsdChannelEntry& entry, DataStorage::DataCh
         const int64_t rowBytes = int64_t(channel.width()) * DataStorage::elementTypeSize(channel.elementType());
         const int64_t held = rowBytes > 0 ? (end - Pos()) / rowBytes : 0;
         if (code == 0 && end <= Size() && (end - Pos()) > rowBytes * channel.height())
-            warnDamaged("layer channel data", m_channelOwner + QStringLiteral("its raw data hold %1 bytes, more than "
-                                                                             "the %2 of its %3 rows (the rows are read "
-                                                                             "from its first bytes)")
-                                                                  .arg(Count(end - Pos()))
-                                                                  .arg(Count(rowBytes * channel.height()))
-                                                                  .arg(channel.height()));
+            warnDamaged("layer channel data", m_channelOwner + QStringLiteral("its raw data hold %1, more than "
+                                                                              "the %2 of its %3 (the rows are read "
+                                                                              "from its first bytes)")
+                                                                   .arg(countOf(end - Pos(), "byte", "bytes"))
+                                                                   .arg(Count(rowBytes * channel.height()))
+                                                                   .arg(countOf(channel.height(), "row", "rows")));
         if (code == 0 && held < channel.height() && end < Size()) {
-            warnDamaged("layer channel data", m_channelOwner + QStringLiteral("%1 of its %2 rows are in its data (the "
-                                                                             "rest stay empty)")
-                                                                  .arg(held)
-                                                  .arg(channel.height()));
+            warnDamaged("layer channel data", m_channelOwner + QStringLiteral("%1 of its %2 %3 in its data (the "
+                                                                              "rest stay empty)")
+                                                                   .arg(held)
+                                                                   .arg(countOf(channel.height(), "row", "rows"))
+                                                                   .arg(nounOf(held, "is", "are")));
             if (held > 0) {
                 DataStorage::DataChannel part(ISize(channel.width(), int(held)), channel.elementType());
                 DecodeLayerChannelRows(part, invert);
@@ -1378,9 +1378,9 @@ void PsdFileStruct::checkRowsEnd(int64_t rowsEnd, int width)
         return;
     warnDamaged("layer channel data",
                 m_channelOwner + QStringLiteral("%1: the run-length rows were not packed for the layer's width of "
-                                                "%2 pixels (they are read as their runs give them)")
+                                                "%2 (they are read as their runs give them)")
                                      .arg(where)
-                                     .arg(width));
+                                     .arg(countOf(width, "pixel", "pixels")));
 }
 
 void PsdFileStruct::checkStreamEnd(const char* what, const QString& place, const QString& held)

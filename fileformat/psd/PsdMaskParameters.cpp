@@ -111,7 +111,7 @@ int ReadStoredPsdMaskParameters(const QByteArray& bytes, PsdMaskParameters& para
         parameters = PsdMaskParameters();
         refuseParameters(why, QStringLiteral("the values their bits 0x%1 name need more than the %2 there")
                         .arg(bits, 2, 16, QLatin1Char('0'))
-                        .arg(bytesText(bytes.size())));
+                        .arg(countOf(bytes.size(), "byte", "bytes")));
         return -1;
     }
     if (bad) {
@@ -146,7 +146,8 @@ bool ReadKeptPsdMaskParameters(const KeptFileRecord& kept, PsdMaskParameters& pa
         return false;
     if (used != stored.size()) {
         parameters = PsdMaskParameters();
-        return refuseParameters(why, QStringLiteral("%1 bytes follow the mask parameters").arg(stored.size() - used));
+        return refuseParameters(why, QStringLiteral("%1 the mask parameters")
+                                         .arg(countOf(stored.size() - used, "byte follows", "bytes follow")));
     }
     return true;
 }

@@ -128,9 +128,9 @@ PathRecordsRead readRecords(PsdFileStruct& file, uint64_t& left)
     int fill = 0;
     const auto checkKnots = [&] {
         if (!subpaths.empty() && subpaths.back().knots.size() < subpaths.back().claimed)
-            read.damage << QStringLiteral("subpath %1 claims %2 knots and %3 follow it")
+            read.damage << QStringLiteral("subpath %1 claims %2 and %3 follow it")
                                .arg(subpaths.size())
-                               .arg(subpaths.back().claimed)
+                               .arg(countOf(subpaths.back().claimed, "knot", "knots"))
                                .arg(subpaths.back().knots.size());
     };
     const auto readPoint = [&file] {
@@ -257,9 +257,9 @@ void noteKnotsOnOnePoint(const std::vector<Subpath>& subpaths, double width, dou
             return n.anchor == at && n.preceding == at && n.leaving == at;
         };
         if (knots.size() >= 2 && std::all_of(knots.begin(), knots.end(), onPoint))
-            damage << QStringLiteral("subpath %1 has its %2 knots on the one point (%3, %4) and encloses nothing")
+            damage << QStringLiteral("subpath %1 has its %2 on the one point (%3, %4) and encloses nothing")
                           .arg(k + 1)
-                          .arg(knots.size())
+                          .arg(countOf(knots.size(), "knot", "knots"))
                           .arg(at.x * width, 0, 'f', 1)
                           .arg(at.y * height, 0, 'f', 1);
     }
@@ -291,7 +291,7 @@ QString PsdFileStruct::ReadPathRecords(SharedPtr<VPaths>& paths, DPoint& offset,
     // 4; anything else is a record cut short.
     const QByteArray rest = Read(int64_t(left));
     if (left >= 4 || rest.count('\0') != rest.size())
-        read.damage << QStringLiteral("the records end %1 bytes into a record").arg(left);
+        read.damage << QStringLiteral("the records end %1 into a record").arg(countOf(left, "byte", "bytes"));
     const QString trouble = read.damage.join(QStringLiteral("; "));
     if (read.subpaths.empty() && !(vectorMask && read.allPixels))
         return trouble;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -318,10 +319,10 @@ QString cfaPlaneColourRefusal(const ContainerNode& directory)
     if (planes->IsEmpty() || planeCount == 3 || planeCount == 4)
         return {};
     return textWithCause("Invalid CFA pattern!",
-                         QStringLiteral("the CFAPlaneColor of directory %1 holds %2 values, not the 3 or 4 of a "
+                         QStringLiteral("the CFAPlaneColor of directory %1 holds %2, not the 3 or 4 of a "
                                         "mosaic of three or four colours")
                              .arg(directoryName(directory))
-                             .arg(planeCount));
+                             .arg(countOf(planeCount, "value", "values")));
 }
 
 // LibRaw 0.20 builds a Hasselblad camera's name past its buffer from a
@@ -332,11 +333,10 @@ QString hasselbladModelRefusal(const ContainerNode& directory)
     const QString model = directory.Data("Model")->StringValue(0);
     if (!make.startsWith(QLatin1String("Hasselblad"), Qt::CaseInsensitive) || model.size() < 60)
         return {};
-    return textWithCause("Damaged file!",
-                         QStringLiteral("the Model of directory %1 is a Hasselblad model name of %2 characters, "
-                                        "which LibRaw 0.20 writes past its buffer (60 or more)")
-                             .arg(directoryName(directory))
-                             .arg(model.size()));
+    return textWithCause("Damaged file!", QStringLiteral("the Model of directory %1 is a Hasselblad model name of %2, "
+                                                         "which LibRaw 0.20 writes past its buffer (60 or more)")
+                                              .arg(directoryName(directory))
+                                              .arg(countOf(model.size(), "character", "characters")));
 }
 
 QString colourMatrixRefusal(const ContainerNode& directory, const char* matrixName)
@@ -346,10 +346,19 @@ QString colourMatrixRefusal(const ContainerNode& directory, const char* matrixNa
     if (matrix->IsEmpty() || count == 9 || count == 12)
         return {};
     return textWithCause("Invalid color matrix!",
-                         QStringLiteral("the %1 of directory %2 holds %3 values, not the 9 or 12 of three or four "
+                         QStringLiteral("the %1 of directory %2 holds %3, not the 9 or 12 of three or four "
                                         "colours")
                              .arg(QLatin1String(matrixName), directoryName(directory))
-                             .arg(count));
+                             .arg(countOf(count, "value", "values")));
+}
+
+// Whether a DNG directory holds the raw image (the main image of a colour
+// filter array or a linear raw) in `compression`.
+bool rawImageIn(const ContainerNode& directory, uint32_t compression)
+{
+    const uint32_t photometric = firstTagValue(directory, "PhotometricInterpretation");
+    return firstTagValue(directory, "NewSubfileType") == 0 && (photometric == 32803 || photometric == 34892) &&
+           firstTagValue(directory, "Compression") == compression;
 }
 
 // Whether a DNG directory is not the raw image in compression 7 (the main
@@ -357,10 +366,7 @@ QString colourMatrixRefusal(const ContainerNode& directory, const char* matrixNa
 // streams give every pixel.
 bool losslessRawImageFilled(const QByteArray& bytes, const ContainerNode& directory)
 {
-    const uint32_t kind = firstTagValue(directory, "NewSubfileType");
-    const uint32_t photometric = firstTagValue(directory, "PhotometricInterpretation");
-    return kind != 0 || (photometric != 32803 && photometric != 34892) ||
-           firstTagValue(directory, "Compression") != 7 || losslessTilesFilled(bytes, directory);
+    return !rawImageIn(directory, 7) || losslessTilesFilled(bytes, directory);
 }
 
 QString losslessRawImageRefusal(const ContainerNode& directory)
@@ -371,6 +377,100 @@ QString losslessRawImageRefusal(const ContainerNode& directory)
                              .arg(directoryName(directory))
                              .arg(firstTagValue(directory, "ImageWidth"))
                              .arg(firstTagValue(directory, "ImageLength")));
+}
+
+// LibRaw 0.20 reads an uncompressed DNG raw image (compression 1) as one
+// run of rows from its first strip's offset, each row the image's samples
+// (SamplesPerPixel to a pixel) packed at the first BitsPerSample, most
+// significant bit first, and beginning on a byte; it reads no byte count,
+// no later strip offset and no tile offset (it reads the tile offsets
+// themselves as samples). What it would develop from other bytes than the
+// file's rows is refused: a depth of 0 (LibRaw takes 12 bits for it), a
+// strip or tile whose byte count is not what its rows need at the depth
+// (fewer: LibRaw reads on into whatever follows; more: the samples are not
+// stored at that depth, as 16-bit samples under 7 or 12, and LibRaw makes
+// noise of them; a last strip may hold the rows of a whole strip, as
+// writers that pad it do), offsets or byte counts missing for some strips,
+// strips that do not follow each other in the file, and tiles. The
+// refusal's words, or empty.
+QString uncompressedRawImageRefusal(const ContainerNode& directory)
+{
+    if (!rawImageIn(directory, 1))
+        return {};
+    const std::vector<uint32_t> depths = tagValues(*directory.Data("BitsPerSample"));
+    if (depths.empty())
+        return {};
+    const QString place = QStringLiteral("the raw image of directory %1").arg(directoryName(directory));
+    const uint64_t bits = depths.front();
+    if (bits == 0)
+        return textWithCause("Damaged file!",
+                             QStringLiteral("the BitsPerSample of %1 is 0, where a sample has 1 to 16 bits").arg(place));
+    // LibRaw refuses deeper samples itself.
+    if (bits > 16)
+        return {};
+    const uint64_t width = firstTagValue(directory, "ImageWidth");
+    const uint64_t height = firstTagValue(directory, "ImageLength");
+    const uint64_t samples = std::max<uint32_t>(firstTagValue(directory, "SamplesPerPixel"), 1);
+    const uint64_t tileWidth = firstTagValue(directory, "TileWidth");
+    const uint64_t tileLength = firstTagValue(directory, "TileLength");
+    const bool tiled = !directory.Data("TileOffsets")->IsEmpty();
+    if (width == 0 || height == 0 || (tiled && (tileWidth == 0 || tileLength == 0)))
+        return {};
+    uint64_t rowsPerStrip = height;
+    if (const std::vector<uint32_t> rows = tagValues(*directory.Data("RowsPerStrip")); !rows.empty() && rows[0] > 0)
+        rowsPerStrip = std::min<uint64_t>(rows[0], height);
+    const uint64_t across = tiled ? (width + tileWidth - 1) / tileWidth : 1;
+    const uint64_t segments = tiled ? across * ((height + tileLength - 1) / tileLength)
+                                    : (height + rowsPerStrip - 1) / rowsPerStrip;
+    const char* const unit = tiled ? "tile" : "strip";
+    const char* const offsetsName = tiled ? "TileOffsets" : "StripOffsets";
+    const char* const countsName = tiled ? "TileByteCounts" : "StripByteCounts";
+    const std::vector<uint32_t> offsets = tagValues(*directory.Data(offsetsName));
+    const std::vector<uint32_t> counts = tagValues(*directory.Data(countsName));
+    for (const auto& [name, values] : {std::pair{offsetsName, &offsets}, std::pair{countsName, &counts}})
+        if (values->size() < segments)
+            return textWithCause("Damaged file!", QStringLiteral("the %1 of %2 hold %3 for its %4")
+                                                      .arg(QLatin1String(name), place,
+                                                           countOf(values->size(), "value", "values"),
+                                                           countOf(segments, unit, tiled ? "tiles" : "strips")));
+    // The sizes of a hostile directory (tiles of 2^32 x 2^32 samples of
+    // 65,535 to a pixel) stop at the largest count, which no byte count
+    // reaches.
+    const auto times = [](uint64_t a, uint64_t b) {
+        return b != 0 && a > std::numeric_limits<uint64_t>::max() / b ? std::numeric_limits<uint64_t>::max() : a * b;
+    };
+    const uint64_t rowSamples = times(tiled ? tileWidth : width, samples);
+    const uint64_t rowBytes = times(rowSamples, bits) / 8 + (times(rowSamples, bits) % 8 != 0 ? 1 : 0);
+    for (uint64_t i = 0; i < segments; ++i) {
+        const uint64_t rows = tiled ? tileLength : std::min(rowsPerStrip, height - i * rowsPerStrip);
+        const uint64_t need = times(rows, rowBytes);
+        const uint64_t held = counts[size_t(i)];
+        if (held == need || (!tiled && i + 1 == segments && held == times(rowsPerStrip, rowBytes)))
+            continue;
+        return textWithCause(
+            "Damaged file!",
+            QStringLiteral("%1: %2 %3 of %4 holds %5 by its %6, where its %7 of %8 at BitsPerSample %9 need ")
+                    .arg(place, QLatin1String(unit), countText(i + 1), countText(segments),
+                         countOf(held, "byte", "bytes"), QLatin1String(countsName), countOf(rows, "row", "rows"),
+                         countOf(rowSamples, "sample", "samples"), countText(bits)) +
+                countText(need));
+    }
+    if (tiled)
+        return textWithCause("Unsupported image type!",
+                             QStringLiteral("%1 is uncompressed in tiles of %2 x %3, which LibRaw 0.20 does not read "
+                                            "as tiles: it takes the bytes from its TileOffsets on for its rows")
+                                 .arg(place, countText(tileWidth), countText(tileLength)));
+    for (uint64_t i = 1; i < segments; ++i) {
+        const uint64_t end = uint64_t(offsets[size_t(i - 1)]) + counts[size_t(i - 1)];
+        if (offsets[size_t(i)] != end)
+            return textWithCause("Unsupported image type!",
+                                 QStringLiteral("%1: strip %2 of %3 begins at byte %4, not at byte %5 where strip %6 "
+                                                "ends, and LibRaw 0.20 reads the strips of an uncompressed raw image "
+                                                "as one run from the first")
+                                     .arg(place, countText(i + 1), countText(segments), countText(offsets[size_t(i)]),
+                                          countText(end), countText(i)));
+    }
+    return {};
 }
 
 // The first check of a directory's plane colours, model name, colour
@@ -386,6 +486,8 @@ QString directoryRefusal(const QByteArray& bytes, const ContainerNode& directory
         refusal = colourMatrixRefusal(directory, "ColorMatrix2");
     if (refusal.isEmpty() && dng && !losslessRawImageFilled(bytes, directory))
         refusal = losslessRawImageRefusal(directory);
+    if (refusal.isEmpty() && dng)
+        refusal = uncompressedRawImageRefusal(directory);
     return refusal;
 }
 

@@ -15,8 +15,6 @@
 
 #include <libraw/libraw.h>
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -211,6 +209,9 @@ public:
         return nullptr;
     }
     INT64 dataOffset() const { return libraw_internal_data.unpacker_data.data_offset; }
+    // The depth and the samples a pixel of the data LibRaw reads.
+    unsigned storedBits() const { return libraw_internal_data.unpacker_data.tiff_bps; }
+    unsigned storedSamples() const { return libraw_internal_data.unpacker_data.tiff_samples; }
     // Whether the frame's visible area (all of it for SuperCCD) crosses
     // LibRaw's own frame, which the check of unwritten sites then walks.
     bool frameCheckable() const { return libraw_internal_data.internal_output_params.fuji_width == 0; }
@@ -269,8 +270,6 @@ private:
 constexpr uint64_t kPastEndTolerance = 4096;
 constexpr uint64_t kSitesPerByte = 1024;
 
-QString thousandsOf(uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
-
 // Where the raw image is: its directory in a TIFF-based file, where one
 // holds it.
 QString rawImagePlace(const Decoder& decoder, const QByteArray& bytes)
@@ -285,8 +284,9 @@ QString rawImagePlace(const Decoder& decoder, const QByteArray& bytes)
 QString endOfFileText(const QString& in, INT64 from, qint64 fileSize)
 {
     return QStringLiteral("Unexpected end of file%1: the data LibRaw 0.20 reads from offset %2 run past the end of "
-                          "its %3 bytes")
-        .arg(in, thousandsOf(uint64_t(std::max<INT64>(from, 0))), thousandsOf(uint64_t(std::max<qint64>(fileSize, 0))));
+                          "its %3")
+        .arg(in, countText(uint64_t(std::max<INT64>(from, 0))),
+             countOf(uint64_t(std::max<qint64>(fileSize, 0)), "byte", "bytes"));
 }
 
 // "Unexpected end of file" where the decoder's reading ran out (the data
@@ -300,9 +300,9 @@ QString Decoder::dataErrorText(const QString& place, qint64 fileSize) const
         return QStringLiteral("Corrupt data near offset %1%2").arg(m_dataErrorNear).arg(in);
     if (m_stream && m_stream->m_ranOutFrom)
         return endOfFileText(in, *m_stream->m_ranOutFrom, fileSize);
-    return QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 bytes")
-        .arg(in, thousandsOf(uint64_t(std::max<INT64>(m_dataErrorAt, 0))),
-             thousandsOf(uint64_t(std::max<qint64>(fileSize, 0))));
+    return QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3")
+        .arg(in, countText(uint64_t(std::max<INT64>(m_dataErrorAt, 0))),
+             countOf(uint64_t(std::max<qint64>(fileSize, 0)), "byte", "bytes"));
 }
 
 // The refusal of a LibRaw call its stream ended past the read budget.
@@ -345,9 +345,9 @@ void failCall(RawReply& reply, const Decoder& decoder, const QByteArray& bytes, 
         reply.error = endOfFileText(in, *decoder.m_stream->m_ranOutFrom, bytes.size()) +
                       QStringLiteral(" (%1)").arg(codeWords);
     else if (code == LIBRAW_IO_ERROR)
-        reply.error = QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 bytes (%4)")
-                          .arg(in, thousandsOf(uint64_t(std::max<INT64>(decoder.m_stream->tell(), 0))),
-                               thousandsOf(uint64_t(bytes.size())), codeWords);
+        reply.error = QStringLiteral("Unexpected end of file%1: LibRaw 0.20 stood at offset %2 of its %3 (%4)")
+                          .arg(in, countText(uint64_t(std::max<INT64>(decoder.m_stream->tell(), 0))),
+                               countOf(uint64_t(bytes.size()), "byte", "bytes"), codeWords);
     else
         reply.error = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(libraw_strerror(code)), codeWords);
 }
@@ -388,8 +388,8 @@ bool openDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, con
     if (opened == LIBRAW_FILE_UNSUPPORTED)
         reply.error = QStringLiteral("LibRaw 0.20 does not take it for a camera raw file (%1)").arg(code);
     else if (opened == LIBRAW_IO_ERROR)
-        reply.error = QStringLiteral("LibRaw 0.20's identification reads past the end of its %1 bytes (%2)")
-                          .arg(thousandsOf(uint64_t(bytes.size())), code);
+        reply.error = QStringLiteral("LibRaw 0.20's identification reads past the end of its %1 (%2)")
+                          .arg(countOf(uint64_t(bytes.size()), "byte", "bytes"), code);
     else
         reply.error = QStringLiteral("LibRaw 0.20 does not identify it (%1)").arg(code);
     reply.error = textWithCause("Bad File Format", reply.error);
@@ -416,10 +416,10 @@ QString dataEndRefusal(const Decoder& decoder, const QByteArray& bytes, uint64_t
     const libraw_image_sizes_t& sizes = decoder.imgdata.sizes;
     return textWithCause(
         "Damaged file!",
-        QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 bytes %2 its %3 "
+        QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 %2 its %3 "
                        "for a frame of %4 x %5 sites (%6 %7)")
-            .arg(thousandsOf(count), pastTheEnd ? QStringLiteral("past the end of") : QStringLiteral("of"),
-                 thousandsOf(uint64_t(bytes.size())))
+            .arg(countOf(count, "byte", "bytes"), pastTheEnd ? QStringLiteral("past the end of") : QStringLiteral("of"),
+                 countText(uint64_t(bytes.size())))
             .arg(sizes.raw_width)
             .arg(sizes.raw_height)
             .arg(plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.make))),
@@ -491,7 +491,7 @@ bool frameDelivered(Decoder& decoder, const QByteArray& bytes, RawReply& reply, 
         const INT64 at = *stream.m_beforeStart;
         qCCritical(logCategory(), "%s: a read at offset %lld", operation, static_cast<long long>(at));
         const QString unsignedWords = at >= INT64(INT32_MIN)
-            ? QStringLiteral("its offset %1 as %2").arg(thousandsOf(uint64_t(uint32_t(int32_t(at))))).arg(at)
+            ? QStringLiteral("its offset %1 as %2").arg(countText(uint64_t(uint32_t(int32_t(at))))).arg(at)
             : QStringLiteral("an offset as %1").arg(at);
         refuse(reply, textWithCause("Damaged file!",
                                     QStringLiteral("%1 begins before the file does: LibRaw 0.20 reads %2, and would "
@@ -516,20 +516,71 @@ bool frameDelivered(Decoder& decoder, const QByteArray& bytes, RawReply& reply, 
         const uint64_t frame =
             visible ? uint64_t(sizes.width) * sizes.height : uint64_t(sizes.raw_width) * sizes.raw_height;
         qCCritical(logCategory(), "%s: %llu sites not decoded", operation, static_cast<unsigned long long>(unwritten));
-        refuse(reply,
-               textWithCause("Damaged file!",
-                             QStringLiteral("LibRaw 0.20 decoded nothing into %1 of the %2 sites of %3 (%4 x %5)")
-                                 .arg(thousandsOf(unwritten), thousandsOf(frame), rawImagePlace(decoder, bytes))
-                                 .arg(visible ? sizes.width : sizes.raw_width)
-                                 .arg(visible ? sizes.height : sizes.raw_height)));
+        refuse(reply, textWithCause("Damaged file!",
+                                    QStringLiteral("LibRaw 0.20 decoded nothing into %1 of the %2 of %3 (%4 x %5)")
+                                        .arg(countText(unwritten), countOf(frame, "site", "sites"),
+                                             rawImagePlace(decoder, bytes))
+                                        .arg(visible ? sizes.width : sizes.raw_width)
+                                        .arg(visible ? sizes.height : sizes.raw_height)));
         return false;
     }
     return true;
 }
 
+// Whether the file can hold the frame LibRaw identified, from its size
+// against the least bytes LibRaw's decoder of the frame takes it from,
+// decided before the frame is allocated and filled (a 6 KB file claiming
+// 30,000 x 30,000 sites cost 1.8 GB and seconds before LibRaw found its
+// data short): the rows of its uncompressed DNG reader, packed at the
+// stored depth from the data's offset on (as far past the end as the
+// unpack's own check lets a frame's reading go); a bit a site for lossless
+// JPEG (its shortest Huffman code); else a byte for every kSitesPerByte
+// sites, the least any of its decoders takes.
+bool frameWithinFile(const Decoder& decoder, const QByteArray& bytes, RawReply& reply, const char* operation)
+{
+    libraw_decoder_info_t info{};
+    const_cast<Decoder&>(decoder).get_decoder_info(&info);
+    const QLatin1String name(info.decoder_name ? info.decoder_name : "");
+    const libraw_image_sizes_t& sizes = decoder.imgdata.sizes;
+    const uint64_t sites = uint64_t(sizes.raw_width) * sizes.raw_height;
+    const uint64_t fileSize = uint64_t(bytes.size());
+    if (name == QLatin1String("packed_dng_load_raw()") && decoder.dataOffset() >= 0) {
+        const uint64_t rowSamples = uint64_t(sizes.raw_width) * std::max(decoder.storedSamples(), 1u);
+        const uint64_t need = uint64_t(sizes.raw_height) * ((rowSamples * decoder.storedBits() + 7) / 8);
+        const uint64_t from = uint64_t(decoder.dataOffset());
+        if (from <= fileSize && need <= fileSize - from + kPastEndTolerance)
+            return true;
+        qCCritical(logCategory(), "%s: %llu bytes from offset %llu for the frame", operation,
+                   static_cast<unsigned long long>(need), static_cast<unsigned long long>(from));
+        refuse(reply, endOfFileText(QStringLiteral(" in ") + rawImagePlace(decoder, bytes), INT64(from), bytes.size()));
+        return false;
+    }
+    const bool lossless = name == QLatin1String("lossless_dng_load_raw()") ||
+                          name == QLatin1String("lossless_jpeg_load_raw()");
+    const uint64_t least = lossless ? (sites + 7) / 8 : sites / kSitesPerByte;
+    if (fileSize >= least)
+        return true;
+    qCCritical(logCategory(), "%s: %llu bytes for %llu sites", operation, static_cast<unsigned long long>(fileSize),
+               static_cast<unsigned long long>(sites));
+    refuse(reply,
+           textWithCause(
+               "Damaged file!",
+               QStringLiteral("its data end before its picture does: a frame of %1 x %2 sites (%3 %4) "
+                              "takes LibRaw 0.20 at least %5 (%6), and the file holds %7")
+                   .arg(countText(sizes.raw_width), countText(sizes.raw_height),
+                        QString::fromLatin1(decoder.imgdata.idata.make),
+                        QString::fromLatin1(decoder.imgdata.idata.model), countOf(least, "byte", "bytes"),
+                        lossless ? QStringLiteral("a bit a site, the shortest code of lossless JPEG")
+                                 : QStringLiteral("a byte for every %1").arg(countOf(kSitesPerByte, "site", "sites")),
+                        countOf(fileSize, "byte", "bytes"))));
+    return false;
+}
+
 // unpack into a filled frame, then what it delivered.
 bool unpackDecoder(Decoder& decoder, const QByteArray& bytes, RawReply& reply, const char* operation)
 {
+    if (!frameWithinFile(decoder, bytes, reply, operation))
+        return false;
     decoder.m_stream->restartCounts();
     decoder.fillFrameWith(kFrameFill);
     decoder.m_unpacking = true;
@@ -706,7 +757,7 @@ void testAllocate(quint64 limit, RawReply& reply)
     }
     // Where no memory limit applies, a request no allocator grants.
     allocate(size_t(1) << 42);
-    refuse(reply, QStringLiteral("%1 bytes were allocated").arg(total + (quint64(1) << 42)));
+    refuse(reply, countOf(total + (quint64(1) << 42), "byte was allocated", "bytes were allocated"));
 }
 
 class LogKeeper {

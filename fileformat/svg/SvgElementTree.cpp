@@ -117,7 +117,9 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
     if (!element)
         return {};
     if (depth > kMaxElementDepth)
-        throwFormatError("Read error!", QStringLiteral("elements nested deeper than %1 levels").arg(kMaxElementDepth));
+        throwFormatError(
+            "Read error!",
+            QStringLiteral("elements nested deeper than %1").arg(countOf(kMaxElementDepth, "level", "levels")));
     BuildingGuard guard(m_building, element.get());
     const QByteArray name = element->Name();
     const QByteArray id = element->HasAttribute(QByteArrayLiteral("id")) ? ValueToByteArray(element->Attribute(QByteArrayLiteral("id"))) : QByteArray();

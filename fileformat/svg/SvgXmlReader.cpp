@@ -208,9 +208,9 @@ XmlData::ptr SvgXmlReader::ReadXmlItem(int depth)
     switch (ClassifyXmlItem()) {
     case Element:
         if (depth > kMaxXmlDepth)
-            throwFormatError("Read error!", QStringLiteral("the XML element at byte %1 is nested deeper than %2 levels")
+            throwFormatError("Read error!", QStringLiteral("the XML element at byte %1 is nested deeper than %2")
                                                 .arg(countText(pos() - 1))
-                                                .arg(kMaxXmlDepth));
+                                                .arg(countOf(kMaxXmlDepth, "level", "levels")));
         return ReadElement(depth);
     case XmlDecl:
         return ReadXmlDecl();

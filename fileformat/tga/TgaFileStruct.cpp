@@ -42,7 +42,8 @@ bool isColorMapped(uint8_t type) { return type == 1 || type == 9; }
 QString TgaFileStruct::HeaderFault(const QByteArray& header, int64_t fileSize)
 {
     if (header.size() < 18 || fileSize < 18)
-        return QStringLiteral("the file of %1 bytes is shorter than the 18-byte header").arg(countText(fileSize));
+        return QStringLiteral("the file of %1 is shorter than the 18-byte header")
+            .arg(countOf(fileSize, "byte", "bytes"));
     auto u8 = [&](int at) { return unsigned(uint8_t(header[at])); };
     auto u16 = [&](int at) { return u8(at) | (u8(at + 1) << 8); };
     const unsigned idLength = u8(0), mapType = u8(1), type = u8(2);
@@ -52,8 +53,8 @@ QString TgaFileStruct::HeaderFault(const QByteArray& header, int64_t fileSize)
         return QStringLiteral("the colour-map type %1 at byte 1 is neither 0 nor 1").arg(mapType);
     const bool entryOk = entrySize == 15 || entrySize == 16 || entrySize == 24 || entrySize == 32;
     const auto depthFault = [&](const char* depths) {
-        return QStringLiteral("a pixel depth of %1 bits (byte 16) in an image of type %2, which takes %3")
-            .arg(depth)
+        return QStringLiteral("a pixel depth of %1 (byte 16) in an image of type %2, which takes %3")
+            .arg(countOf(depth, "bit", "bits"))
             .arg(type)
             .arg(QLatin1String(depths));
     };
@@ -76,17 +77,17 @@ QString TgaFileStruct::HeaderFault(const QByteArray& header, int64_t fileSize)
         return QStringLiteral("the image type %1 at byte 2 is none of 1, 2, 3, 9, 10 and 11").arg(type);
     }
     if (mapType == 1 && mapLength != 0 && !entryOk)
-        return QStringLiteral("colour-map entries of %1 bits (byte 7); the format has 15, 16, 24 and 32")
-            .arg(entrySize);
+        return QStringLiteral("colour-map entries of %1 (byte 7); the format has 15, 16, 24 and 32")
+            .arg(countOf(entrySize, "bit", "bits"));
     if (width == 0 || height == 0)
         return QStringLiteral("a size of %1 x %2 pixels").arg(width).arg(height);
     const int64_t mapBytes = mapType == 1 ? int64_t(mapLength) * ((entrySize + 7) / 8) : 0;
     const int64_t pixelsAt = 18 + int64_t(idLength) + mapBytes;
     if (fileSize < pixelsAt + 1)
-        return QStringLiteral("the header, an image ID of %1 bytes and a colour map of %2 bytes leave no pixel "
-                              "data in the file's %3 bytes")
-            .arg(idLength)
-            .arg(countText(mapBytes), countText(fileSize));
+        return QStringLiteral("the header, an image ID of %1 and a colour map of %2 leave no pixel "
+                              "data in the file's %3")
+            .arg(countOf(idLength, "byte", "bytes"))
+            .arg(countOf(mapBytes, "byte", "bytes"), countOf(fileSize, "byte", "bytes"));
     return QString();
 }
 
@@ -124,10 +125,10 @@ void TgaFileStruct::ReadColorMap()
         return;
     }
     if (skip > Size() - Pos())
-        throwFormatError("Read error!", QStringLiteral("the colour map of %1 entries at byte %2 ends past the file's "
-                                                       "%3 bytes")
-                                            .arg(m_colorMapLength)
-                                            .arg(countText(Pos()), countText(Size())));
+        throwFormatError("Read error!", QStringLiteral("the colour map of %1 at byte %2 ends past the file's "
+                                                       "%3")
+                                            .arg(countOf(m_colorMapLength, "entry", "entries"))
+                                            .arg(countText(Pos()), countOf(Size(), "byte", "bytes")));
     m_colorMap.assign(m_colorMapLength, 0);
     switch (m_colorMapEntrySize) {
     case 15: case 16:
@@ -319,11 +320,11 @@ void TgaFileStruct::checkPixelDataHolds(int pixelBytes)
     const int64_t minimum = m_runLength ? ((height - 1) * width + 127) / 128 * (1 + pixelBytes)
                                         : (height - 1) * width * pixelBytes;
     if (present < minimum + 1)
-        throwFormatError("Read error!", QStringLiteral("the %1 x %2 pixels need at least %3 bytes of %4 pixel data "
+        throwFormatError("Read error!", QStringLiteral("the %1 x %2 pixels need at least %3 of %4 pixel data "
                                                        "from byte %5; the file holds %6 there")
                                             .arg(width)
                                             .arg(height)
-                                            .arg(countText(minimum + 1),
+                                            .arg(countOf(minimum + 1, "byte", "bytes"),
                                                  QLatin1String(m_runLength ? "run-length" : "raw"),
                                                  countText(m_imageDataPos), countText(std::max<int64_t>(present, 0))));
 }

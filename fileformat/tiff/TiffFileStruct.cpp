@@ -93,8 +93,8 @@ void checkColorMap(const DataNode& node, uint32_t bitsPerSample)
     const uint64_t needed = uint64_t(3) << indexBits;
     const uint64_t count = node.m_values.size();
     if (count != needed)
-        throw FileFormatError(formatText("Invalid color map: %1 values where %2-bit indexes need %3 (3 x %4)")
-                                  .arg(count)
+        throw FileFormatError(formatText("Invalid color map: %1 where %2-bit indexes need %3 (3 x %4)")
+                                  .arg(countOf(count, "value", "values"))
                                   .arg(bitsPerSample)
                                   .arg(needed)
                                   .arg(uint64_t(1) << indexBits));
@@ -449,8 +449,8 @@ uint64_t TiffFileStruct::RowBytes(uint32_t width) const
 bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
 {
     if (!TagsFileStruct::ReadTags(root))
-        damaged(formatText("the file's %1 bytes do not hold a TIFF header with the offset of its first directory")
-                    .arg(countText(Size())));
+        damaged(formatText("the file's %1 do not hold a TIFF header with the offset of its first directory")
+                    .arg(countOf(Size(), "byte", "bytes")));
     const ContainerNode::ptr tmp = root->ContainerByPath("TMP");
     ContainerNode::ptr page;
     for (const ContainerNode::ptr& directory : tmp->m_containers) {
@@ -477,8 +477,8 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
         page = root->ContainerByPath("TMP/IFD0");
     if (!ParseImageIFD(page, 1)) {
         int64_t at = 4;
-        damaged(formatText("the first directory, at byte %1, cannot be read: the file has %2 bytes")
-                    .arg(countText(ReadU32At(at)), countText(Size())));
+        damaged(formatText("the first directory, at byte %1, cannot be read: the file has %2")
+                    .arg(countText(ReadU32At(at)), countOf(Size(), "byte", "bytes")));
     }
     chunkIndex = 0;
     return true;
@@ -872,8 +872,8 @@ void TiffFileStruct::checkMask() const
     // image with PhotometricInterpretation=4" on others) of 1 bit, as TIFF
     // defines it, or of whole bytes: a mask of 2 or 4-bit levels is none.
     if (samplesPerPixel != 1)
-        damaged(formatText("PhotometricInterpretation 4 (a transparency mask) on %1 samples a pixel: a mask has one")
-                    .arg(countText(samplesPerPixel)));
+        damaged(formatText("PhotometricInterpretation 4 (a transparency mask) on %1 a pixel: a mask has one")
+                    .arg(countOf(samplesPerPixel, "sample", "samples")));
     if (bitsPerSample != 1 && bitsPerSample != 8 && bitsPerSample != 16)
         damaged(formatText("PhotometricInterpretation 4 (a transparency mask) of %1-bit samples: a mask has 1-bit "
                            "samples (or 8 or 16-bit ones)")
@@ -969,9 +969,9 @@ void TiffFileStruct::checkUnits() const
     const int64_t fileSize = const_cast<TiffFileStruct*>(this)->Size();
     const uint64_t limit = unitByteLimit(fileSize);
     const auto tooLarge = [&](const char* unit, uint64_t bytes) {
-        damaged(formatText("%1 of %2 bytes, more than the file's %3 bytes can decode to")
-                    .arg(formatText(unit), countText(int64_t(std::min<uint64_t>(bytes, INT64_MAX))),
-                         countText(fileSize)));
+        damaged(formatText("%1 of %2, more than the file's %3 can decode to")
+                    .arg(formatText(unit), countOf(int64_t(std::min<uint64_t>(bytes, INT64_MAX)), "byte", "bytes"),
+                         countOf(fileSize, "byte", "bytes")));
     };
     uint64_t units = 0;
     if (isTiled) {

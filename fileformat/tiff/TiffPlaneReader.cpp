@@ -211,8 +211,9 @@ private:
                                                 .arg(unitName(i), offsetsTag(), countText(int64_t(f.stripOffsets.size()))));
         const uint32_t offset = f.stripOffsets[i];
         if (int64_t(offset) > fileSize)
-            throwFormatError("Read error!", formatText("%1 begins at byte %2, past the file's %3 bytes")
-                                                .arg(unitName(i), countText(offset), countText(fileSize)));
+            throwFormatError("Read error!",
+                             formatText("%1 begins at byte %2, past the file's %3")
+                                 .arg(unitName(i), countText(offset), countOf(fileSize, "byte", "bytes")));
         if (!f.Seek(offset))
             throwFormatError("Read error!",
                              formatText("%1 cannot be read from its byte %2").arg(unitName(i), countText(offset)));
@@ -253,9 +254,10 @@ private:
     // bytes lie, and which row it did not fill.
     QString shortUnitCause(int64_t got, uint64_t wanted) const
     {
-        return unitPlace(f.isTiled ? formatText("gives %1 of its %2 bytes").arg(countText(got), countText(int64_t(wanted)))
-                                   : formatText("gives %1 of the %2 bytes of row %3")
-                                         .arg(countText(got), countText(int64_t(wanted)), countText(currentRow())));
+        return unitPlace(
+            f.isTiled ? formatText("gives %1 of its %2").arg(countText(got), countOf(int64_t(wanted), "byte", "bytes"))
+                      : formatText("gives %1 of the %2 of row %3")
+                            .arg(countText(got), countOf(int64_t(wanted), "byte", "bytes"), countText(currentRow())));
     }
 
     // The current unit, where its bytes lie, and what it does: "strip 3 of
@@ -271,8 +273,8 @@ private:
         const int64_t end = int64_t(offset) + count;
         const int64_t fileSize = f.Size();
         if (end > fileSize)
-            return formatText("%1 ends at byte %2, past the file's %3 bytes, and %4")
-                .arg(unitName(i), countText(end), countText(fileSize), part);
+            return formatText("%1 ends at byte %2, past the file's %3, and %4")
+                .arg(unitName(i), countText(end), countOf(fileSize, "byte", "bytes"), part);
         return formatText("%1 at byte %2 with a byte count of %3 %4")
             .arg(unitName(i), countText(offset), countText(count), part);
     }
@@ -671,10 +673,10 @@ int readableModel(const TiffFileStruct& f)
                              : formatText("PhotometricInterpretation %1").arg(f.photometric));
     if (ycbcrUnits && (f.bitsPerSample != 8 || f.samplesPerPixel != 3 || f.planarConfiguration != 1))
         throwFormatError("Unsupported color space!",
-                         formatText("YCbCr of %1 samples of %2 bits a pixel, PlanarConfiguration %3: uncompressed "
+                         formatText("YCbCr of %1 of %2 a pixel, PlanarConfiguration %3: uncompressed "
                                     "and LZW YCbCr is read as 3 chunky 8-bit samples")
-                             .arg(countText(f.samplesPerPixel))
-                             .arg(f.bitsPerSample)
+                             .arg(countOf(f.samplesPerPixel, "sample", "samples"))
+                             .arg(countOf(f.bitsPerSample, "bit", "bits"))
                              .arg(f.planarConfiguration));
     return model;
 }

@@ -74,9 +74,9 @@ public:
         m_mux = WebPMuxCreate(&data, 1);
         webpStep(m_progress);
         if (!m_mux)
-            return fault(QStringLiteral("the RIFF container of %1 bytes does not parse: a chunk's size or order is "
+            return fault(QStringLiteral("the RIFF container of %1 does not parse: a chunk's size or order is "
                                         "not WebP's")
-                             .arg(countText(m_bytes.size())));
+                             .arg(countOf(m_bytes.size(), "byte", "bytes")));
         return true;
     }
     // The first frame's bitstream; false without one.
@@ -95,8 +95,8 @@ public:
         const VP8StatusCode status =
             WebPGetFeatures(m_frame.bitstream.bytes, m_frame.bitstream.size, &m_config.input);
         if (status != VP8_STATUS_OK)
-            return fault(QStringLiteral("the first frame's header (%1 bytes) does not read: %2")
-                             .arg(countText(int64_t(m_frame.bitstream.size)), statusText(status)));
+            return fault(QStringLiteral("the first frame's header (%1) does not read: %2")
+                             .arg(countOf(int64_t(m_frame.bitstream.size), "byte", "bytes"), statusText(status)));
         webpStep(m_progress);
         const int64_t w = m_config.input.width;
         const int64_t h = m_config.input.height;
@@ -181,12 +181,12 @@ public:
         WebPIDelete(decoder);
         webpStep(m_progress);
         if (status != VP8_STATUS_OK || moved != size.h)
-            return fault(QStringLiteral("the first frame's data (%1 bytes) decode to row %2 of %3: %4")
-                             .arg(countText(int64_t(total)))
-                             .arg(moved)
-                             .arg(size.h)
-                             .arg(status == VP8_STATUS_OK ? QStringLiteral("the rest is missing")
-                                                          : statusText(status)));
+            return fault(
+                QStringLiteral("the first frame's data (%1) decode to row %2 of %3: %4")
+                    .arg(countOf(int64_t(total), "byte", "bytes"))
+                    .arg(moved)
+                    .arg(size.h)
+                    .arg(status == VP8_STATUS_OK ? QStringLiteral("the rest is missing") : statusText(status)));
         if (!HasAlpha())
             made.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRectMax(made.rect());
         plane.swap(made);

@@ -1,5 +1,6 @@
 #include "filter/brushes/LineFiles.h"
 
+#include "app/CountWords.h"
 #include "app/Locations.h"
 #include "app/PelorApplication.h"
 
@@ -56,7 +57,8 @@ bool readPortion(QXmlStreamReader& xml, ISize size, OutlineList& list)
             f[k] = ok ? std::clamp(v, kMarginLow, kMarginHigh) : 0.0f;
         }
         if (list.size() >= kMaxLineSegments) {
-            xml.raiseError(QStringLiteral("The file holds more than %1 lines.").arg(kMaxLineSegments));
+            xml.raiseError(
+                QStringLiteral("The file holds more than %1.").arg(countOf(kMaxLineSegments, "line", "lines")));
             return false;
         }
         list.push_back(OutlineLine{f[0] * float(size.w), f[1] * float(size.h), f[2] * float(size.w),

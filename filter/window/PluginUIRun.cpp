@@ -4,6 +4,7 @@
 
 #include "filter/window/PluginUI.h"
 
+#include "app/CountWords.h"
 #include "app/ProductInfo.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/pyramids/DataPyramid.h"
@@ -243,9 +244,7 @@ void PluginUI::tellPostFailures(const QStringList& failures, bool always)
 void PluginUI::showError(const char* text, const QString& reason)
 {
     const QString message = QCoreApplication::translate("PluginUI", text);
-    PelorMessageBox::critical(this, productNameTranslated(),
-                              reason.isEmpty() ? message : QStringLiteral("%1: %2").arg(message, reason),
-                              QDialogButtonBox::Ok);
+    PelorMessageBox::critical(this, productNameTranslated(), withReason(message, reason), QDialogButtonBox::Ok);
 }
 
 void PluginUI::setBusy(bool ready, bool partial)

@@ -381,7 +381,7 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreRefused)
     };
     EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows)), "Missing 'PLTE' chunk!");
     EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, palette(1))),
-              "Invalid palette index! (index 25 in scanline 1, in a palette of 1 entries)");
+              "Invalid palette index! (index 25 in scanline 1, in a palette of 1 entry)");
     // One entry short of the largest index, 199 = 6 x 25 + 7 x 7 in row 8.
     ASSERT_EQ(top, 199);
     EXPECT_EQ(loadError(Png::file(kSide, kSide, 8, 3, rows, palette(top))),
@@ -396,7 +396,7 @@ TEST(PngRead, PaletteIndexesWithoutAnEntryAreRefused)
         QImage image;
         EXPECT_FALSE(format.LoadThumbnail(&buffer, image, 4, nullptr));
         EXPECT_EQ(format.m_error.toStdString(), "Invalid palette index! (index 25 in scanline 1, in a palette of 1 "
-                                                "entries)");
+                                                "entry)");
     }
     QBuffer buffer;
     buffer.setData(Png::file(kSide, kSide, 8, 3, rows, palette(top + 1)));

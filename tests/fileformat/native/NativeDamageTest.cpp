@@ -321,7 +321,7 @@ EntryWarnings entryWarnings(FF::FileFormatPelor& format, const QByteArray& file)
 TEST(NativeDamagedProfile, IsToldByEveryEntryPointThatReadsIt)
 {
     for (const auto& [name, words] : {std::pair{"pelor_profile_stream_corrupt.pelor", "incorrect data check"},
-                                      std::pair{"pelor_profile_block_short.pelor", "the 4580 bytes it gives"}}) {
+                                      std::pair{"pelor_profile_block_short.pelor", "the 4,580 bytes it gives"}}) {
         SCOPED_TRACE(name);
         const QByteArray file = faultBytes(name);
         ASSERT_FALSE(file.isEmpty());

@@ -884,21 +884,21 @@ const DamagedCase kDamagedCases[] = {
          r.tagged = blockClaiming("lfx2", 0x7FFFFFF0u);
          return layeredFile({r});
      },
-     nullptr, "\"lfx2\" of record 1 claims 2147483632 bytes"},
+     nullptr, "\"lfx2\" of record 1 claims 2,147,483,632 bytes"},
     {"hue/saturation block of 2^31 - 16 bytes",
      [] {
          Record r;
          r.tagged = blockClaiming("hue2", 0x7FFFFFF0u);
          return layeredFile({r});
      },
-     nullptr, "\"hue2\" of record 1 claims 2147483632 bytes"},
+     nullptr, "\"hue2\" of record 1 claims 2,147,483,632 bytes"},
     {"invert block of 2^31 - 16 bytes",
      [] {
          Record r;
          r.tagged = blockClaiming("nvrt", 0x7FFFFFF0u);
          return layeredFile({r});
      },
-     nullptr, "\"nvrt\" of record 1 claims 2147483632 bytes"},
+     nullptr, "\"nvrt\" of record 1 claims 2,147,483,632 bytes"},
     {"layer count one above the records", [] { return layeredFile({Record(), Record()}, {}, {}, 1); }, nullptr,
      "layer records: record 3 of 3"},
     {"header depth 32 over 8-bit channel data", [] { return layeredFile({Record()}, {}, {}, 0, 32); }, nullptr,
@@ -938,7 +938,7 @@ const DamagedCase kDamagedCases[] = {
          r.tagged = taggedBlock("SoCo", solidColorBody(255, 0, 0)) + taggedBlock("vmsk", vectorMaskBody({}, 65535));
          return layeredFile({opaqueLayer(), r});
      },
-     nullptr, "vector mask: the \"vmsk\" block of record 2: subpath 1 claims 65535 knots and 0 follow it (the layer "
+     nullptr, "vector mask: the \"vmsk\" block of record 2: subpath 1 claims 65,535 knots and 0 follow it (the layer "
               "has no vector mask)"},
     {"empty vector mask block",
      [] {
@@ -962,7 +962,7 @@ const DamagedCase kDamagedCases[] = {
      "gradient fill: the gradient of the layer \"Shape\": its opacity stop at 0 is nan % (read as 100 %)",
      [] { return gradientFile(gradientFillBody(4096, 0, 4096, 100, 100)); }},
     {"gradient numbers set to -1", [] { return gradientFile(gradientFillBody(-1, -1, -1, -1, -1)); }, nullptr,
-     "gradient fill: the gradient of the layer \"Shape\": it holds 2 colour stops at 1 locations (drawn white to "
+     "gradient fill: the gradient of the layer \"Shape\": it holds 2 colour stops at 1 location (drawn white to "
      "black)"},
     // User masks: larger than their data, mask data too short for its
     // fields, mask data whose channel the record does not list.

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A height of -2^31: 2^31 rows top down.
         DamagedCase{"damaged-minheight.bmp", "The image of 13 \u00d7 2,147,483,648" BMP_PAST_THE_LIMITS},
         // Indexes past the colour table have no colour.
-        DamagedCase{"bmp1-short-table.bmp", "Invalid palette index! (index 1 in a colour table of 1 entries)"},
+        DamagedCase{"bmp1-short-table.bmp", "Invalid palette index! (index 1 in a colour table of 1 entry)"},
         DamagedCase{"bmp8-index-past-table.bmp", "Invalid palette index! (index 3 in a colour table of 2 entries)"},
         DamagedCase{"os2-header.bmp", "OS/2 bitmaps (12-byte header) are not read"},
         DamagedCase{"not-a-tga.tga", "Bad File Format (the file starts with \"GI\", not BMP's \"BM\")"}));

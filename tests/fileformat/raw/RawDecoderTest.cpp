@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <chrono>
 #include <condition_variable>
@@ -801,6 +802,33 @@ struct DamagedFile {
     bool alsoHere;
 };
 
+// A DNG of one lossless JPEG strip whose directory and stream both claim
+// 30,000 x 30,000 pixels (the probe takes the stream for the whole image)
+// in 2 KB: a 16 x 16 file of make_dng.py with the sizes changed. Empty
+// without tifffile.
+QByteArray losslessClaiming30000sq()
+{
+    QJsonObject d = bayer(16, 16);
+    d["ljpeg"] = "coded";
+    const std::string path = Pelor::Test::Raw::tifffilePython().isEmpty() ? std::string() : writeDng(d, {}, "claim");
+    QByteArray bytes = path.empty() ? QByteArray() : readBytes(path);
+    if (bytes.size() < 8)
+        return {};
+    const qint64 directory = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    for (int e = 0; e < qFromLittleEndian<quint16>(bytes.constData() + directory); ++e) {
+        char* entry = bytes.data() + directory + 2 + 12 * e;
+        const quint16 tag = qFromLittleEndian<quint16>(entry);
+        if ((tag == 256 || tag == 257) && qFromLittleEndian<quint16>(entry + 2) == 4)
+            qToLittleEndian<quint32>(30000, entry + 8);
+    }
+    const int frame = bytes.indexOf(QByteArray("\xff\xc3", 2));
+    if (frame < 0)
+        return {};
+    qToBigEndian<quint16>(30000, bytes.data() + frame + 5);
+    qToBigEndian<quint16>(30000, bytes.data() + frame + 7);
+    return bytes;
+}
+
 std::vector<DamagedFile> damagedFiles()
 {
     const QByteArray random = [] {
@@ -810,15 +838,14 @@ std::vector<DamagedFile> damagedFiles()
             c = char(generator.bounded(256));
         return bytes;
     }();
-    const std::string noMemory = describeFailure(std::bad_alloc()).text;
-    return {
+    std::vector<DamagedFile> files{
         {"raw_ricoh_gxr_makernote_loop.dng", {}, 1, 0, "LibRaw did not finish identifying it within 1 s", false},
         {"raw_ricoh_gxr_makernote_0x2c.dng", {}, 60, 0,
          "Bad File Format (LibRaw 0.20 does not take it for a camera raw file (error -2: Unsupported file format or "
          "not RAW file))",
          false},
         {"raw_dng_cfaplanecolor_count1_bare.dng", {}, 60, 0,
-         "Invalid CFA pattern! (the CFAPlaneColor of directory IFD0 holds 1 values, not the 3 or 4 of a mosaic of "
+         "Invalid CFA pattern! (the CFAPlaneColor of directory IFD0 holds 1 value, not the 3 or 4 of a mosaic of "
          "three or four colours)",
          false},
         {"raw_dng_colormatrix_huge_invert.dng", {}, 60, 0,
@@ -829,12 +856,36 @@ std::vector<DamagedFile> damagedFiles()
          "Invalid color matrix! (the colour matrix that ColorMatrix1 and ColorMatrix2 give for the white has no "
          "inverse, so no white balance can be computed)",
          false},
+        // Frames that their files' sizes cannot hold are refused before
+        // they are allocated: the 512 MB frame of the second within a limit
+        // of 512 MB (where it was refused for want of memory), the 1.8 GB
+        // one of the last two within 256 MB.
         {"raw_smal_v9_no_segments.raw", {}, 60, 0,
-         "Damaged file! (its data end before its picture does: LibRaw 0.20 read 10 bytes of its 352 for a frame of "
-         "32256 x 3328 sites (SMaL v9 32256x3328))",
+         "Damaged file! (its data end before its picture does: a frame of 32,256 x 3,328 sites (SMaL v9 32256x3328) "
+         "takes LibRaw 0.20 at least 104,832 bytes (a byte for every 1,024 sites), and the file holds 352 bytes)",
          false},
         {"raw_dng_ljpeg_1M_tiles_16384sq.dng", {}, 60, 512,
-         noMemory + ", decoding the camera raw file within its limit of 512 MB", false},
+         "Damaged file! (its data end before its picture does: a frame of 16,384 x 16,384 sites (Canon EOS 5D) takes "
+         "LibRaw 0.20 at least 33,554,432 bytes (a bit a site, the shortest code of lossless JPEG), and the file "
+         "holds 8,393,113 bytes)",
+         false},
+        // Uncompressed raw images whose bytes are not LibRaw's rows at
+        // their BitsPerSample, and tiles, which LibRaw 0.20 reads as rows.
+        {"raw_dng_bitspersample_0.dng", {}, 60, 0,
+         "Damaged file! (the BitsPerSample of the raw image of directory IFD0 is 0, where a sample has 1 to 16 bits)",
+         false},
+        {"raw_dng_tiles_bitspersample_7.dng", {}, 60, 0,
+         "Damaged file! (the raw image of directory IFD0: tile 1 of 12 holds 512 bytes by its TileByteCounts, where "
+         "its 16 rows of 16 samples at BitsPerSample 7 need 224)",
+         false},
+        {"raw_dng_tiles_intact.dng", {}, 60, 0,
+         "Unsupported image type! (the raw image of directory IFD0 is uncompressed in tiles of 16 x 16, which LibRaw "
+         "0.20 does not read as tiles: it takes the bytes from its TileOffsets on for its rows)",
+         false},
+        {"raw_dng_bayer_frame_30000sq_over_6kb.dng", {}, 60, 256,
+         "Damaged file! (the raw image of directory IFD0: strip 1 of 1 holds 6,144 bytes by its StripByteCounts, "
+         "where its 30,000 rows of 30,000 samples at BitsPerSample 16 need 1,800,000,000)",
+         true},
         // Ten of the twelve 16 x 16 tiles LibRaw never decodes (the third's
         // Huffman table is unusable, and LibRaw stops there).
         {"raw_dng_ljpeg_tiles_dht_class4_uninit.dng", {}, 60, 0,
@@ -855,6 +906,14 @@ std::vector<DamagedFile> damagedFiles()
          "not RAW file))",
          false},
     };
+    if (const QByteArray claim = losslessClaiming30000sq(); !claim.isEmpty())
+        files.push_back({"a lossless JPEG strip claiming 30,000 x 30,000 pixels", claim, 60, 256,
+                         "Damaged file! (its data end before its picture does: a frame of 30,000 x 30,000 sites "
+                         "(Canvora Synthetic) takes LibRaw 0.20 at least 112,500,000 bytes (a bit a site, the shortest "
+                         "code of lossless JPEG), and the file holds " +
+                             QLocale(QLocale::English).toString(claim.size()).toStdString() + " bytes)",
+                         true});
+    return files;
 }
 
 TEST(RawDecoder, DamagedFilesAreRefusedNamingTheirCause)

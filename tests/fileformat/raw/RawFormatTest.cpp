@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace RawFormatTestFile {
@@ -566,6 +567,165 @@ TEST(RawFormat, ProbeRefusesMatricesAndLosslessStreamsThatLeaveLibRawsMemoryUnwr
             EXPECT_TRUE(picture == plain) << error.toStdString();
         }
     }
+}
+
+// The picture LoadPlane develops from a file (empty with the refusal in
+// *error when it refuses).
+std::vector<uint16_t> developedSamples(const QByteArray& bytes, QString* error)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    FileFormatLibRaw format;
+    PixelPlane plane;
+    CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    const bool loaded = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
+    *error = format.m_error;
+    return loaded ? samples16Of(plane, 0x201C) : std::vector<uint16_t>();
+}
+
+// A little-endian TIFF-based file with every value of its first
+// directory's BitsPerSample set to `bits`, its samples left as they are.
+QByteArray withBitsPerSample(QByteArray file, uint16_t bits)
+{
+    const auto u16 = [&](qint64 at) { return qFromLittleEndian<quint16>(file.constData() + at); };
+    const auto u32 = [&](qint64 at) { return qFromLittleEndian<quint32>(file.constData() + at); };
+    const qint64 directory = u32(4);
+    for (int e = 0; e < u16(directory); ++e) {
+        const qint64 entry = directory + 2 + 12 * e;
+        if (u16(entry) != 258)
+            continue;
+        const quint32 count = u32(entry + 4);
+        const qint64 values = count <= 2 ? entry + 8 : qint64(u32(entry + 8));
+        for (quint32 i = 0; i < count; ++i)
+            qToLittleEndian<quint16>(bits, file.data() + values + 2 * i);
+    }
+    return file;
+}
+
+// dcraw_emu's 16-bit development of a file (LibRaw's own reading of it),
+// or empty.
+QByteArray dcrawDevelopment(const QString& dcraw, const QByteArray& bytes)
+{
+    const std::filesystem::path path = Pelor::Test::makeTempDir("dcraw") / "file.dng";
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    return runTool(dcraw, {QStringLiteral("-4"), QStringLiteral("-Z"), QStringLiteral("-"),
+                           QString::fromStdString(path.string())});
+}
+
+// LibRaw 0.20 reads an uncompressed DNG raw image as one run of rows from
+// its first strip's offset, each row the samples packed at the first
+// BitsPerSample (most significant bit first) from a byte. Over every depth
+// a raw image's samples take and every layout (a Bayer mosaic without and
+// with a colour matrix, LinearRaw's three samples a pixel, strips of 20
+// rows with a short last one, tiles), samples stored packed at the depth
+// develop to the very picture of the same samples stored at 16 bits, as
+// LibRaw's own dcraw_emu develops both alike (the outside verdict on the
+// packing). 16-bit samples under another BitsPerSample, which dcraw_emu
+// develops without a word into another picture, are refused naming the
+// strip or tile, its bytes and the bytes its rows need at the depth (the
+// rows' bytes as TIFF counts them: rows x the samples' bits rounded up to
+// a byte); a BitsPerSample of 0 (LibRaw takes 12 bits for it) is refused
+// as such. Tiles are refused at any depth: dcraw_emu's development of the
+// tiled file is not that of the same samples in a strip (LibRaw 0.20 takes
+// the bytes from the tile offsets on for the rows).
+TEST(RawFormat, UncompressedRawImagesAreReadAtTheirDepthOrRefusedNamingTheBytesAndTheRows)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
+    const int w = 64, h = 48;
+    const QJsonArray matrix{0.8, -0.2, -0.1, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+    const struct {
+        const char* name;
+        QJsonObject layout;
+        int samples;
+        int rowsPerStrip; // 0: tiles of 16 x 16
+    } layouts[] = {
+        {"Bayer", {{"kind", "bayer"}}, 1, h},
+        {"Bayer with a colour matrix", {{"kind", "bayer"}, {"colorMatrix1", matrix}}, 1, h},
+        {"LinearRaw", {{"kind", "linear"}, {"colorMatrix1", matrix}}, 3, h},
+        {"Bayer in strips of 20 rows", {{"kind", "bayer"}, {"rowsPerStrip", 20}}, 1, 20},
+        {"Bayer in tiles", {{"kind", "bayer"}, {"tile", QJsonArray{16, 16}}}, 1, 0},
+    };
+    std::mt19937 random(111);
+    int n = 0;
+    for (const auto& layout : layouts) {
+        for (const int bits : {0, 1, 2, 7, 8, 10, 12, 14, 15, 16}) {
+            SCOPED_TRACE(std::string(layout.name) + ", BitsPerSample " + std::to_string(bits));
+            const int top = std::min((1 << std::max(bits, 1)) - 1, 4095);
+            std::vector<uint16_t> raw(size_t(w * h * layout.samples));
+            for (uint16_t& v : raw)
+                v = uint16_t(random() % uint32_t(top + 1));
+            QJsonObject d = layout.layout;
+            d["width"] = w;
+            d["height"] = h;
+            d["black"] = 0;
+            d["white"] = std::max(top, 1);
+            const std::string stem = "depth" + std::to_string(n++);
+            const QByteArray twin = readBytes(writeDng(d, raw, stem));
+            ASSERT_FALSE(twin.isEmpty());
+            QString error;
+            const bool tiled = layout.rowsPerStrip == 0;
+            const QString place = QStringLiteral("the raw image of directory IFD0");
+            const std::string tiles =
+                "Unsupported image type! (" + place.toStdString() +
+                " is uncompressed in tiles of 16 x 16, which LibRaw 0.20 does not read as tiles: it takes the bytes "
+                "from its TileOffsets on for its rows)";
+            if (bits > 0) {
+                d["bits"] = bits;
+                const QByteArray packed = readBytes(writeDng(d, raw, stem + "packed"));
+                ASSERT_FALSE(packed.isEmpty());
+                const std::vector<uint16_t> picture = developedSamples(packed, &error);
+                if (tiled) {
+                    EXPECT_EQ(error.toStdString(), tiles);
+                } else {
+                    ASSERT_FALSE(picture.empty()) << error.toStdString();
+                    EXPECT_TRUE(picture == developedSamples(twin, &error));
+                }
+                if (!dcraw.isEmpty() && !tiled) {
+                    EXPECT_EQ(dcrawDevelopment(dcraw, packed), dcrawDevelopment(dcraw, twin));
+                }
+            }
+            if (tiled && bits == 16 && !dcraw.isEmpty()) {
+                QJsonObject strip = d;
+                strip.remove("tile");
+                strip.remove("bits");
+                const QByteArray inAStrip = readBytes(writeDng(strip, raw, stem + "strip"));
+                EXPECT_NE(dcrawDevelopment(dcraw, twin), dcrawDevelopment(dcraw, inAStrip));
+            }
+            if (bits == 16)
+                continue;
+            // The 16-bit samples under the depth.
+            const QByteArray mislabelled = withBitsPerSample(twin, uint16_t(bits));
+            EXPECT_TRUE(developedSamples(mislabelled, &error).empty());
+            const int rows = tiled ? 16 : layout.rowsPerStrip;
+            const int rowSamples = (tiled ? 16 : w) * layout.samples;
+            const int need = rows * ((rowSamples * bits + 7) / 8);
+            const int segments = tiled ? 12 : (h + layout.rowsPerStrip - 1) / layout.rowsPerStrip;
+            const std::string expected =
+                bits == 0 ? "Damaged file! (the BitsPerSample of " + place.toStdString() +
+                                " is 0, where a sample has 1 to 16 bits)"
+                          : QStringLiteral("Damaged file! (%1: %2 1 of %3 holds %4 bytes by its %5, where its %6 rows "
+                                           "of %7 samples at BitsPerSample %8 need %9)")
+                                .arg(place, QLatin1String(tiled ? "tile" : "strip"), QString::number(segments),
+                                     QLocale(QLocale::English).toString(rows * rowSamples * 2),
+                                     QLatin1String(tiled ? "TileByteCounts" : "StripByteCounts"),
+                                     QString::number(rows), QString::number(rowSamples), QString::number(bits),
+                                     QLocale(QLocale::English).toString(need))
+                                .toStdString();
+            EXPECT_EQ(error.toStdString(), expected);
+            if (!dcraw.isEmpty() && !tiled) {
+                EXPECT_NE(dcrawDevelopment(dcraw, mislabelled), dcrawDevelopment(dcraw, twin))
+                    << "LibRaw develops the mislabelled samples as another picture";
+            }
+        }
+    }
+    if (dcraw.isEmpty())
+        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for LibRaw's own verdict";
 }
 
 libraw_thumbnail_t thumbnailRecord(LibRaw_thumbnail_formats kind, int w, int h, int colours, QByteArray& bytes)

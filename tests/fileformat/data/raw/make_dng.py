@@ -23,11 +23,20 @@ The description (every key optional except "width" and "height"):
                 then moves to a SubIFD)
   make, model   texts (defaults "Canvora", "Synthetic")
   tile          [width, height]: the raw image in tiles of that size
+  rowsPerStrip  the raw image in strips of that many rows (the last one
+                holding the rows left)
   ljpeg         "coded": the raw image in compression 7, each strip or tile
                 a lossless JPEG stream (one component, predictor 1) of its
                 samples; "plain": compression 7 over the uncompressed
                 samples (no JPEG stream at all); "short": each stream codes
                 only the first half of its rows
+  bits          the samples of the uncompressed raw image stored packed at
+                this many bits a sample (1 to 15: each value's low bits,
+                most significant bit first, every row of a strip or tile
+                beginning on a byte; 16: as written) under BitsPerSample of
+                that value
+  bitsTag       the BitsPerSample written into the raw image's directory,
+                whatever depth its samples are stored at
 """
 import json
 import sys
@@ -106,6 +115,8 @@ def main():
     common = dict(metadata=None, software=False)
     if "tile" in desc:
         common["tile"] = (int(desc["tile"][1]), int(desc["tile"][0]))
+    if "rowsPerStrip" in desc:
+        common["rowsperstrip"] = int(desc["rowsPerStrip"])
     with tifffile.TiffWriter(out, bigtiff=False) as tif:
         if "thumbnail" in desc:
             tw, th = desc["thumbnail"]
@@ -224,6 +235,86 @@ def code_lossless(path, form):
             f.write(len(stream).to_bytes(4, endian))
 
 
+def raw_page_tags(tif):
+    pages = [tif.pages[0]] + list(tif.pages[0].pages or [])
+    return next(p for p in pages if p.tags["NewSubfileType"].value == 0)
+
+
+def write_values(f, tag, values, endian):
+    """Writes `values` over the values of a tag of type SHORT or LONG."""
+    size = 2 if tag.dtype == 3 else 4
+    f.seek(tag.valueoffset)
+    for v in values:
+        f.write(int(v).to_bytes(size, endian))
+
+
+def pack_rows(block, bits):
+    """The rows of a 2-D array of samples (a row's samples side by side)
+    packed at `bits` a sample, most significant bit first, each row padded
+    to a byte."""
+    rows = []
+    for row in block:
+        values = row.astype(numpy.uint32) & ((1 << bits) - 1)
+        shifts = numpy.arange(bits - 1, -1, -1, dtype=numpy.uint32)
+        bitarray = ((values[:, None] >> shifts) & 1).astype(numpy.uint8).ravel()
+        rows.append(numpy.packbits(bitarray).tobytes())
+    return b"".join(rows)
+
+
+def pack_samples(path, bits):
+    """Stores the uncompressed raw image's strips or tiles packed at `bits`
+    a sample, one after the other from where the first one was, and writes
+    the depth into BitsPerSample. Samples of 16 bits stay as tifffile wrote
+    them, in the file's byte order."""
+    if bits == 16:
+        return
+    with tifffile.TiffFile(path) as tif:
+        page = raw_page_tags(tif)
+        tags = page.tags
+        tiled = "TileOffsets" in tags
+        offsets_tag = tags["TileOffsets" if tiled else "StripOffsets"]
+        counts_tag = tags["TileByteCounts" if tiled else "StripByteCounts"]
+        height, width = page.imagelength, page.imagewidth
+        samples = page.samplesperpixel
+        seg_w = page.tilewidth if tiled else width
+        seg_h = page.tilelength if tiled else page.rowsperstrip
+        offsets = list(offsets_tag.value) if isinstance(offsets_tag.value, tuple) else [offsets_tag.value]
+        image = page.asarray().reshape(height, width, samples)
+        endian = "little" if tif.byteorder == "<" else "big"
+        bits_tag = tags["BitsPerSample"]
+    across = (width + seg_w - 1) // seg_w
+    counts, starts = [], []
+    at = offsets[0]
+    with open(path, "r+b") as f:
+        for i in range(len(offsets)):
+            y, x = (i // across) * seg_h, (i % across) * seg_w
+            part = image[y:y + seg_h, x:x + seg_w]
+            if tiled:
+                block = numpy.zeros((seg_h, seg_w, samples), dtype=numpy.uint16)
+                block[:part.shape[0], :part.shape[1]] = part
+            else:
+                block = part
+            packed = pack_rows(block.reshape(block.shape[0], -1), bits)
+            f.seek(at)
+            f.write(packed)
+            starts.append(at)
+            counts.append(len(packed))
+            at += len(packed)
+        write_values(f, offsets_tag, starts, endian)
+        write_values(f, counts_tag, counts, endian)
+        write_values(f, bits_tag, [bits] * samples, endian)
+
+
+def write_bits_tag(path, bits):
+    with tifffile.TiffFile(path) as tif:
+        page = raw_page_tags(tif)
+        tag = page.tags["BitsPerSample"]
+        samples = page.samplesperpixel
+        endian = "little" if tif.byteorder == "<" else "big"
+    with open(path, "r+b") as f:
+        write_values(f, tag, [bits] * samples, endian)
+
+
 def mark_linear_raw(path):
     with tifffile.TiffFile(path) as tif:
         pages = [tif.pages[0]] + list(tif.pages[0].pages or [])
@@ -242,3 +333,7 @@ if __name__ == "__main__":
         mark_linear_raw(sys.argv[2])
     if "ljpeg" in description:
         code_lossless(sys.argv[2], description["ljpeg"])
+    if "bits" in description:
+        pack_samples(sys.argv[2], int(description["bits"]))
+    if "bitsTag" in description:
+        write_bits_tag(sys.argv[2], int(description["bitsTag"]))
