@@ -434,7 +434,7 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
     if (past > 0)
         NoteDamage(QStringLiteral("the iCCP chunk holds %1 after the end of its profile's zlib stream, left unread "
                                   "(libpng: extra compressed data)")
-                       .arg(past == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(countText(past))));
+                       .arg(countOf(past, "byte", "bytes")));
     profile = ReadEmbeddedProfile(inflated, m_colorModel, m_damage);
 }
 

@@ -340,7 +340,7 @@ void PngFileStruct::noteDataPastTheRows()
         // the rows the stream gave.
         NoteDamage(QStringLiteral("the image data hold %1 after the end of their zlib stream, left unread "
                                   "(libpng: Extra compressed data)")
-                       .arg(past == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(countText(past))));
+                       .arg(countOf(past, "byte", "bytes")));
     }
 }
 

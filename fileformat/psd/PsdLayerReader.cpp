@@ -1358,8 +1358,8 @@ QString PsdFileStruct::rowsNotPackedAlone(int64_t rowsEnd)
         return cut == 1 ? QStringLiteral("1 of its rows ends inside a run")
                         : QStringLiteral("%1 of its rows end inside a run").arg(Count(cut));
     if (miscount.rows == 1)
-        return QStringLiteral("its row %1 takes %2 bytes, where its count gives %3")
-            .arg(Count(miscount.first + 1), Count(miscount.used), Count(miscount.counted));
+        return QStringLiteral("its row %1 takes %2, where its count gives %3")
+            .arg(Count(miscount.first + 1), countOf(miscount.used, "byte", "bytes"), Count(miscount.counted));
     if (miscount.rows > 1)
         return QStringLiteral("%1 of its rows take other bytes than their counts give (the first, row %2, takes %3, "
                               "where its count gives %4)")

@@ -313,10 +313,10 @@ bool refusedOverBudget(RawReply& reply, const Decoder& decoder, const QByteArray
     qCCritical(logCategory(), "%s: past the read budget of %llu", operation,
                static_cast<unsigned long long>(decoder.m_stream->budget()));
     reply.outcome = RawOutcome::Damaged;
-    reply.error = textWithCause("Damaged file!", QStringLiteral("LibRaw 0.20 read past its budget of %1 reads of the "
-                                                                "file's %2 bytes, as a loop in its parsers does")
-                                                     .arg(thousandsOf(decoder.m_stream->budget()),
-                                                          thousandsOf(uint64_t(bytes.size()))));
+    reply.error = textWithCause("Damaged file!", QStringLiteral("LibRaw 0.20 read past its budget of %1 of the "
+                                                                "file's %2, as a loop in its parsers does")
+                                                     .arg(countOf(decoder.m_stream->budget(), "read", "reads"),
+                                                          countOf(uint64_t(bytes.size()), "byte", "bytes")));
     return true;
 }
 

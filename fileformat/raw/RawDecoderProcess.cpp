@@ -75,8 +75,6 @@ std::mutex g_firstSettingsRead;
 std::mutex g_runnerMutex;
 RawDecoderRunner g_runner;
 
-QString thousandsOf(quint64 n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
-
 // A descriptor of at least 10 with close-on-exec, so that the spawn's
 // renumbering never meets it; -1 on failure (the original closed).
 int moveDescriptorUp(int fd)
@@ -194,16 +192,16 @@ RawReply readReplyFile(int replyFd, int sealed, const RawRequest& request, quint
         return failedReply(QStringLiteral("the camera raw decoder ended without a reply"));
     const quint64 most = RawReplyBytesLimit(request);
     if (quint64(st.st_size) > most)
-        return failedReply(QStringLiteral("the camera raw decoder's reply does not read: %1 bytes, more than the %2 "
+        return failedReply(QStringLiteral("the camera raw decoder's reply does not read: %1, more than the %2 "
                                           "its task can take")
-                               .arg(thousandsOf(quint64(st.st_size)), thousandsOf(most)));
+                               .arg(countOf(quint64(st.st_size), "byte", "bytes"), countText(most)));
     const off_t hole = ::lseek(replyFd, 0, SEEK_HOLE);
     if (hole < 0)
         return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1").arg(errorWords(errno)));
     if (hole != st.st_size)
         return failedReply(QStringLiteral("the camera raw decoder's reply does not read: bytes it never wrote at "
                                           "offset %1 of its %2")
-                               .arg(thousandsOf(quint64(hole)), thousandsOf(quint64(st.st_size))));
+                               .arg(countText(quint64(hole)), countText(quint64(st.st_size))));
     const MappedReply mapped(replyFd, size_t(st.st_size));
     if (!mapped.mapped())
         return failedReply(QStringLiteral("the camera raw decoder's reply cannot be read: %1").arg(errorWords(errno)));
@@ -217,9 +215,9 @@ RawReply readReplyFile(int replyFd, int sealed, const RawRequest& request, quint
         return failedReply(QStringLiteral("the camera raw decoder's reply does not read: %1 memory limit of %2 MB, "
                                           "%3 the %4 MB asked for")
                                .arg(QLatin1String(reply.memoryLimitInherited ? "an inherited" : "a"),
-                                    thousandsOf(reply.memoryLimit >> 20),
+                                    countText(reply.memoryLimit >> 20),
                                     QLatin1String(reply.memoryLimit > askedMemory ? "above" : "not below"),
-                                    thousandsOf(askedMemory >> 20)));
+                                    countText(askedMemory >> 20)));
     return reply;
 }
 
@@ -644,11 +642,11 @@ QString rawOutcomeText(const RawReply& reply, RawTask task)
         const quint64 configured = rawDecoderLimits().memoryBytes;
         const quint64 inForce = reply.memoryLimit > 0 ? reply.memoryLimit : configured;
         const QString text = QStringLiteral("%1, %2 the camera raw file within its limit of %3 MB")
-                                 .arg(QString::fromStdString(words.text), doing, thousandsOf(inForce >> 20));
+                                 .arg(QString::fromStdString(words.text), doing, countText(inForce >> 20));
         if (!reply.memoryLimitInherited)
             return text;
         return text + QStringLiteral(", inherited from the program's own (the setting asks for %1 MB)")
-                          .arg(thousandsOf(configured >> 20));
+                          .arg(countText(configured >> 20));
     }
     case RawOutcome::Crashed: {
         const char* name = sigabbrev_np(reply.signal);

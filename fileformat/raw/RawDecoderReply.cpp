@@ -361,6 +361,16 @@ void writeImage(ReplyWriter& out, const QImage& image, int maxSide)
 
 // The reply's bytes from the front, every take checked against what is
 // left; the first failure's words in why().
+// A count of the reply's items with their plural noun ("list items",
+// "values"), made singular for one.
+QString countedItems(quint64 n, const char* plural)
+{
+    QString noun = QLatin1String(plural);
+    if (n == 1 && noun.endsWith(QLatin1Char('s')))
+        noun.chop(1);
+    return countText(n) + QLatin1Char(' ') + noun;
+}
+
 class ReplyReader {
 public:
     ReplyReader(const char* data, size_t size) : at_(data), begin_(data), end_(data + size) {}
@@ -379,7 +389,9 @@ public:
     {
         if (size > left())
             return fail(
-                QStringLiteral("%1 of %2 bytes where %3 are left").arg(QLatin1String(what)).arg(size).arg(left()));
+                QStringLiteral("%1 of %2 where %3 %4 left")
+                    .arg(QLatin1String(what), countOf(size, "byte", "bytes"), countText(left()),
+                         QLatin1String(left() == 1 ? "is" : "are")));
         data = at_;
         at_ += size;
         return true;
@@ -399,9 +411,9 @@ public:
         if (!number(n, what))
             return false;
         if (n > most)
-            return fail(QStringLiteral("%1 %2, more than %3").arg(n).arg(QLatin1String(what)).arg(most));
+            return fail(QStringLiteral("%1, more than %2").arg(countedItems(n, what), countText(most)));
         if (quint64(n) * each > left())
-            return fail(QStringLiteral("%1 %2 in %3 bytes").arg(n).arg(QLatin1String(what)).arg(left()));
+            return fail(QStringLiteral("%1 in %2").arg(countedItems(n, what), countOf(left(), "byte", "bytes")));
         return true;
     }
     // A byte string of at most `most` bytes, where it lies in the reply
@@ -418,7 +430,8 @@ public:
             return true;
         }
         if (size > most)
-            return fail(QStringLiteral("%1 of %2 bytes, more than %3").arg(QLatin1String(what)).arg(size).arg(most));
+            return fail(QStringLiteral("%1 of %2, more than %3")
+                            .arg(QLatin1String(what), countOf(size, "byte", "bytes"), countText(most)));
         if (size <= left() && afford && !afford(size))
             return false;
         return take(size, at, what);
@@ -521,28 +534,29 @@ public:
     {
         nodes_ += n;
         if (nodes_ > kMaxTreeNodes)
-            return in_.fail(QStringLiteral("a metadata tree of more than %1 nodes").arg(kMaxTreeNodes));
+            return in_.fail(
+                QStringLiteral("a metadata tree of more than %1").arg(countOf(kMaxTreeNodes, "node", "nodes")));
         return cost(quint64(n) * each);
     }
     bool values(quint32 n, quint64 each)
     {
         values_ += n;
         if (values_ > kMaxTreeValues)
-            return in_.fail(QStringLiteral("a metadata tree of more than %1 values").arg(kMaxTreeValues));
+            return in_.fail(QStringLiteral("a metadata tree of more than %1").arg(countOf(kMaxTreeValues, "value", "values")));
         return cost(quint64(n) * each);
     }
     bool cost(quint64 bytes)
     {
         cost_ += bytes;
         if (cost_ > kMaxTreeCost)
-            return in_.fail(QStringLiteral("a metadata tree of more than %1 bytes once read").arg(kMaxTreeCost));
+            return in_.fail(QStringLiteral("a metadata tree of more than %1 once read").arg(countOf(kMaxTreeCost, "byte", "bytes")));
         return within(0);
     }
     // The tree's bytes in the reply so far, and `more` after them.
     bool within(quint64 more)
     {
         if (in_.consumed() - begin_ + more > kMaxTreeBytes)
-            return in_.fail(QStringLiteral("a metadata tree of more than %1 bytes").arg(kMaxTreeBytes));
+            return in_.fail(QStringLiteral("a metadata tree of more than %1").arg(countOf(kMaxTreeBytes, "byte", "bytes")));
         return true;
     }
     // A name, key or value of `size` bytes costing `bytes` once read.
@@ -712,7 +726,11 @@ bool readPlane(ReplyReader& in, const PlaneKind* kind, DataStorage::PixelPlane& 
         return in.fail(QStringLiteral("%1 the task does not make").arg(QLatin1String(what)));
     if (!imageSizeAccepted(w, h) || count != kind->channels.count())
         return in.fail(
-            QStringLiteral("%1 of %2 x %3 with %4 channels").arg(QLatin1String(what)).arg(w).arg(h).arg(count));
+            QStringLiteral("%1 of %2 x %3 with %4")
+                .arg(QLatin1String(what))
+                .arg(w)
+                .arg(h)
+                .arg(countOf(count, "channel", "channels")));
     PixelPlane out(ChannelSet(), kind->type, ISize{w, h});
     const size_t row = size_t(w) * size_t(elementTypeSize(kind->type));
     for (qint32 k = 0; k < count; ++k) {
@@ -926,7 +944,7 @@ bool ReadRawReply(const char* data, size_t size, const RawRequest& request, RawR
     bool ok = readHead(in, read) && readInfo(in, parts, read) && readPictures(in, parts, read) &&
               readTreeAndProfile(in, parts, read);
     if (ok && in.left() != 0)
-        ok = in.fail(QStringLiteral("%1 bytes past the reply's end").arg(in.left()));
+        ok = in.fail(QStringLiteral("%1 past the reply's end").arg(countOf(in.left(), "byte", "bytes")));
     if (!ok) {
         why = in.why();
         return false;

@@ -311,7 +311,7 @@ bool countFits(const DataNode& node)
 // "1 value", "2 values".
 QString valueCountText(uint64_t count)
 {
-    return count == 1 ? formatText("1 value") : formatText("%1 values").arg(countText(int64_t(count)));
+    return countOf(count, "value", "values");
 }
 
 // An entry of the tag that is there, of a type its values can be read from,
@@ -617,9 +617,9 @@ void TiffFileStruct::checkEntryCounts(const ContainerNode& d)
                         .arg(valueCountText(count), rule->count == 1 ? formatText("one") : QString::number(rule->count));
         else if (rule->kind == CountKind::PerSample && count != 1 && count < samples)
             // (BitsPerSample's words of old, now every such field's.)
-            fault = formatText("%1 holds %2 values for SamplesPerPixel %3: one for all samples, or one a sample")
+            fault = formatText("%1 holds %2 for SamplesPerPixel %3: one for all samples, or one a sample")
                         .arg(name)
-                        .arg(countText(int64_t(count)))
+                        .arg(valueCountText(count))
                         .arg(countText(samples));
         else if (rule->kind == CountKind::AtMostPerSample && count > samples)
             fault = formatText("%1 (tag %2) holds %3 for SamplesPerPixel %4: at most one a sample")

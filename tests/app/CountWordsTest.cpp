@@ -129,28 +129,17 @@ const QRegularExpression& countBeforePluralNoun()
 }
 
 // The refusal and note texts of every library and tool: a count is put
-// before its noun with countOf, never as "%N nouns". Constants larger than
-// one, and the texts of a count that is never one, may keep the form; the
-// places that do are listed here with the reason.
+// before its noun with countOf, never as "%N nouns".
 TEST(CountWords, NoRefusalPutsACountBeforeAPluralNounOfItsOwn)
 {
     const QStringList folders{"app", "datastorage", "cmm", "gui", "dataview", "document", "fileformat", "filter", "RPC",
                               "tools", "program"};
-    // file name: why its texts may keep "%N nouns".
-    const QStringList kept{
-        // The camera raw decoder's reply limits and sizes are worded with
-        // the reply's reading (its limits are constants in the millions).
-        QStringLiteral("RawDecoderReply.cpp"),
-        QStringLiteral("RawDecoderProcess.cpp"),
-    };
     int files = 0;
     for (const QString& folder : folders) {
         QDirIterator it(QString::fromStdString(Pelor::Test::sourceFile(folder.toStdString()).string()),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (kept.contains(QFileInfo(path).fileName()))
-                continue;
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
             ++files;

@@ -236,21 +236,21 @@ TEST(RawDecoderReply, HostileRepliesAreRefusedInWords)
         {"a value of an unknown tag (a streamed QImage's type number)", withValues(1, QByteArray("\x46\0\0\0", 4)),
          develop, "a value of tag 70"},
         {"a value of tag 0 (a sparse file's zeros)", withValues(1, QByteArray(64, '\0')), develop, "a value of tag 0"},
-        {"200,000,000 values", withValues(200000000, {}), develop, "200000000 values, more than 16384"},
+        {"200,000,000 values", withValues(200000000, {}), develop, "200,000,000 values, more than 16,384"},
         // 40 bytes of values, the child count and the profile's length.
         {"10,000 values in a few bytes", withValues(10000, QByteArray(40, '\x03')), develop,
-         "10000 values in 48 bytes"},
+         "10,000 values in 48 bytes"},
         {"4,194,303 attributes (a reply of 50 MB the program held 617 MB for)",
          withTree(HandReply().text("c").number(quint32(4194303)).raw(QByteArray(64, '\0')).bytes()), develop,
-         "4194303 attributes, more than 16384"},
+         "4,194,303 attributes, more than 16,384"},
         {"65,536 nodes (nodes of long names cost 799 MB before their refusal)",
-         withTree(container({}, 0, QByteArray(64, '\0'), 65536)), develop, "65536 containers, more than 1024"},
+         withTree(container({}, 0, QByteArray(64, '\0'), 65536)), develop, "65,536 containers, more than 1,024"},
         {"200,000,000 log lines", HandReply().head(RawOutcome::Done, 200000000).bytes(), identify,
-         "200000000 log lines, more than 1000"},
+         "200,000,000 log lines, more than 1,000"},
         {"a text past the bytes left", headThen(lengthThen(100000, "abc")), identify,
-         "the refusal of 100000 bytes where 3 are left"},
+         "the refusal of 100,000 bytes where 3 are left"},
         {"a text past its length", headThen(lengthThen(300000, QByteArray(300000, 'a'))), identify,
-         "the refusal of 300000 bytes, more than 196608"},
+         "the refusal of 300,000 bytes, more than 196,608"},
         {"a developed picture of float channels", withPlane(4, 4, ElementType::Float), develop,
          "a developed picture with channel 2 of element type -3"},
         {"a developed picture of element type 7", withPlane(4, 4, 7), develop,
@@ -263,7 +263,7 @@ TEST(RawDecoderReply, HostileRepliesAreRefusedInWords)
         {"samples past the end",
          HandReply().head().info().image().number(qint32(64)).number(qint32(64)).number(qint32(4)).number(qint32(2))
              .number(qint32(ElementType::UInt16)).raw(QByteArray(100, '\0')).bytes(),
-         develop, "a developed picture of 8192 bytes where 100 are left"},
+         develop, "a developed picture of 8,192 bytes where 100 are left"},
         {"a thumbnail in a format of its own",
          HandReply().head().info().image(QImage::Format_RGB16, 4, 4, 2).plane().nothingMore().bytes(),
          requestOf(RawTask::Thumbnail, 64), "a thumbnail of 4 x 4 in format 7"},
@@ -541,16 +541,16 @@ TEST(RawDecoderReply, EveryLimitReadsAtItsValueAndRefusesOnePast)
          develop, "a metadata tree deeper than 64"},
         {"log lines", 1000,
          [&](quint32 n) { return identifyWith(HandReply().words(RawOutcome::Done, {}, lines(n, 3))); }, identify,
-         "1001 log lines, more than 1000"},
+         "1,001 log lines, more than 1,000"},
         {"warnings", 1000,
          [&](quint32 n) { return identifyWith(HandReply().words(RawOutcome::Done, {}, {}, lines(n, 3))); },
-         identify, "1001 warnings, more than 1000"},
+         identify, "1,001 warnings, more than 1,000"},
         {"bytes of a log line (4,096 characters of three bytes)", 12288,
          [&](quint32 n) { return identifyWith(HandReply().words(RawOutcome::Done, {}, lines(1, int(n)))); },
-         identify, "log lines of 12289 bytes, more than 12288"},
+         identify, "log lines of 12,289 bytes, more than 12,288"},
         {"bytes of the refusal (65,536 characters of three bytes)", 196608,
          [&](quint32 n) { return identifyWith(HandReply().words(RawOutcome::Damaged, QByteArray(int(n), 'r'))); },
-         identify, "the refusal of 196609 bytes, more than 196608"},
+         identify, "the refusal of 196,609 bytes, more than 196,608"},
         {"thumbnail sizes", 4,
          [](quint32 n) {
              return HandReply()
@@ -569,23 +569,23 @@ TEST(RawDecoderReply, EveryLimitReadsAtItsValueAndRefusesOnePast)
                  nodes += dataNode(0, {});
              return developReply(container(nodes, n - 1));
          },
-         develop, "a metadata tree of more than 1024 nodes"},
+         develop, "a metadata tree of more than 1,024 nodes"},
         {"values of the whole tree", 16384,
          [](quint32 n) { return developReply(container(intNode("a", 8192) + intNode("b", n - 8192), 2)); }, develop,
-         "a metadata tree of more than 16384 values"},
+         "a metadata tree of more than 16,384 values"},
         {"bytes of a node's name", 4096,
          [](quint32 n) {
              return developReply(
                  container(HandReply().text(QByteArray(int(n), 'n')).number(quint32(0)).number(quint32(0)).bytes(), 1));
          },
-         develop, "a node's name of 4097 bytes, more than 4096"},
+         develop, "a node's name of 4,097 bytes, more than 4,096"},
         {"bytes of a text", kLargestValue, [](quint32 n) { return developReply(container(stringsNode(9, {n}), 1)); },
-         develop, "a text of 8388609 bytes, more than 8388608"},
+         develop, "a text of 8,388,609 bytes, more than 8,388,608"},
         {"bytes of the tree", 16u << 20,
          [&](quint32 n) {
              return developReply(container(stringsNode(10, {kLargestValue, n - kTreeOverhead - kLargestValue}), 1));
          },
-         develop, "a metadata tree of more than 16777216 bytes"},
+         develop, "a metadata tree of more than 16,777,216 bytes"},
     };
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.name);
@@ -650,7 +650,7 @@ TEST(RawDecoderReply, ATreeAtItsBudgetCostsNoMoreThanItsBudget)
                          .bytes();
         return container(nodes, n);
     };
-    const std::string costWords = "a metadata tree of more than 25165824 bytes once read";
+    const std::string costWords = "a metadata tree of more than 25,165,824 bytes once read";
     const struct {
         const char* name;
         QByteArray at;
@@ -658,18 +658,18 @@ TEST(RawDecoderReply, ATreeAtItsBudgetCostsNoMoreThanItsBudget)
         std::string why;
     } shapes[] = {
         {"1,023 nodes of 4,096-byte names", longNames(1023), longNames(1024),
-         "a metadata tree of more than 1024 nodes"},
+         "a metadata tree of more than 1,024 nodes"},
         {"16,384 attributes of 1,000-byte keys", attributesContainer(16384, 1000), attributesContainer(16385, 1000),
-         "16385 attributes, more than 16384"},
+         "16,385 attributes, more than 16,384"},
         {"16,384 integers", container(intNode("a", 8192) + intNode("b", 8192), 2),
-         container(intNode("a", 8192) + intNode("b", 8193), 2), "a metadata tree of more than 16384 values"},
+         container(intNode("a", 8192) + intNode("b", 8193), 2), "a metadata tree of more than 16,384 values"},
         {"texts of 12,000,000 bytes", container(stringsNode(9, {4000000, 4000000, 4000000}), 1),
          container(stringsNode(9, {4000000, 4000000, 4700000}), 1), costWords},
         // U+2713, three bytes of UTF-8.
         {"texts of three-byte characters", container(stringsNode(9, {3999999, 3999999, 3999999}, "\xE2\x9C\x93"), 1),
          container(stringsNode(9, {4200000, 4200000, 4200000}, "\xE2\x9C\x93"), 1), costWords},
         {"byte strings of 16 MB", container(stringsNode(10, {8u << 20, (8u << 20) - 40}), 1),
-         container(stringsNode(10, {8u << 20, (8u << 20) - 39}), 1), "a metadata tree of more than 16777216 bytes"},
+         container(stringsNode(10, {8u << 20, (8u << 20) - 39}), 1), "a metadata tree of more than 16,777,216 bytes"},
     };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -926,7 +926,7 @@ TEST(RawDecoderReply, AStandInDecodersLiesAreRefusedAtLittleCost)
          identify, RawOutcome::Damaged, plainEscape.toStdString()},
         {"a tree at its budget", {{"REPLY", saved(developReply(budgetTree))}}, develop, RawOutcome::Done, ""},
         {"a tree past its budget", {{"REPLY", saved(developReply(pastTree))}}, develop, RawOutcome::Failed,
-         "the camera raw decoder's reply does not read: a metadata tree of more than 25165824 bytes once read"},
+         "the camera raw decoder's reply does not read: a metadata tree of more than 25,165,824 bytes once read"},
     };
     for (const auto& lie : lies) {
         SCOPED_TRACE(lie.name);
