@@ -657,6 +657,7 @@ CMM::cProfile::ptr_t readDocumentProfile(BlockFileStruct& view, const BlockDirec
         stored = ReadProfileBlock(block, model, context.damage, profile);
     }
     ResolveVirtualProfile(profile, model);
+    BeginRecordColours(view, profile);
     if (const BlockEntry* entry = FindBlock(directory, BlockId::OwnSpaceColours); entry && stored) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         ReadOwnSpaceColours(block, profile, context.damage);

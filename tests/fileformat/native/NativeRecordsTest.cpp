@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +110,47 @@ TEST(NativeColorRecords, DamagedRecords)
     EXPECT_EQ(errorOf([] { readBack(Bytes().u8(40).u8(2).f32(0).f32(0).f32(0), FF::ReadColorRecord); }),
               "Read beyond of file! (the colour record at byte 0 of 40 bytes passes the end of the top level at byte "
               "14)");
+}
+
+// Colour values are data as stored, those a little past 0 to 1 too (a
+// file's 1.0000029 of a glow's red, 255.00073 of 255, as the editor's
+// rounding leaves it): a record and a gradient stop give them back; values
+// that are no finite numbers take their defaults, and a stop that the
+// gradient's sorting moves is held to 0..1.
+TEST(NativeColorRecords, FiniteValuesPastZeroToOneAreKeptAsStored)
+{
+    ColorExchange colour(2);
+    colour.values[0] = 1.0000029f;
+    colour.values[1] = -0.0000011f;
+    colour.values[2] = 0.5f;
+    colour.values[3] = 1.0000035f;
+    const QByteArray bytes = written([&](PelorFileStruct& f) { return FF::WriteColorRecord(f, colour); });
+    const ColorExchange back = readBack(bytes, [](BlockFileStruct& v) { return FF::ReadColorRecord(v); });
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(back.values[i], colour.values[i]) << i;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const ColorExchange fallback =
+        readBack(Bytes().u8(18).u8(2).f32(nan).f32(inf).f32(-inf).f32(nan).data,
+                 [](BlockFileStruct& v) { return FF::ReadColorRecord(v); });
+    EXPECT_EQ(fallback.values[0], 0.0f);
+    EXPECT_EQ(fallback.values[1], 0.0f);
+    EXPECT_EQ(fallback.values[2], 0.0f);
+    EXPECT_EQ(fallback.values[3], 1.0f) << "an alpha that is no number is opaque";
+
+    Pelor::DataStorage::GradientData gradient;
+    gradient.points[0].color = colour;
+    const QByteArray stops = written([&](PelorFileStruct& f) { return FF::WriteGradientStops(f, gradient); });
+    const auto kept = readBack(stops, [](BlockFileStruct& v) { return FF::ReadGradientStops(v); });
+    ASSERT_EQ(kept.points.size(), gradient.points.size());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(kept.points[0].color.values[i], colour.values[i]) << i;
+    // Stops out of order: sorted, and held to 0..1.
+    const QByteArray unsorted = Bytes().u32(100).u32(2).f32(1.0f).u8(1).u8(1).u32(100).raw(rgbColor(1.5f, 0, 0))
+                                    .f32(0.0f).u8(1).u8(1).u32(100).raw(rgbColor(0, 0, 1)).data;
+    const auto sorted = readBack(unsorted, [](BlockFileStruct& v) { return FF::ReadGradientStops(v); });
+    ASSERT_EQ(sorted.points.size(), 2u);
+    EXPECT_EQ(sorted.points[1].position, 1.0f);
+    EXPECT_EQ(sorted.points[1].color.values[0], 1.0f);
 }
 
 TEST(NativeColorRecords, ProfiledColoursAreStoredInTheDefaultProfileOfTheirKind)
