@@ -254,10 +254,12 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
     blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord));
+    blocks.Add(BlockId::LayerNameUnits, WriteLayerNameUnits(structure, layer.name));
     if (!layer.effects.empty()) {
         std::vector<int> places;
         blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects, &places));
         blocks.Add(BlockId::EmbossForms, WriteEmbossForms(structure, layer.effects, places));
+        blocks.Add(BlockId::EmbossContours, WriteEmbossContours(structure, layer.effects, places));
     }
     switch (layer.recordId) {
     case BlockId::RasterLayer:
@@ -529,6 +531,7 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
     ReadLayerMask(view, context, layer, directory, contentBase);
     ReadVectorMask(view, layer, directory, contentBase, context.damage);
     ReadLayerSettings(view, layer, directory, contentBase, context.damage);
+    ReadLayerNameUnits(view, directory, contentBase, layer, context.damage);
     layer.SetMaskFileRecord(
         ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Masks, what, context.damage));
     if (effects)

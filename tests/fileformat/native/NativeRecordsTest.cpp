@@ -832,4 +832,70 @@ TEST(NativeDocumentPaths, FiftyThousandChannelsAndPathsReadInFileOrderWithoutASo
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 10000 : 50000));
 }
 
+// A layer name holding NUL characters (a PSD file's Unicode name ending in
+// one), which the header's string ended by 0 cannot hold, travels in a block
+// of its own, 0x7F000C, with every one of its UTF-16 units; a name without
+// one writes no block. A reader that passes the block over reads the name
+// without its NULs. A block of an odd size, or one whose name without its
+// NULs is not the header's, is a damage line naming the layer, and the
+// layer keeps the header's name.
+TEST(NativeLayerNames, ANameWithNulCharactersTravelsInItsOwnBlock)
+{
+    const QString named = QStringLiteral("Background") + QChar(0);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(ISize(8, 6));
+    document->SetChannels(0x201C);
+    for (const QString& name : {named, QStringLiteral("Plain")}) {
+        auto* raster = new Pelor::Document::RasterLayer();
+        Layer::ptr_t layer(raster);
+        raster->SetName(name);
+        raster->SetChannels(0x201C);
+        raster->SetPlane(patternPlane(0x201C, -1, ISize(8, 6), 3));
+        document->AddLayer(layer, 0, 0, 1);
+    }
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    list.current = 0;
+    const QByteArray file = saveDocuments(list, *patternPlane(0x201C, -1, ISize(8, 6), 1), 2, false);
+    const auto names = [](const LoadReport& loaded) {
+        QStringList out;
+        for (const Layer::ptr_t& layer : loaded.document->Root()->Children())
+            out << layer->Name();
+        return out;
+    };
+    const LoadReport loaded = loadReporting(file);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(names(loaded), (QStringList{QStringLiteral("Plain"), named}));
+
+    BlockTree tree = blockTree(file);
+    std::vector<BlockTree*> found;
+    tree.forEach([&](BlockTree& block) {
+        if (BlockTree* sub = block.find(0x7F000C))
+            found.push_back(sub);
+    });
+    ASSERT_EQ(found.size(), 1u) << "only the name with a NUL";
+    EXPECT_EQ(found.front()->header, Bytes().raw(QByteArray(reinterpret_cast<const char*>(named.utf16()), 22)).data);
+    found.front()->id = 0x7F00FF;
+    const LoadReport older = loadReporting(tree.bytes());
+    ASSERT_TRUE(older.ok) << older.error.toStdString();
+    EXPECT_EQ(names(older), (QStringList{QStringLiteral("Plain"), QStringLiteral("Background")}));
+
+    const QString other = QStringLiteral("Backdrop") + QChar(0);
+    for (const auto& [block, words] :
+         {std::pair{QByteArray(reinterpret_cast<const char*>(named.utf16()), 21), "holds 21 bytes"},
+          std::pair{QByteArray(reinterpret_cast<const char*>(other.utf16()), 18), "not the header's"}}) {
+        SCOPED_TRACE(words);
+        found.front()->id = 0x7F000C;
+        found.front()->header = block;
+        const LoadReport damaged = loadReporting(tree.bytes());
+        ASSERT_TRUE(damaged.ok) << damaged.error.toStdString();
+        ASSERT_EQ(damaged.warnings.size(), 1);
+        const std::string line = damaged.warnings.front().toStdString();
+        EXPECT_NE(line.find(words), std::string::npos) << line;
+        EXPECT_NE(line.find("\"Background\""), std::string::npos) << line;
+        EXPECT_EQ(names(damaged), (QStringList{QStringLiteral("Plain"), QStringLiteral("Background")}));
+    }
+}
+
 } // namespace
