@@ -3,10 +3,11 @@
 //
 // The combined path takes the cheapest correct operation: plain addPath where
 // the fill rule makes it sufficient (winding-filled additions, a
-// winding-filled subtraction lying inside the shape, disjoint additions), and
-// the boolean operations of QPainterPath only where shapes overlap. An
-// excluded path takes away where it overlaps the shape and adds the rest of
-// itself.
+// winding-filled subtraction lying inside the shape, disjoint additions of
+// the shape's own fill rule), and the boolean operations of QPainterPath,
+// which fill each operand by its own rule, where shapes overlap or a path
+// of the other rule joins the shape. An excluded path takes away where it
+// overlaps the shape and adds the rest of itself.
 
 #include "datastorage/paths/VPaths.h"
 
@@ -91,6 +92,8 @@ const VPaths::sCache& VPaths::cache() const
             continue;
         }
         const bool overlapping = s.controlPointRect().intersects(q.controlPointRect());
+        // Added to the shape as it is, a path is filled by the shape's rule.
+        const bool sameRule = s.fillRule() == q.fillRule();
         switch (path->kind()) {
         case VPath::Subtract:
             // A winding-filled path inside a winding-filled shape cuts its
@@ -104,7 +107,7 @@ const VPaths::sCache& VPaths::cache() const
             s = s.intersected(q);
             break;
         case VPath::Exclude:
-            if (overlapping && s.intersects(q))
+            if (!sameRule || (overlapping && s.intersects(q)))
                 s = s.subtracted(q).united(q.subtracted(s));
             else
                 s.addPath(q);
@@ -112,7 +115,7 @@ const VPaths::sCache& VPaths::cache() const
         default:
             if (q.fillRule() == Qt::WindingFill && s.fillRule() == Qt::WindingFill)
                 s.addPath(q);
-            else if (overlapping && s.intersects(q))
+            else if (!sameRule || (overlapping && s.intersects(q)))
                 s = s.united(q);
             else
                 s.addPath(q);

@@ -117,6 +117,8 @@ const IdMeaning kMeanings[] = {
     {BlockId::EmbossForms, kWithEffects, "the emboss forms of layer records"},
     {BlockId::StrokeWidth, Shapes, "the stroke's width of shapes records"},
     {BlockId::KeptMaskRecord, kLayers, "the kept mask record of layer records"},
+    {BlockId::LayerNameUnits, kLayers, "the name with its NUL characters of layer records"},
+    {BlockId::EmbossContours, kWithEffects, "the emboss contours of layer records"},
     {BlockId::ShapesFileRecordOld, Shapes, "the earlier kept PSD record of shapes records"},
     {BlockId::LayerSettingsOld, kLayers, "the earlier settings of layer records"},
     {BlockId::StrokeSideOld, Shapes, "the earlier stroke's side of shapes records"},
@@ -186,6 +188,7 @@ struct Companion {
 const Companion kCompanions[] = {
     {BlockId::VectorMaskInitialFills, BlockId::VectorMask},
     {BlockId::EmbossForms, BlockId::LayerEffects},
+    {BlockId::EmbossContours, BlockId::LayerEffects},
     {BlockId::OwnSpaceColours, BlockId::Profile},
 };
 

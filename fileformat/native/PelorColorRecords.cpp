@@ -35,6 +35,23 @@ float unitValue(float v, float fallback)
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
+// A record's colour value: as stored where it is finite, values past 0 to 1
+// too (a file's 255.0007 of 255, as the editor's rounding leaves it, is the
+// document's value, and a PSD save writes it back as read).
+float storedValue(float v, float fallback)
+{
+    return std::isfinite(v) ? v : fallback;
+}
+
+// The built-in default profile of the colour kind, in which colour records
+// hold their values (none without a profile manager).
+CMM::cProfile::ptr_t defaultProfileOf(int kind)
+{
+    using DataStorage::cManagerCMM_Profile;
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    return manager ? manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(kind)) : CMM::cProfile::ptr_t();
+}
+
 // The colour as it is stored: in the default profile of its kind, without
 // the profile; an indexed colour as the RGB colour it shows. `converted`
 // tells whether its values changed on the way.
@@ -46,11 +63,7 @@ ColorExchange storedColor(const ColorExchange& color, bool& converted)
     ColorExchange stored = color;
     if (!color.profile || color.colorSpace == DataStorage::ColorSpace_Unknown)
         return stored;
-    using DataStorage::cManagerCMM_Profile;
-    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
-    const CMM::cProfile::ptr_t standard =
-        manager ? manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(color.colorSpace))
-                : CMM::cProfile::ptr_t();
+    const CMM::cProfile::ptr_t standard = defaultProfileOf(color.colorSpace);
     if (standard && standard != color.profile) {
         ColorExchange into(color.colorSpace);
         into.profile = standard;
@@ -147,15 +160,16 @@ ColorExchange ReadColorRecord(BlockFileStruct& view)
                         .arg(int(DataStorage::ChannelId::Alpha))
                         .arg(int(DataStorage::ChannelId::Extra)));
         color.extraChannel = id;
-        color.values[0] = unitValue(view.ReadFloat(), 0.0f);
+        color.values[0] = storedValue(view.ReadFloat(), 0.0f);
         return color;
     }
     const int k = channelCount(kind);
     for (int i = 0; i < k; ++i)
-        color.values[i] = unitValue(view.ReadFloat(), 0.0f);
-    color.values[k] = view.Pos() - start < length ? unitValue(view.ReadFloat(), 1.0f) : 1.0f;
+        color.values[i] = storedValue(view.ReadFloat(), 0.0f);
+    color.values[k] = view.Pos() - start < length ? storedValue(view.ReadFloat(), 1.0f) : 1.0f;
+    PelorFileStruct* file = RootFileStruct(view);
     // The colour as the document holds it, where its table has it.
-    if (PelorFileStruct* file = RootFileStruct(view); file && !file->m_ownSpaceColours.empty()) {
+    if (file && !file->m_ownSpaceColours.empty()) {
         const auto own = file->m_ownSpaceColours.find(at);
         if (own != file->m_ownSpaceColours.end()) {
             file->m_ownSpaceTaken.insert(at);
@@ -164,7 +178,26 @@ ColorExchange ReadColorRecord(BlockFileStruct& view)
             ++file->m_ownSpaceMismatches;
         }
     }
+    // A colour of the kind of a document whose profile is the one records
+    // hold their values in is in the document's profile, as the document
+    // held it.
+    if (file && file->m_documentProfile &&
+        DataStorage::colorModelOf(file->m_documentProfile->colorSpace) == color.colorSpace)
+        color.profile = file->m_documentProfile;
     return color;
+}
+
+void BeginRecordColours(BaseReadWrite& structure, const CMM::cProfile::ptr_t& profile)
+{
+    PelorFileStruct* file = RootFileStruct(structure);
+    if (!file)
+        return;
+    file->m_documentProfile.reset();
+    if (!profile)
+        return;
+    const CMM::cProfile::ptr_t standard = defaultProfileOf(DataStorage::colorModelOf(profile->colorSpace));
+    if (standard && (standard == profile || SerializedProfile(standard) == SerializedProfile(profile)))
+        file->m_documentProfile = profile;
 }
 
 int64_t WriteOwnSpaceColours(PelorFileStruct& structure)
@@ -304,6 +337,7 @@ void EndOwnSpaceColours(BaseReadWrite& structure, QStringList& damage)
     file->m_ownSpaceColours.clear();
     file->m_ownSpaceTaken.clear();
     file->m_ownSpaceMismatches = 0;
+    file->m_documentProfile.reset();
 }
 
 int64_t WriteGradientStops(BaseReadWrite& structure, const DataStorage::GradientData& gradient)
@@ -340,7 +374,19 @@ DataStorage::GradientData ReadGradientStops(BlockFileStruct& view)
             gradient.points.push_back(point);
         }
     }
+    const std::vector<DataStorage::GradientData::Point> read = gradient.points;
     gradient.sanitize();
+    // Finite colour values past 0 to 1 are the document's (a file's 255.0007,
+    // as the editor's rounding leaves it): stops that sanitizing left in
+    // their places keep them as stored.
+    if (gradient.points.size() == read.size())
+        for (size_t i = 0; i < read.size(); ++i) {
+            DataStorage::ColorExchange& colour = gradient.points[i].color;
+            if (gradient.points[i].position != read[i].position || colour.colorSpace != read[i].color.colorSpace)
+                continue;
+            for (int k = 0; k < 5; ++k)
+                colour.values[k] = storedValue(read[i].color.values[k], colour.values[k]);
+        }
     return gradient;
 }
 

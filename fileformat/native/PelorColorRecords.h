@@ -28,8 +28,11 @@
 // Readers: "Read beyond of file!" for a colour record longer than its view,
 // "Damaged file!" for a kind above 4 or an extra-channel id outside 13..16
 // and for more stops than the bytes left can hold. Values that are not
-// finite take their defaults, colour values are clamped to 0..1 and the
-// gradient is made safe (clamped, sorted) as a stored one is.
+// finite take their defaults; finite colour values are kept as stored,
+// past 0..1 too (a file's 255.0007, as the editor's rounding leaves it),
+// and the gradient is made safe (clamped, sorted) as a stored one is, but
+// for such colour values of stops it leaves in their places. The table of
+// colours in their own space holds values from 0 to 1.
 
 #include "cmm/gradient/GradientData.h"
 #include "cmm/gradient/GradientRender.h"
@@ -52,6 +55,12 @@ int64_t WriteOwnSpaceColours(PelorFileStruct& structure);
 // are; so are records the table gives another kind, and colours of the
 // table no record took, told by EndOwnSpaceColours.
 void ReadOwnSpaceColours(BlockFileStruct& view, const CMM::cProfile::ptr_t& profile, QStringList& damage);
+// While the document of that profile is read, ReadColorRecord gives colours
+// of the profile's kind that the table does not give the document's
+// profile, where it is the built-in default profile of its kind that
+// records hold their values in (a document without a stored profile); until
+// EndOwnSpaceColours.
+void BeginRecordColours(BaseReadWrite& structure, const CMM::cProfile::ptr_t& profile);
 void EndOwnSpaceColours(BaseReadWrite& structure, QStringList& damage);
 
 int64_t WriteGradientStops(BaseReadWrite& structure, const DataStorage::GradientData& gradient);

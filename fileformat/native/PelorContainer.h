@@ -170,9 +170,10 @@ public:
     // document is written: its stored profile, and every colour record
     // written converted whose colour has that profile (where the record
     // begins in the file, the colour as the document holds it). While one is
-    // read: those colours by where their records begin, with the document's
-    // profile, where records took them, and how many met a record of another
-    // kind.
+    // read: the document's profile where colour records hold their values
+    // in it (BeginRecordColours), those colours by where their records
+    // begin, with the document's profile, where records took them, and how
+    // many met a record of another kind.
     CMM::cProfile::ptr_t m_documentProfile;
     std::vector<std::pair<int64_t, DataStorage::ColorExchange>> m_convertedColours;
     std::unordered_map<int64_t, DataStorage::ColorExchange> m_ownSpaceColours;

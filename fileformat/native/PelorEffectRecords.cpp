@@ -36,7 +36,8 @@
 // (17, 18, 19) has one mode and opacity (for the highlight; the opacity is
 // superseded), the two colours, uint32 highlight and shadow percentages,
 // the 7 integers and the style; its shadow part is Normal, its direction up.
-// The family's contour is not stored.
+// The family's contour is kept in sub-block 0x7F000D of the layer record
+// (PelorPrivateBlocks.h), where it is not the linear one.
 // Contour record: UTF-16 name, uint32 noise, uint8 antialias, uint32 n, n x
 // (double x, double y), n x uint8 flag.
 //
@@ -488,6 +489,67 @@ std::vector<LayerEffect::ptr_t> ReadEffectList(BlockFileStruct& view, std::vecto
     return effects;
 }
 
+int64_t WriteEmbossContours(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects,
+                            const std::vector<int>& places)
+{
+    const EffectContour linear;
+    std::vector<std::pair<int, const BaseEmboss*>> listed;
+    for (size_t k = 0; k < effects.size() && k < places.size(); ++k)
+        if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effects[k].get());
+            emboss && places[k] >= 0 && !emboss->params.contour.IsEqual(linear))
+            listed.emplace_back(places[k], emboss);
+    if (listed.empty())
+        return 0;
+    int64_t bytes = structure.WriteU32(uint32_t(listed.size()));
+    for (const auto& [place, emboss] : listed)
+        bytes += structure.WriteU32(uint32_t(place)) + fxWriteContour(structure, emboss->params.contour);
+    return bytes;
+}
+
+void ReadEmbossContours(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                        std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, const QString& what,
+                        QStringList& damage)
+{
+    const BlockEntry* entry = FindBlock(directory, BlockId::EmbossContours);
+    if (!entry)
+        return;
+    BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+    const QString kind = QStringLiteral("the contours of the emboss effects");
+    const QString linear = QStringLiteral("the effects are read with the linear contour");
+    std::vector<std::pair<LayerEffect::ptr_t*, EffectContour>> contours;
+    try {
+        const uint32_t count = block.ReadU32();
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t place = block.ReadU32();
+            const size_t index = size_t(std::find_if(places.begin(), places.end(),
+                                                     [&](int p) { return int64_t(p) == int64_t(place); }) -
+                                        places.begin());
+            if (index >= effects.size() || !dynamic_cast<const BaseEmboss*>(effects[index].get())) {
+                damage << OutOfRangeLine(block, what, kind,
+                                         QStringLiteral("a contour to effect %1, which is no emboss, bevel or "
+                                                        "scarf; %2")
+                                             .arg(place)
+                                             .arg(linear));
+                return;
+            }
+            EffectContour contour;
+            fxReadContour(block, contour);
+            contours.emplace_back(&effects[index], contour);
+        }
+    } catch (const FileFormatError& e) {
+        damage << QStringLiteral("%1: %2 in %3 do not read (%4); %5")
+                      .arg(what, kind, block.Described(), e.m_message, linear);
+        return;
+    }
+    if (block.Remaining() > 0) {
+        damage << QStringLiteral("%1: %2 in %3 are followed by %4 bytes of no contour; %5")
+                      .arg(what, kind, block.Described(), countText(block.Remaining()), linear);
+        return;
+    }
+    for (auto& [effect, contour] : contours)
+        static_cast<BaseEmboss*>(effect->Detach())->params.contour = contour;
+}
+
 void ReadLayerEffects(BlockFileStruct& view, Layer& layer, const BlockDirectory& directory, uint64_t contentBase,
                       QStringList& damage)
 {
@@ -498,6 +560,7 @@ void ReadLayerEffects(BlockFileStruct& view, Layer& layer, const BlockDirectory&
     std::vector<int> places;
     std::vector<LayerEffect::ptr_t> effects = ReadEffectList(block, &places);
     ReadEmbossForms(view, directory, contentBase, effects, places, LayerNamed(layer), damage);
+    ReadEmbossContours(view, directory, contentBase, effects, places, LayerNamed(layer), damage);
     for (const LayerEffect::ptr_t& effect : effects)
         layer.InsertEffect(effect, -1);
 }

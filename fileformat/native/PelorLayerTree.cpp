@@ -255,10 +255,12 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
     blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord));
+    blocks.Add(BlockId::LayerNameUnits, WriteLayerNameUnits(structure, layer.name));
     if (!layer.effects.empty()) {
         std::vector<int> places;
         blocks.Add(BlockId::LayerEffects, WriteEffectList(structure, layer.effects, &places));
         blocks.Add(BlockId::EmbossForms, WriteEmbossForms(structure, layer.effects, places));
+        blocks.Add(BlockId::EmbossContours, WriteEmbossContours(structure, layer.effects, places));
     }
     switch (layer.recordId) {
     case BlockId::RasterLayer:
@@ -531,6 +533,7 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
     ReadLayerMask(view, context, layer, directory, contentBase);
     ReadVectorMask(view, layer, directory, contentBase, context.damage);
     ReadLayerSettings(view, layer, directory, contentBase, context.damage);
+    ReadLayerNameUnits(view, directory, contentBase, layer, context.damage);
     layer.SetMaskFileRecord(
         ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Masks, what, context.damage));
     if (recordId != BlockId::AdjustmentLayer)
@@ -656,6 +659,7 @@ CMM::cProfile::ptr_t readDocumentProfile(BlockFileStruct& view, const BlockDirec
         stored = ReadProfileBlock(block, model, context.damage, profile);
     }
     ResolveVirtualProfile(profile, model);
+    BeginRecordColours(view, profile);
     if (const BlockEntry* entry = FindBlock(directory, BlockId::OwnSpaceColours); entry && stored) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         ReadOwnSpaceColours(block, profile, context.damage);

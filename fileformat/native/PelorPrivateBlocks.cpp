@@ -5,6 +5,7 @@
 
 #include "document/effects/Emboss.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/native/PelorLayerRecords.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdMaskParameters.h"
 
@@ -260,6 +261,42 @@ void ReadEmbossForms(BlockFileStruct& view, const BlockDirectory& directory, uin
         emboss->params.style = style;
         emboss->params.technique = technique;
     }
+}
+
+int64_t WriteLayerNameUnits(PelorFileStruct& structure, const QString& name)
+{
+    if (!name.contains(QChar(0)))
+        return 0;
+    return structure.WriteU16Array(reinterpret_cast<const uint16_t*>(name.utf16()), int64_t(name.size()));
+}
+
+void ReadLayerNameUnits(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase, Layer& layer,
+                        QStringList& damage)
+{
+    const BlockEntry* entry = FindBlock(directory, BlockId::LayerNameUnits);
+    if (!entry)
+        return;
+    BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+    const QString what = LayerNamed(layer), kind = QStringLiteral("the name with its NUL characters");
+    if (block.Size() % 2 != 0) {
+        damage << QStringLiteral("%1: %2 in %3 holds %4 bytes, where its layout has 2 a character; the layer keeps "
+                                 "the name of its header")
+                      .arg(what, kind, block.Described(), countText(block.Size()));
+        return;
+    }
+    std::vector<uint16_t> units(size_t(block.Size() / 2));
+    for (uint16_t& unit : units)
+        unit = block.ReadU16();
+    const QString name = QString::fromUtf16(units.data(), int(units.size()));
+    QString without = name;
+    without.remove(QChar(0));
+    if (without != layer.Name()) {
+        damage << OutOfRangeLine(block, what, kind,
+                                 QStringLiteral("a name that is not the header's without its NUL characters; the "
+                                                "layer keeps the name of its header"));
+        return;
+    }
+    layer.SetName(name);
 }
 
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,

@@ -69,6 +69,21 @@
 // (Layer::MaskFileRecord: a PSD file's mask densities and feathers), in the
 // layout of 0x7F0001.
 //
+// 0x7F000C, in every layer record, written only when the layer's name holds
+// a NUL character (a PSD file's name ending in one), which the header's
+// UTF-16 string, ended by 0, cannot: the name's UTF-16 units, every one
+// (the whole block; 2 bytes a unit). Without its NULs it is the header's
+// name. Older readers read the name without them.
+//
+// 0x7F000D, in layer records with effects, written only when an effect of
+// the emboss family has a contour other than the linear one without
+// antialiasing or noise (the gloss contour, BaseEmboss::EffectParams):
+// uint32 count n, then n times uint32 the effect's place among the records
+// of the effects block (0 the first) and the contour record of the effects
+// block's records (UTF-16 name, uint32 noise, uint8 antialias, uint32 m, m
+// x (double x, double y), m x uint8 flag). Older readers give such effects
+// the linear contour.
+//
 // Earlier files gave these blocks the ids 54 (a raster layer's kept PSD fill
 // block: uint32 fill block key, uint32 name-source key, uint8 flags byte,
 // uint32 vector-mask key, then the fill block's bytes), 51 (a shapes
@@ -92,6 +107,10 @@
 #include <QStringList>
 
 
+namespace Pelor::Document {
+class Layer;
+}
+
 namespace Pelor::Document::FileFormat {
 
 namespace BlockId {
@@ -106,6 +125,8 @@ enum : uint32_t {
     EmbossForms = 0x7F0008,
     StrokeWidth = 0x7F0009,
     KeptMaskRecord = 0x7F000A,
+    LayerNameUnits = 0x7F000C,
+    EmbossContours = 0x7F000D,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,
     LayerSettingsOld = 52,
@@ -152,6 +173,26 @@ int64_t WriteEmbossForms(PelorFileStruct& structure, const std::vector<LayerEffe
 void ReadEmbossForms(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                      std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, const QString& what,
                      QStringList& damage);
+
+// Sub-block 0x7F000C (0 bytes for a name without a NUL character).
+int64_t WriteLayerNameUnits(PelorFileStruct& structure, const QString& name);
+// Gives the layer the name of sub-block 0x7F000C; a block of an odd size,
+// or one whose name without its NULs is not the layer's, is a damage line,
+// and the layer keeps the header's name.
+void ReadLayerNameUnits(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase, Layer& layer,
+                        QStringList& damage);
+
+// Sub-block 0x7F000D (0 bytes when no effect needs it; PelorEffectRecords.cpp);
+// `places` as for WriteEmbossForms.
+int64_t WriteEmbossContours(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects,
+                            const std::vector<int>& places);
+// Gives the emboss-family effects just read their contours from sub-block
+// 0x7F000D. A block that does not read to its end, a place of no
+// emboss-family effect or bytes after its contours are a damage line, and
+// nothing of it is taken.
+void ReadEmbossContours(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                        std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, const QString& what,
+                        QStringList& damage);
 
 // "the layer \"Fill\": the layer settings in block 0x7f0002 at byte 1,234
 // holds 6 bytes, where its layout has 5; the layer is read without it".

@@ -8,6 +8,7 @@
 #include "cmm/profile/ProfileMatch.h"
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/combiner/LayerCombinerFilter.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
@@ -317,6 +318,43 @@ void takeLayerRecords(PsdFileStruct& file, const FileSaveOptionsPSD& job, bool u
     }
 }
 
+// Whether the document is a flat picture, the one layer a flat file reads
+// as: a raster layer of the page's size at its origin, opaque, drawn as it
+// is (visible, Normal at full opacity and fill, in every colour channel,
+// without mask, vector mask, Blend If, effects, locks or a kept record), and
+// named as a flat read names it: "Background" (the name a PSD without layer
+// records reads with), or "Layer 1" where the plane has no alpha channel (a
+// picture read from a file without alpha). Saved without layer records it
+// reads back as it is; any other document keeps its layer records, one
+// layer too.
+bool flatPicture(const DocumentData& document)
+{
+    const auto& children = document.Root()->Children();
+    const auto* raster = children.size() == 1 ? dynamic_cast<const RasterLayer*>(children.front().get()) : nullptr;
+    if (!raster || !raster->GetPlane() || !raster->GetFileRecord().IsEmpty() ||
+        !raster->MaskFileRecord().IsEmpty())
+        return false;
+    const DataStorage::PixelPlane& plane = *raster->GetPlane();
+    const DataStorage::DataChannel* alpha = plane.channel(kPsdAlphaId);
+    const QString background = QCoreApplication::translate("Document", "Background");
+    const QString unnamed = QCoreApplication::translate("Document", "Layer %1").arg(QStringLiteral("1"));
+    if (raster->Name() != background && !(raster->Name() == unnamed && !alpha))
+        return false;
+    if (plane.size() != document.Size() || raster->Offset() != DPoint(0, 0) || !raster->IsVisible() ||
+        (alpha && !IsAlphaUniformlyOpaque(*alpha, false)))
+        return false;
+    const uint32_t kept = Layer::ClippedToBelow | Layer::KnockoutShallow | Layer::KnockoutDeep;
+    if ((raster->Flags() & kept) != 0 || raster->Locks() != 0 || raster->Mask() || raster->VectorMask() ||
+        !raster->Effects().empty() || (raster->CombinerFilter() && !raster->CombinerFilter()->isIdentity()))
+        return false;
+    const uint32_t colours = document.Channels().bits() & 0x1FFEu;
+    if ((raster->Channels().bits() & colours) != colours)
+        return false;
+    const LayerCombiner* combiner = raster->Combiner().get();
+    return !combiner || (combiner->Mode() == BlendMode::Normal && combiner->Opacity() == 1.0f &&
+                         combiner->FillOpacity() == 1.0f);
+}
+
 } // namespace
 
 bool FileFormatPSD::Probe(QIODevice* device)
@@ -394,6 +432,17 @@ void FileFormatPSD::LostPlaneFeatures(const DataStorage::PixelPlane& plane, cons
         used |= OtherMetadata;
         lost |= LostOtherMetadata;
     }
+}
+
+void FileFormatPSD::LostDocumentFeatures(const NamedDocumentList& documents, const DataStorage::PixelPlane& plane,
+                                         uint32_t& used, uint32_t& lost)
+{
+    FileFormatBase::LostDocumentFeatures(documents, plane, used, lost);
+    // A layered document keeps its layer records, a document of one layer
+    // too: only a flat picture goes out as the merged image alone.
+    const DocumentData* document = documents.Current();
+    if (document && !(m_options & 0x4) && !document->Root()->Children().empty() && !flatPicture(*document))
+        used |= Layers;
 }
 
 bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,

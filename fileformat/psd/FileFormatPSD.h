@@ -39,6 +39,12 @@ public:
     // a "/PELOR" holding only guides are lost.
     void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
                            const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost) override;
+    // The base's verdicts; a document of one layer uses layers too, unless
+    // it is a flat picture (the one opaque raster layer of the page's size,
+    // drawn as it is, that a flat file reads as: "Background", or "Layer 1"
+    // without alpha), which goes out as the merged image alone.
+    void LostDocumentFeatures(const NamedDocumentList& documents, const DataStorage::PixelPlane& plane,
+                              uint32_t& used, uint32_t& lost) override;
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                    MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;

@@ -31,7 +31,8 @@ struct Knot {
 
 struct Subpath {
     int kind = 0;
-    int fill = 0;
+    // The fill rule: non-zero winding, or even-odd.
+    bool winding = false;
     bool closed = false;
     // A negative combine value: the subpath is one more figure of the
     // subpath before it (compound shapes, filled together by the fill rule).
@@ -92,7 +93,7 @@ VPath::shared_ptr_t makeVPath(const Subpath& subpath, double width, double heigh
     VPath::shared_ptr_t path = into ? into : VPath::shared_ptr_t(new VPath);
     if (!into) {
         path->setKind(subpath.kind);
-        path->setWindingFill(subpath.fill != 0);
+        path->setWindingFill(subpath.winding);
     }
     const Knot& first = subpath.knots.front();
     path->moveTo(place(first.anchor).x, place(first.anchor).y);
@@ -117,15 +118,26 @@ int32_t fixedPoint(double fraction)
     return int32_t(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
 }
 
+// A subpath's fill rule as its length record stores it after the knot count
+// and the combine value: 2 non-zero winding, 1 even-odd (as the editor and
+// ag-psd write and read it; a subpath joined to the one before, combine
+// value -1, holds 0 and is filled with it). Other values, 0 among them, are
+// the rule the fill-rule record gave: this program's older saves wrote 0
+// there and the rule, 1 for winding, into the fill-rule record's first word.
+bool windingOfSubpath(uint16_t rule, bool fillRuleRecord)
+{
+    return rule == 2 || (rule != 1 && fillRuleRecord);
+}
+
 // The 26-byte records of the run, up to its last whole record: subpaths with
-// their knots, the fill rule and the initial fill. A subpath whose length
+// their knots and fill rules, and the initial fill. A subpath whose length
 // record claims more knots than follow it has lost them (more are taken:
 // the count is only a capacity hint).
 PathRecordsRead readRecords(PsdFileStruct& file, uint64_t& left)
 {
     PathRecordsRead read;
     std::vector<Subpath>& subpaths = read.subpaths;
-    int fill = 0;
+    bool fillRuleRecord = false;
     const auto checkKnots = [&] {
         if (!subpaths.empty() && subpaths.back().knots.size() < subpaths.back().claimed)
             read.damage << QStringLiteral("subpath %1 claims %2 and %3 follow it")
@@ -149,10 +161,10 @@ PathRecordsRead readRecords(PsdFileStruct& file, uint64_t& left)
             const int16_t combine = int16_t(file.ReadU16());
             subpath.kind = kindOfCombine(combine & 3);
             subpath.continues = combine < 0;
-            subpath.fill = fill;
+            subpath.winding = windingOfSubpath(file.ReadU16(), fillRuleRecord);
             subpath.closed = selector == 0;
             subpaths.push_back(std::move(subpath));
-            file.Skip(20);
+            file.Skip(18);
             break;
         }
         case 1:
@@ -169,7 +181,7 @@ PathRecordsRead readRecords(PsdFileStruct& file, uint64_t& left)
             break;
         }
         case 6:
-            fill = file.ReadU16() & 3;
+            fillRuleRecord = (file.ReadU16() & 3) != 0;
             file.Skip(22);
             break;
         case 8:
@@ -320,7 +332,9 @@ uint64_t PsdFileStruct::WriteSubpath(const VPath& path)
 {
     // One subpath of knots per figure of the path; the figures after the
     // first carry the combine value -1, which joins them to the one before
-    // (a compound shape filled together by the fill rule).
+    // (a compound shape filled together by the fill rule). The first length
+    // record carries the path's fill rule, 2 non-zero winding or 1
+    // even-odd, and the ones joined to it 0, as the editor writes them.
     const auto& points = path.points();
     const uint8_t zeros[24] = {};
     const double w = width, h = height;
@@ -364,7 +378,8 @@ uint64_t PsdFileStruct::WriteSubpath(const VPath& path)
         n += WriteU16(closed ? 0 : 3);
         n += WriteU16(uint16_t(std::min<size_t>(knots.size(), 0xFFFF)));
         n += WriteU16(first ? combineOfKind(path.kind()) : 0xFFFF);
-        n += WriteBytes(zeros, 20);
+        n += WriteU16(!first ? 0 : path.isWindingFill() ? 2 : 1);
+        n += WriteBytes(zeros, 18);
         for (const Knot& knot : knots) {
             n += WriteU16(closed ? 2 : 5);
             for (const DPoint& p : {knot.preceding, knot.anchor, knot.leaving}) {
@@ -390,11 +405,10 @@ uint64_t PsdFileStruct::WritePathRecords(const VPaths& paths, const DAffineTrans
         page = nullptr;
     const bool allPixels = page && page->initialFill() == VPath::InitialFillEveryPixel;
     const size_t first = page && pageAt == 0 ? 1 : 0;
+    // The fill-rule record holds no data (each subpath carries its rule).
     const uint8_t zeros[24] = {};
-    const bool fill = first < paths.size() && paths[first] && paths[first]->isWindingFill();
     uint64_t n = WriteU16(6);
-    n += WriteU16(fill ? 1 : 0);
-    n += WriteBytes(zeros, 22);
+    n += WriteBytes(zeros, 24);
     n += WriteU16(8);
     n += WriteU16(allPixels ? 1 : 0);
     n += WriteBytes(zeros, 22);

@@ -159,6 +159,9 @@ void PsdFileStruct::drawShapes(const DocumentData& document, ShapesLayer& shapes
     data.UpdateBounds(shapes, xform);
     ShapesLayer::Buffers buffers;
     data.Render(document.Size(), buffers, nullptr);
+    // The bounds follow the pixels just drawn, not those of the plane before
+    // (a save writes the drawn shapes' rectangle).
+    shapes.Invalidate();
 }
 
 uint64_t PsdFileStruct::WriteSolidColorFill(const DataStorage::ColorExchange& color)

@@ -252,6 +252,117 @@ INSTANTIATE_TEST_SUITE_P(
         CoverageCase{"ArrowAndEllipse", {kArrow, ellipse(150, 60, 30, 40)}, {}, {2.5, 1.25}, 20}),
     [](const ::testing::TestParamInfo<CoverageCase>& info) { return std::string(info.param.name); });
 
+// Each outline filled by its own rule (a line "R 1" before its commands:
+// non-zero winding; "R 0": even-odd) onto a surface of its own through the
+// matrix, the outlines, which do not overlap, then joined by the larger
+// value: Cairo's A8 coverage, row after row.
+const char* kRuleReferenceScript = R"PY(
+import sys, cairo
+lines = sys.stdin.read().split('\n')
+w, h = map(int, lines[0].split())
+m = list(map(float, lines[1].split()))
+outlines = []
+for l in lines[2:]:
+    if not l: continue
+    if l.startswith('R'): outlines.append((l.split()[1] == '1', [])); continue
+    outlines[-1][1].append(list(map(float, l.split())))
+joined = bytearray(w * h)
+for winding, ops in outlines:
+    s = cairo.ImageSurface(cairo.FORMAT_A8, w, h)
+    c = cairo.Context(s)
+    c.set_fill_rule(cairo.FILL_RULE_WINDING if winding else cairo.FILL_RULE_EVEN_ODD)
+    c.set_matrix(cairo.Matrix(m[0], m[1], m[3], m[4], m[6], m[7]))
+    for v in ops:
+        op = int(v[0])
+        if op == 0: c.move_to(v[1], v[2])
+        elif op == 1: c.line_to(v[1], v[2])
+        elif op == 2: c.curve_to(*v[1:7])
+        else: c.close_path()
+    c.fill(); s.flush()
+    data = s.get_data(); stride = s.get_stride()
+    for y in range(h):
+        for x in range(w):
+            joined[y * w + x] = max(joined[y * w + x], data[y * stride + x])
+sys.stdout.buffer.write(bytes(joined))
+)PY";
+
+// Every path of a mask is filled by its own rule, whatever the rule of the
+// paths before it: a five-point star's centre is covered by the non-zero
+// rule and left empty by the even-odd rule, alone and after a square of the
+// other rule (a mask of a file's subpaths, each with its rule). Against
+// Cairo's fill of each outline by its rule: pixels Cairo covers wholly or
+// not at all are those of the mask, the stars' centres among them.
+TEST(DocPathRender, EachPathIsFilledByItsOwnRule)
+{
+    const Outline square = polygon({{5, 5}, {45, 5}, {45, 45}, {5, 45}});
+    const Outline pentagram = star(90, 25, 22);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Outline, bool>> outlines; // with their rule: true non-zero
+        int centre;                                     // the star's centre, 255 covered
+    };
+    const Case cases[] = {
+        {"a non-zero star", {{pentagram, true}}, 255},
+        {"an even-odd star", {{pentagram, false}}, 0},
+        {"a non-zero star after an even-odd square", {{square, false}, {pentagram, true}}, 255},
+        {"an even-odd star after a non-zero square", {{square, true}, {pentagram, false}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocPath path;
+        DocPath::sDataHolder& data = *path.SetModified();
+        std::vector<Outline> outlines;
+        for (const auto& [outline, winding] : c.outlines)
+            outlines.push_back(outline);
+        data.paths = pathsOf(outlines);
+        for (size_t k = 0; k < c.outlines.size(); ++k)
+            (*data.paths)[k]->setWindingFill(c.outlines[k].second);
+        data.offsetX = 2.5;
+        data.offsetY = 1.25;
+        DocPath::Render(data, nullptr);
+        ASSERT_GT(data.mask.width(), 0);
+        const LayerXForm x = placement(data);
+        const DAffineTransform& m = x.matrix;
+        QByteArray input = QByteArray::number(data.mask.width()) + " " + QByteArray::number(data.mask.height()) + "\n";
+        input += QString::asprintf("%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", m.m11, m.m12, m.m13,
+                                   m.m21, m.m22, m.m23, m.m31, m.m32, m.m33)
+                     .toLatin1();
+        for (const auto& [outline, winding] : c.outlines) {
+            input += winding ? "R 1\n" : "R 0\n";
+            for (const std::vector<double>& op : outline.ops) {
+                QByteArray line;
+                for (double v : op)
+                    line += QByteArray::number(v, 'g', 17) + ' ';
+                input += line + '\n';
+            }
+        }
+        const Pelor::Test::PythonRun run = Pelor::Test::runPython(kRuleReferenceScript, input, {"cairo"});
+        if (!run.skipReason.isEmpty())
+            GTEST_SKIP() << run.skipReason.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const std::vector<uint8_t> ours = samples(data.mask);
+        ASSERT_EQ(size_t(run.output.size()), ours.size());
+        const size_t w = size_t(data.mask.width());
+        int whole = 0, off = 0;
+        size_t first = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const int cairo = uint8_t(run.output[int(i)]);
+            if (cairo != 0 && cairo != 255)
+                continue;
+            ++whole;
+            if (std::abs(int(ours[i]) - cairo) > 1 && off++ == 0)
+                first = i;
+        }
+        EXPECT_GT(whole, int(ours.size() / 2));
+        EXPECT_EQ(off, 0) << "pixels unlike Cairo's, the first " << first % w << "," << first / w;
+        // The star's centre, placed on the mask.
+        const int cx = int(std::floor(m.m11 * 90 + m.m21 * 25 + m.m31));
+        const int cy = int(std::floor(m.m12 * 90 + m.m22 * 25 + m.m32));
+        EXPECT_EQ(int(ours[size_t(cy) * w + size_t(cx)]), c.centre);
+        EXPECT_EQ(int(uint8_t(run.output[int(size_t(cy) * w + size_t(cx))])), c.centre) << "Cairo's";
+    }
+}
+
 // A shape much larger than a band renders in bands on several threads; the
 // bands together equal one single-threaded render of the whole mask, and off
 // the edges they agree with one painter fill of it exactly.

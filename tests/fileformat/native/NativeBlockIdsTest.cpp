@@ -77,8 +77,8 @@ const uint32_t kFormatIds[] = {
     // Plane blocks and the older cached raster records.
     25, 2, 9, 27, 10, 28, 11, 29, 12, 35,
     // The format's own blocks and their earlier ids.
-    0x7F0001, 0x7F0002, 0x7F0003, 0x7F0004, 0x7F0005, 0x7F0006, 0x7F0007, 0x7F0008, 0x7F0009, 0x7F000A, 51, 52, 53,
-    54, 55};
+    0x7F0001, 0x7F0002, 0x7F0003, 0x7F0004, 0x7F0005, 0x7F0006, 0x7F0007, 0x7F0008, 0x7F0009, 0x7F000A, 0x7F000C,
+    0x7F000D, 51, 52, 53, 54, 55};
 
 // Ids no owner of this version holds, as a later version may give new
 // blocks (the private range's first, next and last ids among them).
@@ -129,8 +129,9 @@ QByteArray nativeOfPsd(const std::string& path)
 
 // A document of what no PSD here gives: a shapes layer whose stroke keeps
 // SVG's miter join with its limit, lies inside its outline and is 2.75 px
-// wide, at fill opacity 0.5, and a raster layer with pillow and stroke
-// embosses (their forms in block 0x7F0008).
+// wide, at fill opacity 0.5, and a raster layer named with a NUL character
+// (block 0x7F000C) with pillow and stroke embosses (their forms in block
+// 0x7F0008), the pillow's gloss contour antialiased (block 0x7F000D).
 QByteArray ownBlocksFile()
 {
     const ISize size(48, 32);
@@ -138,7 +139,7 @@ QByteArray ownBlocksFile()
     document->SetSize(size);
     document->SetChannels(0x201C);
     auto* raster = new RasterLayer();
-    raster->SetName(QStringLiteral("Relief"));
+    raster->SetName(QStringLiteral("Relief") + QChar(0));
     raster->SetChannels(0x201C);
     raster->SetPlane(patternPlane(0x201C, -1, size, 5));
     raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
@@ -146,6 +147,7 @@ QByteArray ownBlocksFile()
     auto* pillow = new Emboss();
     pillow->params.style = 1;
     pillow->params.technique = 1;
+    pillow->params.contour.antialias = true;
     raster->InsertEffect(LayerEffect::ptr_t(pillow), -1);
     Layer::ptr_t relief(raster);
     document->AddLayer(relief, 0, 0, 1);
@@ -276,7 +278,7 @@ TEST(NativeBlockIds, EveryOwnBlockUnderEveryOtherIdIsToldOrPassedOverWithANote)
         owners.insert(b.owner);
     }
     EXPECT_EQ(ids, (std::set<uint32_t>{0x7F0001, 0x7F0002, 0x7F0003, 0x7F0004, 0x7F0005, 0x7F0006, 0x7F0007, 0x7F0008,
-                                        0x7F0009, 0x7F000A}));
+                                        0x7F0009, 0x7F000A, 0x7F000C, 0x7F000D}));
     EXPECT_EQ(owners, (std::set<uint32_t>{0x800017, 0x800006, 0x800007, 0x80000b}));
 
     int told = 0, noted = 0, asEarlier = 0;

@@ -278,6 +278,62 @@ int largestDifference(const QByteArray& a, const QByteArray& b)
     return most;
 }
 
+// A document whose profile is the built-in one of its kind (a Lab or an sRGB
+// document, as a file without a profile reads), whose colour records hold
+// their values in that very profile: its colours come back in the
+// document's profile, so that they draw as they did before the save (a
+// 16-bit fill drawn from its data, the same samples), with the values they
+// had, those a little past 0 to 1 as a file's rounding leaves them too
+// (1.0000029: 255.00073 of 255), and none past them differently.
+TEST(NativeOwnSpaceColours, ColoursOfADocumentInTheBuiltInProfileComeBackInIt)
+{
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const ProfileCase cases[] = {
+        {"Lab", "", 0x2E00, Pelor::DataStorage::ColorSpace_LAB,
+         {{0.353f, 0.737f, 0.185f}, {1.0000029f, 0.5f, 0.5f}, {0.0f, 0.25f, 1.0f}, {0.5f, 0.9999989f, 0.5f},
+          {0.971f, 0.417f, 0.872f}}},
+        {"sRGB", "", 0x201C, Pelor::DataStorage::ColorSpace_RGB,
+         {{1.0000029f, 0.9999989f, 1.0000035f}, {0.2f, 0.4f, 0.6f}, {0.0f, 0.0f, 1.0f}, {-0.0000011f, 0.5f, 1.0f},
+          {0.25f, 0.5f, 0.75f}}},
+    };
+    for (const ProfileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pelor::CMM::cProfile::ptr_t profile =
+            manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(c.kind));
+        ASSERT_TRUE(profile);
+        for (const bool stored : {false, true}) {
+            SCOPED_TRACE(stored ? "the profile stored" : "no profile stored");
+            NamedDocumentList list;
+            list.documents.push_back({shapesDocument(c, profile), QString()});
+            list.current = 0;
+            FF::FileFormatPelor format;
+            auto options = pelorOptions(format, 2);
+            options->m_writePreview = false;
+            options->SetUsedProfile(stored);
+            format.PrepareDocumentForSave(FF::FileSaveOptionsPtr(options.get()), list,
+                                          PixelPlane(c.channels, -1, ISize(40, 30)));
+            Memory out;
+            options->m_device = &out.buffer;
+            ASSERT_TRUE(format.Save(FF::FileSaveOptionsPtr(options.get()), nullptr))
+                << format.ErrorText().toStdString();
+            QString error;
+            const NamedDocumentList back = loadDocuments(out.data, &error);
+            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+            const DocumentData& read = *back.documents.front().document;
+            const std::vector<ColorExchange> colours = shapesColours(read);
+            ASSERT_EQ(colours.size(), c.colours.size());
+            for (size_t k = 0; k < colours.size(); ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(colours[k].colorSpace, c.kind);
+                EXPECT_EQ(colours[k].profile, read.Profile()) << "in the document's profile";
+                for (size_t v = 0; v < c.colours[k].size(); ++v)
+                    EXPECT_EQ(colours[k].values[v], c.colours[k][v]);
+            }
+        }
+    }
+}
+
 // The document block's table of colours in their own space, damaged as a
 // file can be: each of its bytes changed (its bits flipped), or the table
 // listed under another id (the miter limit's 0x7F0004, the first and last

@@ -784,4 +784,96 @@ TEST(NativeEffectRecords, EmbossStylesAndTechniquesTravelInTheirOwnBlock)
     }
 }
 
+// The emboss family's contour (the gloss contour: its name, points and
+// corners, antialiasing and noise), where it is not the linear one, travels
+// in a block of its own, 0x7F000D, naming each effect by its place in the
+// effects block (a drop shadow comes first, the emboss has the linear
+// contour and is not listed). A reader that passes the block over reads
+// the linear contour. A block that names an effect that is no emboss, does
+// not read to its end or has bytes after its contours is a damage line
+// naming the layer, and nothing of it is taken.
+TEST(NativeEffectRecords, EmbossContoursTravelInTheirOwnBlock)
+{
+    const ISize size(40, 30);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(size);
+    document->SetChannels(0x201C);
+    auto* raster = new RasterLayer();
+    raster->SetName(QStringLiteral("Relief"));
+    raster->SetChannels(0x201C);
+    raster->SetPlane(patternPlane(0x201C, -1, size, 5));
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    raster->InsertEffect(LayerEffect::ptr_t(new DropShadow()), -1);
+    auto* bevel = new Bevel();
+    bevel->params = bevel->ResetToDefaults();
+    bevel->params.contour = fxContour();
+    raster->InsertEffect(LayerEffect::ptr_t(bevel), -1);
+    raster->InsertEffect(LayerEffect::ptr_t(new Emboss()), -1);
+    auto* scarf = new Scarf();
+    scarf->params = scarf->ResetToDefaults();
+    scarf->params.contour.antialias = true;
+    raster->InsertEffect(LayerEffect::ptr_t(scarf), -1);
+    Layer::ptr_t held(raster);
+    document->AddLayer(held, 0, 0, 1);
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    list.current = 0;
+    const QByteArray file = saveDocuments(list, *patternPlane(0x201C, -1, size, 1), 2, false);
+
+    // The contour of each emboss-family effect of the one layer: its name
+    // and whether it is the linear one without antialiasing.
+    const auto contours = [](const LoadReport& loaded) {
+        std::string out;
+        for (const LayerEffect::ptr_t& effect : loaded.document->Root()->Children().front()->Effects())
+            if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effect.get()))
+                out += emboss->params.contour.name.toStdString() +
+                       (emboss->params.contour.IsEqual(EffectContour()) ? "/plain " : "/own ");
+        return out;
+    };
+    const LoadReport loaded = loadReporting(file);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    const auto& effects = loaded.document->Root()->Children().front()->Effects();
+    ASSERT_EQ(effects.size(), raster->Effects().size());
+    for (size_t i = 0; i < effects.size(); ++i)
+        EXPECT_TRUE(effects[i]->IsEqual(raster->Effects()[i].get())) << i;
+    EXPECT_EQ(contours(loaded), "Bump/own Linear/plain Linear/own ");
+
+    BlockTree tree = blockTree(file);
+    std::vector<BlockTree*> found;
+    tree.forEach([&](BlockTree& block) {
+        if (BlockTree* sub = block.find(0x7F000D))
+            found.push_back(sub);
+    });
+    ASSERT_EQ(found.size(), 1u);
+    Bytes linear;
+    linear.utf16(QStringLiteral("Linear")).u32(0).u8(1).u32(2).f64(0.0).f64(0.0).f64(1.0).f64(1.0).u8(1).u8(1);
+    const QByteArray layout = Bytes().u32(2).u32(1).raw(fxContourBytes()).u32(3).raw(linear.data).data;
+    EXPECT_EQ(found.front()->header.toHex().toStdString(), layout.toHex().toStdString());
+    found.front()->id = 0x7F00FF;
+    const LoadReport older = loadReporting(tree.bytes());
+    ASSERT_TRUE(older.ok) << older.error.toStdString();
+    EXPECT_EQ(contours(older), "Linear/plain Linear/plain Linear/plain ");
+
+    for (const auto& [block, words] :
+         {std::pair{Bytes().u32(1).u32(0).raw(fxContourBytes()).data,
+                    "a contour to effect 0, which is no emboss, bevel or scarf"},
+          std::pair{Bytes().u32(1).u32(7).raw(fxContourBytes()).data, "a contour to effect 7"},
+          std::pair{Bytes().u32(2).u32(1).raw(fxContourBytes()).data, "do not read"},
+          std::pair{Bytes().u32(1).u32(1).raw(fxContourBytes().left(20)).data, "do not read"},
+          std::pair{Bytes().u32(1).u32(1).raw(fxContourBytes()).u8(0).data, "followed by 1 bytes of no contour"},
+          std::pair{Bytes().u8(1).data, "do not read"}}) {
+        SCOPED_TRACE(words);
+        found.front()->id = 0x7F000D;
+        found.front()->header = block;
+        const LoadReport damaged = loadReporting(tree.bytes());
+        ASSERT_TRUE(damaged.ok) << damaged.error.toStdString();
+        ASSERT_EQ(damaged.warnings.size(), 1);
+        const std::string line = damaged.warnings.front().toStdString();
+        EXPECT_NE(line.find(words), std::string::npos) << line;
+        EXPECT_NE(line.find("\"Relief\""), std::string::npos) << line;
+        EXPECT_EQ(contours(damaged), "Linear/plain Linear/plain Linear/plain ");
+    }
+}
+
 } // namespace

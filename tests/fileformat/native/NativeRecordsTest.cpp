@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +110,47 @@ TEST(NativeColorRecords, DamagedRecords)
     EXPECT_EQ(errorOf([] { readBack(Bytes().u8(40).u8(2).f32(0).f32(0).f32(0), FF::ReadColorRecord); }),
               "Read beyond of file! (the colour record at byte 0 of 40 bytes passes the end of the top level at byte "
               "14)");
+}
+
+// Colour values are data as stored, those a little past 0 to 1 too (a
+// file's 1.0000029 of a glow's red, 255.00073 of 255, as the editor's
+// rounding leaves it): a record and a gradient stop give them back; values
+// that are no finite numbers take their defaults, and a stop that the
+// gradient's sorting moves is held to 0..1.
+TEST(NativeColorRecords, FiniteValuesPastZeroToOneAreKeptAsStored)
+{
+    ColorExchange colour(2);
+    colour.values[0] = 1.0000029f;
+    colour.values[1] = -0.0000011f;
+    colour.values[2] = 0.5f;
+    colour.values[3] = 1.0000035f;
+    const QByteArray bytes = written([&](PelorFileStruct& f) { return FF::WriteColorRecord(f, colour); });
+    const ColorExchange back = readBack(bytes, [](BlockFileStruct& v) { return FF::ReadColorRecord(v); });
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(back.values[i], colour.values[i]) << i;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const ColorExchange fallback =
+        readBack(Bytes().u8(18).u8(2).f32(nan).f32(inf).f32(-inf).f32(nan).data,
+                 [](BlockFileStruct& v) { return FF::ReadColorRecord(v); });
+    EXPECT_EQ(fallback.values[0], 0.0f);
+    EXPECT_EQ(fallback.values[1], 0.0f);
+    EXPECT_EQ(fallback.values[2], 0.0f);
+    EXPECT_EQ(fallback.values[3], 1.0f) << "an alpha that is no number is opaque";
+
+    Pelor::DataStorage::GradientData gradient;
+    gradient.points[0].color = colour;
+    const QByteArray stops = written([&](PelorFileStruct& f) { return FF::WriteGradientStops(f, gradient); });
+    const auto kept = readBack(stops, [](BlockFileStruct& v) { return FF::ReadGradientStops(v); });
+    ASSERT_EQ(kept.points.size(), gradient.points.size());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(kept.points[0].color.values[i], colour.values[i]) << i;
+    // Stops out of order: sorted, and held to 0..1.
+    const QByteArray unsorted = Bytes().u32(100).u32(2).f32(1.0f).u8(1).u8(1).u32(100).raw(rgbColor(1.5f, 0, 0))
+                                    .f32(0.0f).u8(1).u8(1).u32(100).raw(rgbColor(0, 0, 1)).data;
+    const auto sorted = readBack(unsorted, [](BlockFileStruct& v) { return FF::ReadGradientStops(v); });
+    ASSERT_EQ(sorted.points.size(), 2u);
+    EXPECT_EQ(sorted.points[1].position, 1.0f);
+    EXPECT_EQ(sorted.points[1].color.values[0], 1.0f);
 }
 
 TEST(NativeColorRecords, ProfiledColoursAreStoredInTheDefaultProfileOfTheirKind)
@@ -788,6 +830,72 @@ TEST(NativeDocumentPaths, FiftyThousandChannelsAndPathsReadInFileOrderWithoutASo
         return work;
     };
     EXPECT_TRUE(Pelor::Test::WorkGrowsLinearly(measure, Pelor::Test::kSanitized ? 10000 : 50000));
+}
+
+// A layer name holding NUL characters (a PSD file's Unicode name ending in
+// one), which the header's string ended by 0 cannot hold, travels in a block
+// of its own, 0x7F000C, with every one of its UTF-16 units; a name without
+// one writes no block. A reader that passes the block over reads the name
+// without its NULs. A block of an odd size, or one whose name without its
+// NULs is not the header's, is a damage line naming the layer, and the
+// layer keeps the header's name.
+TEST(NativeLayerNames, ANameWithNulCharactersTravelsInItsOwnBlock)
+{
+    const QString named = QStringLiteral("Background") + QChar(0);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(ISize(8, 6));
+    document->SetChannels(0x201C);
+    for (const QString& name : {named, QStringLiteral("Plain")}) {
+        auto* raster = new Pelor::Document::RasterLayer();
+        Layer::ptr_t layer(raster);
+        raster->SetName(name);
+        raster->SetChannels(0x201C);
+        raster->SetPlane(patternPlane(0x201C, -1, ISize(8, 6), 3));
+        document->AddLayer(layer, 0, 0, 1);
+    }
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    list.current = 0;
+    const QByteArray file = saveDocuments(list, *patternPlane(0x201C, -1, ISize(8, 6), 1), 2, false);
+    const auto names = [](const LoadReport& loaded) {
+        QStringList out;
+        for (const Layer::ptr_t& layer : loaded.document->Root()->Children())
+            out << layer->Name();
+        return out;
+    };
+    const LoadReport loaded = loadReporting(file);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(names(loaded), (QStringList{QStringLiteral("Plain"), named}));
+
+    BlockTree tree = blockTree(file);
+    std::vector<BlockTree*> found;
+    tree.forEach([&](BlockTree& block) {
+        if (BlockTree* sub = block.find(0x7F000C))
+            found.push_back(sub);
+    });
+    ASSERT_EQ(found.size(), 1u) << "only the name with a NUL";
+    EXPECT_EQ(found.front()->header, Bytes().raw(QByteArray(reinterpret_cast<const char*>(named.utf16()), 22)).data);
+    found.front()->id = 0x7F00FF;
+    const LoadReport older = loadReporting(tree.bytes());
+    ASSERT_TRUE(older.ok) << older.error.toStdString();
+    EXPECT_EQ(names(older), (QStringList{QStringLiteral("Plain"), QStringLiteral("Background")}));
+
+    const QString other = QStringLiteral("Backdrop") + QChar(0);
+    for (const auto& [block, words] :
+         {std::pair{QByteArray(reinterpret_cast<const char*>(named.utf16()), 21), "holds 21 bytes"},
+          std::pair{QByteArray(reinterpret_cast<const char*>(other.utf16()), 18), "not the header's"}}) {
+        SCOPED_TRACE(words);
+        found.front()->id = 0x7F000C;
+        found.front()->header = block;
+        const LoadReport damaged = loadReporting(tree.bytes());
+        ASSERT_TRUE(damaged.ok) << damaged.error.toStdString();
+        ASSERT_EQ(damaged.warnings.size(), 1);
+        const std::string line = damaged.warnings.front().toStdString();
+        EXPECT_NE(line.find(words), std::string::npos) << line;
+        EXPECT_NE(line.find("\"Background\""), std::string::npos) << line;
+        EXPECT_EQ(names(damaged), (QStringList{QStringLiteral("Plain"), QStringLiteral("Background")}));
+    }
 }
 
 } // namespace

@@ -15,12 +15,14 @@
 #include "fileformat/psd/PsdLayerVisitor.h"
 
 #include <QByteArray>
+#include <QPainterPath>
 #include <QTextCodec>
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -374,9 +376,10 @@ const ByteCase kCases[] = {
          }).substr(104);
      },
      // After the fill-rule and initial-fill records: the open subpath of two
-     // knots (an adding path, combine value 1), each of three equal points
-     // (vertical, then horizontal, in 8.24 fractions of the document).
-     "0003000200010000000000000000000000000000000000000000"
+     // knots (an adding path, combine value 1, filled even-odd: 1, as the
+     // editor writes it), each of three equal points (vertical, then
+     // horizontal, in 8.24 fractions of the document).
+     "0003000200010001000000000000000000000000000000000000"
      "0005003333330040000000333333004000000033333300400000"
      "000500cccccd00c0000000cccccd00c0000000cccccd00c00000"},
     {"path offset from its leftmost and topmost points",
@@ -683,6 +686,99 @@ TEST_P(PsdBytes, MatchTheFormatsBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, PsdBytes, ::testing::ValuesIn(kCases), CaseName());
+
+// A subpath's fill rule is the field after its knot count and combine value
+// (2 non-zero winding, 1 even-odd, as the editor writes it and ag-psd reads
+// it; 0 in a subpath joined to the one before); a 0 elsewhere is the rule
+// of the fill-rule record's first word, where this program's older saves
+// put it. Each case is a row of five-point stars (a subpath each, side by
+// side in a 100 x 100 document), read as a vector mask and as a path
+// resource: each path's rule, whether its star's centre is filled (non-zero
+// fills it, even-odd leaves it empty, whatever the rule of the path before
+// it), and the fields written again (the fill-rule record then holds no
+// data).
+TEST(PsdPathRecords, EachSubpathKeepsItsFillRule)
+{
+    struct Subpath {
+        uint16_t combine;
+        uint16_t rule;
+    };
+    struct Case {
+        const char* name;
+        int fillRuleWord; // -1: no fill-rule record
+        std::vector<Subpath> subpaths;
+        const char* rules;
+        const char* centres;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"the editor's non-zero", 0, {{1, 2}}, "non-zero", "filled", "2"},
+        {"the editor's even-odd", 0, {{1, 1}}, "even-odd", "empty", "1"},
+        {"no fill-rule record", -1, {{1, 2}}, "non-zero", "filled", "2"},
+        {"0 after a fill-rule word of 1 (older saves)", 1, {{1, 0}}, "non-zero", "filled", "2"},
+        {"0 after a fill-rule word of 0", 0, {{1, 0}}, "even-odd", "empty", "1"},
+        {"the subpath's own rule over the fill-rule word", 1, {{1, 1}, {1, 2}}, "even-odd non-zero", "empty filled",
+         "1 2"},
+        {"non-zero, then even-odd", 0, {{1, 2}, {1, 1}}, "non-zero even-odd", "filled empty", "2 1"},
+        {"even-odd, then non-zero", 0, {{1, 1}, {1, 2}}, "even-odd non-zero", "empty filled", "1 2"},
+        {"a star joined to the one before", 0, {{1, 2}, {0xFFFF, 0}}, "non-zero", "filled filled", "2 0"},
+    };
+    const auto star = [](Bytes& b, double cx) {
+        for (int i = 0; i < 5; ++i) {
+            const double a = (i * 144 - 90) * M_PI / 180;
+            const double x = (cx + 20 * std::cos(a)) / 100, y = (50 + 20 * std::sin(a)) / 100;
+            b.u16(2);
+            for (int k = 0; k < 3; ++k)
+                b.u32(uint32_t(int32_t(std::lround(y * 16777216)))).u32(uint32_t(int32_t(std::lround(x * 16777216))));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b;
+        if (c.fillRuleWord >= 0)
+            b.u16(6).u16(uint32_t(c.fillRuleWord)).zeros(22);
+        for (size_t k = 0; k < c.subpaths.size(); ++k) {
+            b.u16(0).u16(5).u16(c.subpaths[k].combine).u16(c.subpaths[k].rule).zeros(18);
+            star(b, 25 + 50 * double(k));
+        }
+        for (const bool vectorMask : {true, false}) {
+            SCOPED_TRACE(vectorMask ? "vector mask" : "path resource");
+            MemoryFile m(b.data);
+            m.file->width = m.file->height = 100;
+            Pelor::SharedPtr<Pelor::DataStorage::VPaths> paths;
+            DPoint offset;
+            EXPECT_EQ(m.file->ReadPathRecords(paths, offset, uint64_t(b.size()), vectorMask).toStdString(), "");
+            ASSERT_TRUE(paths);
+            std::string rules, centres;
+            for (const auto& path : *paths)
+                rules += std::string(rules.empty() ? "" : " ") + (path->isWindingFill() ? "non-zero" : "even-odd");
+            // The combined outline, in the document's place.
+            QPainterPath outline = paths->cache().path;
+            outline.translate(offset.x, offset.y);
+            for (size_t k = 0; k < c.subpaths.size(); ++k)
+                centres += std::string(centres.empty() ? "" : " ") +
+                           (outline.contains(QPointF(25 + 50 * double(k), 50)) ? "filled" : "empty");
+            EXPECT_EQ(rules, c.rules);
+            EXPECT_EQ(centres, c.centres);
+            const QByteArray again = QByteArray::fromHex(QByteArray::fromStdString(written([&](PsdFileStruct& f) {
+                f.width = f.height = 100;
+                Pelor::DAffineTransform placed;
+                placed.m31 = offset.x;
+                placed.m32 = offset.y;
+                f.WritePathRecords(*paths, placed);
+            })));
+            ASSERT_EQ(again.size(), 52 + 26 * 6 * int(c.subpaths.size()));
+            EXPECT_EQ(again.mid(2, 24), QByteArray(24, '\0')) << "the fill-rule record";
+            std::string fields;
+            for (size_t k = 0; k < c.subpaths.size(); ++k) {
+                const QByteArray field = again.mid(52 + 26 * 6 * int(k) + 6, 2);
+                fields += std::string(fields.empty() ? "" : " ") +
+                          std::to_string(uint8_t(field[0]) << 8 | uint8_t(field[1]));
+            }
+            EXPECT_EQ(fields, c.written);
+        }
+    }
+}
 
 } // namespace
 

@@ -655,6 +655,162 @@ TEST(PsdDocument, PlanesPsdCannotHoldAreRefusedAndNothingIsWritten)
 INSTANTIATE_TEST_SUITE_P(Depths, PsdDocuments, ::testing::ValuesIn(kDocCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A document of one layer, of the page's size or not.
+struct OneLayerCase {
+    const char* name;
+    std::function<DocumentData::ptr_t()> make;
+    // What psd-tools lists of the save as the converter makes it, one line
+    // per layer record ("name kind box"), empty for a flat file.
+    std::string listing;
+};
+
+// One raster layer in a 20 x 12 RGB document: its name, whether its plane
+// and the document hold an opaque alpha channel or none (as a flat read of
+// a file without alpha makes it), its size and offset.
+DocumentData::ptr_t oneRasterLayer(const QString& name, bool alpha, ISize size, IPoint offset,
+                                   const std::function<void(RasterLayer&)>& change = {})
+{
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(alpha ? kRgb : 0x1Cu);
+    document->SetColorType(-1);
+    document->SetSize(ISize(20, 12));
+    PixelPlane::ptr_t plane = patternPlane(alpha ? kRgb : 0x1Cu, -1, size, 9);
+    if (alpha) {
+        DataChannel opaque(size, -1);
+        opaque.fillRectMax(opaque.rect());
+        plane->setChannel(Pelor::DataStorage::ChannelId::Alpha, opaque);
+    }
+    auto* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    raster->SetName(name);
+    raster->SetPlane(plane);
+    raster->SetChannels(alpha ? kRgb : 0x1Cu);
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    raster->SetOffset(offset);
+    if (change)
+        change(*raster);
+    document->AddLayer(layer, 0, 0, 1);
+    return document;
+}
+
+const OneLayerCase kOneLayerCases[] = {
+    {"a page-sized pixel layer of its own name",
+     [] { return oneRasterLayer(QStringLiteral("Pixel"), true, ISize(20, 12), IPoint(0, 0)); },
+     "Pixel pixel (0, 0, 20, 12)\n"},
+    {"a layer of two rows above the page",
+     [] { return oneRasterLayer(QStringLiteral("Tall"), true, ISize(20, 14), IPoint(0, -2)); },
+     "Tall pixel (0, -2, 20, 12)\n"},
+    {"a layer of the page's size placed off its origin",
+     [] { return oneRasterLayer(QStringLiteral("Background"), true, ISize(20, 12), IPoint(3, 1)); },
+     "Background pixel (3, 1, 23, 13)\n"},
+    {"a background at half opacity",
+     [] {
+         return oneRasterLayer(QStringLiteral("Background"), true, ISize(20, 12), IPoint(0, 0), [](RasterLayer& l) {
+             LayerCombiner::ptr_t combiner(new LayerCombiner());
+             combiner->SetOpacity(0.5f);
+             l.SetCombiner(combiner);
+         });
+     },
+     "Background pixel (0, 0, 20, 12)\n"},
+    {"a locked background",
+     [] {
+         return oneRasterLayer(QStringLiteral("Background"), true, ISize(20, 12), IPoint(0, 0),
+                               [](RasterLayer& l) { l.SetLocks(Layer::LockPosition); });
+     },
+     "Background pixel (0, 0, 20, 12)\n"},
+    {"a page-sized layer of the default name with an alpha channel",
+     [] { return oneRasterLayer(QStringLiteral("Layer 1"), true, ISize(20, 12), IPoint(0, 0)); },
+     "Layer 1 pixel (0, 0, 20, 12)\n"},
+    {"the editor's one pattern fill layer",
+     [] { return loadDocument(testDataBytes("psd-peers/layers__pattern-fill.psd.gz"), false).document; },
+     "Pattern Fill 1 pixel (0, 0, 32, 32)\n"},
+    // Flat pictures, as a flat file reads: an opaque background, and a
+    // picture read from a file without alpha ("Layer 1", no alpha channel).
+    {"a flat background",
+     [] { return oneRasterLayer(QStringLiteral("Background"), true, ISize(20, 12), IPoint(0, 0)); }, ""},
+    {"a flat background without alpha",
+     [] { return oneRasterLayer(QStringLiteral("Background"), false, ISize(20, 12), IPoint(0, 0)); }, ""},
+    {"a picture of a file without alpha",
+     [] { return oneRasterLayer(QStringLiteral("Layer 1"), false, ISize(20, 12), IPoint(0, 0)); }, ""},
+};
+
+// A layered document saved as PSD or PSB keeps its layers, one layer too:
+// its name, its pixels past the page, its settings, a file's fill layer
+// (a pattern fill goes out as its pixels); only a flat picture, one opaque
+// background of the page's size as a flat file reads, goes out as the
+// merged image alone, as the editor writes such files. psd-tools lists the
+// saves' records, and our read gives the layer back: its name, offset and
+// pixels.
+TEST(PsdOneLayer, ADocumentOfOneLayerKeepsItsRecordUnlessItIsAFlatPicture)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<std::string> listings, names;
+    for (const OneLayerCase& c : kOneLayerCases) {
+        SCOPED_TRACE(c.name);
+        const DocumentData::ptr_t document = c.make();
+        ASSERT_TRUE(document);
+        const Layer& layer = *document->Root()->Children().front();
+        NamedDocumentList list = documentList(document);
+        const PixelPlane composite = CompositeDocuments(list);
+        for (const uint16_t version : {1, 2}) {
+            SCOPED_TRACE(version == 2 ? "PSB" : "PSD");
+            const QByteArray saved = saveAsConverter(document, composite, version);
+            LoadedDocument back = loadDocument(saved, false);
+            ASSERT_TRUE(back.ok) << back.error.toStdString();
+            const auto& top = back.document->Root()->Children();
+            ASSERT_EQ(top.size(), 1u);
+            if (c.listing.empty()) {
+                EXPECT_EQ(top[0]->Name().toStdString(), "Background");
+            } else {
+                EXPECT_EQ(top[0]->Name(), layer.Name());
+                // The pixels where they lie on the page, past it too.
+                const PixelPlane& was = *layer.GetPlane();
+                const PixelPlane& is = *top[0]->GetPlane();
+                const IRect wasRect = IRect(was.size()).translated(int(std::floor(layer.Offset().x)),
+                                                                   int(std::floor(layer.Offset().y)));
+                const IRect isRect = IRect(is.size()).translated(int(std::floor(top[0]->Offset().x)),
+                                                                 int(std::floor(top[0]->Offset().y)));
+                const IRect content = const_cast<Layer&>(layer).GetBounds().translated(
+                    int(std::floor(layer.Offset().x)), int(std::floor(layer.Offset().y)));
+                ASSERT_TRUE(isRect.contains(content));
+                for (int id = 2; id <= 4; ++id) {
+                    ASSERT_TRUE(is.channel(id) && was.channel(id)) << "channel " << id;
+                    DataChannel a(content.size(), -1), b(content.size(), -1);
+                    Pelor::DataStorage::copyRect(a, *was.channel(id), content.translated(-wasRect.left, -wasRect.top),
+                                                 IPoint(0, 0));
+                    Pelor::DataStorage::copyRect(b, *is.channel(id), content.translated(-isRect.left, -isRect.top),
+                                                 IPoint(0, 0));
+                    EXPECT_EQ(elementsOf(b), elementsOf(a)) << "channel " << id;
+                }
+            }
+            EXPECT_EQ(rgbaFloats(CompositeDocuments(back.list)), rgbaFloats(composite));
+            paths << writeTemp(dir, ("one" + std::to_string(paths.size()) + ".psd").c_str(), saved);
+            listings.push_back(c.listing);
+            names.push_back(std::string(c.name) + (version == 2 ? ", PSB" : ", PSD"));
+        }
+    }
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to list the saves' records";
+    QByteArray reading;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    print('file')\n"
+                                            "    for l in PSDImage.open(path): print(l.name, l.kind, l.bbox)\n"),
+                             paths, &reading));
+    const QList<QByteArray> files = reading.split('\n');
+    std::vector<std::string> listed;
+    for (const QByteArray& line : files) {
+        if (line == "file")
+            listed.emplace_back();
+        else if (!line.isEmpty() && !listed.empty())
+            listed.back() += line.toStdString() + "\n";
+    }
+    ASSERT_EQ(listed.size(), listings.size()) << reading.toStdString();
+    for (size_t k = 0; k < listed.size(); ++k)
+        EXPECT_EQ(listed[k], listings[k]) << names[k];
+}
+
 } // namespace
 
 } // namespace PsdDocumentTestFile

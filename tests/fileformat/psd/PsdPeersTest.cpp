@@ -762,7 +762,8 @@ TEST(PsdPeers, AnEditorsFilledShapesDrawAlikeThroughTheNativeFormat)
 // walker: "B" and the blocks of odd length; "P" and the count of pattern
 // ids its fills name that it does not store; an "L" line a layer (name,
 // kind, fill, stroke width, mask, artboard rectangle, knockout, bevel style
-// and technique, tab-separated); "M" and "C" its merged image and its
+// and technique, the fill rule field of each vector mask subpath,
+// tab-separated); "M" and "C" its merged image and its
 // composite drawn from the layers (force), RGBA bytes in base64.
 const char* const kPeerReading = R"(import base64, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
@@ -821,7 +822,10 @@ def line(l):
         e = fx.get(b'ebbl')
         if e is not None:
             bevel = desc(e.get(b'bvlS')) + '/' + desc(e.get(b'bvlT'))
-    return '\t'.join([l.name, l.kind, fill(l), width, rendered(l), art, knockout, bevel])
+    rules = '-'
+    if l.has_vector_mask():
+        rules = ','.join(str(s._unknown1) for s in l.vector_mask.paths if hasattr(s, 'operation'))
+    return '\t'.join([l.name, l.kind, fill(l), width, rendered(l), art, knockout, bevel, rules or '-'])
 def rgba(image, size):
     if image is None: return np.zeros((size[1], size[0], 4), np.uint8)
     return np.asarray(image.convert('RGBA'))
@@ -923,10 +927,13 @@ const char* const kPeerFiles[] = {
     "psd-editor/vector-mask.psd",
     "psd-editor/vector-mask2.psd",
     "psd-peers/agpsd_lantern_channel3.psd",
+    "psd-peers/agpsd_winding-even-odd_src.psd.gz",
+    "psd-peers/agpsd_winding-non-zero_expected.psd.gz",
     "psd-peers/artboard.psd",
     "psd-peers/duotone.psd",
     "psd-peers/gradient-sizes.psd.gz",
     "psd-peers/knockout.psd",
+    "psd-peers/layers__pattern-fill.psd.gz",
     "psd-peers/mask-density-layervectormask.psd.gz",
     "psd-peers/noise-gradient-16.psd",
     "psd-peers/noise-gradient.psd",
@@ -940,15 +947,19 @@ const char* const kPeerFiles[] = {
 
 // Files whose saves psd-tools draws as it draws the files themselves: their
 // masks, the masks' densities and a group's rendered mask go out as read,
-// and no rendered mask is added over pixels that carry their shape's edge.
+// and no rendered mask is added over pixels that carry their shape's edge,
+// nor over a star's centre that a subpath of the non-zero rule fills.
 const std::string kDrawnAsTheOriginals[] = {
+    "psd-peers/agpsd_winding-even-odd_src.psd.gz",
+    "psd-peers/agpsd_winding-non-zero_expected.psd.gz",
     "psd-peers/mask-density-layervectormask.psd.gz",
     "psd-peers/passthrough_vector_mask.psd.gz",
     "psd-peers/path-operations__intersect-group.psd.gz",
 };
 
 // Each file read as the converter reads it (without damage: an editor
-// wrote them) and saved as PSD: psd-tools and ImageMagick read the save as
+// wrote them) and saved as PSD as the converter saves it (a document of one
+// layer keeps its layer record): psd-tools and ImageMagick read the save as
 // they read the file.
 //  - The merged image of an RGB save is our picture (psd-tools and
 //    ImageMagick undo the white matte of RGB only; the other modes' matte
@@ -957,8 +968,9 @@ const std::string kDrawnAsTheOriginals[] = {
 //    than it draws the original (some of them as the original).
 //  - The same layers: name, kind, fill (a colour, a gradient's form, a
 //    noise gradient whole), stroke width, artboard rectangle, knockout,
-//    bevel style and technique; a pattern fill goes out as a pixel layer of
-//    its pixels. (Where a vector mask goes out rendered too is the pixels'
+//    bevel style and technique, each vector mask subpath's fill rule; a
+//    pattern fill goes out as a pixel layer of its pixels (a document of
+//    that one layer too, with its name). (Where a vector mask goes out rendered too is the pixels'
 //    matter: PsdRenderedVectorMask.)
 //  - No fill names a pattern the save does not store; no block has an odd
 //    length.
@@ -984,7 +996,7 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
             EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
         }
         const PixelPlane composite = CompositeDocuments(loaded.list);
-        const QByteArray saved = saveDocument(loaded.document, composite, 1, false);
+        const QByteArray saved = saveAsConverter(loaded.document, composite, 1);
         const std::string stem = std::to_string(ours.size());
         paths << writeTemp(dir, (stem + "-original.psd").c_str(), original)
               << writeTemp(dir, (stem + "-saved.psd").c_str(), saved);
@@ -1016,8 +1028,8 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
         for (size_t n = 0; n < was.layers.size(); ++n) {
             const QStringList& w = was.layers[n];
             const QStringList& i = is.layers[n];
-            ASSERT_EQ(w.size(), 8);
-            ASSERT_EQ(i.size(), 8);
+            ASSERT_EQ(w.size(), 9);
+            ASSERT_EQ(i.size(), 9);
             SCOPED_TRACE(w[0].toStdString());
             EXPECT_EQ(i[0], w[0]);
             if (w[2].endsWith(QLatin1String(" pattern"))) {
@@ -1025,6 +1037,8 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
                 EXPECT_EQ(i[2].toStdString(), "-") << "a pattern fill's record";
                 continue;
             }
+            // Each subpath's fill rule (2 non-zero, 1 even-odd) as read.
+            EXPECT_EQ(i[8].toStdString(), w[8].toStdString()) << "the subpaths' fill rules";
             // Of the adjustments only hue/saturation and invert are read: an
             // exposure layer stays as a layer without pixels.
             if (w[1] == QLatin1String("exposure")) {

@@ -6,6 +6,9 @@
 //  - Fill and shape layers drawn again from their data (as an edit draws
 //    them) are drawn as the editor drew them: path operations, gradients,
 //    strokes, fill opacity, against the merged images.
+//  - Every PSD and PSB file of tests/data saved as PSD through the native
+//    format gives every layer record's bytes, and its channels' bytes,
+//    that the PSD save made directly.
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
@@ -18,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -186,6 +191,177 @@ TEST_P(PsdEditorRedrawn, FillAndShapeLayersDrawnFromTheirDataAreTheEditorsPictur
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, PsdEditorRedrawn, ::testing::ValuesIn(kRedrawn), CaseName());
+
+// One layer record of a PSD or PSB file as stored: its bytes from the
+// rectangle to its last tagged block, and its channels' data.
+struct StoredRecord {
+    QByteArray record;
+    QByteArray channels;
+};
+
+// The layer records of the file, from its layer info and from the
+// "Lr16"/"Lr32" block of 16- and 32-bit files, walked by the format's
+// layout; `trouble` says where a walk fails.
+std::vector<StoredRecord> storedRecords(const QByteArray& file, std::string& trouble)
+{
+    std::vector<StoredRecord> records;
+    const auto* d = reinterpret_cast<const uint8_t*>(file.constData());
+    const uint64_t size = uint64_t(file.size());
+    const auto fits = [&](uint64_t at, uint64_t n) { return at <= size && n <= size - at; };
+    const auto be = [&](uint64_t at, int bytes) {
+        uint64_t v = 0;
+        for (int k = 0; k < bytes; ++k)
+            v = v << 8 | d[at + uint64_t(k)];
+        return v;
+    };
+    if (!fits(0, 26)) {
+        trouble = "no header";
+        return {};
+    }
+    const bool psb = be(4, 2) == 2;
+    const int wide = psb ? 8 : 4;
+    uint64_t at = 26;
+    for (int section = 0; section < 2; ++section) {
+        if (!fits(at, 4)) {
+            trouble = "no colour mode data or resources";
+            return {};
+        }
+        at += 4 + be(at, 4);
+    }
+    if (!fits(at, uint64_t(wide))) {
+        trouble = "no layer and mask information";
+        return {};
+    }
+    const uint64_t end = std::min<uint64_t>(size, at + uint64_t(wide) + be(at, wide));
+    at += uint64_t(wide);
+    // The records and channel data of one layer info body.
+    const auto walk = [&](uint64_t body) {
+        if (!fits(body, 2))
+            return false;
+        const int count = std::abs(int(int16_t(be(body, 2))));
+        uint64_t p = body + 2;
+        std::vector<std::vector<uint64_t>> lengths;
+        const size_t first = records.size();
+        for (int r = 0; r < count; ++r) {
+            const uint64_t start = p;
+            if (!fits(p, 18))
+                return false;
+            const int channels = int(be(p + 16, 2));
+            p += 18;
+            std::vector<uint64_t> of;
+            for (int c = 0; c < channels; ++c) {
+                if (!fits(p, uint64_t(2 + wide)))
+                    return false;
+                of.push_back(be(p + 2, wide));
+                p += uint64_t(2 + wide);
+            }
+            if (!fits(p, 16))
+                return false;
+            p += 12;
+            p += 4 + be(p, 4);
+            if (!fits(start, p - start))
+                return false;
+            records.push_back({file.mid(int(start), int(p - start)), QByteArray()});
+            lengths.push_back(of);
+        }
+        for (size_t r = 0; r < lengths.size(); ++r) {
+            uint64_t total = 0;
+            for (const uint64_t n : lengths[r])
+                total += n;
+            if (!fits(p, total))
+                return false;
+            records[first + r].channels = file.mid(int(p), int(total));
+            p += total;
+        }
+        return true;
+    };
+    if (at < end) {
+        const uint64_t info = be(at, wide);
+        if (info > 0 && !walk(at + uint64_t(wide))) {
+            trouble = "the layer info does not walk";
+            return {};
+        }
+        at += uint64_t(wide) + info;
+        if (!fits(at, 4)) {
+            trouble = "no global layer mask";
+            return {};
+        }
+        at += 4 + be(at, 4);
+    }
+    while (at + 12 <= end) {
+        const QByteArray key = file.mid(int(at + 4), 4);
+        const bool high = key == "Lr16" || key == "Lr32";
+        const int field = psb && high ? 8 : 4;
+        const uint64_t length = be(at + 8, field);
+        const uint64_t body = at + 8 + uint64_t(field);
+        if (high && !walk(body)) {
+            trouble = "the " + key.toStdString() + " block does not walk";
+            return {};
+        }
+        at = body + ((length + 3) & ~uint64_t(3));
+    }
+    return records;
+}
+
+// The PSD and PSB files of tests/data, plain or gzipped, by their path
+// below it.
+std::vector<std::string> psdCorpus()
+{
+    std::vector<std::string> files;
+    const std::filesystem::path root = Pelor::Test::dataFile("");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        const auto endsWith = [&](const char* tail) {
+            const size_t n = std::char_traits<char>::length(tail);
+            return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+        };
+        if (entry.is_regular_file() &&
+            (endsWith(".psd") || endsWith(".psb") || endsWith(".psd.gz") || endsWith(".psb.gz")))
+            files.push_back(std::filesystem::relative(entry.path(), root).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every PSD and PSB file of tests/data that reads, saved as PSD as the
+// converter saves it, directly and after a round through the native format:
+// the two saves hold the same layer records, byte for byte, and the same
+// channel data. So a bevel's antialiased gloss contour, a colour past 255
+// (a glow's, a fill's, a gradient stop's), a name ending in a NUL, a fill
+// of a 16-bit Lab file drawn from its data and a shape drawn within its
+// outline for want of pixels come back from the native format as read
+// (records-*.psd.gz, tests/data/psd-peers/README.md).
+TEST(PsdRecords, ThroughTheNativeFormatEveryLayerRecordIsTheDirectSavesByteForByte)
+{
+    const std::vector<std::string> corpus = psdCorpus();
+    ASSERT_GE(corpus.size(), 60u);
+    int compared = 0;
+    for (const std::string& name : corpus) {
+        SCOPED_TRACE(name);
+        const QByteArray original = testDataBytes(name);
+        const LoadedDocument loaded = loadDocument(original, false);
+        // Refused files have no records to keep.
+        if (!loaded.ok || !loaded.document)
+            continue;
+        const DocumentData::ptr_t native = throughNative(loaded.document);
+        ASSERT_TRUE(native);
+        std::string trouble;
+        const std::vector<StoredRecord> direct =
+            storedRecords(saveAsConverter(loaded.document, compositeOf(loaded.document), 1), trouble);
+        ASSERT_EQ(trouble, "") << "the direct save";
+        const std::vector<StoredRecord> through =
+            storedRecords(saveAsConverter(native, compositeOf(native), 1), trouble);
+        ASSERT_EQ(trouble, "") << "the save through the native format";
+        ASSERT_EQ(through.size(), direct.size()) << "layer records";
+        for (size_t k = 0; k < direct.size(); ++k) {
+            EXPECT_EQ(through[k].record.toHex().toStdString(), direct[k].record.toHex().toStdString())
+                << "record " << k;
+            EXPECT_TRUE(through[k].channels == direct[k].channels) << "the channel data of record " << k;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 50);
+}
 
 } // namespace
 

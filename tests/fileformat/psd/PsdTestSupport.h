@@ -321,9 +321,12 @@ struct MemoryWriter {
 
 // Layered documents saved and loaded through the formats in memory, with
 // bit 1 of the option word (editable text and shapes) set or clear, with
-// the document's profile embedded when asked for.
+// the document's profile embedded when asked for. The save keeps layers and
+// alpha; asConverter saves as the converter does, keeping what the format's
+// analysis of the document finds it uses (LostDocumentFeatures: layers but
+// for a flat picture, alpha where the picture has transparency).
 inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, const DataStorage::PixelPlane& composite,
-                               uint16_t version, bool editable = true, bool profile = false)
+                               uint16_t version, bool editable = true, bool profile = false, bool asConverter = false)
 {
     Document::FileFormat::FileFormatPSD psd;
     Document::FileFormat::FileFormatPSB psb;
@@ -332,12 +335,18 @@ inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, co
         format.m_options |= 2;
     SharedPtr<Document::FileFormat::FileSaveOptionsPSD> options(new Document::FileFormat::FileSaveOptionsPSD(
         &format, 2, document->ColorType(), format.Capabilities(), 0, QStringLiteral("PsdTest"), version, false));
-    options->SetUsedLayers(true);
-    options->SetUsedAlpha(true);
-    options->SetUsedProfile(profile);
     Document::NamedDocumentList list;
     list.documents.push_back(Document::NamedDocument{document, QString()});
     list.current = 0;
+    if (asConverter) {
+        uint32_t used = 0, lost = 0;
+        format.LostDocumentFeatures(list, composite, used, lost);
+        options->m_usedFeatures = used & uint32_t(format.Capabilities());
+    } else {
+        options->SetUsedLayers(true);
+        options->SetUsedAlpha(true);
+    }
+    options->SetUsedProfile(profile);
     format.PrepareDocumentForSave(Document::FileFormat::FileSaveOptionsPtr(options.get()), list, composite);
     QByteArray bytes;
     QBuffer out(&bytes);
@@ -346,6 +355,13 @@ inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, co
     EXPECT_TRUE(format.Save(Document::FileFormat::FileSaveOptionsPtr(options.get()), nullptr))
         << format.m_error.toStdString();
     return bytes;
+}
+
+// The document saved as the converter saves it (above).
+inline QByteArray saveAsConverter(const Document::DocumentData::ptr_t& document,
+                                  const DataStorage::PixelPlane& composite, uint16_t version)
+{
+    return saveDocument(document, composite, version, false, false, true);
 }
 
 // A layered load: its result, error text and warnings (the damage a load

@@ -1,0 +1,81 @@
+#!/usr/bin/python3
+# Writes the PSD fixtures of the records table (PsdRoundTripTest.cpp) into
+# tests/data/psd-peers/, gzipped, from psd-tools' test files in
+# tests/data/psd-editor/ (LICENSE-psd-tools-tests.txt), with psd-tools:
+#   records-lab16-gradient-fill.psd.gz  4x4_16bit_rgb.psd as a Lab file
+#       without a profile, its gradient's stops Lab colours (the editor
+#       keeps no pixels for fills in 16-bit files: the fill is drawn)
+#   records-bevel-gloss-contour.psd.gz  double-stroke-effects.psd with its
+#       bevel on, antialiased and of a gloss contour "Cone"
+#   records-name-ending-in-nul.psd.gz  vector-mask2.psd whose colour fill
+#       "Rectangle 1" and gradient fill "Gradient Fill 1" have Unicode names
+#       ending in a NUL and a red of 255.0007 (the fill's colour, the first
+#       stop's), as the editor's rounding leaves it
+#   records-shape-drawn-without-pixels.psd.gz  dissolve.psd whose first
+#       ellipse holds no pixels and is marked as pixels irrelevant to the
+#       picture (flag 0x10): it is drawn within its shape
+# Run: python3 tests/fileformat/data/psd/make_records_fixtures.py
+import gzip, io, os
+from psd_tools import PSDImage
+from psd_tools.constants import ChannelID, ColorMode, Compression, Resource, Tag
+from psd_tools.psd.descriptor import Bool, Descriptor, Double, List, String
+
+root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'data')
+editor = os.path.join(root, 'psd-editor')
+out = os.path.join(root, 'psd-peers')
+
+
+def save(p, name):
+    data = io.BytesIO()
+    p.save(data)
+    with gzip.GzipFile(os.path.join(out, name), 'wb', mtime=0) as f:
+        f.write(data.getvalue())
+
+
+def layer(p, name):
+    return [l for l in p.descendants() if l.name == name][0]
+
+
+p = PSDImage.open(os.path.join(editor, '4x4_16bit_rgb.psd'))
+p._record.header.color_mode = ColorMode.LAB
+del p._record.image_resources[Resource.ICC_PROFILE]
+stops = layer(p, 'Gradient Fill 1').tagged_blocks.get_data(Tag.GRADIENT_FILL_SETTING)[b'Grad'][b'Clrs']
+for stop, (l, a, b) in zip(stops, [(35.3, 60.1, -80.7), (54.29, 80.8, 69.9), (97.1, -21.5, 94.5)]):
+    colour = Descriptor(classID=b'LbCl')
+    colour[b'Lmnc'], colour[b'A   '], colour[b'B   '] = Double(l), Double(a), Double(b)
+    stop[b'Clr '] = colour
+save(p, 'records-lab16-gradient-fill.psd.gz')
+
+p = PSDImage.open(os.path.join(editor, 'double-stroke-effects.psd'))
+bevel = layer(p, 'Rectangle 1').tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO_V0)[b'ebbl']
+bevel[b'enab'] = Bool(True)
+bevel[b'present'] = Bool(True)
+bevel[b'antialiasGloss'] = Bool(True)
+contour = bevel[b'TrnS']
+contour[b'Nm  '] = String('Cone\x00')
+points = contour[b'Crv ']
+cone = []
+for x, y in ((0.0, 0.0), (127.0, 255.0), (255.0, 0.0)):
+    point = Descriptor(classID=points[0].classID)
+    point[b'Hrzn'], point[b'Vrtc'] = Double(x), Double(y)
+    cone.append(point)
+contour[b'Crv '] = List(cone)
+save(p, 'records-bevel-gloss-contour.psd.gz')
+
+p = PSDImage.open(os.path.join(editor, 'vector-mask2.psd'))
+for name, tag in (('Rectangle 1', Tag.SOLID_COLOR_SHEET_SETTING), ('Gradient Fill 1', Tag.GRADIENT_FILL_SETTING)):
+    blocks = layer(p, name).tagged_blocks
+    blocks.set_data(Tag.UNICODE_LAYER_NAME, blocks.get_data(Tag.UNICODE_LAYER_NAME) + '\x00')
+    fill = blocks.get_data(tag)
+    colour = fill[b'Clr '] if tag == Tag.SOLID_COLOR_SHEET_SETTING else fill[b'Grad'][b'Clrs'][0][b'Clr ']
+    colour[b'Rd  '] = Double(255.0007)
+save(p, 'records-name-ending-in-nul.psd.gz')
+
+p = PSDImage.open(os.path.join(editor, 'dissolve.psd'))
+ellipse = layer(p, 'Ellipse 1')
+record = ellipse._record
+record.top = record.left = record.bottom = record.right = 0
+for info, channel in zip(record.channel_info, ellipse._channels):
+    channel.compression, channel.data, info.length = Compression.RAW, b'', 2
+record.flags.pixel_data_irrelevant = True
+save(p, 'records-shape-drawn-without-pixels.psd.gz')
