@@ -542,8 +542,8 @@ void ReadEmbossContours(BlockFileStruct& view, const BlockDirectory& directory, 
         return;
     }
     if (block.Remaining() > 0) {
-        damage << QStringLiteral("%1: %2 in %3 are followed by %4 bytes of no contour; %5")
-                      .arg(what, kind, block.Described(), countText(block.Remaining()), linear);
+        damage << QStringLiteral("%1: %2 in %3 are followed by %4 of no contour; %5")
+                      .arg(what, kind, block.Described(), countOf(block.Remaining(), "byte", "bytes"), linear);
         return;
     }
     for (auto& [effect, contour] : contours)

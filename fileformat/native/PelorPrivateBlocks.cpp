@@ -279,9 +279,9 @@ void ReadLayerNameUnits(BlockFileStruct& view, const BlockDirectory& directory, 
     BlockFileStruct block = OpenBlock(view, contentBase, *entry);
     const QString what = LayerNamed(layer), kind = QStringLiteral("the name with its NUL characters");
     if (block.Size() % 2 != 0) {
-        damage << QStringLiteral("%1: %2 in %3 holds %4 bytes, where its layout has 2 a character; the layer keeps "
+        damage << QStringLiteral("%1: %2 in %3 holds %4, where its layout has 2 a character; the layer keeps "
                                  "the name of its header")
-                      .arg(what, kind, block.Described(), countText(block.Size()));
+                      .arg(what, kind, block.Described(), countOf(block.Size(), "byte", "bytes"));
         return;
     }
     std::vector<uint16_t> units(size_t(block.Size() / 2));

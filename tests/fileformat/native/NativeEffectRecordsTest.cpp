@@ -861,7 +861,7 @@ TEST(NativeEffectRecords, EmbossContoursTravelInTheirOwnBlock)
           std::pair{Bytes().u32(1).u32(7).raw(fxContourBytes()).data, "a contour to effect 7"},
           std::pair{Bytes().u32(2).u32(1).raw(fxContourBytes()).data, "do not read"},
           std::pair{Bytes().u32(1).u32(1).raw(fxContourBytes().left(20)).data, "do not read"},
-          std::pair{Bytes().u32(1).u32(1).raw(fxContourBytes()).u8(0).data, "followed by 1 bytes of no contour"},
+          std::pair{Bytes().u32(1).u32(1).raw(fxContourBytes()).u8(0).data, "followed by 1 byte of no contour"},
           std::pair{Bytes().u8(1).data, "do not read"}}) {
         SCOPED_TRACE(words);
         found.front()->id = 0x7F000D;
