@@ -318,7 +318,9 @@ bool saveOutRectData(bool force)
         return true;
     if (!force) {
         const LTRB q = chooseRect(RPC_OutRect);
-        if (q == o.rect_ || q.empty() || o.haveData(q, filterRecord->outLoPlane, filterRecord->outHiPlane))
+        // The same rectangle of other planes is another output: this one
+        // goes back first.
+        if (q.empty() || o.haveData(q, filterRecord->outLoPlane, filterRecord->outHiPlane))
             return true;
     }
     rpc_trace("Pelor::Glue::saveOutRectData() : [%d,%d,%d,%d] [%d:%d]\n", o.rect_.left, o.rect_.top, o.rect_.right,
