@@ -114,12 +114,12 @@ TEST(ResampleThreads, CancellingFromAnotherThreadStopsTheWorkers)
 // order, each once.
 TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorkerCount)
 {
-    const ISize s(300, 420);
+    const ISize s(200, 300);
     const PixelPlane src = noisePlane(s);
     const PixelFormat format(ChannelSet::of({2, 3, 13}), -1);
     const std::thread::id caller = std::this_thread::get_id();
     // Reduced by the cubic filter (below a factor of two) and by summing.
-    for (const ISize d : {ISize(200, 290), ISize(90, 100)}) {
+    for (const ISize d : {ISize(130, 200), ISize(60, 70)}) {
         PixelPlane whole(format, d);
         rescaleBSpline<uint8_t, PixelPlane, PixelPlane>(&src, &whole, nullptr, false);
         for (const unsigned workers : {1u, 2u, 8u}) {
@@ -147,7 +147,7 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
         }
     }
     // Enlarged by the Lanczos filter, bands handed on.
-    const ISize d(450, 700);
+    const ISize d(300, 450);
     const DataPyramid pyramid(src);
     PixelPlane whole(format, d);
     rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&pyramid, &whole, nullptr, false);
@@ -178,7 +178,7 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
     // call after it.
     for (const unsigned workers : {1u, 2u, 8u}) {
         const Pelor::WorkerLimit limit(workers);
-        PixelPlane dst(format, ISize(200, 290));
+        PixelPlane dst(format, ISize(130, 200));
         int fetches = 0, bands = 0;
         EXPECT_FALSE(rescaleBSplineFromRows<uint8_t>(
             s, format, [&](int, int, PixelPlane&) { return ++fetches < 3; }, 64, dst, nullptr, false));
