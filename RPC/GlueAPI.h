@@ -94,6 +94,24 @@ void releaseDescriptorState();
 OSErr glueAdvanceState();
 bool syncRectsLoad();
 bool saveOutRectData(bool force);
+// While it lives, output requests inside the rectangle (left, top, right,
+// bottom) are not fetched from the master: its writer fills every pixel of
+// it, 64 x 64 requests walking its tile rows from left to right and top to
+// bottom, so that what goes back is all its own (a copy of the host's
+// pixels saved).
+class OutputFilledWhole {
+public:
+    OutputFilledWhole(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    ~OutputFilledWhole();
+    OutputFilledWhole(const OutputFilledWhole&) = delete;
+    OutputFilledWhole& operator=(const OutputFilledWhole&) = delete;
+    // The writer filled it; without this call the part of it not yet sent
+    // is dropped, not sent with bytes never written.
+    void filled() { filled_ = true; }
+
+private:
+    bool filled_ = false;
+};
 // Empties the input and mask caches, so that a new call fetches afresh.
 void resetInputRectCaches();
 // The rows of a strip of one plane across the whole image that one fetch of

@@ -53,6 +53,8 @@ public:
     // follows writes every byte of it.
     Pelor::UninitialisedVector<unsigned char> buf_;
     int32_t bytesPerChannel_ = 0;
+    // The output rectangle was not fetched: its writer fills it whole.
+    bool unfetched_ = false;
 
     int32_t sampleWidth() const
     {
@@ -66,6 +68,7 @@ public:
 
     void setRect(const LTRB& r, int32_t lo, int32_t hi, int32_t width)
     {
+        unfetched_ = false;
         rect_ = r;
         first_ = lo;
         last_ = hi;
@@ -89,6 +92,12 @@ public:
 };
 
 RectHolder rectData[3];
+
+// The output rectangle its writer fills whole, tile row after tile row
+// (empty: none). An output request inside it is widened only within it and
+// not fetched from the master first: every byte of the widened rectangle is
+// written before the request moves out of it.
+LTRB outputFilledWhole;
 
 // The record's rectangle of one kind: the 32-bit one of large images when it
 // is set, otherwise the 16-bit one.
@@ -216,8 +225,16 @@ bool loadRectData(Which i, const LTRB& q, int32_t lo, int32_t hi)
         return true;
     // A mode without a sample width asks all the same, as the master expects
     // the request; its buffer is empty, so receiving the stream fails below.
-    const LTRB wanted = checkLoadRectData(q, lo, hi);
+    LTRB wanted = checkLoadRectData(q, lo, hi);
+    const bool filledWhole = i == RPC_OutRect && outputFilledWhole.contains(q);
+    if (filledWhole) {
+        wanted.right = std::min(wanted.right, outputFilledWhole.right);
+        wanted.bottom = std::min(wanted.bottom, outputFilledWhole.bottom);
+    }
     holder.setRect(wanted, lo, hi, i == RPC_MaskRect ? 1 : 0);
+    holder.unfetched_ = filledWhole;
+    if (filledWhole)
+        return true;
     rpc_trace("Pelor::Glue::loadRectData( %d ) : [%d,%d,%d,%d] [%d:%d]\n", int(i), wanted.left, wanted.top,
               wanted.right, wanted.bottom, lo, hi);
     broker().send_record(S2M_GetRectData, rectRecord(holder, i));
@@ -301,7 +318,9 @@ bool saveOutRectData(bool force)
         return true;
     if (!force) {
         const LTRB q = chooseRect(RPC_OutRect);
-        if (q == o.rect_ || q.empty() || o.haveData(q, filterRecord->outLoPlane, filterRecord->outHiPlane))
+        // The same rectangle of other planes is another output: this one
+        // goes back first.
+        if (q.empty() || o.haveData(q, filterRecord->outLoPlane, filterRecord->outHiPlane))
             return true;
     }
     rpc_trace("Pelor::Glue::saveOutRectData() : [%d,%d,%d,%d] [%d:%d]\n", o.rect_.left, o.rect_.top, o.rect_.right,
@@ -329,6 +348,22 @@ OSErr glueAdvanceState()
         return paramErr;
     }
     return noErr;
+}
+
+OutputFilledWhole::OutputFilledWhole(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    outputFilledWhole = {left, top, right, bottom};
+}
+
+OutputFilledWhole::~OutputFilledWhole()
+{
+    outputFilledWhole = LTRB{};
+    // A writer that stopped part way leaves bytes of the unfetched
+    // rectangle unwritten: it does not go back, the host keeps its pixels
+    // there.
+    RectHolder& o = rectData[RPC_OutRect];
+    if (!filled_ && o.unfetched_)
+        o.setRect(LTRB{}, 0, 0, 0);
 }
 
 int rowsPerStrip(const FilterRecord& record)

@@ -1,5 +1,6 @@
 #include "RPC/HostPlane.h"
 
+#include "RPC/GlueAPI.h"
 #include "RPC/HostCalls.h"
 #include "RPC/HostInterface.h"
 #include "cmm/core/Signature.h"
@@ -654,6 +655,9 @@ bool putChannel(const DataChannel& source, int channelId, IRect rect)
 
     const int programType = source.elementType();
     const int elementSize = source.elementSize();
+    // Every pixel of the rectangle is written below, tile row after tile
+    // row: the host's pixels there need not come first.
+    OutputFilledWhole filled(rect.left, rect.top, rect.left + width, rect.top + height);
     for (int i = 0; i * 64 < height; ++i) {
         for (int j = 0; j * 64 < width; ++j) {
             const IRect request(rect.left + 64 * j, rect.top + 64 * i, rect.left + std::min(width, 64 * j + 64),
@@ -674,6 +678,7 @@ bool putChannel(const DataChannel& source, int channelId, IRect rect)
             }
         }
     }
+    filled.filled();
     qDebug("putChannel: done\n");
     return true;
 }

@@ -45,7 +45,10 @@ fi
 # with `apt-get download`, its close-ups of a coffee cup and of a motorcycle
 # (fine detail), each photo scaled to 4000 x 3000. PELOR_BENCH_RUNS (3 by
 # default) runs alternate the processor counts; the medians give the gain.
-# PELOR_BENCH_STYLES (for example "pastel oil") chooses among the styles.
+# PELOR_BENCH_STYLES (for example "pastel oil") chooses among the styles;
+# PELOR_BENCH_PHOTOS (for example "astronaut chelsea rocket") paints every
+# chosen style on those photos instead. PELOR_BENCH_WRITE=0 leaves out the
+# result's write runs below.
 echo "### 12-megapixel runs through the real program (8 processors against 1)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -83,7 +86,11 @@ paint() {
 }
 echo "processors: $eight against $one; $runs runs each, alternated; load before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
 for style in ${PELOR_BENCH_STYLES:-oil comics pen linocut watercolour pastel gouache points stencil}; do
-  case "$style" in oil|pastel) names=("${photos[@]%%:*}") ;; *) names=(astronaut) ;; esac
+  if [ -n "${PELOR_BENCH_PHOTOS:-}" ]; then
+    read -ra names <<< "$PELOR_BENCH_PHOTOS"
+  else
+    case "$style" in oil|pastel) names=("${photos[@]%%:*}") ;; *) names=(astronaut) ;; esac
+  fi
   for name in "${names[@]}"; do
     many=() single=() peak=0 load="$(cut -d' ' -f1 /proc/loadavg)"
     for ((run = 0; run < runs; run++)); do
@@ -108,6 +115,7 @@ done
 # TIFF run's (the write of the PNG, deflated, against an uncompressed TIFF)
 # against the 1.20 aimed at, the PNG's size, and whether the PNG has the
 # same bytes (its tIME chunk left aside) on one processor.
+[ "${PELOR_BENCH_WRITE:-1}" = 0 ] && exit 0
 echo "### the result's write: PNG against TIFF through the host emulator (oil, $cores cores)"
 convert "$repo_root/tests/data/astronaut.png" -resize '11547x8660!' -quality 92 "$work/photo100.jpg"
 idat() { python3 -c 'import sys,struct

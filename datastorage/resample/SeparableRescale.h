@@ -572,18 +572,30 @@ bool rescaleFromRows(const ISize& s, const PixelFormat& fetched, const RowFetch&
                                         : std::max(1, rowsPerFetchInDestination);
     if (progress)
         progress->setTotal((d.h + chunk - 1) / chunk);
-    int fetchedTo = 0, droppedTo = 0;
-    for (int top = 0; top < d.h; top += chunk) {
-        const int bottom = std::min(d.h, top + chunk);
-        const int need = rescale.sourceRows(top, bottom).second;
+    // Rows fetched and not yet in the source: the fetch of the rows the next
+    // step reads runs on this thread (a host's rows come over its channel
+    // here) while the pool makes the step's destination rows; they go into
+    // the source once the step is done. One worker keeps them in turn.
+    const bool overlap = workerBound() > 1;
+    std::vector<std::pair<int, PixelPlane>> pending;
+    int fetchedTo = 0, takenTo = 0, droppedTo = 0;
+    auto fetchUpTo = [&](int need) {
         while (fetchedTo < need) {
             const int end = std::min(s.h, fetchedTo + rowsPerFetch);
             PixelPlane rows(fetched, ISize(s.w, end - fetchedTo));
             if (!fetch(fetchedTo, end, rows))
                 return false;
+            pending.emplace_back(fetchedTo, std::move(rows));
+            fetchedTo = end;
+        }
+        return true;
+    };
+    auto takePending = [&] {
+        for (auto& [first, rows] : pending) {
+            const int end = first + rows.height();
             for (size_t k = 0; k < ids.size(); ++k) {
                 const DataChannel* from = rows.channel(ids[k]);
-                if (!from || from->size() != ISize(s.w, end - fetchedTo) || from->elementType() != elementCodeOf<T>())
+                if (!from || from->size() != ISize(s.w, end - first) || from->elementType() != elementCodeOf<T>())
                     throw std::logic_error(std::string(Filter::kName) + ": fetched rows of another size or type");
                 DataChannel* into = source.channelForWrite(ids[k]);
                 Uniformity& u = uniformity[k];
@@ -593,20 +605,37 @@ bool rescaleFromRows(const ISize& s, const PixelFormat& fetched, const RowFetch&
                     u.value = value;
                     u.seen = true;
                 }
-                const int firstTileRow = fetchedTo / 64;
+                const int firstTileRow = first / 64;
                 for (int ty = 0; ty < from->sizeInTiles().h; ++ty)
                     for (int tx = 0; tx < from->sizeInTiles().w; ++tx)
                         into->shareTile(into->tileNumber(tx, firstTileRow + ty), *from, from->tileNumber(tx, ty));
             }
-            fetchedTo = end;
+            takenTo = end;
         }
-        rescale.run(top, bottom);
+        pending.clear();
+    };
+    for (int top = 0; top < d.h; top += chunk) {
+        const int bottom = std::min(d.h, top + chunk);
+        if (!fetchUpTo(rescale.sourceRows(top, bottom).second))
+            return false;
+        takePending();
+        const int nextNeed = bottom < d.h ? rescale.sourceRows(bottom, std::min(d.h, bottom + chunk)).second : 0;
+        if (overlap && nextNeed > fetchedTo) {
+            bool fetchedAll = false;
+            const std::function<void()> both[2] = {[&] { rescale.run(top, bottom); },
+                                                   [&] { fetchedAll = fetchUpTo(nextNeed); }};
+            parallel_invoke(both, 2);
+            if (!fetchedAll)
+                return false;
+        } else {
+            rescale.run(top, bottom);
+        }
         // Rows no destination row left reads go (whole tiles).
         const int keep = bottom < d.h ? rescale.sourceRows(bottom, std::min(d.h, bottom + chunk)).first / 64 * 64 : s.h;
         if (keep > droppedTo) {
             for (int id : ids)
-                source.channelForWrite(id)->fillRect(IRect(0, droppedTo, s.w, keep), nullptr);
-            droppedTo = keep;
+                source.channelForWrite(id)->fillRect(IRect(0, droppedTo, s.w, std::min(keep, takenTo)), nullptr);
+            droppedTo = std::min(keep, takenTo);
         }
         if (progress) {
             if (progress->isCanceled())
@@ -657,7 +686,9 @@ bool rescaleToRows(const PixelPlane& src, const ISize& d, int rowsPerBand, const
         rescale.emplace(plan, plan.method == SeparablePlan::SummedFilter ? reduced : src, target, ids, clampFloat);
     if (progress)
         progress->setTotal((d.h + rowsPerBand - 1) / rowsPerBand);
-    for (int top = 0; top < d.h; top += rowsPerBand) {
+    // A band's rows, made and taken out of the target (which then holds
+    // none of them).
+    auto makeBand = [&](int top) {
         const int bottom = std::min(d.h, top + rowsPerBand);
         if (rescale)
             rescale->run(top, bottom);
@@ -672,13 +703,34 @@ bool rescaleToRows(const PixelPlane& src, const ISize& d, int rowsPerBand, const
         }
         for (const auto& [id, value] : uniform)
             band.channelForOverwrite(id)->fillRect(band.rect(), &value);
-        if (!sink(top, band))
+        return band;
+    };
+    // Each band is handed on (on this thread: a host's rows go over its
+    // channel here) while the pool makes the next; one worker keeps them in
+    // turn. The bands are the same either way.
+    const bool overlap = workerBound() > 1;
+    PixelPlane band = makeBand(0);
+    for (int top = 0; top < d.h; top += rowsPerBand) {
+        const int next = top + rowsPerBand;
+        PixelPlane nextBand;
+        bool taken = false;
+        if (next < d.h && overlap) {
+            const std::function<void()> both[2] = {[&] { nextBand = makeBand(next); },
+                                                   [&] { taken = sink(top, band); }};
+            parallel_invoke(both, 2);
+        } else {
+            taken = sink(top, band);
+            if (taken && next < d.h)
+                nextBand = makeBand(next);
+        }
+        if (!taken)
             return false;
         if (progress) {
             if (progress->isCanceled())
                 return false;
             progress->step();
         }
+        band = std::move(nextBand);
     }
     return true;
 }

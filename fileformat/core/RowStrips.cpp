@@ -1,8 +1,13 @@
 #include "fileformat/core/RowStrips.h"
 
+#include "app/JobsPool.h"
 #include "datastorage/planes/PlaneTransfer.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
 
 namespace Pelor::Document::FileFormat {
 
@@ -59,6 +64,131 @@ void RowStripWriter::Flush()
 {
     StoreGroup();
     m_writer.close();
+}
+
+namespace RowStripsDetail {
+// Groups in flight between the caller and the storing thread.
+constexpr int kSlots = 4;
+} // namespace RowStripsDetail
+
+RowStripPipe::RowStripPipe(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width)
+    : m_plane(plane), m_format(format), m_width(std::max(width, 0)), m_height(plane.height()),
+      m_rowBytes(size_t(m_width) * size_t(format.pixelSize()))
+{
+    if (workerBound() > 1 && m_height > RowStripsDetail::kGroup) {
+        m_slots.assign(RowStripsDetail::kSlots, std::vector<uint8_t>(m_rowBytes * RowStripsDetail::kGroup));
+        for (int k = RowStripsDetail::kSlots - 1; k >= 0; --k)
+            m_free.push_back(k);
+        try {
+            m_thread = std::thread([this] { Store(); });
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: the groups are stored here.
+            m_slots.clear();
+        }
+    }
+    m_direct = std::make_unique<RowStripWriter>(plane, format, m_width);
+}
+
+RowStripPipe::~RowStripPipe()
+{
+    try {
+        Flush();
+    } catch (...) {
+        // The plane of a load that failed half-way is thrown away.
+    }
+}
+
+void RowStripPipe::Store()
+{
+    try {
+        // Made here: the tiles it makes take their storage from this
+        // thread's slabs.
+        DataStorage::PlaneRowWriter writer(m_plane, m_format, m_width);
+        for (;;) {
+            Group group{};
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_filled.empty() || m_done; });
+                if (m_filled.empty())
+                    break;
+                group = m_filled.front();
+                m_filled.pop_front();
+            }
+            writer.writeRows(group.top, group.bottom, m_slots[size_t(group.slot)].data(), m_rowBytes);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_free.push_back(group.slot);
+            }
+            m_changed.notify_all();
+        }
+        writer.close();
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failure = std::current_exception();
+        m_filled.clear();
+    }
+    m_changed.notify_all();
+}
+
+void RowStripPipe::Submit()
+{
+    if (m_slot < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_filled.push_back(Group{m_slot, m_top, m_bottom});
+    }
+    m_slot = -1;
+    m_changed.notify_all();
+}
+
+uint8_t* RowStripPipe::Row(int y)
+{
+    if (y != m_next || y >= m_height)
+        throw std::logic_error("RowStripPipe: row " + std::to_string(y) + " where row " + std::to_string(m_next) +
+                               " was due");
+    ++m_next;
+    if (m_direct)
+        return m_direct->Row(y);
+    if (m_slot >= 0 && y / RowStripsDetail::kGroup == m_top / RowStripsDetail::kGroup) {
+        m_bottom = y + 1;
+        return m_slots[size_t(m_slot)].data() + size_t(y - m_top) * m_rowBytes;
+    }
+    Submit();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_free.empty() || m_failure; });
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    m_slot = m_free.back();
+    m_free.pop_back();
+    m_top = y;
+    m_bottom = y + 1;
+    return m_slots[size_t(m_slot)].data();
+}
+
+void RowStripPipe::Finish()
+{
+    if (!m_thread.joinable())
+        return;
+    Submit();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void RowStripPipe::Flush()
+{
+    if (m_direct) {
+        m_direct->Flush();
+        return;
+    }
+    Finish();
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
 RowStripReader::RowStripReader(const DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format,

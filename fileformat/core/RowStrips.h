@@ -14,7 +14,13 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -49,6 +55,56 @@ private:
     int m_group = -1;
     int m_top = 0;    // first row collected in the group
     int m_bottom = 0; // one past the last
+};
+
+// A RowStripWriter whose groups of rows go into the tiles on a thread of
+// its own while the caller makes the next rows: a decoder's rows go on
+// while the split into the channels' tiles (and the first touch of their
+// memory) runs beside it. Rows come top-down, each once. With one worker
+// (workerBound), or where no thread can be started, the groups are stored
+// on the caller's thread as RowStripWriter stores them; the tiles are the
+// same either way. The plane is the storing thread's until Flush (or the
+// destructor) returns. Use the pipe on the thread that made it.
+class RowStripPipe {
+public:
+    RowStripPipe(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width);
+    RowStripPipe(const RowStripPipe&) = delete;
+    RowStripPipe& operator=(const RowStripPipe&) = delete;
+    // Stores what is still pending (nothing throws out of it).
+    ~RowStripPipe();
+
+    // The buffer of row y, which the caller fills whole; y is the row after
+    // the last one asked for (0 first). Throws what made the storing
+    // thread fail, if it did.
+    uint8_t* Row(int y);
+    // Stores the rows given so far and ends the storing thread; throws what
+    // made it fail, if it did.
+    void Flush();
+
+private:
+    struct Group {
+        int slot, top, bottom;
+    };
+    void Submit();
+    void Store();
+    void Finish();
+
+    std::unique_ptr<RowStripWriter> m_direct; // one worker: no thread
+    DataStorage::PixelPlane& m_plane;
+    DataStorage::PixelFormat m_format;
+    int m_width;
+    int m_height;
+    size_t m_rowBytes;
+    std::vector<std::vector<uint8_t>> m_slots; // groups of rows, in turn
+    int m_next = 0;                            // the row due
+    int m_slot = -1, m_top = 0, m_bottom = 0;  // the group being filled
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Group> m_filled; // waiting for the storing thread
+    std::vector<int> m_free;     // slots the caller may fill
+    bool m_done = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
 };
 
 class RowStripReader {

@@ -325,11 +325,12 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
                              .arg(int(m_decompress->jpeg_color_space))
                              .arg(countOf(m_decompress->num_components, "component", "components")));
 
-    // Rows are collected per band of tiles; a cancellation keeps the rows
-    // decoded so far (the writer stores them as it goes out of scope).
+    // Rows are collected per band of tiles and stored into them on a thread
+    // of their own while the next rows decode; a cancellation keeps the rows
+    // decoded so far (the pipe stores them as it goes out of scope).
     const DataStorage::PixelFormat format = plane.pixelFormat(DataStorage::ChannelSet(0x1FFE));
     const size_t rowBytes = size_t(width) * size_t(components);
-    RowStripWriter rows(plane, format, width);
+    RowStripPipe rows(plane, format, width);
     while (m_decompress->output_scanline < m_decompress->output_height) {
         unsigned char* row = rows.Row(int(m_decompress->output_scanline));
         Check(pelor_jpeg_read_scanline(m_decompress, row));

@@ -152,6 +152,29 @@ TEST_F(Rects, OutputIsWrittenWhenTheFilterMovesOn)
     EXPECT_EQ(session_->result().at<uint8_t>(0, 1, 0), session_->source().at<uint8_t>(0, 1, 0));
 }
 
+TEST_F(Rects, TheSameRectangleOfAnotherPlaneSendsTheOutputBeforeIt)
+{
+    // A filter writing the whole image plane after plane: each plane's
+    // output goes back when the next plane's is asked for, though the
+    // rectangle is the same.
+    serve(document("rgb8", 100, 50));
+    startMaster();
+    initRecord();
+    for (int16_t plane = 0; plane < 3; ++plane) {
+        setOut(0, 0, 50, 100, plane, plane);
+        ASSERT_EQ(glueAdvanceState(), noErr);
+        std::memset(filterRecord->outData, 0xA0 + plane, 1);
+        ASSERT_EQ(glueAdvanceState(), noErr); // the same request again: nothing goes
+    }
+    ASSERT_TRUE(saveOutRectData(true));
+    finish();
+    EXPECT_EQ(count(S2M_SetRectData), 3);
+    for (int plane = 0; plane < 3; ++plane) {
+        EXPECT_EQ(session_->result().at<uint8_t>(plane, 0, 0), 0xA0 + plane) << "plane " << plane;
+        EXPECT_EQ(session_->result().at<uint8_t>(plane, 99, 49), session_->source().at<uint8_t>(plane, 99, 49));
+    }
+}
+
 TEST_F(Rects, RectanglesOutsideTheImageAreFetchedAsAsked)
 {
     serve(document("rgb8", 100, 100));

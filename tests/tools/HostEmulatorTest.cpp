@@ -459,6 +459,33 @@ TEST_P(HostEmulatorStyles, PaintAsTheCalculationThreadPaints)
     EXPECT_TRUE(s->result() == paintedByTheThread(s->source(), style, set));
 }
 
+// A picture of one tile (its planes' writes all ask for the same rectangle)
+// comes back painted in every plane, as the calculation thread paints it:
+// each plane's output goes back before the next plane's is asked for.
+TEST_F(HostEmulator, APictureOfOneTileComesBackPaintedInEveryPlane)
+{
+    for (const QSize size : {QSize(40, 30), QSize(64, 64)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        auto s = session(options(), HostDocument::fromImage(testImage(size.width(), size.height()), "rgb8", false));
+        s->launch();
+        s->handshake();
+        EXPECT_EQ(s->runFilter(false), 0);
+        EXPECT_EQ(s->waitExit(30s), 0);
+        const auto r = storedRecord(*s);
+        Pelor::Glue::FilterParameters set;
+        r.copyStylesTo(set);
+        const HostDocument expected = paintedByTheThread(s->source(), r.styleCode, set);
+        for (int p = 0; p < 3; ++p) {
+            bool painted = false;
+            for (int y = 0; y < size.height() && !painted; ++y)
+                for (int x = 0; x < size.width() && !painted; ++x)
+                    painted = expected.at<uint8_t>(p, x, y) != s->source().at<uint8_t>(p, x, y);
+            EXPECT_TRUE(painted) << "plane " << p << " of the painting differs from the photo";
+        }
+        EXPECT_TRUE(s->result() == expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Nine, HostEmulatorStyles, ::testing::Range(0, Pelor::Filter::kStyleCount),
                          [](const ::testing::TestParamInfo<int>& i) {
                              std::string name = Pelor::Filter::styleName(i.param);

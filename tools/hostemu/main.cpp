@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -260,9 +261,9 @@ void storeParameterText(const HostSession& session, const std::string& params)
 
 // One filter application (or the About box) through the program; the
 // emulator's exit code.
-int runSession(const Arguments& args, const HostDocument& document)
+int runSession(const Arguments& args, HostDocument document)
 {
-    HostSession session(args.options, document);
+    HostSession session(args.options, std::move(document));
     setParameterText(session, args);
     // Where this run's words of the program begin in its standard error.
     const size_t wordsFrom = readFile(session.stderrPath()).size();
@@ -275,16 +276,34 @@ int runSession(const Arguments& args, const HostDocument& document)
     } else {
         result = session.runFilter(args.dialog);
     }
-    const int exitCode = session.waitExit(std::chrono::seconds(60));
-    // Nothing crosses the channel any more: it goes now, so that an
-    // emulator killed while it writes the output leaves nothing behind.
+    // Nothing crosses the channel any more: it goes now (the program keeps
+    // what it opened of it until it ends), so that an emulator killed while
+    // it writes the output leaves nothing behind.
     session.channel().remove();
+    // The result is written while the program ends (it gives back its
+    // memory then); the words below come in the same order as before.
+    std::future<QString> written;
+    if (!args.aboutOnly && result == 0 && !args.output.empty())
+        written = std::async(std::launch::async, [&session, &args] {
+            QString error;
+            if (!writeResultImage(QString::fromStdString(args.output), session.result().toPicture(), error))
+                return error.isEmpty() ? QStringLiteral("the image was not written") : error;
+            return QString();
+        });
+    int exitCode = 0;
+    try {
+        exitCode = session.waitExit(std::chrono::seconds(60));
+    } catch (...) {
+        if (written.valid())
+            written.wait();
+        throw;
+    }
     std::printf("result: %d\nslave exit code: %d\nlogs: %s\n", int(result), exitCode, args.workDir.c_str());
     std::fflush(stdout);
     printProgramWords(session.stderrPath(), wordsFrom);
-    if (!args.aboutOnly && result == 0 && !args.output.empty()) {
-        QString error;
-        if (!writeResultImage(QString::fromStdString(args.output), session.result().toPicture(), error)) {
+    if (written.valid()) {
+        const QString error = written.get();
+        if (!error.isEmpty()) {
             std::fprintf(stderr, "cannot write %s: %s\n", args.output.c_str(), error.toUtf8().constData());
             return 1;
         }
@@ -329,7 +348,7 @@ int main(int argc, char** argv)
 
     setSessionOptions(args);
     try {
-        return runSession(args, document);
+        return runSession(args, std::move(document));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", Pelor::describeFailure(e).text.c_str(),
                      args.workDir.c_str());

@@ -28,7 +28,7 @@ int roundAway(double v)
 // The quarter-size Lab image: every quarter pixel the mean of the full-size
 // pixels around the position it maps to. One step per quarter row; false
 // when cancelled.
-bool downsample(const std::vector<float>& lab, int width, int height, std::vector<float>& quarter, int qw, int qh,
+bool downsample(const float* lab, int width, int height, std::vector<float>& quarter, int qw, int qh,
                 ProgressData* progress)
 {
     Pelor::DataStorage::ProgressStage stage(progress);
@@ -70,8 +70,10 @@ bool Filter(Pelor::DataUtils* owner, const PosterParams& settings, const uint8_t
     const int width = std::max(0, rect.width()), height = std::max(0, rect.height());
     const size_t count = size_t(width) * size_t(height);
 
-    std::vector<float> lab(3 * count), outline(count, 0.0f);
-    std::vector<int> labels(count);
+    // Photo-sized planes, cleared by the pool rather than by this thread.
+    using Pelor::Styles::filledPlane;
+    auto lab = filledPlane<float>(3 * count, 0.0f), outline = filledPlane<float>(count, 0.0f);
+    auto labels = filledPlane<int>(count, 0);
     Outline::rgbaToLab(source, count, lab.data());
 
     Pelor::OutlineCallback callback(owner, destination, width, height, Pelor::DataStorage::rgba8Format);
@@ -87,7 +89,7 @@ bool Filter(Pelor::DataUtils* owner, const PosterParams& settings, const uint8_t
         if (qw >= 2 && qh >= 2 && width >= 2 && height >= 2 && size_t(qw) * size_t(qh) <= count) {
             std::vector<float> quarter(3 * size_t(qw) * size_t(qh));
             std::vector<int> quarterLabels(size_t(qw) * size_t(qh));
-            if (!downsample(lab, width, height, quarter, qw, qh, progress))
+            if (!downsample(lab.data(), width, height, quarter, qw, qh, progress))
                 return false;
             if (progress)
                 progress->nextStage(0.1);

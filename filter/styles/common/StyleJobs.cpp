@@ -72,10 +72,16 @@ void forRanges(unsigned count, unsigned minChunk, const std::function<void(unsig
 
 void forPixels(size_t count, const std::function<void(size_t, size_t)>& body)
 {
+    forPixels(count, 1, body);
+}
+
+void forPixels(size_t count, size_t operationsPerPixel, const std::function<void(size_t, size_t)>& body)
+{
     if (count == 0)
         return;
     if (count <= std::numeric_limits<unsigned>::max()) {
-        const unsigned chunk = unsigned(std::min<size_t>(workGrain(), std::numeric_limits<unsigned>::max()));
+        const size_t grain = std::max<size_t>(1, workGrain() / std::max<size_t>(1, operationsPerPixel));
+        const unsigned chunk = unsigned(std::min<size_t>(grain, std::numeric_limits<unsigned>::max()));
         parallel_for(0, unsigned(count), [&body](unsigned from, unsigned to) { body(from, to); }, chunk,
                      workerBound());
         return;

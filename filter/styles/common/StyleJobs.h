@@ -55,6 +55,10 @@ void forRanges(unsigned count, unsigned minChunk, const std::function<void(unsig
 // A per-pixel body over the flat index range [0, count), which may exceed
 // the range of unsigned, in chunks of at least the work grain.
 void forPixels(size_t count, const std::function<void(size_t from, size_t to)>& body);
+// The same for a body that costs about `operationsPerPixel` sample
+// operations a pixel (colour conversions through powers and roots): chunks
+// of the work grain's operations, not its pixels.
+void forPixels(size_t count, size_t operationsPerPixel, const std::function<void(size_t from, size_t to)>& body);
 
 // A plane the pool's workers fill (filledPlane, or a pass writing every
 // value), made without clearing: each worker touches the pages of its share

@@ -4,6 +4,7 @@
 #include "filter/styles/pen/OutlineFilter.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/EdgeDetection.h"
 #include "filter/styles/outline/Hysteresis.h"
 #include "filter/styles/outline/LabColor.h"
@@ -54,16 +55,19 @@ bool Filter(Pelor::DataUtils* owner, const OutlineParams& settings, const uint8_
         return !Detail::cancelled(progress);
     };
 
-    std::vector<float> lab(3 * count), second(3 * count), smoothed(3 * count);
+    // Photo-sized planes, cleared by the pool rather than by this thread.
+    using Pelor::Styles::filledPlane;
+    auto lab = filledPlane<float>(3 * count, 0.0f), second = filledPlane<float>(3 * count, 0.0f),
+         smoothed = filledPlane<float>(3 * count, 0.0f);
     rgbaToLab(source, count, lab.data());
     if (!step(1))
         return false;
     if (!sigmaFilter(4, 4.0f, width, height, lab.data(), smoothed.data(), second.data(), progress, nullptr) ||
         !step(1))
         return false;
-    std::vector<float>().swap(lab);
+    Pelor::Styles::PlaneVector<float>().swap(lab);
 
-    std::vector<float> magnitude(count), strength(count);
+    auto magnitude = filledPlane<float>(count, 0.0f), strength = filledPlane<float>(count, 0.0f);
     const ComposeContext compose{&settings, source, destination, strength.data(), count};
     auto show = [&] {
         if (!receiver)

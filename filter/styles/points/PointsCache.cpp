@@ -1,6 +1,10 @@
 #include "filter/styles/points/PointsCache.h"
 
+#include "app/JobsPool.h"
+
 #include <cstddef>
+#include <functional>
+#include <iterator>
 
 namespace Points {
 
@@ -8,15 +12,15 @@ void Cache::resize(const Pelor::IRect& r)
 {
     rect = r;
     const size_t n = size_t(r.area());
-    height.resize(n);
-    warpedHeight.resize(n);
-    gradX.resize(n);
-    gradY.resize(n);
-    mapX.resize(n);
-    mapY.resize(n);
-    canvas.resize(3 * n);
-    chroma.resize(3 * n);
-    coverage.resize(n);
+    // Each plane sized by a worker of its own: the pages of photo-sized
+    // planes are cleared side by side rather than by the painting thread
+    // alone.
+    const std::function<void()> tasks[] = {
+        [&] { height.resize(n); },      [&] { warpedHeight.resize(n); }, [&] { gradX.resize(n); },
+        [&] { gradY.resize(n); },       [&] { mapX.resize(n); },         [&] { mapY.resize(n); },
+        [&] { canvas.resize(3 * n); },  [&] { chroma.resize(3 * n); },   [&] { coverage.resize(n); },
+    };
+    parallel_invoke(tasks, int(std::size(tasks)));
     maxGradient = 0.0f;
 }
 

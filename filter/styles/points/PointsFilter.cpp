@@ -14,6 +14,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/points/PointsAnalysis.h"
 #include "filter/styles/points/PointsCallback.h"
 #include "filter/styles/points/PointsDistortion.h"
@@ -139,10 +140,13 @@ bool paint(Cache& cache, const Params& params, const uint8_t* source, uint8_t* d
         QElapsedTimer timer;
         if (showReceiver)
             timer.start();
-        std::fill(cache.height.begin(), cache.height.end(), 0.0f);
-        std::fill(cache.coverage.begin(), cache.coverage.end(), uint8_t(0));
-        std::transform(cache.chroma.begin(), cache.chroma.end(), cache.canvas.begin(),
-                       [](uint8_t v) { return float(v); });
+        // The planes every call repaints, on the pool.
+        Pelor::Styles::forPixels(pixels, [&](size_t from, size_t to) {
+            std::fill(cache.height.begin() + ptrdiff_t(from), cache.height.begin() + ptrdiff_t(to), 0.0f);
+            std::fill(cache.coverage.begin() + ptrdiff_t(from), cache.coverage.begin() + ptrdiff_t(to), uint8_t(0));
+            std::transform(cache.chroma.begin() + ptrdiff_t(3 * from), cache.chroma.begin() + ptrdiff_t(3 * to),
+                           cache.canvas.begin() + ptrdiff_t(3 * from), [](uint8_t v) { return float(v); });
+        });
 
         if (distort) {
             nextStage(progress, 3 / W);

@@ -65,7 +65,8 @@ void MakeGrad(int width, int height, float sigma, const float* src, float* gx, f
         return;
     const int lastX = width - 1;
     const int lastY = height - 1;
-    std::vector<float> sh(n), sv(n);
+    // Photo-sized planes, cleared by the pool rather than by this thread.
+    auto sh = Pelor::Styles::filledPlane<float>(n, 0.0f), sv = Pelor::Styles::filledPlane<float>(n, 0.0f);
 
     forRanges(unsigned(height), 1, [&](unsigned from, unsigned to) {
         for (int y = int(from); y < int(to); ++y) {

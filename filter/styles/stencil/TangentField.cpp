@@ -32,11 +32,13 @@ void GetTangentField(int width, int height, float sigma, const float* lightness,
         return false;
     };
     const size_t n = size_t(width) * size_t(height);
-    std::vector<float> gx(n), gy(n);
+    // Photo-sized planes, cleared by the pool rather than by this thread.
+    using Pelor::Styles::filledPlane;
+    auto gx = filledPlane<float>(n, 0.0f), gy = filledPlane<float>(n, 0.0f);
     GaussianGradient(width, height, lightness, gx.data(), gy.data(), nullptr, 0.85f);
     if (stepDone())
         return;
-    std::vector<float> E(n), F(n), G(n);
+    auto E = filledPlane<float>(n, 0.0f), F = filledPlane<float>(n, 0.0f), G = filledPlane<float>(n, 0.0f);
     forPixels(n, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             E[i] = gx[i] * gx[i];
@@ -46,7 +48,7 @@ void GetTangentField(int width, int height, float sigma, const float* lightness,
     });
     if (stepDone())
         return;
-    for (std::vector<float>* plane : {&E, &F, &G}) {
+    for (Pelor::Styles::PlaneVector<float>* plane : {&E, &F, &G}) {
         Smoothing(sigma, width, height, plane->data(), plane->data());
         if (stepDone())
             return;

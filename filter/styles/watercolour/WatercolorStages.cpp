@@ -163,9 +163,14 @@ bool smearColours(float* rgb, int rw, int rh, ProgressData* progress)
     return true;
 }
 
+// Powers, roots and trigonometry cost some tens of sample operations a
+// pixel: the colour passes go to the pool in chunks of that many fewer
+// pixels.
+constexpr size_t kColourOperations = 64;
+
 void sourceToLab(const float* rgb, const float* noise, size_t count, float* L, float* a, float* b)
 {
-    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+    Pelor::Styles::forPixels(count, kColourOperations, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             float l;
             rgbToLab(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], l, a[i], b[i]);
@@ -208,7 +213,7 @@ bool edgeTensor(const float* gx, const float* gy, int rw, int rh, float* T11, fl
 void blendWithSource(size_t count, float* canvasL, float* canvasA, float* canvasB, const float* sourceL,
                      const float* sourceA, const float* sourceB, const float* noise)
 {
-    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+    Pelor::Styles::forPixels(count, kColourOperations, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const float dL = sourceL[i] - canvasL[i], da = sourceA[i] - canvasA[i], db = sourceB[i] - canvasB[i];
             const float s = std::exp(-(dL * dL + da * da + db * db) / 1000.0f);
@@ -227,7 +232,7 @@ void canvasToRgb(size_t count, const float* L, const float* a, const float* b, f
         const float v = 255.0f * c;
         return v > 0.0f ? std::min(v, 255.0f) : 0.0f;
     };
-    Pelor::Styles::forPixels(count, [&](size_t from, size_t to) {
+    Pelor::Styles::forPixels(count, kColourOperations, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             float R, G, B;
             labToRgb(L[i], a[i], b[i], R, G, B);

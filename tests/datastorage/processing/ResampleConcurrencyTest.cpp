@@ -1,8 +1,10 @@
 // The resampling templates on the job pool, also run under ThreadSanitizer:
 // parallel bands and tiles writing one destination, a shared intermediate
 // channel, a pyramid read by many workers, and cancellation from another
-// thread while the workers run.
+// thread while the workers run, and the band rescales whose fetch or sink
+// (on the calling thread) runs beside the pool's next band.
 
+#include "app/JobsPool.h"
 #include "cmm/profile/Profile.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -102,6 +104,88 @@ TEST(ResampleThreads, CancellingFromAnotherThreadStopsTheWorkers)
         });
         rescaleSumming<uint8_t, PixelPlane, PixelPlane>(src, summed, &sumProgress, false);
         sumCanceller.join();
+    }
+}
+
+// Rows fetched a band at a time while the pool rescales the band before,
+// and bands handed on while the pool makes the next: at 1, 2 and 8 workers
+// the same bytes as the rescale of the whole picture, the fetches and the
+// sink always on the calling thread (a host's channel is used there), in
+// order, each once.
+TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorkerCount)
+{
+    const ISize s(200, 300);
+    const PixelPlane src = noisePlane(s);
+    const PixelFormat format(ChannelSet::of({2, 3, 13}), -1);
+    const std::thread::id caller = std::this_thread::get_id();
+    // Reduced by the cubic filter (below a factor of two) and by summing.
+    for (const ISize d : {ISize(130, 200), ISize(60, 70)}) {
+        PixelPlane whole(format, d);
+        rescaleBSpline<uint8_t, PixelPlane, PixelPlane>(&src, &whole, nullptr, false);
+        for (const unsigned workers : {1u, 2u, 8u}) {
+            const Pelor::WorkerLimit limit(workers);
+            PixelPlane banded(format, d);
+            int next = 0;
+            bool onCaller = true;
+            EXPECT_TRUE(rescaleBSplineFromRows<uint8_t>(
+                s, format,
+                [&](int top, int bottom, PixelPlane& rows) {
+                    EXPECT_EQ(top, next);
+                    next = bottom;
+                    onCaller = onCaller && std::this_thread::get_id() == caller;
+                    std::vector<uint8_t> bytes(size_t(s.w) * size_t(bottom - top));
+                    for (int id : {2, 3, 13}) {
+                        getData(*src.channel(id), IRect(0, top, s.w, bottom), bytes.data(), unsigned(s.w));
+                        setData(*rows.channelForWrite(id), rows.rect(), bytes.data(), unsigned(s.w));
+                    }
+                    return true;
+                },
+                64, banded, nullptr, false));
+            EXPECT_EQ(next, s.h) << workers << " workers";
+            EXPECT_TRUE(onCaller) << workers << " workers";
+            EXPECT_TRUE(samePlanes(whole, banded)) << d.w << " x " << d.h << ", " << workers << " workers";
+        }
+    }
+    // Enlarged by the Lanczos filter, bands handed on.
+    const ISize d(300, 450);
+    const DataPyramid pyramid(src);
+    PixelPlane whole(format, d);
+    rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&pyramid, &whole, nullptr, false);
+    for (const unsigned workers : {1u, 2u, 8u}) {
+        const Pelor::WorkerLimit limit(workers);
+        PixelPlane assembled(format, d);
+        int next = 0;
+        bool onCaller = true;
+        EXPECT_TRUE(rescaleLanczosToRows<uint8_t>(
+            src, d, 128,
+            [&](int top, const PixelPlane& rows) {
+                EXPECT_EQ(top, next);
+                next = top + rows.height();
+                onCaller = onCaller && std::this_thread::get_id() == caller;
+                std::vector<uint8_t> bytes(size_t(d.w) * size_t(rows.height()));
+                for (int id : {2, 3, 13}) {
+                    getData(*rows.channel(id), rows.rect(), bytes.data(), unsigned(d.w));
+                    setData(*assembled.channelForWrite(id), IRect(0, top, d.w, next), bytes.data(), unsigned(d.w));
+                }
+                return true;
+            },
+            nullptr, false));
+        EXPECT_EQ(next, d.h) << workers << " workers";
+        EXPECT_TRUE(onCaller) << workers << " workers";
+        EXPECT_TRUE(samePlanes(whole, assembled)) << workers << " workers";
+    }
+    // A fetch or a sink that fails ends the run at every count, with no
+    // call after it.
+    for (const unsigned workers : {1u, 2u, 8u}) {
+        const Pelor::WorkerLimit limit(workers);
+        PixelPlane dst(format, ISize(130, 200));
+        int fetches = 0, bands = 0;
+        EXPECT_FALSE(rescaleBSplineFromRows<uint8_t>(
+            s, format, [&](int, int, PixelPlane&) { return ++fetches < 3; }, 64, dst, nullptr, false));
+        EXPECT_EQ(fetches, 3) << workers << " workers";
+        EXPECT_FALSE(rescaleLanczosToRows<uint8_t>(
+            src, d, 64, [&](int, const PixelPlane&) { return ++bands < 2; }, nullptr, false));
+        EXPECT_EQ(bands, 2) << workers << " workers";
     }
 }
 
