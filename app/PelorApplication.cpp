@@ -123,6 +123,7 @@ QString macMenuProductHelp() { return QStringLiteral("PELOR ") + productNameTran
 QString macMenuWebSite() { return menuText("PELOR web-site"); }
 QString macMenuAbout() { return menuText("About PELOR") + QLatin1Char(' ') + productNameTranslated() + QStringLiteral("..."); }
 QString macMenuPreferences() { return menuText("Preferences..."); }
+QString preferencesTitle() { return menuText("Preferences"); }
 QString macMenuCancel() { return menuText("Cancel"); }
 QString macMenuQuit() { return menuText("Quit") + QStringLiteral(" PELOR ") + productNameTranslated(); }
 QString macMenuHomePage() { return menuText("%1 home page...").arg(QStringLiteral("PELOR ") + productNameTranslated()); }

@@ -121,6 +121,8 @@ QString macMenuProductHelp();
 QString macMenuWebSite();
 QString macMenuAbout();
 QString macMenuPreferences();
+// The title of the box that "Preferences..." opens: the same name.
+QString preferencesTitle();
 QString macMenuCancel();
 QString macMenuQuit();
 QString macMenuHomePage();

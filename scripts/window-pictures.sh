@@ -163,9 +163,9 @@ echo "$out/presets.png"
 xdotool key Escape
 sleep 0.5
 click_once "$run/rects.txt" btnOption
-wait_for "the preferences" bash -c 'xdotool search --onlyvisible --name "^Options$" | grep -q .'
+wait_for "the preferences" bash -c 'xdotool search --onlyvisible --name "^Preferences$" | grep -q .'
 sleep 1
-import -window "$(xdotool search --onlyvisible --name "^Options$" | head -n 1)" -strip "$out/preferences.png"
+import -window "$(xdotool search --onlyvisible --name "^Preferences$" | head -n 1)" -strip "$out/preferences.png"
 echo "$out/preferences.png"
 xdotool key Escape
 sleep 0.5

@@ -26,9 +26,9 @@ constexpr size_t kDeflateWindow = size_t(32) << 10;
 constexpr size_t kWindowPerWorker = 4;
 
 // The run-length choice (see the header): the levels it serves, the samples
-// that judge a piece, the gain they must show, and the pieces deflated both
-// ways.
-constexpr int kRunsFirstLevel = 3;
+// that judge a piece, the gain they and the whole piece must show, and the
+// pieces deflated both ways.
+constexpr int kRunsFirstLevel = 5;
 constexpr int kRunsLastLevel = 9;
 constexpr size_t kSamples = 4;
 constexpr size_t kSampleBytes = size_t(4) << 10;
@@ -97,14 +97,19 @@ struct DeflateStream::Piece {
     bool last = false;
     int group = -1; // the pool's group while it deflates there
     std::atomic<bool> done{false};
-    // zlib's states at the level and with runs, made when first used.
+    // zlib's states at the level, with runs and at level 1 (the whole
+    // piece's check of the samples), made when first used.
     z_stream atLevel{};
     z_stream runs{};
+    z_stream quick{};
     bool atLevelOpen = false;
     bool runsOpen = false;
-    // The other way's output, and the samples' output (sizes only).
+    bool quickOpen = false;
+    // The other way's output, and the samples' and the quick check's output
+    // (sizes only).
     ByteBuffer other;
     ByteBuffer sample;
+    ByteBuffer scratch;
 
     Piece() { input.reserve(kDeflateWindow + kPieceBytes); }
     ~Piece()
@@ -113,6 +118,8 @@ struct DeflateStream::Piece {
             deflateEnd(&atLevel);
         if (runsOpen)
             deflateEnd(&runs);
+        if (quickOpen)
+            deflateEnd(&quick);
     }
     size_t length() const { return input.size - dictionary; }
 
@@ -136,12 +143,13 @@ struct DeflateStream::Piece {
         const size_t n = length();
         adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        if (!mayRun || (n > kBothWaysBytes && !samplesFavourRuns(level))) {
+        Samples samples;
+        if (!mayRun || (n > kBothWaysBytes && !(samples = judgeSamples(level)).favourRuns())) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
         produced = deflateRuns(level, data, dictionary, n, flush, output);
-        if (n > kBothWaysBytes && produced * kBothWaysRatio > n)
+        if (n > kBothWaysBytes && produced * kBothWaysRatio > n && wholePieceFavoursRuns(samples, produced))
             return;
         // Both ways: the level's stream beside the runs', the smaller kept
         // (the level's on a tie).
@@ -212,21 +220,90 @@ private:
         return deflateInto(runs, data, std::min<size_t>(window, 1), n, flush, out);
     }
 
-    // Whether the samples, each with the window before it, come out at
-    // least kGainPercent smaller with runs than at the level.
-    bool samplesFavourRuns(int level)
+    // What the samples came to (bytes), at the level and with runs.
+    struct Samples {
+        uint64_t atLevel = 0, withRuns = 0;
+        // At least kGainPercent smaller with runs.
+        bool favourRuns() const { return withRuns * 100 <= atLevel * (100 - kGainPercent); }
+    };
+
+    // Where the samples lie in the piece: kSamples of up to kSampleBytes,
+    // evenly spread from its start.
+    size_t sampleAt(size_t k) const { return length() * k / kSamples; }
+    size_t sampleBytes(size_t k) const { return std::min(kSampleBytes, length() - sampleAt(k)); }
+
+    // The samples, each with the window before it, at the level and with
+    // runs.
+    Samples judgeSamples(int level)
+    {
+        const uint8_t* data = input.data() + dictionary;
+        Samples judged;
+        for (size_t k = 0; k < kSamples; ++k) {
+            const size_t at = sampleAt(k), count = sampleBytes(k);
+            const size_t window = std::min(kDeflateWindow, dictionary + at);
+            judged.atLevel += deflateAtLevel(level, data + at, window, count, Z_SYNC_FLUSH, sample);
+            judged.withRuns += deflateRuns(level, data + at, window, count, Z_SYNC_FLUSH, sample);
+        }
+        return judged;
+    }
+
+    // Whether the whole piece bears the samples out: runs that came to
+    // `withRuns` bytes against what the level would make of the piece, told
+    // by zlib's quickest matching (level 1) over the whole piece scaled by
+    // what the level made of the samples against it. Level 1 finds the
+    // repeats that runs miss wherever they lie, so a piece whose samples
+    // are runs (or residues) while the rest repeats at longer distances
+    // does not take runs; its scale keeps the estimate within a few per
+    // cent of the level's output on pieces alike throughout (photographs,
+    // paintings). The runs must come out kGainPercent smaller again.
+    bool wholePieceFavoursRuns(const Samples& samples, uint64_t withRuns)
     {
         const uint8_t* data = input.data() + dictionary;
         const size_t n = length();
-        uint64_t withRuns = 0, withLevel = 0;
-        for (size_t k = 0; k < kSamples; ++k) {
-            const size_t at = n * k / kSamples;
-            const size_t count = std::min(kSampleBytes, n - at);
-            const size_t window = std::min(kDeflateWindow, dictionary + at);
-            withLevel += deflateAtLevel(level, data + at, window, count, Z_SYNC_FLUSH, sample);
-            withRuns += deflateRuns(level, data + at, window, count, Z_SYNC_FLUSH, sample);
+        // Level 1 over the piece, its stream flushed where each sample
+        // starts and ends: the bytes between are what it made of the
+        // sample in the piece.
+        ready(quick, quickOpen, 1, Z_DEFAULT_STRATEGY);
+        if (dictionary > 0)
+            if (const int rc = deflateSetDictionary(&quick, data - dictionary, uInt(dictionary)); rc != Z_OK)
+                throwDeflateFailure(quick, rc);
+        uint64_t whole = 0, ofSamples = 0;
+        size_t done = 0;
+        for (size_t k = 0; k <= kSamples; ++k) {
+            const size_t start = k < kSamples ? sampleAt(k) : n;
+            const size_t end = k < kSamples ? start + sampleBytes(k) : n;
+            whole += quickSize(data + done, start - done);
+            done = start;
+            const uint64_t ofSample = quickSize(data + done, end - done);
+            whole += ofSample;
+            ofSamples += ofSample;
+            done = end;
         }
-        return withRuns * 100 <= withLevel * (100 - kGainPercent);
+        if (ofSamples == 0)
+            return false;
+        // withRuns <= whole x samples.atLevel / ofSamples x (1 - gain)
+        return withRuns * ofSamples * 100 <= whole * samples.atLevel * (100 - kGainPercent);
+    }
+
+    // The bytes the quick state makes of n more bytes up to a sync flush
+    // (none for none); its output is dropped.
+    uint64_t quickSize(const uint8_t* data, size_t n)
+    {
+        if (n == 0)
+            return 0;
+        constexpr size_t kScratch = size_t(64) << 10;
+        scratch.reserve(kScratch);
+        quick.next_in = const_cast<Bytef*>(data);
+        quick.avail_in = uInt(n);
+        uint64_t made = 0;
+        do {
+            quick.next_out = scratch.data();
+            quick.avail_out = uInt(kScratch);
+            if (const int rc = ::deflate(&quick, Z_SYNC_FLUSH); rc != Z_OK && rc != Z_BUF_ERROR)
+                throwDeflateFailure(quick, rc);
+            made += kScratch - quick.avail_out;
+        } while (quick.avail_out == 0);
+        return made;
     }
 };
 

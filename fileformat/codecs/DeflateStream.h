@@ -22,18 +22,31 @@
 // A stream made with Matches::RunsWhereSmaller (the PNG writer's image
 // data, whose filtered rows are mostly small residues) may deflate a piece
 // with zlib's run-length strategy (matches of distance 1 only) instead, at
-// the levels 3 to 9, where the level's search for matches costs several
-// times the run-length pass (at 6, eight times on a painting's rows): when
-// four samples of 4 KiB spread over the piece (each with the 32 KiB before
-// it as the window, as the whole piece sees it) come out at least 2 %
-// smaller with runs, the piece is deflated with runs; when that makes it
-// 1/32 of its input or less, or the piece is 64 KiB or shorter, it is
-// deflated both ways and the smaller kept (the level's on a tie): such
-// pieces cost little either way, and the samples may miss their few busy
-// rows. The choice depends on the piece's bytes and the window before it
-// alone. Levels 1 and 2 search about as cheaply as runs do (the samples
-// would make them slower), so they, and level 0 (stored), deflate every
-// piece at the level.
+// the levels 5 to 9, where the level's search for matches costs several
+// times the run-length pass (at 6, eight times on a painting's rows). Four
+// samples of 4 KiB spread over the piece (each with the 32 KiB before it as
+// the window, as the whole piece sees it) are deflated at the level and
+// with runs; unless runs make them at least 2 % smaller the piece is
+// deflated at the level. Else the piece is deflated with runs and checked
+// whole: zlib's level 1, over the whole piece, tells what the level would
+// make of it (its bytes scaled by the level's bytes of the samples against
+// level 1's of the same stretches), and the runs must come out 2 % smaller
+// than that too. Level 1 sees the repeats at longer distances that runs
+// miss wherever they lie, so a piece whose samples happen to fall on runs
+// or residues while the rest repeats (rows of a pattern between rows of
+// noise) is not taken for runs. A piece that fails the check, one that
+// runs bring to 1/32 of its input or less, and one of 64 KiB or less are
+// deflated both ways and the smaller kept (the level's on a tie). So a
+// piece's output stays within a few per cent of the level's (over a corpus
+// of paintings, photographs and textures 2.8 % at most at 6, 4.6 % at 7,
+// on pieces of a photograph); the bound rests on level 1's matches seeing
+// what the level's see, which only data built against it (repeats that
+// level 1's short search misses, in the rest of a piece alone) could
+// defeat. The check costs about what the run-length pass does. The choice
+// depends on the piece's bytes and the window before it alone. At the
+// levels 1 to 4 zlib's search costs less than the run-length pass and the
+// checks together (the choice would make the write slower), so they, and
+// level 0 (stored), deflate every piece at the level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a

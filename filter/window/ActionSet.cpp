@@ -14,6 +14,9 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 #include <QWidget>
@@ -25,12 +28,9 @@ QString menuText(const char* text)
     return QCoreApplication::translate("MacMenu", text);
 }
 
-// Opens the page in the desktop's browser; where none can be started (no
-// launcher on the desktop), a message box says where the page is.
-void openPage(QWidget* window, const QUrl& url, bool help)
+// The box that says where the page is, where no browser showed it.
+void tellNoBrowser(QWidget* window, const QUrl& url, bool help)
 {
-    if (QDesktopServices::openUrl(url))
-        return;
     const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
     qWarning("No browser opened %s\n", qUtf8Printable(where));
     const QString text =
@@ -219,17 +219,70 @@ QUrl TCanvoraActionSet::helpUrl(const QString& language)
 
 void TCanvoraActionSet::showHelp()
 {
-    openPage(window_, helpUrl(interfaceLanguage()), true);
+    openPage(helpUrl(interfaceLanguage()), true);
 }
 
 void TCanvoraActionSet::visitSite()
 {
-    openPage(window_, QUrl(makersWebSite() + QStringLiteral("?utm_source=8bf")), false);
+    openPage(QUrl(makersWebSite() + QStringLiteral("?utm_source=8bf")), false);
 }
 
 void TCanvoraActionSet::openProductWebPage()
 {
-    openPage(window_, QUrl(productWebPageUrl(interfaceLanguage())), false);
+    openPage(QUrl(productWebPageUrl(interfaceLanguage())), false);
+}
+
+void TCanvoraActionSet::openPage(const QUrl& url, bool help)
+{
+    // xdg-open, the desktop's launcher (Qt's own first choice), tells by its
+    // exit status whether a browser took the page: 0 when one did, else
+    // the cause (3: no browser or other program for the page). It runs
+    // beside the window, which waits for its end without blocking. Without
+    // it, Qt's other ways are tried, which tell at once.
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty()) {
+        const bool opened = QDesktopServices::openUrl(url);
+        if (!opened)
+            tellNoBrowser(window_, url, help);
+        emit pageOpened(url, opened);
+        return;
+    }
+    // The process has no parent: a browser that xdg-open runs until it is
+    // closed is not ended with the window. Its output is not the program's
+    // (the standard output may carry other data); its messages go to the
+    // program's error output, as the launcher's always did.
+    auto* process = new QProcess();
+    process->setProgram(launcher);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QPointer<TCanvoraActionSet> self(this);
+    const auto settle = [self, url, help](bool opened, const QString& cause) {
+        if (!opened)
+            qWarning("xdg-open did not open %s: %s\n", qUtf8Printable(url.toString()), qUtf8Printable(cause));
+        if (!self)
+            return; // the window is gone: nobody to tell
+        if (!opened)
+            tellNoBrowser(self->window_, url, help);
+        emit self->pageOpened(url, opened);
+    };
+    connect(process, &QProcess::errorOccurred, process, [process, settle](QProcess::ProcessError error) {
+        // A crash comes with finished() too, and is told there.
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        settle(false, process->errorString());
+    });
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+            [process, settle](int code, QProcess::ExitStatus status) {
+                process->deleteLater();
+                if (status == QProcess::CrashExit)
+                    settle(false, QStringLiteral("it crashed"));
+                else
+                    settle(code == 0, QStringLiteral("exit status %1").arg(code));
+            });
+    process->start();
 }
 
 void TCanvoraActionSet::showAbout()

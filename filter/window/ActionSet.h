@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 class QAbstractButton;
 class QMenu;
@@ -68,6 +69,12 @@ public:
     // folder, else "index.html" there, else the online tutorial.
     static QUrl helpUrl(const QString& language);
 
+signals:
+    // Help, the web site or the product page asked the desktop for a
+    // browser: opened once the launcher ended well, false once the box has
+    // said where the page is.
+    void pageOpened(const QUrl& url, bool opened);
+
 public slots:
     void showHelp();
     void visitSite();
@@ -81,6 +88,9 @@ public slots:
 
 private:
     void retranslate();
+    // Opens the page in the desktop's browser; where none shows it, a box
+    // says where the page is (for Help, the help page's path).
+    void openPage(const QUrl& url, bool help);
 
     QPointer<QWidget> window_;
     TActionWrapper* save_;

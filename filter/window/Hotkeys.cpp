@@ -115,10 +115,13 @@ void retranslateHotkeys()
     for (HotkeyEntry& e : registry()) {
         if (auto* button = qobject_cast<QToolButton*>(e.target.data())) {
             const QString tip = hotkeyTooltip(button->toolTip(), e.shortcuts);
+            // Read before the action changes: a button takes all its
+            // default action's tips again at every change of the action.
+            const QString status = button->statusTip();
             button->setToolTip(tip);
             if (e.action) {
+                e.action->setStatusTip(status);
                 e.action->setToolTip(tip);
-                e.action->setStatusTip(button->statusTip());
             }
         } else if (auto* action = qobject_cast<QAction*>(e.target.data())) {
             action->setToolTip(hotkeyTooltip(action->text(), e.shortcuts));

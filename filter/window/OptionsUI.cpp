@@ -54,7 +54,7 @@ OptionsUI::OptionsUI(QWidget* parent)
     : FileOptionsDialog(parent, 29)
 {
     buildForm();
-    setWindowTitle(optionsText("Options"));
+    setWindowTitle(preferencesTitle());
     if (PelorApplication* app = windowApplication())
         app->languageComboFill(langCombo_);
     Style::fillStyleCombo(styleCombo_);

@@ -535,17 +535,25 @@ void PluginUI::setButtonTexts(QAbstractButton* button, int kind)
         {"Share", "BTN_SHARE_HINT"},
     };
     button->setText(QString());
-    if (kind < 0 || kind >= int(std::size(kinds))) {
-        button->setToolTip(QString());
-        button->setStatusTip(QString());
-        return;
+    QString tip, hint;
+    if (kind >= 0 && kind < int(std::size(kinds))) {
+        const auto& k = kinds[kind];
+        tip = kind == 12 ? QCoreApplication::translate("MacMenu", "%1 home page...").arg(productNameTranslated())
+              : *k.tip   ? QCoreApplication::translate("CommonText", k.tip)
+                         : QString();
+        hint = *k.hint ? QCoreApplication::translate("CommonText", k.hint) : QString();
     }
-    const auto& k = kinds[kind];
-    if (kind == 12)
-        button->setToolTip(QCoreApplication::translate("MacMenu", "%1 home page...").arg(productNameTranslated()));
-    else
-        button->setToolTip(*k.tip ? QCoreApplication::translate("CommonText", k.tip) : QString());
-    button->setStatusTip(*k.hint ? QCoreApplication::translate("CommonText", k.hint) : QString());
+    // A tool button with a default action shows the action's tips and takes
+    // them again at every change of the action: the tips go to the action
+    // (a change of its tool tip alone would put its old status tip back on
+    // the button).
+    auto* tool = qobject_cast<QToolButton*>(button);
+    if (QAction* action = tool ? tool->defaultAction() : nullptr) {
+        action->setStatusTip(hint);
+        action->setToolTip(tip);
+    }
+    button->setToolTip(tip);
+    button->setStatusTip(hint);
 }
 
 QString PluginUI::hintHtml(QString text) const
@@ -591,16 +599,27 @@ void PluginUI::showHintAt(QWidget* widget, const QPoint& global)
     showHintOf(tab >= 0 ? tabHintWidget(tabs, tab) : widget);
 }
 
+QString PluginUI::openingHint() const
+{
+    return hintHtml(QCoreApplication::translate("PluginUI", "startTEXT"));
+}
+
 void PluginUI::showHintOf(QWidget* widget)
 {
-    // As entering the widget shows it: its own status tip, else the nearest
-    // one of the widgets it lies in.
-    for (QWidget* w = widget; w && w != this; w = w->parentWidget())
-        if (!w->statusTip().isEmpty()) {
-            setHints(hintHtml(w->statusTip()));
-            scheduleWidgetRects();
+    if (!widget)
+        return;
+    // The hint panes themselves keep what they show: the pointer goes there
+    // to read and scroll it.
+    for (QWidget* pane : {static_cast<QWidget*>(ui_.frameHints), static_cast<QWidget*>(ui_.PLtextInfo2)})
+        if (pane && (widget == pane || pane->isAncestorOf(widget)))
             return;
-        }
+    // As entering the widget shows it: its own status tip, else the nearest
+    // one of the widgets it lies in, else the window's opening hint.
+    QString hint;
+    for (QWidget* w = widget; w && w != this && hint.isEmpty(); w = w->parentWidget())
+        hint = w->statusTip();
+    setHints(hint.isEmpty() ? openingHint() : hintHtml(hint));
+    scheduleWidgetRects();
 }
 
 void PluginUI::showHintUnderPointer()
@@ -621,12 +640,6 @@ void PluginUI::setLang(const QString& language)
         {ui_.btnOK, 6},     {ui_.btnInfo, 5},     {ui_.btnHelp, 4},      {ui_.btnOption, 7}};
     for (const auto& [button, kind] : kinds)
         setButtonTexts(button, kind);
-    // A button with a default action shows the action's tips.
-    for (const auto& [button, kind] : kinds)
-        if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->defaultAction()) {
-            tool->defaultAction()->setToolTip(tool->toolTip());
-            tool->defaultAction()->setStatusTip(tool->statusTip());
-        }
     ui_.boxNavigator->setText(QCoreApplication::translate("Pelor::DataView::Navigator", "Navigator"));
     ui_.boxNavigator->setStatusTip(QCoreApplication::translate("Pelor::DataView::Navigator", "NAVIGATOR_HINT"));
     setTitle();
@@ -635,7 +648,7 @@ void PluginUI::setLang(const QString& language)
     ui_.btnZoomTool->setToolTip(QCoreApplication::translate("UndoRedo", "Zoom Tool"));
     ui_.btnZoomTool->setStatusTip(QCoreApplication::translate("DocumentTools", "ZoomTool_HINT"));
     retranslateHotkeys();
-    setHints(hintHtml(QCoreApplication::translate("PluginUI", "startTEXT")));
+    setHints(openingHint());
     for (int m = 0; m < kStyleCount; ++m) {
         const int i = ui_.modeCombo->findData(m);
         if (i < 0)

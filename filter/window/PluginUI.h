@@ -355,9 +355,13 @@ private:
     // The view changed size: fitted again while the user has not zoomed.
     void viewSized();
     void setHints(const QString& html);
+    // The hint the window opens with, which also tells what lies under the
+    // pointer where nothing there has a hint of its own.
+    QString openingHint() const;
     // The hint of a widget, as entering it shows it (its status tip, else
-    // that of the nearest widget around it); and of the widget under the
-    // pointer, when it is in this window.
+    // that of the nearest widget around it, else the opening hint; the hint
+    // panes keep theirs); and of the widget under the pointer, when it is in
+    // this window.
     void showHintOf(QWidget* widget);
     void showHintUnderPointer();
     // The one rule of the hint pane: the hint of what is under the pointer

@@ -303,6 +303,11 @@ void PluginUI::switchStyle(int mode)
     previewTool_->SetPreviewImage(DataStorage::PixelPlane());
 
     showStylePage(mode);
+    // The hint pane tells the new style, as the Painting tab does, not what
+    // it showed of the old one; a window not shown yet keeps its opening
+    // hint.
+    if (isVisible())
+        showHintOf(ui_.tabWidget);
     qWarning("mCa.2\n");
     showStylePresets(mode);
     qWarning("mCa.3\n");

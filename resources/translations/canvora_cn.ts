@@ -43,6 +43,10 @@
         <translation>偏好设置...</translation>
     </message>
     <message>
+        <source>Preferences</source>
+        <translation>偏好设置</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>

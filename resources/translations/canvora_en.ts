@@ -43,6 +43,10 @@
         <translation>Preferences...</translation>
     </message>
     <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>

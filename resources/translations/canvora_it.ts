@@ -43,6 +43,10 @@
         <translation>Preferenze...</translation>
     </message>
     <message>
+        <source>Preferences</source>
+        <translation>Preferenze</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annulla</translation>
     </message>

@@ -43,6 +43,10 @@
         <translation>環境設定...</translation>
     </message>
     <message>
+        <source>Preferences</source>
+        <translation>環境設定</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>

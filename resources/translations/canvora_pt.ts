@@ -43,6 +43,10 @@
         <translation>Preferências...</translation>
     </message>
     <message>
+        <source>Preferences</source>
+        <translation>Preferências</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>

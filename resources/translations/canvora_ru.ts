@@ -43,6 +43,10 @@
         <translation>Настройки...</translation>
     </message>
     <message>
+        <source>Preferences</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>

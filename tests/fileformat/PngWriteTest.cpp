@@ -314,9 +314,128 @@ TEST(PngSave, LargePictureIsTheSameFileOnAnyWorkerCount)
     }
 }
 
+// Pictures of 1365 x 768 whose rows of 4096 bytes (filter byte and RGB)
+// put the rows 0, 16, 32 and 48 of every 64 where the deflate samples each
+// 256 KiB of image data: those rows are a grey walk of small steps, whose
+// residues runs deflate smaller than the level's matches do; the rows
+// between are, in one picture, diagonal stripes of seven random colours
+// (repeats 21 bytes apart under every filter), in the other one walk
+// shifted a pixel a row (the same residues as the sampled rows, repeating a
+// row back). Runs alone make such image data many times zlib's.
+PixelPlane misleadingSamplesPlane(bool stripes)
+{
+    const int w = 1365, h = 768;
+    PixelPlane plane(ChannelSet(0x1C), -1, ISize(w, h));
+    std::vector<uint8_t> data(size_t(w) * size_t(h) * 3);
+    Pelor::RandomGenerator random(41);
+    // A walk of small steps, 0 to 255.
+    const auto walk = [&](uint8_t* out, size_t n) {
+        int v = 128;
+        for (size_t i = 0; i < n; ++i) {
+            const int step = int(random.next() % 5) - 2;
+            v = std::clamp(v + step, 0, 255);
+            out[i] = uint8_t(v);
+        }
+    };
+    uint8_t colours[7][3];
+    for (auto& colour : colours)
+        for (uint8_t& v : colour)
+            v = uint8_t(random.next());
+    std::vector<uint8_t> shifted(size_t(w + h) * 3);
+    walk(shifted.data(), shifted.size());
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = data.data() + size_t(y) * size_t(w) * 3;
+        if (y % 16 == 0)
+            walk(row, size_t(w) * 3);
+        else if (stripes)
+            for (int x = 0; x < w; ++x)
+                std::copy(colours[(x + y) % 7], colours[(x + y) % 7] + 3, row + size_t(x) * 3);
+        else
+            std::copy(shifted.begin() + std::ptrdiff_t(y) * 3, shifted.begin() + std::ptrdiff_t(y + w) * 3, row);
+    }
+    Pelor::DataStorage::setData(plane, plane.rect(), data.data(), 0, PixelFormat(ChannelSet(0x1C), -1));
+    return plane;
+}
+
+// Pictures whose sampled rows favour runs while the rest repeats at longer
+// distances: their image data stays within a few per cent of zlib's one
+// stream of the same filtered rows at the default level (runs alone gave
+// several times it), the same file at one, three and eight workers, and
+// ImageMagick (through libpng) and our reader decode the picture.
+TEST(PngSave, PicturesWhoseSamplesMisleadStayWithinAFewPerCentOfZlib)
+{
+    Pelor::Test::coreApplication();
+    const bool magick = !QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty();
+    if (!magick)
+        std::printf("ImageMagick is not installed: its decode is skipped\n");
+    for (const bool stripes : {true, false}) {
+        const char* const what = stripes ? "stripes" : "a shifted walk";
+        const PixelPlane plane = misleadingSamplesPlane(stripes);
+        QByteArray reference;
+        for (const unsigned workers : {1u, 3u, 8u}) {
+            Pelor::WorkerLimit limit(workers);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            FileFormatPNG format;
+            ASSERT_TRUE(format.Save(job(format, plane, -1, false, false, false, &buffer), nullptr)) << what;
+            if (reference.isEmpty())
+                reference = bytes;
+            EXPECT_EQ(bytes, reference) << what << " at " << workers << " workers";
+        }
+        const QByteArray idat = chunkData(reference, "IDAT");
+        const size_t rowsBytes = size_t(768) * (1 + size_t(1365) * 3);
+        std::vector<uint8_t> filtered(rowsBytes + 1);
+        uLongf produced = uLongf(filtered.size());
+        uLong used = uLong(idat.size());
+        ASSERT_EQ(uncompress2(filtered.data(), &produced, reinterpret_cast<const Bytef*>(idat.constData()), &used),
+                  Z_OK) << what;
+        ASSERT_EQ(produced, rowsBytes) << what;
+        std::vector<uint8_t> single(compressBound(produced));
+        uLongf singleSize = uLongf(single.size());
+        ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, Z_DEFAULT_COMPRESSION), Z_OK);
+        // The picture is what it claims: zlib's run-length deflate of the
+        // same rows is several times the level's.
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE), Z_OK);
+        std::vector<uint8_t> runs(deflateBound(&z, produced));
+        z.next_in = filtered.data();
+        z.avail_in = uInt(produced);
+        z.next_out = runs.data();
+        z.avail_out = uInt(runs.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        const size_t runsSize = runs.size() - z.avail_out;
+        deflateEnd(&z);
+        EXPECT_GT(runsSize, 5 * size_t(singleSize)) << what;
+        EXPECT_LE(double(idat.size()), 1.03 * double(singleSize))
+            << what << ": " << idat.size() << " bytes against zlib's " << singleSize;
+
+        std::vector<uint16_t> want = Png::planeRgba16(plane);
+        for (size_t i = 3; i < want.size(); i += 4)
+            want[i] = 65535;
+        if (magick) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("misleading.png"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(reference);
+            file.close();
+            EXPECT_EQ(magickDecode(path), want) << what;
+        }
+        QBuffer back(&reference);
+        back.open(QIODevice::ReadOnly);
+        FileFormatPNG format;
+        PixelPlane read;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&back, read, profile, noMetadata, nullptr, nullptr)) << what;
+        EXPECT_EQ(Png::planeRgba16(read), want) << what;
+    }
+}
+
 // Every level 0 to 9 writes image data that zlib inflates to the filtered
 // rows: stored at level 0, at most 1 % over zlib's one stream of the rows
-// at the level otherwise, and under it at the levels 3 to 9, where the
+// at the level otherwise, and under it at the levels 5 to 9, where the
 // painted half's pieces take runs. pngcheck passes each file, and Python's
 // zlib and Pillow read each to the plane's pixels, as does our reader.
 TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
@@ -352,7 +471,7 @@ TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
             uLongf singleSize = uLongf(single.size());
             ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, level), Z_OK);
             EXPECT_LE(double(idat.size()), 1.01 * double(singleSize)) << "level " << level;
-            if (level >= 3) {
+            if (level >= 5) {
                 EXPECT_LT(uLongf(idat.size()), singleSize) << "level " << level;
             }
         }

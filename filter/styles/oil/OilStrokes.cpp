@@ -132,162 +132,257 @@ bool stepsWithinRows(double y0, double Dy, double Bx, double tEnd, double lo, do
 
 } // namespace
 
-// The colour test reads the working image, never the paint; a step with no
-// bristle on unpainted pixels of the rows puts its test off as for the whole
-// picture.
-void paintHalfStrokeRows(float bend, const float colour[3], int width, int height, float* canvas,
-                         const float* working, float x0, float y0, float x1, float y1, float tolerance,
-                         int thickness, const float* profile, int rowFrom, int rowTo, PaintedMask& painted,
-                         PaintedMask::BlockQuery& query)
-{
-    const float Dx = x1 - x0, Dy = y1 - y0;
-    const float len = std::sqrt(Dx * Dx + Dy * Dy);
-    const float thick = float(thickness);
-    const float tEnd = (thick + 1.0f) / len + 1.0f;
-    // A length of zero (or not a number) has no direction to paint along.
-    if (!(tEnd >= 0.0f) || !(len > 0.0f) || !std::isfinite(tEnd))
-        return;
-    const float Bx = bend * Dx / len, By = bend * Dy / len;
-    const float dt = 0.5f / len;
-    const size_t W = size_t(width);
-    const float thick2 = thick * thick;
+namespace {
 
-    // A step whose centre lies further than the thickness (and its
-    // rounding) from the rows has no bristle on them: before the first step
-    // that may reach them it is put off (below), after the last the stroke
-    // paints nothing more here, and a stroke that never comes near them
-    // paints nothing at all. A band of the picture so walks only its part of
-    // a stroke that crosses many; the margin of two steps and of a row more
-    // than the reach covers the single-precision course.
-    double reachFirst = 0.0, reachLast = 0.0;
-    const double reach = double(std::max(thickness, 0)) + 2.0;
-    if (!stepsWithinRows(y0, Dy, Bx, tEnd, rowFrom - reach, rowTo - 1 + reach, reachFirst, reachLast))
-        return;
-    const float tFirst = float(reachFirst) - 2.0f * dt, tLast = float(reachLast) + 2.0f * dt;
+// The course of a half stroke: its centre at t runs on a parabola through
+// the start (t = 0) and the end point (t = 1), bent towards (-D.y, D.x) by
+// the bend, and on past the end by the thickness and a pixel, in steps of
+// half a pixel of the straight course.
+struct Course {
+    float x0, y0, x1, y1;
+    float Dx, Dy, len, tEnd;
+    float Bx = 0.0f, By = 0.0f, dt = 0.0f;
 
-    // The bristles' offsets across the stroke (s = -thickness, s + 0.4, ...
-    // while s <= thickness) and their weights from the profile, sampled 0.4
-    // ahead of s; the same for every step of the stroke.
-    std::vector<float> spill;
-    float local[2 * 128];
-    int count = 0;
-    for (float s = -thick; s <= thick; s += kBristleStep)
-        ++count;
-    float* offsets = local;
-    if (count > 128) {
-        spill.resize(2 * size_t(count));
-        offsets = spill.data();
-    }
-    float* weights = offsets + count;
+    Course(const HalfStroke& stroke, float thick)
+        : x0(stroke.x0), y0(stroke.y0), x1(stroke.x1), y1(stroke.y1), Dx(x1 - x0), Dy(y1 - y0),
+          len(std::sqrt(Dx * Dx + Dy * Dy)), tEnd((thick + 1.0f) / len + 1.0f)
     {
+        if (!walkable())
+            return;
+        Bx = stroke.bend * Dx / len;
+        By = stroke.bend * Dy / len;
+        dt = 0.5f / len;
+    }
+    // A length of zero (or not a number) has no direction to paint along.
+    bool walkable() const { return tEnd >= 0.0f && len > 0.0f && std::isfinite(tEnd); }
+    float centreX(float t) const { return x0 + t * Dx + t * (1.0f - t) * -By; }
+    float centreY(float t) const { return y0 + t * Dy + t * (1.0f - t) * Bx; }
+    // The unit normal of the course at t, the one on the side of negative x
+    // (that of positive y where the course runs straight up or down).
+    void normalAt(float t, float& Nx, float& Ny) const
+    {
+        const float side = 1.0f - 2.0f * t;
+        const float Tx = Dx + side * -By, Ty = Dy + side * Bx;
+        const float tLen = std::sqrt(Tx * Tx + Ty * Ty);
+        Nx = -Ty / tLen;
+        Ny = Tx / tLen;
+        if (Dx > 0.0f)
+            Nx = -Nx, Ny = -Ny;
+    }
+};
+
+// The bristles across the stroke: offsets s = -thickness, s + 0.4, ...
+// while s <= thickness, and their weights from the profile, sampled 0.4
+// ahead of s; the same for every step of the stroke.
+class Bristles {
+public:
+    Bristles(int thickness, const float* profile)
+    {
+        const float thick = float(thickness);
+        for (float s = -thick; s <= thick; s += kBristleStep)
+            ++count_;
+        offsets_ = local_;
+        if (count_ > kLocal) {
+            spill_.resize(2 * size_t(count_));
+            offsets_ = spill_.data();
+        }
+        weights_ = offsets_ + count_;
         const int last = 2 * std::max(thickness, 0); // the last k with k + 1 in the profile
         int j = 0;
         for (float s = -thick; s <= thick; s += kBristleStep, ++j) {
             const float u = s + kBristleStep + thick;
             const int k = std::clamp(int(u), 0, last);
             const float f = u - float(k);
-            offsets[j] = s;
-            weights[j] = profile[k] * (1.0f - f) + profile[k + 1] * f;
+            offsets_[j] = s;
+            weights_[j] = profile[k] * (1.0f - f) + profile[k + 1] * f;
+        }
+    }
+    Bristles(const Bristles&) = delete;
+    Bristles& operator=(const Bristles&) = delete;
+
+    int count() const { return count_; }
+    float offset(int j) const { return offsets_[j]; }
+    float weight(int j) const { return weights_[j]; }
+
+private:
+    static constexpr int kLocal = 128;
+    float local_[2 * kLocal];
+    std::vector<float> spill_;
+    float* offsets_ = nullptr;
+    float* weights_ = nullptr;
+    int count_ = 0;
+};
+
+// The colour tests put off: those of `count` steps from `first` on.
+struct PutOffTests {
+    float first = 0.0f;
+    int count = 0;
+
+    void add(float t)
+    {
+        if (count++ == 0)
+            first = t;
+    }
+};
+
+// One half stroke walked over the rows rowFrom .. rowTo - 1 of the planes.
+// The colour test reads the working image, never the paint; a step with no
+// bristle on unpainted pixels of the rows puts its test off as for the
+// whole picture.
+class HalfStrokeWalk {
+public:
+    HalfStrokeWalk(const HalfStroke& stroke, const PaintingPlanes& planes, int rowFrom, int rowTo,
+                   PaintedMask& painted, PaintedMask::BlockQuery& query)
+        : stroke_(stroke), planes_(planes), rowFrom_(rowFrom), rowTo_(rowTo), painted_(painted), query_(query),
+          thick_(float(stroke.thickness)), course_(stroke, thick_)
+    {
+    }
+
+    void paint()
+    {
+        float tFirst = 0.0f, tLast = 0.0f;
+        if (!course_.walkable() || !reachOfTheRows(tFirst, tLast))
+            return;
+        const Bristles bristles(stroke_.thickness, stroke_.profile);
+        // A stroke without bristles paints nothing, wherever it ends.
+        if (bristles.count() == 0)
+            return;
+        // Steps whose bristles all land on paint change nothing, so the
+        // colour test of such a step matters only if a later step paints:
+        // it is put off until one does (and then made for the steps in
+        // their order), and dropped when none does. The stroke ends exactly
+        // where it would if every step were tested at once, with much less
+        // of the working image read.
+        PutOffTests putOff;
+        for (float t = 0.0f; t <= course_.tEnd; t += course_.dt) {
+            if (t > tLast)
+                return;
+            if (t < tFirst) {
+                putOff.add(t);
+                continue;
+            }
+            const float mx = course_.centreX(t), my = course_.centreY(t);
+            float Nx = 0.0f, Ny = 0.0f;
+            course_.normalAt(t, Nx, Ny);
+            if (findsPaintOnly(bristles, mx, my, Nx, Ny)) {
+                putOff.add(t);
+                continue;
+            }
+            if (putOffTestStops(putOff) || stopsAt(t))
+                return;
+            paintStep(bristles, t > 1.0f, mx, my, Nx, Ny);
         }
     }
 
-    // A stroke without bristles paints nothing, wherever it ends.
-    if (count == 0)
-        return;
+private:
+    // The steps whose bristles may reach the rows, tFirst to tLast; false
+    // when none may. A step whose centre lies further than the thickness
+    // (and its rounding) from the rows has no bristle on them: before the
+    // first step that may reach them it is put off, after the last the
+    // stroke paints nothing more here, and a stroke that never comes near
+    // them paints nothing at all. A band of the picture so walks only its
+    // part of a stroke that crosses many; the margin of two steps and of a
+    // row more than the reach covers the single-precision course.
+    bool reachOfTheRows(float& tFirst, float& tLast) const
+    {
+        double reachFirst = 0.0, reachLast = 0.0;
+        const double reach = double(std::max(stroke_.thickness, 0)) + 2.0;
+        if (!stepsWithinRows(course_.y0, course_.Dy, course_.Bx, course_.tEnd, rowFrom_ - reach,
+                             rowTo_ - 1 + reach, reachFirst, reachLast))
+            return false;
+        tFirst = float(reachFirst) - 2.0f * course_.dt;
+        tLast = float(reachLast) + 2.0f * course_.dt;
+        return true;
+    }
 
-    // The course's centre at t (a parabola through the end points).
-    const auto centreX = [&](float t) { return x0 + t * Dx + t * (1.0f - t) * -By; };
-    const auto centreY = [&](float t) { return y0 + t * Dy + t * (1.0f - t) * Bx; };
+    // Whether the step's bristles would find paint (or leave the rows)
+    // everywhere. Their pixels lie between those of the outermost two
+    // (positions and rounding grow with s); when the blocks of those hold
+    // paint everywhere, every bristle would find paint.
+    bool findsPaintOnly(const Bristles& bristles, float mx, float my, float Nx, float Ny) const
+    {
+        const float first = bristles.offset(0), last = bristles.offset(bristles.count() - 1);
+        const float ax = mx + first * Nx, ay = my + first * Ny;
+        const float bx = mx + last * Nx, by = my + last * Ny;
+        const int top = std::max(roundPosition(std::min(ay, by)), rowFrom_);
+        const int bottom = std::min(roundPosition(std::max(ay, by)), rowTo_ - 1);
+        return top > bottom || painted_.allPainted(roundPosition(std::min(ax, bx)), top,
+                                                   roundPosition(std::max(ax, bx)), bottom, query_);
+    }
+
     // Whether the working image under the centre at t leaves the colour.
-    const auto stops = [&](float t) {
-        const int cx = std::clamp(roundPosition(centreX(t)), 0, width - 1);
-        const int cy = std::clamp(roundPosition(centreY(t)), 0, height - 1);
-        return colourDistance(working + (size_t(cy) * W + size_t(cx)) * 4, colour) > tolerance;
-    };
+    bool stopsAt(float t) const
+    {
+        const int cx = std::clamp(roundPosition(course_.centreX(t)), 0, planes_.width - 1);
+        const int cy = std::clamp(roundPosition(course_.centreY(t)), 0, planes_.height - 1);
+        const size_t at = size_t(cy) * size_t(planes_.width) + size_t(cx);
+        return colourDistance(planes_.working + at * 4, stroke_.colour) > stroke_.tolerance;
+    }
 
-    // Steps whose bristles all land on paint change nothing, so the colour
-    // test of such a step matters only if a later step paints: it is put
-    // off until one does (and then made for the steps in their order), and
-    // dropped when none does. The stroke ends exactly where it would if
-    // every step were tested at once, with much less of the working image
-    // read.
-    float firstDeferred = 0.0f;
-    int deferred = 0;
-    for (float t = 0.0f; t <= tEnd; t += dt) {
-        if (t > tLast)
-            return;
-        if (t < tFirst) {
-            if (deferred++ == 0)
-                firstDeferred = t;
-            continue;
-        }
-        const float mx = centreX(t);
-        const float my = centreY(t);
+    // The colour tests put off, made in their order (all of them dropped):
+    // whether one of them stops the stroke.
+    bool putOffTestStops(PutOffTests& putOff) const
+    {
+        for (float td = putOff.first; putOff.count > 0; --putOff.count, td += course_.dt)
+            if (stopsAt(td))
+                return true;
+        return false;
+    }
 
-        const float side = 1.0f - 2.0f * t;
-        const float Tx = Dx + side * -By, Ty = Dy + side * Bx;
-        const float tLen = std::sqrt(Tx * Tx + Ty * Ty);
-        float Nx = -Ty / tLen, Ny = Tx / tLen;
-        if (Dx > 0.0f)
-            Nx = -Nx, Ny = -Ny;
-
-        // The bristles' pixels lie between those of the outermost two
-        // (positions and rounding grow with s); when their blocks hold
-        // paint everywhere, every bristle would find paint.
-        {
-            const float ax = mx + offsets[0] * Nx, ay = my + offsets[0] * Ny;
-            const float bx = mx + offsets[count - 1] * Nx, by = my + offsets[count - 1] * Ny;
-            const int top = std::max(roundPosition(std::min(ay, by)), rowFrom);
-            const int bottom = std::min(roundPosition(std::max(ay, by)), rowTo - 1);
-            if (top > bottom || painted.allPainted(roundPosition(std::min(ax, bx)), top,
-                                                   roundPosition(std::max(ax, bx)), bottom, query)) {
-                if (deferred++ == 0)
-                    firstDeferred = t;
-                continue;
-            }
-        }
-        for (float td = firstDeferred; deferred > 0; --deferred, td += dt)
-            if (stops(td))
-                return;
-        if (stops(t))
-            return;
-
-        const bool beyondEnd = t > 1.0f;
-        for (int j = 0; j < count; ++j) {
-            const float s = offsets[j];
+    // The step's bristles blend the stroke colour into the working image on
+    // the pixels of the rows without paint; past the end point only those
+    // within the thickness of it (the rounded end).
+    void paintStep(const Bristles& bristles, bool beyondEnd, float mx, float my, float Nx, float Ny)
+    {
+        const float thick2 = thick_ * thick_;
+        const size_t W = size_t(planes_.width);
+        const float* colour = stroke_.colour;
+        for (int j = 0; j < bristles.count(); ++j) {
+            const float s = bristles.offset(j);
             const float qx = mx + s * Nx, qy = my + s * Ny;
             if (beyondEnd) {
-                const float ex = qx - x1, ey = qy - y1;
+                const float ex = qx - course_.x1, ey = qy - course_.y1;
                 if (!(ex * ex + ey * ey <= thick2))
                     continue;
             }
             const int px = roundPosition(qx), py = roundPosition(qy);
-            if (unsigned(px) >= unsigned(width) || py < rowFrom || py >= rowTo)
+            if (unsigned(px) >= unsigned(planes_.width) || py < rowFrom_ || py >= rowTo_)
                 continue;
             const size_t i = size_t(py) * W + size_t(px);
-            if (painted.painted(i))
+            if (painted_.painted(i))
                 continue;
-            const float K = weights[j];
-            float* c = canvas + i * 4;
-            const float* wk = working + i * 4;
+            const float K = bristles.weight(j);
+            float* c = planes_.canvas + i * 4;
+            const float* wk = planes_.working + i * 4;
             c[0] = colour[0] * K + wk[0] * (1.0f - K);
             c[1] = colour[1] * K + wk[1] * (1.0f - K);
             c[2] = colour[2] * K + wk[2] * (1.0f - K);
-            painted.paint(i, px, py, query);
+            painted_.paint(i, px, py, query_);
         }
     }
+
+    const HalfStroke& stroke_;
+    const PaintingPlanes& planes_;
+    const int rowFrom_, rowTo_;
+    PaintedMask& painted_;
+    PaintedMask::BlockQuery& query_;
+    const float thick_;
+    const Course course_;
+};
+
+} // namespace
+
+void paintHalfStrokeRows(const HalfStroke& stroke, const PaintingPlanes& planes, int rowFrom, int rowTo,
+                         PaintedMask& painted, PaintedMask::BlockQuery& query)
+{
+    HalfStrokeWalk(stroke, planes, rowFrom, rowTo, painted, query).paint();
 }
 
-void paintHalfStroke(Random& random, const float colour[3], int width, int height, float* canvas,
-                     const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,
-                     const float* profile, int curvature, PaintedMask& painted)
+void paintHalfStroke(Random& random, HalfStroke stroke, int curvature, const PaintingPlanes& planes,
+                     PaintedMask& painted)
 {
-    float bend = 0.0f;
-    if (curvature > 0)
-        bend = float(random.next() % curvature);
-    PaintedMask::BlockQuery& query = painted.ownQuery();
-    paintHalfStrokeRows(bend, colour, width, height, canvas, working, x0, y0, x1, y1, tolerance, thickness, profile,
-                        0, height, painted, query);
+    stroke.bend = curvature > 0 ? float(random.next() % curvature) : 0.0f;
+    paintHalfStrokeRows(stroke, planes, 0, planes.height, painted, painted.ownQuery());
 }
 
 void copyPaintedToOutput(const PaintingPlanes& planes, uint8_t* output)
@@ -395,12 +490,12 @@ bool strokePassInBands(const PaintingPlanes& planes, const OilstrParams& params,
                     if (s.bottom < double(rowFrom) || s.top > double(rowTo))
                         continue;
                     const float* profile = &profiles[k * P];
-                    paintHalfStrokeRows(s.bends[0], s.colour, w, h, planes.canvas, planes.working, s.x, s.y,
-                                        s.x + s.dx * L, s.y + s.dy * L, tolerance, thickness, profile, rowFrom, rowTo,
-                                        painted, query);
-                    paintHalfStrokeRows(s.bends[1], s.colour, w, h, planes.canvas, planes.working, s.x, s.y,
-                                        s.x - s.dx * L, s.y - s.dy * L, tolerance, thickness, profile, rowFrom, rowTo,
-                                        painted, query);
+                    const HalfStroke ahead{s.x, s.y, s.x + s.dx * L, s.y + s.dy * L, s.bends[0],
+                                           s.colour, tolerance, thickness, profile};
+                    const HalfStroke back{s.x, s.y, s.x - s.dx * L, s.y - s.dy * L, s.bends[1],
+                                          s.colour, tolerance, thickness, profile};
+                    paintHalfStrokeRows(ahead, planes, rowFrom, rowTo, painted, query);
+                    paintHalfStrokeRows(back, planes, rowFrom, rowTo, painted, query);
                 }
             }
         });
@@ -468,10 +563,10 @@ bool strokePass(const PaintingPlanes& planes, const OilstrParams& params, Random
         for (float& p : profile)
             p = float(random.next() % modulus) / 60.0f - I / 4.0f + 0.5f;
         const float fx = float(x), fy = float(y);
-        paintHalfStroke(random, colour, w, h, planes.canvas, planes.working, fx, fy, fx + dx * L, fy + dy * L,
-                        tolerance, thickness, profile.data(), params.curvature, painted);
-        paintHalfStroke(random, colour, w, h, planes.canvas, planes.working, fx, fy, fx - dx * L, fy - dy * L,
-                        tolerance, thickness, profile.data(), params.curvature, painted);
+        paintHalfStroke(random, {fx, fy, fx + dx * L, fy + dy * L, 0.0f, colour, tolerance, thickness, profile.data()},
+                        params.curvature, planes, painted);
+        paintHalfStroke(random, {fx, fy, fx - dx * L, fy - dy * L, 0.0f, colour, tolerance, thickness, profile.data()},
+                        params.curvature, planes, painted);
         if (progress) {
             if (progress->isCanceled())
                 return false;

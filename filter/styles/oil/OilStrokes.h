@@ -97,20 +97,30 @@ private:
     mutable BlockQuery last_;
 };
 
-// Paints one half stroke from (x0, y0) towards (x1, y1) with the stroke
-// colour and the bristle profile (2 x thickness + 2 entries at least).
-void paintHalfStroke(Random& random, const float colour[3], int width, int height, float* canvas,
-                     const float* working, float x0, float y0, float x1, float y1, float tolerance, int thickness,
-                     const float* profile, int curvature, PaintedMask& painted);
+// One half stroke: from (x0, y0) towards (x1, y1), bent by `bend`, with
+// the stroke colour (R, G, B), the colour tolerance, the thickness and the
+// bristle profile (2 x thickness + 2 entries at least).
+struct HalfStroke {
+    float x0, y0, x1, y1;
+    float bend;
+    const float* colour;
+    float tolerance;
+    int thickness;
+    const float* profile;
+};
 
-// The half stroke with its bend drawn (paintHalfStroke draws it from the
-// random numbers), painting only the rows rowFrom .. rowTo - 1: the course
-// does not depend on the paint, so bands of rows painted one after another
-// paint what the whole stroke paints. `query` is the band's own.
-void paintHalfStrokeRows(float bend, const float colour[3], int width, int height, float* canvas,
-                         const float* working, float x0, float y0, float x1, float y1, float tolerance,
-                         int thickness, const float* profile, int rowFrom, int rowTo, PaintedMask& painted,
-                         PaintedMask::BlockQuery& query);
+// Paints one half stroke on the planes (their width, height, canvas and
+// working image), its bend drawn from the random numbers first (below
+// `curvature`, none at 0) in place of the stroke's.
+void paintHalfStroke(Random& random, HalfStroke stroke, int curvature, const PaintingPlanes& planes,
+                     PaintedMask& painted);
+
+// The half stroke with its bend given, painting only the rows rowFrom ..
+// rowTo - 1: the course does not depend on the paint, so bands of rows
+// painted one after another paint what the whole stroke paints. `query` is
+// the band's own.
+void paintHalfStrokeRows(const HalfStroke& stroke, const PaintingPlanes& planes, int rowFrom, int rowTo,
+                         PaintedMask& painted, PaintedMask::BlockQuery& query);
 
 // The number of strokes: pixels / (101 - density) in 64 bits (density
 // limited to 1..100).

@@ -4,7 +4,8 @@
 // workers however the writes are cut, within 1 % of zlib's one-stream size;
 // with runs where smaller, each piece is zlib's run-length or level deflate
 // of it (runs for residues, the level for tiled bytes, the smaller for a
-// short last piece) at the levels 3 to 9 and the level's stream at the
+// short last piece and for pieces whose samples mislead, within a few per
+// cent of the level's) at the levels 5 to 9 and the level's stream at the
 // others; the sink sees writes of at most the block size; a failing sink or
 // a drop while pieces deflate on the pool leaves the next stream whole.
 
@@ -81,6 +82,45 @@ Bytes tiledBytes(size_t count, uint32_t seed)
     Bytes out(count);
     for (size_t i = 0; i < count; ++i)
         out[i] = tile[i % tile.size()];
+    return out;
+}
+
+// Runs of random bytes, 2 to 40 long: what the run-length matching is for.
+Bytes runBytes(size_t count, uint32_t seed)
+{
+    Bytes out;
+    out.reserve(count + 40);
+    std::mt19937 random(seed);
+    while (out.size() < count)
+        out.insert(out.end(), 2 + random() % 39, uint8_t(random()));
+    out.resize(count);
+    return out;
+}
+
+// A stretch of 4099 residues over and over: what the samples of residues
+// show, but repeating, which the level's matches reach back for and runs
+// do not.
+Bytes repeatedResidueBytes(size_t count, uint32_t seed)
+{
+    const Bytes stretch = residueBytes(4099, seed);
+    Bytes out(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = stretch[i % stretch.size()];
+    return out;
+}
+
+// A piece whose samples mislead: the 4 KiB from the start of each quarter
+// of the piece (where the stream samples it) from one input, the bytes
+// between from another of the same length (at most a piece).
+Bytes samplesFrom(const Bytes& sampled, const Bytes& between)
+{
+    Bytes out(between);
+    for (size_t q = 0; q < 4; ++q) {
+        const size_t from = out.size() * q / 4;
+        std::copy(sampled.begin() + std::ptrdiff_t(from),
+                  sampled.begin() + std::ptrdiff_t(std::min(out.size(), from + 4096)),
+                  out.begin() + std::ptrdiff_t(from));
+    }
     return out;
 }
 
@@ -210,7 +250,7 @@ TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
     }
 }
 
-// With runs where smaller, at the levels 3 to 9 (and -1, zlib's 6): a piece
+// With runs where smaller, at the levels 5 to 9 (and -1, zlib's 6): a piece
 // of residues is zlib's run-length deflate of it, a piece of tiled bytes the
 // level's, and a short last piece the smaller of the two; at the other
 // levels the stream is the level's alone. Every stream inflates to its input.
@@ -220,13 +260,13 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
     const Bytes input = joined({residueBytes(kPiece, 4), tiledBytes(kPiece, 5), residueBytes(kPiece, 6),
                                 tiledBytes(kPiece + tail, 7)});
     // The ends of each span of levels, and one between.
-    for (const int level : {-1, 0, 1, 2, 3, 5, 9}) {
+    for (const int level : {-1, 0, 1, 4, 5, 7, 9}) {
         const Bytes stream = deflated(input, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
         Bytes back;
         ASSERT_TRUE(inflates(stream, back, input.size())) << "level " << level;
         EXPECT_EQ(back, input) << "level " << level;
         const Bytes atLevel = deflated(input, level, 8);
-        if (level >= 0 && level < 3) {
+        if (level >= 0 && level < 5) {
             EXPECT_EQ(stream, atLevel) << "level " << level;
             continue;
         }
@@ -246,6 +286,62 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
         expected.insert(expected.end(), atLevel.end() - 4, atLevel.end());
         EXPECT_EQ(stream, expected) << "level " << level;
         EXPECT_LT(stream.size(), atLevel.size()) << "level " << level;
+    }
+}
+
+// Pieces whose samples favour runs while the rest of them repeats at longer
+// distances (runs in the samples and a tile between; residues in the
+// samples and the same residues repeating between): each is deflated both
+// ways and the smaller kept, the level's here, so the stream stays within a
+// few per cent of zlib's one stream at the level, where runs alone made
+// pieces many times the level's. Pieces of residues between them still take
+// runs. The same bytes on any worker count.
+TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
+{
+    const size_t tail = 100000;
+    const Bytes runsAndTile = samplesFrom(runBytes(kPiece, 21), tiledBytes(kPiece, 22));
+    const Bytes residuesRepeating = samplesFrom(residueBytes(kPiece, 23), repeatedResidueBytes(kPiece, 24));
+    const Bytes input = joined({runsAndTile, residueBytes(kPiece, 25), residuesRepeating,
+                                samplesFrom(runBytes(tail, 26), tiledBytes(tail, 27))});
+    const bool misleading[] = {true, false, true, true};
+    for (const int level : {-1, 5, 9}) {
+        const std::string at = "level " + std::to_string(level);
+        // The inputs are what they claim: the samples of every piece come
+        // out at least 2 % smaller with runs, and the misleading pieces
+        // with runs over three times the level's.
+        Bytes expected = zlibStream(Bytes(), level);
+        expected.resize(2);
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t from = k * kPiece, count = k < 3 ? kPiece : tail;
+            const bool last = k == 3;
+            size_t sampleRuns = 0, sampleLevel = 0;
+            for (size_t q = 0; q < 4; ++q) {
+                const size_t sampleAt = from + count * q / 4;
+                sampleRuns += zlibPiece(input, sampleAt, 4096, level, Z_RLE, false).size();
+                sampleLevel += zlibPiece(input, sampleAt, 4096, level, Z_DEFAULT_STRATEGY, false).size();
+            }
+            ASSERT_LE(sampleRuns * 100, sampleLevel * 98) << at << ", piece " << k;
+            const Bytes runs = zlibPiece(input, from, count, level, Z_RLE, last);
+            const Bytes matched = zlibPiece(input, from, count, level, Z_DEFAULT_STRATEGY, last);
+            if (misleading[k])
+                ASSERT_GT(runs.size(), 3 * matched.size()) << at << ", piece " << k;
+            else
+                ASSERT_LT(runs.size(), matched.size()) << at << ", piece " << k;
+            const Bytes& kept = runs.size() < matched.size() ? runs : matched;
+            expected.insert(expected.end(), kept.begin(), kept.end());
+        }
+        const Bytes whole = zlibStream(input, level);
+        expected.insert(expected.end(), whole.end() - 4, whole.end());
+        const Bytes stream = deflated(input, level, 1, 0, 65536, nullptr, Matches::RunsWhereSmaller);
+        EXPECT_EQ(stream, expected) << at;
+        EXPECT_LE(double(stream.size()), 1.03 * double(whole.size())) << at << ": " << stream.size() << " against "
+                                                                       << whole.size();
+        for (const unsigned workers : {2u, 8u})
+            EXPECT_EQ(deflated(input, level, workers, 0, 65536, nullptr, Matches::RunsWhereSmaller), stream)
+                << at << ", " << workers << " workers";
+        Bytes back;
+        ASSERT_TRUE(inflates(stream, back, input.size())) << at;
+        EXPECT_EQ(back, input) << at;
     }
 }
 

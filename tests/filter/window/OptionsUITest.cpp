@@ -1,5 +1,6 @@
 // The preferences dialog, offscreen: what it shows with nothing stored and
-// with stored values outside its ranges, that Default and Cancel write
+// with stored values outside its ranges, that "Preferences..." opens it
+// under that name in every language, that Default and Cancel write
 // nothing, that OK writes every key and installs the style again only when
 // the style or the scale changed; and the window's reading of a stored
 // preview size outside the range.
@@ -8,11 +9,17 @@
 #include "gui/widgets/PelorParam.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace OptionsUITestFile {
@@ -41,7 +48,7 @@ TEST_F(OptionsTest, NothingStoredShowsTheDefaults)
     EXPECT_EQ(d.hintsCombo()->count(), 3);
     EXPECT_EQ(d.hintsCombo()->currentData().toString(), QStringLiteral("right"));
     EXPECT_TRUE(d.lockTopPanel()->isChecked());
-    EXPECT_EQ(d.windowTitle(), QStringLiteral("Options"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Preferences"));
 }
 
 TEST_F(OptionsTest, StoredValuesOutsideTheRangesShowLimited)
@@ -120,6 +127,53 @@ TEST_F(OptionsTest, AnotherScaleInstallsTheStyleAgain)
     back.scaleCombo()->setCurrentIndex(0);
     back.on_btnOk_clicked();
     EXPECT_TRUE(back.styleApplied());
+}
+
+// "Preferences..." in the window's File menu, and the gear button, open a
+// box of that name, in every language the program offers: its title is the
+// menu item's text without the dots, as the Preferences action's is, and
+// the button's tool tip names it in English as the hint pane does.
+TEST_F(OptionsTest, PreferencesOpensABoxOfItsName)
+{
+    PluginUI& w = make();
+    PelorApplication& app = windowApplication();
+    const QString initial = app.currentLanguage();
+    // The title of the box the trigger opens, which is then closed.
+    const auto titleOpenedBy = [&](const std::function<void()>& trigger) {
+        QString title;
+        QTimer::singleShot(0, &w, [&title] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                title = box->windowTitle();
+                if (auto* dialog = qobject_cast<QDialog*>(box))
+                    dialog->reject();
+            }
+        });
+        trigger();
+        return title;
+    };
+    const auto withoutDots = [](QString text) {
+        while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+            text.chop(1);
+        return text;
+    };
+    const QStringList languages = app.availableLanguages().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(languages.size(), 2);
+    for (const QString& language : languages) {
+        app.switchLanguage(language);
+        ASSERT_EQ(app.currentLanguage(), language);
+        QAction* item = w.actions().preferencesItem();
+        ASSERT_TRUE(item->text().endsWith(QStringLiteral("..."))) << item->text().toStdString();
+        const QString name = withoutDots(item->text());
+        EXPECT_EQ(withoutDots(w.actions().preferencesAction()->text()), name) << language.toStdString();
+        EXPECT_EQ(titleOpenedBy([&] { item->trigger(); }), name) << language.toStdString() << ": the menu";
+        EXPECT_EQ(titleOpenedBy([&] { w.form().btnOption->click(); }), name) << language.toStdString()
+                                                                              << ": the button";
+        if (language == QLatin1String("en")) {
+            EXPECT_EQ(name, QStringLiteral("Preferences"));
+            EXPECT_TRUE(w.form().btnOption->toolTip().startsWith(name)) << w.form().btnOption->toolTip().toStdString();
+        }
+    }
+    app.switchLanguage(initial);
 }
 
 TEST_F(OptionsTest, TheWindowLimitsAStoredPreviewSize)

@@ -36,6 +36,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace WindowPartsTestFile {
@@ -167,34 +174,141 @@ TEST(ActionSet, HelpAndProductAddresses)
         << german.toString().toStdString();
 }
 
-// Where no browser can be started (the offscreen platform starts none), Help
-// says in a box where the help page is, and the web pages' items where
-// their pages are.
+namespace {
+
+// A help page in a resources folder of its own, found while it lives.
+class HelpPage {
+public:
+    HelpPage() : dir_(makeTempDir("help-resources"))
+    {
+        std::filesystem::create_directories(dir_ / "share/canvora/help");
+        std::ofstream(dir_ / "share/canvora/help/index.html") << "<html></html>";
+        resources_.emplace("PELOR_RESOURCES_DIR", QByteArray::fromStdString((dir_ / "share/canvora").string()));
+    }
+    QString path() const
+    {
+        return QFileInfo(QString::fromStdString((dir_ / "share/canvora/help/index.html").string())).absoluteFilePath();
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::optional<Pelor::Test::ScopedEnvironment> resources_;
+};
+
+// Triggers the action and waits for the page's outcome (the launcher's
+// end); what was written to the error output meanwhile (a headless box
+// prints its text there), and whether the page opened.
+std::pair<QString, bool> outcomeOf(TCanvoraActionSet& actions, QAction* action)
+{
+    QSignalSpy opened(&actions, &TCanvoraActionSet::pageOpened);
+    testing::internal::CaptureStderr();
+    action->trigger();
+    const bool told = opened.count() > 0 || opened.wait(Pelor::Test::kEventWaitMs);
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(told) << "the outcome of " << action->text().toStdString() << " never came";
+    return {said, told && opened.count() == 1 && opened.front().at(1).toBool()};
+}
+
+} // namespace
+
+// Where no launcher can be found (an empty PATH; the offscreen platform
+// starts no browser either), Help says in a box where the help page is, and
+// the web pages' items where their pages are.
 TEST(ActionSet, WithoutABrowserTheBoxSaysWhereThePageIs)
 {
     windowApplication();
-    const auto dir = makeTempDir("help-resources");
-    std::filesystem::create_directories(dir / "share/canvora/help");
-    std::ofstream(dir / "share/canvora/help/index.html") << "<html></html>";
-    const QString page = QString::fromStdString((dir / "share/canvora/help/index.html").string());
-    const Pelor::Test::ScopedEnvironment resources("PELOR_RESOURCES_DIR",
-                                                   QByteArray::fromStdString((dir / "share/canvora").string()));
+    const HelpPage page;
+    const auto empty = makeTempDir("no-launcher");
+    const Pelor::Test::ScopedEnvironment path("PATH", QByteArray::fromStdString(empty.string()));
     QWidget window;
     TCanvoraActionSet actions(&window);
-    const auto said = [](QAction* action) {
-        testing::internal::CaptureStderr();
-        action->trigger();
-        return QString::fromStdString(testing::internal::GetCapturedStderr());
-    };
-    const QString help = said(actions.helpAction());
+    const auto [help, helpOpened] = outcomeOf(actions, actions.helpAction());
+    EXPECT_FALSE(helpOpened);
     EXPECT_TRUE(help.contains(QStringLiteral("No web browser could be started to show the help.\nThe help page is:\n") +
-                              QFileInfo(page).absoluteFilePath()))
+                              page.path()))
         << help.toStdString();
-    const QString site = said(actions.webSiteAction());
+    const auto [site, siteOpened] = outcomeOf(actions, actions.webSiteAction());
+    EXPECT_FALSE(siteOpened);
     EXPECT_TRUE(site.contains(QStringLiteral("Its address is:\n") + makersWebSite())) << site.toStdString();
-    const QString product = said(actions.productPageAction());
+    const auto [product, productOpened] = outcomeOf(actions, actions.productPageAction());
+    EXPECT_FALSE(productOpened);
     EXPECT_TRUE(product.contains(QStringLiteral("Its address is:\n") + productWebPageUrl(interfaceLanguage())))
         << product.toStdString();
+}
+
+// On a desktop with xdg-open (a fake one first on PATH), Help hands it the
+// help page and waits for its exit status without blocking the window: the
+// launcher still runs when the action returns and events go on being
+// served. Where it fails (exit 3: no browser; another failure; a crash; a
+// launcher that cannot be started) the box says where the help page is,
+// once the launcher has ended; where it succeeds, no box.
+TEST(ActionSet, HelpWaitsForTheLaunchersExitAndTellsWhereThePageIsWhenItFails)
+{
+    windowApplication();
+    const HelpPage page;
+    const struct {
+        const char* what;
+        const char* script; // after the line that keeps the argument
+        bool opens;
+    } cases[] = {
+        {"no browser (exit 3)", "exit 3", false},
+        {"an action that failed (exit 4)", "exit 4", false},
+        {"a browser took the page", "exit 0", true},
+        {"a crash", "kill -9 $$", false},
+        {"a launcher that cannot start", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const auto bin = makeTempDir("launcher");
+        const Pelor::Test::ScopedEnvironment path("PATH", QByteArray::fromStdString(bin.string()));
+        const std::string given = (bin / "given").string();
+        const std::string gate = (bin / "gate").string();
+        ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0) << c.what;
+        {
+            std::ofstream launcher(bin / "xdg-open");
+            if (c.script)
+                // The launcher opens the gate, keeps its argument, then
+                // waits for the gate to close before it ends.
+                launcher << "#!/bin/sh\nexec 3< '" << gate << "'\nprintf '%s' \"$1\" > '" << given
+                         << "'\ncat <&3 > /dev/null\n" << c.script << "\n";
+            else
+                launcher << "#!/nonexistent/interpreter\n";
+        }
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        // The gate stays open (for reading and writing, so that opening it
+        // waits for nobody) until the window has shown it goes on.
+        const int gateFd = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(gateFd, 0) << c.what;
+
+        QWidget window;
+        TCanvoraActionSet actions(&window);
+        QSignalSpy opened(&actions, &TCanvoraActionSet::pageOpened);
+        testing::internal::CaptureStderr();
+        actions.helpAction()->trigger();
+        if (c.script) {
+            // The action has returned while the launcher waits at the gate,
+            // and the window's events are served.
+            bool served = false;
+            QTimer::singleShot(0, &window, [&served] { served = true; });
+            EXPECT_TRUE(waitFor([&] { return served && QFileInfo::exists(QString::fromStdString(given)); }))
+                << c.what;
+            EXPECT_EQ(opened.count(), 0) << c.what << ": told before the launcher ended";
+        }
+        ::close(gateFd);
+        const bool told = opened.count() > 0 || opened.wait(Pelor::Test::kEventWaitMs);
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        ASSERT_TRUE(told) << c.what;
+        ASSERT_EQ(opened.count(), 1) << c.what;
+        EXPECT_EQ(opened.front().at(0).toUrl(), QUrl::fromLocalFile(page.path())) << c.what;
+        EXPECT_EQ(opened.front().at(1).toBool(), c.opens) << c.what;
+        const QString box = QStringLiteral("No web browser could be started to show the help.\nThe help page is:\n") +
+                            page.path();
+        EXPECT_EQ(said.contains(box), !c.opens) << c.what << ": " << said.toStdString();
+        if (c.script) {
+            std::ifstream in(given);
+            const std::string argument((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(QUrl(QString::fromStdString(argument)), QUrl::fromLocalFile(page.path())) << c.what;
+        }
+    }
 }
 
 // The help page the build installs: Help finds it for every language that

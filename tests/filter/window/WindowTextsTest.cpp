@@ -628,6 +628,81 @@ TEST_F(WindowTest, TheHintFollowsThePointerTheTabsAndTheFrameCheckBox)
     EXPECT_TRUE(begins("Oil ")) << shown();
 }
 
+// Every control shows its own hint as the pointer enters it, or the
+// window's opening hint where it has none (the style list, the image
+// view); the hint of the control before it never stays. Run, OK, Help,
+// About and Preferences, whose buttons show their actions' tips, keep
+// their hints after the texts are set again. A choice of the style list
+// shows the new style's hint, whatever the pane showed of the old one. The
+// hint panes keep what they show while the pointer is on them.
+TEST_F(WindowTest, EveryControlShowsItsOwnHintOrTheOpeningOne)
+{
+    PluginUI& w = make();
+    opened();
+    const Ui_PluginUIClass& f = w.form();
+    const std::string opening = "Canvora Choose a style on the right and change its options";
+    const std::string save = "Save Keep the options as a user preset";
+    const auto begins = [](const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; };
+    ASSERT_TRUE(begins(f.PLtextInfo->toPlainText().simplified().toStdString(), opening));
+    const std::pair<QWidget*, std::string> controls[] = {
+        {f.modeCombo, opening},
+        {f.btnRun, "Run Paint the whole image in the chosen style"},
+        {f.btnOK, "Apply the result to the image Paint the whole image when it is not painted yet"},
+        {f.btnHelp, "Help Open the help."},
+        {f.btnInfo, "About the program Show the version of the program."},
+        {f.btnOption, "Preferences Change the program's settings."},
+        {f.mainView, opening},
+        {f.mainNavigator, "Navigator The whole image with the part the view shows"},
+        {f.savePreset, save},
+    };
+    for (const bool again : {false, true}) {
+        if (again)
+            w.setLang(QStringLiteral("en")); // the texts set anew
+        for (const auto& [control, hint] : controls) {
+            const std::string name = control->objectName().toStdString() + (again ? ", texts set anew" : "");
+            // From a control with another hint.
+            hintOnEntering(w, control == f.savePreset ? static_cast<QWidget*>(f.btnRun) : f.savePreset);
+            const std::string shown = hintOnEntering(w, control);
+            EXPECT_TRUE(begins(shown, hint)) << name << ": " << shown;
+        }
+    }
+    // What lies in the image view (its viewport) has no hint either.
+    int inView = 0;
+    for (QWidget* inside : f.mainView->findChildren<QWidget*>())
+        if (inside->isVisible()) {
+            ++inView;
+            hintOnEntering(w, f.savePreset);
+            EXPECT_TRUE(begins(hintOnEntering(w, inside), opening)) << inside->metaObject()->className();
+        }
+    EXPECT_GT(inView, 0);
+    // The hint panes, and what lies in them, keep the hint shown.
+    hintOnEntering(w, f.btnRun);
+    for (QWidget* pane : {static_cast<QWidget*>(f.PLtextInfo), f.PLtextInfo->viewport(),
+                          static_cast<QWidget*>(f.PLtextInfo->verticalScrollBar()), static_cast<QWidget*>(f.frameHints)})
+        EXPECT_TRUE(begins(hintOnEntering(w, pane), "Run Paint")) << pane->metaObject()->className();
+
+    // Switches from the style list, each with the pane showing the old
+    // style's hint (the Painting tab's) when it is made.
+    const std::pair<int, const char*> styles[] = {
+        {StyleStencil, "Stencil "}, {StyleComics, "Comics "},   {StylePenInk, "Pen & Ink "},
+        {StyleLinocut, "Linocut "}, {StylePoints, "Points "},   {StyleWatercolor, "Watercolor "},
+        {StylePastel, "Pastel "},   {StyleGouache, "Gouache "}, {StyleOil, "Oil "},
+    };
+    std::string before = hintOnEntering(w, f.tabWidget);
+    ASSERT_TRUE(begins(before, "Oil ")) << before;
+    for (const auto& [mode, name] : styles) {
+        const int index = f.modeCombo->findData(mode);
+        f.modeCombo->setCurrentIndex(index);
+        emit f.modeCombo->activated(index);
+        ASSERT_TRUE(waitFor([&] { return w.mode() == mode; })) << name;
+        const std::string shown = f.PLtextInfo->toPlainText().simplified().toStdString();
+        EXPECT_TRUE(begins(shown, name)) << "after the switch to " << name << ": " << shown;
+        EXPECT_NE(shown, before) << name;
+        before = hintOnEntering(w, f.tabWidget);
+        EXPECT_EQ(before, shown) << name << ": the Painting tab tells the same";
+    }
+}
+
 // The comics hints say what a parameter affects.
 TEST_F(WindowTest, TheComicsHintsSayWhatTheirParameterAffects)
 {

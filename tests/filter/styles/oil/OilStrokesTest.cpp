@@ -46,12 +46,13 @@ struct Canvas {
     }
     bool at(int x, int y) const { return painted.data[size_t(y) * w + x] != 0; }
     const float* px(int x, int y) const { return &canvas[(size_t(y) * w + x) * 4]; }
+    Oil::PaintingPlanes planes() { return {w, h, canvas.data(), working.data(), nullptr, nullptr, painted}; }
     void halfStroke(Oil::Random& random, const float colour[3], float x0, float y0, float x1, float y1, int thickness,
                     const std::vector<float>& profile, int curvature, float tolerance = 200.0f)
     {
         Oil::PaintedMask mask(painted);
-        Oil::paintHalfStroke(random, colour, w, h, canvas.data(), working.data(), x0, y0, x1, y1, tolerance, thickness,
-                             profile.data(), curvature, mask);
+        Oil::paintHalfStroke(random, {x0, y0, x1, y1, 0.0f, colour, tolerance, thickness, profile.data()}, curvature,
+                             planes(), mask);
     }
 };
 
@@ -326,10 +327,10 @@ TEST(OilStrokes, ShortcutsPaintExactlyAsThePlainRules)
         }
         std::shuffle(rows.begin(), rows.end(), rng);
         Oil::PaintedMask painted(bands.painted);
+        const Oil::HalfStroke stroke{x0, y0, x1, y1, bend, colour, tolerance, thickness, profile.data()};
         for (const auto& [from, to] : rows) {
             Oil::PaintedMask::BlockQuery query;
-            Oil::paintHalfStrokeRows(bend, colour, w, h, bands.canvas.data(), bands.working.data(), x0, y0, x1, y1,
-                                     tolerance, thickness, profile.data(), from, to, painted, query);
+            Oil::paintHalfStrokeRows(stroke, bands.planes(), from, to, painted, query);
         }
         ASSERT_EQ(std::vector<char>(bands.painted.storage.begin(), bands.painted.storage.end()), mask)
             << "trial " << trial << " in bands";
