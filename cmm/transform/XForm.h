@@ -165,6 +165,11 @@ private:
 // 0 for an XYZ PCS, 1 for Lab; anything else logs "Invalid PCS" and gives 0.
 int PCSCodeOf(const cProfile& profile);
 bool HasMatrixShaperTags(const cProfile& profile);
+// Whether the profile's directory lists the tag: read, or listed with data
+// that did not read (cProfile::IsTagUnread). A conversion that picks such a
+// tag fails where it would read it, as Little CMS's does, instead of
+// falling back to another tag.
+bool ListsTag(const cProfile& profile, uint32_t signature);
 bool SupportsIntent(const cProfile& profile, int32_t intent, int direction);
 int GridPointsFor(uint32_t colorSpace, int32_t flags);
 // The tag of an intent for a direction ('A2Bn', 'B2An', 'pren'); 0 for an
