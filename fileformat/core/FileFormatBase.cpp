@@ -306,6 +306,11 @@ QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept,
     return SerializedProfile(profile);
 }
 
+bool ProfileWritten(const FileSaveOptionsBase& options)
+{
+    return (options.m_capabilities & Profile) && (options.m_usedFeatures & Profile) && !options.m_withoutProfile;
+}
+
 QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile)
 {
     if (!profile)

@@ -511,12 +511,15 @@ std::pair<QDateTime, QDateTime> headerDates(const QByteArray& icc)
 
 } // namespace
 
-// Pictures without a profile (RGB and grey) saved into every format that
-// stores one carry the built-in profile of their model, a constant: not the
-// save's time as its creation date (each save wrote other bytes), the same
-// bytes in every format, and the same bytes again when the file is read
-// back and saved once more (.pelor through a TIFF of it). WebP keeps RGB
-// only: a grey picture goes to it converted to sRGB, without a profile.
+// RGB pictures without a profile saved into every format that stores one
+// carry the built-in sRGB profile, a constant: not the save's time as its
+// creation date (each save wrote other bytes), the same bytes in every
+// format, and the same bytes again when the file is read back and saved
+// once more (.pelor through a TIFF of it). Grey ones go without a profile,
+// as read, at every save: every reader shows their greys as sRGB's, which
+// the built-in "Gray Gamma 2.2" they carried does not give (20 showed as
+// 12). WebP keeps RGB only: a grey picture goes to it as sRGB's greys,
+// without a profile.
 TEST(ConvertProfile, ABuiltInProfileIsWrittenAsTheSameBytesAtEverySave)
 {
     if (!haveTool("convert"))
@@ -527,23 +530,31 @@ TEST(ConvertProfile, ABuiltInProfileIsWrittenAsTheSameBytesAtEverySave)
         grey[i] = uint8_t(i * 17);
     const QString sources[] = {colourFile("rgb8-untagged.tif"),
                                write(dir, QStringLiteral("grey.tif"), tiffOf(grey, QByteArray(), true))};
+    QByteArray srgbBuiltIn;
     for (const QString& source : sources) {
         SCOPED_TRACE(source.toStdString());
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
         QByteArray builtIn;
         for (const char* extension : {"tif", "jpg", "webp", "psd", "pelor"}) {
             SCOPED_TRACE(extension);
-            if (QByteArray(extension) == "webp" && source != sources[0])
-                continue;
             const bool pelor = QByteArray(extension) == "pelor";
             const QString first = pathIn(dir, QStringLiteral("first.%1").arg(QLatin1String(extension)));
             const QString again = pathIn(dir, QStringLiteral("again.%1").arg(QLatin1String(pelor ? "tif" : extension)));
             ASSERT_EQ(convert(source, first).code, 0);
             ASSERT_EQ(convert(first, again).code, 0);
             const QByteArray written = pelor ? magickProfile(again) : magickProfile(first);
+            if (source != sources[0]) {
+                EXPECT_TRUE(written.isEmpty()) << "a profile for a grey picture read without one";
+                // The WebP, RGB without a profile, is read as sRGB.
+                if (QByteArray(extension) == "webp")
+                    EXPECT_EQ(magickProfile(again), srgbBuiltIn) << "read back and saved again";
+                else
+                    EXPECT_TRUE(magickProfile(again).isEmpty()) << "read back and saved again";
+                continue;
+            }
             ASSERT_GE(written.size(), 128);
             if (builtIn.isEmpty())
-                builtIn = written;
+                builtIn = srgbBuiltIn = written;
             EXPECT_EQ(written, builtIn) << "the same profile in every format";
             EXPECT_EQ(magickProfile(again), builtIn) << "read back and saved again";
             const QDateTime end = QDateTime::currentDateTimeUtc().addSecs(1);
