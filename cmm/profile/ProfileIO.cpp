@@ -527,9 +527,8 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     std::vector<LeftOutTag> leftOut;
     if (!readTagDirectory(load, entries, leftOut) || !readTags(load, *this, entries, leftOut))
         return false;
-    // Told in directory order.
-    std::stable_sort(leftOut.begin(), leftOut.end(),
-                     [](const LeftOutTag& a, const LeftOutTag& b) { return a.index < b.index; });
+    // Told in directory order (an entry is left out once).
+    std::sort(leftOut.begin(), leftOut.end(), [](const LeftOutTag& a, const LeftOutTag& b) { return a.index < b.index; });
     for (const LeftOutTag& tag : leftOut) {
         loadDamage << tag.words;
         tagDamage[tag.signature] = sTagDamage{tag.words, tag.listed};

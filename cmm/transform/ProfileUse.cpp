@@ -44,28 +44,20 @@ QStringList missingShaperTags(const cProfile& p)
 
 // The words of the first damaged tag among those the perceptual conversion
 // of the profile's colours reads: its device-to-PCS table where the
-// directory lists one, else its colorants and tone curves. Empty when none
-// of them is damaged.
+// directory lists one, else its colorants and tone curves, or the table
+// the load left out where it has none of those to convert through instead.
+// Empty when none of them is damaged.
 QString damagedInputTag(const cProfile& p)
 {
-    const std::vector<uint32_t> table{Sig("A2B0")};
-    for (const uint32_t tag : ListsTag(p, Sig("A2B0")) ? table : shaperTags(p))
+    if (ListsTag(p, Sig("A2B0"))) {
+        const QString* words = p.TagDamage(Sig("A2B0"));
+        return words ? *words : QString();
+    }
+    for (const uint32_t tag : shaperTags(p))
         if (const QString* words = p.TagDamage(tag))
             return *words;
-    return {};
-}
-
-// The words of a device-to-PCS table the load left out as having no place
-// in the data, where the profile has no colorants and curves to convert
-// through instead; empty otherwise.
-QString leftOutInputTable(const cProfile& p)
-{
-    if (missingShaperTags(p).isEmpty() && (p.colorSpace == Sig("RGB ") || p.colorSpace == Sig("GRAY")))
-        return {};
-    for (const uint32_t tag : {Sig("A2B0"), Sig("A2B1"), Sig("A2B2")})
-        if (const QString* words = p.TagDamage(tag))
-            return *words;
-    return {};
+    const QString* table = p.TagDamage(Sig("A2B0"));
+    return table && !missingShaperTags(p).isEmpty() ? *table : QString();
 }
 
 // "rXYZ", "rXYZ and bTRC", "rXYZ, gXYZ and bTRC".
@@ -96,9 +88,6 @@ QString InputProblem(const cProfile& profile)
     if (!damaged.isEmpty())
         return damaged;
     if (!hasInputTable(profile)) {
-        const QString table = leftOutInputTable(profile);
-        if (!table.isEmpty())
-            return table;
         if (profile.colorSpace != Sig("RGB ") && profile.colorSpace != Sig("GRAY"))
             return QStringLiteral("it has no table from its colours to the connection space (A2B0)");
         const QStringList missing = missingShaperTags(profile);

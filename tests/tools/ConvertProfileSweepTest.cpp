@@ -1,6 +1,6 @@
 // Damaged profiles judged as Little CMS uses them: every tag of a few real
 // profiles (matrix-shapers of RGB and grey, version 2 and 4, lut16 tables of
-// RGB and CMYK) given 0 to 8 bytes in its directory entry, one byte fewer,
+// RGB and CMYK, the working CMYK's tables of three intents) given 0 to 8 bytes in its directory entry, one byte fewer,
 // half its bytes and bytes past the profile's end, and each lut16 or lut8
 // table given input and output tables of 0, 1 and 2 entries and grids of
 // 0, 1 and 2 points. Each profile goes into a small TIFF that the converter
@@ -58,6 +58,8 @@ std::vector<Base> bases()
         {"Gray.icc", bytesOf(colourFile("Gray.icc")), Input::Gray},
         {"sRGB lut16", fromTiff("rgb8-srgb-lut16.tif"), Input::Rgb, true},
         {"naive CMYK lut16", fromTiff("cmyk8-naive.tif"), Input::Cmyk, true},
+        // The working CMYK: tables of three intents, a gamut table.
+        {"the working CMYK", bytesOf(QStringLiteral(PELOR_CMYK_PROFILE)), Input::Cmyk, true},
     };
     const QByteArray press = bytesOf(QStringLiteral("/usr/share/color/icc/ghostscript/ps_cmyk.icc"));
     if (!press.isEmpty())
