@@ -32,6 +32,19 @@ using namespace Pelor::DataStorage;
 
 namespace {
 
+// The transform options of the way back into the host's profile: the
+// default intent and flags, black-point compensation to the black the
+// reading took for that profile (CMM::ReturnBlack), so that colours the run
+// leaves as they were go back as they came (a press profile's table reaches
+// a lighter black than its inks at 100 %, which the reading took).
+sXFormOptions writeBackOptions()
+{
+    sXFormOptions options;
+    if (cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance())
+        options.flags = manager->XFormManager()->defaultFlags() | CMM::ReturnBlack;
+    return options;
+}
+
 constexpr double kDefaultMegaPixels = 6.0;
 constexpr double kMegaPixel = 1048576.0;
 
@@ -203,7 +216,7 @@ bool putScaledResult(const DataPyramid& result, const IRect& image, const PixelF
     const CMM::cProfile::ptr_t profile = hostDocumentProfile();
     const RowSink put = [&](int top, const PixelPlane& band) {
         PixelPlane hostBand(format, band.size(), profile);
-        copyConverted(hostBand, band, band.rect(), IPoint());
+        copyConverted(hostBand, band, band.rect(), IPoint(), writeBackOptions());
         return putPixelPlane(hostBand, IRect(image.left, image.top + top, image.right, image.top + top + band.height()));
     };
     const int rows = bandRows(image.width());
@@ -396,7 +409,7 @@ bool saveToHost(DataUtils& data)
         const DataPyramid& result = data.resultPyramid;
         if (result.size() == image.size()) {
             PixelPlane hostPlane(format, image.size(), hostDocumentProfile());
-            copyConverted(hostPlane, result, IRect(image.size()), IPoint());
+            copyConverted(hostPlane, result, IRect(image.size()), IPoint(), writeBackOptions());
             ok = putPixelPlane(hostPlane, image);
         } else {
             qWarning("saveToHost(): scale processing...\n");

@@ -44,6 +44,9 @@ test_packages=(
   # djpeg decodes JPEG strips without fancy upsampling, as the TIFF JPEG codec does
   libjpeg-turbo-progs
   icc-profiles-free colord-data
+  # ghostscript's press profiles (ps_cmyk.icc), whose darks the colour tests
+  # convert into the working CMYK against Little CMS
+  libgs-common
   # numerical, vector and geometry references (the lossy tile codec's
   # transform, layer transforms, path coverage, text on a path)
   python3-scipy python3-cairo python3-shapely

@@ -4,6 +4,7 @@
 #include "cmm/manager/ManagerProfile.h"
 
 #include "cmm/platform/DisplayList.h"
+#include "cmm/transform/ProfileUse.h"
 
 #include <QtGlobal>
 
@@ -17,8 +18,11 @@ void cManagerCMM_Profile::LoadDisplayProfiles()
         CMM::cProfile::ptr_t profile;
         if (!source.path.isEmpty() || !source.bytes.isEmpty()) {
             profile = new CMM::cProfile;
-            const bool ok = source.path.isEmpty() ? profile->LoadFromMemory(source.bytes.constData(), source.bytes.size())
-                                                  : profile->LoadFromFile(source.path);
+            // A profile that loads without a tag its conversions need is of
+            // no use either.
+            const bool ok = (source.path.isEmpty() ? profile->LoadFromMemory(source.bytes.constData(), source.bytes.size())
+                                                   : profile->LoadFromFile(source.path)) &&
+                            CMM::InputProblem(*profile).isEmpty();
             if (!ok) {
                 const QString where = source.path.isEmpty() ? QStringLiteral("_ICC_PROFILE") : source.path;
                 qWarning("%s", qPrintable(QStringLiteral("Error load profile: '%2' for screen: %1").arg(i).arg(where)));

@@ -8,6 +8,7 @@
 #include "cmm/core/Log.h"
 #include "cmm/manager/ManagerLock.h"
 #include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/transform/ProfileUse.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -226,7 +227,9 @@ QString cManagerCMM_Profile::ImportProfile(const QString& path, QChar prefix, in
     if (path.isEmpty())
         return QString();
     cProfile::ptr_t profile(new cProfile);
-    if (!profile->LoadFromFile(path)) {
+    // A profile that loads without a tag its conversions need is refused
+    // as one that does not load.
+    if (!profile->LoadFromFile(path) || !CMM::InputProblem(*profile).isEmpty()) {
         notFound(path);
         return QString();
     }

@@ -242,12 +242,12 @@ void processRectFrom(PixelPlane& dst, const Source& src, CMM::cProcessing* proce
 }
 
 ProcessingPtr conversionOf(const PixelFormat& srcFormat, PixelPlane::ProfilePtr srcProfile,
-                           const PixelFormat& dstFormat, PixelPlane::ProfilePtr dstProfile)
+                           const PixelFormat& dstFormat, PixelPlane::ProfilePtr dstProfile,
+                           const sXFormOptions& options = sXFormOptions())
 {
-    const sXFormOptions defaults;
     CMM::cProfile::ptr_t from = CMM::profileOf(srcProfile);
     CMM::cProfile::ptr_t to = CMM::profileOf(dstProfile);
-    return createCMMProcessing(srcFormat, from, dstFormat, to, defaults);
+    return createCMMProcessing(srcFormat, from, dstFormat, to, options);
 }
 
 } // namespace
@@ -260,6 +260,18 @@ ProcessingPtr makeColorConversion(const PixelPlane& src, const PixelPlane& dst)
 ProcessingPtr makeColorConversion(const DataPyramid::Level& src, const PixelPlane& dst)
 {
     return conversionOf(src.pixelFormat(kColorChannels), src.profile(), dst.pixelFormat(kColorChannels), dst.profile());
+}
+
+ProcessingPtr makeColorConversion(const PixelPlane& src, const PixelPlane& dst, const sXFormOptions& options)
+{
+    return conversionOf(src.pixelFormat(kColorChannels), src.profile(), dst.pixelFormat(kColorChannels), dst.profile(),
+                        options);
+}
+
+ProcessingPtr makeColorConversion(const DataPyramid::Level& src, const PixelPlane& dst, const sXFormOptions& options)
+{
+    return conversionOf(src.pixelFormat(kColorChannels), src.profile(), dst.pixelFormat(kColorChannels), dst.profile(),
+                        options);
 }
 
 void processRect(PixelPlane& dst, const PixelPlane& src, CMM::cProcessing* processing, const IRect& srcRect,
@@ -277,7 +289,13 @@ void processRect(PixelPlane& dst, const DataPyramid::Level& src, CMM::cProcessin
 
 void copyConverted(PixelPlane& dst, const PixelPlane& src, const IRect& srcRect, const IPoint& dstPos)
 {
-    const ProcessingPtr processing = makeColorConversion(src, dst);
+    copyConverted(dst, src, srcRect, dstPos, sXFormOptions());
+}
+
+void copyConverted(PixelPlane& dst, const PixelPlane& src, const IRect& srcRect, const IPoint& dstPos,
+                   const sXFormOptions& options)
+{
+    const ProcessingPtr processing = makeColorConversion(src, dst, options);
     if (processing)
         processRect(dst, src, processing.get(), srcRect, dstPos);
     const ChannelSet plain = src.presentChannels(processing ? kPlaneExtraIds : kPlaneChannels);
@@ -298,10 +316,16 @@ void copyConverted(PixelPlane& dst, const PixelPlane& src, const Region& region,
 
 void copyConverted(PixelPlane& dst, const DataPyramid& src, const IRect& srcRect, const IPoint& dstPos)
 {
+    copyConverted(dst, src, srcRect, dstPos, sXFormOptions());
+}
+
+void copyConverted(PixelPlane& dst, const DataPyramid& src, const IRect& srcRect, const IPoint& dstPos,
+                   const sXFormOptions& options)
+{
     if (src.isEmpty())
         return;
     const DataPyramid::Level& level = src.level(0);
-    const ProcessingPtr processing = makeColorConversion(level, dst);
+    const ProcessingPtr processing = makeColorConversion(level, dst, options);
     if (processing)
         processRect(dst, level, processing.get(), srcRect, dstPos);
     const ChannelSet plain = level.presentChannels(processing ? kLevelExtraIds : kLevelIds);

@@ -38,6 +38,11 @@ class Region;
 // converting or no processing can be made for the two layouts.
 ProcessingPtr makeColorConversion(const PixelPlane& src, const PixelPlane& dst);
 ProcessingPtr makeColorConversion(const DataPyramid::Level& src, const PixelPlane& dst);
+// The same with transform options of the caller's (an intent or flags of
+// their own; -1 members take the defaults).
+ProcessingPtr makeColorConversion(const PixelPlane& src, const PixelPlane& dst, const sXFormOptions& options);
+ProcessingPtr makeColorConversion(const DataPyramid::Level& src, const PixelPlane& dst,
+                                  const sXFormOptions& options);
 
 // Colour-managed copy of srcRect to dstPos: the colour channels through the
 // processing of the two planes, the source's channels 13..30 plainly; without
@@ -48,6 +53,12 @@ void copyConverted(PixelPlane& dst, const PixelPlane& src, const IRect& srcRect,
 void copyConverted(PixelPlane& dst, const PixelPlane& src, const Region& region, const IPoint& offset);
 // The same from a pyramid's full-resolution level (channels up to id 17).
 void copyConverted(PixelPlane& dst, const DataPyramid& src, const IRect& srcRect, const IPoint& dstPos);
+// The copies of a plane and of a pyramid through a processing made with the
+// transform options given.
+void copyConverted(PixelPlane& dst, const PixelPlane& src, const IRect& srcRect, const IPoint& dstPos,
+                   const sXFormOptions& options);
+void copyConverted(PixelPlane& dst, const DataPyramid& src, const IRect& srcRect, const IPoint& dstPos,
+                   const sXFormOptions& options);
 
 // Runs the processing from the source's channels into the destination's over
 // srcRect placed at dstPos, both clipped; the level form brings each source

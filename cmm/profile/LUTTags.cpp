@@ -127,6 +127,21 @@ bool refuseLutGridPoints(sTagIO& io, int points, int inputs, int outputs)
     return false;
 }
 
+// A lut16 table set of 1 entry maps every value to one (the format needs 2
+// to 4096; Little CMS reads none of 1, nor of more than 32767). 0 entries
+// are no tables at all, which readers take as the identity.
+bool refuseTableEntries(sTagIO& io, const char* side, int entries)
+{
+    if (entries != 1 && entries <= 0x7FFF)
+        return false;
+    NoteProblem(io, QStringLiteral("its %1 tag has %2 tables of %3 entr%4 (the format needs 2 to 4096)")
+                        .arg(SignatureText(io.signature), QLatin1String(side))
+                        .arg(entries)
+                        .arg(entries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
+    FailRead(io, "Lookup table %s tables of %d entries", side, entries);
+    return true;
+}
+
 bool refuseGrid(sTagIO& io, int points, int inputs, int outputs)
 {
     if (cLUT::IsGridSupported(points, inputs, outputs))
@@ -315,6 +330,8 @@ bool readLut16(sTagIO& io, cLUT& lut)
         return false;
     quint16 inEntries, outEntries;
     s >> inEntries >> outEntries;
+    if (refuseTableEntries(io, "input", inEntries) || refuseTableEntries(io, "output", outEntries))
+        return false;
     const int64_t values = cLUT::GridValueCount(points, inputs, outputs);
     const quint64 bytes = (quint64(inputs) * inEntries + quint64(values) + quint64(outputs) * outEntries) * 2;
     if (!NeedBytes(io, bytes))

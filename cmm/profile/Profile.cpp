@@ -32,6 +32,7 @@ cProfile::cProfile(const cProfile& o)
     , creationDate(o.creationDate)
     , readBytes(o.readBytes)
     , loadDamage(o.loadDamage)
+    , tagDamage(o.tagDamage)
 {
     std::memcpy(profileID, o.profileID, sizeof profileID);
     for (const auto& [signature, record] : o.tags)
@@ -57,6 +58,7 @@ void cProfile::SetIntent(uint32_t intent)
 void cProfile::SetTag(uint32_t signature, std::unique_ptr<cTagRecord> record, bool skipUpdate)
 {
     tags[signature] = std::move(record);
+    tagDamage.erase(signature);
     readBytes.clear();
     if (!skipUpdate && (signature == Sig("wtpt") || signature == Sig("bkpt") || signature == Sig("chad")))
         UpdateMediaPoints(signature);
@@ -66,6 +68,7 @@ template <class T>
 void cProfile::setTyped(uint32_t signature, const T& value)
 {
     readBytes.clear();
+    tagDamage.erase(signature);
     auto it = tags.find(signature);
     if (it != tags.end()) {
         if (auto* record = dynamic_cast<tTagRecord<T>*>(it->second.get()))
@@ -107,6 +110,7 @@ void cProfile::SetLUT(uint32_t signature, const cLUT& lut)
 void cProfile::RemoveTag(uint32_t signature)
 {
     tags.erase(signature);
+    tagDamage.erase(signature);
     readBytes.clear();
     if (signature == Sig("wtpt") || signature == Sig("bkpt") || signature == Sig("chad"))
         UpdateMediaPoints(signature);
@@ -146,6 +150,18 @@ void cProfile::UpdateMediaPoints(uint32_t signature)
                 mediaBlackPoint = inverse * mediaBlackPoint;
         }
     }
+}
+
+const QString* cProfile::TagDamage(uint32_t signature) const
+{
+    const auto it = tagDamage.find(signature);
+    return it == tagDamage.end() ? nullptr : &it->second.words;
+}
+
+bool cProfile::IsTagUnread(uint32_t signature) const
+{
+    const auto it = tagDamage.find(signature);
+    return it != tagDamage.end() && it->second.listed;
 }
 
 bool cProfile::GetAdaptationMatrix(sMat3& out) const

@@ -92,12 +92,26 @@ public:
     // what is wrong with it ("its rTRC tag is cut short"); empty after a
     // load that succeeded.
     const QString& LoadProblem() const { return loadProblem; }
-    // What the last load left out, in words, one line a tag: the tags no
-    // conversion reads that did not read ("its desc tag does not read
-    // (...)"). The profile converts without them; the bytes read, which
-    // other readers take as well, still hold them. Empty after a load
+    // What the last load left out, in words, one line a tag: the tags that
+    // did not read ("its desc tag does not read (...)") and the directory
+    // entries that give a tag no place in the data ("its cprt tag is given
+    // 0 bytes ..."). The profile goes on without them, as Little CMS goes
+    // on, which reads a tag only when a conversion asks for it: a
+    // conversion that needs one of them cannot be built (InputProblem says
+    // so in the tag's words), any other converts as before; the bytes read,
+    // which other readers take as well, still hold them. Empty after a load
     // without damage.
     const QStringList& LoadDamage() const { return loadDamage; }
+    // The words of the damage of a tag the last load left out (one line of
+    // LoadDamage), or null when the tag was read or never listed.
+    const QString* TagDamage(uint32_t signature) const;
+    // Whether the directory lists the tag but its data did not read: a
+    // conversion that asks for it fails (the tag stands where the engine
+    // would look, and Little CMS finds it listed and cannot read it). A
+    // directory entry that gives the tag no bytes, or bytes outside the
+    // data or past the header's size, lists none: Little CMS passes such
+    // entries over, and a conversion looks where the tag is missing.
+    bool IsTagUnread(uint32_t signature) const;
 
     // Header fields.
     uint32_t deviceClass = 0xFFFFFFFF;
@@ -124,10 +138,18 @@ private:
     void keepReadBytes(QDataStream& stream, qint64 base, quint32 size, qint64 available);
     bool headerIsReadBytes() const;
 
+    // A tag the load left out: its words and whether it counts as listed
+    // (IsTagUnread).
+    struct sTagDamage {
+        QString words;
+        bool listed = false;
+    };
+
     TagMap tags;
     QByteArray readBytes;
     QString loadProblem;
     QStringList loadDamage;
+    std::map<uint32_t, sTagDamage> tagDamage;
 };
 
 // The engine's profile behind a plane's or pyramid's profile handle: pixel

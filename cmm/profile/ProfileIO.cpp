@@ -3,10 +3,13 @@
 // the bytes actually present (in 64-bit arithmetic) before anything is read
 // or allocated. A profile is judged by the rules of the ICC format, as the
 // other readers of the files judge it: its version, device class and
-// connection space, a tag table without a tag listed twice and whose tags
-// lie inside the size the header gives, and tags that read; a profile that
-// breaks one fails to load, in words. A tag that no conversion reads (a
-// text, a date, a chromaticity) may be damaged: it is left out and told.
+// connection space, and a tag table that fits its bytes without a tag
+// listed twice; a profile that breaks one fails to load, in words. A tag
+// that does not read, or that its directory entry gives no place inside
+// the data and the size the header gives, is left out and told
+// (LoadDamage), as Little CMS, which reads a tag only when a conversion
+// asks for it, goes on without it: whether the conversions a picture needs
+// can be built without it is judged by their builder (ProfileUse.h).
 
 #include "cmm/profile/Profile.h"
 
@@ -35,6 +38,7 @@ constexpr qint64 MaxProfileBytes = 0x7FFFFFFF;
 
 struct DirectoryEntry {
     quint32 signature, offset, size;
+    qint32 index; // 0-based, in the directory
 };
 
 // The device classes of the ICC format. A class of 0 is taken too, as Little
@@ -216,32 +220,6 @@ bool refuseTagCount(ProfileLoad& load, qint32 count)
                            .arg(countOf(std::min<qint64>(load.size, load.available), "byte", "bytes")));
 }
 
-// Entry i (0-based) of the directory.
-bool refuseTagOutsideData(ProfileLoad& load, const DirectoryEntry& e, qint32 i)
-{
-    LogCritical("Invalid icTags%d[%p], offset: %d, size: %d", i + 1, static_cast<const void*>(&e), int(e.offset),
-                int(e.size));
-    return load.refuse(QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 at byte %4 "
-                                      "of %5")
-                           .arg(SignatureText(e.signature))
-                           .arg(i + 1)
-                           .arg(countOf(e.size, "byte", "bytes"))
-                           .arg(e.offset)
-                           .arg(load.available));
-}
-
-// Readers take the header's size for the profile's: a tag past it is cut
-// off for them.
-bool refuseTagPastSize(ProfileLoad& load, const DirectoryEntry& e, qint32 i, qint64 end)
-{
-    return load.refuse(QStringLiteral("its %1 tag (directory entry %2) ends at byte %3, past the %4 its header "
-                                      "gives")
-                           .arg(SignatureText(e.signature))
-                           .arg(i + 1)
-                           .arg(end)
-                           .arg(countOf(load.size, "byte", "bytes")));
-}
-
 bool refuseTagListedTwice(ProfileLoad& load, quint32 signature, qint32 first, qint32 second)
 {
     return load.refuse(QStringLiteral("its %1 tag is listed twice in its tag directory (entries %2 and %3)")
@@ -250,9 +228,71 @@ bool refuseTagListedTwice(ProfileLoad& load, quint32 signature, qint32 first, qi
                            .arg(second + 1));
 }
 
-// The tag count and the directory entries, each checked against the data
-// and the header's size, no signature listed twice.
-bool readTagDirectory(ProfileLoad& load, std::vector<DirectoryEntry>& entries)
+// A tag the load leaves out, in words; listed: the directory gives it a
+// place in the data, which does not read (cProfile::IsTagUnread).
+struct LeftOutTag {
+    quint32 signature;
+    QString words;
+    bool listed;
+    qint32 index;
+    // The entry reaches past the bytes of the profile: readers that check
+    // the directory against the profile's length (libpng) refuse such
+    // bytes whole.
+    bool pastEnd = false;
+};
+
+// Every tag begins with its type's signature and a reserved field: a
+// directory entry that gives it fewer bytes (whatever follows it in the
+// data) leaves no tag to read, as Little CMS reads none.
+QString tooFewBytes(const DirectoryEntry& e)
+{
+    return QStringLiteral("its %1 tag is given %2 in its tag directory, fewer than the 8 of a type's signature and "
+                          "reserved field")
+        .arg(SignatureText(e.signature), countOf(e.size, "byte", "bytes"));
+}
+
+// Why entry i (0-based) gives its tag no place in the profile's data, in
+// words; empty when it does. Little CMS passes such entries over (a tag of
+// no bytes or at byte 0, or one reaching past the data or past the size the
+// header gives), as if the tag were not listed; an entry inside the header
+// is read there, and fails.
+QString placeProblem(const ProfileLoad& load, const DirectoryEntry& e, qint32 i, bool& listed, bool& pastEnd)
+{
+    const qint64 end = qint64(e.offset) + qint64(e.size);
+    listed = false;
+    pastEnd = end > std::min<qint64>(load.size, load.available);
+    if (e.size == 0)
+        return tooFewBytes(e);
+    if (e.offset < 128) {
+        listed = e.offset != 0;
+        return QStringLiteral("its %1 tag (directory entry %2) begins at byte %3, inside the 128-byte header")
+            .arg(SignatureText(e.signature))
+            .arg(i + 1)
+            .arg(e.offset);
+    }
+    if (end > load.available) {
+        LogCritical("Invalid icTags%d, offset: %u, size: %u", i + 1, e.offset, e.size);
+        return QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 bytes at byte %4 of %5")
+            .arg(SignatureText(e.signature))
+            .arg(i + 1)
+            .arg(e.size)
+            .arg(e.offset)
+            .arg(load.available);
+    }
+    // Readers take the header's size for the profile's: a tag past it is
+    // cut off for them.
+    if (end > qint64(load.size))
+        return QStringLiteral("its %1 tag (directory entry %2) ends at byte %3, past the %4 bytes its header gives")
+            .arg(SignatureText(e.signature))
+            .arg(i + 1)
+            .arg(end)
+            .arg(load.size);
+    return {};
+}
+
+// The tag count and the directory entries, no signature listed twice;
+// entries that give their tags no place in the data are left out.
+bool readTagDirectory(ProfileLoad& load, std::vector<DirectoryEntry>& entries, std::vector<LeftOutTag>& leftOut)
 {
     QDataStream& stream = load.stream;
     qint32 count;
@@ -261,18 +301,25 @@ bool readTagDirectory(ProfileLoad& load, std::vector<DirectoryEntry>& entries)
         || qint64(count) * 12 + 132 > load.available)
         return refuseTagCount(load, count);
 
-    entries.resize(static_cast<size_t>(count));
+    std::vector<DirectoryEntry> listed(static_cast<size_t>(count));
     for (qint32 i = 0; i < count; ++i) {
-        DirectoryEntry& e = entries[size_t(i)];
+        DirectoryEntry& e = listed[size_t(i)];
+        e.index = i;
         stream >> e.signature >> e.offset >> e.size;
-        const qint64 end = qint64(e.offset) + qint64(e.size);
-        if (stream.status() != QDataStream::Ok || e.offset < 128 || e.size == 0 || end > load.available)
-            return refuseTagOutsideData(load, e, i);
-        if (end > qint64(load.size))
-            return refuseTagPastSize(load, e, i, end);
+        if (stream.status() != QDataStream::Ok)
+            return refuseTagCount(load, count);
         for (qint32 j = 0; j < i; ++j)
-            if (entries[size_t(j)].signature == e.signature)
+            if (listed[size_t(j)].signature == e.signature)
                 return refuseTagListedTwice(load, e.signature, j, i);
+    }
+    for (qint32 i = 0; i < count; ++i) {
+        const DirectoryEntry& e = listed[size_t(i)];
+        bool inData = false, pastEnd = false;
+        const QString words = placeProblem(load, e, i, inData, pastEnd);
+        if (words.isEmpty())
+            entries.push_back(e);
+        else
+            leftOut.push_back({e.signature, words, inData, i, pastEnd});
     }
     return true;
 }
@@ -289,14 +336,8 @@ std::unique_ptr<cTagRecord> readTag(ProfileLoad& load, cProfile& profile, const 
     io.tagSize = e.size;
     io.dataEnd = load.base + load.available;
     io.problem = &problem;
-    // Every tag begins with its type's signature and a reserved field: a
-    // directory entry that gives it fewer bytes (whatever follows it in the
-    // data) is damage, as Little CMS reads no such tag.
     if (e.size < 8) {
-        problem = QStringLiteral("its %1 tag is given %2 in its tag directory, fewer than the 8 of a type's "
-                                 "signature and reserved field")
-                      .arg(SignatureText(e.signature))
-                      .arg(countOf(e.size, "byte", "bytes"));
+        problem = tooFewBytes(e);
         return nullptr;
     }
     std::unique_ptr<cTagRecord> record = TagHandlerFor(e.signature).read(io);
@@ -305,10 +346,10 @@ std::unique_ptr<cTagRecord> readTag(ProfileLoad& load, cProfile& profile, const 
     return record;
 }
 
-// The tags, in directory order. A tag that does not read refuses the
-// profile when a conversion reads it; otherwise the profile goes on without
-// it, and the damage tells.
-bool readTags(ProfileLoad& load, cProfile& profile, const std::vector<DirectoryEntry>& entries, QStringList& damage)
+// The tags, in directory order. A tag that does not read is left out and
+// told: the conversions that need it cannot be built, the others can.
+bool readTags(ProfileLoad& load, cProfile& profile, const std::vector<DirectoryEntry>& entries,
+              std::vector<LeftOutTag>& leftOut)
 {
     for (const DirectoryEntry& e : entries) {
         if (!load.stream.device()->seek(load.base + e.offset))
@@ -317,9 +358,7 @@ bool readTags(ProfileLoad& load, cProfile& profile, const std::vector<DirectoryE
         QString tagProblem;
         std::unique_ptr<cTagRecord> record = readTag(load, profile, e, tagProblem);
         if (!record) {
-            if (IsConversionTag(e.signature))
-                return load.refuse(tagProblem);
-            damage << tagProblem;
+            leftOut.push_back({e.signature, tagProblem, true, e.index});
             load.stream.resetStatus();
             continue;
         }
@@ -470,6 +509,7 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     readBytes.clear();
     loadProblem.clear();
     loadDamage.clear();
+    tagDamage.clear();
     QIODevice* device = stream.device();
     if (!device)
         return false;
@@ -484,10 +524,21 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     load.available = tagDataBytes(*device, base);
 
     std::vector<DirectoryEntry> entries;
-    if (!readTagDirectory(load, entries) || !readTags(load, *this, entries, loadDamage))
+    std::vector<LeftOutTag> leftOut;
+    if (!readTagDirectory(load, entries, leftOut) || !readTags(load, *this, entries, leftOut))
         return false;
+    // Told in directory order (an entry is left out once).
+    std::sort(leftOut.begin(), leftOut.end(), [](const LeftOutTag& a, const LeftOutTag& b) { return a.index < b.index; });
+    for (const LeftOutTag& tag : leftOut) {
+        loadDamage << tag.words;
+        tagDamage[tag.signature] = sTagDamage{tag.words, tag.listed};
+    }
     UpdateMediaPoints(0xFFFFFFFF);
-    keepReadBytes(stream, base, header.size, load.available);
+    // A profile whose directory reaches past its bytes is written anew from
+    // the tags read (the entry that reaches past them left out), so that
+    // every reader of a file it goes into can use it.
+    if (std::none_of(leftOut.begin(), leftOut.end(), [](const LeftOutTag& tag) { return tag.pastEnd; }))
+        keepReadBytes(stream, base, header.size, load.available);
     return true;
 }
 

@@ -631,10 +631,4 @@ const sTagHandler& TagHandlerFor(uint32_t signature)
     }
 }
 
-bool IsConversionTag(uint32_t signature)
-{
-    const sTagHandler& handler = TagHandlerFor(signature);
-    return &handler == &LUTHandler || &handler == &CurveHandler || &handler == &XYZHandler || &handler == &ChadHandler;
-}
-
 } // namespace Pelor::CMM

@@ -54,11 +54,6 @@ struct sTagHandler {
 
 const sTagHandler& TagHandlerFor(uint32_t signature);
 
-// Whether a conversion reads the tag: the lookup tables, tone curves,
-// colorants, media points and chromatic adaptation. A damaged one makes a
-// profile unusable; any other tag may be left out.
-bool IsConversionTag(uint32_t signature);
-
 // --- Pieces shared with the lookup-table tags --------------------------------
 
 // Reads the type signature and the reserved word; a type of 0 fails with

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace Pelor::CMM {
 
 namespace {
@@ -17,20 +19,45 @@ namespace {
 bool hasInputTable(const cProfile& p)
 {
     for (const uint32_t tag : {Sig("A2B0"), Sig("A2B1"), Sig("A2B2")})
-        if (p.HasTag(tag))
+        if (ListsTag(p, tag))
             return true;
     return false;
+}
+
+// The matrix-shaper tags of the profile's space.
+std::vector<uint32_t> shaperTags(const cProfile& p)
+{
+    if (p.colorSpace == Sig("GRAY"))
+        return {Sig("kTRC")};
+    return {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ"), Sig("rTRC"), Sig("gTRC"), Sig("bTRC")};
 }
 
 // The matrix-shaper tags a profile of the space lacks.
 QStringList missingShaperTags(const cProfile& p)
 {
     QStringList missing;
-    const bool gray = p.colorSpace == Sig("GRAY");
-    for (const uint32_t tag : {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ"), Sig("rTRC"), Sig("gTRC"), Sig("bTRC"), Sig("kTRC")})
-        if ((tag == Sig("kTRC")) == gray && !p.HasTag(tag))
+    for (const uint32_t tag : shaperTags(p))
+        if (!p.HasTag(tag))
             missing << SignatureText(tag);
     return missing;
+}
+
+// The words of the first damaged tag among those the perceptual conversion
+// of the profile's colours reads: its device-to-PCS table where the
+// directory lists one, else its colorants and tone curves, or the table
+// the load left out where it has none of those to convert through instead.
+// Empty when none of them is damaged.
+QString damagedInputTag(const cProfile& p)
+{
+    if (ListsTag(p, Sig("A2B0"))) {
+        const QString* words = p.TagDamage(Sig("A2B0"));
+        return words ? *words : QString();
+    }
+    for (const uint32_t tag : shaperTags(p))
+        if (const QString* words = p.TagDamage(tag))
+            return *words;
+    const QString* table = p.TagDamage(Sig("A2B0"));
+    return table && !missingShaperTags(p).isEmpty() ? *table : QString();
 }
 
 // "rXYZ", "rXYZ and bTRC", "rXYZ, gXYZ and bTRC".
@@ -55,6 +82,11 @@ QString InputProblem(const cProfile& profile)
     if (channels <= 0)
         return QStringLiteral("its colour space '%1' is not one the engine converts")
             .arg(SignatureText(profile.colorSpace));
+    // A tag the conversion reads that the load left out: the conversion
+    // cannot be built (Little CMS builds none either).
+    const QString damaged = damagedInputTag(profile);
+    if (!damaged.isEmpty())
+        return damaged;
     if (!hasInputTable(profile)) {
         if (profile.colorSpace != Sig("RGB ") && profile.colorSpace != Sig("GRAY"))
             return QStringLiteral("it has no table from its colours to the connection space (A2B0)");

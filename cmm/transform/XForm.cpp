@@ -7,6 +7,7 @@
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/transform/XFormInternal.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -34,6 +35,11 @@ bool HasMatrixShaperTags(const cProfile& p)
     return false;
 }
 
+bool ListsTag(const cProfile& profile, uint32_t signature)
+{
+    return profile.HasTag(signature) || profile.IsTagUnread(signature);
+}
+
 uint32_t IntentTag(int32_t intent, int direction)
 {
     static const uint32_t tags[3][4] = {
@@ -55,7 +61,7 @@ bool SupportsIntent(const cProfile& profile, int32_t intent, int direction)
     if (profile.deviceClass == Sig("link"))
         return uint32_t(intent) == profile.renderingIntent;
     const uint32_t tag = IntentTag(intent, direction);
-    if (tag && profile.HasTag(tag))
+    if (tag && ListsTag(profile, tag))
         return true;
     return HasMatrixShaperTags(profile);
 }
@@ -195,8 +201,8 @@ void cXForm::chooseStageTags(const cProfile& input, const cProfile& output, cons
     const cProfile& labProfile, uint32_t& inputTag, uint32_t& outputTag)
 {
     inputTag = IntentTag(intent, DirectionInput);
-    if (!input.HasTag(inputTag))
-        inputTag = (intent >= 1 && input.HasTag(Sig("A2B0"))) ? Sig("A2B0") : 0;
+    if (!ListsTag(input, inputTag))
+        inputTag = (intent >= 1 && ListsTag(input, Sig("A2B0"))) ? Sig("A2B0") : 0;
     uint32_t outputCandidate = IntentTag(intent, DirectionOutput);
     if (proof)
         SetupProofing(*this, proof, outputCandidate, labProfile);
@@ -206,12 +212,12 @@ void cXForm::chooseStageTags(const cProfile& input, const cProfile& output, cons
     outputTag = 0;
     if (flags & ForceMatrixOutput)
         return;
-    if (output.HasTag(outputCandidate))
+    if (ListsTag(output, outputCandidate))
         outputTag = outputCandidate;
-    else if (output.deviceClass == Sig("abst") && !output.HasTag(Sig("B2A0")))
-        outputTag = output.HasTag(Sig("A2B0")) ? Sig("A2B0") : 0;
+    else if (output.deviceClass == Sig("abst") && !ListsTag(output, Sig("B2A0")))
+        outputTag = ListsTag(output, Sig("A2B0")) ? Sig("A2B0") : 0;
     else
-        outputTag = output.HasTag(Sig("B2A0")) ? Sig("B2A0") : 0;
+        outputTag = ListsTag(output, Sig("B2A0")) ? Sig("B2A0") : 0;
 }
 
 // Transforms made of matrix-shaper stages alone stay exact: a sampled grid
@@ -366,6 +372,15 @@ void cXForm::FixWhite(const cProfile* proof)
     const int nOut = EndPointsBySpace(outputSpace, &outWhite, nullptr);
     if (!nIn || !nOut)
         return;
+    // A white that comes out far from white in a channel (more than 0xF000
+    // off: a table that is none of the space's) is no misalignment to mend,
+    // and stays as the stages give it, as Little CMS leaves it.
+    uint16_t in[cLUT::MaxChannels] = {}, obtained[cLUT::MaxChannels] = {};
+    std::memcpy(in, inWhite, size_t(nIn) * sizeof(uint16_t));
+    deviceLinkLUT.Eval(in, obtained);
+    for (int c = 0; c < nOut; ++c)
+        if (std::abs(int(obtained[c]) - int(outWhite[c])) > 0xF000)
+            return;
     deviceLinkLUT.PatchLUT(inWhite, outWhite, nOut, nIn);
 }
 

@@ -35,6 +35,13 @@ enum eXFormFlags : int32_t {
     CoarsePrecalc = 0x200,
     NoWhiteFix = 0x400,
     NoPrelinearization = 0x800,
+    // Black-point compensation takes the output profile's black as its
+    // input side gives it (DetectBlackPoint: the darkest colorant), not the
+    // black its PCS-to-device side reaches (DetectDestinationBlackPoint):
+    // a conversion back into the profile a picture was read from then undoes
+    // the compensation of the reading, where the two blacks of a table
+    // profile differ.
+    ReturnBlack = 0x1000,
 };
 
 // Rendering intents.
@@ -165,6 +172,11 @@ private:
 // 0 for an XYZ PCS, 1 for Lab; anything else logs "Invalid PCS" and gives 0.
 int PCSCodeOf(const cProfile& profile);
 bool HasMatrixShaperTags(const cProfile& profile);
+// Whether the profile's directory lists the tag: read, or listed with data
+// that did not read (cProfile::IsTagUnread). A conversion that picks such a
+// tag fails where it would read it, as Little CMS's does, instead of
+// falling back to another tag.
+bool ListsTag(const cProfile& profile, uint32_t signature);
 bool SupportsIntent(const cProfile& profile, int32_t intent, int direction);
 int GridPointsFor(uint32_t colorSpace, int32_t flags);
 // The tag of an intent for a direction ('A2Bn', 'B2An', 'pren'); 0 for an
@@ -176,5 +188,19 @@ uint32_t IntentTag(int32_t intent, int direction);
 // value when no adaptation to the media white can be made.
 bool DetectBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, const cProfile& labProfile);
 bool DarkestColorantBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, const cProfile& labProfile);
+// The black of the profile as the output of a conversion: where its
+// PCS-to-device side for the intent is a table of a grey, RGB or CMYK
+// device (but for version 4 perceptual and saturation, whose black is
+// fixed), the black that the device reaches, found from the round trip of
+// a ramp of L* (into the device by the intent, back by relative
+// colorimetric) as Adobe's black-point compensation finds it: the root of a
+// parabola fitted to the shadows of the round trip, or, for relative
+// colorimetric with a straight mid range, the input side's black. A CMYK
+// press profile prints its darkest colours well above the black of all
+// inks at 100 %, which DetectBlackPoint gives. Other profiles: as
+// DetectBlackPoint. Device links, abstract and named colour profiles, and
+// the absolute intent give 0.
+bool DetectDestinationBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent,
+    const cProfile& labProfile);
 
 } // namespace Pelor::CMM

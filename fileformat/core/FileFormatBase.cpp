@@ -265,12 +265,13 @@ CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QSt
     CMM::cProfile::ptr_t profile(new CMM::cProfile);
     const QString problem = embeddedProfileProblem(*profile, bytes, model);
     if (problem.isEmpty()) {
-        // Damage in tags no conversion reads: the colours convert through
-        // the profile as other readers convert them; the damage is told.
+        // Damage in tags the conversion of the picture's colours does not
+        // read: the colours convert through the profile as other readers
+        // convert them; the damage is told.
         if (!profile->LoadDamage().isEmpty()) {
             const QString name = profile->DisplayName();
-            damage << QStringLiteral("the ICC profile%1 is damaged where no conversion reads: %2; its colours are "
-                                     "converted through it")
+            damage << QStringLiteral("the ICC profile%1 is damaged where the conversion of its colours does not read: "
+                                     "%2; its colours are converted through it")
                           .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name),
                                profile->LoadDamage().join(QStringLiteral("; ")));
             qCWarning(logCategory(), "%s", qUtf8Printable(damage.last()));
@@ -303,6 +304,11 @@ QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept,
     if (!profile && manager && !manager->WorkingProfileName(model).isEmpty())
         profile = manager->GetProfile(manager->WorkingProfileName(model));
     return SerializedProfile(profile);
+}
+
+bool ProfileWritten(const FileSaveOptionsBase& options)
+{
+    return (options.m_capabilities & Profile) && (options.m_usedFeatures & Profile) && !options.m_withoutProfile;
 }
 
 QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile)

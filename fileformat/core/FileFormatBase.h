@@ -304,6 +304,29 @@ QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile);
 // write. Throws as SerializedProfile.
 QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept, int model);
 
+// Whether the file the options write carries a profile: the format keeps
+// one and the user keeps it, and the picture is not one that goes without
+// (m_withoutProfile: a grey picture read without a profile).
+bool ProfileWritten(const FileSaveOptionsBase& options);
+
+// Whether a grey picture was read from a file without a profile (the
+// read's "MissingProfile" hint in the metadata) and still holds the
+// built-in grey the reader gave it: its greys are those every reader shows
+// such a file in, the working RGB's, whatever that grey profile says; it
+// goes out with those samples and without a profile wherever it stays grey
+// (a grey profile would give other greys), and into RGB as those greys.
+bool GreyReadWithoutProfile(const MetaData::ptr& metadata, const CMM::cProfile::ptr_t& profile);
+
+// For a save that leaves the document's profile out (UsedProfile false) of
+// a layered file: a copy of the document with the planes of its raster
+// layers converted to the working profile of its colour model (grey to the
+// working RGB's greys), its profile none, so that the file shows the
+// colours a reader takes a file without profile for; null when the
+// document's colours are shown so already (in the working profile, a grey
+// picture read without a profile, no profile) or no transform converts
+// them.
+DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document);
+
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.
 bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);

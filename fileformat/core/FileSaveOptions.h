@@ -50,6 +50,10 @@ public:
     uint32_t m_capabilities;
     uint32_t m_usedFeatures = 0;
     uint32_t m_lostFeatures;
+    // The picture goes without a profile where the profile is kept: a grey
+    // picture read from a file without one, whose greys every reader shows
+    // as it shows such a file's (ConvertForSave; ProfileWritten).
+    bool m_withoutProfile = false;
     QString m_section;
     DataStorage::PixelPlane m_plane;
     // The document's metadata to store with the plane; may be null.

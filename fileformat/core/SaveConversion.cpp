@@ -15,8 +15,13 @@
 // that profile already (a grey one's when its greys are the working RGB's,
 // or when it was read from a file without profile and holds the built-in
 // grey still): those, and colours that keep their profile, change their
-// depth alone; a transparent alpha the file will not hold is composited
-// over white; FlattenAlpha on a plane without alpha does nothing.
+// depth alone (the grey read without a profile also goes without one where
+// it stays grey: m_withoutProfile); grey that goes to RGB takes the green
+// of its conversion in all three channels (a grey stays R = G = B), as
+// they are where its greys are the working RGB's; a transparent alpha the
+// file will not hold is composited over white; FlattenAlpha on a plane
+// without alpha does nothing. A layered file that leaves its profile out
+// takes its raster layers in the working profile (DocumentInWorkingProfile).
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -27,6 +32,9 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/core/MetaData.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/LayerVisitor.h"
+#include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileSaveOptions.h"
 
 #include <algorithm>
@@ -143,22 +151,16 @@ bool inWorkingProfile(const CMM::cProfile& profile, int model)
     return working.get() == &profile || CMM::SameColors(profile, *working);
 }
 
-// Whether a grey plane is one read from a file without a profile (the
-// read's "MissingProfile" hint) that still holds the built-in grey the
-// reader gave it: its colours are that profile's by assumption only, and it
-// goes to a format that keeps no profile as it came, its samples as read.
-bool greyReadWithoutProfile(const FileSaveOptionsBase& options, const CMM::cProfile& profile)
-{
-    const MetaData::ptr& metadata = options.m_metadata;
-    const MetaDataSection::ptr& hints = metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::ptr();
+} // namespace
 
-    if (!hints || !hints->GetValue("MissingProfile").toBool())
+bool GreyReadWithoutProfile(const MetaData::ptr& metadata, const CMM::cProfile::ptr_t& profile)
+{
+    const MetaDataSection::ptr& hints = metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::ptr();
+    if (!profile || !hints || !hints->GetValue("MissingProfile").toBool())
         return false;
     auto* manager = DataStorage::cManagerCMM_Profile::Instance();
-    return manager && manager->GetProfile(DataStorage::cManagerCMM_Profile::DefaultProfileName(1)).get() == &profile;
+    return manager && manager->GetProfile(DataStorage::cManagerCMM_Profile::DefaultProfileName(1)) == profile;
 }
-
-} // namespace
 
 bool HasTransparentAlpha(const DataStorage::PixelPlane& plane)
 {
@@ -290,7 +292,13 @@ void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)
 {
     if (!options)
         return;
+    const bool untaggedGrey = GreyReadWithoutProfile(options->m_metadata, CMM::profileOf(options->m_plane.profile()));
     ConvertPlaneForSave(*options, options->m_plane);
+    // A grey picture read without a profile goes out without one where it
+    // stays grey: the built-in grey it holds shows other greys than every
+    // reader shows the file's.
+    options->m_withoutProfile =
+        untaggedGrey && colorModelOfChannels(options->m_plane.presentChannels(kDocumentChannels)) == 1;
     // Transparency that the file will not hold, because the format has no
     // alpha or the user leaves it out, goes as the picture over white: the
     // lost word tells only the second (LostFeatures clears what the format
@@ -307,13 +315,15 @@ namespace {
 // from a file without one.
 bool shownWithoutProfile(const FileSaveOptionsBase& options, const CMM::cProfile::ptr_t& profile, int model)
 {
-    return profile && (inWorkingProfile(*profile, model) || (model == 1 && greyReadWithoutProfile(options, *profile)));
+    return profile &&
+           (inWorkingProfile(*profile, model) || (model == 1 && GreyReadWithoutProfile(options.m_metadata, profile)));
 }
 
 // A grey plane's greys as the working RGB profile shows them, into the grey
 // target, for a file that holds grey without a profile (readers show grey
 // samples as that profile's greys): the green of the plane converted to it,
-// a neutral's three samples being one. False when there is no transform.
+// a neutral's three samples being one. False when there is no transform
+// (the profile is the working RGB's grey already: the samples are copied).
 bool convertToWorkingGreys(DataStorage::PixelPlane& target, const DataStorage::PixelPlane& source,
                            CMM::cProfile::ptr_t sourceProfile)
 {
@@ -327,6 +337,36 @@ bool convertToWorkingGreys(DataStorage::PixelPlane& target, const DataStorage::P
         return false;
     DataStorage::processRect(rgb, source, processing.get(), IRect(source.size()), IPoint(0, 0));
     target.swapChannel(DataStorage::ChannelId::Gray, rgb, DataStorage::ChannelId::Green);
+    return true;
+}
+
+// The greys of a grey plane into the grey channel of `grey` (of the
+// target's depth): as they are where they are the working RGB's greys
+// already (a picture read without a profile, or one in a profile with
+// those greys), else as the working RGB shows them; where no transform
+// converts them, as they are in their profile (false).
+bool workingGreys(DataStorage::PixelPlane& grey, const DataStorage::PixelPlane& source,
+                  const CMM::cProfile::ptr_t& profile, bool asTheyAre)
+{
+    if (!asTheyAre && convertToWorkingGreys(grey, source, profile))
+        return true;
+    DataStorage::copyRect(grey, source, DataStorage::ChannelSet(kGrayChannels), IRect(source.size()), IPoint(0, 0));
+    return asTheyAre;
+}
+
+// Grey into the RGB target in the working RGB profile: each grey's three
+// samples one (the green of its conversion, so that a grey stays R = G = B,
+// where a conversion of each channel left some a step apart).
+bool greysToRgb(DataStorage::PixelPlane& target, const DataStorage::PixelPlane& source,
+                const CMM::cProfile::ptr_t& profile, bool asTheyAre)
+{
+    namespace Id = DataStorage::ChannelId;
+    DataStorage::PixelPlane grey(DataStorage::ChannelSet(kGrayChannels), target.channelType(Id::Green),
+                                 source.size());
+    if (!workingGreys(grey, source, profile, asTheyAre))
+        return false;
+    for (const int id : {Id::Red, Id::Green, Id::Blue})
+        target.setChannel(id, *grey.channel(Id::Gray));
     return true;
 }
 
@@ -364,18 +404,36 @@ void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, Dat
     }
     const DataStorage::ChannelSet targetSet = (chosen.bits() & ~kAlphaChannel) | (present.bits() & kAlphaChannel);
     DataStorage::PixelPlane target(targetSet, depth, size);
+    const IRect whole(size);
     // Copying keeps the pixels only when the colour channels stay the same;
     // across models the copy would find none of the target's channels and
     // save a blank picture, so the transform runs.
     const bool sameColors =
         (chosen.bits() & DataStorage::kColorChannels.bits()) == (present.bits() & DataStorage::kColorChannels.bits());
+    const bool rgbTarget = (chosen.bits() & DataStorage::kColorChannels.bits()) == DataStorage::kRgbChannels.bits();
+    if (model == 1 && (rgbTarget || (sameColors && profileGoes))) {
+        // Grey to RGB, or grey whose profile the file leaves out: the greys
+        // of the working RGB, as they are where they are those already
+        // (a picture read without a profile shows them in every reader).
+        if (rgbTarget ? !greysToRgb(target, source, sourceProfile, asTheyAre)
+                      : !workingGreys(target, source, sourceProfile, false)) {
+            // No transform from the profile: the plane stays as it is in
+            // it (the format refuses what it cannot take).
+            if (rgbTarget)
+                return;
+            target.setProfile(source.profile());
+        }
+        if (present.contains(DataStorage::ChannelId::Alpha))
+            DataStorage::copyRect(target, source, kAlphaChannel, whole, IPoint(0, 0));
+        source.swap(target);
+        return;
+    }
     // Colours that go out as they are, and colours that keep their profile,
     // change their depth alone; others go to the working profile.
     CMM::cProfile::ptr_t destination = sameColors && (profileKept || asTheyAre) ? sourceProfile : CMM::cProfile::ptr_t();
     DataStorage::ProcessingPtr processing = DataStorage::createCMMProcessing(
         source.pixelFormat(DataStorage::kColorChannels), sourceProfile, target.pixelFormat(DataStorage::kColorChannels),
         destination, DataStorage::sXFormOptions{});
-    const IRect whole(size);
     if (!processing && !sameColors) {
         // No way to the format's model: the plane stays as it is and the
         // format refuses it.
@@ -385,14 +443,82 @@ void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, Dat
         DataStorage::copyRect(target, source, present, whole, IPoint(0, 0));
         target.setProfile(source.profile());
     } else {
-        const bool greys = profileGoes && model == 1 && sameColors &&
-                           convertToWorkingGreys(target, source, CMM::profileOf(source.profile()));
-        if (!greys)
-            DataStorage::processRect(target, source, processing.get(), whole, IPoint(0, 0));
+        DataStorage::processRect(target, source, processing.get(), whole, IPoint(0, 0));
         if (present.contains(DataStorage::ChannelId::Alpha))
             DataStorage::copyRect(target, source, kAlphaChannel, whole, IPoint(0, 0));
     }
     source.swap(target);
+}
+
+namespace {
+
+// The ids of a document's raster layers.
+class RasterLayerIds : public LayerVisitor {
+public:
+    RasterLayerIds() : LayerVisitor(true, true) {}
+    void VisitRasterLayer(RasterLayer& layer) override
+    {
+        if (layer.GetPlane())
+            ids.push_back(layer.Id());
+    }
+    std::vector<uint32_t> ids;
+};
+
+// A layer's plane with its colours in the working profile of their model
+// (grey: the working RGB's greys), every other channel as it is; null when
+// no transform converts them.
+DataStorage::PixelPlane::ptr_t planeInWorkingProfile(const DataStorage::PixelPlane& plane,
+                                                     const CMM::cProfile::ptr_t& profile)
+{
+    const DataStorage::ChannelSet present = plane.presentChannels(kDocumentChannels);
+    const DataStorage::ChannelSet colours(present.bits() & DataStorage::kColorChannels.bits());
+    const int model = colorModelOfChannels(present);
+    const IRect whole(plane.size());
+    DataStorage::PixelPlane::ptr_t converted(new DataStorage::PixelPlane(plane));
+    if (model == 1) {
+        if (!convertToWorkingGreys(*converted, plane, profile))
+            return {};
+    } else {
+        CMM::cProfile::ptr_t source = profile, working;
+        const DataStorage::ProcessingPtr processing = DataStorage::createCMMProcessing(
+            plane.pixelFormat(colours), source, plane.pixelFormat(colours), working, DataStorage::sXFormOptions{});
+        if (!processing)
+            return {};
+        DataStorage::PixelPlane target(colours, plane.colorType(), plane.size());
+        DataStorage::processRect(target, plane, processing.get(), whole, IPoint(0, 0));
+        for (int id = 1; id <= DataStorage::ChannelId::MaxId; ++id)
+            if (colours.contains(id))
+                converted->setChannel(id, *target.channel(id));
+    }
+    converted->setProfile(DataStorage::PixelPlane::ProfilePtr());
+    return converted;
+}
+
+} // namespace
+
+DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
+{
+    const CMM::cProfile::ptr_t& profile = document.Profile();
+    const int model = colorModelOfChannels(document.Channels());
+    if (!profile || inWorkingProfile(*profile, model) ||
+        (model == 1 && GreyReadWithoutProfile(document.GetMetaData(), profile)))
+        return {};
+    RasterLayerIds visitor;
+    document.Root()->Accept(visitor);
+    DocumentData::ptr_t copy(document.Clone());
+    for (const uint32_t id : visitor.ids) {
+        Layer::ptr_t& slot = copy.Detach()->FindLayerRW(id);
+        auto* raster = slot ? dynamic_cast<RasterLayer*>(slot.Detach()) : nullptr;
+        if (!raster)
+            continue;
+        const DataStorage::PixelPlane::ptr_t converted =
+            planeInWorkingProfile(*raster->GetPlane(), PlaneProfile(*raster->GetPlane(), profile));
+        if (!converted)
+            return {};
+        raster->SetPlane(converted);
+    }
+    copy.Detach()->SetProfile(CMM::cProfile::ptr_t());
+    return copy;
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -622,7 +622,7 @@ void jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& j
 // out.
 void jpegWriteProfile(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job, const DataStorage::PixelPlane& plane)
 {
-    const bool keepProfile = (job.m_capabilities & eFeature::Profile) && (job.m_usedFeatures & eFeature::Profile);
+    const bool keepProfile = ProfileWritten(job);
     const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
     const QByteArray icc = EmbeddedProfileBytes(plane, keepProfile, kind);
     if (!icc.isEmpty())

@@ -572,8 +572,14 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
     auto* pelor = dynamic_cast<FileSaveOptionsPelor*>(options.get());
     if (!pelor)
         return;
-    for (const NamedDocument& named : documents.documents)
-        pelor->m_documents.push_back(MakeDocumentStruct(named));
+    // Without their profiles, the documents go in the working profile (a
+    // reader takes a document without one for it).
+    const bool profiles = featureOn(*pelor, Profile);
+    for (const NamedDocument& named : documents.documents) {
+        const DocumentData::ptr_t converted =
+            profiles || !named.document ? DocumentData::ptr_t() : DocumentInWorkingProfile(*named.document);
+        pelor->m_documents.push_back(MakeDocumentStruct(converted ? NamedDocument{converted, named.name} : named));
+    }
     pelor->m_plane = plane;
     const int32_t last = int32_t(documents.documents.size()) - 1;
     pelor->m_currentDocument = documents.current < 0 ? std::max(last, 0) : documents.current;

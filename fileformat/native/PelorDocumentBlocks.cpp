@@ -377,6 +377,7 @@ ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& 
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         ReadProfileBlock(block, model, context.damage, profile);
     }
+    const bool missing = !profile;
     if (profile)
         ResolveVirtualProfile(profile, model);
     if (metadata) {
@@ -384,6 +385,9 @@ ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& 
             BlockFileStruct block = OpenBlock(view, contentBase, *entry);
             ReadMetaDataBlock(block, context, *metadata);
         }
+        // As the other readers tell a file without a usable profile.
+        if (missing)
+            metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
     }
     return ISize(int(width), int(height));
 }

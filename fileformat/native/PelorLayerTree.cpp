@@ -196,7 +196,10 @@ std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& nam
     record->channels = document->Channels().bits();
     record->colorType = int8_t(document->ColorType());
     record->metadata = document->GetMetaData();
-    record->profile = document->Profile();
+    // A grey picture read without a profile goes without one: the built-in
+    // grey it holds shows other greys than readers show the file's.
+    record->profile = GreyReadWithoutProfile(record->metadata, document->Profile()) ? CMM::cProfile::ptr_t()
+                                                                                    : document->Profile();
     record->activeAlphaChannel = document->Active().activeChannelId;
     record->alphaChannels = document->AlphaChannels();
     record->activePath = document->Active().activePathId;
@@ -228,7 +231,7 @@ std::shared_ptr<PelorDocumentStruct> MakePlaneDocumentStruct(const DataStorage::
         record->colorType = int8_t(plane->commonType());
     }
     record->channels = channels;
-    record->profile = profile;
+    record->profile = GreyReadWithoutProfile(metadata, profile) ? CMM::cProfile::ptr_t() : profile;
     record->metadata = metadata;
     record->root = root;
     return record;
@@ -647,9 +650,12 @@ MetaData::ptr readDocumentMetaData(BlockFileStruct& view, const BlockDirectory& 
 }
 
 // The document's profile (the virtual one of its colour model where none is
-// stored), and the colours the document holds in a stored profile.
+// stored, or none that can be used: the metadata's file hints then say
+// "MissingProfile", as the other readers' do), and the colours the document
+// holds in a stored profile.
 CMM::cProfile::ptr_t readDocumentProfile(BlockFileStruct& view, const BlockDirectory& directory,
-                                         uint64_t contentBase, uint32_t channels, BlockReadContext& context)
+                                         uint64_t contentBase, uint32_t channels, BlockReadContext& context,
+                                         MetaData& metadata)
 {
     CMM::cProfile::ptr_t profile;
     const int model = colorModelOfChannels(DataStorage::ChannelSet(channels));
@@ -658,7 +664,8 @@ CMM::cProfile::ptr_t readDocumentProfile(BlockFileStruct& view, const BlockDirec
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         stored = ReadProfileBlock(block, model, context.damage, profile);
     }
-    ResolveVirtualProfile(profile, model);
+    if (ResolveVirtualProfile(profile, model))
+        metadata.GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
     BeginRecordColours(view, profile);
     if (const BlockEntry* entry = FindBlock(directory, BlockId::OwnSpaceColours); entry && stored) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
@@ -732,8 +739,9 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
     document->SetChannels(DataStorage::ChannelSet(fields.channels));
     document->SetColorType(DataStorage::isStandardElementType(fields.colorType) ? fields.colorType : -1);
     document->SetSize(ISize(int(fields.width), int(fields.height)));
-    document->SetMetaData(readDocumentMetaData(view, directory, contentBase, context));
-    document->SetProfile(readDocumentProfile(view, directory, contentBase, fields.channels, context));
+    const MetaData::ptr metadata = readDocumentMetaData(view, directory, contentBase, context);
+    document->SetMetaData(metadata);
+    document->SetProfile(readDocumentProfile(view, directory, contentBase, fields.channels, context, *metadata));
 
     LayerReadState state{context, *document, progress, {}, {}};
     readRootGroup(view, directory, contentBase, state);

@@ -224,6 +224,7 @@ bool FileFormatODI::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
                                   QString());
         auto* pngJob = static_cast<FileSaveOptionsPNG*>(pngOptions.get());
         pngJob->m_usedFeatures = job->m_usedFeatures;
+        pngJob->m_withoutProfile = job->m_withoutProfile;
         pngJob->m_plane = job->m_plane;
         pngJob->m_compression = job->m_compression;
         pngJob->m_interlaced = job->m_interlaced;

@@ -254,7 +254,7 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         // it out (ConvertForSave put the colours where a reader takes a file
         // without one).
         CMM::cProfile::ptr_t profile;
-        if (plane.profile() && (job->m_capabilities & eFeature::Profile) && (job->m_usedFeatures & eFeature::Profile))
+        if (plane.profile() && ProfileWritten(*job))
             profile = CMM::cProfile::ptr_t(dynamic_cast<CMM::cProfile*>(plane.profile().get()));
         png.WriteProfile(profile);
         if (png.m_bitDepth == 16)

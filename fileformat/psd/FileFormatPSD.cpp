@@ -677,8 +677,13 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     if (!job || !document)
         return;
     FileFormatBase::SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
-    PsdLayerVisitor visitor(*document, (m_options & 2) != 0);
-    document->Root()->Accept(visitor);
+    // Without the profile, the layers go in the working profile, as the
+    // merged picture does (a reader takes a file without one for it).
+    const uint32_t used = job->m_capabilities & job->m_usedFeatures;
+    const DocumentData::ptr_t converted = used & Profile ? DocumentData::ptr_t() : DocumentInWorkingProfile(*document);
+    const DocumentData& layers = converted ? *converted : *document;
+    PsdLayerVisitor visitor(layers, (m_options & 2) != 0);
+    layers.Root()->Accept(visitor);
     // What the save leaves out of the layers it writes.
     m_warnings = visitor.warnings;
     for (const QString& warning : visitor.warnings)
@@ -746,7 +751,7 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const SummaryValues summary = takeSummary(file, metadata);
         const ContainerNode::ptr exif = (metadata && (chosen & ExifIptc)) ? exifTree(file, *metadata, summary, plane)
                                                                            : ContainerNode::Create("IFD0");
-        file.iccProfile = EmbeddedProfileBytes(plane, chosen & Profile, file.colorModel);
+        file.iccProfile = EmbeddedProfileBytes(plane, ProfileWritten(*job), file.colorModel);
         file.MakeJpegThumbnail(plane);
 
         const bool layerResources = useAlpha || !job->m_layerRecords.empty();

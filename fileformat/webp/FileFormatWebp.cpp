@@ -741,7 +741,7 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
     try {
         WebpStage stage(progress, 14);
         const bool rgb = plane.presentChannels(DataStorage::ChannelSet(0x1FFE)).bits() == 0x1C;
-        const bool withProfile = (job->m_usedFeatures & eFeature::Profile) && plane.profile() && rgb;
+        const bool withProfile = ProfileWritten(*job) && plane.profile() && rgb;
 
         WebPConfig config;
         if (!webpSaveConfig(*job, config))

@@ -37,6 +37,11 @@ public:
     }
     // The encoder takes no side above 16383 (WEBP_MAX_DIMENSION).
     unsigned MaxDimension() override { return 16383; }
+    // RGB with alpha: the save converts grey, CMYK and Lab pictures to the
+    // working RGB first (grey stays R = G = B; a grey picture read without a
+    // profile keeps its greys).
+    int ChooseColorModel(int) override { return 2; }
+    DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet) override { return DataStorage::ChannelSet(0x201Cu); }
     int FormatId() override { return 11; }
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,

@@ -78,13 +78,13 @@ inline const char* layoutOf(Input input)
     return input == Input::Gray ? "gray" : input == Input::Cmyk ? "cmyk" : "rgb";
 }
 
-// Little CMS's sRGB of the samples, at the given output depth: RGB, grey and
-// CMYK through the profile's bytes, CIELab (the file's signed a and b)
-// through its profile, or without one as Lab with a D65 white, what the
-// program takes a Lab picture without profile for. Empty when Little CMS
-// cannot convert through the profile.
-inline std::vector<int> lcmsSRGB(const QByteArray& icc, Input input, int bits, const std::vector<int>& samples,
-                                 int outBits)
+// Little CMS's sRGB of the samples, each channel a double within 0 to 1:
+// RGB, grey and CMYK through the profile's bytes, CIELab (the file's signed
+// a and b) through its profile, or without one as Lab with a D65 white,
+// what the program takes a Lab picture without profile for. Empty when
+// Little CMS cannot convert through the profile.
+inline std::vector<double> lcmsSRGBValues(const QByteArray& icc, Input input, int bits,
+                                          const std::vector<int>& samples)
 {
     const cmsCIExyY d65{0.3127, 0.3290, 1.0};
     cmsHPROFILE in = input == Input::Lab && icc.isEmpty()
@@ -99,8 +99,7 @@ inline std::vector<int> lcmsSRGB(const QByteArray& icc, Input input, int bits, c
     cmsHTRANSFORM t = in ? cmsCreateTransform(in, inType, out, TYPE_RGB_DBL, INTENT_PERCEPTUAL,
                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE)
                          : nullptr;
-    std::vector<int> result;
-    const double top = outBits == 16 ? 65535.0 : 255.0;
+    std::vector<double> result;
     for (size_t p = 0; t && p + size_t(channels) <= samples.size(); p += size_t(channels)) {
         double rgb[3] = {};
         if (input == Input::Lab) {
@@ -120,7 +119,7 @@ inline std::vector<int> lcmsSRGB(const QByteArray& icc, Input input, int bits, c
             cmsDoTransform(t, px, rgb, 1);
         }
         for (double v : rgb)
-            result.push_back(int(std::lround(std::clamp(v, 0.0, 1.0) * top)));
+            result.push_back(std::clamp(v, 0.0, 1.0));
     }
     if (t)
         cmsDeleteTransform(t);
@@ -128,6 +127,36 @@ inline std::vector<int> lcmsSRGB(const QByteArray& icc, Input input, int bits, c
         cmsCloseProfile(in);
     cmsCloseProfile(out);
     return result;
+}
+
+// The same at the given output depth.
+inline std::vector<int> lcmsSRGB(const QByteArray& icc, Input input, int bits, const std::vector<int>& samples,
+                                 int outBits)
+{
+    const double top = outBits == 16 ? 65535.0 : 255.0;
+    std::vector<int> result;
+    for (const double v : lcmsSRGBValues(icc, input, bits, samples))
+        result.push_back(int(std::lround(v * top)));
+    return result;
+}
+
+// The CIEDE2000 of each pair of sRGB pixels, channels within 0 to 1.
+inline std::vector<double> deltaE2000s(const std::vector<double>& a, const std::vector<double>& b)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    std::vector<double> out;
+    for (size_t p = 0; p + 3 <= std::min(a.size(), b.size()); p += 3) {
+        cmsCIELab la, lb;
+        cmsDoTransform(t, &a[p], &la, 1);
+        cmsDoTransform(t, &b[p], &lb, 1);
+        out.push_back(cmsCIE2000DeltaE(&la, &lb, 1, 1, 1));
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    return out;
 }
 
 using Pelor::Test::lcmsProfileBytes;
@@ -176,27 +205,30 @@ inline double meanDeltaE2000(const std::vector<int>& a, const std::vector<int>& 
     return a.size() == b.size() && count ? sum / double(count) : 1e9;
 }
 
-// A 4 x 4 uncompressed 8-bit TIFF (little-endian, one strip) of the samples,
-// RGB or grey (one sample a pixel), with the profile embedded when given.
-inline QByteArray tiffOf(const std::vector<uint8_t>& samples, const QByteArray& icc, bool gray = false)
+// An uncompressed TIFF (little-endian, one strip) of the samples, grey,
+// RGB or CMYK by the number of samples a pixel, 8 or 16 bits each, with the
+// profile embedded when given.
+inline QByteArray tiffOfPicture(int width, int height, int channels, int bits, const std::vector<int>& samples,
+                                const QByteArray& icc)
 {
     struct Entry {
         uint16_t tag, type;
         uint32_t count, value;
     };
+    const uint32_t n = uint32_t(channels);
     const int entries = icc.isEmpty() ? 9 : 10;
     const uint32_t ifdEnd = 8 + 2 + 12 * uint32_t(entries) + 4;
-    const uint32_t bitsAt = ifdEnd, stripAt = bitsAt + 6, iccAt = stripAt + uint32_t(samples.size());
-    const uint32_t channels = gray ? 1 : 3;
-    std::vector<Entry> ifd = {{256, 4, 1, 4},
-                              {257, 4, 1, 4},
-                              {258, 3, channels, gray ? 8 : bitsAt},
+    const uint32_t strip = uint32_t(samples.size()) * uint32_t(bits / 8);
+    const uint32_t bitsAt = ifdEnd, stripAt = bitsAt + (n > 2 ? 2 * n : 0), iccAt = stripAt + strip;
+    std::vector<Entry> ifd = {{256, 4, 1, uint32_t(width)},
+                              {257, 4, 1, uint32_t(height)},
+                              {258, 3, n, n > 2 ? bitsAt : uint32_t(bits)},
                               {259, 3, 1, 1},
-                              {262, 3, 1, gray ? 1u : 2u},
+                              {262, 3, 1, n == 1 ? 1u : n == 4 ? 5u : 2u},
                               {273, 4, 1, stripAt},
-                              {277, 3, 1, channels},
-                              {278, 4, 1, 4},
-                              {279, 4, 1, uint32_t(samples.size())}};
+                              {277, 3, 1, n},
+                              {278, 4, 1, uint32_t(height)},
+                              {279, 4, 1, strip}};
     if (!icc.isEmpty())
         ifd.push_back({34675, 7, uint32_t(icc.size()), iccAt});
     QByteArray out("II*\0", 4);
@@ -214,9 +246,22 @@ inline QByteArray tiffOf(const std::vector<uint8_t>& samples, const QByteArray& 
             u32(e.value);
     }
     u32(0);
-    u16(8), u16(8), u16(8);
-    out.append(reinterpret_cast<const char*>(samples.data()), int(samples.size()));
+    if (n > 2)
+        for (uint32_t c = 0; c < n; ++c)
+            u16(uint32_t(bits));
+    for (const int v : samples) {
+        if (bits == 16)
+            u16(uint32_t(v));
+        else
+            out.append(char(v));
+    }
     return out + icc;
+}
+
+// A 4 x 4 8-bit TIFF of the samples, RGB or grey (one sample a pixel).
+inline QByteArray tiffOf(const std::vector<uint8_t>& samples, const QByteArray& icc, bool gray = false)
+{
+    return tiffOfPicture(4, 4, gray ? 1 : 3, 8, std::vector<int>(samples.begin(), samples.end()), icc);
 }
 
 } // namespace Pelor::Test::Convert

@@ -274,6 +274,18 @@ const DroppedRow kDropped[] = {
     // The working CMYK profile was embedded (388,540 bytes).
     {"cmyk8-naive.tif", "tif", Input::Cmyk, -1},
     {"cmyk8-naive.tif", "jpg", Input::Cmyk, -1},
+    // Grey in the built-in "Gray Gamma 2.2" goes to sRGB's greys too, where
+    // its transform to the working grey is none: grey 20 gives 12 (the
+    // samples were kept, shown as 20).
+    {"gg22_grey.tif", "png", Input::Gray, 1},
+    {"gg22_grey.tif", "tif", Input::Gray, 1},
+    {"gg22_grey.tif", "jpg", Input::Gray, 3},
+    {"gg22_grey.tif", "psd", Input::Gray, 1},
+    {"gg22_grey.tif", "pelor", Input::Gray, 1},
+    // The native format's documents go to the working profile too (read
+    // back through the converter, its only reader): the samples were kept
+    // and the profile dropped, 13 CIEDE2000 on average.
+    {"rgb8-rec709lin.tif", "pelor", Input::Rgb, 1},
 };
 
 // Whether the file carries an ICC profile, by its format's own place for
@@ -307,16 +319,34 @@ TEST_P(ConvertColourDropped, TheFileHasNoProfileAndShowsTheColoursAsSrgb)
     const std::vector<int> samples = tiffSamples(input, bits);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(row.extension)));
-    const QString group = extension == "png" ? QStringLiteral("PNG") : extension == "jpg" ? QStringLiteral("Jpeg")
-                          : extension == "psd" ? QStringLiteral("PSD")
-                                               : QStringLiteral("Tiff");
+    const QString group = extension == "png"     ? QStringLiteral("PNG")
+                          : extension == "jpg"   ? QStringLiteral("Jpeg")
+                          : extension == "psd"   ? QStringLiteral("PSD")
+                          : extension == "pelor" ? QStringLiteral("Pelor")
+                                                 : QStringLiteral("Tiff");
     QStringList args{QStringLiteral("--save-option"), group + QStringLiteral("/UsedProfile=false")};
     if (extension == "jpg")
         args << QStringLiteral("--save-option") << QStringLiteral("Jpeg/Quality=100");
     const ConvertRun run = convertWith(args << colourFile(row.file) << out);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
-    EXPECT_FALSE(carriesProfile(bytesOf(out), extension));
+    // The native format is read by the converter alone: its picture goes on
+    // to a TIFF, which keeps the profile the document is read with.
+    QString shown = out;
+    if (extension == "pelor") {
+        shown = dir.filePath(QStringLiteral("back.tif"));
+        const ConvertRun back = convert(out, shown);
+        ASSERT_EQ(back.code, 0) << back.errors.toStdString();
+        // Grey without a profile (its greys sRGB's), RGB in sRGB.
+        const QByteArray kept = Pelor::Test::tiffEmbeddedProfile(bytesOf(shown));
+        if (row.input == Input::Gray)
+            EXPECT_TRUE(kept.isEmpty());
+        else
+            EXPECT_EQ(lcmsSRGB(kept, Input::Rgb, 8, {0, 20, 128, 255, 40, 7}, 8),
+                      (std::vector<int>{0, 20, 128, 255, 40, 7}));
+    } else {
+        EXPECT_FALSE(carriesProfile(bytesOf(out), extension));
+    }
     if (row.tolerance < 0)
         return;
     const std::vector<int> rgb = lcmsSRGB(Pelor::Test::tiffEmbeddedProfile(input), row.input, bits, samples, 8);
@@ -326,7 +356,7 @@ TEST_P(ConvertColourDropped, TheFileHasNoProfileAndShowsTheColoursAsSrgb)
         for (size_t i = 1; i < rgb.size(); i += 3)
             want.push_back(rgb[i]);
     }
-    const std::vector<int> got = wordsOf(uprightSamples(out + QStringLiteral("[0]"), layoutOf(row.input)), 8);
+    const std::vector<int> got = wordsOf(uprightSamples(shown + QStringLiteral("[0]"), layoutOf(row.input)), 8);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_LE(std::abs(got[i] - want[i]), row.tolerance) << "sample " << i << ": " << got[i] << " for " << want[i];

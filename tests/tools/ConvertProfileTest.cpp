@@ -511,12 +511,15 @@ std::pair<QDateTime, QDateTime> headerDates(const QByteArray& icc)
 
 } // namespace
 
-// Pictures without a profile (RGB and grey) saved into every format that
-// stores one carry the built-in profile of their model, a constant: not the
-// save's time as its creation date (each save wrote other bytes), the same
-// bytes in every format, and the same bytes again when the file is read
-// back and saved once more (.pelor through a TIFF of it). WebP keeps RGB
-// only: a grey picture goes to it converted to sRGB, without a profile.
+// RGB pictures without a profile saved into every format that stores one
+// carry the built-in sRGB profile, a constant: not the save's time as its
+// creation date (each save wrote other bytes), the same bytes in every
+// format, and the same bytes again when the file is read back and saved
+// once more (.pelor through a TIFF of it). Grey ones go without a profile,
+// as read, at every save: every reader shows their greys as sRGB's, which
+// the built-in "Gray Gamma 2.2" they carried does not give (20 showed as
+// 12). WebP keeps RGB only: a grey picture goes to it as sRGB's greys,
+// without a profile.
 TEST(ConvertProfile, ABuiltInProfileIsWrittenAsTheSameBytesAtEverySave)
 {
     if (!haveTool("convert"))
@@ -527,23 +530,31 @@ TEST(ConvertProfile, ABuiltInProfileIsWrittenAsTheSameBytesAtEverySave)
         grey[i] = uint8_t(i * 17);
     const QString sources[] = {colourFile("rgb8-untagged.tif"),
                                write(dir, QStringLiteral("grey.tif"), tiffOf(grey, QByteArray(), true))};
+    QByteArray srgbBuiltIn;
     for (const QString& source : sources) {
         SCOPED_TRACE(source.toStdString());
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
         QByteArray builtIn;
         for (const char* extension : {"tif", "jpg", "webp", "psd", "pelor"}) {
             SCOPED_TRACE(extension);
-            if (QByteArray(extension) == "webp" && source != sources[0])
-                continue;
             const bool pelor = QByteArray(extension) == "pelor";
             const QString first = pathIn(dir, QStringLiteral("first.%1").arg(QLatin1String(extension)));
             const QString again = pathIn(dir, QStringLiteral("again.%1").arg(QLatin1String(pelor ? "tif" : extension)));
             ASSERT_EQ(convert(source, first).code, 0);
             ASSERT_EQ(convert(first, again).code, 0);
             const QByteArray written = pelor ? magickProfile(again) : magickProfile(first);
+            if (source != sources[0]) {
+                EXPECT_TRUE(written.isEmpty()) << "a profile for a grey picture read without one";
+                // The WebP, RGB without a profile, is read as sRGB.
+                if (QByteArray(extension) == "webp")
+                    EXPECT_EQ(magickProfile(again), srgbBuiltIn) << "read back and saved again";
+                else
+                    EXPECT_TRUE(magickProfile(again).isEmpty()) << "read back and saved again";
+                continue;
+            }
             ASSERT_GE(written.size(), 128);
             if (builtIn.isEmpty())
-                builtIn = written;
+                builtIn = srgbBuiltIn = written;
             EXPECT_EQ(written, builtIn) << "the same profile in every format";
             EXPECT_EQ(magickProfile(again), builtIn) << "read back and saved again";
             const QDateTime end = QDateTime::currentDateTimeUtc().addSecs(1);
@@ -557,14 +568,20 @@ TEST(ConvertProfile, ABuiltInProfileIsWrittenAsTheSameBytesAtEverySave)
 
 namespace ConvertProfileTestFile {
 
-// A damaged tag that no conversion reads (a text of a bad count or of the
-// wrong type, a chromaticity of five channels): the read is one with damage
-// that names the tag (exit 3), the colours are converted through the
-// profile as Little CMS converts them (the BMP), and the profile goes into
-// the formats that store one as the bytes read, which Little CMS and
-// ImageMagick use. Such a profile was dropped and the picture taken as sRGB
-// (pixel 5 (200, 60, 30) stayed, where Little CMS gives (229, 133, 96)).
-TEST(ConvertProfile, ADamagedTagNoConversionReadsIsToldAndTheColoursConvertThroughTheProfile)
+// A damaged tag that the conversion of the picture's colours does not read
+// (a text of a bad count, of the wrong type or given 0 or 4 bytes, a
+// chromaticity of five channels, the media white or the chromatic
+// adaptation given fewer bytes than a tag's header, a text reaching past
+// the data): the read is one with damage that names the tag (exit 3), the
+// colours are converted through the profile as Little CMS converts them
+// (the BMP), and the profile goes into the formats that store one as the
+// bytes read, which Little CMS and ImageMagick use (a profile whose
+// directory reaches past its bytes, which libpng refuses whole, written
+// anew without that tag, giving the same colours). Such a profile was
+// dropped and the picture taken as sRGB (pixel 5 (200, 60, 30) stayed,
+// where Little CMS gives (229, 133, 96)); a text given 0 bytes was worded
+// "lies outside its data: 0 bytes at byte 480 of 692".
+TEST(ConvertProfile, ADamagedTagTheConversionDoesNotReadIsToldAndTheColoursConvertThroughTheProfile)
 {
     if (!haveTool("convert"))
         GTEST_SKIP() << "ImageMagick is needed to read the outputs";
@@ -573,20 +590,34 @@ TEST(ConvertProfile, ADamagedTagNoConversionReadsIsToldAndTheColoursConvertThrou
     for (uint32_t i = 0; i < be32(linear, 128); ++i)
         if (be32(linear, int(132 + 12 * i)) == be32(QByteArray("chrm"), 0))
             chrmAsDmdd.replace(int(132 + 12 * i), 4, "dmdd");
+    const int cprt = tagOffset(linear, "cprt");
     const struct {
         const char* kind;
         QByteArray icc;
         const char* words;
+        bool rewritten = false;
     } cases[] = {
         {"a desc of a bad count (rgb8-rec709lin-desc-count-too-large.tif)",
          fileProfile("rgb8-rec709lin-desc-count-too-large.tif"), "its desc tag does not read"},
         {"a desc of type 'XYZ'", patched(linear, tagOffset(linear, "desc"), "XYZ "),
          "its desc tag is of type 'XYZ', which that tag does not take"},
-        {"a cprt of type 'curv'", patched(linear, tagOffset(linear, "cprt"), "curv"),
+        {"a cprt of type 'curv'", patched(linear, cprt, "curv"),
          "its cprt tag is of type 'curv', which that tag does not take"},
         {"a dmdd of type 'chrm'", chrmAsDmdd, "its dmdd tag is of type 'chrm', which that tag does not take"},
         {"a chrm of 5 channels", patched(linear, tagOffset(linear, "chrm") + 8, QByteArray("\0\x05", 2)),
          "its chrm tag does not read"},
+        {"a cprt given 0 bytes (rgb8-rec709lin-cprt-size-0.tif)", fileProfile("rgb8-rec709lin-cprt-size-0.tif"),
+         "its cprt tag is given 0 bytes in its tag directory, fewer than the 8 of a type's signature and reserved "
+         "field"},
+        {"a cprt given 4 bytes", withTagSize(linear, "cprt", 4),
+         "its cprt tag is given 4 bytes in its tag directory, fewer than the 8 of a type's signature and reserved "
+         "field"},
+        {"a wtpt given 4 bytes (rgb8-rec709lin-wtpt-size-4.tif)", fileProfile("rgb8-rec709lin-wtpt-size-4.tif"),
+         "its wtpt tag is given 4 bytes in its tag directory"},
+        {"a chad given 7 bytes", withTagSize(linear, "chad", 7), "its chad tag is given 7 bytes in its tag directory"},
+        {"a chad given 0 bytes", withTagSize(linear, "chad", 0), "its chad tag is given 0 bytes in its tag directory"},
+        {"a cprt reaching past the data", withTagSize(linear, "cprt", uint32_t(linear.size() - cprt + 4)),
+         "its cprt tag (directory entry 2) lies outside its data: 216 bytes at byte 480 of 692", true},
     };
     QTemporaryDir dir;
     std::vector<uint8_t> samples(4 * 4 * 3);
@@ -605,7 +636,7 @@ TEST(ConvertProfile, ADamagedTagNoConversionReadsIsToldAndTheColoursConvertThrou
             const ConvertRun run = convert(in, out);
             EXPECT_EQ(run.code, 3) << run.errors.toStdString();
             const QString errors = QString::fromUtf8(run.errors);
-            EXPECT_TRUE(errors.contains(QStringLiteral("is damaged where no conversion reads: %1")
+            EXPECT_TRUE(errors.contains(QStringLiteral("is damaged where the conversion of its colours does not read: %1")
                                             .arg(QString::fromUtf8(c.words))))
                 << errors.toStdString();
             EXPECT_TRUE(errors.contains(QStringLiteral("its colours are converted through it"))) << errors.toStdString();
@@ -617,7 +648,14 @@ TEST(ConvertProfile, ADamagedTagNoConversionReadsIsToldAndTheColoursConvertThrou
                 EXPECT_NEAR(got[16], 133, 1) << "pixel 5's green";
                 continue;
             }
-            EXPECT_EQ(magickProfile(out), c.icc) << "the profile as read";
+            const QByteArray written = magickProfile(out);
+            if (c.rewritten) {
+                EXPECT_NE(written, c.icc);
+                EXPECT_EQ(lcmsSRGB(written, Input::Rgb, 8, std::vector<int>(samples.begin(), samples.end()), 8), want)
+                    << "the colours of the profile as read";
+            } else {
+                EXPECT_EQ(written, c.icc) << "the profile as read";
+            }
             if (QFile::exists(srgb)) {
                 QByteArray magickErrors;
                 EXPECT_TRUE(runTool(QStringLiteral("convert"), {out + QStringLiteral("[0]"), QStringLiteral("-profile"),
@@ -669,34 +707,59 @@ TEST(ConvertProfile, TheFaultFilesProfilesAreToldAndNeverWrittenOn)
     }
 }
 
-// A CMYK profile whose A2B0 table has 0 grid points (cmyk8-naive.tif with
-// that one byte changed, as the shared cmyk8-naive-A2B0-grid-0.tif is):
-// Little CMS builds no transform from it ("Corrupted tag 'A2B0'"); the read
-// is one with damage naming the table, the picture is taken in the built-in
-// CMYK profile and the output carries none of the profile's bytes (the page
-// was drawn white at every K, and the profile copied).
-TEST(ConvertProfile, ACmykTableOfNoGridIsToldAndNeverWrittenOn)
+// A lut16 table that Little CMS builds no transform from, in a CMYK
+// profile (cmyk8-naive.tif with one field changed): an A2B0 table of 0 grid
+// points (as the shared cmyk8-naive-A2B0-grid-0.tif is; "Corrupted tag
+// 'A2B0'"), and input or output tables of 1 entry (the format needs 2 to
+// 4096; the shared cmyk8-naive-A2B0-input-entries-1.tif is the first). The
+// read is one with damage naming the table, the picture is taken in the
+// built-in CMYK profile and the output carries none of the profile's bytes
+// (the page was drawn white at every K, and a table of 1 entry drew (0, 0,
+// 0, 100 %) as (31, 0, 0); the profile was copied into each output).
+TEST(ConvertProfile, ACmykTableLittleCmsCannotUseIsToldAndNeverWrittenOn)
 {
     if (!haveTool("convert"))
         GTEST_SKIP() << "ImageMagick is needed to read the outputs";
-    QByteArray file = bytesOf(colourFile("cmyk8-naive.tif"));
-    const QByteArray sound = Pelor::Test::tiffEmbeddedProfile(file);
+    const QByteArray naive = bytesOf(colourFile("cmyk8-naive.tif"));
+    const QByteArray sound = Pelor::Test::tiffEmbeddedProfile(naive);
     ASSERT_FALSE(sound.isEmpty());
-    const QByteArray icc = withGridPoints(sound, "A2B0", 0);
-    file.replace(file.indexOf(sound), icc.size(), icc);
-    ASSERT_EQ(Pelor::Test::tiffEmbeddedProfile(file), icc);
-    EXPECT_TRUE(lcmsSRGB(icc, Input::Cmyk, 8, {0, 0, 0, 255}, 8).empty()) << "Little CMS converts through it";
-    EXPECT_FALSE(lcmsSRGB(sound, Input::Cmyk, 8, {0, 0, 0, 255}, 8).empty());
+    ASSERT_FALSE(lcmsSRGB(sound, Input::Cmyk, 8, {0, 0, 0, 255}, 8).empty());
+    const int a2b0 = tagOffset(sound, "A2B0");
+    const auto entries = [&](int at, uint16_t n) {
+        QByteArray icc = sound;
+        icc[a2b0 + at] = char(n >> 8);
+        icc[a2b0 + at + 1] = char(n & 0xFF);
+        return icc;
+    };
+    const QByteArray shared = bytesOf(colourFile("cmyk8-naive-A2B0-input-entries-1.tif"));
+    const struct {
+        const char* kind;
+        QByteArray icc;
+        const char* words;
+    } cases[] = {
+        {"a grid of 0 points", withGridPoints(sound, "A2B0", 0), "its A2B0 tag has a grid of 0 points a side"},
+        {"input tables of 1 entry (cmyk8-naive-A2B0-input-entries-1.tif)", Pelor::Test::tiffEmbeddedProfile(shared),
+         "its A2B0 tag has input tables of 1 entry (the format needs 2 to 4096)"},
+        {"input tables of 1 entry", entries(48, 1), "its A2B0 tag has input tables of 1 entry"},
+        {"output tables of 1 entry", entries(50, 1), "its A2B0 tag has output tables of 1 entry"},
+    };
     QTemporaryDir dir;
-    const QString in = write(dir, QStringLiteral("in.tif"), file);
-    for (const char* extension : {"png", "tif"}) {
-        SCOPED_TRACE(extension);
-        const QString out = pathIn(dir, QStringLiteral("out.%1").arg(QLatin1String(extension)));
-        const ConvertRun run = convert(in, out);
-        EXPECT_EQ(run.code, 3) << run.errors.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(run.errors).contains(QStringLiteral("its A2B0 tag has a grid of 0 points a side")))
-            << run.errors.toStdString();
-        EXPECT_NE(magickProfile(out), icc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(c.icc.size(), sound.size());
+        EXPECT_TRUE(lcmsSRGB(c.icc, Input::Cmyk, 8, {0, 0, 0, 255}, 8).empty()) << "Little CMS converts through it";
+        QByteArray file = naive;
+        file.replace(file.indexOf(sound), c.icc.size(), c.icc);
+        ASSERT_EQ(Pelor::Test::tiffEmbeddedProfile(file), c.icc);
+        const QString in = write(dir, QStringLiteral("in.tif"), file);
+        for (const char* extension : {"png", "tif", "psd", "jpg"}) {
+            SCOPED_TRACE(extension);
+            const QString out = pathIn(dir, QStringLiteral("out.%1").arg(QLatin1String(extension)));
+            const ConvertRun run = convert(in, out);
+            EXPECT_EQ(run.code, 3) << run.errors.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(run.errors).contains(QString::fromUtf8(c.words))) << run.errors.toStdString();
+            EXPECT_NE(magickProfile(out), c.icc);
+        }
     }
 }
 

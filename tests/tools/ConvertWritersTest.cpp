@@ -14,6 +14,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "tests/common/SourceTree.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tests/tools/OutsideReaders.h"
 #include "tools/convert/Converter.h"
 
 #include <QFile>
@@ -154,12 +155,8 @@ std::vector<double> cmykToRgba8(const std::vector<double>& samples, int n)
 
 // ----- the readers' run -----
 
-struct Reading {
-    bool ok = false;
-    QString error;
-    QJsonObject info;
-    std::vector<double> values;
-};
+using Pelor::Test::Convert::OutsideReadings;
+using Pelor::Test::Convert::Reading;
 
 // The files a test writes, each read by the same outside readers, all in
 // one run of read_written.py.
@@ -177,7 +174,7 @@ public:
     {
         const QString path = m_dir.filePath(QStringLiteral("file%1.%2").arg(m_paths.size()).arg(QLatin1String(extension)));
         m_paths.push_back(path);
-        m_extra.push_back(extra);
+        m_readings.add(path, m_readers + extra);
         QString message;
         QStringList notes;
         EXPECT_TRUE(Pelor::Tools::Convert::savePlane(plane, path, message, saveOptions, &notes))
@@ -186,77 +183,18 @@ public:
     }
 
     // Every file read by every reader; false when the run failed.
-    bool read()
-    {
-        QByteArray lines;
-        for (size_t i = 0; i < m_paths.size(); ++i)
-            lines += (QStringList{m_paths[i]} + m_readers + m_extra[i]).join(QLatin1Char('\t')).toUtf8() + '\n';
-        const QString list = m_dir.filePath(QStringLiteral("manifest.txt"));
-        QFile file(list);
-        if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size())
-            return false;
-        file.close();
-        QByteArray output, errors;
-        const QString script = QString::fromStdString(Pelor::Test::sourceFile("tests/tools/read_written.py").string());
-        if (!Pelor::Test::Tiff::runTool(QStringLiteral("/usr/bin/python3"), {script, list}, &output, &errors, 240000)) {
-            ADD_FAILURE() << "read_written.py failed: " << errors.toStdString();
-            return false;
-        }
-        for (const QByteArray& line : output.split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QJsonObject report = QJsonDocument::fromJson(line).object();
-            const QString path = report[QStringLiteral("file")].toString();
-            const QString reader = report[QStringLiteral("reader")].toString();
-            Reading& reading = m_readings[{path, reader}];
-            reading.ok = report[QStringLiteral("ok")].toBool();
-            reading.error = report[QStringLiteral("error")].toString();
-            reading.info = report[QStringLiteral("info")].toObject();
-            reading.values = decode(readAll(path + QLatin1Char('.') + reader), report[QStringLiteral("dtype")].toString());
-        }
-        return true;
-    }
+    bool read() { return m_readings.read(m_dir.filePath(QStringLiteral("manifest.txt"))); }
 
     const QString& path(size_t i) const { return m_paths[i]; }
     size_t count() const { return m_paths.size(); }
     QByteArray bytes(size_t i) const { return readAll(m_paths[i]); }
-    const Reading& of(size_t i, const char* reader) const
-    {
-        static const Reading none;
-        const auto it = m_readings.find({m_paths[i], QLatin1String(reader)});
-        return it == m_readings.end() ? none : it->second;
-    }
+    const Reading& of(size_t i, const char* reader) const { return m_readings.of(m_paths[i], reader); }
 
 private:
-    static std::vector<double> decode(const QByteArray& bytes, const QString& dtype)
-    {
-        std::vector<double> out;
-        const auto take = [&](auto sample) {
-            using T = decltype(sample);
-            for (int i = 0; i + int(sizeof(T)) <= bytes.size(); i += int(sizeof(T))) {
-                T v;
-                std::memcpy(&v, bytes.constData() + i, sizeof(T));
-                out.push_back(double(v));
-            }
-        };
-        if (dtype == QLatin1String("u1") || dtype == QLatin1String("b1"))
-            take(uint8_t());
-        else if (dtype == QLatin1String("u2"))
-            take(uint16_t());
-        else if (dtype == QLatin1String("i4"))
-            take(int32_t());
-        else if (dtype == QLatin1String("f4"))
-            take(float());
-        else if (dtype == QLatin1String("f8"))
-            take(double());
-        return out;
-    }
-
     QTemporaryDir m_dir;
     QStringList m_readers;
     std::vector<QString> m_paths;
-    std::vector<QStringList> m_extra;
-    std::map<std::pair<QString, QString>, Reading> m_readings;
+    OutsideReadings m_readings;
 };
 
 // The largest difference of a reader's samples from the expected ones;

@@ -19,7 +19,11 @@
 # bits); magick-quality (ImageMagick's JPEG quality estimate); djpeg (RGB
 # or grey, its warnings); dwebp (RGBA); pdftoppm (the page at 72 dpi on
 # white, RGB); qpdf (qpdf --check); markers (a JPEG's marker segments, no
-# samples); chunks (a PNG's chunk types, no samples).
+# samples); chunks (a PNG's chunk types, no samples); icc (the ICC profile
+# Pillow reads from the first picture, as bytes; none: no samples);
+# magick-icc (the profile ImageMagick takes out of the first picture);
+# rsvg (an SVG as rsvg-convert draws it, RGBA); qpdf-image (the first
+# picture of a PDF as qpdf decodes its stream, in its own channels).
 
 import ctypes
 import ctypes.util
@@ -261,6 +265,56 @@ def pdftoppm_read(path):
         return np.asarray(im.convert('RGB')), {}
 
 
+def icc_read(path):
+    from PIL import Image
+    with Image.open(path) as im:
+        icc = im.info.get('icc_profile')
+        return (np.frombuffer(icc, np.uint8) if icc else None), {'profile': bool(icc)}
+
+
+def magick_icc_read(path):
+    r = run(['convert', path + '[0]', 'icc:-'])
+    # ImageMagick says "no color profile is available" for a file without.
+    icc = r.stdout if r.returncode == 0 else b''
+    return (np.frombuffer(icc, np.uint8) if icc else None), {'profile': bool(icc)}
+
+
+def rsvg_read(path):
+    from PIL import Image
+    r = run(['rsvg-convert', path, '-o', path + '.drawn.png'])
+    if r.returncode != 0:
+        raise RuntimeError(r.stderr.decode(errors='replace').strip() or 'exit %d' % r.returncode)
+    with Image.open(path + '.drawn.png') as im:
+        return np.asarray(im.convert('RGBA')), {}
+
+
+def qpdf_image_read(path):
+    # The first image of the PDF as qpdf decodes its stream, in the image's
+    # own colour space and depth (poppler's pdfimages turns 16-bit samples
+    # near white into 0).
+    import base64
+    r = run(['qpdf', '--json=2', '--json-key=qpdf', '--json-stream-data=inline', '--decode-level=generalized', path])
+    if r.returncode != 0:
+        raise RuntimeError(r.stderr.decode(errors='replace').strip())
+    objects = json.loads(r.stdout)['qpdf'][1]
+    keys = sorted((k for k in objects if k.startswith('obj:')), key=lambda k: int(k.split()[0][4:]))
+    masks = {objects[k]['stream']['dict'].get('/SMask') for k in keys if 'stream' in objects[k]}
+    for key in keys:
+        stream = objects[key].get('stream')
+        if not stream or stream['dict'].get('/Subtype') != '/Image' or key[4:] in masks:
+            continue
+        d = stream['dict']
+        if d.get('/ColorSpace') not in ('/DeviceGray', '/DeviceRGB', '/DeviceCMYK'):
+            continue
+        channels = {'/DeviceGray': 1, '/DeviceRGB': 3, '/DeviceCMYK': 4}[d['/ColorSpace']]
+        bits = d['/BitsPerComponent']
+        data = base64.b64decode(stream['data'])
+        samples = np.frombuffer(data, '>u2' if bits == 16 else np.uint8).reshape(d['/Height'], d['/Width'], channels)
+        mode = {1: 'I;16' if bits == 16 else 'L', 3: 'RGB', 4: 'CMYK'}[channels]
+        return samples.astype('<u2' if bits == 16 else np.uint8), {'mode': mode, 'bits': bits}
+    raise RuntimeError('no image')
+
+
 def qpdf_read(path):
     r = run(['qpdf', '--check', path])
     if r.returncode != 0:
@@ -272,7 +326,8 @@ READERS = {
     'tifffile': tifffile_read, 'tifftags': tifftags_read, 'libtiff': libtiff_read, 'tiff2rgba': tiff2rgba_read, 'tiffinfo': tiffinfo_read,
     'pillow': pillow_read, 'magick': magick_read, 'magick-native': magick_native_read,
     'magick-quality': magick_quality_read, 'djpeg': djpeg_read, 'dwebp': dwebp_read, 'pdftoppm': pdftoppm_read,
-    'qpdf': qpdf_read, 'markers': markers_read, 'chunks': chunks_read,
+    'qpdf': qpdf_read, 'markers': markers_read, 'chunks': chunks_read, 'icc': icc_read,
+    'magick-icc': magick_icc_read, 'rsvg': rsvg_read, 'qpdf-image': qpdf_image_read,
 }
 
 

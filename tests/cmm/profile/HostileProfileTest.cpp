@@ -1,11 +1,14 @@
 // Profiles from image files are hostile data. Every malformed profile here
-// must fail to load (or load without the damage) with no crash, no read
-// outside the data (ASan) and no allocation far beyond the input's size.
+// must fail to load (or load without the damaged tag, which is told) with no
+// crash, no read outside the data (ASan) and no allocation far beyond the
+// input's size; a profile without a tag its conversion reads is refused for
+// it (InputProblem), as Little CMS builds no transform from it.
 
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
+#include "cmm/transform/ProfileUse.h"
 #include "tests/cmm/common/IccBuilder.h"
 #include "tests/cmm/common/Lcms.h"
 
@@ -119,10 +122,20 @@ QByteArray withTag(const char* s, const Bytes& body, uint32_t space = sig("RGB "
 struct HostileCase {
     const char* name;
     QByteArray bytes;
-    // A tag no conversion reads: the profile loads without it, the damage
-    // told; every other case fails to load.
+    // A damaged tag: the profile loads without it, the damage told (and, for
+    // a tag the conversion of its colours reads, the profile is refused for
+    // it in those words); every other case fails to load.
     const char* leftOut = nullptr;
 };
+
+// Whether the conversion of a profile's colours reads the tag.
+bool conversionReads(const char* tag)
+{
+    for (const char* t : {"A2B0", "rXYZ", "gXYZ", "bXYZ", "rTRC", "gTRC", "bTRC"})
+        if (QByteArray(tag) == t)
+            return true;
+    return false;
+}
 
 TEST(HostileProfiles, AreRefusedWithinBoundedMemory)
 {
@@ -143,54 +156,58 @@ TEST(HostileProfiles, AreRefusedWithinBoundedMemory)
         b.tagCount = -1;
         b.headerSize = -1;
         b.tags[0].size = 0xFFFFFFF0;
-        cases.push_back({"tag size 4 GiB", b.build()});
+        cases.push_back({"tag size 4 GiB", b.build(), "wtpt"});
         b.tags[0].size = 0x200;
         b.tags[0].offset = 0xFFFFFF00;
-        cases.push_back({"tag offset + size wraps 32 bits", b.build()});
+        cases.push_back({"tag offset + size wraps 32 bits", b.build(), "wtpt"});
         b.tags[0].offset = 100;
         b.tags[0].size = -1;
-        cases.push_back({"tag offset inside the header", b.build()});
+        cases.push_back({"tag offset inside the header", b.build(), "wtpt"});
         b.tags[0].offset = -1;
         b.tags[0].size = 0;
-        cases.push_back({"tag size 0", b.build()});
+        cases.push_back({"tag size 0", b.build(), "wtpt"});
     }
-    cases.push_back({"curve of 65535 entries without data", withTag("rTRC", Bytes().tag("curv").u32(0xFFFF).u16(1))});
-    cases.push_back({"curve of 65536 entries", withTag("rTRC", Bytes().tag("curv").u32(0x10000))});
-    cases.push_back({"para type 7", withTag("rTRC", Bytes().tag("para").u16(7).u16(0).s15(1))});
-    cases.push_back({"para without parameters", withTag("rTRC", Bytes().tag("para").u16(4).u16(0))});
-    cases.push_back({"XYZ of 4 bytes", withTag("bXYZ", Bytes().tag("XYZ ").u32(0))});
+    cases.push_back({"curve of 65535 entries without data", withTag("rTRC", Bytes().tag("curv").u32(0xFFFF).u16(1)),
+                     "rTRC"});
+    cases.push_back({"curve of 65536 entries", withTag("rTRC", Bytes().tag("curv").u32(0x10000)), "rTRC"});
+    cases.push_back({"para type 7", withTag("rTRC", Bytes().tag("para").u16(7).u16(0).s15(1)), "rTRC"});
+    cases.push_back({"para without parameters", withTag("rTRC", Bytes().tag("para").u16(4).u16(0)), "rTRC"});
+    cases.push_back({"XYZ of 4 bytes", withTag("bXYZ", Bytes().tag("XYZ ").u32(0)), "bXYZ"});
     cases.push_back({"text claiming 4 GiB", withTag("desc", Bytes().tag("desc").u32(0xFFFFFFFF).u8('a')), "desc"});
     cases.push_back({"chrm of 5 channels", withTag("chrm", Bytes().tag("chrm").u16(5).u16(0).zeros(40)), "chrm"});
-    cases.push_back({"wrong type for a curve", withTag("gTRC", xyzTag(1, 1, 1))});
-    cases.push_back({"zero type signature", withTag("gTRC", Bytes().u32(0).u32(0).u32(0))});
-    cases.push_back({"lut16 with 20 input channels", withTag("A2B0", lut16(20, 3, 2, 2, 2, 0))});
-    cases.push_back({"lut16 with 0 output channels", withTag("A2B0", lut16(3, 0, 2, 2, 2, 0))});
-    cases.push_back({"lut16 with a 2-input grid", withTag("A2B0", lut16(2, 3, 17, 2, 2, 17 * 17 * 3))});
-    cases.push_back({"lut16 with a 9-input grid", withTag("A2B0", lut16(9, 3, 2, 2, 2, 512 * 3))});
-    cases.push_back({"lut16 grid of 255^8 points without data", withTag("A2B0", lut16(8, 16, 255, 2, 2, 0))});
+    cases.push_back({"wrong type for a curve", withTag("gTRC", xyzTag(1, 1, 1)), "gTRC"});
+    cases.push_back({"zero type signature", withTag("gTRC", Bytes().u32(0).u32(0).u32(0)), "gTRC"});
+    cases.push_back({"lut16 with 20 input channels", withTag("A2B0", lut16(20, 3, 2, 2, 2, 0)), "A2B0"});
+    cases.push_back({"lut16 with 0 output channels", withTag("A2B0", lut16(3, 0, 2, 2, 2, 0)), "A2B0"});
+    cases.push_back({"lut16 with a 2-input grid", withTag("A2B0", lut16(2, 3, 17, 2, 2, 17 * 17 * 3)), "A2B0"});
+    cases.push_back({"lut16 with a 9-input grid", withTag("A2B0", lut16(9, 3, 2, 2, 2, 512 * 3)), "A2B0"});
+    cases.push_back({"lut16 grid of 255^8 points without data", withTag("A2B0", lut16(8, 16, 255, 2, 2, 0)), "A2B0"});
     {
         Bytes cut = lut16(16, 16, 0, 65535, 65535, 0);
         cut.data.truncate(60);
-        cases.push_back({"lut16 tables of 65535 entries without data", withTag("A2B0", cut)});
+        cases.push_back({"lut16 tables of 65535 entries without data", withTag("A2B0", cut), "A2B0"});
     }
-    cases.push_back({"lut8 with 20 input channels", withTag("A2B0", lut8(20, 3, 2, 0))});
-    cases.push_back({"lut8 with 120 grid points", withTag("A2B0", lut8(3, 3, 120, 120 * 120 * 120 * 3))});
-    cases.push_back({"mAB CLUT of precision 3", withTag("A2B0", mAB(3, 3, clutHeader({2, 2, 2}, 3)))});
-    cases.push_back({"mAB CLUT header cut short", withTag("A2B0", mAB(3, 3, Bytes().u8(2).u8(2)))});
-    cases.push_back({"mAB CLUT of 255^8 points", withTag("A2B0", mAB(8, 3, clutHeader({255, 255, 255, 255, 255, 255, 255, 255}, 2)))});
-    cases.push_back({"mAB CLUT with a 2-input grid", withTag("A2B0", mAB(2, 3, clutHeader({9, 9}, 2)))});
-    cases.push_back({"mAB CLUT offset beyond the data", withTag("A2B0", mAB(3, 3, clutHeader({2, 2, 2}, 2), 0x7FFFFFF0))});
-    cases.push_back({"mAB with 0 input channels", withTag("A2B0", mAB(0, 3, clutHeader({2}, 2)))});
-    cases.push_back({"mAB with 17 output channels", withTag("A2B0", mAB(3, 17, clutHeader({2, 2, 2}, 2)))});
+    cases.push_back({"lut8 with 20 input channels", withTag("A2B0", lut8(20, 3, 2, 0)), "A2B0"});
+    cases.push_back({"lut8 with 120 grid points", withTag("A2B0", lut8(3, 3, 120, 120 * 120 * 120 * 3)), "A2B0"});
+    cases.push_back({"mAB CLUT of precision 3", withTag("A2B0", mAB(3, 3, clutHeader({2, 2, 2}, 3))), "A2B0"});
+    cases.push_back({"mAB CLUT header cut short", withTag("A2B0", mAB(3, 3, Bytes().u8(2).u8(2))), "A2B0"});
+    cases.push_back({"mAB CLUT of 255^8 points", withTag("A2B0", mAB(8, 3, clutHeader({255, 255, 255, 255, 255, 255, 255, 255}, 2))),
+                     "A2B0"});
+    cases.push_back({"mAB CLUT with a 2-input grid", withTag("A2B0", mAB(2, 3, clutHeader({9, 9}, 2))), "A2B0"});
+    cases.push_back({"mAB CLUT offset beyond the data", withTag("A2B0", mAB(3, 3, clutHeader({2, 2, 2}, 2), 0x7FFFFFF0)),
+                     "A2B0"});
+    cases.push_back({"mAB with 0 input channels", withTag("A2B0", mAB(0, 3, clutHeader({2}, 2))), "A2B0"});
+    cases.push_back({"mAB with 17 output channels", withTag("A2B0", mAB(3, 17, clutHeader({2, 2, 2}, 2))), "A2B0"});
     // A lut8 or lut16 table without a grid takes no device values into the
-    // connection space; a tag given fewer bytes than a type's signature and
-    // reserved field is none (a text, which no conversion reads, is left
-    // out).
-    cases.push_back({"lut16 from CMYK to Lab without a grid",
-                     withTag("A2B0", lut16(4, 3, 0, 2, 2, 0), sig("CMYK"), sig("Lab "))});
-    cases.push_back({"lut16 from RGB to Lab without a grid",
-                     withTag("A2B0", lut16(3, 3, 0, 2, 2, 0), sig("RGB "), sig("Lab "))});
-    cases.push_back({"lut8 from RGB to XYZ without a grid", withTag("A2B0", lut8(3, 3, 0, 0))});
+    // connection space, nor does a lut16 of 1-entry tables; a tag given
+    // fewer bytes than a type's signature and reserved field is none.
+    cases.push_back({"lut16 from CMYK to Lab without a grid", withTag("A2B0", lut16(4, 3, 0, 2, 2, 0), sig("CMYK"), sig("Lab ")),
+                     "A2B0"});
+    cases.push_back({"lut16 from RGB to Lab without a grid", withTag("A2B0", lut16(3, 3, 0, 2, 2, 0), sig("RGB "), sig("Lab ")),
+                     "A2B0"});
+    cases.push_back({"lut8 from RGB to XYZ without a grid", withTag("A2B0", lut8(3, 3, 0, 0)), "A2B0"});
+    cases.push_back({"lut16 input tables of 1 entry", withTag("A2B0", lut16(3, 3, 2, 1, 2, 8 * 3)), "A2B0"});
+    cases.push_back({"lut16 output tables of 1 entry", withTag("A2B0", lut16(3, 3, 2, 2, 1, 8 * 3)), "A2B0"});
     for (const char* tag : {"rTRC", "desc"}) {
         IccBuilder b;
         b.add("wtpt", xyzTag(0.9642, 1, 0.8249));
@@ -198,7 +215,7 @@ TEST(HostileProfiles, AreRefusedWithinBoundedMemory)
         b.tags.back().size = 4;
         cases.push_back({tag[0] == 'r' ? "a curve given 4 bytes in the directory" : "a text given 4 bytes in the "
                                                                                     "directory",
-                         b.build(), tag[0] == 'r' ? nullptr : "desc"});
+                         b.build(), tag});
     }
 
     for (const HostileCase& c : cases) {
@@ -212,6 +229,11 @@ TEST(HostileProfiles, AreRefusedWithinBoundedMemory)
             ASSERT_EQ(p.LoadDamage().size(), 1) << c.name;
             EXPECT_TRUE(p.LoadDamage().front().startsWith(QStringLiteral("its %1 tag").arg(QLatin1String(c.leftOut))))
                 << p.LoadDamage().front().toStdString();
+            ASSERT_TRUE(p.TagDamage(sig(c.leftOut))) << c.name;
+            EXPECT_EQ(*p.TagDamage(sig(c.leftOut)), p.LoadDamage().front()) << c.name;
+            if (conversionReads(c.leftOut))
+                EXPECT_EQ(InputProblem(p).toStdString(), p.LoadDamage().front().toStdString())
+                    << c.name << ": refused for the conversion in the damage's words";
         }
     }
 }
@@ -238,15 +260,35 @@ TEST(HostileProfiles, MlucWithAHugeRecordCountReadsAsEmptyText)
     EXPECT_LT(largestAllocation.load(), size_t(1) << 20);
 }
 
-TEST(HostileProfiles, EveryTruncationOfARealProfileFailsAndSaysWhy)
+// Whether Little CMS builds the perceptual conversion of the profile's
+// colours to Lab from the bytes.
+bool lcmsConverts(const QByteArray& bytes, uint32_t space)
+{
+    const LcmsProfile profile = lcmsOpen(bytes);
+    if (!profile)
+        return false;
+    const LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+    const cmsUInt32Number format = space == sig("CMYK") ? TYPE_CMYK_16 : space == sig("GRAY") ? TYPE_GRAY_16
+                                                                                            : TYPE_RGB_16;
+    const LcmsTransform t(cmsCreateTransform(profile.get(), format, lab.get(), TYPE_Lab_DBL, INTENT_PERCEPTUAL,
+                                             cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+    return bool(t);
+}
+
+// A profile cut short: its header and directory whole, it loads, the tags
+// the cut leaves outside its data told; it is used where Little CMS builds
+// the conversion of its colours (a cut in the texts after its curves leaves
+// it whole for that), and a refusal says why.
+TEST(HostileProfiles, EveryTruncationOfARealProfileIsUsedWhereLittleCmsUsesIt)
 {
     // A matrix-shaper profile and a table-based CMYK one.
     for (const QByteArray& full : {readAll(systemProfile("sRGB.icc")), readAll(QStringLiteral(PELOR_CMYK_PROFILE))}) {
         if (full.isEmpty())
             GTEST_SKIP() << "no sRGB.icc";
+        const uint32_t space = qFromBigEndian<quint32>(full.constData() + 16);
+        const uint32_t count = qFromBigEndian<quint32>(full.constData() + 128);
         // The profile's data ends with its last tag.
         qint64 end = 0;
-        const uint32_t count = qFromBigEndian<quint32>(full.constData() + 128);
         for (uint32_t i = 0; i < count; ++i) {
             const qint64 o = qFromBigEndian<quint32>(full.constData() + 136 + 12 * i);
             const qint64 s = qFromBigEndian<quint32>(full.constData() + 140 + 12 * i);
@@ -255,15 +297,26 @@ TEST(HostileProfiles, EveryTruncationOfARealProfileFailsAndSaysWhy)
         // Every length of a small profile; about 3000 lengths of a large one,
         // with every length of the header and tag directory.
         const int step = std::max(1, int(full.size() / 3000)) * Pelor::Test::sweepStride(7);
-        const int directoryEnd = int(136 + 12 * count);
+        const int directoryEnd = int(132 + 12 * count);
+        int used = 0, refused = 0;
         for (int length = 0; length < full.size(); length += length < directoryEnd ? 1 : step) {
-            const Outcome o = tryLoad(full.left(length));
-            EXPECT_EQ(o.loaded, length >= end) << length;
+            const QByteArray cut = full.left(length);
+            const Outcome o = tryLoad(cut);
             EXPECT_LT(o.largest, size_t(1) << 20);
+            EXPECT_EQ(o.loaded, length >= directoryEnd) << length;
             if (!o.loaded) {
                 EXPECT_GT(o.criticals, 0) << "a refusal without a word, at " << length << " bytes";
+                continue;
             }
+            cProfile p;
+            ASSERT_TRUE(p.LoadFromMemory(cut.constData(), cut.size()));
+            const QString problem = InputProblem(p);
+            EXPECT_EQ(problem.isEmpty(), lcmsConverts(cut, space)) << length << ": " << problem.toStdString();
+            (problem.isEmpty() ? used : refused)++;
+            EXPECT_EQ(p.LoadDamage().isEmpty(), length >= end) << "the cut told, at " << length << " bytes";
         }
+        EXPECT_GT(refused, 0);
+        EXPECT_GT(used, 0);
         EXPECT_TRUE(tryLoad(full).loaded);
     }
 }

@@ -464,8 +464,14 @@ TEST(ProfileIO, ChadSizeAndUnknownTags)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Tag<sUnknownTag>(Sig("vcgt"))->bytes, vcgt.data);
 
+    // A chad whose size is no whole matrix does not read: the profile goes
+    // on without it (Little CMS reads it only for the absolute intent, and
+    // takes the identity where it does not read), the damage told.
     b.tags[0].size = 56;
-    EXPECT_FALSE(load(b.build()));
+    cProfile::ptr_t without = load(b.build());
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(without->HasTag(Sig("chad")));
+    EXPECT_EQ(without->LoadDamage(), QStringList{QStringLiteral("its chad tag does not read (Bad array size of 4 entries)")});
 }
 
 // A load that fails tells why in words that name the part of the data and
@@ -496,21 +502,26 @@ TEST(ProfileIO, AFailedLoadAndAnUnusableProfileTellWhatIsWrong)
         {"a colorant of another type", IccBuilder(good).replace("rXYZ", Bytes().tag("text").raw("abcdefghijkl")),
          "its rXYZ tag is of type 'text', which that tag does not take"},
     };
+    // Each damaged tag is left out and told, and the profile is refused
+    // for the conversion of its colours in the same words.
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
         const QByteArray damaged = f.builder.build();
         cProfile q;
-        EXPECT_FALSE(q.LoadFromMemory(damaged.constData(), damaged.size()));
-        EXPECT_EQ(q.LoadProblem().toStdString(), f.words);
+        ASSERT_TRUE(q.LoadFromMemory(damaged.constData(), damaged.size()));
+        EXPECT_EQ(q.LoadDamage(), QStringList{QString::fromUtf8(f.words)});
+        EXPECT_EQ(InputProblem(q).toStdString(), f.words);
         ASSERT_TRUE(q.LoadFromMemory(bytes.constData(), bytes.size()));
-        EXPECT_TRUE(q.LoadProblem().isEmpty()) << "cleared by a load that succeeds";
+        EXPECT_TRUE(q.LoadDamage().isEmpty()) << "cleared by a load that succeeds";
+        EXPECT_FALSE(q.TagDamage(Sig("rXYZ")));
     }
     QByteArray noMagic = bytes;
     noMagic.replace(36, 4, "abcd");
     EXPECT_FALSE(p.LoadFromMemory(noMagic.constData(), noMagic.size()));
     EXPECT_EQ(p.LoadProblem().toStdString(), "its header lacks the signature 'acsp'");
-    EXPECT_FALSE(p.LoadFromMemory(bytes.constData(), 300));
-    EXPECT_TRUE(p.LoadProblem().contains(QStringLiteral("lies outside its data"))) << p.LoadProblem().toStdString();
+    // Cut inside its tags: those outside the data are left out.
+    ASSERT_TRUE(p.LoadFromMemory(bytes.constData(), 300));
+    EXPECT_TRUE(InputProblem(p).contains(QStringLiteral("lies outside its data"))) << InputProblem(p).toStdString();
 
     // Read whole, but without what a conversion needs.
     cProfile::ptr_t incomplete = load(bytes);

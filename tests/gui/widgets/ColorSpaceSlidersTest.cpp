@@ -66,10 +66,10 @@ TEST_F(ColorSpaceSlidersTest, RgbRowsShowTheBytes)
     }
 }
 
-// The engine compensates black into a CMYK profile by its own method, not by
-// Little CMS's shadow fitting, so the inks are compared by the colour they
-// print: Little CMS reads both ink sets back to Lab (relative colorimetric).
-// Without compensation the two differ by up to 5 (dark violet) and 3.7 (blue).
+// The rows give the inks of Little CMS's perceptual conversion with black
+// point compensation (the black of the CMYK table found by its shadow
+// fitting, as the engine finds it), compared by the colour they print:
+// Little CMS reads both ink sets back to Lab (relative colorimetric).
 TEST_F(ColorSpaceSlidersTest, CmykRowsPrintTheColourLittleCmsPrints)
 {
     LcmsReference ref;

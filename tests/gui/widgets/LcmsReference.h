@@ -37,9 +37,10 @@ struct LcmsReference {
         cmyk = lcmsDefaultProfile(DS::ColorSpace_CMYK);
         lab = cmsCreateLab4Profile(nullptr);
         if (srgb && cmyk) {
-            // The engine's colour values convert colorimetrically with black
-            // point compensation (its default flags).
-            toCmyk = cmsCreateTransform(srgb, TYPE_RGB_DBL, cmyk, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC,
+            // The engine's colour values convert perceptually with black
+            // point compensation (its default intent and flags), the black
+            // of a CMYK table found as Little CMS finds it.
+            toCmyk = cmsCreateTransform(srgb, TYPE_RGB_DBL, cmyk, TYPE_CMYK_DBL, INTENT_PERCEPTUAL,
                                         cmsFLAGS_BLACKPOINTCOMPENSATION);
         }
         if (srgb)
