@@ -5,6 +5,7 @@
 
 #include "cmm/profile/LUTTags.h"
 
+#include "app/CountWords.h"
 #include "cmm/core/ColorMath.h"
 #include "cmm/core/Log.h"
 #include "cmm/core/Numeric.h"
@@ -134,10 +135,9 @@ bool refuseTableEntries(sTagIO& io, const char* side, int entries)
 {
     if (entries != 1 && entries <= 0x7FFF)
         return false;
-    NoteProblem(io, QStringLiteral("its %1 tag has %2 tables of %3 entr%4 (the format needs 2 to 4096)")
-                        .arg(SignatureText(io.signature), QLatin1String(side))
-                        .arg(entries)
-                        .arg(entries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
+    NoteProblem(io, QStringLiteral("its %1 tag has %2 of %3 (the format needs 2 to 4096)")
+                        .arg(SignatureText(io.signature), QLatin1String(side) + QStringLiteral(" tables"),
+                             countOf(entries, "entry", "entries")));
     FailRead(io, "Lookup table %s tables of %d entries", side, entries);
     return true;
 }

@@ -272,21 +272,21 @@ QString placeProblem(const ProfileLoad& load, const DirectoryEntry& e, qint32 i,
     }
     if (end > load.available) {
         LogCritical("Invalid icTags%d, offset: %u, size: %u", i + 1, e.offset, e.size);
-        return QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 bytes at byte %4 of %5")
+        return QStringLiteral("its %1 tag (directory entry %2) lies outside its data: %3 at byte %4 of %5")
             .arg(SignatureText(e.signature))
             .arg(i + 1)
-            .arg(e.size)
+            .arg(countOf(e.size, "byte", "bytes"))
             .arg(e.offset)
             .arg(load.available);
     }
     // Readers take the header's size for the profile's: a tag past it is
     // cut off for them.
     if (end > qint64(load.size))
-        return QStringLiteral("its %1 tag (directory entry %2) ends at byte %3, past the %4 bytes its header gives")
+        return QStringLiteral("its %1 tag (directory entry %2) ends at byte %3, past the %4 its header gives")
             .arg(SignatureText(e.signature))
             .arg(i + 1)
             .arg(end)
-            .arg(load.size);
+            .arg(countOf(load.size, "byte", "bytes"));
     return {};
 }
 
