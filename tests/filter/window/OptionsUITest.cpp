@@ -5,6 +5,7 @@
 // the style or the scale changed; and the window's reading of a stored
 // preview size outside the range.
 
+#include "filter/window/ActionSet.h"
 #include "filter/window/OptionsUI.h"
 #include "gui/widgets/PelorParam.h"
 #include "tests/filter/window/WindowTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 

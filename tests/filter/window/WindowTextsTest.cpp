@@ -690,7 +690,9 @@ TEST_F(WindowTest, EveryControlShowsItsOwnHintOrTheOpeningOne)
     };
     std::string before = hintOnEntering(w, f.tabWidget);
     ASSERT_TRUE(begins(before, "Oil ")) << before;
-    for (const auto& [mode, name] : styles) {
+    for (const auto& style : styles) {
+        const int mode = style.first;
+        const char* const name = style.second;
         const int index = f.modeCombo->findData(mode);
         f.modeCombo->setCurrentIndex(index);
         emit f.modeCombo->activated(index);
