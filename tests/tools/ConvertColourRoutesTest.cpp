@@ -19,6 +19,7 @@
 // average, and a grey that went to RGB is R = G = B. (The damaged
 // profiles: ConvertProfileTest.cpp and ConvertProfileSweepTest.cpp.)
 
+#include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/LcmsProfileBytes.h"
 #include "tests/tools/ConvertColourSupport.h"
 #include "tests/tools/ConvertTestSupport.h"
