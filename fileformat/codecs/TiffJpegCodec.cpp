@@ -378,8 +378,9 @@ void TiffJpegCodec::checkSamplingOfPage() const
                        "no such data (Improper JPEG sampling factors)")
                 .arg(hFactors[0])
                 .arg(vFactors[0])
-                .arg(ycbcr ? formatText("YCbCrSubSampling")
-                           : formatText("a page of PhotometricInterpretation %1").arg(tiff->photometric))
+                .arg(ycbcr                    ? formatText("YCbCrSubSampling")
+                     : tiff->photometricGiven ? formatText("a page of PhotometricInterpretation %1").arg(tiff->photometric)
+                                              : formatText("a page without PhotometricInterpretation"))
                 .arg(h)
                 .arg(v));
 }
