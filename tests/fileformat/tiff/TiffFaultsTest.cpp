@@ -1434,7 +1434,11 @@ TEST(TiffJpegChroma, JpegPagesAreDrawnAsLibtiffDrawsThem)
 // reads as tiff2rgba draws it (within a level on average, 99 % of its
 // samples within one), where they disagree it is refused naming both, and
 // libtiff makes no picture. Before, a disagreeing tag was passed over (the
-// page decoded by its stream) and 1 x 2 was refused.
+// page decoded by its stream) and 1 x 2 was refused. A grey page of three
+// components, and one without PhotometricInterpretation (grey, as libtiff
+// guesses it), reads as the stream's first component as stored, the luma,
+// as libtiff's JPEG codec gives it (before, the red of the stream's
+// colours, up to 150 levels off).
 TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefusesThem)
 {
     Pelor::Test::coreApplication();
@@ -1448,6 +1452,7 @@ TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefu
         for (int x = 0; x < w; ++x)
             ppm += QByteArray(1, char(x * 5)) + QByteArray(1, char(y * 8)) + QByteArray(1, char((x * y) & 0xFF));
     const QString picture = writeFile(dir, QStringLiteral("in.ppm"), ppm);
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
     // (No interleaved stream samples 4 x 4: its MCU would pass JPEG's 10
     // blocks.)
     const std::vector<std::array<uint32_t, 2>> factors{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {4, 1}, {4, 2}, {4, 4}};
@@ -1465,8 +1470,12 @@ TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefu
                             {QStringLiteral("-sample"), QStringLiteral("%1x%2").arg(stream[0]).arg(stream[1]), picture},
                             &jpeg));
         const std::string sampled = std::to_string(stream[0]) + " x " + std::to_string(stream[1]);
+        // (A photometric of kNone: the page has none.)
         const auto page = [&](uint32_t photometric, std::vector<TinyTag> tags) {
-            tags.insert(tags.end(), {{259, 3, {7}}, {262, 3, {photometric}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}});
+            tags.insert(tags.end(), {{259, 3, {7}},
+                                     {262, 3, photometric == kNone ? std::vector<uint32_t>{} : std::vector{photometric}},
+                                     {277, 3, {3}},
+                                     {258, 3, {8, 8, 8}}});
             return TinyTiff().build({TinyIfd{uint32_t(w), uint32_t(h), jpeg, tags, {}}});
         };
         const auto refusal = [&](const QString& page, uint32_t th, uint32_t tv) {
@@ -1488,6 +1497,14 @@ TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefu
         if (stream != std::array<uint32_t, 2>{1, 1})
             cases.push_back({"a stream sampled " + sampled + " on an RGB page", page(2, {}),
                              refusal(QStringLiteral("a page of PhotometricInterpretation 2"), 1, 1)});
+        // A grey page, and one without PhotometricInterpretation (grey, as
+        // libtiff guesses it), is its first component as stored: the luma.
+        const bool whole = stream == std::array<uint32_t, 2>{1, 1};
+        cases.push_back({"a stream sampled " + sampled + " on a grey page", page(1, {}),
+                         whole ? QString() : refusal(QStringLiteral("a page of PhotometricInterpretation 1"), 1, 1)});
+        cases.push_back({"a stream sampled " + sampled + " on a page without PhotometricInterpretation",
+                         page(kNone, {}),
+                         whole ? QString() : refusal(QStringLiteral("a page without PhotometricInterpretation"), 1, 1)});
     }
     cases.push_back({"tiff_jpeg_stream22_tag11.tif", readAll(faultsFile("tiff_jpeg_stream22_tag11.tif")),
                      QStringLiteral("Damaged file! (strip 1 of 1: the JPEG frame samples its first component 2 x 2 "
