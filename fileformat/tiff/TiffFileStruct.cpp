@@ -872,8 +872,9 @@ uint32_t TiffFileStruct::guessedPhotometric(const ContainerNode& d) const
     // white is zero under the fax codings and black is zero under every
     // other, a ColorMap or not. A page whose ExtraSamples leave no colour
     // sample it refuses ("Missing needed PhotometricInterpretation tag").
+    // (A page of no samples is told by checkLayout.)
     const size_t extra = present(d, "ExtraSamples") ? allValues(d, "ExtraSamples").size() : 0;
-    if (extra >= samplesPerPixel)
+    if (samplesPerPixel > 0 && extra >= samplesPerPixel)
         damaged(formatText("ExtraSamples of %1 on SamplesPerPixel %2 without PhotometricInterpretation: no colour "
                            "sample is left")
                     .arg(valueCountText(extra))

@@ -326,6 +326,8 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
         // data of neither LogL nor LogLuv ("Inappropriate photometric
         // interpretation 0 for SGILog compression"); old-style JPEG data,
         // YCbCr, of one sample.
+        {"no samples, without a photometric tag", plainPage().set("SamplesPerPixel", {0}),
+         "Damaged file! (SamplesPerPixel is 0)"},
         {"one sample, an extra one", plainPage().set("ExtraSamples", {1}),
          "Damaged file! (ExtraSamples of 1 value on SamplesPerPixel 1 without PhotometricInterpretation: no colour "
          "sample is left)"},
