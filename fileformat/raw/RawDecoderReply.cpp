@@ -12,6 +12,7 @@
 
 #include "fileformat/raw/RawDecoder.h"
 
+#include "app/CountWords.h"
 #include "app/MemoryFailure.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PlaneTransfer.h"
