@@ -378,8 +378,9 @@ void TiffJpegCodec::checkSamplingOfPage() const
                        "no such data (Improper JPEG sampling factors)")
                 .arg(hFactors[0])
                 .arg(vFactors[0])
-                .arg(ycbcr ? formatText("YCbCrSubSampling")
-                           : formatText("a page of PhotometricInterpretation %1").arg(tiff->photometric))
+                .arg(ycbcr                    ? formatText("YCbCrSubSampling")
+                     : tiff->photometricGiven ? formatText("a page of PhotometricInterpretation %1").arg(tiff->photometric)
+                                              : formatText("a page without PhotometricInterpretation"))
                 .arg(h)
                 .arg(v));
 }
@@ -811,6 +812,12 @@ void TiffJpegCodec::decodeMcuRow(ComponentRows* into)
 
 bool TiffJpegCodec::convertColour() const
 {
+    // A grey page of several components is its first one as stored, as
+    // libtiff's JPEG codec gives it (it converts the colours of YCbCr pages
+    // only): the luma of a YCbCr stream. (Old-style JPEG grey of several
+    // components libtiff reads otherwise again.)
+    if (!m_oldStyle && (tiff->photometric == 0 || tiff->photometric == 1))
+        return false;
     if (hasJfif)
         return true;
     if (hasAdobe) {

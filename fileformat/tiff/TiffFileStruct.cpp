@@ -241,8 +241,7 @@ struct FieldCount {
     bool refused;
 };
 
-// In ascending order of tags. PhotometricInterpretation is ignored by
-// libtiff, refused here (checkEntryCounts says why).
+// In ascending order of tags.
 constexpr FieldCount kFieldCounts[] = {
     {254, "NewSubfileType", CountKind::One, 1, false},
     {256, "ImageWidth", CountKind::One, 1, true},
@@ -554,9 +553,7 @@ void TiffFileStruct::checkEntryTypes(const ContainerNode& d)
                         .arg(countText(largestValue(tag)));
         if (fault.isEmpty())
             continue;
-        // Without its PhotometricInterpretation a page is taken as white is
-        // zero, which libtiff does not take it for: refused, not ignored.
-        if (neededAsStored(tag) || tag == 262)
+        if (neededAsStored(tag))
             damaged(fault);
         NoteDamage(fault + formatText(": the entry is ignored"));
     }
@@ -629,9 +626,7 @@ void TiffFileStruct::checkEntryCounts(const ContainerNode& d)
                         .arg(countText(samples));
         if (fault.isEmpty())
             continue;
-        // Without its PhotometricInterpretation a page is taken as white is
-        // zero, which libtiff does not take it for: refused, not ignored.
-        if (rule->refused || rule->tag == 262)
+        if (rule->refused)
             damaged(fault);
         NoteDamage(fault + formatText(": the entry is ignored"));
     }
@@ -651,6 +646,7 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
     inkSet = 1;
     yCbCrSubsampling = {1, 1};
     yCbCrSubsamplingGiven = false;
+    photometricGiven = false;
     yCbCrCoefficients = Codecs::YCbCrToRgb::kDefaultCoefficients;
     referenceBlackWhite = Codecs::YCbCrToRgb::kDefaultReference;
     sampleFormat = 1;
@@ -812,58 +808,79 @@ void TiffFileStruct::readCodingTables(const ContainerNode& d)
 
 void TiffFileStruct::readPhotometric(const ContainerNode& d)
 {
-    if (present(d, "PhotometricInterpretation")) {
-        const uint32_t v = firstValue(d, "PhotometricInterpretation");
-        switch (v) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 5:
-        case 8:
-        case 9:
-        case 10:
-        case 32803:
-            photometric = v;
-            break;
-        case 32844:
-        case 32845:
-            checkLogCoding(v);
-            photometric = v;
-            break;
-        case 4:
-            checkMask();
-            photometric = v;
-            break;
-        case 6:
-            if (bitsPerSample != 8 && bitsPerSample != 12)
-                damaged(formatText("YCbCr of %1-bit samples: YCbCr is read at 8 or 12 bits").arg(bitsPerSample));
-            photometric = v;
-            break;
-        default:
-            damaged(formatText("PhotometricInterpretation %1 is none the reader takes").arg(v));
-        }
-        return;
+    photometricGiven = present(d, "PhotometricInterpretation");
+    uint32_t v = photometricGiven ? firstValue(d, "PhotometricInterpretation") : guessedPhotometric(d);
+    // Old-style JPEG data said to be RGB are YCbCr, as libtiff takes them
+    // ("Photometric tag value assumed incorrect, assuming data is YCbCr
+    // instead of RGB"): the writers of such files meant it.
+    if (compression == 6 && v == 2) {
+        NoteDamage(formatText("PhotometricInterpretation 2 (RGB) on old-style JPEG data (compression 6): they are "
+                              "read as YCbCr (6), as libtiff reads them"));
+        v = 6;
     }
-    switch (samplesPerPixel) {
+    switch (v) {
+    case 0:
     case 1:
-        photometric = colorMap.empty() ? 0 : 3;
-        break;
     case 2:
-        if (extraSamples.empty())
-            damaged(formatText("SamplesPerPixel 2 without PhotometricInterpretation or ExtraSamples"));
-        photometric = colorMap.empty() ? 0 : 3;
-        break;
     case 3:
-        photometric = 2;
+    case 5:
+    case 8:
+    case 9:
+    case 10:
+    case 32803:
+        photometric = v;
+        break;
+    case 32844:
+    case 32845:
+        checkLogCoding(v);
+        photometric = v;
         break;
     case 4:
-        photometric = extraSamples.empty() ? 5 : 2;
+        checkMask();
+        photometric = v;
+        break;
+    case 6:
+        if (bitsPerSample != 8 && bitsPerSample != 12)
+            damaged(formatText("YCbCr of %1-bit samples: YCbCr is read at 8 or 12 bits").arg(bitsPerSample));
+        photometric = v;
         break;
     default:
-        damaged(formatText("SamplesPerPixel %1 without PhotometricInterpretation names no colour model")
-                    .arg(countText(samplesPerPixel)));
+        damaged(formatText("PhotometricInterpretation %1 is none the reader takes").arg(v));
     }
+    // SGILog data are LogL or LogLuv values, and nothing else (libtiff:
+    // "Inappropriate photometric interpretation 1 for SGILog compression").
+    if ((compression == 34676 || compression == 34677) && photometric != 32844 && photometric != 32845)
+        damaged(photometricGiven
+                    ? formatText("compression %1 (SGILog) under PhotometricInterpretation %2: SGILog data must be "
+                                 "LogL (32844) or LogLuv (32845)")
+                          .arg(compression)
+                          .arg(photometric)
+                    : formatText("compression %1 (SGILog) without PhotometricInterpretation: SGILog data must be "
+                                 "named LogL (32844) or LogLuv (32845)")
+                          .arg(compression));
+}
+
+uint32_t TiffFileStruct::guessedPhotometric(const ContainerNode& d) const
+{
+    // libtiff takes old-style JPEG data for YCbCr ("Photometric tag is
+    // missing, assuming data is YCbCr").
+    if (compression == 6)
+        return 6;
+    // Any other page is grey of its first sample: libtiff's directory counts
+    // one colour sample and takes the others for extra samples ("Defining
+    // non-color channels as ExtraSamples"), and its RGBA reader reads it as
+    // white is zero under the fax codings and black is zero under every
+    // other, a ColorMap or not. A page whose ExtraSamples leave no colour
+    // sample it refuses ("Missing needed PhotometricInterpretation tag").
+    // (A page of no samples is told by checkLayout.)
+    const size_t extra = present(d, "ExtraSamples") ? allValues(d, "ExtraSamples").size() : 0;
+    if (samplesPerPixel > 0 && extra >= samplesPerPixel)
+        damaged(formatText("ExtraSamples of %1 on SamplesPerPixel %2 without PhotometricInterpretation: no colour "
+                           "sample is left")
+                    .arg(valueCountText(extra))
+                    .arg(countText(samplesPerPixel)));
+    const bool fax = compression == 2 || compression == 3 || compression == 4 || compression == 32771;
+    return fax ? 0 : 1;
 }
 
 void TiffFileStruct::checkMask() const
@@ -940,9 +957,10 @@ void TiffFileStruct::checkSamplesOfModel() const
     if (!extraSamples.empty())
         ++needed;
     if (samplesPerPixel < needed)
-        damaged(formatText("SamplesPerPixel %1 where PhotometricInterpretation %2%3 needs %4")
+        damaged(formatText("SamplesPerPixel %1 where PhotometricInterpretation %2%3%4 needs %5")
                     .arg(samplesPerPixel)
                     .arg(photometric)
+                    .arg(photometricGiven ? QString() : formatText(" (taken for a page without one)"))
                     .arg(extraSamples.empty() ? QString() : formatText(" with ExtraSamples"))
                     .arg(needed));
     if (photometric == 3 && colorMap.empty())

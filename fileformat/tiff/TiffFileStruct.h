@@ -148,6 +148,10 @@ public:
     uint32_t compression = 1;
     uint32_t samplesPerPixel = 1;
     uint32_t photometric = 1;
+    // Whether a usable PhotometricInterpretation entry gave it; without one
+    // it is libtiff's guess (grey of the first sample, YCbCr for old-style
+    // JPEG).
+    bool photometricGiven = false;
     uint32_t sampleFormat = 1;
     uint32_t predictor = 1;
     uint32_t tileWidth = 0;
@@ -202,13 +206,13 @@ private:
     void checkEntriesReadable(const ContainerNode& directory) const;
     // Refuses an entry of a type its tag's values cannot be read from, or
     // with a value outside its tag's range (negative, or past the field's
-    // 16 or 32 bits), where the page's layout or its photometric
-    // interpretation needs it, else notes it as ignored.
+    // 16 or 32 bits), where the page's layout needs it (as libtiff refuses
+    // the directory), else notes it as ignored.
     void checkEntryTypes(const ContainerNode& directory);
     // Refuses an entry of a count its field does not take (libtiff's table
     // of fields: one value, one for all samples or one a sample, a fixed
     // count) where libtiff refuses the directory for it, else notes it as
-    // ignored; PhotometricInterpretation is refused.
+    // ignored.
     void checkEntryCounts(const ContainerNode& directory);
     static QString wrongTypeText(const DataNode& node, const QString& consequence);
     void resetDescription(uint16_t defaultOrientation);
@@ -217,6 +221,9 @@ private:
     void readUnits(const ContainerNode& directory);
     void readCodingTables(const ContainerNode& directory);
     void readPhotometric(const ContainerNode& directory);
+    // The photometric libtiff reads a page by that has no usable
+    // PhotometricInterpretation; refuses the page where libtiff does.
+    uint32_t guessedPhotometric(const ContainerNode& directory) const;
     // A transparency mask of one sample of 1, 8 or 16 bits.
     void checkMask() const;
     // LogL under SGILog's compression 34676, LogLuv under 34676 or 34677.

@@ -258,6 +258,22 @@ QByteArray withEntryCount(QByteArray bytes, uint16_t tag, uint32_t count)
     return bytes;
 }
 
+// The file with the entry of `tag` given another tag (or field type).
+QByteArray withEntryTag(QByteArray bytes, uint16_t tag, uint16_t other, int at = 0)
+{
+    const int entry = entryAt(bytes, tag);
+    if (entry < 0)
+        return QByteArray();
+    bytes[entry + at] = char(other & 0xFF);
+    bytes[entry + at + 1] = char(other >> 8);
+    return bytes;
+}
+
+QByteArray withEntryType(const QByteArray& bytes, uint16_t tag, uint16_t type)
+{
+    return withEntryTag(bytes, tag, type, 2);
+}
+
 // Counts that libtiff will not take: an entry of the picture with a count
 // of 0 (read as one value from its field, which the file never gave), a
 // BitsPerSample of neither one value nor one a sample, and an entry whose
@@ -624,10 +640,10 @@ TEST(TiffFields, FieldsLibtiffRefusesOrIgnoresAreToldNamingTheField)
 // a negative value and a value past a 16-bit field are none of the tag's
 // values. Such an entry of a tag libtiff must read (the size, the samples'
 // layout, the compression, where the data lie) is refused naming the tag,
-// as libtiff refuses the directory, and so is PhotometricInterpretation
-// (without it a page is taken as white is zero, where libtiff guesses black
-// is zero); any other is ignored with damage, as libtiff ignores it with a
-// warning. Before, a BYTE or SBYTE entry was one byte string read as 0
+// as libtiff refuses the directory; any other is ignored with damage, as
+// libtiff ignores it with a warning (PhotometricInterpretation too: the
+// page then reads as libtiff guesses it, grey of black as zero, the intact
+// page). Before, a BYTE or SBYTE entry was one byte string read as 0
 // (PhotometricInterpretation lost, the page read as white-is-zero grey;
 // StripOffsets 0; "Image width is zero!" for a width of 40) and a negative
 // value a huge one. libtiff's tiff2rgba is the oracle: it reads the page,
@@ -719,7 +735,7 @@ TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
                                                  .arg(QLatin1String(f.name))
                                                  .arg(f.tag)
                                            : QStringLiteral("%1 (tag %2) ").arg(QLatin1String(f.name)).arg(f.tag);
-        if (c.usable || !(f.needed || f.tag == 262)) {
+        if (c.usable || !f.needed) {
             ASSERT_TRUE(read.ok) << read.error.toStdString();
             EXPECT_EQ(rgbaOf(read.plane), rgbaOf(intact));
             EXPECT_EQ(read.warnings.isEmpty(), c.usable) << read.warnings.toStdString();
@@ -748,26 +764,62 @@ TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
 // PlanarConfiguration, TileWidth, TileLength, TileDepth: "Incorrect count
 // for ImageWidth"), and elsewhere ignored with damage, as libtiff warns and
 // ignores the entry ("Incorrect count for \"Orientation\"; tag ignored"):
-// the page reads as without the field. PhotometricInterpretation is refused
-// whatever libtiff does, as an unusable one of another type is (without it
-// a page is read as white is zero, where libtiff guesses black is zero).
-// BitsPerSample, SampleFormat and Compression take one value or one a
-// sample (SamplesPerPixel or more, all alike); YCbCrSubSampling,
-// YCbCrCoefficients and ReferenceBlackWhite exactly 2, 3 and 6 (another
-// count is ignored: a YCbCr page is then 2 x 2, TIFF's default, as libtiff
-// reads it); ExtraSamples at most one a sample; the offsets and byte counts
-// one a strip or tile, more being passed over. Before, an entry of 2 values
-// was read by its first (ImageWidth 6, 6 gave a 6-pixel page where libtiff
-// refuses it), a count of 0 of any field refused the page, and byte counts
-// fewer than the strips left the last strips unbounded. libtiff's tiff2rgba
-// is the oracle: where we refuse, it makes no picture or another; where we
-// read, it makes our picture.
-enum class CountPage { Grey, Rgb, TwoStrips, Tiled, YCbCr, Cmyk, GreyAlpha };
+// the page reads as without the field. BitsPerSample, SampleFormat and
+// Compression take one value or one a sample (SamplesPerPixel or more, all
+// alike); YCbCrSubSampling, YCbCrCoefficients and ReferenceBlackWhite
+// exactly 2, 3 and 6 (another count is ignored: a YCbCr page is then 2 x 2,
+// TIFF's default, as libtiff reads it); ExtraSamples at most one a sample;
+// the offsets and byte counts one a strip or tile, more being passed over.
+// Before, an entry of 2 values was read by its first (ImageWidth 6, 6 gave
+// a 6-pixel page where libtiff refuses it), a count of 0 of any field
+// refused the page, and byte counts fewer than strips left the last strips
+// unbounded.
+// PhotometricInterpretation too is ignored (of another count, or of type
+// RATIONAL), and a page without a usable one, or with none, reads as libtiff
+// guesses it over the whole family: grey of its first sample, the others
+// extra samples, black is zero (1-bit, 8 and 16-bit grey, a palette page
+// with its ColorMap, RGB, CMYK, grey with alpha), white is zero under the
+// fax codings (Modified Huffman, Group 3 and Group 4, even where the entry
+// said black is zero); SGILog data (LogL, LogLuv) are refused without it,
+// as libtiff refuses them ("Inappropriate photometric interpretation 0 for
+// SGILog compression"); old-style JPEG data are YCbCr and JPEG data of a
+// subsampled stream are refused ("Improper JPEG sampling factors"). Before,
+// such an entry refused the page, and a page without one was read as white
+// is zero (inverted against libtiff), as a palette where it had a ColorMap,
+// as RGB of three samples and CMYK of four, and refused of two samples
+// without ExtraSamples or of five. libtiff's tiff2rgba is the oracle: where
+// we refuse, it makes no picture or another; where we read, it makes our
+// picture (within a level where it rounds 16-bit and LogL samples
+// otherwise).
+enum class CountPage {
+    Grey,
+    Rgb,
+    TwoStrips,
+    Tiled,
+    YCbCr,
+    Cmyk,
+    GreyAlpha,
+    Bilevel,
+    Grey16,
+    Palette,
+    FaxRle,
+    FaxG3,
+    FaxG4,
+    LogL,
+    LogLuv
+};
 
 // How libtiff takes a field's count: one value; one for all samples or one
 // a sample; exactly as many as the standard entry has; one a strip or
 // tile; at most one a sample.
 enum class Takes { One, OneOrPerSample, Exactly, PerUnit, AtMostPerSample };
+
+// What a page reads as without a usable entry of the field: its standard
+// page (the field's default is its standard value), the page with the entry
+// of another one value (PhotometricInterpretation: libtiff's guess), or none
+// (libtiff refuses the page).
+constexpr uint32_t kAsStandard = 0xFFFFFFFFu;
+constexpr uint32_t kNotRead = 0xFFFFFFFEu;
 
 struct CountedField {
     uint16_t tag;
@@ -777,6 +829,7 @@ struct CountedField {
     std::vector<uint32_t> value; // the standard entry's values (RATIONAL: pairs)
     Takes takes;
     bool refused; // another count refuses the directory in libtiff
+    uint32_t without = kAsStandard;
 };
 
 const std::vector<CountedField>& countedFields()
@@ -787,7 +840,7 @@ const std::vector<CountedField>& countedFields()
         {257, "ImageLength", CountPage::Grey, 4, {4}, Takes::One, true},
         {258, "BitsPerSample", CountPage::Grey, 3, {8}, Takes::OneOrPerSample, true},
         {259, "Compression", CountPage::Grey, 3, {1}, Takes::OneOrPerSample, true},
-        {262, "PhotometricInterpretation", CountPage::Grey, 3, {1}, Takes::One, false},
+        {262, "PhotometricInterpretation", CountPage::Grey, 3, {1}, Takes::One, false, 1},
         {266, "FillOrder", CountPage::Grey, 3, {1}, Takes::One, false},
         {274, "Orientation", CountPage::Grey, 3, {1}, Takes::One, false},
         {277, "SamplesPerPixel", CountPage::Grey, 3, {1}, Takes::One, true},
@@ -815,6 +868,18 @@ const std::vector<CountedField>& countedFields()
          Takes::Exactly, false},
         {332, "InkSet", CountPage::Cmyk, 3, {1}, Takes::One, false},
         {338, "ExtraSamples", CountPage::GreyAlpha, 3, {2}, Takes::AtMostPerSample, true},
+        // PhotometricInterpretation over the family, with libtiff's guess.
+        {262, "PhotometricInterpretation", CountPage::Rgb, 3, {2}, Takes::One, false, 1},
+        {262, "PhotometricInterpretation", CountPage::Cmyk, 3, {5}, Takes::One, false, 1},
+        {262, "PhotometricInterpretation", CountPage::GreyAlpha, 3, {1}, Takes::One, false, 1},
+        {262, "PhotometricInterpretation", CountPage::Bilevel, 3, {0}, Takes::One, false, 1},
+        {262, "PhotometricInterpretation", CountPage::Grey16, 3, {0}, Takes::One, false, 1},
+        {262, "PhotometricInterpretation", CountPage::Palette, 3, {3}, Takes::One, false, 1},
+        {262, "PhotometricInterpretation", CountPage::FaxRle, 3, {0}, Takes::One, false, 0},
+        {262, "PhotometricInterpretation", CountPage::FaxG3, 3, {0}, Takes::One, false, 0},
+        {262, "PhotometricInterpretation", CountPage::FaxG4, 3, {1}, Takes::One, false, 0},
+        {262, "PhotometricInterpretation", CountPage::LogL, 3, {32844}, Takes::One, false, kNotRead},
+        {262, "PhotometricInterpretation", CountPage::LogLuv, 3, {32845}, Takes::One, false, kNotRead},
     };
     return fields;
 }
@@ -823,11 +888,42 @@ uint32_t samplesOf(CountPage page)
 {
     switch (page) {
     case CountPage::Rgb:
-    case CountPage::YCbCr: return 3;
+    case CountPage::YCbCr:
+    case CountPage::LogLuv: return 3;
     case CountPage::Cmyk: return 4;
     case CountPage::GreyAlpha: return 2;
     default: return 1;
     }
+}
+
+// The pages that carry the fields of the grey page beside their own.
+bool takesGreyFields(CountPage page)
+{
+    return page == CountPage::Grey || page == CountPage::Rgb || page == CountPage::TwoStrips ||
+           page == CountPage::Cmyk || page == CountPage::GreyAlpha;
+}
+
+// The levels by which libtiff's picture of a page may differ from ours: its
+// 16-bit and LogL samples rounded otherwise than by their high byte.
+int levelsApart(CountPage page)
+{
+    return page == CountPage::Grey16 || page == CountPage::LogL || page == CountPage::LogLuv ? 1 : 0;
+}
+
+// Whether two pictures are the same size and no sample differs by more
+// than `levels`.
+bool within(const QImage& a, const QImage& b, int levels)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return a.isNull() && b.isNull();
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)})
+                if (std::abs(d) > levels)
+                    return false;
+        }
+    return true;
 }
 
 // Samples of a page: n bytes in steps of `step` (every 256 bytes shifted,
@@ -840,6 +936,14 @@ QByteArray steppedBytes(int n, int step)
     return b;
 }
 
+QByteArray bytesOf(std::initializer_list<uint8_t> values)
+{
+    QByteArray b;
+    for (const uint8_t v : values)
+        b.append(char(v));
+    return b;
+}
+
 // The standard page of a kind: every field of the table on it with its
 // standard entry (the samples stand right after the header, at byte 8).
 TinyIfd standardCountPage(CountPage page)
@@ -848,12 +952,22 @@ TinyIfd standardCountPage(CountPage page)
     TinyIfd ifd{6, 4, steppedBytes(int(6 * 4 * samples), 11), {}, {}};
     std::vector<TinyTag>& tags = ifd.tags;
     for (const CountedField& f : countedFields())
-        if (f.page == page || (f.page == CountPage::Grey && page != CountPage::Tiled && page != CountPage::YCbCr))
+        if (f.page == page || (f.page == CountPage::Grey && takesGreyFields(page) && page != CountPage::Grey))
             tags.push_back({f.tag, f.type, f.value});
     tags.push_back({277, 3, {samples}});
     tags.push_back({258, 3, std::vector<uint32_t>(samples, 8)});
     tags.push_back({339, 3, std::vector<uint32_t>(samples, 1)});
     tags.push_back({279, 4, {uint32_t(ifd.samples.size())}});
+    // A picture of 8 x 2 bilevel pixels, WWWWBBBB over BBWWWWWW, in a fax
+    // coding (coded by hand from the T.4 tables; libtiff decodes each so).
+    const auto fax = [&](uint32_t compression, QByteArray data) {
+        ifd.width = 8;
+        ifd.height = 2;
+        ifd.samples = data;
+        tags.push_back({258, 3, {1}});
+        tags.push_back({259, 3, {compression}});
+        tags.push_back({279, 4, {uint32_t(ifd.samples.size())}});
+    };
     switch (page) {
     case CountPage::Rgb: tags.push_back({262, 3, {2}}); break;
     case CountPage::Cmyk: tags.push_back({262, 3, {5}}); break;
@@ -876,35 +990,103 @@ TinyIfd standardCountPage(CountPage page)
         tags.push_back({262, 3, {6}});
         tags.push_back({279, 4, {24}});
         break;
+    case CountPage::Bilevel:
+        ifd.samples = steppedBytes(4, 37);
+        tags.push_back({258, 3, {1}});
+        tags.push_back({279, 4, {4}});
+        break;
+    case CountPage::Grey16:
+        ifd.samples = steppedBytes(48, 53);
+        tags.push_back({258, 3, {16}});
+        tags.push_back({279, 4, {48}});
+        break;
+    case CountPage::Palette: {
+        // 4-bit indexes and 16 colours of 16-bit components.
+        ifd.samples = steppedBytes(12, 29);
+        std::vector<uint32_t> map;
+        for (uint32_t c = 0; c < 3; ++c)
+            for (uint32_t i = 0; i < 16; ++i)
+                map.push_back((i * 4099 + c * 20011 + 300) & 0xFFFF);
+        tags.push_back({258, 3, {4}});
+        tags.push_back({279, 4, {12}});
+        tags.push_back({320, 3, map});
+        break;
+    }
+    case CountPage::FaxRle: fax(2, bytesOf({0xB6, 0x35, 0xF8})); break;
+    case CountPage::FaxG3:
+        fax(3, bytesOf({0x00, 0x1B, 0x60, 0x02, 0x6B, 0xF0}));
+        tags.push_back({292, 4, {0}});
+        break;
+    case CountPage::FaxG4: fax(4, bytesOf({0x36, 0xC9, 0xAE, 0x78, 0x37, 0x00, 0x10, 0x01})); break;
+    case CountPage::LogL:
+        // 4 x 1 SGILog samples, each byte plane a literal run of 4.
+        ifd.width = 4;
+        ifd.height = 1;
+        ifd.samples = bytesOf({4, 0x40, 0x50, 0x60, 0x70, 4, 0x00, 0x00, 0x00, 0x00});
+        tags.push_back({258, 3, {16}});
+        tags.push_back({259, 3, {34676}});
+        tags.push_back({279, 4, {uint32_t(ifd.samples.size())}});
+        break;
+    case CountPage::LogLuv:
+        // 4 x 1 LogLuv pixels of 24 bits.
+        ifd.width = 4;
+        ifd.height = 1;
+        ifd.samples = bytesOf({0x40, 0x12, 0x34, 0x50, 0x23, 0x45, 0x60, 0x34, 0x56, 0x70, 0x45, 0x67});
+        tags.push_back({258, 3, {16, 16, 16}});
+        tags.push_back({259, 3, {34677}});
+        tags.push_back({279, 4, {uint32_t(ifd.samples.size())}});
+        break;
     default: break;
     }
     return ifd;
 }
 
-// The standard page with the field's entry of `count` values, its standard
-// values repeated (none: the standard page).
-QByteArray countedPage(CountPage page, const CountedField* field, uint32_t count)
+// A count that leaves the entry out.
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+
+// The standard page with the field's entry of `count` values of `values`
+// repeated (the field's standard ones where empty), stored as `type` (the
+// field's where 0); none: the standard page.
+QByteArray countedPage(CountPage page, const CountedField* field, uint32_t count, uint16_t type = 0,
+                       std::vector<uint32_t> values = {})
 {
     TinyIfd ifd = standardCountPage(page);
     if (!field)
         return TinyTiff().build({ifd});
-    const size_t width = field->type == 5 ? 2 : 1;
-    const size_t n = field->value.size() / width;
-    std::vector<uint32_t> values;
-    for (uint32_t k = 0; k < std::max<uint32_t>(count, 1); ++k)
-        for (size_t w = 0; w < width; ++w)
-            values.push_back(field->value[(k % n) * width + w]);
-    // A later tag replaces the standard one.
-    ifd.tags.push_back({field->tag, field->type, values});
+    const uint16_t stored = type ? type : field->type;
+    if (values.empty())
+        values = field->value;
+    if (stored == 5 && field->type != 5) {
+        std::vector<uint32_t> ratios;
+        for (const uint32_t v : values)
+            ratios.insert(ratios.end(), {v, 1});
+        values = ratios;
+    }
+    const size_t width = stored == 5 ? 2 : 1;
+    const size_t n = values.size() / width;
+    std::vector<uint32_t> entry;
+    if (count != kNoEntry)
+        for (uint32_t k = 0; k < std::max<uint32_t>(count, 1); ++k)
+            for (size_t w = 0; w < width; ++w)
+                entry.push_back(values[(k % n) * width + w]);
+    // A later tag replaces the standard one (one without values leaves it out).
+    ifd.tags.push_back({field->tag, stored, entry});
     const QByteArray file = TinyTiff().build({ifd});
     return count == 0 ? withEntryCount(file, field->tag, 0) : file;
+}
+
+// The page as it reads without a usable entry of the field.
+QByteArray pageWithoutEntry(const CountedField& f)
+{
+    return f.without == kAsStandard || f.without == kNotRead ? countedPage(f.page, nullptr, 0)
+                                                             : countedPage(f.page, &f, 1, 0, {f.without});
 }
 
 // What a count gives: the standard page; the page read with damage, the
 // entry ignored; a refusal.
 enum class CountVerdict { Intact, Ignored, Refused };
 
-CountVerdict countVerdict(const CountedField& f, uint32_t count)
+CountVerdict countVerdict(const CountedField& f, uint32_t count, bool retyped)
 {
     const uint32_t standard = uint32_t(f.value.size() / (f.type == 5 ? 2 : 1));
     bool fits = false;
@@ -915,33 +1097,42 @@ CountVerdict countVerdict(const CountedField& f, uint32_t count)
     case Takes::PerUnit: fits = count >= standard; break;
     case Takes::AtMostPerSample: fits = count >= 1 && count <= samplesOf(f.page); break;
     }
-    if (fits)
+    if (fits && !retyped && count != kNoEntry)
         return CountVerdict::Intact;
-    return f.refused || f.tag == 262 ? CountVerdict::Refused : CountVerdict::Ignored;
+    return f.refused || f.without == kNotRead ? CountVerdict::Refused : CountVerdict::Ignored;
 }
 
 struct CountCase {
     std::string what;
     QByteArray file;
     const CountedField* field;
-    uint32_t count;
+    uint32_t count;       // kNoEntry: no entry
+    bool retyped = false; // stored as RATIONAL
 };
 
 std::vector<CountCase> countCases()
 {
+    static const char* const pages[] = {"grey",          "RGB",       "two-strip",         "tiled",
+                                        "YCbCr",         "CMYK",      "grey and alpha",    "bilevel",
+                                        "16-bit grey",   "palette",   "Modified Huffman",  "Group 3",
+                                        "Group 4",       "LogL",      "LogLuv"};
     std::vector<CountCase> cases;
     for (const CountedField& f : countedFields()) {
         const uint32_t standard = uint32_t(f.value.size() / (f.type == 5 ? 2 : 1));
         std::vector<uint32_t> counts{0, 1, 2, 4};
         if (standard > 1)
             counts = {0, standard - 1, standard, standard + 1};
-        if (f.page == CountPage::Rgb || f.takes == Takes::AtMostPerSample)
+        if ((f.page == CountPage::Rgb && f.tag != 262) || f.takes == Takes::AtMostPerSample)
             counts = {0, 1, 2, 3, 4};
-        static const char* const pages[] = {"grey", "RGB", "two-strip", "tiled", "YCbCr", "CMYK", "grey and alpha"};
+        const std::string on = std::string(" on the ") + pages[int(f.page)] + " page";
         for (const uint32_t count : counts)
-            cases.push_back({std::string(f.name) + " of count " + std::to_string(count) + " on the " +
-                                 pages[int(f.page)] + " page",
+            cases.push_back({std::string(f.name) + " of count " + std::to_string(count) + on,
                              countedPage(f.page, &f, count), &f, count});
+        // PhotometricInterpretation left out, and stored as RATIONAL.
+        if (f.tag == 262) {
+            cases.push_back({std::string(f.name) + " left out" + on, countedPage(f.page, &f, kNoEntry), &f, kNoEntry});
+            cases.push_back({std::string(f.name) + " as RATIONAL" + on, countedPage(f.page, &f, 1, 5), &f, 1, true});
+        }
     }
     return cases;
 }
@@ -953,12 +1144,30 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     QTemporaryDir dir;
     std::vector<QImage> references(cases.size());
+    // libtiff's pictures of the cases, then of each page and of each field's
+    // page without the entry, in one run.
     std::map<CountPage, QImage> intactReferences;
+    std::map<const CountedField*, QImage> withoutReferences;
     if (withLibtiff) {
         QStringList paths;
         for (size_t i = 0; i < cases.size(); ++i)
             paths << writeFile(dir, QStringLiteral("count%1.tif").arg(i), cases[i].file);
-        references = libtiffDecodeEach(paths, dir);
+        std::vector<CountPage> pages;
+        for (const CountedField& f : countedFields()) {
+            if (std::find(pages.begin(), pages.end(), f.page) == pages.end())
+                pages.push_back(f.page);
+            paths << writeFile(dir, QStringLiteral("without%1.tif").arg(paths.size()), pageWithoutEntry(f));
+        }
+        for (const CountPage page : pages)
+            paths << writeFile(dir, QStringLiteral("intact%1.tif").arg(paths.size()), countedPage(page, nullptr, 0));
+        const std::vector<QImage> decoded = libtiffDecodeEach(paths, dir);
+        size_t at = 0;
+        for (; at < cases.size(); ++at)
+            references[at] = decoded[at];
+        for (const CountedField& f : countedFields())
+            withoutReferences[&f] = decoded[at++];
+        for (const CountPage page : pages)
+            intactReferences[page] = decoded[at++];
     }
     for (size_t i = 0; i < cases.size(); ++i) {
         const CountCase& c = cases[i];
@@ -966,9 +1175,11 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
         const CountedField& f = *c.field;
         const Loaded intact = loadWithWarnings(countedPage(f.page, nullptr, 0));
         ASSERT_TRUE(intact.ok && intact.warnings.isEmpty()) << intact.error.toStdString();
+        const Loaded without = loadWithWarnings(pageWithoutEntry(f));
         const Loaded read = loadWithWarnings(c.file);
         const QString entry = QStringLiteral("%1 (tag %2) ").arg(QLatin1String(f.name)).arg(f.tag);
-        switch (countVerdict(f, c.count)) {
+        const CountVerdict verdict = countVerdict(f, c.count, c.retyped);
+        switch (verdict) {
         case CountVerdict::Intact:
             ASSERT_TRUE(read.ok) << read.error.toStdString();
             EXPECT_EQ(read.warnings.toStdString(), "");
@@ -976,13 +1187,21 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
             break;
         case CountVerdict::Ignored:
             ASSERT_TRUE(read.ok) << read.error.toStdString();
-            EXPECT_TRUE(read.warnings.startsWith(entry + (c.count == 0   ? QStringLiteral("holds no value")
-                                                          : c.count == 1 ? QStringLiteral("holds 1 value where")
-                                                                         : QStringLiteral("holds %1 values where")
-                                                                               .arg(c.count))))
-                << read.warnings.toStdString();
-            EXPECT_TRUE(read.warnings.endsWith(QStringLiteral(": the entry is ignored"))) << read.warnings.toStdString();
-            EXPECT_EQ(rgbaOf(read.plane), rgbaOf(intact.plane));
+            ASSERT_TRUE(without.ok && without.warnings.isEmpty()) << without.error.toStdString();
+            if (c.count == kNoEntry) {
+                // No entry is no damage: libtiff says nothing of it either.
+                EXPECT_EQ(read.warnings.toStdString(), "");
+            } else {
+                EXPECT_TRUE(read.warnings.startsWith(entry + (c.retyped       ? QStringLiteral("is of type RATIONAL")
+                                                              : c.count == 0 ? QStringLiteral("holds no value")
+                                                              : c.count == 1 ? QStringLiteral("holds 1 value where")
+                                                                             : QStringLiteral("holds %1 values where")
+                                                                                   .arg(c.count))))
+                    << read.warnings.toStdString();
+                EXPECT_TRUE(read.warnings.endsWith(QStringLiteral(": the entry is ignored")))
+                    << read.warnings.toStdString();
+            }
+            EXPECT_EQ(rgbaOf(read.plane), rgbaOf(without.plane));
             break;
         case CountVerdict::Refused:
             EXPECT_FALSE(read.ok);
@@ -993,21 +1212,27 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
         }
         if (!withLibtiff)
             continue;
-        if (!intactReferences.count(f.page)) {
-            intactReferences[f.page] =
-                libtiffDecode(writeFile(dir, QStringLiteral("intact.tif"), countedPage(f.page, nullptr, 0)), dir);
-            // (libtiff's RGB of CMYK is a conversion of its own.)
-            if (f.page != CountPage::Cmyk) {
-                EXPECT_EQ(intactReferences[f.page], rgbaOf(intact.plane));
-            }
-        }
+        const int levels = levelsApart(f.page);
         const QImage& reference = references[i];
         const QImage& intactReference = intactReferences[f.page];
         ASSERT_FALSE(intactReference.isNull());
-        if (read.ok || f.tag == 262) {
-            // libtiff reads the standard page: the entry fits, or it is
-            // ignored (PhotometricInterpretation too, black taken as zero).
+        // Ours is libtiff's picture of the page, with the entry and without
+        // (libtiff's RGB of CMYK is a conversion of its own).
+        if (f.page != CountPage::Cmyk) {
+            EXPECT_TRUE(within(intactReference, rgbaOf(intact.plane), levels));
+        }
+        if (verdict == CountVerdict::Ignored && !(f.page == CountPage::Cmyk && f.without == kAsStandard)) {
+            EXPECT_TRUE(within(withoutReferences[&f], rgbaOf(without.plane), levels));
+        }
+        if (verdict == CountVerdict::Intact) {
             EXPECT_EQ(reference, intactReference);
+        } else if (verdict == CountVerdict::Ignored) {
+            // libtiff reads the page as without the entry: the standard
+            // page, or PhotometricInterpretation's guess.
+            EXPECT_EQ(reference, withoutReferences[&f]);
+        } else if (f.without == kNotRead) {
+            // libtiff refuses the page without the entry.
+            EXPECT_TRUE(reference.isNull());
         } else {
             // libtiff refuses the directory, or reads other samples than the
             // page's (offsets past the list as 0, strips past the byte
@@ -1034,6 +1259,65 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
                 EXPECT_TRUE(libtiffDecode(writeFile(dir, QStringLiteral("ojpeg.tif"), file), dir).isNull());
             }
         }
+    // PhotometricInterpretation of JPEG pages without a usable entry (none,
+    // a count of 0 or 2, stored as RATIONAL): old-style JPEG data are YCbCr,
+    // as libtiff takes them ("Photometric tag is missing, assuming data is
+    // YCbCr"), and so are such data said to be RGB, told as damage (libtiff:
+    // "assuming data is YCbCr instead of RGB"); a JPEG page (compression 7)
+    // is grey without it, which libtiff does not decode from a subsampled
+    // stream ("Improper JPEG sampling factors 2,2 Apparently should be
+    // 1,1"), and neither do we.
+    const QString ignored = QStringLiteral("PhotometricInterpretation (tag 262) %1: the entry is ignored");
+    for (const char* name :
+         {"ojpeg_raw_strip_q75.tif", "ojpeg_chewey_subsamp21_multi_strip.tiff", "tiff_jpeg_ycbcr22_strips.tif"}) {
+        const QByteArray file = readAll(faultsFile(name));
+        ASSERT_FALSE(file.isEmpty());
+        const bool oldStyle = entryValue(file, 259) == 6;
+        const Loaded intact = loadWithWarnings(file);
+        ASSERT_TRUE(intact.ok && intact.warnings.isEmpty()) << intact.error.toStdString();
+        const QImage intactReference =
+            withLibtiff ? libtiffDecode(writeFile(dir, QStringLiteral("jpeg.tif"), file), dir) : QImage();
+        const struct {
+            const char* what;
+            QByteArray file;
+            QString note;
+        } variants[] = {
+            {"left out", withEntryTag(file, 262, 263), QString()},
+            {"of count 0", withEntryCount(file, 262, 0), ignored.arg(QStringLiteral("holds no value: its count is 0"))},
+            {"of count 2", withEntryCount(file, 262, 2),
+             ignored.arg(QStringLiteral("holds 2 values where the field holds one"))},
+            {"as RATIONAL", withEntryType(file, 262, 5),
+             ignored.arg(QStringLiteral("is of type RATIONAL: its values are whole numbers of type SHORT or LONG"))},
+            {"of RGB", oldStyle ? withEntryValue(file, 262, 2) : QByteArray(),
+             QStringLiteral("PhotometricInterpretation 2 (RGB) on old-style JPEG data (compression 6): they are read "
+                            "as YCbCr (6), as libtiff reads them")},
+        };
+        for (const auto& v : variants) {
+            if (v.file.isEmpty())
+                continue;
+            SCOPED_TRACE(std::string(name) + ": PhotometricInterpretation " + v.what);
+            const Loaded read = loadWithWarnings(v.file);
+            if (oldStyle) {
+                ASSERT_TRUE(read.ok) << read.error.toStdString();
+                EXPECT_EQ(read.warnings.toStdString(), v.note.toStdString());
+                EXPECT_EQ(rgbaOf(read.plane), rgbaOf(intact.plane));
+            } else {
+                EXPECT_EQ(read.error.toStdString(),
+                          "Damaged file! (strip 1 of 1: the JPEG frame samples its first component 2 x 2 where a page "
+                          "without PhotometricInterpretation gives 1 x 1: libtiff decodes no such data (Improper "
+                          "JPEG sampling factors))");
+            }
+            if (!withLibtiff)
+                continue;
+            const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("jpeg.tif"), v.file), dir);
+            if (oldStyle) {
+                ASSERT_FALSE(intactReference.isNull());
+                EXPECT_EQ(reference, intactReference);
+            } else {
+                EXPECT_TRUE(reference.isNull());
+            }
+        }
+    }
     if (!withLibtiff)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
 }
@@ -1150,7 +1434,11 @@ TEST(TiffJpegChroma, JpegPagesAreDrawnAsLibtiffDrawsThem)
 // reads as tiff2rgba draws it (within a level on average, 99 % of its
 // samples within one), where they disagree it is refused naming both, and
 // libtiff makes no picture. Before, a disagreeing tag was passed over (the
-// page decoded by its stream) and 1 x 2 was refused.
+// page decoded by its stream) and 1 x 2 was refused. A grey page of three
+// components, and one without PhotometricInterpretation (grey, as libtiff
+// guesses it), reads as the stream's first component as stored, the luma,
+// as libtiff's JPEG codec gives it (before, the red of the stream's
+// colours, up to 150 levels off).
 TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefusesThem)
 {
     Pelor::Test::coreApplication();
@@ -1164,6 +1452,7 @@ TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefu
         for (int x = 0; x < w; ++x)
             ppm += QByteArray(1, char(x * 5)) + QByteArray(1, char(y * 8)) + QByteArray(1, char((x * y) & 0xFF));
     const QString picture = writeFile(dir, QStringLiteral("in.ppm"), ppm);
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
     // (No interleaved stream samples 4 x 4: its MCU would pass JPEG's 10
     // blocks.)
     const std::vector<std::array<uint32_t, 2>> factors{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {4, 1}, {4, 2}, {4, 4}};
@@ -1181,8 +1470,12 @@ TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefu
                             {QStringLiteral("-sample"), QStringLiteral("%1x%2").arg(stream[0]).arg(stream[1]), picture},
                             &jpeg));
         const std::string sampled = std::to_string(stream[0]) + " x " + std::to_string(stream[1]);
+        // (A photometric of kNone: the page has none.)
         const auto page = [&](uint32_t photometric, std::vector<TinyTag> tags) {
-            tags.insert(tags.end(), {{259, 3, {7}}, {262, 3, {photometric}}, {277, 3, {3}}, {258, 3, {8, 8, 8}}});
+            tags.insert(tags.end(), {{259, 3, {7}},
+                                     {262, 3, photometric == kNone ? std::vector<uint32_t>{} : std::vector{photometric}},
+                                     {277, 3, {3}},
+                                     {258, 3, {8, 8, 8}}});
             return TinyTiff().build({TinyIfd{uint32_t(w), uint32_t(h), jpeg, tags, {}}});
         };
         const auto refusal = [&](const QString& page, uint32_t th, uint32_t tv) {
@@ -1204,6 +1497,14 @@ TEST(TiffJpegChroma, StreamsSampledOtherwiseThanTheirPageAreRefusedAsLibtiffRefu
         if (stream != std::array<uint32_t, 2>{1, 1})
             cases.push_back({"a stream sampled " + sampled + " on an RGB page", page(2, {}),
                              refusal(QStringLiteral("a page of PhotometricInterpretation 2"), 1, 1)});
+        // A grey page, and one without PhotometricInterpretation (grey, as
+        // libtiff guesses it), is its first component as stored: the luma.
+        const bool whole = stream == std::array<uint32_t, 2>{1, 1};
+        cases.push_back({"a stream sampled " + sampled + " on a grey page", page(1, {}),
+                         whole ? QString() : refusal(QStringLiteral("a page of PhotometricInterpretation 1"), 1, 1)});
+        cases.push_back({"a stream sampled " + sampled + " on a page without PhotometricInterpretation",
+                         page(kNone, {}),
+                         whole ? QString() : refusal(QStringLiteral("a page without PhotometricInterpretation"), 1, 1)});
     }
     cases.push_back({"tiff_jpeg_stream22_tag11.tif", readAll(faultsFile("tiff_jpeg_stream22_tag11.tif")),
                      QStringLiteral("Damaged file! (strip 1 of 1: the JPEG frame samples its first component 2 x 2 "

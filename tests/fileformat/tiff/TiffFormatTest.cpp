@@ -185,11 +185,14 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     TiffFileStruct tiff(&buffer);
     ASSERT_TRUE(describe(tiff, plainPage()));
     EXPECT_EQ(tiff.rowsPerStrip, 6u);
-    EXPECT_EQ(tiff.photometric, 0u) << "one sample without a photometric tag is white-is-zero";
+    // Without a photometric tag a page is what libtiff makes of it: grey of
+    // its first sample, black is zero.
+    EXPECT_EQ(tiff.photometric, 1u) << "one sample without a photometric tag is grey, black is zero";
+    EXPECT_FALSE(tiff.photometricGiven);
     ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("StripByteCounts", {240u})));
-    EXPECT_EQ(tiff.photometric, 5u);
+    EXPECT_EQ(tiff.photometric, 1u);
     ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("ExtraSamples", {2, 5, 1})));
-    EXPECT_EQ(tiff.photometric, 2u);
+    EXPECT_EQ(tiff.photometric, 1u);
     EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{2, 1}));
     ASSERT_TRUE(describe(tiff, plainPage().set("BitsPerSample", {8, 8, 16}).set("Orientation", {9}).set("FillOrder", {3})));
     EXPECT_EQ(tiff.bitsPerSample, 8u);
@@ -198,14 +201,52 @@ TEST(TiffDescription, DefaultsAndInferredPhotometric)
     EXPECT_TRUE(tiff.extraSamples.empty()) << "a second description starts afresh";
     // RGB in four samples without ExtraSamples: the fourth is an extra
     // sample (alpha); the four samples of a page without a photometric tag
-    // stay CMYK.
+    // are grey of the first.
     ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("PhotometricInterpretation", {2})
                                    .set("StripByteCounts", {240u})));
     EXPECT_EQ(tiff.extraSamples, (std::vector<uint32_t>{1}));
     EXPECT_TRUE(tiff.alphaPremultiplied);
     ASSERT_TRUE(describe(tiff, plainPage().set("SamplesPerPixel", {4}).set("StripByteCounts", {240u})));
-    EXPECT_EQ(tiff.photometric, 5u);
+    EXPECT_EQ(tiff.photometric, 1u);
     EXPECT_TRUE(tiff.extraSamples.empty());
+    EXPECT_FALSE(tiff.photometricGiven);
+    // libtiff's guess over the rest of the family: grey of the first sample
+    // of two and five samples too, and of a page with a ColorMap; white is
+    // zero under the fax codings; YCbCr for old-style JPEG data, and for such
+    // data said to be RGB.
+    const auto jpeg = [] {
+        return plainPage().set("Compression", {6}).set("BitsPerSample", {8}).set("SamplesPerPixel", {3});
+    };
+    const struct {
+        const char* what;
+        Directory directory;
+        uint32_t photometric;
+        const char* damage;
+    } guesses[] = {
+        {"two samples", plainPage().set("SamplesPerPixel", {2}).set("StripByteCounts", {120u}), 1, ""},
+        {"five samples", plainPage().set("SamplesPerPixel", {5}).set("StripByteCounts", {300u}), 1, ""},
+        {"a ColorMap",
+         plainPage().set("BitsPerSample", {2}).set("ColorMap", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}).type("ColorMap", 3),
+         1, ""},
+        {"Modified Huffman", plainPage().set("Compression", {2}), 0, ""},
+        {"Group 3", plainPage().set("Compression", {3}), 0, ""},
+        {"Group 4", plainPage().set("Compression", {4}), 0, ""},
+        {"Modified Huffman in words", plainPage().set("Compression", {32771}), 0, ""},
+        {"PackBits", plainPage().set("Compression", {32773}), 1, ""},
+        {"old-style JPEG", jpeg(), 6, ""},
+        {"old-style JPEG said to be RGB", jpeg().set("PhotometricInterpretation", {2}), 6,
+         "PhotometricInterpretation 2 (RGB) on old-style JPEG data (compression 6): they are read as YCbCr (6), as "
+         "libtiff reads them"},
+        {"a photometric tag of 2 values under Group 4",
+         plainPage().set("Compression", {4}).set("PhotometricInterpretation", {1, 1}), 0,
+         "PhotometricInterpretation (tag 262) holds 2 values where the field holds one: the entry is ignored"},
+    };
+    for (const auto& g : guesses) {
+        tiff.m_damage.clear();
+        ASSERT_TRUE(describe(tiff, g.directory)) << g.what;
+        EXPECT_EQ(tiff.photometric, g.photometric) << g.what;
+        EXPECT_EQ(tiff.m_damage.join(QLatin1Char('\n')).toStdString(), g.damage) << g.what;
+    }
     ASSERT_TRUE(describe(tiff, plainPage()
                                    .set("PhotometricInterpretation", {3})
                                    .set("BitsPerSample", {2})
@@ -256,8 +297,6 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
         {"WebP (the README names it)", plainPage().set("Compression", {50001}), "Unsupported compression: 50001"},
         {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth! (BitsPerSample 0: 1 to 64 bits are read)"},
         {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth! (BitsPerSample 65: 1 to 64 bits are read)"},
-        {"two samples without extra", plainPage().set("SamplesPerPixel", {2}),
-         "Damaged file! (SamplesPerPixel 2 without PhotometricInterpretation or ExtraSamples)"},
         {"YCbCr of 16 bits", plainPage().set("PhotometricInterpretation", {6}).set("BitsPerSample", {16}),
          "Damaged file! (YCbCr of 16-bit samples: YCbCr is read at 8 or 12 bits)"},
         {"subsampling 1, 4", plainPage().set("YCbCrSubSampling", {1, 4}),
@@ -280,8 +319,28 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
          "Damaged file! (tiles of 17 x 16 pixels (TileDepth 1): TileWidth and TileLength are multiples of 16)"},
         {"RGB with one sample", plainPage().set("PhotometricInterpretation", {2}),
          "Damaged file! (SamplesPerPixel 1 where PhotometricInterpretation 2 needs 3)"},
-        {"gray with alpha in one sample", plainPage().set("ExtraSamples", {1}),
+        {"gray with alpha in one sample", plainPage().set("PhotometricInterpretation", {0}).set("ExtraSamples", {1}),
          "Damaged file! (SamplesPerPixel 1 where PhotometricInterpretation 0 with ExtraSamples needs 2)"},
+        // Without a photometric tag, as libtiff refuses them: no colour
+        // sample ("Missing needed PhotometricInterpretation tag"), SGILog
+        // data of neither LogL nor LogLuv ("Inappropriate photometric
+        // interpretation 0 for SGILog compression"); old-style JPEG data,
+        // YCbCr, of one sample.
+        {"no samples, without a photometric tag", plainPage().set("SamplesPerPixel", {0}),
+         "Damaged file! (SamplesPerPixel is 0)"},
+        {"one sample, an extra one", plainPage().set("ExtraSamples", {1}),
+         "Damaged file! (ExtraSamples of 1 value on SamplesPerPixel 1 without PhotometricInterpretation: no colour "
+         "sample is left)"},
+        {"SGILog without a photometric tag", plainPage().set("Compression", {34676}).set("BitsPerSample", {16}),
+         "Damaged file! (compression 34676 (SGILog) without PhotometricInterpretation: SGILog data must be named LogL "
+         "(32844) or LogLuv (32845))"},
+        {"SGILog of grey",
+         plainPage().set("Compression", {34677}).set("BitsPerSample", {16}).set("PhotometricInterpretation", {1}),
+         "Damaged file! (compression 34677 (SGILog) under PhotometricInterpretation 1: SGILog data must be LogL "
+         "(32844) or LogLuv (32845))"},
+        {"old-style JPEG of one sample without a photometric tag",
+         plainPage().set("Compression", {6}).set("BitsPerSample", {8}),
+         "Damaged file! (SamplesPerPixel 1 where PhotometricInterpretation 6 (taken for a page without one) needs 3)"},
         {"palette without a map", plainPage().set("PhotometricInterpretation", {3}),
          "Damaged file! (a palette page (PhotometricInterpretation 3) without ColorMap)"},
         {"a picture of 2^31 pixels", plainPage().set("ImageWidth", {65536u}).set("ImageLength", {32768u}),
@@ -291,10 +350,10 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
          plainPage().set("ImageWidth", {290000u}).set("ImageLength", {10u}).set("SamplesPerPixel", {2000})
              .set("PhotometricInterpretation", {1}).set("ExtraSamples", {0}).set("BitsPerSample", {64}),
          "Damaged file! (a row of 4,640,000,000 bytes, more than the file's 4,096 bytes can decode to)"},
-        {"the same without a photometric tag",
+        {"the same without a photometric tag (grey, as libtiff guesses it)",
          plainPage().set("ImageWidth", {290000u}).set("ImageLength", {10u}).set("SamplesPerPixel", {2000})
              .set("ExtraSamples", {0}).set("BitsPerSample", {64}),
-         "Damaged file! (SamplesPerPixel 2,000 without PhotometricInterpretation names no colour model)"},
+         "Damaged file! (a row of 4,640,000,000 bytes, more than the file's 4,096 bytes can decode to)"},
         {"fax coding of 8-bit samples", plainPage().set("Compression", {4}).set("BitsPerSample", {8}),
          "Damaged file! (compression 4 (fax) codes one 1-bit sample a pixel; the page has SamplesPerPixel 1 and "
          "BitsPerSample 8)"},
@@ -410,7 +469,8 @@ TEST(TiffPalette, EveryColorMapButThreeTimesTwoToTheBitsShortValuesIsRefusedWith
 // taken as straight, so every half-transparent pixel came out darker than
 // libtiff shows it. Unassociated alpha (ExtraSamples 2) keeps its colours
 // (libtiff multiplies them in its picture); four samples without a
-// photometric tag stay an opaque CMYK page.
+// photometric tag are an opaque grey page of the first, as libtiff reads
+// them (before, CMYK).
 TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
 {
     Pelor::Test::coreApplication();
@@ -443,7 +503,7 @@ TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
         QByteArray samples;
         std::vector<TinyTag> tags;
         bool premultiplied; // the colours are divided by alpha
-        bool cmyk;
+        bool grey;          // grey of the first sample, opaque
     } cases[] = {
         {"8-bit, no ExtraSamples", chunky(false), {four, rgb, {258, 3, {8, 8, 8, 8}}}, true, false},
         {"16-bit, no ExtraSamples", chunky(true), {four, rgb, {258, 3, {16, 16, 16, 16}}}, true, false},
@@ -452,8 +512,8 @@ TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
           {279, 4, {8, 8, 8, 8}}},
          true, false},
         {"8-bit, unassociated alpha", chunky(false), {four, rgb, {258, 3, {8, 8, 8, 8}}, {338, 3, {2}}}, false, false},
-        {"no photometric, no ExtraSamples: CMYK", chunky(false), {four, {258, 3, {8, 8, 8, 8}}, {262, 3, {}}}, false,
-         true},
+        {"no photometric, no ExtraSamples: grey of the first sample", chunky(false),
+         {four, {258, 3, {8, 8, 8, 8}}, {262, 3, {}}}, false, true},
     };
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     QTemporaryDir dir;
@@ -465,7 +525,7 @@ TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
         ASSERT_TRUE(loadBytes(file, plane, &error)) << error.toStdString();
         const bool wide = plane.colorType() == -2;
         const std::vector<uint8_t> got = planeSamples(plane);
-        const size_t n = c.cmyk ? 5 : 4;
+        const size_t n = c.grey ? 2 : 4;
         ASSERT_EQ(got.size(), 8 * n * (wide ? 2 : 1));
         const auto sample = [&](int p, size_t ch) {
             const size_t at = size_t(p) * n + ch;
@@ -474,8 +534,9 @@ TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
         const uint32_t top = wide ? 65535 : 255;
         for (int p = 0; p < 8; ++p) {
             SCOPED_TRACE(p);
-            if (c.cmyk) {
-                EXPECT_EQ(sample(p, 4), top) << "an opaque CMYK page";
+            if (c.grey) {
+                EXPECT_EQ(sample(p, 0), reds[p]);
+                EXPECT_EQ(sample(p, 1), top) << "an opaque page";
                 continue;
             }
             const uint32_t alpha = alphas[p] * (top / 255);
@@ -489,8 +550,13 @@ TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
                 EXPECT_EQ(sample(p, ch), expected) << "channel " << ch;
             }
         }
-        if (!withLibtiff || c.cmyk)
+        if (!withLibtiff)
             continue;
+        if (c.grey) {
+            // libtiff draws the first sample as grey too.
+            EXPECT_EQ(libtiffDecode(writeFile(dir, QStringLiteral("grey.tif"), file), dir), rgbaOf(plane));
+            continue;
+        }
         // libtiff's picture is premultiplied: ours multiplied back, within
         // the rounding of the two divisions.
         const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("rgba.tif"), file), dir);
