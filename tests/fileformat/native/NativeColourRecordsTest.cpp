@@ -420,8 +420,9 @@ TEST(NativeOwnSpaceColours, ADamagedTableIsToldOrReadAsTheIntactOne)
                         warnings.contains(QLatin1String("the block is passed over")))
                 << warnings.toStdString();
         }
-        if (m.knownId)
+        if (m.knownId) {
             EXPECT_FALSE(warnings.contains(QLatin1String("does not know"))) << warnings.toStdString();
+        }
     }
 }
 

@@ -590,8 +590,9 @@ TEST(NativeKeptRecords, EveryMaskParameterSetGoesIntoAPsdSaveAndBack)
             ASSERT_TRUE(read);
             FF::PsdMaskParameters back;
             QString why;
-            if (!read->MaskFileRecord().IsEmpty())
+            if (!read->MaskFileRecord().IsEmpty()) {
                 ASSERT_TRUE(FF::ReadKeptPsdMaskParameters(read->MaskFileRecord(), back, &why)) << why.toStdString();
+            }
             // What comes back is what was given, of the masks the layer has.
             for (const auto& [got, was] : {std::pair{double(back.userDensity), double(given.userDensity)},
                                            {back.userFeather, given.userFeather},
