@@ -11,6 +11,7 @@
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/MembraneFill.h"
+#include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/PlanePreview.h"
 #include "filter/styles/watercolour/BicubicEnlargement.h"
 #include "filter/styles/watercolour/PaperNoise.h"
@@ -132,7 +133,18 @@ private:
             return false;
         release(gx);
         release(gy);
-        for (Pelor::MatrixDynamic<float>* T : {&T11_, &T12_, &T22_}) {
+        // On more than one worker the three components are filled side by
+        // side (each fill keeps its own order of operations, so the planes
+        // are those of one fill after another); on one, in turn.
+        Pelor::MatrixDynamic<float>* planes[3] = {&T11_, &T12_, &T22_};
+        if (Pelor::Styles::workerBound() > 1) {
+            Pelor::Styles::sideBySide(3, nullptr, 0.0, [&](int k, ProgressData*) {
+                fillMaskedByMembrane(*planes[k], mask, nullptr);
+                return true;
+            });
+            return !cancelled(progress_);
+        }
+        for (Pelor::MatrixDynamic<float>* T : planes) {
             fillMaskedByMembrane(*T, mask, nullptr);
             if (cancelled(progress_))
                 return false;

@@ -5,6 +5,7 @@
 
 #include "filter/styles/watercolour/WatercolorStrokes.h"
 
+#include "app/JobsPool.h"
 #include "app/RandomGenerator.h"
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StyleMath.h"
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Watercolor {
@@ -206,9 +209,9 @@ struct Wash {
 };
 
 // The candidate where the canvas differs most from the source (the earlier
-// one on ties).
-size_t washStart(const WashInputs& in, const WashDraws& d, const float* canvasL, const float* canvasA,
-                 const float* canvasB)
+// one on ties); canvasAt(p, L, a, b) gives the canvas values at pixel p.
+template <class CanvasAt>
+size_t washStartBy(const WashInputs& in, const WashDraws& d, const CanvasAt& canvasAt)
 {
     const size_t w = size_t(in.W);
     float best = -1.0f;
@@ -216,8 +219,9 @@ size_t washStart(const WashInputs& in, const WashDraws& d, const float* canvasL,
     for (int c = 0; c < kCandidates; ++c) {
         const int x = d.x[c], y = d.y[c];
         const size_t p = size_t(y) * w + size_t(x);
-        const float e = sq(in.source.L[p] - canvasL[p]) + sq(in.source.a[p] - canvasA[p]) +
-                        sq(in.source.b[p] - canvasB[p]);
+        float L, a, b;
+        canvasAt(p, L, a, b);
+        const float e = sq(in.source.L[p] - L) + sq(in.source.a[p] - a) + sq(in.source.b[p] - b);
         if (e > best || x0 < 0) {
             best = e > best ? e : best;
             x0 = x;
@@ -225,6 +229,16 @@ size_t washStart(const WashInputs& in, const WashDraws& d, const float* canvasL,
         }
     }
     return size_t(y0) * w + size_t(x0);
+}
+
+size_t washStart(const WashInputs& in, const WashDraws& d, const float* canvasL, const float* canvasA,
+                 const float* canvasB)
+{
+    return washStartBy(in, d, [&](size_t p, float& L, float& a, float& b) {
+        L = canvasL[p];
+        a = canvasA[p];
+        b = canvasB[p];
+    });
 }
 
 // The spine, the capsule, the rim, the race and the softened mask of the
@@ -378,26 +392,371 @@ void shapeWash(const WashInputs& in, const WashDraws& d, Wash& wash)
     wash.washB = (sumB / float(n) + shift) * I;
 }
 
+// A pixel of the canvas under the wash: L, a and b, the canvas values at p,
+// become those after the wash, whose softened mask is `mask` there.
+inline void layPixel(const WashInputs& in, const Wash& wash, size_t p, float mask, float& L, float& a, float& b)
+{
+    const float keep = 1.0f - in.intensity;
+    const SourceLab& source = in.source;
+    const float t = 0.6f * in.noise[p];
+    const float u = mask + t - t * mask;
+    a = (source.a[p] * keep + wash.washA) * (1.0f - u) + a * u;
+    b = (source.b[p] * keep + wash.washB) * (1.0f - u) + b * u;
+    const float v = source.L[p] * keep + wash.washL;
+    const float e = (v - L) * u + L;
+    L = e == 0.0f ? 0.0f : v * L / e;
+}
+
 // Lays the wash on the canvas over its box.
 void layWash(const WashInputs& in, const Wash& wash, float* canvasL, float* canvasA, float* canvasB)
 {
     const size_t w = size_t(in.W);
-    const float keep = 1.0f - in.intensity;
-    const SourceLab& source = in.source;
     for (size_t y = 0; y < wash.bh; ++y)
         for (size_t x = 0; x < wash.bw; ++x) {
             const size_t p = (size_t(wash.by0) + y) * w + size_t(wash.bx0) + x;
-            const float mask = wash.window[y * wash.bw + x];
-            const float t = 0.6f * in.noise[p];
-            const float u = mask + t - t * mask;
-            canvasA[p] = (source.a[p] * keep + wash.washA) * (1.0f - u) + canvasA[p] * u;
-            canvasB[p] = (source.b[p] * keep + wash.washB) * (1.0f - u) + canvasB[p] * u;
-            const float v = source.L[p] * keep + wash.washL;
-            const float cl = canvasL[p];
-            const float e = (v - cl) * u + cl;
-            canvasL[p] = e == 0.0f ? 0.0f : v * cl / e;
+            float L = canvasL[p], a = canvasA[p], b = canvasB[p];
+            layPixel(in, wash, p, wash.window[y * wash.bw + x], L, a, b);
+            canvasL[p] = L;
+            canvasA[p] = a;
+            canvasB[p] = b;
         }
 }
+
+// A wash shaped on the job pool: its task's group until the painting
+// thread has waited for it, and whether its shaping is complete.
+struct Shaping {
+    Wash wash;
+    int group = -1;
+    bool done = false;
+};
+
+// The canvas planes the washes are laid on.
+struct Canvas {
+    float *L, *a, *b;
+};
+
+// The box of a wash's candidates, inclusive.
+struct CandidateBox {
+    int x0, y0, x1, y1;
+};
+
+// The washes after the one being laid, up to a window of them, each shaped
+// by a task of its own on the job pool, at most `tasks` at a time (those
+// whose start moved included, until they end). A wash is handed out from
+// the start it takes on the canvas as the washes before it that are shaped
+// but not yet laid will leave it (each applied where its box covers a
+// candidate, in order, as the lay does); when a wash's shaping completes,
+// the later ones whose candidates its box meets are judged again so, and
+// handed out anew where their start moved. A task that ends does this
+// itself, unless the painting thread is laying a wash (the canvas is then
+// changing; the painting thread does it after the lay). Away from the
+// painting thread the canvas is read under the lock only, and it changes
+// only between beginLaying and endLaying. These starts only choose what to
+// shape ahead: the painting thread checks every start on the canvas itself.
+class WashesAhead {
+public:
+    WashesAhead(const WashInputs& in, const std::vector<WashDraws>& draws, const Canvas& canvas, int window,
+                int tasks)
+        : in_(in), draws_(draws), canvas_(canvas), tasks_(tasks), slots_(size_t(window))
+    {
+        boxes_.reserve(draws.size());
+        for (const WashDraws& d : draws) {
+            CandidateBox c{d.x[0], d.y[0], d.x[0], d.y[0]};
+            for (int k = 1; k < kCandidates; ++k) {
+                c.x0 = std::min(c.x0, d.x[k]);
+                c.y0 = std::min(c.y0, d.y[k]);
+                c.x1 = std::max(c.x1, d.x[k]);
+                c.y1 = std::max(c.y1, d.y[k]);
+            }
+            boxes_.push_back(c);
+        }
+    }
+
+    // Every task still on the pool ends before the planes and the draws
+    // they read go.
+    ~WashesAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        for (std::unique_ptr<Shaping>& s : slots_)
+            if (s)
+                finishQuietly(*s);
+        for (std::unique_ptr<Shaping>& s : moved_)
+            finishQuietly(*s);
+        for (const int group : ended_)
+            waitQuietly(group);
+    }
+
+    WashesAhead(const WashesAhead&) = delete;
+    WashesAhead& operator=(const WashesAhead&) = delete;
+
+    // Wash `index`, the next to lay, shaped from the start the canvas gives
+    // it now: the shaping handed out from that start (waited for), else
+    // one made here.
+    const Wash& shaped(int index)
+    {
+        waitEnded();
+        std::unique_lock<std::mutex> lock(mutex_);
+        current_ = index;
+        handOut();
+        const size_t start = washStart(in_, draws_[size_t(index)], canvas_.L, canvas_.a, canvas_.b);
+        std::unique_ptr<Shaping>& slot = slotOf(index);
+        if (slot && slot->wash.index == index && slot->wash.start == start) {
+            // The pool's wait runs queued tasks meanwhile, this one among
+            // them if no worker has taken it.
+            lock.unlock();
+            finish(*slot);
+            return slot->wash;
+        }
+        if (slot)
+            retire(slot);
+        slot = fresh(index, start);
+        lock.unlock();
+        shapeWash(in_, draws_[size_t(index)], slot->wash);
+        lock.lock();
+        slot->done = true;
+        judgeAfter(index);
+        handOut();
+        return slot->wash;
+    }
+
+    // Around the lay of the wash `shaped` gave: no start is read meanwhile.
+    void beginLaying()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        laying_ = true;
+    }
+    void endLaying()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        laying_ = false;
+        spare_.push_back(std::move(slotOf(current_)));
+        current_ += 1;
+        for (const int m : deferred_)
+            if (m >= current_)
+                judgeAfter(m);
+        deferred_.clear();
+        handOut();
+    }
+
+private:
+    std::unique_ptr<Shaping>& slotOf(int index) { return slots_[size_t(index) % slots_.size()]; }
+    int windowEnd() const { return std::min(int(draws_.size()), current_ + int(slots_.size())); }
+
+    // The shaping of wash m if it is in its slot and complete.
+    const Shaping* completed(int m)
+    {
+        const Shaping* s = slotOf(m).get();
+        return s && s->wash.index == m && s->done ? s : nullptr;
+    }
+
+    static bool covers(const Wash& w, int x, int y)
+    {
+        return x >= w.bx0 && y >= w.by0 && size_t(x - w.bx0) < w.bw && size_t(y - w.by0) < w.bh;
+    }
+    static bool meets(const Wash& w, const CandidateBox& c)
+    {
+        return c.x1 >= w.bx0 && c.y1 >= w.by0 && c.x0 < w.bx0 + int(w.bw) && c.y0 < w.by0 + int(w.bh);
+    }
+
+    // Lock held, not laying. The start of wash k on the canvas as the
+    // complete shapings of the washes from the current one to k will
+    // leave it.
+    size_t judgedStart(int k)
+    {
+        const size_t w = size_t(in_.W);
+        return washStartBy(in_, draws_[size_t(k)], [&](size_t p, float& L, float& a, float& b) {
+            L = canvas_.L[p];
+            a = canvas_.a[p];
+            b = canvas_.b[p];
+            const int x = int(p % w), y = int(p / w);
+            for (int m = current_; m < k; ++m)
+                if (const Shaping* s = completed(m))
+                    if (covers(s->wash, x, y))
+                        layPixel(in_, s->wash, p,
+                                 s->wash.window[size_t(y - s->wash.by0) * s->wash.bw + size_t(x - s->wash.bx0)], L,
+                                 a, b);
+        });
+    }
+
+    // Lock held. The shaping leaves its slot: it waits for its task's end
+    // (if it has one) or serves again.
+    void retire(std::unique_ptr<Shaping>& slot) { (slot->group >= 0 ? moved_ : spare_).push_back(std::move(slot)); }
+
+    // Lock held. Wash m's shaping is complete: the later washes of the
+    // window whose candidates its box meets are judged again, and those
+    // whose start moved leave their slots for a new hand-out (a complete
+    // one among them has the washes after it judged again in turn).
+    void judgeAfter(int m)
+    {
+        if (laying_) {
+            deferred_.push_back(m);
+            return;
+        }
+        std::vector<int>& todo = todo_;
+        todo.assign(1, m);
+        while (!todo.empty()) {
+            const int from = todo.back();
+            todo.pop_back();
+            const Shaping* changed = slotOf(from).get();
+            const Wash* box = changed && changed->wash.index == from ? &changed->wash : nullptr;
+            for (int k = from + 1; k < windowEnd(); ++k) {
+                std::unique_ptr<Shaping>& slot = slotOf(k);
+                if (!slot || slot->wash.index != k || (box && !meets(*box, boxes_[size_t(k)])))
+                    continue;
+                if (judgedStart(k) == slot->wash.start)
+                    continue;
+                const bool wasDone = slot->done;
+                retire(slot);
+                if (wasDone)
+                    todo.push_back(k);
+            }
+        }
+    }
+
+    // Lock held. Hands the washes after the current one that have no
+    // shaping to the pool, lowest first, while fewer than `tasks` run.
+    void handOut()
+    {
+        if (laying_ || stopping_)
+            return;
+        collectMoved();
+        const int end = windowEnd();
+        for (int j = current_ + 1; j < end && running_ < tasks_; ++j) {
+            std::unique_ptr<Shaping>& slot = slotOf(j);
+            if (slot && slot->wash.index == j)
+                continue;
+            if (slot)
+                retire(slot);
+            slot = fresh(j, judgedStart(j));
+            Shaping* const s = slot.get();
+            const JobsPool::Task task = [this, s] { run(*s); };
+            ++running_;
+            s->group = JobsPool::instance().run_tasks(&task, 1);
+        }
+    }
+
+    // A task's work: the shaping, then the judging and hand-out it allows.
+    void run(Shaping& s)
+    {
+        try {
+            shapeWash(in_, draws_[size_t(s.wash.index)], s.wash);
+        } catch (...) {
+            ended(s, false);
+            throw; // the pool keeps it for the group's wait
+        }
+        ended(s, true);
+    }
+
+    void ended(Shaping& s, bool shaped)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        s.done = true;
+        --running_;
+        if (shaped && !stopping_ && slotOf(s.wash.index).get() == &s)
+            judgeAfter(s.wash.index);
+        handOut();
+    }
+
+    std::unique_ptr<Shaping> fresh(int index, size_t start)
+    {
+        std::unique_ptr<Shaping> s;
+        if (spare_.empty()) {
+            s = std::make_unique<Shaping>();
+        } else {
+            s = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        s->wash.index = index;
+        s->wash.start = start;
+        s->done = false;
+        return s;
+    }
+
+    // Waits for the shaping's task, if it has one (without the lock);
+    // rethrows what it threw.
+    static void finish(Shaping& s)
+    {
+        if (s.group < 0)
+            return;
+        const int group = s.group;
+        s.group = -1;
+        JobsPool::instance().wait(group);
+    }
+
+    static void finishQuietly(Shaping& s) noexcept
+    {
+        try {
+            finish(s);
+        } catch (...) {
+            // The washes are dropped: what failed no longer matters.
+        }
+    }
+
+    // Lock held. Shapings that left their slots serve again once their
+    // tasks have ended; their groups wait for the painting thread (a wait
+    // may run other tasks, which take the lock).
+    void collectMoved()
+    {
+        for (size_t k = 0; k < moved_.size();) {
+            if (!moved_[k]->done) {
+                ++k;
+                continue;
+            }
+            ended_.push_back(moved_[k]->group);
+            moved_[k]->group = -1;
+            spare_.push_back(std::move(moved_[k]));
+            moved_[k] = std::move(moved_.back());
+            moved_.pop_back();
+        }
+    }
+
+    // Without the lock: waits for the groups of the tasks collected so;
+    // rethrows what one threw.
+    void waitEnded()
+    {
+        std::vector<int> groups;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            groups.swap(ended_);
+        }
+        for (size_t k = 0; k < groups.size(); ++k) {
+            try {
+                JobsPool::instance().wait(groups[k]);
+            } catch (...) {
+                for (size_t rest = k + 1; rest < groups.size(); ++rest)
+                    waitQuietly(groups[rest]);
+                throw;
+            }
+        }
+    }
+
+    static void waitQuietly(int group) noexcept
+    {
+        try {
+            JobsPool::instance().wait(group);
+        } catch (...) {
+            // The washes are dropped: what failed no longer matters.
+        }
+    }
+
+    const WashInputs& in_;
+    const std::vector<WashDraws>& draws_;
+    const Canvas canvas_;
+    const int tasks_;
+    std::vector<CandidateBox> boxes_; // each wash's candidates
+    std::mutex mutex_;
+    int current_ = 0; // the wash being laid or about to be
+    int running_ = 0;
+    bool laying_ = false, stopping_ = false;
+    std::vector<std::unique_ptr<Shaping>> slots_; // wash j at j modulo the window
+    std::vector<std::unique_ptr<Shaping>> moved_, spare_;
+    std::vector<int> ended_;    // groups of ended tasks not waited for yet
+    std::vector<int> deferred_; // washes whose judging waits for the lay's end
+    std::vector<int> todo_;     // washes whose later ones are being judged again
+};
 
 } // namespace
 
@@ -444,43 +803,20 @@ void paintWatercolorStrokes(int W, int H, float* canvasL, float* canvasA, float*
     using Clock = std::chrono::steady_clock;
     Clock::time_point shown = Clock::now();
 
-    // The washes go in rounds: each round works out, side by side, the next
-    // washes from the starts the canvas gives them now, then lays them in
-    // order for as long as each one's start, chosen again on the canvas as
-    // the washes before it left it, is the one it was worked out from. The
-    // first wash of a round always is; a later one whose start moved is
-    // worked out again in the next round (the others are kept while their
-    // starts stay), so the canvas and every wash are those of one wash
-    // after another.
-    const int ahead = int(std::max(1u, Pelor::Styles::workerBound()));
-    std::vector<Wash> shaped(static_cast<size_t>(ahead));
-    std::vector<int> todo;
-    todo.reserve(size_t(ahead));
-    for (int i = 0; i < counts.washes;) {
-        const int end = std::min(counts.washes, i + ahead);
-        todo.clear();
-        for (int j = i; j < end; ++j) {
-            const size_t start = washStart(in, draws[size_t(j)], canvasL, canvasA, canvasB);
-            Wash& wash = shaped[size_t(j % ahead)];
-            if (wash.index != j || wash.start != start) {
-                wash.index = j;
-                wash.start = start;
-                todo.push_back(j);
-            }
+    const unsigned workers = Pelor::Styles::workerBound();
+    const auto show = [&](int i) {
+        if (i % 16 == 0 && callback && Clock::now() - shown > std::chrono::milliseconds(1000)) {
+            showWatercolorCanvas(callback, W, H, canvasL, canvasA, canvasB);
+            shown = Clock::now();
         }
-        Pelor::Styles::forRanges(unsigned(todo.size()), 1, [&](unsigned from, unsigned to) {
-            for (unsigned t = from; t < to; ++t)
-                shapeWash(in, draws[size_t(todo[t])], shaped[size_t(todo[t] % ahead)]);
-        });
-        int j = i;
-        for (; j < end; ++j) {
-            const Wash& wash = shaped[size_t(j % ahead)];
-            if (j > i && washStart(in, draws[size_t(j)], canvasL, canvasA, canvasB) != wash.start)
-                break;
-            if (j % 16 == 0 && callback && Clock::now() - shown > std::chrono::milliseconds(1000)) {
-                showWatercolorCanvas(callback, W, H, canvasL, canvasA, canvasB);
-                shown = Clock::now();
-            }
+    };
+    if (workers <= 1) {
+        Wash wash;
+        for (int i = 0; i < counts.washes; ++i) {
+            wash.index = i;
+            wash.start = washStart(in, draws[size_t(i)], canvasL, canvasA, canvasB);
+            shapeWash(in, draws[size_t(i)], wash);
+            show(i);
             layWash(in, wash, canvasL, canvasA, canvasB);
             if (progress) {
                 progress->step();
@@ -488,7 +824,30 @@ void paintWatercolorStrokes(int W, int H, float* canvasL, float* canvasA, float*
                     return;
             }
         }
-        i = j;
+        return;
+    }
+
+    // On more than one worker the washes after the one being laid are
+    // shaped ahead on the pool, each from the start it takes on the canvas
+    // as the washes shaped before it will leave it; a wash is laid from its
+    // shaping ahead when its start, chosen on the canvas the washes before
+    // it left, is the one it was shaped from, else it is shaped again here.
+    // So the canvas and every wash are those of one wash after another. The
+    // window: four times the workers, so that the pool keeps busy while a
+    // wash waits for the shapings its start depends on.
+    const int window = int(std::min<unsigned>(4 * workers, 256u));
+    WashesAhead ahead(in, draws, Canvas{canvasL, canvasA, canvasB}, window, int(workers));
+    for (int i = 0; i < counts.washes; ++i) {
+        const Wash& wash = ahead.shaped(i);
+        show(i);
+        ahead.beginLaying();
+        layWash(in, wash, canvasL, canvasA, canvasB);
+        ahead.endLaying();
+        if (progress) {
+            progress->step();
+            if (progress->isCanceled())
+                return;
+        }
     }
 }
 

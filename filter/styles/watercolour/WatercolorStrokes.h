@@ -26,10 +26,12 @@
 // back as they came: labels 2, costs 1e20). Masks narrower or lower than 3
 // pixels are not blurred along that axis.
 //
-// With more than one worker the washes are shaped ahead on the job pool from
-// the starts the canvas gives them at the time, and laid in order while each
-// start, chosen again on the canvas the washes before it left, is the one its
-// wash was shaped from: the result is the one-worker result.
+// With more than one worker the washes after the one being laid are shaped
+// ahead on the job pool, each by a task of its own, from the start it takes on
+// the canvas as the washes shaped before it will leave it (judged again when
+// one of those completes), and laid in order where the start, chosen again on
+// the canvas the washes before it left, is the one its wash was shaped from
+// (else the wash is shaped again): the result is the one-worker result.
 //
 // Progress: one stage of N steps, one per wash; a set cancel flag ends the
 // stage after the current wash, the canvas holding the washes laid so far.
