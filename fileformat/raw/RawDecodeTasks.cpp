@@ -409,6 +409,14 @@ bool framesAccepted(const Decoder& decoder, RawReply& reply, const char* operati
     return false;
 }
 
+// The camera's make and model as the words may show them: the file's own
+// text, its controls replaced.
+QString cameraName(const Decoder& decoder)
+{
+    return plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.make)) + QLatin1Char(' ') +
+                     QString::fromLatin1(decoderBytes(decoder.imgdata.idata.model)));
+}
+
 // The refusal of a frame whose data end before it does: LibRaw read `count`
 // bytes of the file, or past its end.
 QString dataEndRefusal(const Decoder& decoder, const QByteArray& bytes, uint64_t count, bool pastTheEnd)
@@ -417,13 +425,10 @@ QString dataEndRefusal(const Decoder& decoder, const QByteArray& bytes, uint64_t
     return textWithCause(
         "Damaged file!",
         QStringLiteral("its data end before its picture does: LibRaw 0.20 read %1 %2 its %3 "
-                       "for a frame of %4 x %5 sites (%6 %7)")
+                       "for a frame of %4 x %5 sites (%6)")
             .arg(countOf(count, "byte", "bytes"), pastTheEnd ? QStringLiteral("past the end of") : QStringLiteral("of"),
                  countText(uint64_t(bytes.size())))
-            .arg(sizes.raw_width)
-            .arg(sizes.raw_height)
-            .arg(plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.make))),
-                 plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.model)))));
+            .arg(countText(sizes.raw_width), countText(sizes.raw_height), cameraName(decoder)));
 }
 
 // The frame's visible sites (all its sites for SuperCCD, whose visible area
@@ -565,11 +570,10 @@ bool frameWithinFile(const Decoder& decoder, const QByteArray& bytes, RawReply& 
     refuse(reply,
            textWithCause(
                "Damaged file!",
-               QStringLiteral("its data end before its picture does: a frame of %1 x %2 sites (%3 %4) "
-                              "takes LibRaw 0.20 at least %5 (%6), and the file holds %7")
-                   .arg(countText(sizes.raw_width), countText(sizes.raw_height),
-                        QString::fromLatin1(decoder.imgdata.idata.make),
-                        QString::fromLatin1(decoder.imgdata.idata.model), countOf(least, "byte", "bytes"),
+               QStringLiteral("its data end before its picture does: a frame of %1 x %2 sites (%3) "
+                              "takes LibRaw 0.20 at least %4 (%5), and the file holds %6")
+                   .arg(countText(sizes.raw_width), countText(sizes.raw_height), cameraName(decoder),
+                        countOf(least, "byte", "bytes"),
                         lossless ? QStringLiteral("a bit a site, the shortest code of lossless JPEG")
                                  : QStringLiteral("a byte for every %1").arg(countOf(kSitesPerByte, "site", "sites")),
                         countOf(fileSize, "byte", "bytes"))));
