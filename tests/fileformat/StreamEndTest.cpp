@@ -149,7 +149,7 @@ QByteArray psdMergedFile(const QByteArray& stream)
 QByteArray nativeTileFile(const QByteArray& stream)
 {
     const QByteArray raster =
-        Native::block(Native::LayerHeader{1}.bytes(),
+        Native::block(Native::LayerHeader{1, QString()}.bytes(),
                       {{0x800002, Native::planeBlock(0x4, {Native::tiledChannel(64, 64, -1, {0})})}});
     return Native::documentFile({{0x800007, raster}}, {},
                                 {{30, Native::tilePool(1, {Native::tileRecord(stream)})}});
@@ -320,8 +320,9 @@ TEST(StreamEnd, EveryInflatingReaderChecksTheStreamToItsEnd)
                 continue;
             }
             EXPECT_TRUE(r.warnings.contains(reader.place)) << r.warnings.toStdString();
-            if (reader.zlibWords && *mutation.words)
+            if (reader.zlibWords && *mutation.words) {
                 EXPECT_TRUE(r.warnings.contains(QLatin1String(mutation.words))) << r.warnings.toStdString();
+            }
         }
     }
 }
