@@ -157,8 +157,9 @@ TEST_F(Parameters, AStyleNamedAloneIsItsDefaultPreset)
         StyleRecords preset;
         WindowSupport::presetToRecord(code, WindowSupport::newPresetRecord(), preset);
         EXPECT_TRUE(sameStyleResult(code, set, preset)) << styleName(code);
-        if (code == StylePenInk)
+        if (code == StylePenInk) {
             EXPECT_FLOAT_EQ(set.penInk.thickness, 5.1f);
+        }
         finish();
     }
     serve(HostDocument::blank("rgb8", 8, 8, false));

@@ -347,8 +347,9 @@ TEST(WorkerBound, FollowsTheOverrideAndTheLimit)
     const int poolWorkers = Pelor::Detail::jobsPoolWorkerCount(0, std::getenv("PELOR_OVERRIDE_THREADS"));
     const unsigned bound = Pelor::workerBound();
     EXPECT_EQ(bound, std::min(hardware_threads, unsigned(poolWorkers)));
-    if (const char* text = std::getenv("PELOR_OVERRIDE_THREADS"); text && std::atoi(text) == 2)
+    if (const char* text = std::getenv("PELOR_OVERRIDE_THREADS"); text && std::atoi(text) == 2) {
         EXPECT_EQ(bound, std::min(hardware_threads, 2u));
+    }
     {
         Pelor::WorkerLimit one(1);
         EXPECT_EQ(Pelor::workerBound(), 1u);

@@ -202,8 +202,9 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
             EXPECT_LE(largestDeltaE2000(got, want), double(row.tolerance));
         else
             EXPECT_LE(meanDeltaE2000(got, want), 1.0);
-        if (row.shows > 0)
+        if (row.shows > 0) {
             EXPECT_NEAR(got[size_t(row.pixel) * 3 + channel], row.shows, 1);
+        }
         break;
     }
     case Outcome::Kept: {

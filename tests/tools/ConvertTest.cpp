@@ -374,8 +374,9 @@ void expectNoUninitialisedReads(const QString& raw, const QString& out, bool dec
     ASSERT_TRUE(valgrind.waitForFinished(120000));
     EXPECT_EQ(valgrind.exitCode(), 1) << valgrind.readAllStandardError().toStdString();
     const QStringList reports = QDir(logs.path()).entryList(QDir::Files);
-    if (decoders)
+    if (decoders) {
         EXPECT_GE(reports.size(), 2) << "no decoder ran under valgrind";
+    }
     for (const QString& name : reports) {
         QFile log(logs.filePath(name));
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -231,9 +231,10 @@ TEST(HostileProfiles, AreRefusedWithinBoundedMemory)
                 << p.LoadDamage().front().toStdString();
             ASSERT_TRUE(p.TagDamage(sig(c.leftOut))) << c.name;
             EXPECT_EQ(*p.TagDamage(sig(c.leftOut)), p.LoadDamage().front()) << c.name;
-            if (conversionReads(c.leftOut))
+            if (conversionReads(c.leftOut)) {
                 EXPECT_EQ(InputProblem(p).toStdString(), p.LoadDamage().front().toStdString())
                     << c.name << ": refused for the conversion in the damage's words";
+            }
         }
     }
 }

@@ -190,8 +190,9 @@ Bytes zlibPiece(const Bytes& input, size_t at, size_t count, int level, int stra
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
     const size_t window = std::min(at, size_t(32) << 10);
-    if (window > 0)
+    if (window > 0) {
         EXPECT_EQ(deflateSetDictionary(&stream, input.data() + at - window, uInt(window)), Z_OK);
+    }
     Bytes out(deflateBound(&stream, uLong(count)) + 16);
     stream.next_in = const_cast<Bytef*>(input.data() + at);
     stream.avail_in = uInt(count);
@@ -215,8 +216,9 @@ TEST(DeflateStream, InflatesToItsInputAtEveryLevelAndLength)
             ASSERT_TRUE(inflates(stream, back, input.size())) << length << " bytes at level " << level;
             EXPECT_EQ(back, input) << length << " bytes at level " << level;
             // Up to one piece: zlib's own stream, header and check included.
-            if (length <= kPiece)
+            if (length <= kPiece) {
                 EXPECT_EQ(stream, zlibStream(input, level)) << length << " bytes at level " << level;
+            }
         }
     }
 }
@@ -277,8 +279,9 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
             const size_t at = k * kPiece, count = k < 4 ? kPiece : tail;
             const Bytes runs = zlibPiece(input, at, count, level, Z_RLE, k == 4);
             const Bytes matched = zlibPiece(input, at, count, level, Z_DEFAULT_STRATEGY, k == 4);
-            if (k < 4)
+            if (k < 4) {
                 EXPECT_EQ(runs.size() < matched.size(), k % 2 == 0) << "the inputs are what they claim, piece " << k;
+            }
             const bool takeRuns = k < 4 ? k % 2 == 0 : runs.size() < matched.size();
             const Bytes& piece = takeRuns ? runs : matched;
             expected.insert(expected.end(), piece.begin(), piece.end());

@@ -556,7 +556,7 @@ TEST(PackBitsRows, TiffStripsReadAsLibtiffDrawsThem)
              // repeated once more than it is, then the rest.
              const int cut = rows[0].size() - 1;
              QByteArray out = Bytes().u8(uint32_t(cut - 1)).raw(all.left(cut)).data;
-             if (all.size() > cut + 1 && all[cut + 1] == all[cut]) {
+             if (all.size() > cut + 1 && all.at(cut + 1) == all.at(cut)) {
                  out += Bytes().u8(255).u8(uint8_t(all[cut])).data;
                  if (all.size() > cut + 2)
                      out += Bytes().u8(uint32_t(all.size() - cut - 3)).raw(all.mid(cut + 2)).data;

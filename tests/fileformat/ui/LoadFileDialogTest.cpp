@@ -137,8 +137,9 @@ TEST(LoadFileDialog, StartPathFallsBackToTheDocumentsFolderOrHome)
     const QString documents = home.filePath(QStringLiteral("Documents"));
     ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
     for (const bool withDocuments : {false, true}) {
-        if (withDocuments)
+        if (withDocuments) {
             ASSERT_TRUE(QDir().mkpath(documents));
+        }
         const QString fallback = withDocuments ? documents : QDir(home.path()).absolutePath();
         const struct {
             QString given;
