@@ -492,12 +492,9 @@ std::vector<LayerEffect::ptr_t> ReadEffectList(BlockFileStruct& view, std::vecto
 int64_t WriteEmbossContours(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects,
                             const std::vector<int>& places)
 {
-    const EffectContour linear;
-    std::vector<std::pair<int, const BaseEmboss*>> listed;
-    for (size_t k = 0; k < effects.size() && k < places.size(); ++k)
-        if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effects[k].get());
-            emboss && places[k] >= 0 && !emboss->params.contour.IsEqual(linear))
-            listed.emplace_back(places[k], emboss);
+    const auto listed = ListedEmbosses(effects, places, [](const BaseEmboss& emboss) {
+        return !emboss.params.contour.IsEqual(EffectContour());
+    });
     if (listed.empty())
         return 0;
     int64_t bytes = structure.WriteU32(uint32_t(listed.size()));
@@ -521,10 +518,8 @@ void ReadEmbossContours(BlockFileStruct& view, const BlockDirectory& directory, 
         const uint32_t count = block.ReadU32();
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t place = block.ReadU32();
-            const size_t index = size_t(std::find_if(places.begin(), places.end(),
-                                                     [&](int p) { return int64_t(p) == int64_t(place); }) -
-                                        places.begin());
-            if (index >= effects.size() || !dynamic_cast<const BaseEmboss*>(effects[index].get())) {
+            const size_t index = EmbossAtPlace(effects, places, place);
+            if (index >= effects.size()) {
                 damage << OutOfRangeLine(block, what, kind,
                                          QStringLiteral("a contour to effect %1, which is no emboss, bevel or "
                                                         "scarf; %2")

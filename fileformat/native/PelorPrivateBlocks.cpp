@@ -198,14 +198,32 @@ void ReadInitialFills(BlockFileStruct& view, const BlockDirectory& directory, ui
         (*paths)[index]->setInitialFill(fill);
 }
 
+std::vector<std::pair<int, const BaseEmboss*>> ListedEmbosses(const std::vector<LayerEffect::ptr_t>& effects,
+                                                              const std::vector<int>& places,
+                                                              bool (*listed)(const BaseEmboss&))
+{
+    std::vector<std::pair<int, const BaseEmboss*>> out;
+    for (size_t k = 0; k < effects.size() && k < places.size(); ++k)
+        if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effects[k].get());
+            emboss && places[k] >= 0 && listed(*emboss))
+            out.emplace_back(places[k], emboss);
+    return out;
+}
+
+size_t EmbossAtPlace(const std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, uint32_t place)
+{
+    const size_t index = size_t(
+        std::find_if(places.begin(), places.end(), [&](int p) { return int64_t(p) == int64_t(place); }) -
+        places.begin());
+    return index < effects.size() && dynamic_cast<const BaseEmboss*>(effects[index].get()) ? index : effects.size();
+}
+
 int64_t WriteEmbossForms(PelorFileStruct& structure, const std::vector<LayerEffect::ptr_t>& effects,
                          const std::vector<int>& places)
 {
-    std::vector<std::pair<int, const BaseEmboss*>> listed;
-    for (size_t k = 0; k < effects.size() && k < places.size(); ++k)
-        if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effects[k].get());
-            emboss && places[k] >= 0 && (emboss->params.style != 0 || emboss->params.technique != 0))
-            listed.emplace_back(places[k], emboss);
+    const auto listed = ListedEmbosses(effects, places, [](const BaseEmboss& emboss) {
+        return emboss.params.style != 0 || emboss.params.technique != 0;
+    });
     if (listed.empty())
         return 0;
     int64_t bytes = structure.WriteU32(uint32_t(listed.size()));
@@ -239,10 +257,8 @@ void ReadEmbossForms(BlockFileStruct& view, const BlockDirectory& directory, uin
         const uint32_t place = block.ReadU32();
         const uint8_t style = block.ReadU8();
         const uint8_t technique = block.ReadU8();
-        const size_t index = size_t(std::find_if(places.begin(), places.end(),
-                                                 [&](int p) { return int64_t(p) == int64_t(place); }) -
-                                    places.begin());
-        const auto* emboss = index < effects.size() ? dynamic_cast<const BaseEmboss*>(effects[index].get()) : nullptr;
+        const size_t index = EmbossAtPlace(effects, places, place);
+        const bool emboss = index < effects.size();
         if (!emboss || style > 2 || technique > 2) {
             damage << OutOfRangeLine(block, what, kind,
                                      QStringLiteral("effect %1 the style %2 and the technique %3, where %4; the "

@@ -106,8 +106,14 @@
 
 #include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 
 namespace Pelor::Document {
+class BaseEmboss;
 class Layer;
 }
 
@@ -173,6 +179,16 @@ int64_t WriteEmbossForms(PelorFileStruct& structure, const std::vector<LayerEffe
 void ReadEmbossForms(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                      std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, const QString& what,
                      QStringList& damage);
+
+// The emboss-family effects of `effects` that `listed` takes, each with its
+// place as `places` gives it (those without a place left out), in order: what
+// the emboss blocks 0x7F0008 and 0x7F000D list.
+std::vector<std::pair<int, const BaseEmboss*>> ListedEmbosses(const std::vector<LayerEffect::ptr_t>& effects,
+                                                              const std::vector<int>& places,
+                                                              bool (*listed)(const BaseEmboss&));
+// The index in `effects` of the emboss-family effect whose place is
+// `place`; effects.size() where no effect, or one of another kind, has it.
+size_t EmbossAtPlace(const std::vector<LayerEffect::ptr_t>& effects, const std::vector<int>& places, uint32_t place);
 
 // Sub-block 0x7F000C (0 bytes for a name without a NUL character).
 int64_t WriteLayerNameUnits(PelorFileStruct& structure, const QString& name);
