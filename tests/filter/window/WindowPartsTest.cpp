@@ -267,9 +267,12 @@ TEST(ActionSet, HelpWaitsForTheLaunchersExitAndTellsWhereThePageIsWhenItFails)
             std::ofstream launcher(bin / "xdg-open");
             if (c.script)
                 // The launcher opens the gate, keeps its argument, then
-                // waits for the gate to close before it ends.
+                // waits for the gate to close before it ends. It waits
+                // with the shell's own read: PATH holds only this folder,
+                // so a program such as cat would not be found, and the
+                // launcher would end at once.
                 launcher << "#!/bin/sh\nexec 3< '" << gate << "'\nprintf '%s' \"$1\" > '" << given
-                         << "'\ncat <&3 > /dev/null\n" << c.script << "\n";
+                         << "'\nread -r line <&3\n" << c.script << "\n";
             else
                 launcher << "#!/nonexistent/interpreter\n";
         }
