@@ -556,6 +556,16 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     readUnits(d);
     readCodingTables(d);
     readPhotometric(d);
+    // A grey page has one colour sample, and every other sample is an extra
+    // one (libtiff: "Defining non-color channels as ExtraSamples"), as on a
+    // page without PhotometricInterpretation, libtiff's guess. ExtraSamples
+    // name the last samples: where they name fewer than follow the grey (an
+    // RGBA page without its PhotometricInterpretation), the sample after the
+    // grey is a colour sample of another colour model, no alpha, and the
+    // page is drawn opaque, as libtiff draws it.
+    const size_t namedExtra = present(d, "ExtraSamples") ? allValues(d, "ExtraSamples").size() : 0;
+    if ((photometric == 0 || photometric == 1) && namedExtra + 1 < samplesPerPixel)
+        extraSamples.clear();
     // YCbCr without (a usable) YCbCrSubSampling is subsampled 2 x 2, TIFF's
     // default, as libtiff reads it.
     if (photometric == 6 && !yCbCrSubsamplingGiven)

@@ -52,7 +52,10 @@
 // refused with "Invalid color map: ..." saying what the map holds. An RGB
 // page of four samples without ExtraSamples has its fourth sample as
 // associated alpha, as libtiff takes it: the colours are premultiplied by
-// it.
+// it. A grey page (a page without PhotometricInterpretation among them) has
+// one colour sample; where its ExtraSamples name fewer samples than follow
+// it (an RGBA page without its PhotometricInterpretation), it has no alpha
+// and is drawn opaque, as libtiff draws it.
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a

@@ -844,7 +844,9 @@ TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
 // RATIONAL), and a page without a usable one, or with none, reads as libtiff
 // guesses it over the whole family: grey of its first sample, the others
 // extra samples, black is zero (1-bit, 8 and 16-bit grey, a palette page
-// with its ColorMap, RGB, CMYK, grey with alpha), white is zero under the
+// with its ColorMap, RGB, CMYK, grey with alpha; RGBA is grey of its first
+// sample and opaque, the file's ExtraSamples naming its last sample, not the
+// second: before, that was drawn as its alpha), white is zero under the
 // fax codings (Modified Huffman, Group 3 and Group 4, even where the entry
 // said black is zero); SGILog data (LogL, LogLuv) are refused without it,
 // as libtiff refuses them ("Inappropriate photometric interpretation 0 for
@@ -872,7 +874,8 @@ enum class CountPage {
     FaxG3,
     FaxG4,
     LogL,
-    LogLuv
+    LogLuv,
+    Rgba
 };
 
 // How libtiff takes a field's count: one value; one for all samples or one
@@ -946,6 +949,7 @@ const std::vector<CountedField>& countedFields()
         {262, "PhotometricInterpretation", CountPage::FaxG4, 3, {1}, Takes::One, false, 0},
         {262, "PhotometricInterpretation", CountPage::LogL, 3, {32844}, Takes::One, false, kNotRead},
         {262, "PhotometricInterpretation", CountPage::LogLuv, 3, {32845}, Takes::One, false, kNotRead},
+        {262, "PhotometricInterpretation", CountPage::Rgba, 3, {2}, Takes::One, false, 1},
     };
     return fields;
 }
@@ -956,7 +960,8 @@ uint32_t samplesOf(CountPage page)
     case CountPage::Rgb:
     case CountPage::YCbCr:
     case CountPage::LogLuv: return 3;
-    case CountPage::Cmyk: return 4;
+    case CountPage::Cmyk:
+    case CountPage::Rgba: return 4;
     case CountPage::GreyAlpha: return 2;
     default: return 1;
     }
@@ -1102,6 +1107,13 @@ TinyIfd standardCountPage(CountPage page)
         tags.push_back({259, 3, {34677}});
         tags.push_back({279, 4, {uint32_t(ifd.samples.size())}});
         break;
+    case CountPage::Rgba:
+        // RGB and unassociated alpha, opaque (libtiff draws such colours
+        // multiplied by their alpha).
+        tags.push_back({338, 3, {2}});
+        for (int i = 3; i < ifd.samples.size(); i += 4)
+            ifd.samples[i] = char(0xFF);
+        break;
     default: break;
     }
     return ifd;
@@ -1188,7 +1200,7 @@ std::vector<CountCase> countCases()
     static const char* const pages[] = {"grey",          "RGB",       "two-strip",         "tiled",
                                         "YCbCr",         "CMYK",      "grey and alpha",    "bilevel",
                                         "16-bit grey",   "palette",   "Modified Huffman",  "Group 3",
-                                        "Group 4",       "LogL",      "LogLuv"};
+                                        "Group 4",       "LogL",      "LogLuv",            "RGBA"};
     std::vector<CountCase> cases;
     for (const CountedField& f : countedFields()) {
         const uint32_t standard = uint32_t(f.value.size() / (f.type == 5 ? 2 : 1));
@@ -1411,7 +1423,8 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
 // The faults' PhotometricInterpretation stored as BYTE (a grey page) and as
 // SBYTE (a 4-bit palette page) read as their intact twins, as libtiff reads
 // them; LogL data under PackBits and a transparency mask of 2-bit samples
-// are refused, as libtiff refuses them.
+// are refused, as libtiff refuses them; an RGBA page without it is drawn as
+// libtiff draws it.
 TEST(TiffFields, PhotometricOfOtherTypesAndPhotometricsOfNoSuchDataAreReadAsLibtiffReadsThem)
 {
     Pelor::Test::coreApplication();
@@ -1430,14 +1443,23 @@ TEST(TiffFields, PhotometricOfOtherTypesAndPhotometricsOfNoSuchDataAreReadAsLibt
     const QByteArray mask = TinyTiff().build({TinyIfd{4, 4, twoBit, {{258, 3, {2}}, {262, 3, {4}}}, {}}});
     expectReads(mask, QStringLiteral("Damaged file! (PhotometricInterpretation 4 (a transparency mask) of 2-bit "
                                      "samples: a mask has 1-bit samples (or 8 or 16-bit ones))"));
+    // An RGBA page without PhotometricInterpretation: grey of its first
+    // sample, opaque (before, its second sample was drawn as its alpha).
+    const Reads rgba = expectReads(readAll(faultsFile("tiff_rgba_photometric_removed.tif")), QString());
+    const QImage drawn = rgbaOf(rgba.read);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            ASSERT_EQ(qAlpha(drawn.pixel(x, y)), 255) << "pixel " << x << ", " << y;
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     if (!withLibtiff)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
     QTemporaryDir dir;
     const std::vector<QImage> references = libtiffDecodeEach(
         {faultsFile("tiff_photometric_as_byte_gray8.tif"), faultsFile("tiff_photometric_as_sbyte_pal4.tif"),
-         faultsFile("tiff_pal8_photometric_logl_packbits.tif"), writeFile(dir, QStringLiteral("mask.tif"), mask)},
+         faultsFile("tiff_pal8_photometric_logl_packbits.tif"), writeFile(dir, QStringLiteral("mask.tif"), mask),
+         faultsFile("tiff_rgba_photometric_removed.tif")},
         dir);
+    EXPECT_EQ(drawn, references[4]);
     for (int i = 0; i < 2; ++i) {
         PixelPlane plane;
         ASSERT_TRUE(loadBytes(readAll(faultsFile(i == 0 ? "tiff_photometric_as_byte_gray8.tif"
