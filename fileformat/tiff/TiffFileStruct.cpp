@@ -820,10 +820,10 @@ void TiffFileStruct::readUnits(const ContainerNode& d)
     // the page has no more units (libtiff reads no more).
     const auto table = [&](const char* name, std::vector<uint32_t>& into, QString& cut) {
         into = allValues(d, name);
-        const QVariant cutBy = d.Data(name)->Attribute("Cut");
-        if (cutBy.isValid())
-            cut = atPlace(cutBy.toString(),
-                          QStringLiteral("%1 (tag %2)").arg(QLatin1String(name)).arg(d.Data(name)->Attribute("Id").toUInt()));
+        const DataNode::ptr node = d.Data(name);
+        if (node->Attribute("Cut").isValid())
+            cut = atPlace(node->Attribute("Cut").toString(),
+                          QStringLiteral("%1 (tag %2)").arg(QLatin1String(name)).arg(node->Attribute("Id").toUInt()));
     };
     if (present(d, "StripOffsets"))
         table("StripOffsets", stripOffsets, m_offsetsCut);

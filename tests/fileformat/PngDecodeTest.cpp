@@ -528,8 +528,8 @@ TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
         const char* libpng;  // its warning (empty: none; null: not compared, ImageMagick does
                              // not repeat libpng's iCCP warnings, pngfix is the oracle there)
     } cases[] = {
-        {"png_idat_trailing_4_bytes.png", fixture, idatWords.arg(QLatin1String("4 bytes")), "IDAT: extra compressed data",
-         "IDAT: Extra compressed data"},
+        {"png_idat_trailing_4_bytes.png", fixture, idatWords.arg(QLatin1String("4 bytes")),
+         "IDAT: extra compressed data", "IDAT: Extra compressed data"},
         {"png_idat_after_stream_end.png", chunkAfter, {}, "IDAT: extra compressed data", ""},
         {"the rows' stream", png({}, {stream}), {}, "", ""},
         {"the rows' stream over two chunks", png({}, {stream.left(20), stream.mid(20)}), {}, "", ""},

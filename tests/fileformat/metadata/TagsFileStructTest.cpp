@@ -246,8 +246,8 @@ TEST(TagsFileStruct, EntriesLeftUnreadLoseOnlyThemselves)
     // where its end cuts them.
     const uint32_t size = at + 42;
     for (const auto& [type, count, read] :
-         {std::tuple{4, 10u, 10u}, std::tuple{4, 2147483648u, (size - 8) / 4}, std::tuple{3, 2147483648u, (size - 8) / 2},
-          std::tuple{4, 1u, 1u}}) {
+         {std::tuple{4, 10u, 10u}, std::tuple{4, 2147483648u, (size - 8) / 4},
+          std::tuple{3, 2147483648u, (size - 8) / 2}, std::tuple{4, 1u, 1u}}) {
         SCOPED_TRACE("type " + std::to_string(type) + ", count " + std::to_string(count));
         QBuffer buffer;
         buffer.setData(tiffHeader(at) + values +

@@ -328,8 +328,15 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
         {TinyIfd{6, 4, samples, {{270, 2, {}, QByteArray("a gray page\0", 12)}, {33432, 2, {}, QByteArray("(c)\0", 4)}},
                  {}}});
     const QString noValue = QStringLiteral("Damaged file! (%1 (tag %2) holds no value: its count is 0)");
-    const QString ignored = QStringLiteral("%1 (tag %2): %3 values of type ASCII at byte %4 pass the file's %5 bytes: "
-                                           "the entry is ignored");
+    // The damage of a text of 4,000,000,000 values past the file.
+    const auto textPastTheFile = [&](const char* name, uint16_t tag) {
+        return QStringLiteral("%1 (tag %2): 4,000,000,000 values of type ASCII at byte %3 pass the file's %4 bytes: "
+                              "the entry is ignored")
+            .arg(QLatin1String(name))
+            .arg(tag)
+            .arg(QLocale(QLocale::English).toString(entryValue(intact, tag)))
+            .arg(intact.size());
+    };
     const struct {
         const char* what;
         QByteArray file;
@@ -357,25 +364,17 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
          QStringLiteral("Damaged file! (RowsPerStrip (tag 278) holds 2,147,483,647 values where the field holds "
                         "one)")},
         {"ImageDescription past the file", withEntryCount(intact, 270, 4000000000u), QString(), "", true,
-         ignored.arg(QStringLiteral("ImageDescription"))
-             .arg(270)
-             .arg(QStringLiteral("4,000,000,000"))
-             .arg(QLocale(QLocale::English).toString(entryValue(intact, 270)))
-             .arg(intact.size())},
+         textPastTheFile("ImageDescription", 270)},
         // A field libtiff ignores for its count, its values past the file.
-        {"tiff_yresolution_count2_past_end_refused.tif", readAll(faultsFile("tiff_yresolution_count2_past_end_refused.tif")),
-         QString(), "", true,
+        {"tiff_yresolution_count2_past_end_refused.tif",
+         readAll(faultsFile("tiff_yresolution_count2_past_end_refused.tif")), QString(), "", true,
          QStringLiteral("YResolution (tag 283) holds 2 values where the field holds one: the entry is ignored")},
         {"tiff_orientation_count_2p31_refused.tif", readAll(faultsFile("tiff_orientation_count_2p31_refused.tif")),
          QString(), "", true,
          QStringLiteral("Orientation (tag 274) holds 2,147,483,648 values where the field holds one: the entry is "
                         "ignored")},
         {"Copyright past the file", withEntryCount(intact, 33432, 4000000000u), QString(), "", true,
-         ignored.arg(QStringLiteral("Copyright"))
-             .arg(33432)
-             .arg(QStringLiteral("4,000,000,000"))
-             .arg(QLocale(QLocale::English).toString(entryValue(intact, 33432)))
-             .arg(intact.size())},
+         textPastTheFile("Copyright", 33432)},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
