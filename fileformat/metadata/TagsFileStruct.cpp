@@ -313,9 +313,13 @@ void TagsFileStruct::listUnreadEntry(ContainerNode& directory, const DataNode& e
         if (entry.Attribute(key).isValid())
             record.insert(QString::fromLatin1(key), entry.Attribute(key));
     record.insert(QStringLiteral("Name"), QString::fromLatin1(entry.m_name));
-    QVariantList list = directory.Attribute("UnreadEntries").toList();
+    // The list taken out of its attribute while it grows, so that no copy
+    // shares it: a directory of 65,535 such entries lists them in linear time.
+    QVariant& slot = directory.m_attributes["UnreadEntries"];
+    QVariantList list = slot.toList();
+    slot = QVariant();
     list.append(record);
-    directory.SetAttribute("UnreadEntries", list);
+    slot = list;
 }
 
 TagsFileStruct::EntryReading TagsFileStruct::EntryReadingOf(uint32_t, uint64_t) const

@@ -644,18 +644,29 @@ void TiffFileStruct::checkEntriesReadable(const ContainerNode& d)
         throw FileFormatError(d.Attribute("BrokenEntryError").toString());
     // An entry whose values could not be read is ignored where the page
     // does not need it, as libtiff ignores it; one not read for its count
-    // is told by checkEntryCounts.
+    // is told by checkEntryCounts. The first few are told one by one, the
+    // rest in one line.
+    constexpr int kToldOneByOne = 8;
+    int ignored = 0;
     for (const DataNode::ptr& node : unreadEntries(d)) {
         const QString why = node->Attribute("Unread").toString();
         if (why.isEmpty() || !countFits(*node))
             continue;
-        const QString place = QStringLiteral("%1 (tag %2)")
-                                  .arg(QString::fromLatin1(node->m_name))
-                                  .arg(node->Attribute("Id").toUInt());
-        if (neededAsStored(node->Attribute("Id").toUInt()))
+        // (A tag of no name the reader knows is named by its number.)
+        const uint32_t tag = node->Attribute("Id").toUInt();
+        const QString place = node->m_name.startsWith("Unknown")
+                                  ? QStringLiteral("tag %1").arg(tag)
+                                  : QStringLiteral("%1 (tag %2)").arg(QString::fromLatin1(node->m_name)).arg(tag);
+        if (neededAsStored(tag))
             throw FileFormatError(atPlace(why, place));
-        NoteDamage(formatText("%1: %2: the entry is ignored").arg(place, causeOf(why)));
+        if (++ignored <= kToldOneByOne)
+            NoteDamage(formatText("%1: %2: the entry is ignored").arg(place, causeOf(why)));
     }
+    if (ignored == kToldOneByOne + 1)
+        NoteDamage(formatText("1 other entry whose values cannot be read is ignored"));
+    else if (ignored > kToldOneByOne)
+        NoteDamage(formatText("%1 other entries whose values cannot be read are ignored")
+                       .arg(countText(ignored - kToldOneByOne)));
     // An entry of a count of 0 is read as one value, which the file never
     // gave (libtiff: "Incorrect count").
     // (The fields of a count rule are told by checkEntryCounts.)

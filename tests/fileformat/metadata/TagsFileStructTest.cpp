@@ -241,6 +241,20 @@ TEST(TagsFileStruct, EntriesLeftUnreadLoseOnlyThemselves)
             EXPECT_EQ(record.value(QStringLiteral("Unread")).toString().toStdString(), c.unread);
         }
     }
+    // A directory of 65,535 entries left unread lists them all (in linear
+    // time: a list copied at each entry took two minutes).
+    {
+        QByteArray many = tiffHeader() + le16(65535);
+        for (int i = 0; i < 65535; ++i)
+            many += entry(300, 14, 1, 0);
+        QBuffer buffer;
+        buffer.setData(many + le32(0));
+        buffer.open(QIODevice::ReadOnly);
+        EntryReadingTags tags(&buffer);
+        const ContainerNode::ptr root = ContainerNode::Create("/");
+        ASSERT_TRUE(tags.ReadTags(root));
+        EXPECT_EQ(root->ContainerByPath("TMP/IFD0")->Attribute("UnreadEntries").toList().size(), 65535);
+    }
     // The values in the file (the 40 bytes of values and the 42 of the
     // directory after them): all of them where they fit, those in the file
     // where its end cuts them.

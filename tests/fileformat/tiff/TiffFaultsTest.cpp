@@ -328,6 +328,16 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
         {TinyIfd{6, 4, samples, {{270, 2, {}, QByteArray("a gray page\0", 12)}, {33432, 2, {}, QByteArray("(c)\0", 4)}},
                  {}}});
     const QString noValue = QStringLiteral("Damaged file! (%1 (tag %2) holds no value: its count is 0)");
+    std::vector<TinyTag> privateTags;
+    QStringList tenOfNoTypeDamage;
+    for (uint16_t k = 0; k < 10; ++k) {
+        privateTags.push_back({uint16_t(50000 + k), 99, {0}});
+        if (k < 8)
+            tenOfNoTypeDamage << QStringLiteral("tag %1: field type 99 is none of TIFF's: the entry is ignored")
+                                     .arg(50000 + k);
+    }
+    tenOfNoTypeDamage << QStringLiteral("2 other entries whose values cannot be read are ignored");
+    const QByteArray tenOfNoType = TinyTiff().build({TinyIfd{6, 4, samples, privateTags, {}}});
     // The damage of a text of 4,000,000,000 values past the file.
     const auto textPastTheFile = [&](const char* name, uint16_t tag) {
         return QStringLiteral("%1 (tag %2): 4,000,000,000 values of type ASCII at byte %3 pass the file's %4 bytes: "
@@ -375,6 +385,10 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
                         "ignored")},
         {"Copyright past the file", withEntryCount(intact, 33432, 4000000000u), QString(), "", true,
          textPastTheFile("Copyright", 33432)},
+        // Ten entries of private tags of no field type: each ignored, the
+        // first eight told one by one.
+        {"ten private entries of field type 99", tenOfNoType, QString(), "", true,
+         tenOfNoTypeDamage.join(QLatin1Char('\n'))},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
