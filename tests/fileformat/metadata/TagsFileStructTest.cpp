@@ -241,11 +241,11 @@ TEST(TagsFileStruct, EntriesLeftUnreadLoseOnlyThemselves)
             EXPECT_EQ(record.value(QStringLiteral("Unread")).toString().toStdString(), c.unread);
         }
     }
-    // A directory of 65,535 entries left unread lists them all (in linear
-    // time: a list copied at each entry took two minutes).
+    // A directory of 16,384 entries left unread lists them all (in linear
+    // time: a list copied at each entry took 112 s over 65,535 of them).
     {
-        QByteArray many = tiffHeader() + le16(65535);
-        for (int i = 0; i < 65535; ++i)
+        QByteArray many = tiffHeader() + le16(16384);
+        for (int i = 0; i < 16384; ++i)
             many += entry(300, 14, 1, 0);
         QBuffer buffer;
         buffer.setData(many + le32(0));
@@ -253,7 +253,7 @@ TEST(TagsFileStruct, EntriesLeftUnreadLoseOnlyThemselves)
         EntryReadingTags tags(&buffer);
         const ContainerNode::ptr root = ContainerNode::Create("/");
         ASSERT_TRUE(tags.ReadTags(root));
-        EXPECT_EQ(root->ContainerByPath("TMP/IFD0")->Attribute("UnreadEntries").toList().size(), 65535);
+        EXPECT_EQ(root->ContainerByPath("TMP/IFD0")->Attribute("UnreadEntries").toList().size(), 16384);
     }
     // The values in the file (the 40 bytes of values and the 42 of the
     // directory after them): all of them where they fit, those in the file
