@@ -80,6 +80,17 @@ inline QString atPlace(const QString& message, const QString& place)
     return message.left(open + 2) + place + QStringLiteral(": ") + message.mid(open + 2);
 }
 
+// The cause of a refusal that names one ("Bad TIFF tag! (3 values ...)"
+// gives "3 values ..."), in the words of a damage line; the refusal itself
+// where it names none.
+inline QString causeOf(const QString& message)
+{
+    const int open = message.indexOf(QStringLiteral(" ("));
+    if (open < 0 || !message.endsWith(QLatin1Char(')')))
+        return message;
+    return message.mid(open + 2, message.size() - open - 3);
+}
+
 // A count, size or offset in such a cause: English thousands separators
 // ("91,234"), as the limit sentence writes its numbers; a count with its
 // noun in agreement ("1 row", "16 rows").

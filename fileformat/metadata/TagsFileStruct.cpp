@@ -194,6 +194,10 @@ void TagsFileStruct::readEntry(const ContainerNode::ptr& root, const ContainerNo
         throw;
     }
     NameTags(node);
+    if (node->Attribute("Unread").isValid()) {
+        listUnreadEntry(*directory, *node);
+        return;
+    }
     const int id = node->Attribute("Id").toInt();
     const uint32_t first = firstUInt(*node);
     switch (id) {
@@ -302,6 +306,27 @@ bool TagsFileStruct::ReadDirectory(const ContainerNode::ptr& root, const Contain
     return true;
 }
 
+void TagsFileStruct::listUnreadEntry(ContainerNode& directory, const DataNode& entry)
+{
+    QVariantMap record;
+    for (const char* key : {"Id", "Type", "Length", "NoValues", "Unread"})
+        if (entry.Attribute(key).isValid())
+            record.insert(QString::fromLatin1(key), entry.Attribute(key));
+    record.insert(QStringLiteral("Name"), QString::fromLatin1(entry.m_name));
+    // The list taken out of its attribute while it grows, so that no copy
+    // shares it: a directory of 65,535 such entries lists them in linear time.
+    QVariant& slot = directory.m_attributes["UnreadEntries"];
+    QVariantList list = slot.toList();
+    slot = QVariant();
+    list.append(record);
+    slot = list;
+}
+
+TagsFileStruct::EntryReading TagsFileStruct::EntryReadingOf(uint32_t, uint64_t) const
+{
+    return EntryReading::All;
+}
+
 void TagsFileStruct::noteBrokenEntry(ContainerNode& directory, const DataNode::ptr& entry, const QString& error)
 {
     if (!entry->Attribute("Id").isValid())
@@ -328,14 +353,19 @@ void TagsFileStruct::refuseUnreadable(const EntryClaim& claim, uint64_t at)
     throwFormatError("Bad TIFF tag!", formatText("%1 cannot be read").arg(claim.text(at)));
 }
 
+QString TagsFileStruct::pastEndText(const EntryClaim& claim, uint64_t offset)
+{
+    return textWithCause("Bad TIFF tag!", formatText("%1 pass the file's %2")
+                                              .arg(claim.text(offset), countOf(Size(), "byte", "bytes")));
+}
+
 // The offset of out-of-entry data, checked to hold `bytes`.
 int64_t TagsFileStruct::valuesOffset(const EntryClaim& claim, uint64_t bytes)
 {
     const int64_t size = Size();
     const uint32_t offset = ReadU32();
     if (uint64_t(offset) > uint64_t(size) || bytes > uint64_t(size) - offset)
-        throwFormatError("Bad TIFF tag!",
-                         formatText("%1 pass the file's %2").arg(claim.text(offset), countOf(size, "byte", "bytes")));
+        throw FileFormatError(pastEndText(claim, offset));
     spendBudget(bytes);
     return offset;
 }
@@ -366,15 +396,16 @@ void TagsFileStruct::readByteValues(DataNode& node, const EntryClaim& claim, uin
 }
 
 // SHORT and SSHORT.
-void TagsFileStruct::readShortValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count)
+void TagsFileStruct::readShortValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count,
+                                     int64_t at)
 {
     std::vector<uint16_t> values;
-    if (count <= 2) {
+    if (at < 0 && count <= 2) {
         values.push_back(ReadU16());
         values.push_back(ReadU16());
         values.resize(count);
-    } else {
-        int64_t offset = valuesOffset(claim, 2 * count);
+    } else if (count > 0) {
+        int64_t offset = at >= 0 ? at : valuesOffset(claim, 2 * count);
         const int64_t start = offset;
         values.resize(count);
         if (ReadU16ArrayAt(values.data(), int64_t(count), offset) < int64_t(count))
@@ -385,15 +416,16 @@ void TagsFileStruct::readShortValues(DataNode& node, const EntryClaim& claim, ui
 }
 
 // LONG, SLONG, FLOAT and IFD.
-void TagsFileStruct::readLongValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count)
+void TagsFileStruct::readLongValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count,
+                                    int64_t at)
 {
     std::vector<uint32_t> values;
-    if (count == 1) {
+    if (at < 0 && count == 1) {
         values.push_back(ReadU32());
         if (type == 4 || type == 13)
             node.SetAttribute("Offset", values.front());
-    } else {
-        int64_t offset = valuesOffset(claim, 4 * count);
+    } else if (count > 0) {
+        int64_t offset = at >= 0 ? at : valuesOffset(claim, 4 * count);
         const int64_t start = offset;
         values.resize(count);
         if (ReadU32ArrayAt(values.data(), int64_t(count), offset) < int64_t(count))
@@ -409,11 +441,12 @@ void TagsFileStruct::readLongValues(DataNode& node, const EntryClaim& claim, uin
     }
 }
 
-void TagsFileStruct::readLong8Values(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count)
+void TagsFileStruct::readLong8Values(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count,
+                                     int64_t at)
 {
     if (count > uint64_t(std::numeric_limits<int64_t>::max()) / 8)
         refuseUnreadable(claim, uint64_t(Pos()));
-    const int64_t offset = valuesOffset(claim, 8 * count);
+    const int64_t offset = at >= 0 ? at : valuesOffset(claim, 8 * count);
     std::vector<uint64_t> values(count);
     const int64_t back = Pos();
     if (!Seek(offset) || ReadU64Array(values.data(), int64_t(count)) < int64_t(count))
@@ -444,21 +477,22 @@ void TagsFileStruct::readRationalValues(DataNode& node, const EntryClaim& claim,
     }
 }
 
-void TagsFileStruct::ReadTag(DataNode& node)
+void TagsFileStruct::setClaim(DataNode& node, const EntryClaim& claim)
 {
-    const uint32_t tag = ReadU16();
-    const uint32_t storedType = ReadU16();
-    node.SetAttribute("Id", int(tag));
+    if (claim.count == 0)
+        node.SetAttribute("NoValues", true);
+    node.SetAttribute("Type", int(claim.type));
+    node.SetAttribute("Length", uint32_t(std::max<uint64_t>(claim.count, 1)));
+}
+
+void TagsFileStruct::readValues(DataNode& node, uint32_t tag, const EntryClaim& claim)
+{
+    const uint32_t storedType = claim.type;
     if (storedType > 18 || storedType == 14 || storedType == 15)
         throwFormatError("Bad TIFF tag!", formatText("field type %1 is none of TIFF's").arg(storedType));
-    uint64_t count = ReadU32();
-    const EntryClaim claim{count, storedType};
-    if (count == 0) {
-        count = 1;
-        node.SetAttribute("NoValues", true);
-    }
-    node.SetAttribute("Type", int(storedType));
-    node.SetAttribute("Length", uint32_t(count));
+    // A count of 0 is read as one value.
+    uint64_t count = std::max<uint64_t>(claim.count, 1);
+    setClaim(node, claim);
 
     uint32_t type = storedType;
     if (tag == kMakerNote) {
@@ -500,6 +534,62 @@ void TagsFileStruct::ReadTag(DataNode& node)
     }
 }
 
+bool TagsFileStruct::readLeadingValues(DataNode& node, const EntryClaim& claim, int64_t entryStart)
+{
+    const uint32_t type = claim.type;
+    const uint64_t width = type == 3 || type == 8 ? 2 : type == 4 || type == 9 ? 4 : type == 16 || type == 17 ? 8 : 0;
+    // (A count is below 2^32: no product overflows.)
+    if (width == 0 || claim.count * width <= 4)
+        return false;
+    int64_t field = entryStart + 8;
+    const uint32_t offset = ReadU32At(field);
+    const int64_t size = Size();
+    const uint64_t inFile = uint64_t(offset) < uint64_t(size) ? (uint64_t(size) - offset) / width : 0;
+    if (inFile >= claim.count)
+        return false;
+    setClaim(node, claim);
+    node.SetAttribute("Cut", pastEndText(claim, offset));
+    spendBudget(inFile * width);
+    if (width == 2)
+        readShortValues(node, claim, type, inFile, offset);
+    else if (width == 4)
+        readLongValues(node, claim, type, inFile, offset);
+    else
+        readLong8Values(node, claim, type, inFile, offset);
+    return true;
+}
+
+void TagsFileStruct::ReadTag(DataNode& node)
+{
+    const int64_t start = Pos();
+    const uint32_t tag = ReadU16();
+    const uint32_t storedType = ReadU16();
+    node.SetAttribute("Id", int(tag));
+    const EntryClaim claim{ReadU32(), storedType};
+    const EntryReading reading = EntryReadingOf(tag, claim.count);
+    if (reading == EntryReading::All) {
+        readValues(node, tag, claim);
+        return;
+    }
+    try {
+        if (reading == EntryReading::None) {
+            setClaim(node, claim);
+            node.SetAttribute("Unread", QString());
+        } else if (reading != EntryReading::Leading || !readLeadingValues(node, claim, start)) {
+            readValues(node, tag, claim);
+        }
+    } catch (const FileFormatError& e) {
+        if (reading != EntryReading::AllOrNone)
+            throw;
+        node.m_values.clear();
+        node.m_attributes.remove("Offset");
+        setClaim(node, claim);
+        node.SetAttribute("Unread", e.m_message);
+    }
+    if (!Seek(start + 12))
+        throwFormatError("Seek error!");
+}
+
 bool TagsFileStruct::ReadExifDirectory(const ContainerNode::ptr& root, uint32_t offset, VisitedOffsets& visited,
                                        int depth)
 {
@@ -519,6 +609,8 @@ bool TagsFileStruct::ReadExifDirectory(const ContainerNode::ptr& root, uint32_t 
         for (uint32_t i = 0; i < count; ++i) {
             auto node = std::make_shared<DataNode>();
             ReadTag(*node);
+            if (node->Attribute("Unread").isValid())
+                continue;
             NameTags(node);
             const int id = node->Attribute("Id").toInt();
             if (id == kInteropIfd) {
@@ -561,6 +653,8 @@ bool TagsFileStruct::ReadGpsDirectory(const ContainerNode::ptr& root, uint32_t o
                 for (uint32_t i = 0; i < count; ++i) {
                     auto node = std::make_shared<DataNode>();
                     ReadTag(*node);
+                    if (node->Attribute("Unread").isValid())
+                        continue;
                     NameGpsTag(node);
                     gps->AddData(node);
                 }
@@ -591,6 +685,8 @@ bool TagsFileStruct::ReadPrivateDirectory(const ContainerNode::ptr& directory, u
                 for (uint32_t i = 0; i < count; ++i) {
                     auto node = std::make_shared<DataNode>();
                     ReadTag(*node);
+                    if (node->Attribute("Unread").isValid())
+                        continue;
                     NamePrivateTag(node);
                     sub->AddData(node);
                 }

@@ -25,7 +25,18 @@
 //  - A directory of the image chain that ends at an entry it cannot read
 //    notes it: "BrokenEntry" holds the entry's tag and "BrokenEntryError" the
 //    refusal in words ("Bad TIFF tag! (IFD0 ends at its entry of
-//    RowsPerStrip (tag 278): ...)"), for the readers of its picture.
+//    BitsPerSample (tag 258): ...)"), for the readers of its picture.
+//  - The reader of a file may take an entry otherwise, by its tag and count,
+//    before any of its values is read (EntryReadingOf; every entry is read
+//    whole by default): not at all, whole or not at all, or the values that
+//    lie in the file. An entry left unread (its values not asked for, or
+//    they could not be read) loses only itself: the directory reads on,
+//    and a directory of the image chain lists it in "UnreadEntries" (one
+//    map an entry: "Id", "Name", "Type", "Length", "NoValues" where its
+//    count is 0, and "Unread", the refusal its values met, empty where they
+//    were not asked for); it is no data node of any directory. An entry
+//    read for the values that lie in the file is kept with them and, where
+//    the file's end cut them, "Cut": the refusal its whole count met.
 //  - IPTC blocks are read big-endian; an extended dataset length (top bit of
 //    the length word) gives the size of the length field that follows.
 
@@ -73,7 +84,9 @@ public:
                        const QByteArray& name, VisitedOffsets& visited, int depth = 0);
     // Reads one 12-byte entry at the current position; throws FileFormatError
     // ("Bad TIFF tag!" with what the entry claims and where). An entry of
-    // count 0 is read as one value and noted "NoValues".
+    // count 0 is read as one value and noted "NoValues". An entry left
+    // unread (EntryReadingOf) has its claim and no value, and is noted
+    // "Unread"; the position is then the entry's end.
     void ReadTag(DataNode& node);
     // The name of a field type ("SHORT"), or its number when it is none.
     static QString TypeName(int type);
@@ -125,6 +138,25 @@ public:
     // The child of `parent` named `name`, made and attached when it is empty.
     static ContainerNode::ptr childContainer(const ContainerNode::ptr& parent, const QByteArray& name);
 
+protected:
+    // How the values of an entry are read (see the header comment).
+    enum class EntryReading {
+        // Every value; an entry whose values cannot be read ends its
+        // directory.
+        All,
+        // Every value; an entry whose values cannot be read (they pass the
+        // file's end, its field type is none of TIFF's) is left unread.
+        AllOrNone,
+        // None: the entry is left unread.
+        None,
+        // The whole numbers (SHORT, LONG, LONG8 and their signed kinds)
+        // that lie in the file, of an array whose readers take its first
+        // values; another type is read as All.
+        Leading,
+    };
+    // Chosen from the entry's tag and stored count before a value is read.
+    virtual EntryReading EntryReadingOf(uint32_t tag, uint64_t count) const;
+
 private:
     // Reserves `bytes` of the value budget; "Bad TIFF tag!" when spent.
     void spendBudget(uint64_t bytes);
@@ -142,16 +174,30 @@ private:
         QString text(uint64_t at) const;
     };
     [[noreturn]] void refuseUnreadable(const EntryClaim& claim, uint64_t at);
+    // "Bad TIFF tag! (3 values of type LONG at byte 5,000 pass the file's
+    // 1,120 bytes)".
+    QString pastEndText(const EntryClaim& claim, uint64_t offset);
     int64_t valuesOffset(const EntryClaim& claim, uint64_t bytes);
+    // The entry's claim as attributes: "Type", "Length" (a count of 0 as 1,
+    // and "NoValues").
+    static void setClaim(DataNode& node, const EntryClaim& claim);
+    // The values of the entry after its count field, by its field type.
+    void readValues(DataNode& node, uint32_t tag, const EntryClaim& claim);
+    // Leading: where the entry's values pass the file's end, those in the
+    // file and "Cut", true; false where the entry reads as any other.
+    bool readLeadingValues(DataNode& node, const EntryClaim& claim, int64_t entryStart);
     // The values of an entry by field type (the type and count it is read
-    // as), from the entry's field or the offset it holds.
+    // as), from the entry's field or the offset it holds; from `at` where
+    // that is not negative (values known to lie in the file, budget spent).
     void readByteValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
-    void readShortValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
-    void readLongValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
+    void readShortValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count, int64_t at = -1);
+    void readLongValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count, int64_t at = -1);
     // LONG8, SLONG8 and IFD8 (BigTIFF's kinds, which a classic file holds at
     // an offset).
-    void readLong8Values(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
+    void readLong8Values(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count, int64_t at = -1);
     void readRationalValues(DataNode& node, const EntryClaim& claim, uint32_t type, uint64_t count);
+    // An entry left unread, listed on its directory.
+    static void listUnreadEntry(ContainerNode& directory, const DataNode& entry);
 
     uint64_t m_valueBudget = UINT64_MAX;
 };

@@ -179,9 +179,11 @@ private:
     // header describes rows other than the data's), fail zlib's check there
     // or end before their stream does are noted as damage.
     void noteDataPastTheRows();
-    // The bytes of the image data after the end of their zlib stream (its
-    // check value compared): the rest of the IDAT chunks.
-    int64_t idatBytesPastStream(const Codecs::PngZipCodec& codec);
+    // After the end of the image data's zlib stream (its check value
+    // compared), as libpng reads on: the bytes after it in the IDAT chunk it
+    // ends in are noted as damage, the IDAT chunks right after that one are
+    // not read, and one that comes after other chunks is noted.
+    void noteIdatPastStream(const Codecs::PngZipCodec& codec);
     void WritePlane(const DataStorage::PixelPlane& plane, bool alpha, int level, bool sixteen,
                     DataStorage::ProgressData* progress);
 

@@ -335,25 +335,47 @@ void PngFileStruct::noteDataPastTheRows()
     } else if (!end.sound()) {
         NoteDamage(QStringLiteral("the image data: %1; the rows are read as inflated")
                        .arg(end.Text(QStringLiteral("the %1 x %2 pixels of the header").arg(m_width).arg(m_height))));
-    } else if (const int64_t past = idatBytesPastStream(*codec); past > 0) {
-        // libpng warns of them ("IDAT: Extra compressed data") and reads
-        // the rows the stream gave.
-        NoteDamage(QStringLiteral("the image data hold %1 after the end of their zlib stream, left unread "
-                                  "(libpng: Extra compressed data)")
-                       .arg(countOf(past, "byte", "bytes")));
+    } else {
+        noteIdatPastStream(*codec);
     }
 }
 
-int64_t PngFileStruct::idatBytesPastStream(const Codecs::PngZipCodec& codec)
+void PngFileStruct::noteIdatPastStream(const Codecs::PngZipCodec& codec)
 {
-    // What the codec read past the stream's end, the rest of the IDAT chunk
-    // it stopped in and the IDAT chunks after that one.
-    int64_t past = int64_t(codec.InputPastEnd()) + int64_t(m_count);
-    for (size_t k = m_nextChunk; k < m_idat.size(); ++k) {
-        int64_t at = int64_t(m_idat[k]);
-        past += ReadU32At(at);
+    std::vector<int64_t> lengths;
+    for (const uint64_t position : m_idat) {
+        int64_t at = int64_t(position);
+        lengths.push_back(ReadU32At(at));
     }
-    return past;
+    // The end of the stream in the IDAT chunks' data joined: what was handed
+    // to the codec (the chunks begun, less what is left of the last) less
+    // what it read past the end.
+    int64_t handed = -int64_t(m_count);
+    for (size_t k = 0; k < m_nextChunk && k < lengths.size(); ++k)
+        handed += lengths[k];
+    const int64_t streamEnd = handed - int64_t(codec.InputPastEnd());
+    // The chunk the stream ends in: its bytes after the stream are told, as
+    // libpng tells them ("IDAT: Extra compressed data").
+    size_t last = 0;
+    int64_t start = 0;
+    for (; last + 1 < lengths.size() && start + lengths[last] < streamEnd; ++last)
+        start += lengths[last];
+    const int64_t past = start + (lengths.empty() ? 0 : lengths[last]) - streamEnd;
+    if (past > 0)
+        NoteDamage(QStringLiteral("the image data hold %1 after the end of their zlib stream, left unread "
+                                  "(libpng: Extra compressed data)")
+                       .arg(countOf(past, "byte", "bytes")));
+    // IDAT chunks right after that one hold nothing libpng reads, and it
+    // says nothing of them; one after other chunks it tells ("Too many
+    // IDATs found").
+    for (size_t k = last + 1; k < m_idat.size(); ++k)
+        if (m_idat[k] != m_idat[k - 1] + 12 + uint64_t(lengths[k - 1])) {
+            NoteDamage(QStringLiteral("IDAT chunk %1 at byte %2 comes after other chunks that follow the image "
+                                      "data; it is left unread (libpng: Too many IDATs found)")
+                           .arg(k + 1)
+                           .arg(countText(int64_t(m_idat[k]))));
+            break;
+        }
 }
 
 namespace {

@@ -205,6 +205,15 @@ void setRawDecoderRunner(RawDecoderRunner runner);
 RawReply RunRawDecoderProcess(const RawRequest& request, const QByteArray& bytes,
                               DataStorage::ProgressData* progress);
 
+// The program's reading of a reply file (a memory file that allows seals)
+// of a decoder that exited 0, as RunRawDecoderProcess reads it: sealed
+// against any change, its size held to what the task can produce and every
+// byte of it written (no hole) before it is mapped, read (ReadRawReply),
+// and the memory limit it names held to `askedMemory`, the limit the
+// decoder was given; a Failed reply saying why where it does not read. The
+// fuzz harness of replies reads them through it.
+RawReply ReadRawReplyFile(int replyFd, const RawRequest& request, quint64 askedMemory);
+
 // The words of an outcome other than Done as a refusal of the task:
 // the reply's own (NotRaw, Damaged, NoDecoder, Failed), the memory owner's
 // for NoMemory with the limit in force (and whether it was inherited), the

@@ -505,6 +505,11 @@ RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, const RawR
 
 } // namespace
 
+RawReply ReadRawReplyFile(int replyFd, const RawRequest& request, quint64 askedMemory)
+{
+    return readReplyFile(replyFd, sealReply(replyFd), request, askedMemory);
+}
+
 RawDecoderLimits defaultRawDecoderLimits()
 {
     return {120, quint64(DataStorage::kMaxImagePixels) * kBytesPerPixel + kBaseBytes};

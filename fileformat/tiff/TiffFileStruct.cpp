@@ -272,15 +272,49 @@ constexpr FieldCount kFieldCounts[] = {
     {32998, "TileDepth", CountKind::One, 1, true},
 };
 
+const FieldCount* fieldCountOfTag(uint32_t tag)
+{
+    for (const FieldCount& f : kFieldCounts)
+        if (f.tag == tag)
+            return &f;
+    return nullptr;
+}
+
 // The count rule of an entry: by its tag, or by its name for a node the
 // reader made itself; null for a field without one.
 const FieldCount* fieldCount(const DataNode& node)
 {
     const QVariant id = node.Attribute("Id");
+    if (id.isValid())
+        return fieldCountOfTag(id.toUInt());
     for (const FieldCount& f : kFieldCounts)
-        if (id.isValid() ? f.tag == id.toUInt() : node.m_name == f.name)
+        if (node.m_name == f.name)
             return &f;
     return nullptr;
+}
+
+// The strip and tile tables: libtiff reads their first values, one a strip
+// or tile, whatever their count (TIFFFetchStripThing).
+bool unitTable(uint32_t tag)
+{
+    return tag == 273 || tag == 279 || tag == 324 || tag == 325;
+}
+
+// The entries of a directory the tag reader left unread, as nodes of their
+// claim (tag, name, type and count, no value) with "Unread", the refusal
+// their values met (empty where they were not read for their count).
+std::vector<DataNode::ptr> unreadEntries(const ContainerNode& directory)
+{
+    std::vector<DataNode::ptr> nodes;
+    for (const QVariant& item : directory.Attribute("UnreadEntries").toList()) {
+        const QVariantMap record = item.toMap();
+        auto node = std::make_shared<DataNode>(record.value(QStringLiteral("Name")).toString().toLatin1());
+        for (auto it = record.begin(); it != record.end(); ++it)
+            if (it.key() != QLatin1String("Name"))
+                node->SetAttribute(it.key().toLatin1(), it.value());
+        nodes.push_back(node);
+    }
+    return nodes;
 }
 
 // The count of an entry as stored (0 for an entry of no value; a node the
@@ -483,6 +517,22 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
     return true;
 }
 
+TagsFileStruct::EntryReading TiffFileStruct::EntryReadingOf(uint32_t tag, uint64_t count) const
+{
+    // As libtiff's TIFFReadDirectory reads an entry: the strip and tile
+    // tables for their first values; an entry of a count its field does not
+    // take is not read at all (its count refuses the directory or the entry
+    // is ignored, however far its values would reach); one whose values
+    // cannot be read refuses the directory where the page needs it, and is
+    // ignored elsewhere ("IO error during reading of ...; tag ignored").
+    if (unitTable(tag))
+        return EntryReading::Leading;
+    const FieldCount* rule = fieldCountOfTag(tag);
+    if (rule && count != 0 && (rule->kind == CountKind::One || rule->kind == CountKind::Fixed) && count != rule->count)
+        return EntryReading::None;
+    return neededAsStored(tag) ? EntryReading::All : EntryReading::AllOrNone;
+}
+
 bool TiffFileStruct::ReadColorProfile(const ContainerNode::ptr& root, int model, CMM::cProfile::ptr_t& profile)
 {
     const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
@@ -506,6 +556,16 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     readUnits(d);
     readCodingTables(d);
     readPhotometric(d);
+    // A grey page has one colour sample, and every other sample is an extra
+    // one (libtiff: "Defining non-color channels as ExtraSamples"), as on a
+    // page without PhotometricInterpretation, libtiff's guess. ExtraSamples
+    // name the last samples: where they name fewer than follow the grey (an
+    // RGBA page without its PhotometricInterpretation), the sample after the
+    // grey is a colour sample of another colour model, no alpha, and the
+    // page is drawn opaque, as libtiff draws it.
+    const size_t namedExtra = present(d, "ExtraSamples") ? allValues(d, "ExtraSamples").size() : 0;
+    if ((photometric == 0 || photometric == 1) && namedExtra + 1 < samplesPerPixel)
+        extraSamples.clear();
     // YCbCr without (a usable) YCbCrSubSampling is subsampled 2 x 2, TIFF's
     // default, as libtiff reads it.
     if (photometric == 6 && !yCbCrSubsamplingGiven)
@@ -572,16 +632,41 @@ QString TiffFileStruct::wrongTypeText(const DataNode& node, const QString& conse
         .arg(consequence);
 }
 
-void TiffFileStruct::checkEntriesReadable(const ContainerNode& d) const
+void TiffFileStruct::checkEntriesReadable(const ContainerNode& d)
 {
-    // A directory that ends at an entry it cannot read has lost that entry
-    // and the ones after it (directories list them in ascending order): where
-    // that happens before the last entry that describes the picture, what is
-    // left does not describe it (libtiff: "Incorrect count for
-    // RowsPerStrip").
+    // A directory that ends at an entry it cannot read (one the page needs,
+    // EntryReadingOf) has lost that entry and the ones after it (directories
+    // list them in ascending order): where that happens before the last
+    // entry that describes the picture, what is left does not describe it
+    // (libtiff: "IO error during reading of BitsPerSample").
     const QVariant broken = d.Attribute("BrokenEntry");
     if (broken.isValid() && broken.toUInt() <= kLastPictureTag)
         throw FileFormatError(d.Attribute("BrokenEntryError").toString());
+    // An entry whose values could not be read is ignored where the page
+    // does not need it, as libtiff ignores it; one not read for its count
+    // is told by checkEntryCounts. The first few are told one by one, the
+    // rest in one line.
+    constexpr int kToldOneByOne = 8;
+    int ignored = 0;
+    for (const DataNode::ptr& node : unreadEntries(d)) {
+        const QString why = node->Attribute("Unread").toString();
+        if (why.isEmpty() || !countFits(*node))
+            continue;
+        // (A tag of no name the reader knows is named by its number.)
+        const uint32_t tag = node->Attribute("Id").toUInt();
+        const QString place = node->m_name.startsWith("Unknown")
+                                  ? QStringLiteral("tag %1").arg(tag)
+                                  : QStringLiteral("%1 (tag %2)").arg(QString::fromLatin1(node->m_name)).arg(tag);
+        if (neededAsStored(tag))
+            throw FileFormatError(atPlace(why, place));
+        if (++ignored <= kToldOneByOne)
+            NoteDamage(formatText("%1: %2: the entry is ignored").arg(place, causeOf(why)));
+    }
+    if (ignored == kToldOneByOne + 1)
+        NoteDamage(formatText("1 other entry whose values cannot be read is ignored"));
+    else if (ignored > kToldOneByOne)
+        NoteDamage(formatText("%1 other entries whose values cannot be read are ignored")
+                       .arg(countText(ignored - kToldOneByOne)));
     // An entry of a count of 0 is read as one value, which the file never
     // gave (libtiff: "Incorrect count").
     // (The fields of a count rule are told by checkEntryCounts.)
@@ -598,7 +683,11 @@ void TiffFileStruct::checkEntryCounts(const ContainerNode& d)
 {
     // SamplesPerPixel first: the per-sample counts are counted against it.
     const uint32_t samples = present(d, "SamplesPerPixel") ? firstValue(d, "SamplesPerPixel") : 1;
-    for (const DataNode::ptr& node : d.m_data) {
+    // The entries read and those not read for their count alike.
+    std::vector<DataNode::ptr> entries = d.m_data;
+    for (const DataNode::ptr& node : unreadEntries(d))
+        entries.push_back(node);
+    for (const DataNode::ptr& node : entries) {
         const FieldCount* rule = node ? fieldCount(*node) : nullptr;
         if (!rule)
             continue;
@@ -661,6 +750,8 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
     jpegInterchange.clear();
     extraSamples.clear();
     alphaPremultiplied = false;
+    m_offsetsCut.clear();
+    m_byteCountsCut.clear();
 }
 
 void TiffFileStruct::readGeometry(const ContainerNode& d)
@@ -736,17 +827,26 @@ void TiffFileStruct::readSampleLayout(const ContainerNode& d)
 
 void TiffFileStruct::readUnits(const ContainerNode& d)
 {
+    // A table the file's end cut holds the values in the file: enough where
+    // the page has no more units (libtiff reads no more).
+    const auto table = [&](const char* name, std::vector<uint32_t>& into, QString& cut) {
+        into = allValues(d, name);
+        const DataNode::ptr node = d.Data(name);
+        if (node->Attribute("Cut").isValid())
+            cut = atPlace(node->Attribute("Cut").toString(),
+                          QStringLiteral("%1 (tag %2)").arg(QLatin1String(name)).arg(node->Attribute("Id").toUInt()));
+    };
     if (present(d, "StripOffsets"))
-        stripOffsets = allValues(d, "StripOffsets");
+        table("StripOffsets", stripOffsets, m_offsetsCut);
     else if (present(d, "TileOffsets"))
-        stripOffsets = allValues(d, "TileOffsets");
+        table("TileOffsets", stripOffsets, m_offsetsCut);
     else
         damaged(formatText("the directory has neither StripOffsets nor TileOffsets"));
     byteCountsOfPage = true;
     if (present(d, "StripByteCounts"))
-        stripByteCounts = allValues(d, "StripByteCounts");
+        table("StripByteCounts", stripByteCounts, m_byteCountsCut);
     else if (present(d, "TileByteCounts"))
-        stripByteCounts = allValues(d, "TileByteCounts");
+        table("TileByteCounts", stripByteCounts, m_byteCountsCut);
     else
         byteCountsOfPage = false;
     if (present(d, "TileWidth") && present(d, "TileLength")) {
@@ -935,6 +1035,8 @@ void TiffFileStruct::checkLayout() const
 {
     if (!imageSizeAccepted(imageWidth, imageLength))
         throw FileFormatError(imageLimitRefusal(imageWidth, imageLength));
+    if (stripOffsets.empty() && !m_offsetsCut.isEmpty())
+        throw FileFormatError(m_offsetsCut);
     if (stripOffsets.empty())
         damaged(formatText("%1 lists no offset").arg(QLatin1String(isTiled ? "TileOffsets" : "StripOffsets")));
     if (samplesPerPixel == 0)
@@ -1012,15 +1114,17 @@ void TiffFileStruct::checkUnits() const
     // Every unit has its offset and, where the page lists byte counts, its
     // byte count (libtiff reads a unit past the counts as of 0 bytes:
     // "Invalid strip byte count 0, strip 1").
-    const auto fewer = [&](const char* strips, const char* tiles, size_t listed) {
+    const auto fewer = [&](const char* strips, const char* tiles, size_t listed, const QString& cut) {
+        if (units * planes > listed && !cut.isEmpty())
+            throw FileFormatError(cut);
         if (units * planes > listed)
             damaged(formatText("the page has %1 %2 and %3 lists only %4")
                         .arg(countText(int64_t(units * planes)), formatText(isTiled ? "tiles" : "strips"),
                              QLatin1String(isTiled ? tiles : strips), countText(int64_t(listed))));
     };
-    fewer("StripOffsets", "TileOffsets", stripOffsets.size());
+    fewer("StripOffsets", "TileOffsets", stripOffsets.size(), m_offsetsCut);
     if (byteCountsOfPage)
-        fewer("StripByteCounts", "TileByteCounts", stripByteCounts.size());
+        fewer("StripByteCounts", "TileByteCounts", stripByteCounts.size(), m_byteCountsCut);
 }
 
 void TiffFileStruct::CreateCodec()

@@ -20,16 +20,27 @@
 // model (and its alpha) needs, a zero RowsPerStrip, tiles of zero size or
 // not multiples of 16, a palette page without a colour map, a strip row or
 // tile larger than the file could decode to; a picture beyond the library's
-// size limits is refused with the limit sentence. It refuses as libtiff does
-// the fields libtiff will not take: a directory that ends at an entry whose
-// values cannot be read before the picture's entries are all read ("Bad TIFF
-// tag! (IFD0 ends at its entry of RowsPerStrip (tag 278): ...)"), an entry
-// of the picture with a count of 0, an entry of a count its field does not
-// take where libtiff refuses the directory for it (its table of fields: one
-// value for the size, the layout and the tiles, "Damaged file! (ImageWidth
-// (tag 256) holds 2 values where the field holds one)"; one for all samples
-// or one a sample for BitsPerSample, SampleFormat and Compression; at most
-// one a sample for ExtraSamples), or PhotometricInterpretation, where
+// size limits is refused with the limit sentence. The tag reader takes each
+// entry as libtiff's TIFFReadDirectory does (EntryReadingOf): the count
+// first, however far its values would reach; the strip and tile tables for
+// their first values, one a unit (values past the file's end refuse the
+// page only where it has more units than the file holds values: "Bad TIFF
+// tag! (StripOffsets (tag 273): 3 values of type LONG at byte 5,000 pass the
+// file's 1,120 bytes)"); an entry whose values cannot be read loses only
+// itself where the page does not need it, and is ignored with damage
+// ("XResolution (tag 282): 1 value of type RATIONAL at byte 5,000 pass the
+// file's 1,120 bytes: the entry is ignored", libtiff: "IO error during
+// reading of ...; tag ignored"). It refuses as libtiff does the fields
+// libtiff will not take: a directory that ends at an entry the page needs
+// whose values cannot be read before the picture's entries are all read
+// ("Bad TIFF tag! (IFD0 ends at its entry of BitsPerSample (tag 258):
+// ...)"), an entry of the picture with a count of 0, an entry of a count its
+// field does not take where libtiff refuses the directory for it (its table
+// of fields: one value for the size, the layout and the tiles, "Damaged
+// file! (ImageWidth (tag 256) holds 2 values where the field holds one)";
+// one for all samples or one a sample for BitsPerSample, SampleFormat and
+// Compression; at most one a sample for ExtraSamples), or
+// PhotometricInterpretation, where
 // elsewhere such an entry is ignored and noted ("... holds 2 values where
 // the field holds one: the entry is ignored"), as libtiff warns and ignores
 // it (a YCbCr page then 2 x 2, TIFF's default), and, where LZW or deflate
@@ -41,7 +52,10 @@
 // refused with "Invalid color map: ..." saying what the map holds. An RGB
 // page of four samples without ExtraSamples has its fourth sample as
 // associated alpha, as libtiff takes it: the colours are premultiplied by
-// it.
+// it. A grey page (a page without PhotometricInterpretation among them) has
+// one colour sample; where its ExtraSamples name fewer samples than follow
+// it (an RGBA page without its PhotometricInterpretation), it has no alpha
+// and is drawn opaque, as libtiff draws it.
 //
 // Writing: WriteImage (TiffWriter.cpp) writes the header, IFD0 with the
 // image and IFD1 with an 8-bit RGB thumbnail; every offset is 32-bit, and a
@@ -201,9 +215,20 @@ public:
     double yResolution = 72.0;
     uint16_t resolutionUnit = 2;
 
+protected:
+    EntryReading EntryReadingOf(uint32_t tag, uint64_t count) const override;
+
 private:
+    // The refusals of the strip (tile) offsets and byte counts that the
+    // file's end cut, where the page has more units than they hold (empty:
+    // not cut).
+    QString m_offsetsCut;
+    QString m_byteCountsCut;
+
     // The steps of ParseImageIFD; each refuses what it reads with its cause.
-    void checkEntriesReadable(const ContainerNode& directory) const;
+    // Entries the tag reader left unread are ignored with damage where the
+    // page does not need them.
+    void checkEntriesReadable(const ContainerNode& directory);
     // Refuses an entry of a type its tag's values cannot be read from, or
     // with a value outside its tag's range (negative, or past the field's
     // 16 or 32 bits), where the page's layout needs it (as libtiff refuses

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QImage>
+#include <QLocale>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -474,13 +475,18 @@ TEST(PngRead, ImageDataPastTheHeadersRowsAreToldAsDamage)
 }
 
 // Compressed data after the end of a zlib stream, in the image data or in
-// iCCP, are told, as libpng tells them ("IDAT: Extra compressed data"; its
-// checker pngfix: "IDAT: extra compressed data", "iCCP: extra compressed
-// data"): bytes after the check value, a second stream, an IDAT chunk after
-// the one the stream ends in. The rows and the profile the stream gave are
-// kept; an empty IDAT chunk after it holds none, and image data split over
-// two chunks are one stream. Before, each read without a word (the
-// converter's exit 0).
+// iCCP, are told as libpng tells them (its warnings as ImageMagick, which
+// reads PNG through it, repeats them): bytes after the check value in the
+// IDAT chunk the stream ends in, a second stream there ("IDAT: Extra
+// compressed data"), bytes after the profile's stream ("iCCP: extra
+// compressed data"), an IDAT chunk after other chunks that follow the image
+// data ("Too many IDATs found"). IDAT chunks right after the one the stream
+// ends in libpng passes over without a word, and so do we (the converter's
+// exit 0; before, read with damage naming libpng's words, exit 3), where
+// pngfix, which inflates the data itself, names them too ("IDAT: extra
+// compressed data"). The rows and the profile the stream gave are kept; an
+// empty IDAT chunk after it holds none, and image data split over two chunks
+// are one stream. Before, each read without a word (the converter's exit 0).
 TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
 {
     Pelor::Test::coreApplication();
@@ -492,19 +498,19 @@ TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         profile = file.readAll();
     }
-    QByteArray fixture;
-    {
-        QFile file(
-            QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/png_idat_trailing_4_bytes.png").string()));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        fixture = file.readAll();
-    }
-    const auto png = [](const QByteArray& extra, const QList<QByteArray>& idat) {
+    const auto fault = [](const char* name) {
+        QFile file(QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray fixture = fault("png_idat_trailing_4_bytes.png");
+    const QByteArray chunkAfter = fault("png_idat_after_stream_end.png");
+    const auto png = [](const QByteArray& extra, const QList<QByteArray>& idat, const QByteArray& between = {}) {
         QByteArray bytes = Png::signature() + Png::ihdr(8, 4, 8, 2) + extra;
-        for (const QByteArray& data : idat)
-            bytes += Png::chunk("IDAT", data);
+        for (int k = 0; k < idat.size(); ++k)
+            bytes += (k == 1 ? between : QByteArray()) + Png::chunk("IDAT", idat[k]);
         return bytes + Png::chunk("IEND", {});
     };
+    const QByteArray text = Png::chunk("tEXt", QByteArray("a\0b", 3));
     const auto iccp = [&](const QByteArray& after) {
         return Png::chunk("iCCP", QByteArray("icc\0\0", 5) + Png::deflated(profile) + after);
     };
@@ -512,31 +518,47 @@ TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
                                              "(libpng: Extra compressed data)");
     const QString iccpWords = QStringLiteral("the iCCP chunk holds %1 after the end of its profile's zlib stream, left "
                                              "unread (libpng: extra compressed data)");
+    const QString tooMany = QStringLiteral("IDAT chunk 2 at byte %1 comes after other chunks that follow the image "
+                                           "data; it is left unread (libpng: Too many IDATs found)");
     const struct {
         const char* what;
         QByteArray bytes;
         QString damage;      // empty: none
         const char* pngfix;  // its words (empty: none)
+        const char* libpng;  // its warning (empty: none; null: not compared, ImageMagick does
+                             // not repeat libpng's iCCP warnings, pngfix is the oracle there)
     } cases[] = {
-        {"png_idat_trailing_4_bytes.png", fixture, idatWords.arg(QLatin1String("4 bytes")), "IDAT: extra compressed data"},
-        {"the rows' stream", png({}, {stream}), {}, ""},
-        {"the rows' stream over two chunks", png({}, {stream.left(20), stream.mid(20)}), {}, ""},
-        {"an empty chunk after the stream", png({}, {stream, {}}), {}, ""},
+        {"png_idat_trailing_4_bytes.png", fixture, idatWords.arg(QLatin1String("4 bytes")),
+         "IDAT: extra compressed data", "IDAT: Extra compressed data"},
+        {"png_idat_after_stream_end.png", chunkAfter, {}, "IDAT: extra compressed data", ""},
+        {"the rows' stream", png({}, {stream}), {}, "", ""},
+        {"the rows' stream over two chunks", png({}, {stream.left(20), stream.mid(20)}), {}, "", ""},
+        {"an empty chunk after the stream", png({}, {stream, {}}), {}, "", ""},
         {"1 byte after the check value", png({}, {stream + QByteArray(1, '\0')}), idatWords.arg(QLatin1String("1 byte")),
-         "IDAT: extra compressed data"},
+         "IDAT: extra compressed data", "IDAT: Extra compressed data"},
         {"4 bytes after the check value", png({}, {stream + QByteArray(4, '\0')}),
-         idatWords.arg(QLatin1String("4 bytes")), "IDAT: extra compressed data"},
+         idatWords.arg(QLatin1String("4 bytes")), "IDAT: extra compressed data", "IDAT: Extra compressed data"},
         {"a second stream", png({}, {stream + Png::deflated(rows)}),
-         idatWords.arg(QStringLiteral("%1 bytes").arg(stream.size())), "IDAT: extra compressed data"},
-        {"a chunk of 2 bytes after the stream's", png({}, {stream, QByteArray(2, '\x01')}),
-         idatWords.arg(QLatin1String("2 bytes")), "IDAT: extra compressed data"},
-        {"a profile", png(iccp({}), {stream}), {}, ""},
+         idatWords.arg(QStringLiteral("%1 bytes").arg(stream.size())), "IDAT: extra compressed data",
+         "IDAT: Extra compressed data"},
+        {"a chunk of 2 bytes after the stream's", png({}, {stream, QByteArray(2, '\x01')}), {},
+         "IDAT: extra compressed data", ""},
+        {"two chunks of 2 bytes after the stream's", png({}, {stream, QByteArray(2, '\x01'), QByteArray(2, '\x01')}),
+         {}, "IDAT: extra compressed data", ""},
+        {"2 bytes after the check value in the second of two chunks, and a chunk of 3 bytes",
+         png({}, {stream.left(20), stream.mid(20) + QByteArray(2, '\0'), QByteArray(3, '\0')}),
+         idatWords.arg(QLatin1String("2 bytes")), "IDAT: extra compressed data", "IDAT: Extra compressed data"},
+        {"a chunk of 2 bytes after a text chunk after the stream's", png({}, {stream, QByteArray(2, '\x01')}, text),
+         tooMany.arg(QLocale(QLocale::English).toString(8 + 25 + 12 + stream.size() + text.size())), nullptr,
+         "Too many IDATs found"},
+        {"a profile", png(iccp({}), {stream}), {}, "", ""},
         {"4 bytes after the profile's check value", png(iccp(QByteArray(4, '\0')), {stream}),
-         iccpWords.arg(QLatin1String("4 bytes")), "iCCP: extra compressed data"},
+         iccpWords.arg(QLatin1String("4 bytes")), "iCCP: extra compressed data", nullptr},
         {"a second stream after the profile's", png(iccp(Png::deflated(rows)), {stream}),
-         iccpWords.arg(QStringLiteral("%1 bytes").arg(stream.size())), "iCCP: extra compressed data"},
+         iccpWords.arg(QStringLiteral("%1 bytes").arg(stream.size())), "iCCP: extra compressed data", nullptr},
     };
     const bool withPngfix = !QStandardPaths::findExecutable(QStringLiteral("pngfix")).isEmpty();
+    const QString magick = QStandardPaths::findExecutable(QStringLiteral("convert"));
     QTemporaryDir dir;
     std::vector<uint16_t> intactRows;
     for (const auto& c : cases) {
@@ -553,19 +575,28 @@ TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
         if (QByteArray(c.what).contains("profile")) {
             EXPECT_TRUE(read) << "the profile the stream gave is kept";
         }
-        if (c.bytes != fixture) {
-            // Every file but the fixture holds the same rows.
+        if (c.bytes != fixture && c.bytes != chunkAfter) {
+            // Every file but the fixtures holds the same rows.
             if (intactRows.empty())
                 intactRows = Png::planeRgba16(plane);
             EXPECT_EQ(Png::planeRgba16(plane), intactRows);
         }
-        if (!withPngfix)
-            continue;
         const QString path = dir.filePath(QStringLiteral("after.png"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.bytes);
         file.close();
+        if (!magick.isEmpty() && c.libpng) {
+            // libpng's warnings, as ImageMagick repeats them.
+            QProcess libpng;
+            libpng.start(magick, {path, QStringLiteral("null:")});
+            ASSERT_TRUE(libpng.waitForFinished(30000));
+            const QByteArray words = libpng.readAllStandardOutput() + libpng.readAllStandardError();
+            EXPECT_EQ(!words.trimmed().isEmpty(), *c.libpng != 0) << words.toStdString();
+            EXPECT_TRUE(words.contains(c.libpng)) << words.toStdString();
+        }
+        if (!withPngfix || !c.pngfix)
+            continue;
         QProcess pngfix;
         pngfix.start(QStringLiteral("pngfix"), {QStringLiteral("--errors"), path});
         ASSERT_TRUE(pngfix.waitForFinished(30000));
@@ -575,8 +606,8 @@ TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
             EXPECT_TRUE(words.contains(c.pngfix)) << words.toStdString();
         }
     }
-    if (!withPngfix)
-        GTEST_SKIP() << "pngfix (libpng-tools) is needed to compare with libpng";
+    if (!withPngfix || magick.isEmpty())
+        GTEST_SKIP() << "pngfix (libpng-tools) and ImageMagick's convert are needed to compare with libpng";
 }
 
 struct HeaderCase {

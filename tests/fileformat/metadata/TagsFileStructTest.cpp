@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace TagsFileStructTestFile {
@@ -174,6 +176,116 @@ TEST(TagsFileStruct, ADamagedEntryEndsTheChainKeepingEarlierTags)
         const ContainerNode::ptr ifd0 = r.root->ContainerByPath("TMP/IFD0");
         EXPECT_EQ(ifd0->m_data.size(), 2u) << c.what;
         EXPECT_TRUE(ifd0->Data("BitsPerSample")->IsEmpty()) << c.what;
+    }
+}
+
+// A reader that takes the entries of tags 300 to 303 otherwise: 300 whole
+// or not at all, 301 not at all, 302 and 303 for the values in the file.
+class EntryReadingTags : public TagsFileStruct {
+public:
+    using TagsFileStruct::TagsFileStruct;
+
+protected:
+    EntryReading EntryReadingOf(uint32_t tag, uint64_t) const override
+    {
+        return tag == 300   ? EntryReading::AllOrNone
+               : tag == 301 ? EntryReading::None
+               : tag >= 302 && tag <= 303 ? EntryReading::Leading
+                                          : EntryReading::All;
+    }
+};
+
+// An entry the reader leaves unread loses only itself: the directory reads
+// on past it, it is no data node and its directory lists it with its claim
+// and what its values met; an entry read for its values in the file keeps
+// them and the refusal its whole count met. A value read whole ends the
+// directory where it cannot be read, as it does by default.
+TEST(TagsFileStruct, EntriesLeftUnreadLoseOnlyThemselves)
+{
+    // 40 bytes of LONG values 0..9 at byte 8, then the directory.
+    QByteArray values;
+    for (uint32_t v = 0; v < 10; ++v)
+        values += le32(v);
+    const uint32_t at = 8 + uint32_t(values.size());
+    struct Case {
+        const char* what;
+        QByteArray bad;
+        size_t kept;       // data nodes of IFD0
+        const char* unread; // its "Unread" (null: none listed)
+    };
+    const Case cases[] = {
+        {"past the end, whole or not at all", entry(300, 3, 100, 8), 3,
+         "Bad TIFF tag! (100 values of type SHORT at byte 8 pass the file's 102 bytes)"},
+        {"type 14, whole or not at all", entry(300, 14, 1, 0), 3, "Bad TIFF tag! (field type 14 is none of TIFF's)"},
+        {"not at all", entry(301, 3, 1, 7), 3, ""},
+        {"past the end, read whole", entry(304, 3, 100, 8), 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer buffer;
+        buffer.setData(tiffHeader(at) + values +
+                       directory({entry(256, 3, 1, 1), entry(257, 3, 1, 2), c.bad, entry(258, 3, 1, 8)}));
+        buffer.open(QIODevice::ReadOnly);
+        EntryReadingTags tags(&buffer);
+        const ContainerNode::ptr root = ContainerNode::Create("/");
+        ASSERT_TRUE(tags.ReadTags(root));
+        const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+        EXPECT_EQ(ifd0->m_data.size(), c.kept);
+        EXPECT_EQ(ifd0->Data("BitsPerSample")->IsEmpty(), c.kept == 2);
+        const QVariantList listed = ifd0->Attribute("UnreadEntries").toList();
+        ASSERT_EQ(listed.size(), c.unread ? 1 : 0);
+        if (c.unread) {
+            const QVariantMap record = listed.front().toMap();
+            EXPECT_EQ(record.value(QStringLiteral("Id")).toInt(), int(uint16_t(c.bad[0]) | uint16_t(c.bad[1]) << 8));
+            EXPECT_EQ(record.value(QStringLiteral("Length")).toUInt(), uint32_t(uint8_t(c.bad[4])));
+            EXPECT_EQ(record.value(QStringLiteral("Unread")).toString().toStdString(), c.unread);
+        }
+    }
+    // A directory of 16,384 entries left unread lists them all (in linear
+    // time: a list copied at each entry took 112 s over 65,535 of them).
+    {
+        QByteArray many = tiffHeader() + le16(16384);
+        for (int i = 0; i < 16384; ++i)
+            many += entry(300, 14, 1, 0);
+        QBuffer buffer;
+        buffer.setData(many + le32(0));
+        buffer.open(QIODevice::ReadOnly);
+        EntryReadingTags tags(&buffer);
+        const ContainerNode::ptr root = ContainerNode::Create("/");
+        ASSERT_TRUE(tags.ReadTags(root));
+        EXPECT_EQ(root->ContainerByPath("TMP/IFD0")->Attribute("UnreadEntries").toList().size(), 16384);
+    }
+    // The values in the file (the 40 bytes of values and the 42 of the
+    // directory after them): all of them where they fit, those in the file
+    // where its end cuts them.
+    const uint32_t size = at + 42;
+    for (const auto& [type, count, read] :
+         {std::tuple{4, 10u, 10u}, std::tuple{4, 2147483648u, (size - 8) / 4},
+          std::tuple{3, 2147483648u, (size - 8) / 2}, std::tuple{4, 1u, 1u}}) {
+        SCOPED_TRACE("type " + std::to_string(type) + ", count " + std::to_string(count));
+        QBuffer buffer;
+        buffer.setData(tiffHeader(at) + values +
+                       directory({entry(256, 3, 1, 1), entry(303, uint16_t(type), count, 8), entry(258, 3, 1, 8)}));
+        buffer.open(QIODevice::ReadOnly);
+        EntryReadingTags tags(&buffer);
+        const ContainerNode::ptr root = ContainerNode::Create("/");
+        ASSERT_TRUE(tags.ReadTags(root));
+        const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+        ASSERT_EQ(ifd0->m_data.size(), 3u);
+        const DataNode::ptr table = ifd0->m_data[1];
+        const std::vector<int64_t> got = TagsFileStruct::IntegerValues(*table);
+        ASSERT_EQ(got.size(), read);
+        // LONG values 0..9; SHORT ones their halves (0, 0, 1, 0, 2, 0 ...);
+        // one LONG is its field.
+        for (size_t i = 0; i < std::min<size_t>(got.size(), type == 4 ? 10 : 20); ++i)
+            EXPECT_EQ(got[i], count == 1 ? 8 : type == 4 ? int64_t(i) : i % 2 ? 0 : int64_t(i / 2));
+        EXPECT_EQ(table->Attribute("Length").toUInt(), count);
+        EXPECT_EQ(table->Attribute("Cut").isValid(), read < count);
+        if (read < count) {
+            EXPECT_EQ(table->Attribute("Cut").toString().toStdString(),
+                      "Bad TIFF tag! (2,147,483,648 values of type " + std::string(type == 4 ? "LONG" : "SHORT") +
+                          " at byte 8 pass the file's " + std::to_string(size) + " bytes)");
+        }
     }
 }
 

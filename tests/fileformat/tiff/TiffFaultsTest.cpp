@@ -12,6 +12,7 @@
 #include "tests/common/SourceTree.h"
 
 #include <QLocale>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,34 @@ QByteArray withEntryCount(QByteArray bytes, uint16_t tag, uint32_t count)
     return bytes;
 }
 
+// The file with the values of the entry of `tag` moved to its end and a
+// count above theirs, the least whose values lie apart from the entry: the
+// file's end cuts them after the values it had (RATIONAL YResolution at 2,
+// SHORT Orientation at 3, the two strip offsets at 3).
+QByteArray withValuesPastEnd(QByteArray bytes, uint16_t tag)
+{
+    const int entry = entryAt(bytes, tag);
+    if (entry < 0)
+        return QByteArray();
+    const uint16_t type = uint16_t(uint8_t(bytes[entry + 2]) | uint8_t(bytes[entry + 3]) << 8);
+    const uint32_t width = type == 3 || type == 8 ? 2 : type == 5 || type == 10 || type == 12 ? 8 : type == 1 ? 1 : 4;
+    const uint32_t count = entryCountOf(bytes, tag);
+    const QByteArray values = count * width <= 4 ? bytes.mid(entry + 8, int(count * width))
+                                                 : bytes.mid(int(entryValue(bytes, tag)), int(count * width));
+    uint32_t more = count + 1;
+    while (more * width <= 4)
+        ++more;
+    if (bytes.size() & 1)
+        bytes.append('\0');
+    const uint32_t at = uint32_t(bytes.size());
+    bytes.append(values);
+    for (int b = 0; b < 4; ++b) {
+        bytes[entry + 4 + b] = char((more >> (8 * b)) & 0xFF);
+        bytes[entry + 8 + b] = char((at >> (8 * b)) & 0xFF);
+    }
+    return bytes;
+}
+
 // The file with the entry of `tag` given another tag (or field type).
 QByteArray withEntryTag(QByteArray bytes, uint16_t tag, uint16_t other, int at = 0)
 {
@@ -276,15 +305,19 @@ QByteArray withEntryType(const QByteArray& bytes, uint16_t tag, uint16_t type)
 
 // Counts that libtiff will not take: an entry of the picture with a count
 // of 0 (read as one value from its field, which the file never gave), a
-// BitsPerSample of neither one value nor one a sample, and an entry whose
-// values lie past the file, where the directory ends. libtiff refuses them
+// BitsPerSample of neither one value nor one a sample, and a RowsPerStrip of
+// more values than one, however far they would reach. libtiff refuses them
 // ("Incorrect count for ..."), and so do we, naming the entry. Before, they
 // were read as garbage with exit 0 (a directory cut at RowsPerStrip lost
 // PlanarConfiguration and the byte counts after it), or as a short read
-// (SamplesPerPixel 255 over three BitsPerSample values). A directory cut at
-// an entry after the picture's (a Copyright) keeps the picture; one cut at a
-// text before them has lost the entries that follow and is refused, where
-// libtiff drops that entry alone and reads on.
+// (SamplesPerPixel 255 over three BitsPerSample values). StripOffsets of
+// 2,000,000,000 values past the file are read for their first, as libtiff
+// reads them (which lies past the file: "Read error on strip 0"). A text
+// whose values pass the file (before the picture's entries or after them)
+// loses only itself: the directory reads on and the page is read with
+// damage naming it, as libtiff ignores it with a warning ("IO error during
+// reading of ..."); before, one before the picture's entries refused the
+// page, and one after them was dropped without a word.
 TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
 {
     Pelor::Test::coreApplication();
@@ -295,12 +328,32 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
         {TinyIfd{6, 4, samples, {{270, 2, {}, QByteArray("a gray page\0", 12)}, {33432, 2, {}, QByteArray("(c)\0", 4)}},
                  {}}});
     const QString noValue = QStringLiteral("Damaged file! (%1 (tag %2) holds no value: its count is 0)");
+    std::vector<TinyTag> privateTags;
+    QStringList tenOfNoTypeDamage;
+    for (uint16_t k = 0; k < 10; ++k) {
+        privateTags.push_back({uint16_t(50000 + k), 99, {0}});
+        if (k < 8)
+            tenOfNoTypeDamage << QStringLiteral("tag %1: field type 99 is none of TIFF's: the entry is ignored")
+                                     .arg(50000 + k);
+    }
+    tenOfNoTypeDamage << QStringLiteral("2 other entries whose values cannot be read are ignored");
+    const QByteArray tenOfNoType = TinyTiff().build({TinyIfd{6, 4, samples, privateTags, {}}});
+    // The damage of a text of 4,000,000,000 values past the file.
+    const auto textPastTheFile = [&](const char* name, uint16_t tag) {
+        return QStringLiteral("%1 (tag %2): 4,000,000,000 values of type ASCII at byte %3 pass the file's %4 bytes: "
+                              "the entry is ignored")
+            .arg(QLatin1String(name))
+            .arg(tag)
+            .arg(QLocale(QLocale::English).toString(entryValue(intact, tag)))
+            .arg(intact.size());
+    };
     const struct {
         const char* what;
         QByteArray file;
         QString error; // empty: loads the samples
         const char* libtiffWords = "Incorrect count";
         bool libtiffReads = false;
+        QString damage = {}; // of a load
     } cases[] = {
         {"the intact page", intact, QString(), "", true},
         {"ImageWidth of count 0", withEntryCount(intact, 256, 0), noValue.arg(QStringLiteral("ImageWidth")).arg(256)},
@@ -313,26 +366,38 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
          QStringLiteral("Damaged file! (BitsPerSample holds 3 values for SamplesPerPixel 255: one for all samples, "
                         "or one a sample)")},
         {"StripOffsets past the file", withEntryCount(intact, 273, 2000000000),
-         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of StripOffsets (tag 273): 2,000,000,000 values of "
-                        "type LONG at byte 8 pass the file's %1 bytes)")
-             .arg(QLocale(QLocale::English).toString(intact.size())),
+         QStringLiteral("Read error! (strip 1 of 1 begins at byte %1, past the file's %2 bytes)")
+             .arg(QLocale(QLocale::English).toString(qFromLittleEndian<quint32>(samples.constData())))
+             .arg(intact.size()),
          "Read error on strip 0"},
         {"tiff_rowsperstrip_count_huge.tif", readAll(faultsFile("tiff_rowsperstrip_count_huge.tif")),
-         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of RowsPerStrip (tag 278): 2,147,483,647 values of "
-                        "type SHORT at byte 10 pass the file's 6,956 bytes)")},
-        {"ImageDescription past the file", withEntryCount(intact, 270, 4000000000u),
-         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of ImageDescription (tag 270): 4,000,000,000 values of "
-                        "type ASCII at byte %1 pass the file's %2 bytes)")
-             .arg(entryValue(intact, 270))
-             .arg(intact.size()),
-         "", true},
-        {"Copyright past the file", withEntryCount(intact, 33432, 4000000000u), QString(), "", true},
+         QStringLiteral("Damaged file! (RowsPerStrip (tag 278) holds 2,147,483,647 values where the field holds "
+                        "one)")},
+        {"ImageDescription past the file", withEntryCount(intact, 270, 4000000000u), QString(), "", true,
+         textPastTheFile("ImageDescription", 270)},
+        // A field libtiff ignores for its count, its values past the file.
+        {"tiff_yresolution_count2_past_end_refused.tif",
+         readAll(faultsFile("tiff_yresolution_count2_past_end_refused.tif")), QString(), "", true,
+         QStringLiteral("YResolution (tag 283) holds 2 values where the field holds one: the entry is ignored")},
+        {"tiff_orientation_count_2p31_refused.tif", readAll(faultsFile("tiff_orientation_count_2p31_refused.tif")),
+         QString(), "", true,
+         QStringLiteral("Orientation (tag 274) holds 2,147,483,648 values where the field holds one: the entry is "
+                        "ignored")},
+        {"Copyright past the file", withEntryCount(intact, 33432, 4000000000u), QString(), "", true,
+         textPastTheFile("Copyright", 33432)},
+        // Ten entries of private tags of no field type: each ignored, the
+        // first eight told one by one.
+        {"ten private entries of field type 99", tenOfNoType, QString(), "", true,
+         tenOfNoTypeDamage.join(QLatin1Char('\n'))},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.file.isEmpty());
         const Reads r = expectReads(c.file, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(loadWithWarnings(c.file).warnings.toStdString(), c.damage.toStdString());
+        }
         expectLibtiff(c.file, dir, c.libtiffReads, c.libtiffWords);
         if (r.plane && c.file.size() < 1000) {
             const std::vector<uint8_t> got = planeSamples(r.read);
@@ -568,8 +633,13 @@ TEST(TiffFields, FieldsLibtiffRefusesOrIgnoresAreToldNamingTheField)
     } cases[] = {
         {"tiff_stripoffsets_rational.tif", readAll(faultsFile("tiff_stripoffsets_rational.tif")), offsets, {},
          "Incompatible type for \"StripOffsets\""},
-        {"tiff_fuzz_stripoffsets_rational.tif", readAll(faultsFile("tiff_fuzz_stripoffsets_rational.tif")), offsets,
-         {}, "Invalid data type for tag StripOffsets"},
+        // Its Software and ColorMap pass the file and are ignored, as libtiff
+        // ignores them; it ends at a SampleFormat of no field type, where
+        // libtiff refuses it too.
+        {"tiff_fuzz_stripoffsets_rational.tif", readAll(faultsFile("tiff_fuzz_stripoffsets_rational.tif")),
+         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of SampleFormat (tag 339): field type 4099 is none of "
+                        "TIFF's)"),
+         {}, "Incompatible type for \"SampleFormat\""},
         {"Compression as RATIONAL", page({{259, 5, {1, 1}}}),
          QStringLiteral("Damaged file! (Compression (tag 259) is of type RATIONAL: its values are whole numbers of "
                         "type SHORT or LONG)"),
@@ -770,6 +840,15 @@ TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
 // exactly 2, 3 and 6 (another count is ignored: a YCbCr page is then 2 x 2,
 // TIFF's default, as libtiff reads it); ExtraSamples at most one a sample;
 // the offsets and byte counts one a strip or tile, more being passed over.
+// The count decides before the values are read, however far they would
+// reach: at a count of 2^31, and at one above the standard's whose last
+// values lie past the file's end (YResolution at 2, Orientation at 3), a
+// field is refused or ignored as at any other count, and the offsets and
+// byte counts are read for their first values, as libtiff takes them; a
+// field of one value or one a sample whose values cannot be read refuses
+// the page, as libtiff refuses it. Before, each such entry ended its
+// directory and refused the page ("Bad TIFF tag! (IFD0 ends at its entry
+// of YResolution ...)").
 // Before, an entry of 2 values was read by its first (ImageWidth 6, 6 gave
 // a 6-pixel page where libtiff refuses it), a count of 0 of any field
 // refused the page, and byte counts fewer than strips left the last strips
@@ -778,7 +857,9 @@ TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
 // RATIONAL), and a page without a usable one, or with none, reads as libtiff
 // guesses it over the whole family: grey of its first sample, the others
 // extra samples, black is zero (1-bit, 8 and 16-bit grey, a palette page
-// with its ColorMap, RGB, CMYK, grey with alpha), white is zero under the
+// with its ColorMap, RGB, CMYK, grey with alpha; RGBA is grey of its first
+// sample and opaque, the file's ExtraSamples naming its last sample, not the
+// second: before, that was drawn as its alpha), white is zero under the
 // fax codings (Modified Huffman, Group 3 and Group 4, even where the entry
 // said black is zero); SGILog data (LogL, LogLuv) are refused without it,
 // as libtiff refuses them ("Inappropriate photometric interpretation 0 for
@@ -806,7 +887,8 @@ enum class CountPage {
     FaxG3,
     FaxG4,
     LogL,
-    LogLuv
+    LogLuv,
+    Rgba
 };
 
 // How libtiff takes a field's count: one value; one for all samples or one
@@ -880,6 +962,7 @@ const std::vector<CountedField>& countedFields()
         {262, "PhotometricInterpretation", CountPage::FaxG4, 3, {1}, Takes::One, false, 0},
         {262, "PhotometricInterpretation", CountPage::LogL, 3, {32844}, Takes::One, false, kNotRead},
         {262, "PhotometricInterpretation", CountPage::LogLuv, 3, {32845}, Takes::One, false, kNotRead},
+        {262, "PhotometricInterpretation", CountPage::Rgba, 3, {2}, Takes::One, false, 1},
     };
     return fields;
 }
@@ -890,7 +973,8 @@ uint32_t samplesOf(CountPage page)
     case CountPage::Rgb:
     case CountPage::YCbCr:
     case CountPage::LogLuv: return 3;
-    case CountPage::Cmyk: return 4;
+    case CountPage::Cmyk:
+    case CountPage::Rgba: return 4;
     case CountPage::GreyAlpha: return 2;
     default: return 1;
     }
@@ -1036,6 +1120,13 @@ TinyIfd standardCountPage(CountPage page)
         tags.push_back({259, 3, {34677}});
         tags.push_back({279, 4, {uint32_t(ifd.samples.size())}});
         break;
+    case CountPage::Rgba:
+        // RGB and unassociated alpha, opaque (libtiff draws such colours
+        // multiplied by their alpha).
+        tags.push_back({338, 3, {2}});
+        for (int i = 3; i < ifd.samples.size(); i += 4)
+            ifd.samples[i] = char(0xFF);
+        break;
     default: break;
     }
     return ifd;
@@ -1086,9 +1177,15 @@ QByteArray pageWithoutEntry(const CountedField& f)
 // entry ignored; a refusal.
 enum class CountVerdict { Intact, Ignored, Refused };
 
-CountVerdict countVerdict(const CountedField& f, uint32_t count, bool retyped)
+CountVerdict countVerdict(const CountedField& f, uint32_t count, bool retyped, bool pastEnd)
 {
     const uint32_t standard = uint32_t(f.value.size() / (f.type == 5 ? 2 : 1));
+    // Values past the file: libtiff reads the first values of the strip and
+    // tile tables, and no value of a field of another count than its own;
+    // the fields of one value or one a sample it must read to take the page
+    // whole, and refuses the page when it cannot.
+    if (pastEnd && (f.takes == Takes::OneOrPerSample || f.takes == Takes::AtMostPerSample))
+        return CountVerdict::Refused;
     bool fits = false;
     switch (f.takes) {
     case Takes::One:
@@ -1108,6 +1205,7 @@ struct CountCase {
     const CountedField* field;
     uint32_t count;       // kNoEntry: no entry
     bool retyped = false; // stored as RATIONAL
+    bool pastEnd = false; // values past the file's end
 };
 
 std::vector<CountCase> countCases()
@@ -1115,7 +1213,7 @@ std::vector<CountCase> countCases()
     static const char* const pages[] = {"grey",          "RGB",       "two-strip",         "tiled",
                                         "YCbCr",         "CMYK",      "grey and alpha",    "bilevel",
                                         "16-bit grey",   "palette",   "Modified Huffman",  "Group 3",
-                                        "Group 4",       "LogL",      "LogLuv"};
+                                        "Group 4",       "LogL",      "LogLuv",            "RGBA"};
     std::vector<CountCase> cases;
     for (const CountedField& f : countedFields()) {
         const uint32_t standard = uint32_t(f.value.size() / (f.type == 5 ? 2 : 1));
@@ -1128,6 +1226,15 @@ std::vector<CountCase> countCases()
         for (const uint32_t count : counts)
             cases.push_back({std::string(f.name) + " of count " + std::to_string(count) + on,
                              countedPage(f.page, &f, count), &f, count});
+        // Counts whose values pass the file's end: 2^31, and one above the
+        // standard's whose last values the file's end cuts.
+        const QByteArray standardPage = countedPage(f.page, &f, standard);
+        cases.push_back({std::string(f.name) + " of count 2^31" + on, withEntryCount(standardPage, f.tag, 1u << 31), &f,
+                         1u << 31, false, true});
+        const QByteArray cut = withValuesPastEnd(standardPage, f.tag);
+        cases.push_back({std::string(f.name) + " of count " + std::to_string(entryCountOf(cut, f.tag)) +
+                             " past the file's end" + on,
+                         cut, &f, entryCountOf(cut, f.tag), false, true});
         // PhotometricInterpretation left out, and stored as RATIONAL.
         if (f.tag == 262) {
             cases.push_back({std::string(f.name) + " left out" + on, countedPage(f.page, &f, kNoEntry), &f, kNoEntry});
@@ -1178,7 +1285,7 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
         const Loaded without = loadWithWarnings(pageWithoutEntry(f));
         const Loaded read = loadWithWarnings(c.file);
         const QString entry = QStringLiteral("%1 (tag %2) ").arg(QLatin1String(f.name)).arg(f.tag);
-        const CountVerdict verdict = countVerdict(f, c.count, c.retyped);
+        const CountVerdict verdict = countVerdict(f, c.count, c.retyped, c.pastEnd);
         switch (verdict) {
         case CountVerdict::Intact:
             ASSERT_TRUE(read.ok) << read.error.toStdString();
@@ -1196,7 +1303,8 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
                                                               : c.count == 0 ? QStringLiteral("holds no value")
                                                               : c.count == 1 ? QStringLiteral("holds 1 value where")
                                                                              : QStringLiteral("holds %1 values where")
-                                                                                   .arg(c.count))))
+                                                                                   .arg(QLocale(QLocale::English)
+                                                                                            .toString(c.count)))))
                     << read.warnings.toStdString();
                 EXPECT_TRUE(read.warnings.endsWith(QStringLiteral(": the entry is ignored")))
                     << read.warnings.toStdString();
@@ -1205,7 +1313,10 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
             break;
         case CountVerdict::Refused:
             EXPECT_FALSE(read.ok);
-            EXPECT_TRUE(read.error.startsWith(QStringLiteral("Damaged file! (")) &&
+            // (A field it must read whole whose values pass the file: the
+            // directory ends at its entry.)
+            EXPECT_TRUE((read.error.startsWith(QStringLiteral("Damaged file! (")) ||
+                         (c.pastEnd && read.error.startsWith(QStringLiteral("Bad TIFF tag! (")))) &&
                         (read.error.contains(QLatin1String(f.name)) || f.takes == Takes::PerUnit))
                 << read.error.toStdString();
             break;
@@ -1325,7 +1436,8 @@ TEST(TiffFields, EveryFieldIsReadByItsCountAsLibtiffTakesIt)
 // The faults' PhotometricInterpretation stored as BYTE (a grey page) and as
 // SBYTE (a 4-bit palette page) read as their intact twins, as libtiff reads
 // them; LogL data under PackBits and a transparency mask of 2-bit samples
-// are refused, as libtiff refuses them.
+// are refused, as libtiff refuses them; an RGBA page without it is drawn as
+// libtiff draws it.
 TEST(TiffFields, PhotometricOfOtherTypesAndPhotometricsOfNoSuchDataAreReadAsLibtiffReadsThem)
 {
     Pelor::Test::coreApplication();
@@ -1344,14 +1456,23 @@ TEST(TiffFields, PhotometricOfOtherTypesAndPhotometricsOfNoSuchDataAreReadAsLibt
     const QByteArray mask = TinyTiff().build({TinyIfd{4, 4, twoBit, {{258, 3, {2}}, {262, 3, {4}}}, {}}});
     expectReads(mask, QStringLiteral("Damaged file! (PhotometricInterpretation 4 (a transparency mask) of 2-bit "
                                      "samples: a mask has 1-bit samples (or 8 or 16-bit ones))"));
+    // An RGBA page without PhotometricInterpretation: grey of its first
+    // sample, opaque (before, its second sample was drawn as its alpha).
+    const Reads rgba = expectReads(readAll(faultsFile("tiff_rgba_photometric_removed.tif")), QString());
+    const QImage drawn = rgbaOf(rgba.read);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            ASSERT_EQ(qAlpha(drawn.pixel(x, y)), 255) << "pixel " << x << ", " << y;
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     if (!withLibtiff)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
     QTemporaryDir dir;
     const std::vector<QImage> references = libtiffDecodeEach(
         {faultsFile("tiff_photometric_as_byte_gray8.tif"), faultsFile("tiff_photometric_as_sbyte_pal4.tif"),
-         faultsFile("tiff_pal8_photometric_logl_packbits.tif"), writeFile(dir, QStringLiteral("mask.tif"), mask)},
+         faultsFile("tiff_pal8_photometric_logl_packbits.tif"), writeFile(dir, QStringLiteral("mask.tif"), mask),
+         faultsFile("tiff_rgba_photometric_removed.tif")},
         dir);
+    EXPECT_EQ(drawn, references[4]);
     for (int i = 0; i < 2; ++i) {
         PixelPlane plane;
         ASSERT_TRUE(loadBytes(readAll(faultsFile(i == 0 ? "tiff_photometric_as_byte_gray8.tif"

@@ -35,7 +35,8 @@ DIRECTORY = ["gray-int12", "palette4", "rgb13-pred-tiles", "rgba16-tiffcp-be", "
              "sgilog-luv24"]
 # Inputs that found faults: the floating-point predictor on 1-bit samples
 # read past its row (and past the heap block on a row of 300,000 samples).
-FAULTS = ["tiff_float_predictor_1bit_overread.tif", "tiff_float_predictor_1bit_300000x1_segv.tif"]
+FAULTS = ["tiff_float_predictor_1bit_overread.tif", "tiff_float_predictor_1bit_300000x1_segv.tif",
+          "tiff_yresolution_count2_past_end_refused.tif", "tiff_orientation_count_2p31_refused.tif"]
 FAULTS_DIR = os.path.join(HERE, "..", "..", "data", "faults")
 # name: (decoder, file, flags)
 CODECS = {
