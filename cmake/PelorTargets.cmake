@@ -63,13 +63,21 @@ function(pelor_add_library folder)
   set_property(GLOBAL APPEND PROPERTY PELOR_LIBRARIES ${target})
 endfunction()
 
-# pelor_test_cost(<test>)
-#   Gives a registered test the cost PELOR_TEST_COSTS lists for it
-#   ("<test>=<seconds>"), so that CTest starts it before cheaper ones.
-function(pelor_test_cost test)
+# pelor_test_cost(<program> [<test> <shards>])
+#   Gives a registered test the cost PELOR_TEST_COSTS lists for its program
+#   ("<program>=<seconds>"), so that CTest starts it before cheaper ones; a
+#   shard of the program (the test named second) costs its share.
+function(pelor_test_cost program)
+  set(test ${program})
+  set(shards 1)
+  if(ARGC GREATER 2)
+    set(test ${ARGV1})
+    set(shards ${ARGV2})
+  endif()
   foreach(entry IN LISTS PELOR_TEST_COSTS)
-    if(entry MATCHES "^${test}=([0-9]+)$")
-      set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_1})
+    if(entry MATCHES "^${program}=([0-9]+)$")
+      math(EXPR cost "${CMAKE_MATCH_1} / ${shards}")
+      set_tests_properties(${test} PROPERTIES COST ${cost})
     endif()
   endforeach()
 endfunction()
@@ -148,11 +156,36 @@ function(pelor_add_test name)
     # most cases, and listing the cases at build time costs a start per
     # program more. ISOLATED programs (whose cases start peer processes and
     # channels of their own) keep one process per case.
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
-    pelor_test_cost(${name})
+    # A program PELOR_TEST_SHARDS lists runs as that many CTest tests, each
+    # taking its share of the cases (GoogleTest's sharding): on two
+    # processors one long program would otherwise end a stage alone.
+    set(shards 1)
+    foreach(entry IN LISTS PELOR_TEST_SHARDS)
+      if(entry MATCHES "^${name}=([0-9]+)$")
+        set(shards ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    set(environment "")
     if(ARG_GUI)
-      set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      list(APPEND environment "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(shards GREATER 1)
+      math(EXPR last "${shards} - 1")
+      foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        set(shard ${name}.${number}of${shards})
+        add_test(NAME ${shard} COMMAND ${name})
+        set_tests_properties(${shard} PROPERTIES LABELS "${labels}"
+          ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+        pelor_test_cost(${name} ${shard} ${shards})
+      endforeach()
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+      set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+      pelor_test_cost(${name})
+      if(environment)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+      endif()
     endif()
     # Concurrency tests run again as on machines with 1, 14 and 64 hardware
     # threads (the pool caps at 16): chunk counts, worker limits and results

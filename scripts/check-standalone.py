@@ -10,18 +10,18 @@ command once for every source of the batch instead of the batch file, with
 the precompiled header provides counts as included), no object written.
 Sources the build compiles alone already are compiled alone by the build.
 
-    check-standalone.py BUILD_DIR [--alone-in OTHER_BUILD_DIR] [--under FOLDER]... [-j JOBS]
-    check-standalone.py BUILD_DIR --unbuilt [-j JOBS]
+    check-standalone.py BUILD_DIR [--checked-in OTHER_BUILD_DIR] [--under FOLDER]... [-j JOBS]
+    check-standalone.py BUILD_DIR --every [-j JOBS]
 
-With --alone-in, the sources that another build (one without batches)
-defines are not checked again: it compiles them alone, or --unbuilt checks
-them there.
+With --every, every source the build defines is checked that the build
+did not compile alone itself: the sources of its batches, and the sources
+compiled alone whose objects it did not write (the sanitizer build defines
+the test programs its label filter leaves out, outside "all"). Generated
+sources and the meta-object code of the programs it did not build are made
+first.
 
-With --unbuilt, BUILD_DIR is a build without batches that defines more
-programs than it builds (the sanitizer build defines the test programs its
-label filter leaves out, outside "all"): every source whose object the build
-did not write is checked with its own command. Generated sources and the
-meta-object code of those programs are made first.
+With --checked-in, the sources that another build defines are not checked
+again: --every checks them there.
 
 With --under, the sources in FOLDER (relative to the project root) are
 checked as the compile commands give them, batched or not: for a folder a
@@ -71,7 +71,7 @@ def database(build_dir):
         return json.load(f)
 
 
-def commands(build_dir, folders, compiled_alone=frozenset()):
+def commands(build_dir, folders, checked_elsewhere=frozenset()):
     for entry in database(build_dir):
         file = entry["file"]
         arguments = entry.get("arguments") or shlex.split(entry["command"])
@@ -82,9 +82,18 @@ def commands(build_dir, folders, compiled_alone=frozenset()):
                     continue
             elif not any(os.path.abspath(source).startswith(folder + os.sep) for folder in folders):
                 continue
-            if source in compiled_alone:
+            if source in checked_elsewhere:
                 continue
             yield source, entry["directory"], standalone_command(arguments, file, source)
+
+
+def defined_sources(build_dir):
+    """Every source a build defines, its batches taken apart."""
+    sources = set()
+    for entry in database(build_dir):
+        file = entry["file"]
+        sources.update(batch_sources(file) if UNITY_FILE.search(file) else [file])
+    return frozenset(sources)
 
 
 def object_path(arguments, directory):
@@ -97,24 +106,30 @@ def object_path(arguments, directory):
 TARGET_DIR = re.compile(r"/CMakeFiles/([^/]+)\.dir/")
 
 
-def unbuilt_commands(build_dir):
-    """The sources of a build without batches whose objects it did not write,
-    after making their generated sources and their targets' meta-object code."""
+def every_command(build_dir):
+    """Every source of a build that it did not compile alone itself: the
+    sources of its batches, and those compiled alone whose objects it did not
+    write; after making the generated sources and the meta-object code of the
+    targets it did not build."""
     jobs, missing, targets = [], [], set()
     for entry in database(build_dir):
         file, directory = entry["file"], entry["directory"]
-        if UNITY_FILE.search(file):
-            continue
         arguments = entry.get("arguments") or shlex.split(entry["command"])
         obj = object_path(arguments, directory)
-        if obj is None or os.path.exists(obj):
+        built = obj is not None and os.path.exists(obj)
+        batched = bool(UNITY_FILE.search(file))
+        if built and not batched:
             continue
-        match = TARGET_DIR.search(obj)
-        if match:
-            targets.add(match.group(1))
-        if not os.path.exists(file):
-            missing.append(file)
-        jobs.append((file, directory, standalone_command(arguments, file, file)))
+        sources = batch_sources(file) if batched else [file]
+        if not built:
+            match = TARGET_DIR.search(obj or "")
+            if match:
+                targets.add(match.group(1))
+            # Generated sources (resources, a batch's own among them) of a
+            # target the build did not make.
+            missing += [source for source in sources if not os.path.exists(source)]
+        for source in sources:
+            jobs.append((source, directory, standalone_command(arguments, file, source)))
     known = subprocess.run(["ninja", "-C", build_dir, "-t", "targets", "all"], check=True,
                            stdout=subprocess.PIPE, text=True).stdout
     known = {line.split(":")[0] for line in known.splitlines()}
@@ -140,27 +155,26 @@ def check(job):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
-    parser.add_argument("--alone-in", metavar="OTHER_BUILD_DIR")
+    parser.add_argument("--checked-in", metavar="OTHER_BUILD_DIR")
     parser.add_argument("--under", action="append", metavar="FOLDER")
-    parser.add_argument("--unbuilt", action="store_true")
+    parser.add_argument("--every", action="store_true")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     folders = [os.path.join(root, folder.rstrip("/")) for folder in args.under] if args.under else None
-    compiled_alone = frozenset()
-    if args.alone_in:
-        compiled_alone = frozenset(entry["file"] for entry in database(args.alone_in)
-                                   if not UNITY_FILE.search(entry["file"]))
-    if args.unbuilt:
-        jobs = unbuilt_commands(args.build_dir)
+    checked_elsewhere = defined_sources(args.checked_in) if args.checked_in else frozenset()
+    if args.every:
+        jobs = every_command(args.build_dir)
         if not jobs:
-            print(f"check-standalone: {args.build_dir} built every source it defines")
+            print(f"check-standalone: {args.build_dir} compiled every source it defines alone")
             return 0
     else:
-        jobs = list(commands(args.build_dir, folders, compiled_alone))
+        jobs = list(commands(args.build_dir, folders, checked_elsewhere))
     if not jobs:
         what = "no sources in " + ", ".join(args.under) if folders else \
             "no unity batches (a build without batches compiles every source alone already)"
+        if args.checked_in and not folders:
+            what = f"no batched sources that {args.checked_in} does not define"
         print(f"check-standalone: {args.build_dir} has {what}")
         return 0 if not folders else 1
     failed = []
@@ -174,12 +188,12 @@ def main():
         for source in failed:
             print(f"  {os.path.relpath(source, root)}")
         return 1
-    if args.unbuilt:
-        what = "that the build did not compile"
+    if args.every:
+        what = "that the build did not compile alone"
     else:
         what = "in " + ", ".join(args.under) if folders else "of the unity batches"
-    if args.alone_in:
-        what += f" that {args.alone_in} does not define"
+    if args.checked_in:
+        what += f" that {args.checked_in} does not define"
     print(f"check-standalone: all {len(jobs)} sources {what} compile on their own")
     return 0
 

@@ -2,7 +2,7 @@
 # Installs what is missing, configures, builds and runs every test through CTest:
 #  1. the optimised build (g++) with every test, then the style gallery;
 #  2. a clang build with AddressSanitizer and UndefinedBehaviorSanitizer
-#     over the product's code, without unity batches, running the test
+#     over the product's code, running the test
 #     programs that read outside data (label "input": files, channels,
 #     settings, profiles, parameter trees and the host's pictures through the
 #     styles) and the concurrency tests, and the libFuzzer harnesses of the
@@ -95,33 +95,34 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_
 export OMP_WAIT_POLICY=passive
 
 # Its libraries are shared: linked statically, each of its forty test
-# programs and harnesses would carry its own 200 MB copy of them.
+# programs and harnesses would carry its own 200 MB copy of them. It compiles
+# in unity batches, as the optimised build does (in half the processor time
+# of every file alone); the next stage checks that each source compiles alone.
 stage_start "build (address and undefined-behaviour sanitizers, fuzzers)"
 clang_build_dir "$build_dir-asan"
 (export CC=clang CXX=clang++
  configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
    -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
-   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER='input;concurrency' -DPELOR_UNITY_BUILD=OFF \
+   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER='input;concurrency' -DPELOR_UNITY_BUILD=ON \
    -DBUILD_SHARED_LIBS=ON)
 cmake --build "$build_dir-asan" -j "$jobs" --target pelor_checks
 stage_end
 
-# The optimised build compiles its sources in batches, where an earlier file
-# of a batch may include what a later one lacks; a build without batches
-# (scripts/run.sh sets one up) compiles each alone. The sanitizer build above
-# has no batches: it compiles the libraries, the test programs it runs and
-# the fuzz harnesses alone. It also defines the test programs its label
-# filter leaves out, without building them: their sources are compiled alone
-# here, syntax only, with their own commands (clang reads its precompiled
-# header lazily and checks them in about two thirds of GCC's time). The
-# batched sources of the optimised build that the sanitizer build does not
-# define (the tests of the program and of the tools) are compiled alone with
-# their batch's flags and precompiled header, and so are the benchmarks (from
-# the optimised build configured with them, which builds no benchmark here:
-# scripts/bench.sh builds and runs them).
+# The builds compile their sources in batches, where an earlier file of a
+# batch may include what a later one lacks; a build without batches
+# (scripts/run.sh sets one up) compiles each alone. Every source the
+# sanitizer build defines (its libraries, its test programs, those its label
+# filter leaves out without building them, and the fuzz harnesses) is compiled
+# alone here with clang, syntax only, with its batch's own command and
+# precompiled header (clang reads that header lazily: about a third of a
+# compile of the file). The sources of the optimised build that the sanitizer
+# build does not define (the tests of the program and of the tools) are
+# compiled alone with their batch's flags and precompiled header, and so are
+# the benchmarks (from the optimised build configured with them, which builds
+# no benchmark here: scripts/bench.sh builds and runs them).
 stage_start "sources compile on their own"
-python3 "$repo_root/scripts/check-standalone.py" "$build_dir-asan" --unbuilt -j "$jobs"
-python3 "$repo_root/scripts/check-standalone.py" "$build_dir" --alone-in "$build_dir-asan" -j "$jobs"
+python3 "$repo_root/scripts/check-standalone.py" "$build_dir-asan" --every -j "$jobs"
+python3 "$repo_root/scripts/check-standalone.py" "$build_dir" --checked-in "$build_dir-asan" -j "$jobs"
 configure "$build_dir" -DPELOR_BUILD_BENCHMARKS=ON
 # The benchmarks' own generated sources (their meta-object code).
 bench_generated=($(ninja -C "$build_dir" -t targets all | grep -oE '^bench_[a-z_]+_autogen' | sort -u))
