@@ -2,6 +2,7 @@
 // object; with the channel arguments the program runs as the host's slave,
 // otherwise it shows the installation message and ends with -1.
 
+#include "app/FileNameCodec.h"
 #include "app/StartUp.h"
 #include "app/platform/PlatformApplication.h"
 #include "fileformat/raw/RawDecoder.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     // before any diagnostic option was taken out of it.
     std::vector<char*> processArgs(argv, argv + argc + 1);
     const int processArgc = argc;
+    // Paths are the bytes given, whatever the locale, from the first one
+    // read.
+    Pelor::installFileNameCodec();
 
     if (handleDiagnosticOptions(argc, argv))
         return 0;

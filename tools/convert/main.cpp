@@ -15,11 +15,13 @@
 // it shows no window, so it runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM names another (a display it cannot reach would end it).
 
+#include "app/FileNameCodec.h"
 #include "app/MemoryFailure.h"
 #include "fileformat/raw/RawDecoder.h"
 #include "tools/convert/CommandLine.h"
 #include "tools/convert/Converter.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -30,6 +32,8 @@
 
 int main(int argc, char** argv)
 {
+    // IN and OUT are the bytes given, whatever the locale.
+    Pelor::installFileNameCodec();
     // The formats log their failures; the converter prints the reason once.
     QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.warning=false\n*.debug=false"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -42,7 +46,7 @@ int main(int argc, char** argv)
     Pelor::Document::FileFormat::loadRawDecoderSettings();
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << QFile::decodeName(argv[i]);
     if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
         std::printf("%s", Pelor::Tools::Convert::helpText().toUtf8().constData());
         return 0;

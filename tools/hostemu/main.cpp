@@ -17,10 +17,12 @@
 #include "tools/hostemu/StyleParameters.h"
 
 #include "RPC/RpcProtocol.h"
+#include "app/FileNameCodec.h"
 #include "app/MemoryFailure.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/raw/RawDecoder.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 
@@ -175,7 +177,7 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
 // open. 0, or the exit code of an input that is not read.
 int readDocument(const Arguments& args, HostDocument& document)
 {
-    const QString path = QString::fromStdString(args.input);
+    const QString path = QFile::decodeName(QByteArray::fromStdString(args.input));
     QString registryError;
     QStringList damage;
     try {
@@ -252,7 +254,7 @@ void storeParameterText(const HostSession& session, const std::string& params)
 {
     if (params.empty() || session.parameterText.empty())
         return;
-    QSaveFile out(QString::fromStdString(params));
+    QSaveFile out(QFile::decodeName(QByteArray::fromStdString(params)));
     const auto size = qint64(session.parameterText.size());
     if (!out.open(QIODevice::WriteOnly) || out.write(session.parameterText.data(), size) != size || !out.commit())
         std::fprintf(stderr, "host emulator: warning: the parameter tree was not stored in %s: %s\n", params.c_str(),
@@ -286,7 +288,8 @@ int runSession(const Arguments& args, HostDocument document)
     if (!args.aboutOnly && result == 0 && !args.output.empty())
         written = std::async(std::launch::async, [&session, &args] {
             QString error;
-            if (!writeResultImage(QString::fromStdString(args.output), session.result().toPicture(), error))
+            if (!writeResultImage(QFile::decodeName(QByteArray::fromStdString(args.output)),
+                                  session.result().toPicture(), error))
                 return error.isEmpty() ? QStringLiteral("the image was not written") : error;
             return QString();
         });
@@ -316,6 +319,9 @@ int runSession(const Arguments& args, HostDocument document)
 
 int main(int argc, char** argv)
 {
+    // The paths of the command line are the bytes given, whatever the
+    // locale.
+    Pelor::installFileNameCodec();
     // Text layers of the input (SVG, the native format) are laid out with
     // the GUI application's fonts; the emulator shows no window of its own,
     // so it runs on Qt's offscreen platform unless QT_QPA_PLATFORM names
