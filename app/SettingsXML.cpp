@@ -1,6 +1,7 @@
 #include "app/SettingsXML.h"
 
 #include "app/KernelUtils.h"
+#include "app/VisibleText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -238,7 +239,7 @@ QByteArray SettingsXML::document() const
         if (!writable) {
             qCWarning(logCategory()).noquote()
                 << QStringLiteral("SettingsXML::sync(%1): key \"%2\" cannot be stored in XML and is left out")
-                       .arg(sourceName(), it.key());
+                       .arg(visibleText(sourceName()), visibleText(it.key()));
             continue;
         }
         const int groups = int(parts.size()) - 1;

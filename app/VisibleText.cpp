@@ -63,6 +63,11 @@ QString visibleText(const QByteArray& bytes)
     return visibleText(QString::fromUtf8(bytes.constData(), bytes.size()));
 }
 
+std::string visibleText(const std::string& bytes)
+{
+    return visibleText(QByteArray::fromStdString(bytes)).toStdString();
+}
+
 QString visibleLines(const QString& text)
 {
     QString out;

@@ -23,12 +23,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace Pelor {
 
 QString visibleText(const QString& text);
 // The bytes as UTF-8, every one of them (a NUL too), each sequence that is
 // no UTF-8 as U+FFFD.
 QString visibleText(const QByteArray& bytes);
+// The same for the bytes of a standard string, given back in UTF-8.
+std::string visibleText(const std::string& bytes);
 // A message of the program's own, of one line or more: each line as
 // visibleText shows it, the line feeds between them kept. Every place
 // that prints a message (the log, standard error, the message boxes)

@@ -7,6 +7,7 @@
 #include "app/Locations.h"
 #include "app/MemoryFailure.h"
 #include "app/PelorApplication.h"
+#include "app/VisibleText.h"
 #include "datastorage/core/ImageLimits.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatBase.h"
@@ -617,7 +618,7 @@ RawReply RunRawDecoderProcess(const RawRequest& request, const QByteArray& bytes
                                      decoderEnvironment(limits.memoryBytes), channels, child);
     if (spawned != 0)
         return noDecoderReply(QStringLiteral("the camera raw decoder %1 could not be started: %2")
-                                  .arg(path, QString::fromLocal8Bit(std::strerror(spawned))));
+                                  .arg(visibleText(path), QString::fromLocal8Bit(std::strerror(spawned))));
     const RawReply answer = waitForDecoder(child, channels, request, limits, progress);
     for (const QString& line : answer.log)
         qCCritical(logCategory(), "%s", qPrintable(line));

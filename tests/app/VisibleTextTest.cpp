@@ -1,15 +1,26 @@
 // Words from outside as the messages show them: every control but tab in a
 // visible form, NUL too (the text after it kept), the bidirectional
 // controls and line separators in a visible form, bytes that are no UTF-8
-// as U+FFFD, the rest as it was.
+// as U+FFFD, the rest as it was; and the sources (every message that names
+// a file or quotes a file's text puts that word in through the helper, and
+// every place that prints or shows a message passes it through the helper).
 
 #include "app/VisibleText.h"
 #include "tests/app/QtPrinters.h"
+#include "tests/common/SourceTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QChar>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace VisibleTextTestFile {
 
@@ -128,6 +139,179 @@ TEST(VisibleText, AMessageKeepsItsLinesAndShowsTheRest)
     const QString word = visibleText(QStringLiteral("a\nforged: line"));
     EXPECT_EQ(visibleLines(QStringLiteral("the layer \"%1\": damaged\nnext").arg(word)),
               QStringLiteral("the layer \"a\\nforged: line\": damaged\nnext"));
+}
+
+// The arguments of the call whose "(" is at `open` in `text`, split at its
+// own commas (none of a nested call or of a string literal).
+QStringList callArguments(const QString& text, int open)
+{
+    QStringList arguments;
+    QString current;
+    int depth = 0;
+    bool inLiteral = false;
+    for (int i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (inLiteral) {
+            current += c;
+            if (c == QLatin1Char('\\') && i + 1 < text.size())
+                current += text.at(++i);
+            else if (c == QLatin1Char('"'))
+                inLiteral = false;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inLiteral = true;
+            current += c;
+        } else if (c == QLatin1Char('(')) {
+            if (++depth > 1)
+                current += c;
+        } else if (c == QLatin1Char(')')) {
+            if (--depth == 0) {
+                arguments << current.trimmed();
+                return arguments;
+            }
+            current += c;
+        } else if (c == QLatin1Char(',') && depth == 1) {
+            arguments << current.trimmed();
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return arguments;
+}
+
+// A place the scan lets be: its file, a piece of its line, and why the
+// words there are the program's own or no message.
+struct OwnWords {
+    const char* file;
+    const char* line;
+    const char* why;
+};
+
+const OwnWords kOwnWords[] = {
+    {"datastorage/channels/Cursor.cpp", "Resource '%s' not found", "the program's own cursor names"},
+    {"gui/style/StyleResources.cpp", "Style::iconByPrefixAbsSvg('%s')", "the program's own icon paths"},
+    {"gui/style/StyleResources.cpp", "Style::iconByPrefixAbs('%s')", "the program's own icon paths"},
+    {"gui/style/StyleResources.cpp", "Style::loadIconForEngine('%s')", "the program's own icon names"},
+    {"dataview/gpu/GLExtensions.cpp", "OGL extention '%s' not found", "the program's list of extensions"},
+    {"fileformat/psd/PsdKeptRecord.cpp", "\"'%1'\"", "a key of printable ASCII only, others in hex"},
+    {"fileformat/bmp/FileFormatBMP.cpp", "printable          ?", "printable ASCII only, others in hex"},
+    {"fileformat/svg/SvgXmlReader.cpp", "the XML ends at byte %1 before", "the reader's own end marker"},
+    {"fileformat/odi/FileFormatODI.cpp", "member does not name", "the format's own media type"},
+    {"filter/window/News.cpp", "<a href=", "the feed's own text, shown as text and not as a message"},
+    {"gui/style/ModernStyle.cpp", "pelor-lightened:", "a cache key, no message"},
+    {"filter/postart/panels/PelorImage.cpp", "pictureUrl_ = ", "the location itself, no message"},
+    {"app/StartUp.cpp", "std::fprintf(stderr, \"%s: %s\\n\", title, text);", "the installation message's own words"},
+    {"filter/window/AboutBox.cpp", "std::fprintf(stderr", "the About box's own words"},
+    {"tools/convert/main.cpp", "usageText()", "the converter's own usage"},
+    {"app/InterfaceHooks.cpp", "QMessageBox box(icon, shownTitle, shownText", "its words made visible above"},
+    {"cmm/manager/ManagerProfile.cpp", "QMessageBox::critical(QApplication::activeWindow()", "its own words"},
+};
+
+// Every message path of the libraries, the program, the converter and the
+// host emulator (the other tools make the build's files from its own):
+// - a text that quotes a placeholder ("the layer \"%1\"", "'%s'") names a
+//   layer, an artboard, a profile, a key or a file: its statement puts the
+//   word in through the helper;
+// - a file's path or name (path, fileName, url, canonical...) is no
+//   argument of a message as it is;
+// - every print to standard error of text given to it, and every Qt
+//   message box, shows that text through the helper.
+// A place of the program's own words is listed above with its reason.
+TEST(VisibleText, EveryMessagePathShowsWordsFromOutsideVisibly)
+{
+    const QStringList folders{"app",        "datastorage", "cmm",     "gui",     "dataview",      "document",
+                              "fileformat", "filter",      "RPC",     "program", "tools/convert", "tools/hostemu"};
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    static const QRegularExpression quotedPlaceholder(QStringLiteral("\\\\\"%[0-9s]\\\\\"|'%[0-9s]'"));
+    static const QRegularExpression call(QStringLiteral("\\.arg\\(|Printable\\("));
+    static const QRegularExpression fileNameOf(QStringLiteral("^\\w+(->|\\.)fileName\\(\\)$"));
+    static const QRegularExpression standardError(QStringLiteral("fprintf\\(stderr|fputs\\(.*stderr|std::cerr"));
+    static const QRegularExpression messageBox(
+        QStringLiteral("QMessageBox::(critical|warning|information|question)\\(|QMessageBox box\\("));
+    static const QRegularExpression statementEnd(QStringLiteral("[;{}]\\s*(//.*)?$"));
+    const QSet<QString> pathNames{"path",  "fileName", "filePath", "canonical", "url",
+                                  "archive", "chosen",  "target",   "folder",    "location"};
+    std::vector<bool> ownWordsUsed(std::size(kOwnWords), false);
+    const auto ownWords = [&](const QString& file, const QString& line) {
+        for (size_t i = 0; i < std::size(kOwnWords); ++i)
+            if (file == QLatin1String(kOwnWords[i].file) && line.contains(QLatin1String(kOwnWords[i].line))) {
+                ownWordsUsed[i] = true;
+                return true;
+            }
+        return false;
+    };
+    const QDir top(QString::fromStdString(Pelor::Test::sourceFile(".").string()));
+    int files = 0, quotedMessages = 0;
+    for (const QString& folder : folders) {
+        QDirIterator it(top.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString file = top.relativeFilePath(path);
+            QFile source(path);
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+            ++files;
+            QStringList code = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
+            for (QString& line : code)
+                if (line.trimmed().startsWith(QLatin1String("//")))
+                    line.clear();
+            for (int n = 0; n < code.size(); ++n) {
+                const QString& line = code[n];
+                if (line.isEmpty())
+                    continue;
+                // The statement around the line: back to the end of the
+                // one before, on to its own end.
+                int first = n, last = n;
+                while (first > 0 && n - first < 6 && !statementEnd.match(code[first - 1]).hasMatch())
+                    --first;
+                while (last + 1 < code.size() && last - n < 15 && !statementEnd.match(code[last]).hasMatch())
+                    ++last;
+                const QString statement = code.mid(first, last - first + 1).join(QLatin1Char('\n'));
+                const QString from = code.mid(n, last - n + 1).join(QLatin1Char('\n'));
+                const bool visible = statement.contains(QLatin1String("visibleText(")) ||
+                                     statement.contains(QLatin1String("visibleLines("));
+                const auto where = [&] { return (file + QLatin1Char(':') + QString::number(n + 1)).toStdString(); };
+                for (auto m = literal.globalMatch(line); m.hasNext();) {
+                    const QString text = m.next().captured(1);
+                    if (!quotedPlaceholder.match(text).hasMatch())
+                        continue;
+                    ++quotedMessages;
+                    // A profile's signature is made visible where it is
+                    // turned into words (SignatureText).
+                    EXPECT_TRUE(visible || statement.contains(QLatin1String("SignatureText(")) ||
+                                ownWords(file, line))
+                        << where() << ": \"" << text.toStdString()
+                        << "\" quotes a word from outside: put it in through visibleText";
+                }
+                for (auto m = call.globalMatch(line); m.hasNext();) {
+                    const QRegularExpressionMatch found = m.next();
+                    for (const QString& argument : callArguments(from, found.capturedEnd() - 1)) {
+                        EXPECT_TRUE((!pathNames.contains(argument) && !fileNameOf.match(argument).hasMatch()) ||
+                                    ownWords(file, line))
+                            << where() << ": " << argument.toStdString()
+                            << " names a file in a message: put it in through visibleText";
+                    }
+                }
+                if (standardError.match(line).hasMatch() && statement.contains(QLatin1String("%s"))) {
+                    EXPECT_TRUE(visible || ownWords(file, line))
+                        << where() << ": a print to standard error shows its words through visibleText or "
+                        << "visibleLines";
+                }
+                if (messageBox.match(line).hasMatch()) {
+                    EXPECT_TRUE(visible || ownWords(file, line))
+                        << where() << ": a message box shows its words through visibleText or visibleLines";
+                }
+            }
+        }
+    }
+    EXPECT_GT(files, 900);
+    EXPECT_GT(quotedMessages, 50);
+    for (size_t i = 0; i < std::size(kOwnWords); ++i) {
+        EXPECT_TRUE(ownWordsUsed[i]) << kOwnWords[i].file << ": \"" << kOwnWords[i].line
+                                     << "\" is listed as own words but is no longer there";
+    }
 }
 
 } // namespace VisibleTextTestFile

@@ -1,24 +1,40 @@
 // The converter and the host emulator where a file's name or text meets
 // them: a file of any name, in any locale, opens and saves under its own
 // bytes (a Latin-1 "caf\xe9.png" from an older disk could not be opened,
-// and an output of such a name went to another name).
+// and an output of such a name went to another name); the names and texts
+// of files reach standard error in a visible form, one line each where
+// they belong (an artboard's escape sequences cleared the terminal, a NUL
+// cut the line, a line feed in a profile's description printed a line of
+// its own), and stay as read in the document and its saves.
 
+#include "cmm/profile/Profile.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+#include "document/layers/LayerGroup.h"
+#include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/native/NativeTestSupport.h"
+#include "tools/convert/Converter.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +143,131 @@ QImage readPicture(const std::string& path)
         .convertToFormat(QImage::Format_RGB888);
 }
 
+// What a terminal would act on in printed bytes: a C0 control but line
+// feed, DEL, a C1 control or a bidirectional control in UTF-8, a NUL; the
+// offending bytes in hex, or empty.
+std::string controlIn(const std::string& printed)
+{
+    static const char* const bidi[] = {"\xd8\x9c", "\xe2\x80\x8e", "\xe2\x80\x8f", "\xe2\x80\xaa", "\xe2\x80\xab",
+                                       "\xe2\x80\xac", "\xe2\x80\xad", "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x81\xa7",
+                                       "\xe2\x81\xa8", "\xe2\x81\xa9", "\xe2\x80\xa8", "\xe2\x80\xa9"};
+    for (size_t i = 0; i < printed.size(); ++i) {
+        const auto c = uint8_t(printed[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7f)
+            return QByteArray(1, char(c)).toHex().toStdString();
+        if (c == 0xc2 && i + 1 < printed.size() && uint8_t(printed[i + 1]) >= 0x80 && uint8_t(printed[i + 1]) <= 0x9f)
+            return QByteArray::fromStdString(printed.substr(i, 2)).toHex().toStdString();
+        for (const char* b : bidi)
+            if (printed.compare(i, std::strlen(b), b) == 0)
+                return QByteArray(b).toHex().toStdString();
+    }
+    return {};
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// psd-tools' names of the layers of a PSD, in its order, as UTF-8 hex.
+std::vector<std::string> psdToolsNames(const std::string& path)
+{
+    QProcess python;
+    python.start(Pelor::Test::Native::findPython({"psd_tools"}),
+                 {QStringLiteral("-c"), QStringLiteral("import sys\n"
+                                                       "from psd_tools import PSDImage\n"
+                                                       "for layer in PSDImage.open(sys.argv[1]).descendants():\n"
+                                                       "    print(layer.name.encode('utf-8').hex())\n"),
+                  QString::fromStdString(path)});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        ADD_FAILURE() << python.readAllStandardError().toStdString();
+    return linesOf(python.readAllStandardOutput().toStdString());
+}
+
+// The faults' files whose names and texts hold controls: the converter
+// tells each damage on one line, the words of the file in a visible form
+// and the cause after a NUL kept, and nothing on standard error that a
+// terminal acts on; what it writes keeps the names and texts as read
+// (psd-tools reads the artboards' names back as stored, the layer of the
+// native document and the profile's description read back as stored).
+TEST(OutsideWords, TheConverterShowsTheNamesAndTextsOfFilesVisiblyAndSavesThemAsRead)
+{
+    Pelor::Test::coreApplication();
+    const std::string dir = Pelor::Test::makeTempDir("words").string();
+    const struct {
+        const char* file;
+        const char* out;
+        const char* shown;
+        std::string stored;
+    } files[] = {
+        {"psd_artboard_name_esc_clear.psd", "out.psd",
+         "read with damage: layer records: the artboard \"\\x1b[2J\\x1b[H\\0\" (record 5): its rectangle's Left is "
+         "nan, not a finite number; it clips nothing and is saved as a plain group",
+         std::string("\x1b[2J\x1b[H\0", 8)},
+        {"psd_artboard_name_nul.psd", "out.psd",
+         "read with damage: layer records: the artboard \"\\0\\0abcdef\" (record 5): its rectangle's Left is nan",
+         std::string("\0\0abcdef", 8)},
+        {"pelor_layer_name_controls_damage.pelor", "out.pelor",
+         "read with damage: the layer \"a\\nb\\rc\\x08d\": its directory lists block 51", "a\nb\rc\bd"},
+        {"icc_evil_name.png", "out.tif",
+         "read with damage: the ICC profile \"EVIL \\x1b]0;PWNED\\x07\\x1b[2J\\x1b[31mred\\x1b[0m\\rCR\\nforged: "
+         "line\" is damaged where the conversion of its colours does not read",
+         "EVIL \x1b]0;PWNED\x07\x1b[2J\x1b[31mred\x1b[0m\rCR\nforged: line"},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.file);
+        const std::string in = Pelor::Test::dataFile(std::string("faults/") + c.file).string(), out = dir + "/" + c.out;
+        std::filesystem::remove(out);
+        const ProgramRun run = runWithBytes({PELOR_CONVERT, in, out}, {});
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(controlIn(run.err), "") << run.err;
+        const std::vector<std::string> lines = linesOf(run.err);
+        ASSERT_EQ(lines.size(), size_t(1)) << run.err;
+        EXPECT_EQ(lines[0].rfind("canvora-convert: " + in + ": ", 0), size_t(0)) << lines[0];
+        EXPECT_NE(lines[0].find(c.shown), std::string::npos) << lines[0];
+        // The names and the description as the file holds them.
+        const QString stored = QString::fromUtf8(c.stored.data(), int(c.stored.size()));
+        if (QByteArray(c.out).endsWith(".psd")) {
+            const std::vector<std::string> names = psdToolsNames(out);
+            EXPECT_NE(std::find(names.begin(), names.end(), stored.toUtf8().toHex().toStdString()), names.end());
+        } else if (QByteArray(c.out).endsWith(".pelor")) {
+            Pelor::Document::NamedDocumentList documents;
+            QString message;
+            ASSERT_TRUE(Pelor::Tools::Convert::loadDocuments(QString::fromStdString(out), documents, message, nullptr))
+                << message.toStdString();
+            bool found = false;
+            for (const auto& layer : documents.Current()->Root()->Children())
+                found = found || layer->Name() == stored;
+            EXPECT_TRUE(found);
+        } else {
+            Pelor::DataStorage::PixelPlane picture;
+            QString message;
+            ASSERT_TRUE(Pelor::Tools::Convert::loadPicture(QString::fromStdString(out), picture, message, nullptr))
+                << message.toStdString();
+            const auto profile = Pelor::CMM::profileOf(picture.profile());
+            ASSERT_TRUE(profile);
+            EXPECT_EQ(profile->DisplayName(), stored);
+        }
+    }
+}
+
+// A file named with a title's escape sequence, a line feed and Latin-1
+// bytes: the converter's refusal names it on one line, in a visible form.
+TEST(OutsideWords, TheConvertersWordsShowAFilesNameVisibly)
+{
+    const std::string dir = Pelor::Test::makeTempDir("named").string();
+    const std::string in = dir + "/caf\xe9\x1b]0;T\x07\nforged: read whole.png";
+    const ProgramRun run = runWithBytes({PELOR_CONVERT, in, dir + "/out.png"}, {{"LANG", "C.UTF-8"}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(controlIn(run.err), "") << run.err;
+    EXPECT_EQ(run.err, "canvora-convert: " + dir +
+                           "/caf\xef\xbf\xbd\\x1b]0;T\\x07\\nforged: read whole.png: No such file or directory\n");
+}
+
 // IN and OUT of Latin-1 names (one in a folder of such a name), and one
 // whose name begins with the bytes of a UTF-8 byte order mark (Qt's UTF-8
 // codec took them for a header and dropped them): in each locale the
@@ -210,6 +351,10 @@ TEST(OutsideNames, TheEmulatorTakesEveryPathAsItsBytes)
     const std::string params = readText(named + "/params" + mark + ".info");
     EXPECT_NE(params.find("v " + named + "/canvas" + mark + ".png"), std::string::npos) << params;
     EXPECT_TRUE(namesIn(named + "/work" + mark).count("slave-stderr.log"));
+    // The emulator names its work folder in a visible form.
+    EXPECT_NE(latin1.out.find("logs: " + dir + "/\xef\xbf\xbdt\xef\xbf\xbd/work\xef\xbf\xbdt\xef\xbf\xbd\n"),
+              std::string::npos)
+        << latin1.out;
 }
 
 } // namespace NamesAndWordsTestFile

@@ -17,6 +17,7 @@
 
 #include "app/FileNameCodec.h"
 #include "app/MemoryFailure.h"
+#include "app/VisibleText.h"
 #include "fileformat/raw/RawDecoder.h"
 #include "tools/convert/CommandLine.h"
 #include "tools/convert/Converter.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
     QString message;
     if (!Pelor::Tools::Convert::parseArguments(args, files, options, message) || files.size() != 2) {
         if (!message.isEmpty())
-            std::fprintf(stderr, "canvora-convert: %s\n", message.toUtf8().constData());
+            std::fprintf(stderr, "canvora-convert: %s\n", Pelor::visibleLines(message).toUtf8().constData());
         std::fprintf(stderr, "%s", Pelor::Tools::Convert::usageText().toUtf8().constData());
         return Pelor::Tools::Convert::Usage;
     }
@@ -69,10 +70,13 @@ int main(int argc, char** argv)
         // not an abort.
         message = QString::fromStdString(Pelor::describeCurrentFailure().text);
     }
+    // Every line as words from outside reach it: the names and texts of
+    // files in a visible form (put in where they were named), and nothing
+    // else of theirs that a terminal acts on.
     for (const QString& line : notes)
-        std::fprintf(stderr, "canvora-convert: %s\n", line.toUtf8().constData());
+        std::fprintf(stderr, "canvora-convert: %s\n", Pelor::visibleLines(line).toUtf8().constData());
     if (code != Pelor::Tools::Convert::Converted)
         for (const QString& line : message.split(QLatin1Char('\n')))
-            std::fprintf(stderr, "canvora-convert: %s\n", line.toUtf8().constData());
+            std::fprintf(stderr, "canvora-convert: %s\n", Pelor::visibleText(line).toUtf8().constData());
     return code;
 }
