@@ -2,7 +2,6 @@
 // object; with the channel arguments the program runs as the host's slave,
 // otherwise it shows the installation message and ends with -1.
 
-#include "app/FileNameCodec.h"
 #include "app/StartUp.h"
 #include "app/platform/PlatformApplication.h"
 #include "fileformat/raw/RawDecoder.h"
@@ -18,8 +17,8 @@ int main(int argc, char** argv)
     std::vector<char*> processArgs(argv, argv + argc + 1);
     const int processArgc = argc;
     // Paths are the bytes given, whatever the locale, from the first one
-    // read.
-    Pelor::installFileNameCodec();
+    // read; children's ends are the program's to wait for.
+    prepareProcess();
 
     if (handleDiagnosticOptions(argc, argv))
         return 0;

@@ -367,8 +367,9 @@ int waitOnChild(pid_t child, int pidFd, siginfo_t& end, int options)
 // nothing it started outlives it, then the decoder reaped. Until it is
 // reaped the decoder keeps its pid, which is the group's id, so the kill
 // reaches the group it leads and no other; it is killed by its pid too,
-// had it left that group. A process that left the group (setsid, setpgid)
-// is out of reach.
+// had it left that group. A process that left the group is out of reach:
+// by setsid, setpgid(0, 0), or setpgid into another group of the session
+// (the program's own among them).
 void endGroupAndReap(pid_t child, int pidFd)
 {
     ::kill(-child, SIGKILL);
@@ -478,11 +479,20 @@ RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, const RawR
             endGroupAndReap(child, pidFd.get());
             return childEnded(end, channels.reply.get(), sealed, request, limits.memoryBytes);
         }
-        case ChildState::Lost:
-            // Reaped elsewhere: its pid may be another's by now, so no
-            // group is killed by it.
-            return failedReply(QStringLiteral("the camera raw decoder's end could not be waited for: %1")
-                                   .arg(errorWords(errno)));
+        case ChildState::Lost: {
+            // Reaped elsewhere (this process ignores SIGCHLD, so the kernel
+            // reaped the decoder as it ended): what it started still runs
+            // in its group, whose id is the decoder's pid, and is killed.
+            // A pid stays taken while any process of the group it names
+            // lives (the decoder's process descriptor keeps no number), so
+            // the kill reaches the decoder's group and no other; a group
+            // already empty has given its pid back, which the kernel gives
+            // out again only once its count has come round.
+            const int why = errno;
+            ::kill(-child, SIGKILL);
+            return failedReply(
+                QStringLiteral("the camera raw decoder's end could not be waited for: %1").arg(errorWords(why)));
+        }
         case ChildState::Stopped:
             endGroupAndReap(child, pidFd.get());
             return endedHere(RawOutcome::Stopped, end.si_status);

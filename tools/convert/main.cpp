@@ -15,8 +15,8 @@
 // it shows no window, so it runs on Qt's offscreen platform unless
 // QT_QPA_PLATFORM names another (a display it cannot reach would end it).
 
-#include "app/FileNameCodec.h"
 #include "app/MemoryFailure.h"
+#include "app/StartUp.h"
 #include "app/VisibleText.h"
 #include "fileformat/raw/RawDecoder.h"
 #include "tools/convert/CommandLine.h"
@@ -33,8 +33,10 @@
 
 int main(int argc, char** argv)
 {
-    // IN and OUT are the bytes given, whatever the locale.
-    Pelor::installFileNameCodec();
+    // IN and OUT are the bytes given, whatever the locale; the camera raw
+    // decoder's end is the converter's to wait for, whatever its parent
+    // does with SIGCHLD.
+    prepareProcess();
     // The formats log their failures; the converter prints the reason once.
     QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.warning=false\n*.debug=false"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

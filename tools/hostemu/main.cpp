@@ -17,8 +17,8 @@
 #include "tools/hostemu/StyleParameters.h"
 
 #include "RPC/RpcProtocol.h"
-#include "app/FileNameCodec.h"
 #include "app/MemoryFailure.h"
+#include "app/StartUp.h"
 #include "app/VisibleText.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/raw/RawDecoder.h"
@@ -325,8 +325,9 @@ int runSession(const Arguments& args, HostDocument document)
 int main(int argc, char** argv)
 {
     // The paths of the command line are the bytes given, whatever the
-    // locale.
-    Pelor::installFileNameCodec();
+    // locale; the program's end and the camera raw decoder's are the
+    // emulator's to wait for, whatever its parent does with SIGCHLD.
+    prepareProcess();
     // Text layers of the input (SVG, the native format) are laid out with
     // the GUI application's fonts; the emulator shows no window of its own,
     // so it runs on Qt's offscreen platform unless QT_QPA_PLATFORM names

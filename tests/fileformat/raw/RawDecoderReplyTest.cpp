@@ -16,6 +16,7 @@
 #include "fileformat/raw/RawDecoder.h"
 #include "tests/common/AllocationPeak.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raw/RawTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -841,6 +843,57 @@ TEST(RawDecoderReply, NothingADecoderStartsOutlivesIt)
         }
         expectChildrenKilled(pids, size_t(c.children.count(',') + 1));
     }
+}
+
+// A process that ignores SIGCHLD has the kernel reap the decoder as it
+// ends, so its end cannot be waited for: the task is refused in words, and
+// what the decoder started is killed all the same, with its group (it used
+// to outlive the program). The children, reaped by the kernel too, are
+// gone: no process has their pids any more.
+TEST(RawDecoderReply, WhereTheDecodersEndCannotBeWaitedForItsGroupIsKilled)
+{
+    Pelor::Test::coreApplication();
+    const std::filesystem::path dir = Pelor::Test::makeTempDir("standinreaped");
+    const std::string pids = (dir / "pids").string();
+    const QString good = QString::fromStdString((dir / "good").string());
+    {
+        const QByteArray bytes = HandReply().head().info().image().plane().nothingMore().bytes();
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const StandInDecoder standIn({{"REPLY", QFile::encodeName(good)},
+                                  {"CHILDREN", "pipe,map,sleep"},
+                                  {"PIDS", QByteArray::fromStdString(pids)},
+                                  {"END", "exit 0"}});
+    const DecoderLimits limits(60, quint64(4096) << 20);
+    struct sigaction ignored {}, before {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignored, &before), 0);
+    const RawReply reply = RunRawDecoderProcess(requestOf(RawTask::Identify), QByteArray("bytes"), nullptr);
+    std::ifstream list(pids);
+    std::vector<pid_t> children;
+    for (pid_t pid = 0; list >> pid;)
+        children.push_back(pid);
+    EXPECT_EQ(reply.outcome, RawOutcome::Failed);
+    EXPECT_EQ(rawOutcomeText(reply, RawTask::Identify).toStdString(),
+              "the camera raw decoder's end could not be waited for: " + std::string(std::strerror(ECHILD)));
+    EXPECT_EQ(children.size(), size_t(3)) << "the stand-in started its children";
+    for (pid_t pid : children) {
+        SCOPED_TRACE(pid);
+        const int pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidFd < 0) {
+            EXPECT_EQ(errno, ESRCH);
+            continue;
+        }
+        pollfd ended{pidFd, POLLIN, 0};
+        const bool gone = ::poll(&ended, 1, Pelor::Test::kEventWaitMs) == 1;
+        EXPECT_TRUE(gone) << "a child of the decoder outlived it";
+        if (!gone)
+            ::kill(pid, SIGKILL);
+        ::close(pidFd);
+    }
+    ::sigaction(SIGCHLD, &before, nullptr);
 }
 
 // A stand-in decoder's lies are refused in words and cost the program
