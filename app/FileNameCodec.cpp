@@ -44,6 +44,27 @@ int sequenceLength(uchar lead, uchar& low, uchar& high)
     return 0;
 }
 
+// The length of the whole UTF-8 sequence at `at`, 0 when no sequence
+// starts there, or -1 when the bytes end inside one that may yet be whole.
+int sequenceAt(const uchar* at, int left)
+{
+    uchar low = 0, high = 0;
+    const int need = at[0] < 0x80 ? 1 : sequenceLength(at[0], low, high);
+    if (need <= 1)
+        return need;
+    for (int k = 1; k < need; ++k) {
+        if (k == left)
+            return -1;
+        if (at[k] < (k == 1 ? low : 0x80) || at[k] > (k == 1 ? high : 0xbf))
+            return 0;
+    }
+    return need;
+}
+
+// Qt's UTF-8 codec over whole sequences or characters, giving and taking
+// no header.
+QTextCodec* qtUtf8() { return QTextCodec::codecForMib(106); }
+
 class ByteKeepingUtf8Codec final : public QTextCodec {
 public:
     QByteArray name() const override { return QByteArrayLiteral("UTF-8 (bytes kept)"); }
@@ -74,49 +95,36 @@ protected:
         // A stream's header is read as Qt's UTF-8 codec reads it: taken.
         if (skipHeader && n >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
             i = 3;
+        // Runs of whole sequences go to Qt's codec; a byte that no UTF-8
+        // sequence holds is kept as its own character.
+        int run = i;
+        const auto flush = [&](int to) {
+            if (to > run) {
+                ConverterState whole(IgnoreHeader);
+                out += qtUtf8()->toUnicode(joined.constData() + run, to - run, &whole);
+            }
+        };
         while (i < n) {
-            const uchar b = bytes[i];
-            if (b < 0x80) {
-                out += QChar(char16_t(b));
-                ++i;
+            const int length = sequenceAt(bytes + i, n - i);
+            if (length > 0) {
+                i += length;
                 continue;
             }
-            uchar low = 0, high = 0;
-            const int need = sequenceLength(b, low, high);
-            int good = need > 0 ? 1 : 0;
-            while (good > 0 && good < need && i + good < n) {
-                const uchar c = bytes[i + good];
-                if (c < (good == 1 ? low : 0x80) || c > (good == 1 ? high : 0xbf))
-                    break;
-                ++good;
-            }
-            if (need > 0 && good == need) {
-                uint32_t code = b & (0xff >> (need + 1));
-                for (int k = 1; k < need; ++k)
-                    code = (code << 6) | (bytes[i + k] & 0x3f);
-                if (code >= 0x10000) {
-                    out += QChar(QChar::highSurrogate(code));
-                    out += QChar(QChar::lowSurrogate(code));
-                } else {
-                    out += QChar(char16_t(code));
-                }
-                i += need;
-                continue;
-            }
-            if (need > 0 && i + good == n && state) {
-                // The stream's piece ends inside a sequence that may yet
-                // be whole: its bytes wait for the next piece.
-                state->state_data[kPendingCount] = uint(good);
+            flush(i);
+            if (length < 0 && state) {
+                // The piece ends inside a sequence that may yet be whole:
+                // its bytes wait for the next piece.
+                state->state_data[kPendingCount] = uint(n - i);
                 state->state_data[kPendingBytes] = 0;
-                for (int k = 0; k < good; ++k)
+                for (int k = 0; i + k < n; ++k)
                     state->state_data[kPendingBytes] |= uint(bytes[i + k]) << (8 * k);
-                break;
+                return out;
             }
-            // A byte that no UTF-8 sequence holds here: kept as its own
-            // character. It is read, so it counts as no invalid character.
-            out += toNull ? QChar(char16_t(0)) : QChar(char16_t(kEscapeBase + b));
-            ++i;
+            // Read, so it counts as no invalid character.
+            out += toNull ? QChar(char16_t(0)) : QChar(char16_t(kEscapeBase + bytes[i]));
+            run = ++i;
         }
+        flush(n);
         return out;
     }
 
@@ -125,67 +133,52 @@ protected:
         const char replacement = state && (state->flags & ConvertInvalidToNull) ? '\0' : '?';
         QByteArray out;
         out.reserve(length * 3 + 4);
-        char16_t high = 0;
+        // A high surrogate the last written piece ended with.
+        QString held;
         if (state) {
             if (state->state_data[kPendingCount])
-                high = char16_t(state->state_data[kPendingBytes]);
+                held = QChar(char16_t(state->state_data[kPendingBytes]));
             state->state_data[kPendingCount] = 0;
             if (!(state->flags & IgnoreHeader))
                 out += "\xef\xbb\xbf";
             state->flags |= IgnoreHeader;
         }
-        auto put = [&](uint32_t code) {
-            if (code < 0x80) {
-                out += char(code);
-            } else if (code < 0x800) {
-                out += char(0xc0 | (code >> 6));
-                out += char(0x80 | (code & 0x3f));
-            } else if (code < 0x10000) {
-                out += char(0xe0 | (code >> 12));
-                out += char(0x80 | ((code >> 6) & 0x3f));
-                out += char(0x80 | (code & 0x3f));
-            } else {
-                out += char(0xf0 | (code >> 18));
-                out += char(0x80 | ((code >> 12) & 0x3f));
-                out += char(0x80 | ((code >> 6) & 0x3f));
-                out += char(0x80 | (code & 0x3f));
+        const QString joined = held.isEmpty() ? QString::fromRawData(in, length) : held + QString(in, length);
+        const QChar* units = joined.constData();
+        const int n = joined.size();
+        // Runs of characters go to Qt's codec; a lone surrogate is a byte
+        // kept, or no character.
+        int run = 0;
+        const auto flush = [&](int to) {
+            if (to > run) {
+                ConverterState whole(IgnoreHeader);
+                out += qtUtf8()->fromUnicode(units + run, to - run, &whole);
             }
         };
-        auto lone = [&](char16_t u) {
+        for (int i = 0; i < n; ++i) {
+            const char16_t u = units[i].unicode();
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1].unicode())) {
+                ++i;
+                continue;
+            }
+            if (!QChar::isSurrogate(u))
+                continue;
+            flush(i);
+            run = i + 1;
+            if (QChar::isHighSurrogate(u) && i + 1 == n && state) {
+                state->state_data[kPendingCount] = 1;
+                state->state_data[kPendingBytes] = u;
+                return out;
+            }
             if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xff) {
                 out += char(u - kEscapeBase);
-                return;
-            }
-            out += replacement;
-            if (state)
-                ++state->invalidChars;
-        };
-        for (int i = 0; i < length; ++i) {
-            const char16_t u = in[i].unicode();
-            if (high) {
-                if (QChar::isLowSurrogate(u)) {
-                    put(QChar::surrogateToUcs4(high, u));
-                    high = 0;
-                    continue;
-                }
-                lone(high);
-                high = 0;
-            }
-            if (QChar::isHighSurrogate(u))
-                high = u;
-            else if (QChar::isLowSurrogate(u))
-                lone(u);
-            else
-                put(u);
-        }
-        if (high) {
-            if (state) {
-                state->state_data[kPendingCount] = 1;
-                state->state_data[kPendingBytes] = high;
             } else {
-                lone(high);
+                out += replacement;
+                if (state)
+                    ++state->invalidChars;
             }
         }
+        flush(n);
         return out;
     }
 };
