@@ -19,7 +19,6 @@
 #include <QSettings>
 #include <QTextCodec>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -158,18 +157,6 @@ TEST_F(FileNames, AStreamReadInPiecesReadsAsInOne)
     EXPECT_EQ(codec->fromUnicode(QStringLiteral("a") + QChar(0xd800)), QByteArray("a?"));
 }
 
-std::set<std::string> namesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
-
 TEST_F(FileNames, QtsFilesFoldersSavesAndSettingsKeepTheBytesOfAName)
 {
     const std::string folder = Pelor::Test::makeTempDir("names").string();
@@ -193,7 +180,7 @@ TEST_F(FileNames, QtsFilesFoldersSavesAndSettingsKeepTheBytesOfAName)
     ASSERT_TRUE(save.open(QIODevice::WriteOnly));
     ASSERT_EQ(save.write("x", 1), 1);
     ASSERT_TRUE(save.commit());
-    EXPECT_EQ(namesIn(folder), (std::set<std::string>{latin1, "out\xe9\xff.tif"}));
+    EXPECT_EQ(Pelor::Test::folderNames(folder), (std::set<std::string>{latin1, "out\xe9\xff.tif"}));
     // A last folder or file kept in the settings comes back as the same
     // name.
     const QString settingsPath = dir + QStringLiteral("/settings.ini");

@@ -23,10 +23,6 @@
 #include <QImage>
 #include <QProcess>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,39 +39,15 @@ namespace NamesAndWordsTestFile {
 
 using Pelor::Test::readText;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using Pelor::Test::ProgramRun;
 
 // The program run with these bytes as its arguments and these variables
-// set (QT_QPA_PLATFORM offscreen): its exit code and what it printed.
+// set, on Qt's offscreen platform.
 ProgramRun runWithBytes(const std::vector<std::string>& args,
-                 const std::vector<std::pair<std::string, std::string>>& environment)
+                        std::vector<std::pair<std::string, std::string>> environment)
 {
-    const auto dir = Pelor::Test::makeTempDir("run");
-    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        for (const auto& [name, value] : environment)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-            ::_exit(126);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ProgramRun run;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    run.out = readText(out);
-    run.err = readText(err);
-    return run;
+    environment.insert(environment.begin(), {"QT_QPA_PLATFORM", "offscreen"});
+    return Pelor::Test::runProgram(args, environment);
 }
 
 // The locales a user may run in: C, C.UTF-8 and a UTF-8 locale of a
@@ -98,18 +70,6 @@ std::vector<std::vector<std::pair<std::string, std::string>>> locales()
     else
         std::fprintf(stderr, "localedef could not make en_US.UTF-8: that locale is not tried\n");
     return list;
-}
-
-std::set<std::string> namesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
 }
 
 void writeBytes(const std::string& path, const QByteArray& bytes)
@@ -292,7 +252,7 @@ TEST(OutsideNames, TheConverterOpensAndWritesFilesOfAnyBytesInEveryLocale)
             writeBytes(dir + "/" + in, pngBytes(picture));
             const ProgramRun run = runWithBytes({PELOR_CONVERT, dir + "/" + in, folder + "/" + out}, environment);
             EXPECT_EQ(run.exitCode, 0) << run.err;
-            EXPECT_EQ(namesIn(folder), std::set<std::string>{out});
+            EXPECT_EQ(Pelor::Test::folderNames(folder), std::set<std::string>{out});
             EXPECT_EQ(readPicture(folder + "/" + out), picture);
             ++runs;
         }
@@ -336,7 +296,7 @@ TEST(OutsideNames, TheEmulatorTakesEveryPathAsItsBytes)
     const ProgramRun latin1 = runIn(mark);
     ASSERT_EQ(latin1.exitCode, 0) << latin1.err;
     const std::string named = dir + "/" + mark;
-    EXPECT_EQ(namesIn(named), (std::set<std::string>{"in" + mark + ".png", "canvas" + mark + ".png",
+    EXPECT_EQ(Pelor::Test::folderNames(named), (std::set<std::string>{"in" + mark + ".png", "canvas" + mark + ".png",
                                                      "profile" + mark + ".icc", "out" + mark + ".png",
                                                      "work" + mark, "params" + mark + ".info"}));
     EXPECT_EQ(readText(named + "/out" + mark + ".png").empty(), false);
@@ -350,7 +310,7 @@ TEST(OutsideNames, TheEmulatorTakesEveryPathAsItsBytes)
     EXPECT_NE(readPicture(dir + "/bare.png"), readPicture(named + "/out" + mark + ".png"));
     const std::string params = readText(named + "/params" + mark + ".info");
     EXPECT_NE(params.find("v " + named + "/canvas" + mark + ".png"), std::string::npos) << params;
-    EXPECT_TRUE(namesIn(named + "/work" + mark).count("slave-stderr.log"));
+    EXPECT_TRUE(Pelor::Test::folderNames(named + "/work" + mark).count("slave-stderr.log"));
     // The emulator names its work folder in a visible form.
     EXPECT_NE(latin1.out.find("logs: " + dir + "/\xef\xbf\xbdt\xef\xbf\xbd/work\xef\xbf\xbdt\xef\xbf\xbd\n"),
               std::string::npos)
