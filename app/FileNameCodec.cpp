@@ -61,9 +61,13 @@ int sequenceAt(const uchar* at, int left)
     return need;
 }
 
-// Qt's UTF-8 codec over whole sequences or characters, giving and taking
+// Qt's UTF-8 codec, for whole sequences or characters, giving and taking
 // no header.
-QTextCodec* qtUtf8() { return QTextCodec::codecForMib(106); }
+QTextCodec* qtUtf8()
+{
+    static QTextCodec* const codec = QTextCodec::codecForMib(106);
+    return codec;
+}
 
 class ByteKeepingUtf8Codec final : public QTextCodec {
 public:
@@ -86,7 +90,8 @@ protected:
             state->flags |= IgnoreHeader;
         }
         const bool toNull = state && (state->flags & ConvertInvalidToNull);
-        const QByteArray joined = pending.isEmpty() ? QByteArray::fromRawData(in, length) : pending + QByteArray(in, length);
+        const QByteArray joined =
+            pending.isEmpty() ? QByteArray::fromRawData(in, length) : pending + QByteArray(in, length);
         const auto* bytes = reinterpret_cast<const uchar*>(joined.constData());
         const int n = joined.size();
         QString out;
@@ -100,18 +105,18 @@ protected:
         int run = i;
         const auto flush = [&](int to) {
             if (to > run) {
-                ConverterState whole(IgnoreHeader);
-                out += qtUtf8()->toUnicode(joined.constData() + run, to - run, &whole);
+                ConverterState noHeader(IgnoreHeader);
+                out += qtUtf8()->toUnicode(joined.constData() + run, to - run, &noHeader);
             }
         };
         while (i < n) {
-            const int length = sequenceAt(bytes + i, n - i);
-            if (length > 0) {
-                i += length;
+            const int whole = sequenceAt(bytes + i, n - i);
+            if (whole > 0) {
+                i += whole;
                 continue;
             }
             flush(i);
-            if (length < 0 && state) {
+            if (whole < 0 && state) {
                 // The piece ends inside a sequence that may yet be whole:
                 // its bytes wait for the next piece.
                 state->state_data[kPendingCount] = uint(n - i);
@@ -151,8 +156,8 @@ protected:
         int run = 0;
         const auto flush = [&](int to) {
             if (to > run) {
-                ConverterState whole(IgnoreHeader);
-                out += qtUtf8()->fromUnicode(units + run, to - run, &whole);
+                ConverterState noHeader(IgnoreHeader);
+                out += qtUtf8()->fromUnicode(units + run, to - run, &noHeader);
             }
         };
         for (int i = 0; i < n; ++i) {
