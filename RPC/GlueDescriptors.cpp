@@ -10,6 +10,7 @@
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
 #include "app/ParameterTree.h"
+#include "app/VisibleText.h"
 
 #include <QLoggingCategory>
 
@@ -121,7 +122,7 @@ bool glueGetKey(PIReadDescriptor d, DescKey* key, DescType* type, int32_t* flags
         *type = code_from_string(t);
     if (flags)
         *flags = f;
-    rpc_trace("glueGetKey( %p ) -> %s, %s, %d\n", ptr(d), n.c_str(), t.c_str(), f);
+    rpc_trace("glueGetKey( %p ) -> %s, %s, %d\n", ptr(d), visibleText(n).c_str(), visibleText(t).c_str(), f);
     return true;
 }
 
@@ -674,7 +675,7 @@ SPErr glueGet(PIActionDescriptor* result, PIActionReference reference)
 
 SPErr glueStringIDToTypeID(const char* stringID, DescType* typeID)
 {
-    rpc_trace("> glueStringIDToTypeID stringID:'%s'\n", stringID ? stringID : "");
+    rpc_trace("> glueStringIDToTypeID stringID:'%s'\n", visibleText(std::string(stringID ? stringID : "")).c_str());
     const std::string text = stringID ? stringID : "";
     const size_t length = text.size() + 1;
     RPC_CHECK(length <= size_t(std::numeric_limits<int>::max()), Source,

@@ -3,6 +3,7 @@
 #include "RPC/HostPlane.h"
 #include "RPC/platform/RpcPlatform.h"
 #include "app/PelorApplication.h"
+#include "app/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -122,10 +123,11 @@ void showCriticalMessage(const QString& title, const QString& text)
     QCoreApplication* app = QCoreApplication::instance();
     if (RPC::platform::alertsNonBlocking() || !qobject_cast<QApplication*>(app) ||
         QThread::currentThread() != app->thread()) {
-        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+        std::fprintf(stderr, "%s: %s\n", visibleText(title).toUtf8().constData(),
+                     visibleLines(text).toUtf8().constData());
         return;
     }
-    QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+    QMessageBox::critical(nullptr, visibleText(title), visibleLines(text), QMessageBox::Ok);
 }
 
 } // namespace Pelor::Glue

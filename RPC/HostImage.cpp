@@ -7,6 +7,7 @@
 #include "RPC/RpcErrors.h"
 #include "app/MemoryFailure.h"
 #include "app/PelorApplication.h"
+#include "app/VisibleText.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/PlaneConversion.h"
 #include "datastorage/core/ImageLimits.h"
@@ -282,7 +283,8 @@ double hostMaxMegaPixels()
     // taken as 16.
     if (ok && std::isfinite(limit) && limit > 0)
         return std::min(limit, 16.0);
-    qWarning("MaxMegaPixels = \"%s\" is not a positive number: %g is used\n", qUtf8Printable(value.toString()),
+    qWarning("MaxMegaPixels = \"%s\" is not a positive number: %g is used\n",
+             qUtf8Printable(visibleText(value.toString())),
              kDefaultMegaPixels);
     return kDefaultMegaPixels;
 }

@@ -4,6 +4,7 @@
 #include "RPC/HostCalls.h"
 #include "RPC/RpcErrors.h"
 #include "app/ParameterTree.h"
+#include "app/VisibleText.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/window/PluginUISupport.h"
 
@@ -445,7 +446,8 @@ int read_stored_parameters(StoredParameters& record)
             found = true;
             break;
         } catch (const boost::property_tree::ptree_error& e) {
-            qCritical("ptree_error caught, %s, key = %s\n", e.what(), name ? name->data().c_str() : "");
+            qCritical("ptree_error caught, %s, key = %s\n", visibleText(std::string(e.what())).c_str(),
+                      visibleText(name ? name->data() : std::string()).c_str());
         }
     }
 

@@ -3,6 +3,7 @@
 #include "RPC/RpcErrors.h"
 #include "RPC/platform/RpcPlatform.h"
 #include "app/ProductInfo.h"
+#include "app/VisibleText.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -39,8 +40,11 @@ void writeEntry(const std::string& entry)
         std::fputs("!!! Log file for thunk is not set !!!\n", stderr);
         return;
     }
+    // An entry may name what the host or a file gave: its controls are
+    // shown, its lines kept.
+    const QByteArray shown = visibleLines(QString::fromUtf8(entry.data(), int(entry.size()))).toUtf8();
     if (FILE* f = std::fopen(logPath().c_str(), "a+")) {
-        std::fwrite(entry.data(), 1, entry.size(), f);
+        std::fwrite(shown.constData(), 1, size_t(shown.size()), f);
         std::fclose(f);
     }
 }
@@ -186,7 +190,7 @@ uint32_t code_from_string(const std::string& text)
         }
         return value;
     }
-    rpc_trace("code_from_string : unexpected parameter '%s'\n", text.c_str());
+    rpc_trace("code_from_string : unexpected parameter '%s'\n", visibleText(text).c_str());
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "app/InterfaceHooks.h"
 
+#include "app/VisibleText.h"
+
 namespace Pelor {
 
 namespace {
@@ -23,11 +25,14 @@ const InterfaceHooks& interfaceHooks()
 int showMessageBox(int kind, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
                    QWidget* parent)
 {
+    // The box's words may name a file or hold its text: shown without
+    // their controls, whichever box shows them.
+    const QString shownTitle = visibleText(title), shownText = visibleLines(text);
     if (hooks().messageBox)
-        return hooks().messageBox(kind, title, text, buttons, parent);
+        return hooks().messageBox(kind, shownTitle, shownText, buttons, parent);
     const auto icon = kind >= QMessageBox::NoIcon && kind <= QMessageBox::Question ? QMessageBox::Icon(kind)
                                                                                    : QMessageBox::NoIcon;
-    QMessageBox box(icon, title, text, buttons, parent);
+    QMessageBox box(icon, shownTitle, shownText, buttons, parent);
     return box.exec();
 }
 

@@ -3,6 +3,7 @@
 #include "app/KernelUtils.h"
 #include "app/Locations.h"
 #include "app/ProductInfo.h"
+#include "app/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -350,7 +351,9 @@ QByteArray formatLogLine(QtMsgType type, const QMessageLogContext& context, cons
             line += context.function;
         line += "] ";
     }
-    line += text.toUtf8();
+    // The message's words from outside (a file's name or text) reach the
+    // terminal and the file without their controls.
+    line += Pelor::visibleLines(text).toUtf8();
     if (!line.endsWith('\n'))
         line += '\n';
     return line;
@@ -366,7 +369,7 @@ QByteArray logHeader(const std::vector<LogRule>& rules, const QDateTime& started
     QByteArray h;
     h += stars + '\n';
     h += "Started  : " + started.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8() + '\n';
-    h += "Process  : " + Pelor::Detail::executablePath().toUtf8() + '\n';
+    h += "Process  : " + Pelor::visibleText(Pelor::Detail::executablePath()).toUtf8() + '\n';
     h += "Version  : " + version.toUtf8() + '\n';
     h += "OS       : " + QSysInfo::prettyProductName().toUtf8() + '\n';
     h += "CPU      : " + cpuDescription().toUtf8() + '\n';
@@ -484,7 +487,7 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const 
                 writeAll(s.fd, "\n\n\n");
             writeAll(s.fd, s.header);
         } else {
-            const QByteArray failed = "*** initLogFile() FAILED: can't open " + s.logPath;
+            const QByteArray failed = "*** initLogFile() FAILED: can't open " + Pelor::visibleText(s.logPath).toUtf8();
             logToSystem(failed.constData());
             writeAll(STDERR_FILENO, failed + '\n');
         }

@@ -1,6 +1,9 @@
 #include "app/ParameterTree.h"
 
+#include "app/FileNameCodec.h"
+
 #include <QByteArray>
+#include <QTextCodec>
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -206,7 +209,7 @@ void readParameterTree(std::istream& in, boost::property_tree::ptree& tree, int 
 
 void toBase64Value(char* field, const QString& text, int fieldSize)
 {
-    const QByteArray value = QByteArray(kBase64Mark) + text.toUtf8().toBase64();
+    const QByteArray value = QByteArray(kBase64Mark) + Pelor::fileNameCodec()->fromUnicode(text).toBase64();
     if (!field || fieldSize < 1 || value.size() > fieldSize - 1)
         throw std::length_error("toBase64Value: the text needs " + std::to_string(value.size() + 1) +
                                 " bytes, the field holds " + std::to_string(fieldSize));
@@ -222,7 +225,8 @@ QString fromBase64Value(const char* text, int length)
     if (n == 0)
         return QString();
     const size_t mark = sizeof kBase64Mark - 1;
+    QTextCodec* const utf8 = Pelor::fileNameCodec();
     if (n >= mark && std::memcmp(text, kBase64Mark, mark) == 0)
-        return QString::fromUtf8(QByteArray::fromBase64(QByteArray(text + mark, int(n - mark))));
-    return QString::fromUtf8(text, int(n));
+        return utf8->toUnicode(QByteArray::fromBase64(QByteArray(text + mark, int(n - mark))));
+    return utf8->toUnicode(text, int(n));
 }

@@ -42,4 +42,7 @@ void clearParameterTree(boost::property_tree::ptree& tree);
 void toBase64Value(char* field, const QString& text, int fieldSize);
 // The text of a value: empty for an empty text, the decoded UTF-8 of a
 // "base64:" text, else the text itself as UTF-8 (length -1: up to the zero byte).
+// Both ways UTF-8 keeps every byte as file names do (FileNameCodec.h): a
+// picture's path that is no UTF-8 ("caf\xe9.jpg") opens and is stored back
+// as the bytes the host gave.
 QString fromBase64Value(const char* text, int length);

@@ -1,5 +1,6 @@
 #include "app/PelorApplication.h"
 
+#include "app/FileNameCodec.h"
 #include "app/KernelUtils.h"
 #include "app/Logger.h"
 #include "app/ProductInfo.h"
@@ -13,7 +14,6 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QStyle>
-#include <QTextCodec>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -170,8 +170,9 @@ PelorApplication::PelorApplication(int& argc, char** argv, const QString& applic
     qRegisterMetaType<QMessageBox::Icon>("QMessageBox::Icon");
     qRegisterMetaType<int*>("int*");
     qRegisterMetaType<std::function<void()>>("std::function<void()>");
-    // Texts the platform calls "local 8-bit" are UTF-8.
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    // Texts the platform calls "local 8-bit" are UTF-8, and file names
+    // keep every byte they have (FileNameCodec.h).
+    Pelor::installFileNameCodec();
     // Qt's own parallel work (image conversions and scaling) uses as many
     // threads as the job pool: the cores the program may use.
     QThreadPool::globalInstance()->setMaxThreadCount(int(hardware_threads));

@@ -1,6 +1,7 @@
 #include "app/SettingsXML.h"
 
 #include "app/KernelUtils.h"
+#include "app/VisibleText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -83,7 +84,7 @@ SettingsXML::~SettingsXML()
 
 QString SettingsXML::sourceName() const
 {
-    return m_data ? QString::number(quintptr(m_data)) : m_fileName;
+    return m_data ? QString::number(quintptr(m_data)) : visibleText(m_fileName);
 }
 
 bool SettingsXML::load()
@@ -238,7 +239,7 @@ QByteArray SettingsXML::document() const
         if (!writable) {
             qCWarning(logCategory()).noquote()
                 << QStringLiteral("SettingsXML::sync(%1): key \"%2\" cannot be stored in XML and is left out")
-                       .arg(sourceName(), it.key());
+                       .arg(sourceName(), visibleText(it.key()));
             continue;
         }
         const int groups = int(parts.size()) - 1;

@@ -57,6 +57,8 @@ public:
 private:
     bool parse(QIODevice& device);
     QByteArray document() const;
+    // The file's name as messages show it (VisibleText.h), or the address
+    // of the data read from memory.
     QString sourceName() const;
 
     int m_status = 0;

@@ -1,8 +1,10 @@
 #include "app/StartUp.h"
 
+#include "app/FileNameCodec.h"
 #include "app/Locations.h"
 #include "app/ProductInfo.h"
 #include "app/InterfaceHooks.h"
+#include "app/VisibleText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,15 +13,17 @@
 
 #include <fmt/format.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
+// A folder's path or a list of them as the lines show them (VisibleText.h).
 std::string utf8(const QString& s)
 {
-    return s.toStdString();
+    return Pelor::visibleLines(s).toStdString();
 }
 
 void printLine(const std::string& text)
@@ -142,4 +146,14 @@ void showInstallationMessage(int argc, char** argv)
     QApplication app(count, useArgv ? argv : fallbackArgv);
     Pelor::showMessageBox(QMessageBox::Critical, QCoreApplication::translate("PluginErrorMessage", title),
                           QCoreApplication::translate("PluginErrorMessage", text), QMessageBox::Ok, nullptr);
+}
+
+void prepareProcess()
+{
+    Pelor::installFileNameCodec();
+    // The default action, no flags (SA_NOCLDWAIT reaps as SIG_IGN does).
+    struct sigaction childEnds {};
+    childEnds.sa_handler = SIG_DFL;
+    sigemptyset(&childEnds.sa_mask);
+    ::sigaction(SIGCHLD, &childEnds, nullptr);
 }

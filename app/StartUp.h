@@ -7,6 +7,13 @@
 
 #include <QString>
 
+// What each program's main sets first, whatever its parent left it: file
+// names that keep their bytes (FileNameCodec.h), and SIGCHLD back at its
+// default action. A parent that ignores SIGCHLD (some supervisors and
+// daemons do) passes that on through exec, and the kernel then reaps every
+// child the moment it ends: the camera raw decoder's end, and the
+// program's end to the host emulator, could not be waited for.
+void prepareProcess();
 // True when a diagnostic option was answered and the process is to end.
 // Taken options leave the count and move to the end of the vector.
 bool handleDiagnosticOptions(int& argc, char**& argv);

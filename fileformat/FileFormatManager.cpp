@@ -5,6 +5,7 @@
 #include "fileformat/FileFormatManager.h"
 
 #include "app/PelorApplication.h"
+#include "app/VisibleText.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
@@ -211,7 +212,7 @@ QString unknownExtension(const QString& extension)
     if (extension.isEmpty())
         return textWithCause("Bad File Format", QStringLiteral("the name has no extension to name a format by"));
     return textWithCause("Bad File Format", QStringLiteral("no format the program reads takes the extension \"%1\"")
-                                                .arg(extension));
+                                                .arg(visibleText(extension)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gui/ApplicationHooks.h"
 
 #include "app/InterfaceHooks.h"
+#include "app/VisibleText.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleSetup.h"
 
@@ -23,7 +24,7 @@ int messageBox(int kind, const QString& title, const QString& text, QMessageBox:
     if (!Style::isModernDesign()) {
         const auto icon = kind >= QMessageBox::NoIcon && kind <= QMessageBox::Question ? QMessageBox::Icon(kind)
                                                                                        : QMessageBox::NoIcon;
-        QMessageBox box(icon, title, text, buttons, parent);
+        QMessageBox box(icon, visibleText(title), visibleLines(text), buttons, parent);
         return box.exec();
     }
     PelorMessageBox box(kind, title, text, QDialogButtonBox::StandardButtons(int(buttons)), parent);

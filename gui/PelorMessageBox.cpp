@@ -1,6 +1,7 @@
 #include "gui/PelorMessageBox.h"
 
 #include "app/KernelUtils.h"
+#include "app/VisibleText.h"
 #include "gui/style/StyleSetup.h"
 
 #include <QApplication>
@@ -50,8 +51,10 @@ PelorMessageBox::PelorMessageBox(int kind, const QString& title, const QString& 
     buttonRow->addWidget(m_buttonBox);
     outer->addLayout(buttonRow);
 
-    setWindowTitle(title);
-    m_textLabel->setText(text);
+    // A box's words may name a file or hold its text: shown without their
+    // controls (the title is one line).
+    setWindowTitle(Pelor::visibleText(title));
+    m_textLabel->setText(Pelor::visibleLines(text));
 
     static const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning,
                                                    QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxQuestion};
@@ -83,7 +86,7 @@ void PelorMessageBox::setIconPixmap(const QPixmap& pixmap)
 
 void PelorMessageBox::setText(const QString& text)
 {
-    m_textLabel->setText(text);
+    m_textLabel->setText(Pelor::visibleLines(text));
 }
 
 QString PelorMessageBox::text() const
@@ -122,7 +125,8 @@ bool PelorMessageBox::nonBlocking()
 int PelorMessageBox::exec()
 {
     if (nonBlocking()) {
-        std::fprintf(stderr, "%s: %s\n", windowTitle().toUtf8().constData(), text().toUtf8().constData());
+        std::fprintf(stderr, "%s: %s\n", Pelor::visibleText(windowTitle()).toUtf8().constData(),
+                     Pelor::visibleLines(text()).toUtf8().constData());
         std::fflush(stderr);
         return 0;
     }
@@ -255,8 +259,8 @@ void WarningDlg::clickedButton(QAbstractButton* button)
 int WarningDlg::exec()
 {
     if (PelorMessageBox::nonBlocking()) {
-        std::fprintf(stderr, "%s: %s\n", windowTitle().toUtf8().constData(),
-                     m_msgLabel->text().toUtf8().constData());
+        std::fprintf(stderr, "%s: %s\n", Pelor::visibleText(windowTitle()).toUtf8().constData(),
+                     Pelor::visibleLines(m_msgLabel->text()).toUtf8().constData());
         std::fflush(stderr);
         return 0;
     }
@@ -268,8 +272,8 @@ int WarningDlg::question(QWidget* parent, const QString& text, const QString& ti
     WarningDlg dialog(parent);
     dialog.m_buttonBox->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
     dialog.m_buttonBox->setCenterButtons(true);
-    dialog.setWindowTitle(title);
-    dialog.m_msgLabel->setText(text);
+    dialog.setWindowTitle(Pelor::visibleText(title));
+    dialog.m_msgLabel->setText(Pelor::visibleLines(text));
     return dialog.exec();
 }
 
@@ -301,7 +305,7 @@ int askThreeWays(QWidget* parent, const QString& question, const QString& discar
     discard->setObjectName(QString::fromLatin1(discardName));
     keep->setObjectName(QString::fromLatin1(keepName));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* label = new QLabel(question, owner);
+    auto* label = new QLabel(Pelor::visibleLines(question), owner);
     label->setAlignment(Qt::AlignCenter);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(discard);

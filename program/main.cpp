@@ -16,6 +16,9 @@ int main(int argc, char** argv)
     // before any diagnostic option was taken out of it.
     std::vector<char*> processArgs(argv, argv + argc + 1);
     const int processArgc = argc;
+    // Paths are the bytes given, whatever the locale, from the first one
+    // read; children's ends are the program's to wait for.
+    prepareProcess();
 
     if (handleDiagnosticOptions(argc, argv))
         return 0;

@@ -1,6 +1,7 @@
 #include "RPC/platform/RpcPlatform.h"
 
 #include "app/KernelUtils.h"
+#include "app/VisibleText.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -61,12 +62,13 @@ void showAlert(const char* title, const char* text)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || alertsNonBlocking() || QThread::currentThread() != app->thread()) {
-        std::fprintf(stderr, "%s: %s\n", title, text);
+        std::fprintf(stderr, "%s: %s\n", visibleText(QByteArray(title)).toUtf8().constData(),
+                     visibleLines(QString::fromUtf8(text)).toUtf8().constData());
         std::fflush(stderr);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title), QString::fromUtf8(title));
-    box.setInformativeText(QString::fromUtf8(text));
+    QMessageBox box(QMessageBox::Critical, visibleText(QByteArray(title)), visibleText(QByteArray(title)));
+    box.setInformativeText(visibleLines(QString::fromUtf8(text)));
     box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
     box.exec();
 }

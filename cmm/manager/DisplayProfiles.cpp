@@ -3,6 +3,7 @@
 
 #include "cmm/manager/ManagerProfile.h"
 
+#include "app/VisibleText.h"
 #include "cmm/platform/DisplayList.h"
 #include "cmm/transform/ProfileUse.h"
 
@@ -25,7 +26,9 @@ void cManagerCMM_Profile::LoadDisplayProfiles()
                             CMM::InputProblem(*profile).isEmpty();
             if (!ok) {
                 const QString where = source.path.isEmpty() ? QStringLiteral("_ICC_PROFILE") : source.path;
-                qWarning("%s", qPrintable(QStringLiteral("Error load profile: '%2' for screen: %1").arg(i).arg(where)));
+                qWarning("%s", qPrintable(QStringLiteral("Error load profile: '%2' for screen: %1")
+                                              .arg(i)
+                                              .arg(visibleText(where))));
                 profile.reset();
             }
         }

@@ -14,6 +14,7 @@
 #include "cmm/profile/Profile.h"
 
 #include "app/CountWords.h"
+#include "app/VisibleText.h"
 #include "cmm/core/Log.h"
 #include "cmm/core/MD5.h"
 #include "cmm/core/Numeric.h"
@@ -128,12 +129,12 @@ struct ProfileLoad {
         if (problem.isEmpty())
             problem = words;
         if (stream.status() == QDataStream::ReadPastEnd) {
-            LogCritical("Truncated '%s' profile: the data ends inside its tags", source.constData());
+            LogCritical("Truncated '%s' profile: the data ends inside its tags", qUtf8Printable(visibleText(source)));
             return false;
         }
         if (stream.status() == QDataStream::Ok)
             stream.setStatus(QDataStream::ReadCorruptData);
-        LogCritical("Corrupted '%s' profile structure", source.constData());
+        LogCritical("Corrupted '%s' profile structure", qUtf8Printable(visibleText(source)));
         return false;
     }
 };
@@ -156,13 +157,13 @@ bool headerAccepted(ProfileLoad& load, const StoredHeader& h)
     }
     if (stream.status() != QDataStream::Ok || h.size < 128) {
         stream.setStatus(QDataStream::ReadCorruptData);
-        LogCritical("Invalid '%s' profile header", load.source.constData());
+        LogCritical("Invalid '%s' profile header", qUtf8Printable(visibleText(load.source)));
         return false;
     }
     load.problem = headerProblem(h.ver, h.cls, h.space, h.connection);
     if (!load.problem.isEmpty()) {
         stream.setStatus(QDataStream::ReadCorruptData);
-        LogCritical("Unsupported '%s' profile header", load.source.constData());
+        LogCritical("Unsupported '%s' profile header", qUtf8Printable(visibleText(load.source)));
         return false;
     }
     return true;
@@ -492,14 +493,15 @@ bool cProfile::LoadFromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(logCategory()) << QStringLiteral("Failed to open file %1: %2").arg(path, file.errorString());
+        qCCritical(logCategory())
+            << QStringLiteral("Failed to open file %1: %2").arg(visibleText(path), file.errorString());
         return false;
     }
     QDataStream stream(&file);
     stream.setByteOrder(QDataStream::BigEndian);
     const bool ok = LoadFromStream(stream, path);
     if (!ok)
-        qCDebug(logCategory()) << QStringLiteral("Failed load profile: \"%1\"").arg(path);
+        qCDebug(logCategory()) << QStringLiteral("Failed load profile: \"%1\"").arg(visibleText(path));
     file.close();
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "cmm/profile/TagTypes.h"
 
+#include "app/VisibleText.h"
 #include "cmm/core/Log.h"
 #include "cmm/core/Numeric.h"
 #include "cmm/core/Signature.h"
@@ -24,8 +25,9 @@ namespace Pelor::CMM {
 
 QString SignatureText(uint32_t s)
 {
+    // The file's four bytes: shown without their controls.
     const char c[4] = {char(s >> 24), char(s >> 16), char(s >> 8), char(s)};
-    return QString::fromLatin1(c, 4).trimmed();
+    return Pelor::visibleText(QString::fromLatin1(c, 4).trimmed());
 }
 
 void NoteProblem(sTagIO& io, const QString& words)

@@ -5,6 +5,7 @@
 #include "app/ProductInfo.h"
 #include "app/SettingsGroup.h"
 #include "app/SignalsBlocker.h"
+#include "app/VisibleText.h"
 #include "document/adjustments/LUT3DEditor.h"
 #include "document/adjustments/LUT3DLibrary.h"
 #include "document/core/Log.h"
@@ -436,7 +437,7 @@ void Adj_LUT3D_UI::OnImport_clicked()
             QString(library->UserFolder() + QLatin1Char('/') + fileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (QFileInfo::exists(target)) {
             if (!DialogHooks().askOverride(
-                    this, lutPanelText("3D LUT \"%1\"\nalready exist, override ?").arg(target)))
+                    this, lutPanelText("3D LUT \"%1\"\nalready exist, override ?").arg(visibleText(target))))
                 continue;
         } else {
             QDir().mkpath(QFileInfo(target).absolutePath());
@@ -444,7 +445,8 @@ void Adj_LUT3D_UI::OnImport_clicked()
         // The old file goes only when the new one is complete.
         if (!lutPanelCopyReplacing(source, target)) {
             DialogHooks().showError(
-                this, lutPanelText("Error copy the LUT file to:\n\"%1\"").arg(QFileInfo(target).absolutePath()));
+                this,
+                lutPanelText("Error copy the LUT file to:\n\"%1\"").arg(visibleText(QFileInfo(target).absolutePath())));
             return;
         }
         if (!imported) {
@@ -490,7 +492,7 @@ void Adj_LUT3D_UI::OnExport_clicked()
     // The file dialog confirmed an existing file: it is replaced, through a
     // save-file, so a failed copy keeps it as it was.
     if (!lutPanelCopyReplacing(source, chosen))
-        DialogHooks().showError(this, lutPanelText("Error copy the LUT file to:\n\"%1\"").arg(chosen));
+        DialogHooks().showError(this, lutPanelText("Error copy the LUT file to:\n\"%1\"").arg(visibleText(chosen)));
 }
 
 void Adj_LUT3D_UI::OnBnDelete_clicked()

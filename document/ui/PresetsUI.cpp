@@ -3,6 +3,7 @@
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
 #include "app/SignalsBlocker.h"
+#include "app/VisibleText.h"
 #include "document/ui/PresetsDialog.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
@@ -362,7 +363,8 @@ void PresetsUI::OnCustomEditingFinished()
         return;
     if (name == QLatin1String("Default") || name == QLatin1String("Custom")) {
         PelorMessageBox::critical(this, productNameTranslated(),
-                                  QCoreApplication::translate("DocumentFilters", "Preset name \"%1\" reservied").arg(name));
+                                  QCoreApplication::translate("DocumentFilters", "Preset name \"%1\" reservied")
+                                      .arg(visibleText(name)));
         m_combo->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -375,7 +377,8 @@ void PresetsUI::OnCustomEditingFinished()
     if (shown > 0) {
         const int answer = PelorMessageBox::question(
             this, productNameTranslated(),
-            QCoreApplication::translate("DocumentFilters", "Preset name \"%1\" already exist, override ?").arg(name));
+            QCoreApplication::translate("DocumentFilters", "Preset name \"%1\" already exist, override ?")
+                .arg(visibleText(name)));
         if (answer != QDialogButtonBox::Yes) {
             m_combo->setFocus(Qt::OtherFocusReason);
             return;

@@ -1,6 +1,7 @@
 #include "document/workspace/UserCommands.h"
 
 #include "app/SettingsGroup.h"
+#include "app/VisibleText.h"
 #include "dataview/RulersAndGuides.h"
 #include "document/core/Log.h"
 #include "document/layers/LayerGroup.h"
@@ -135,9 +136,9 @@ SharedPtr<WorkSpaceFilter> CreateFilter(WorkSpace* ws, const QString& className,
     // name a document carries.
     SharedPtr<WorkSpaceFilter> filter(MakeWorkSpaceFilter(className));
     if (!filter) {
-        qCDebug(logCategory(), "CreateFilter, Error create effect: '%s'\n", className.toLocal8Bit().constData());
+        qCDebug(logCategory(), "CreateFilter, Error create effect: '%s'\n", qUtf8Printable(visibleText(className)));
         if (error)
-            *error = QCoreApplication::translate("Document", "Error create filter: '%1'").arg(className);
+            *error = QCoreApplication::translate("Document", "Error create filter: '%1'").arg(visibleText(className));
         return {};
     }
     filter->automation = automation;

@@ -5,6 +5,7 @@
 #include "fileformat/core/FileFormatBase.h"
 
 #include "app/MemoryFailure.h"
+#include "app/VisibleText.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/ProfileMatch.h"
 #include "cmm/profile/TagTypes.h"
@@ -185,7 +186,7 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
             qCDebug(logCategory(),
                     "The profile \"%s\" does not hold the colours of the built-in one it names (its colorants, white "
                     "point, tone curves or tables differ): it is kept",
-                    qUtf8Printable(text));
+                    qUtf8Printable(visibleText(text)));
     };
     const auto takeBuiltIn = [&](const QString& name) { takeIfSame(named(name)); };
     switch (model) {
@@ -272,7 +273,7 @@ CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QSt
             const QString name = profile->DisplayName();
             damage << QStringLiteral("the ICC profile%1 is damaged where the conversion of its colours does not read: "
                                      "%2; its colours are converted through it")
-                          .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name),
+                          .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(visibleText(name)),
                                profile->LoadDamage().join(QStringLiteral("; ")));
             qCWarning(logCategory(), "%s", qUtf8Printable(damage.last()));
         }
@@ -290,7 +291,7 @@ CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QSt
             if (!builtIn->DisplayName().isEmpty())
                 instead = builtIn->DisplayName();
     damage << QStringLiteral("the ICC profile%1 cannot be used: %2; the picture is taken as %3")
-                  .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name), problem, instead);
+                  .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(visibleText(name)), problem, instead);
     qCWarning(logCategory(), "%s", qUtf8Printable(damage.last()));
     return replaced ? profile : CMM::cProfile::ptr_t();
 }
@@ -329,7 +330,8 @@ QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile)
     if (!problem.isEmpty()) {
         const QString name = profile->DisplayName();
         const QString cause = QStringLiteral("the ICC profile%1 cannot be used: %2")
-                                  .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name), problem);
+                                  .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(visibleText(name)),
+                                       problem);
         qCWarning(logCategory(), "The profile is not written: %s", qUtf8Printable(cause));
         throwFormatError("Cannot write the color profile!", cause);
     }

@@ -1,5 +1,6 @@
 #include "fileformat/core/ToolkitImageReader.h"
 
+#include "app/VisibleText.h"
 #include "fileformat/core/ImageLimits.h"
 
 #include <QImageReader>
@@ -25,11 +26,11 @@ bool readChecked(QImageReader& reader, const QString& what, QImage& image, QStri
         // Without a size before decoding nothing bounds the allocation.
         if (!reader.canRead())
             return refuse(reader.errorString());
-        qCritical("readQtImage: %s does not tell its size, refused", qUtf8Printable(what));
+        qCritical("readQtImage: %s does not tell its size, refused", qUtf8Printable(visibleText(what)));
         return refuse(QStringLiteral("the picture does not tell its size before it is decoded"));
     }
     if (!imageSizeAccepted(size.width(), size.height())) {
-        qCritical("readQtImage: %s is %d x %d pixels, refused", qUtf8Printable(what), size.width(),
+        qCritical("readQtImage: %s is %d x %d pixels, refused", qUtf8Printable(visibleText(what)), size.width(),
                   size.height());
         return refuse(imageLimitRefusal(size.width(), size.height()));
     }

@@ -4,6 +4,7 @@
 #include "fileformat/jpeg/FileFormatJpeg.h"
 
 #include "app/PelorApplication.h"
+#include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "cmm/profile/ProfileMatch.h"
 #include "datastorage/core/ProgressData.h"
@@ -57,7 +58,7 @@ void jpegWarnDamaged(JpegFileStruct& jpeg, QIODevice* device)
         return;
     const auto* file = qobject_cast<const QFileDevice*>(device);
     qCWarning(logCategory(), "FileFormatJpeg: damaged or truncated JPEG data in \"%s\": %s",
-              file ? qUtf8Printable(file->fileName()) : "(memory)", qUtf8Printable(jpeg.WarningText()));
+              file ? qUtf8Printable(visibleText(file->fileName())) : "(memory)", qUtf8Printable(jpeg.WarningText()));
     jpeg.NoteDamage(QStringLiteral("damaged or truncated JPEG data: %1").arg(jpeg.WarningText()));
 }
 

@@ -4,6 +4,7 @@
 
 #include "fileformat/native/PelorLayerRecords.h"
 
+#include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
@@ -442,7 +443,7 @@ void ReadLayerSettings(BlockFileStruct& view, Layer& layer, const BlockDirectory
 
 QString LayerNamed(const Layer& layer)
 {
-    return QStringLiteral("the layer \"%1\"").arg(layer.Name());
+    return QStringLiteral("the layer \"%1\"").arg(visibleText(layer.Name()));
 }
 
 uint32_t AddReadLayer(LayerReadState& state, Layer::ptr_t layer, const PelorLayerStruct& header, uint32_t parentId)
@@ -632,8 +633,8 @@ DocumentFields readDocumentFields(BlockFileStruct& view, uint32_t id, const Bloc
     RefuseIndexChannel(view, fields.channels);
     const QString misfit = SubBlocksFitTrouble(view, directory, fields.contentBase);
     if (!misfit.isEmpty())
-        context.damage << QStringLiteral("the document \"%1\": %2").arg(fields.name, misfit);
-    TellDirectory(directory, id, QStringLiteral("the document \"%1\"").arg(fields.name), view.Described(),
+        context.damage << QStringLiteral("the document \"%1\": %2").arg(visibleText(fields.name), misfit);
+    TellDirectory(directory, id, QStringLiteral("the document \"%1\"").arg(visibleText(fields.name)), view.Described(),
                   context.damage, context.notes);
     return fields;
 }

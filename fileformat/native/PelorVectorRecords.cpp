@@ -53,6 +53,7 @@
 
 #include "fileformat/native/PelorLayerRecords.h"
 
+#include "app/VisibleText.h"
 #include "datastorage/core/ElementTypes.h"
 #include "document/effects/BufferManager.h"
 #include "fileformat/core/FileFormatError.h"
@@ -595,12 +596,12 @@ void ResolveTextOnPathLinks(LayerReadState& state)
         const uint32_t textId = slash > 0 ? link.left(slash).toUInt(&textOk) : 0;
         const uint32_t shapesId = slash > 0 ? link.mid(slash + 1).toUInt(&shapesOk) : 0;
         if (!textOk || !shapesOk)
-            damaged(QStringLiteral("the text-on-path link \"%1\" is not two layer ids").arg(link));
+            damaged(QStringLiteral("the text-on-path link \"%1\" is not two layer ids").arg(visibleText(link)));
         auto* text = qobject_cast<TextOnPathLayer*>(index.Find(textId));
         auto* shapes = qobject_cast<ShapesLayer*>(index.Find(shapesId));
         if (!text || !shapes)
             damaged(QStringLiteral("the text-on-path link \"%1\" names %2")
-                        .arg(link, !text ? QStringLiteral("no text-on-path layer %1").arg(textId)
+                        .arg(visibleText(link), !text ? QStringLiteral("no text-on-path layer %1").arg(textId)
                                          : QStringLiteral("no shapes layer %1").arg(shapesId)));
         TextOnPathLayer::sDataHolder::ptr_t& slot = text->GetDataRW();
         if (!slot)

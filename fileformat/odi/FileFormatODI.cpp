@@ -4,6 +4,7 @@
 #include "fileformat/odi/FileFormatODI.h"
 
 #include "app/MemoryFailure.h"
+#include "app/VisibleText.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "fileformat/core/FormatEntryHelpers.h"
@@ -35,10 +36,9 @@ std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* devic
     }
     std::shared_ptr<FileInZip> member = archive.OpenMember(name);
     if (!member) {
-        const QString quoted = QString::fromLocal8Bit(name);
         if (archive.IndexOfMember(name) < 0)
-            throw FileFormatError(formatText("Missing image member '%1'!").arg(quoted));
-        throw FileFormatError(formatText("Can not read image member '%1'!").arg(quoted));
+            throw FileFormatError(formatText("Missing image member '%1'!").arg(visibleText(name)));
+        throw FileFormatError(formatText("Can not read image member '%1'!").arg(visibleText(name)));
     }
     return member;
 }

@@ -3,6 +3,7 @@
 #include "fileformat/panels/SaveOptionsBaseWidget.h"
 
 #include "app/SignalsBlocker.h"
+#include "app/VisibleText.h"
 #include "gui/widgets/Param.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ QIcon saveOptionsWarningIcon()
 
 QString profileBoxText(const QString& name)
 {
-    return QCoreApplication::translate("FileFormat", "Profile") + QStringLiteral(": '%1'").arg(name);
+    return QCoreApplication::translate("FileFormat", "Profile") + QStringLiteral(": '%1'").arg(visibleText(name));
 }
 
 QCheckBox* newPanelCheckBox(QWidget* parent, const char* objectName, const QString& text)

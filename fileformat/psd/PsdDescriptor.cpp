@@ -7,6 +7,7 @@
 
 #include "fileformat/psd/PsdFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdKeys.h"
 
@@ -190,7 +191,7 @@ void PsdFileStruct::refuseUnknownItemType(const QByteArray& key, uint32_t type)
     // cannot be found.
     Refuse("Damaged file!", "descriptor",
            QStringLiteral("the item \"%1\" has the unknown type \"%2\"")
-               .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
+               .arg(visibleText(QString::fromLatin1(key)), visibleText(QString::fromLatin1(fourCCBytes(type)))));
 }
 
 void PsdFileStruct::readReference(const QByteArray& key, const ContainerNode::ptr& container)
@@ -232,7 +233,8 @@ void PsdFileStruct::readReference(const QByteArray& key, const ContainerNode::pt
             Refuse("Damaged file!", "descriptor",
                    QStringLiteral("element %1 of the reference \"%2\" has the unknown type \"%3\"")
                        .arg(i + 1)
-                       .arg(QString::fromLatin1(key), QString::fromLatin1(fourCCBytes(type))));
+                       .arg(visibleText(QString::fromLatin1(key)),
+                            visibleText(QString::fromLatin1(fourCCBytes(type)))));
         }
         reference->AddData(element);
     }

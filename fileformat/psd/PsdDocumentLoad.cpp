@@ -4,6 +4,7 @@
 
 #include "fileformat/psd/PsdFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
@@ -159,7 +160,7 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
                         QStringLiteral("the layer \"%1\" fills with a noise gradient and the file holds no pixels for "
                                        "it: noise gradients are not drawn here, so the layer shows nothing (its record "
                                        "is kept and saved again)")
-                            .arg(record.name));
+                            .arg(visibleText(record.name)));
     }
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
@@ -215,7 +216,7 @@ IRect PsdFileStruct::ArtboardRect(const ContainerNode::ptr& tree, QString* troub
             return fail(QStringLiteral("its rectangle has no %1").arg(name));
         if (!number || !std::isfinite(sides[k]))
             return fail(QStringLiteral("its rectangle's %1 is %2, not a finite number")
-                            .arg(name, number ? QString::number(sides[k]) : item->StringValue(0)));
+                            .arg(name, number ? QString::number(sides[k]) : visibleText(item->StringValue(0))));
     }
     const auto whole = [](double v) { return int(std::clamp(std::round(v), -1e9, 1e9)); };
     const IRect at(whole(sides[0]), whole(sides[1]), whole(sides[2]), whole(sides[3]));

@@ -9,6 +9,7 @@
 
 #include "fileformat/psd/PsdFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "datastorage/paths/VPaths.h"
 #include "document/adjustments/HueSaturation.h"
 #include "document/layers/Layer.h"
@@ -208,7 +209,7 @@ uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
                 continue;
             }
             trouble = QStringLiteral("has the blend signature \"%1\": it and the records after it are dropped")
-                          .arg(QString::fromLatin1(fourCCBytes(signature)));
+                          .arg(visibleText(QString::fromLatin1(fourCCBytes(signature))));
         } catch (const FileFormatError& e) {
             // A first record that cannot be read leaves nothing to keep.
             if (i == 0)
@@ -314,7 +315,7 @@ void PsdFileStruct::readRecordBlending(PsdLayerRecord& record, uint32_t index)
         warnDamaged("layer records", QStringLiteral("record %1 has the blend key \"%2\", which names no mode (it is "
                                                     "drawn as Normal)")
                                          .arg(index + 1)
-                                         .arg(QString::fromLatin1(fourCCBytes(key))));
+                                         .arg(visibleText(QString::fromLatin1(fourCCBytes(key)))));
     record.opacity = ReadU8() / 255.0f;
     record.clipping = ReadU8();
     // The format has 0 (base) and 1 (clipped to the layer below).
@@ -441,8 +442,8 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         // it: they are dropped, and the load says so.
         const uint32_t blockSignature = ReadU32();
         if (blockSignature != fourCC("8BIM") && blockSignature != fourCC("8B64")) {
-            const QString after = previousKey ? QStringLiteral("its block \"%1\"").arg(QString::fromLatin1(
-                                                    fourCCBytes(previousKey)))
+            const QString after = previousKey ? QStringLiteral("its block \"%1\"")
+                                                    .arg(visibleText(QString::fromLatin1(fourCCBytes(previousKey))))
                                               : QStringLiteral("its name");
             warnDamaged("layer records", QStringLiteral("record %1: no block begins after %2 (the %3 left of the "
                                                         "record are dropped)")
@@ -458,7 +459,7 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         if (length > uint64_t(extraEnd - bodyStart)) {
             warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3, more than the "
                                                         "record holds (it and the blocks after it are dropped)")
-                                             .arg(QString::fromLatin1(fourCCBytes(key)))
+                                             .arg(visibleText(QString::fromLatin1(fourCCBytes(key))))
                                              .arg(index + 1)
                                              .arg(countOf(length, "byte", "bytes")));
             return;
@@ -497,7 +498,7 @@ void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const Q
     // An artboard whose rectangle does not read clips nothing.
     if (!record.artboardTrouble.isEmpty())
         warnDamaged("layer records", QStringLiteral("the artboard \"%1\" (record %2): %3; it clips nothing and is saved as a plain group")
-                                         .arg(record.name)
+                                         .arg(visibleText(record.name))
                                          .arg(index + 1)
                                          .arg(record.artboardTrouble));
     ApplyShapesRules(record);
@@ -853,7 +854,9 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t index, uint3
     record.vectorMaskBlock = true;
     record.vectorMaskKey = key;
     const QString block =
-        QStringLiteral("the \"%1\" block of record %2").arg(QString::fromLatin1(fourCCBytes(key))).arg(index + 1);
+        QStringLiteral("the \"%1\" block of record %2")
+            .arg(visibleText(QString::fromLatin1(fourCCBytes(key))))
+            .arg(index + 1);
     if (length < 8) {
         warnDamaged("vector mask", QStringLiteral("%1 holds %2, fewer than its version and flags (the layer has "
                                                   "no vector mask)")

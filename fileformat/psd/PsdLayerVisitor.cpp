@@ -2,6 +2,7 @@
 
 #include "fileformat/psd/PsdLayerVisitor.h"
 
+#include "app/VisibleText.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/morphology/CircleFilter.h"
 #include "datastorage/planes/ContentBounds.h"
@@ -348,7 +349,7 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
         QString why;
         if (!ReadKeptPsdMaskParameters(layer.MaskFileRecord(), record.maskParameters, &why))
             warnings << QStringLiteral("the layer \"%1\" is saved without the mask parameters it was read with: %2")
-                            .arg(layer.Name(), why);
+                            .arg(visibleText(layer.Name()), why);
     }
     if (layer.VectorMask()) {
         record.vectorMask = layer.VectorMask();
@@ -466,7 +467,7 @@ bool PsdLayerVisitor::keptRecord(const KeptFileRecord& kept, const Layer& layer,
                        words(kind));
     }
     warnings << QStringLiteral("the layer \"%1\" is saved from its data, without the record it was read from: %2")
-                    .arg(layer.Name(), why);
+                    .arg(visibleText(layer.Name()), why);
     return false;
 }
 

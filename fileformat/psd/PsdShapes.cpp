@@ -4,6 +4,7 @@
 
 #include "fileformat/psd/PsdFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "document/DocumentData.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/ui/ShapesLayerUI.h"
@@ -25,7 +26,8 @@ void PsdFileStruct::ApplyShapesRules(PsdLayerRecord& record)
         QStringList damage;
         ReadGradientFill(data.fill, *gradient, &damage);
         for (const QString& text : damage)
-            warnDamaged("gradient fill", QStringLiteral("the gradient of the layer \"%1\": %2").arg(record.name, text));
+            warnDamaged("gradient fill",
+                        QStringLiteral("the gradient of the layer \"%1\": %2").arg(visibleText(record.name), text));
     }
     ReadStrokeStyle(data.stroke, record);
     if (record.nameSource != fourCC("cont") && record.vectorMask &&

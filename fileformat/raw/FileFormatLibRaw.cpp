@@ -5,6 +5,7 @@
 
 #include "fileformat/raw/FileFormatLibRaw.h"
 
+#include "app/VisibleText.h"
 #include "cmm/planes/QImageConversion.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/BaseReadWrite.h"
@@ -709,7 +710,7 @@ bool FileFormatLibRaw::runTask(QIODevice* device, const RawRequest& request, Raw
         return false;
     reply = RunRawDecoder(request, bytes, progress);
     for (const QString& left : reply.skipped)
-        qCCritical(logCategory(), "Decode: the decoder's reply held %s, left out", qPrintable(left));
+        qCCritical(logCategory(), "Decode: the decoder's reply held %s, left out", qUtf8Printable(visibleText(left)));
     if (reply.outcome == RawOutcome::Done)
         return true;
     m_error = refusalOf(reply, request.task, "Decode");

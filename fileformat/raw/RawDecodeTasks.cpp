@@ -3,6 +3,7 @@
 #include "fileformat/raw/RawDecoder.h"
 
 #include "app/MemoryFailure.h"
+#include "app/VisibleText.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -410,11 +411,11 @@ bool framesAccepted(const Decoder& decoder, RawReply& reply, const char* operati
 }
 
 // The camera's make and model as the words may show them: the file's own
-// text, its controls replaced.
+// text, its controls made visible.
 QString cameraName(const Decoder& decoder)
 {
-    return plainText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.make)) + QLatin1Char(' ') +
-                     QString::fromLatin1(decoderBytes(decoder.imgdata.idata.model)));
+    return visibleText(QString::fromLatin1(decoderBytes(decoder.imgdata.idata.make)) + QLatin1Char(' ') +
+                       QString::fromLatin1(decoderBytes(decoder.imgdata.idata.model)));
 }
 
 // The refusal of a frame whose data end before it does: LibRaw read `count`

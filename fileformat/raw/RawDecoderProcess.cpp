@@ -7,6 +7,7 @@
 #include "app/Locations.h"
 #include "app/MemoryFailure.h"
 #include "app/PelorApplication.h"
+#include "app/VisibleText.h"
 #include "datastorage/core/ImageLimits.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatBase.h"
@@ -366,8 +367,9 @@ int waitOnChild(pid_t child, int pidFd, siginfo_t& end, int options)
 // nothing it started outlives it, then the decoder reaped. Until it is
 // reaped the decoder keeps its pid, which is the group's id, so the kill
 // reaches the group it leads and no other; it is killed by its pid too,
-// had it left that group. A process that left the group (setsid, setpgid)
-// is out of reach.
+// had it left that group. A process that left the group is out of reach:
+// by setsid, setpgid(0, 0), or setpgid into another group of the session
+// (the program's own among them).
 void endGroupAndReap(pid_t child, int pidFd)
 {
     ::kill(-child, SIGKILL);
@@ -477,11 +479,20 @@ RawReply waitForDecoder(pid_t child, const DecoderChannels& channels, const RawR
             endGroupAndReap(child, pidFd.get());
             return childEnded(end, channels.reply.get(), sealed, request, limits.memoryBytes);
         }
-        case ChildState::Lost:
-            // Reaped elsewhere: its pid may be another's by now, so no
-            // group is killed by it.
-            return failedReply(QStringLiteral("the camera raw decoder's end could not be waited for: %1")
-                                   .arg(errorWords(errno)));
+        case ChildState::Lost: {
+            // Reaped elsewhere (this process ignores SIGCHLD, so the kernel
+            // reaped the decoder as it ended): what it started still runs
+            // in its group, whose id is the decoder's pid, and is killed.
+            // A pid stays taken while any process of the group it names
+            // lives (the decoder's process descriptor keeps no number), so
+            // the kill reaches the decoder's group and no other; a group
+            // already empty has given its pid back, which the kernel gives
+            // out again only once its count has come round.
+            const int why = errno;
+            ::kill(-child, SIGKILL);
+            return failedReply(
+                QStringLiteral("the camera raw decoder's end could not be waited for: %1").arg(errorWords(why)));
+        }
         case ChildState::Stopped:
             endGroupAndReap(child, pidFd.get());
             return endedHere(RawOutcome::Stopped, end.si_status);
@@ -622,7 +633,7 @@ RawReply RunRawDecoderProcess(const RawRequest& request, const QByteArray& bytes
                                      decoderEnvironment(limits.memoryBytes), channels, child);
     if (spawned != 0)
         return noDecoderReply(QStringLiteral("the camera raw decoder %1 could not be started: %2")
-                                  .arg(path, QString::fromLocal8Bit(std::strerror(spawned))));
+                                  .arg(visibleText(path), QString::fromLocal8Bit(std::strerror(spawned))));
     const RawReply answer = waitForDecoder(child, channels, request, limits, progress);
     for (const QString& line : answer.log)
         qCCritical(logCategory(), "%s", qPrintable(line));

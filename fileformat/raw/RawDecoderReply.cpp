@@ -14,11 +14,11 @@
 
 #include "app/CountWords.h"
 #include "app/MemoryFailure.h"
+#include "app/VisibleText.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/ImageLimits.h"
-#include "fileformat/raw/RawDecoderText.h"
 
 #include <QIODevice>
 #include <QVariantList>
@@ -458,14 +458,16 @@ public:
         text = at ? QString::fromUtf8(at, int(qstrnlen(at, size))) : QString();
         return true;
     }
-    // Words of the decoder's (its refusal, a log line, a warning), made
-    // plain: they may carry a file's own text, and are printed.
+    // Words of the decoder's (its refusal, a log line, a warning), every
+    // byte of them, made visible: they may carry a file's own text, and
+    // are printed.
     bool text(QString& words, int maxChars, const char* what)
     {
-        QString read;
-        if (!utf8(read, quint32(maxChars) * 3, what))
+        const char* at = nullptr;
+        quint32 size = 0;
+        if (!span(at, size, quint32(maxChars) * 3, what))
             return false;
-        words = plainText(read);
+        words = at ? visibleText(QByteArray::fromRawData(at, int(size))) : QString();
         return true;
     }
     bool lines(QStringList& list, const char* what)

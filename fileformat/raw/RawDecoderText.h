@@ -1,8 +1,9 @@
 #pragma once
 // Reading LibRaw's fixed-size records safely: texts held in char arrays
 // (zero-terminated when the decoder filled them, bounded by the array in
-// every case) and numbers narrowed with saturation; and words that carry a
-// file's own text made plain before they reach a terminal or the log.
+// every case) and numbers narrowed with saturation. Words that carry a
+// file's own text are made visible by app/VisibleText.h before they reach a
+// terminal or the log.
 
 #include <QByteArray>
 #include <QString>
@@ -25,20 +26,6 @@ template <size_t N>
 QString decoderText(const char (&text)[N])
 {
     return QString::fromUtf8(decoderBytes(text));
-}
-
-// The text with every control character a terminal acts on replaced by
-// U+FFFD: the C0 controls but tab and line feed, DEL and the C1 controls
-// (an escape sequence in a camera's make would otherwise set a terminal's
-// title or colours when the words are printed).
-inline QString plainText(QString text)
-{
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n') || (u >= 0x7F && u <= 0x9F))
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return text;
 }
 
 // Truncated toward zero; saturated to the int32 range, NaN as 0.

@@ -3,6 +3,7 @@
 // the last element on top.
 
 #include "datastorage/core/ImageLimits.h"
+#include "app/VisibleText.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
@@ -83,7 +84,8 @@ void addShapes(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     if (!data.Render(context.document.Size(), buffers, nullptr))
         context.damage.append(
             QStringLiteral("the shape %1 is too large to draw within the picture limits; it is left out")
-                .arg(d.name.isEmpty() ? QStringLiteral("without an id") : QStringLiteral("\"%1\"").arg(d.name)));
+                .arg(d.name.isEmpty() ? QStringLiteral("without an id")
+                                      : QStringLiteral("\"%1\"").arg(visibleText(d.name))));
     d.id = int(insert(context, layer, parent));
 }
 

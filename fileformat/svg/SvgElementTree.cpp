@@ -2,6 +2,7 @@
 // references, definitions, style elements and the cascade.
 
 #include "fileformat/core/FileFormatError.h"
+#include "app/VisibleText.h"
 #include "fileformat/svg/SvgLength.h"
 #include "fileformat/svg/SvgRecords.h"
 #include "fileformat/svg/SvgStyle.h"
@@ -57,7 +58,7 @@ SvgNodeData::ptr SvgFileStruct::ResolveHref(const QByteArray& id)
     if (int(m_resolving.size()) >= kMaxReferenceChain)
         throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" ends a chain of more than %2 "
                                                        "references")
-                                            .arg(QString::fromUtf8(id.left(64)))
+                                            .arg(visibleText(id.left(64)))
                                             .arg(kMaxReferenceChain));
     SvgNodeData::ptr copy = it->second->DeepCopy();
     const QByteArray hrefName = copy->attributes.count("xlink:href") ? "xlink:href" : "href";
@@ -92,7 +93,7 @@ SvgNodeData::ptr SvgFileStruct::ReferencedRecord(const QByteArray& reference, St
         if (depth + record->Height() - 1 > kMaxElementDepth)
             throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" puts elements deeper than %2 "
                                                            "levels")
-                                                .arg(QString::fromUtf8(reference.left(64)))
+                                                .arg(visibleText(reference.left(64)))
                                                 .arg(kMaxElementDepth));
         CountCopies(record->Count());
         return record;

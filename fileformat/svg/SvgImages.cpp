@@ -3,6 +3,7 @@
 // else JPEG.
 
 #include "fileformat/core/FileFormatError.h"
+#include "app/VisibleText.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/svg/SvgImages.h"
@@ -174,16 +175,16 @@ QString SvgLinkedImagePath(QIODevice* svgDevice, const QByteArray& reference)
         // Only regular files inside the SVG file's folder or below it.
         if (!canonical.startsWith(folder + QLatin1Char('/'))) {
             qCWarning(svgImageLog, "linked image %s lies outside the SVG file's folder; not opened",
-                      qUtf8Printable(canonical));
+                      qUtf8Printable(visibleText(canonical)));
             continue;
         }
         const QFileInfo target(canonical);
         if (!target.isFile() || target.size() > kMaxLinkedImageBytes) {
             qCWarning(svgImageLog, "linked image %s is not a regular file within the size limit; not opened",
-                      qUtf8Printable(canonical));
+                      qUtf8Printable(visibleText(canonical)));
             continue;
         }
-        qCDebug(svgImageLog, "opening linked image %s", qUtf8Printable(canonical));
+        qCDebug(svgImageLog, "opening linked image %s", qUtf8Printable(visibleText(canonical)));
         return canonical;
     }
     return {};

@@ -2,6 +2,7 @@
 // geometry, document size and scale, layer descriptions.
 
 #include "fileformat/core/FileFormatError.h"
+#include "app/VisibleText.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/svg/SvgLength.h"
 #include "fileformat/svg/SvgNumbers.h"
@@ -103,7 +104,7 @@ void SvgFileStruct::Parse()
             if (qstricmp(name.constData(), names[i]) == 0 && name.size() == int(qstrlen(names[i])))
                 code = i;
         if (code < 0)
-            throw FileFormatError(formatText("Unsupported encoding: %1").arg(QString::fromLatin1(name)));
+            throw FileFormatError(formatText("Unsupported encoding: %1").arg(visibleText(QString::fromLatin1(name))));
         encoding = code;
     }
 

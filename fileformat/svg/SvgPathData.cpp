@@ -2,6 +2,7 @@
 
 #include "fileformat/svg/SvgPathData.h"
 
+#include "app/VisibleText.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/svg/SvgLength.h"
 #include "fileformat/svg/SvgRecords.h"
@@ -519,7 +520,7 @@ void SvgFileStruct::NotePathDamage(const SvgNodeData& path)
     if (!m_damagedPaths.insert(&path).second || int(m_damagedPaths.size()) > kMaxNamedPaths)
         return;
     const QString name = path.id.isEmpty() ? QStringLiteral("a path without an id")
-                                           : QStringLiteral("path \"%1\"").arg(ValueText(path.id));
+                                           : QStringLiteral("path \"%1\"").arg(visibleText(ValueText(path.id)));
     NoteDamage(QStringLiteral("the data of %1 cannot be read to its end; the path is drawn up to its first fault")
                    .arg(name));
 }

@@ -2,6 +2,7 @@
 
 #include "fileformat/tga/TgaFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/codecs/TgaRleCodec.h"
@@ -359,7 +360,7 @@ void TgaFileStruct::decodeRow(int64_t r, uint8_t* bytes, uint16_t* values, int64
         std::fill(bytes + have, bytes + count, uint8_t(0));
     const auto* file = qobject_cast<QFileDevice*>(m_device);
     qCWarning(logCategory(), "TgaFileStruct: %s ends inside its last row; the missing pixels are zero",
-              file ? qPrintable(file->fileName()) : "the data");
+              file ? qUtf8Printable(visibleText(file->fileName())) : "the data");
     NoteDamage(QStringLiteral("the data ends inside the last row; the missing pixels are zero"));
 }
 

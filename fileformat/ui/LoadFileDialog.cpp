@@ -2,6 +2,7 @@
 
 #include "fileformat/ui/LoadFileDialog.h"
 
+#include "app/VisibleText.h"
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/core/FileFormatBase.h"
 
@@ -171,7 +172,7 @@ bool LoadFileDialog::Exec()
                                                   QLatin1Char(')')
                                             : QStringLiteral("nullptr");
         qWarning("%s\n", qUtf8Printable(QStringLiteral("LFD:exec.sys.1 m_pParent = ") + parentText +
-                                        QStringLiteral(" m_FilePath = ") + m_path +
+                                        QStringLiteral(" m_FilePath = ") + visibleText(m_path) +
                                         QStringLiteral(" m_FileFilters = ") + m_filters));
         const QString caption =
             m_caption.isEmpty() ? QCoreApplication::translate("FileFormat", "Select file to open") : m_caption;
@@ -182,10 +183,10 @@ bool LoadFileDialog::Exec()
             qWarning("LFD:exec.sys.2=\n");
             return false;
         }
-        qWarning("LFD:exec.sys.3 = %s\n", qUtf8Printable(chosen));
+        qWarning("LFD:exec.sys.3 = %s\n", qUtf8Printable(visibleText(chosen)));
         m_files.append(chosen);
     } else {
-        qWarning("%s\n", qUtf8Printable(QStringLiteral("LFD:exec.sys.4 m_FilePath = ") + m_path +
+        qWarning("%s\n", qUtf8Printable(QStringLiteral("LFD:exec.sys.4 m_FilePath = ") + visibleText(m_path) +
                                         QStringLiteral(" m_FileFilters = ") + m_filters));
         const QString caption = m_caption.isEmpty()
                                     ? QCoreApplication::translate("FileFormat", "Select one or more files to open")
@@ -199,7 +200,7 @@ bool LoadFileDialog::Exec()
     qWarning("LFD:exec.sys.6, %d files:\n", int(m_files.size()));
     for (int i = 0; i < m_files.size(); ++i) {
         m_files[i] = QFileInfo(m_files[i]).absoluteFilePath();
-        qWarning("#%d : %s\n", i, qUtf8Printable(m_files[i]));
+        qWarning("#%d : %s\n", i, qUtf8Printable(visibleText(m_files[i])));
     }
     qWarning("LFD:exec.=\n");
     return true;

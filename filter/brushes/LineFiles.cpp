@@ -3,6 +3,7 @@
 #include "app/CountWords.h"
 #include "app/Locations.h"
 #include "app/PelorApplication.h"
+#include "app/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,7 +128,8 @@ bool loadLines(const QString& path, ISize size, OutlineList& out)
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning("Error opening for read '%s': %s\n", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        qWarning("Error opening for read '%s': %s\n", qUtf8Printable(visibleText(path)),
+                 qUtf8Printable(file.errorString()));
         return false;
     }
     OutlineList lines;
@@ -144,14 +146,15 @@ bool saveLines(const QString& path, ISize size, const OutlineList& lines)
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qWarning("Error opening for write '%s': %s\n", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        qWarning("Error opening for write '%s': %s\n", qUtf8Printable(visibleText(path)),
+                 qUtf8Printable(file.errorString()));
         return false;
     }
     QXmlStreamWriter xml;
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
     if (!writeLines(xml, file, size, lines) || !file.commit()) {
-        qWarning("Error writing '%s': %s\n", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        qWarning("Error writing '%s': %s\n", qUtf8Printable(visibleText(path)), qUtf8Printable(file.errorString()));
         file.cancelWriting();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "app/ParameterTree.h"
 #include "app/PresetValues.h"
+#include "app/VisibleText.h"
 #include "cmm/processing/CMMProcessing.h"
 #include "filter/ParameterItems.h"
 
@@ -317,7 +318,7 @@ void setPresetText(PresetValues& preset, uint32_t code, const QString& text)
         return;
     }
     qCWarning(Pelor::Filter::panelsLogCategory(), "signature text \"%s\" cannot be kept in a preset",
-              qUtf8Printable(text));
+              qUtf8Printable(Pelor::visibleText(text)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/ParameterTree.h"
 #include "app/PresetValues.h"
+#include "app/VisibleText.h"
 #include "filter/ParameterItems.h"
 #include "filter/styles/StyleMath.h"
 
@@ -93,8 +94,8 @@ QColor colorOption(const QString& text, uint32_t code, const QColor& fallback)
     if (readable)
         return Linotype::colorFromText(text);
     const char name[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
-    qWarning("colour text '%s' of option %s cannot be read; %s is used", text.toUtf8().constData(), name,
-             Linotype::colorToText(fallback).toUtf8().constData());
+    qWarning("colour text '%s' of option %s cannot be read; %s is used", qUtf8Printable(Pelor::visibleText(text)),
+             name, Linotype::colorToText(fallback).toUtf8().constData());
     return fallback;
 }
 

@@ -3,6 +3,7 @@
 #include "app/Locations.h"
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
+#include "app/VisibleText.h"
 #include "filter/window/AboutBox.h"
 #include "gui/PelorMessageBox.h"
 
@@ -21,6 +22,8 @@
 #include <QUrl>
 #include <QWidget>
 
+using Pelor::visibleText;
+
 namespace {
 
 QString menuText(const char* text)
@@ -32,14 +35,14 @@ QString menuText(const char* text)
 void tellNoBrowser(QWidget* window, const QUrl& url, bool help)
 {
     const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
-    qWarning("No browser opened %s\n", qUtf8Printable(where));
+    qWarning("No browser opened %s\n", qUtf8Printable(visibleText(where)));
     const QString text =
         help ? QCoreApplication::translate("Canvora", "No web browser could be started to show the help.\n"
                                                       "The help page is:\n%1")
-                   .arg(where)
+                   .arg(visibleText(where))
              : QCoreApplication::translate("Canvora", "No web browser could be started to show the page.\n"
                                                       "Its address is:\n%1")
-                   .arg(where);
+                   .arg(visibleText(where));
     PelorMessageBox box(1, productNameTranslated(), text, QDialogButtonBox::Ok, window);
     // The path or address can be copied from the box.
     for (QLabel* label : box.findChildren<QLabel*>())
@@ -260,7 +263,8 @@ void TCanvoraActionSet::openPage(const QUrl& url, bool help)
     const QPointer<TCanvoraActionSet> self(this);
     const auto settle = [self, url, help](bool opened, const QString& cause) {
         if (!opened)
-            qWarning("xdg-open did not open %s: %s\n", qUtf8Printable(url.toString()), qUtf8Printable(cause));
+            qWarning("xdg-open did not open %s: %s\n", qUtf8Printable(visibleText(url.toString())),
+                     qUtf8Printable(visibleText(cause)));
         if (!self)
             return; // the window is gone: nobody to tell
         if (!opened)

@@ -2,6 +2,7 @@
 
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
+#include "app/VisibleText.h"
 #include "filter/window/PluginUISupport.h"
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
@@ -270,7 +271,8 @@ QUrl Notifications::newsFeedUrl()
     QUrl url(setting, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("https") && !loopbackHttp(url))) {
-        qWarning("news feed address \"%s\" is not an https address: no news is fetched\n", qUtf8Printable(setting));
+        qWarning("news feed address \"%s\" is not an https address: no news is fetched\n",
+                 qUtf8Printable(visibleText(setting)));
         return QUrl();
     }
     if (url.path().isEmpty() || url.path().endsWith(QLatin1Char('/')))
@@ -354,7 +356,7 @@ void Notifications::onMetaDataChanged()
         return;
     const QUrl next = reply_->url().resolved(target);
     if (next.scheme() != reply_->url().scheme() || ++redirects_ > kMaxRedirects) {
-        qWarning("news feed redirection to \"%s\" not followed\n", qUtf8Printable(next.toString()));
+        qWarning("news feed redirection to \"%s\" not followed\n", qUtf8Printable(visibleText(next.toString())));
         container_->rawFeed().clear();
         dropReply();
         return;

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/ProductInfo.h"
+#include "app/VisibleText.h"
 #include "filter/brushes/EyeDropTool.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/MoveTool.h"
@@ -436,7 +437,7 @@ void PluginUI::loadTextureLibrary()
     const QString archive = textureLibraryArchivePath();
     if (ui_.postArtPanel->openTextureLibrary(archive))
         return;
-    qWarning("PU: the texture library %s does not open\n", qUtf8Printable(archive));
+    qWarning("PU: the texture library %s does not open\n", qUtf8Printable(visibleText(archive)));
     PelorMessageBox::critical(this, windowTitleText(false),
                               QCoreApplication::translate("PluginUI", "Error opening texture library"),
                               QDialogButtonBox::Ok);

@@ -4,6 +4,7 @@
 
 #include "filter/window/PluginUIBrushes.h"
 
+#include "app/VisibleText.h"
 #include "dataview/PreviewRectTool.h"
 #include "filter/brushes/LineFiles.h"
 #include "filter/styles/StyleCodes.h"
@@ -265,7 +266,8 @@ void PluginUI::my_btnLoadOutlines_clicked()
     OutlineList lines;
     if (!loadLines(path, data_->workingResult.size(), lines)) {
         PelorMessageBox::critical(this, QStringLiteral("Canvora"),
-                                  QCoreApplication::translate("Canvora", "Read error of file:\n %1").arg(path),
+                                  QCoreApplication::translate("Canvora", "Read error of file:\n %1")
+                                      .arg(visibleText(path)),
                                   QDialogButtonBox::Ok);
         return;
     }
@@ -297,6 +299,7 @@ void PluginUI::my_btnSaveOutlines_clicked()
     storeWindowSetting(QStringLiteral("outlinesFilePath"), path);
     if (!saveLines(path, data_->workingResult.size(), data_->outlines))
         PelorMessageBox::critical(this, QStringLiteral("Canvora"),
-                                  QCoreApplication::translate("Canvora", "Write error of file:\n %1").arg(path),
+                                  QCoreApplication::translate("Canvora", "Write error of file:\n %1")
+                                      .arg(visibleText(path)),
                                   QDialogButtonBox::Ok);
 }

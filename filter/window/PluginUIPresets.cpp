@@ -8,6 +8,7 @@
 #include "app/ProductInfo.h"
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
+#include "app/VisibleText.h"
 #include "filter/postart/PostSurfOptions.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
@@ -61,8 +62,8 @@ void dropDiskLocations(PresetValues& preset)
         const uint32_t code = optionCode(QString::fromLatin1(id));
         const QString url = getPresetString(preset, code, QString());
         if (!ownPicture(url)) {
-            qWarning("imported preset \"%s\": picture %s not taken\n", qUtf8Printable(preset.name),
-                     qUtf8Printable(url));
+            qWarning("imported preset \"%s\": picture %s not taken\n", qUtf8Printable(visibleText(preset.name)),
+                     qUtf8Printable(visibleText(url)));
             setPresetString(preset, code, QString());
         }
     }
@@ -70,7 +71,8 @@ void dropDiskLocations(PresetValues& preset)
     const QString path = getPresetString(preset, canvasFile, QString());
     const bool library = getPresetBool(preset, optionCode(QStringLiteral("kFzp")), true);
     if (!library && !path.startsWith(QLatin1String(":/")) && !path.isEmpty()) {
-        qWarning("imported preset \"%s\": canvas %s not taken\n", qUtf8Printable(preset.name), qUtf8Printable(path));
+        qWarning("imported preset \"%s\": canvas %s not taken\n", qUtf8Printable(visibleText(preset.name)),
+                 qUtf8Printable(visibleText(path)));
         setPresetString(preset, canvasFile, QString());
         setPresetBool(preset, optionCode(QStringLiteral("kFzp")), true);
     }
@@ -165,7 +167,7 @@ void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
         try {
             return p.toString();
         } catch (const std::invalid_argument& e) {
-            qWarning("style %d: preset \"%s\" not stored: %s\n", mode, qUtf8Printable(p.name), e.what());
+            qWarning("style %d: preset \"%s\" not stored: %s\n", mode, qUtf8Printable(visibleText(p.name)), e.what());
             return QString();
         }
     };

@@ -1,5 +1,6 @@
 #include "filter/window/PresetList.h"
 
+#include "app/VisibleText.h"
 #include "filter/styles/StyleCodes.h"
 
 #include <QCoreApplication>
@@ -194,7 +195,7 @@ bool PresetListReader::read(QIODevice* device, QList<PresetValues>& presets, int
     const QString style = attributes().value(QLatin1String("useStyle")).toString();
     mode = styleMode(style);
     if (mode < 0) {
-        raiseError(tr("Unsupported mode '%1'.").arg(style));
+        raiseError(tr("Unsupported mode '%1'.").arg(Pelor::visibleText(style)));
         return false;
     }
     presets.clear();

@@ -1,6 +1,7 @@
 #include "filter/window/PresetsUI.h"
 
 #include "app/Locations.h"
+#include "app/VisibleText.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PresetList.h"
 #include "gui/PelorMessageBox.h"
@@ -197,7 +198,7 @@ bool PresetsUI::loadFile(const QString& path, bool quiet)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return fail(QCoreApplication::translate("PresetsUIClass", "Cannot read file %1:\n%2.")
-                        .arg(path, file.errorString()));
+                        .arg(Pelor::visibleText(path), file.errorString()));
     // The whole file is read into a list of its own: a damaged file changes
     // nothing here.
     PresetListReader reader;
@@ -205,7 +206,7 @@ bool PresetsUI::loadFile(const QString& path, bool quiet)
     int mode = -1;
     if (!reader.read(&file, read, mode))
         return fail(QCoreApplication::translate("PresetsUIClass", "Parse error in file %1 at line %2, column %3:\n%4")
-                        .arg(path)
+                        .arg(Pelor::visibleText(path))
                         .arg(reader.lineNumber())
                         .arg(reader.columnNumber())
                         .arg(reader.errorString()));
@@ -232,14 +233,15 @@ bool PresetsUI::saveFile(const QString& path)
             chosen.append(presets_[i]);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        showError(presetsText("Error opening %1:\n%2").arg(path, file.errorString()));
+        showError(presetsText("Error opening %1:\n%2").arg(Pelor::visibleText(path), file.errorString()));
         return false;
     }
     PresetListWriter writer;
     if (!writer.write(&file, chosen, 0, style_) || writer.hasError() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        showError(presetsText("Error writing %1").arg(path) + (reason.isEmpty() ? QString() : QStringLiteral(":\n") + reason));
+        showError(presetsText("Error writing %1").arg(Pelor::visibleText(path)) +
+                  (reason.isEmpty() ? QString() : QStringLiteral(":\n") + reason));
         return false;
     }
     return true;

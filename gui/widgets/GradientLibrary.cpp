@@ -4,6 +4,7 @@
 #include "app/PelorApplication.h"
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
+#include "app/VisibleText.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/GradientsDelegate.h"
@@ -190,7 +191,7 @@ bool GradientLibrary::readLibraryFile(const QString& path, FileMode mode, std::v
         }
         if (bad)
             return fail(QStringLiteral("gradient \"%1\" holds a value that is not a number (line %2)")
-                            .arg(g.name)
+                            .arg(visibleText(g.name))
                             .arg(xml.lineNumber()));
         if (!closed)
             break; // cut off: the XML error below says where
@@ -645,7 +646,7 @@ void GradientLibrary::OnImportClicked()
     QString error;
     if (!importLibrary(path, &error))
         PelorMessageBox::critical(this, QStringLiteral("Gradients Library"),
-                                  QStringLiteral("Cannot read file %1:\n%2.").arg(path, error));
+                                  QStringLiteral("Cannot read file %1:\n%2.").arg(visibleText(path), error));
 }
 
 void GradientLibrary::OnExportClicked()
@@ -660,7 +661,7 @@ void GradientLibrary::OnExportClicked()
     QString error;
     if (!exportLibrary(path, &error))
         PelorMessageBox::critical(this, QStringLiteral("Gradients Library"),
-                                  QStringLiteral("Cannot write file %1:\n%2.").arg(path, error));
+                                  QStringLiteral("Cannot write file %1:\n%2.").arg(visibleText(path), error));
 }
 
 } // namespace Pelor::GUI

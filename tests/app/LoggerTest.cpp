@@ -281,6 +281,13 @@ TEST(LogLine, FormatByLevel)
     EXPECT_EQ(formatLogLine(QtFatalMsg, positioned, "end", t, "main"),
               "[09:05:07] [main] [fatal] [lib.kernel] [a.cpp:10 f] end\n");
     EXPECT_EQ(formatLogLine(QtMsgType(7), plain, "odd", t, "main"), "[09:05:07] [main] [#7] [lib.kernel] odd\n");
+    // What a message carries of a file's text reaches the terminal and the
+    // file without its controls (a NUL shown, the words after it kept); the
+    // message's own lines stay lines.
+    EXPECT_EQ(formatLogLine(QtWarningMsg, plain, QStringLiteral("name \x1b]0;T\x07\x1b[2J\r") + QChar(0) +
+                                                     QStringLiteral("after\nnext line"),
+                            t, "main"),
+              "[09:05:07] [main] [wrn] [lib.kernel] name \\x1b]0;T\\x07\\x1b[2J\\r\\0after\nnext line\n");
 }
 
 TEST(LogText, AppendUtf8TextStopsAtZero)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Pelor::Test {
 
@@ -36,6 +39,22 @@ std::filesystem::path dataFile(const std::string& name);
 
 // The bytes of a file; empty when it cannot be read.
 std::string readText(const std::filesystem::path& path);
+
+// The names in a folder, as the bytes the system holds them in (no "." and
+// ".."); empty for a folder that cannot be read.
+std::set<std::string> folderNames(const std::filesystem::path& folder);
+
+// A program run to its end: `arguments` (the program's path first) as the
+// bytes given, with the variables of `environment` set; its exit code (-1
+// when it did not exit), what it wrote to standard output and error, and
+// its peak resident size in kilobytes (of it or of a child it waited for).
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out, err;
+    long peakKiB = 0;
+};
+ProgramRun runProgram(const std::vector<std::string>& arguments,
+                      const std::vector<std::pair<std::string, std::string>>& environment);
 
 // A test name made of a case's description: letters and digits kept, the
 // rest turned into underscores (GoogleTest takes no other characters).

@@ -31,13 +31,16 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -241,6 +244,58 @@ TEST(Convert, ADngFromTifffileBecomesAPngImageMagickReads)
     };
     EXPECT_GT(sample(88, 32, 0), sample(8, 32, 0) + 4000);
     EXPECT_GT(sample(48, 58, 1), sample(48, 6, 1) + 4000);
+}
+
+// The processes now below this one, as the kernel lists each thread's
+// children.
+std::vector<pid_t> childrenNow()
+{
+    std::vector<pid_t> children;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream list("/proc/self/task/" + task.toStdString() + "/children");
+        for (pid_t pid = 0; list >> pid;)
+            children.push_back(pid);
+    }
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+// A parent that ignores SIGCHLD (some supervisors and daemons do) passes
+// that on through exec: the kernel reaped the camera raw decoder the moment
+// it ended, and the converter refused every camera raw file ("the camera
+// raw decoder's end could not be waited for: No child processes"). The
+// converter sets SIGCHLD back to its default and develops the DNG; as the
+// subreaper of what it starts, this process then finds nothing of it left.
+TEST(Convert, ADngDevelopsUnderAnIgnoredSigchldAndLeavesNoChild)
+{
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and numpy is needed";
+    QTemporaryDir dir;
+    const QString dng = dir.filePath(QStringLiteral("photo.dng"));
+    ASSERT_TRUE(Pelor::Test::Raw::makeOutsideDng(dng, 96, 64));
+    const QByteArray program = QByteArrayLiteral(PELOR_CONVERT), in = QFile::encodeName(dng),
+                     out = QFile::encodeName(dir.filePath(QStringLiteral("developed.png"))),
+                     errors = QFile::encodeName(dir.filePath(QStringLiteral("errors.txt")));
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::vector<pid_t> before = childrenNow();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGCHLD, SIG_IGN);
+        if (!std::freopen(errors.constData(), "w", stderr))
+            ::_exit(126);
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(in.constData()),
+                        const_cast<char*>(out.constData()), nullptr};
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::vector<pid_t> after = childrenNow();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(QString::fromUtf8(errors)).toStdString();
+    EXPECT_EQ(pngSize(readAll(QString::fromUtf8(out))), QSize(96, 64));
+    EXPECT_EQ(after, before) << "a process the converter started outlived it";
 }
 
 // A layered PSD by ImageMagick (an orange page, a blue rectangle) cut at

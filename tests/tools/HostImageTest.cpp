@@ -515,34 +515,21 @@ EmulatorRun runEmulator(const std::filesystem::path& input, double maxMegaPixels
     const auto dir = Pelor::Test::makeTempDir("emulator");
     std::filesystem::create_directories(dir / "config" / "PELOR");
     std::ofstream(dir / "config" / "PELOR" / "Canvora.ini") << "[General]\nMaxMegaPixels=" << maxMegaPixels << "\n";
-    const std::string work = (dir / "work").string(), out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    const std::string work = (dir / "work").string();
     std::vector<std::string> args = {PELOR_HOSTEMU, "--slave", PELOR_PROGRAM, "--input", input.string(),
                                      "--work-dir", work, "--no-trace"};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("PELOR_LOG_RULES", "default=warning", 1);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        for (const auto& [name, value] : environment)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-            ::_exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    std::vector<std::pair<std::string, std::string>> variables = {
+        {"PELOR_LOG_RULES", "default=warning"},
+        {"XDG_CONFIG_HOME", (dir / "config").string()},
+        {"QT_QPA_PLATFORM", "offscreen"}};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    const Pelor::Test::ProgramRun ran = Pelor::Test::runProgram(args, variables);
     EmulatorRun run;
-    int status = 0;
-    rusage usage{};
-    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    run.peakKiB = usage.ru_maxrss;
-    run.out = readText(out);
-    run.err = readText(err);
+    run.exitCode = ran.exitCode;
+    run.peakKiB = ran.peakKiB;
+    run.out = ran.out;
+    run.err = ran.err;
     run.log = readText(std::filesystem::path(work) / "PELOR.log");
     return run;
 }

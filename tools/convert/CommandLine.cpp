@@ -2,6 +2,7 @@
 
 #include "tools/convert/CommandLine.h"
 
+#include "app/VisibleText.h"
 #include "fileformat/FileFormatManager.h"
 #include "tools/convert/ConvertFormats.h"
 
@@ -58,7 +59,7 @@ bool parseArguments(const QStringList& args, QStringList& files, SaveOptions& op
         } else if (arg.startsWith(kOption + QLatin1Char('='))) {
             value = arg.mid(kOption.size() + 1);
         } else {
-            message = QStringLiteral("unknown option %1").arg(arg);
+            message = QStringLiteral("unknown option %1").arg(visibleText(arg));
             return false;
         }
         SaveOption option;

@@ -5,6 +5,7 @@
 #include "tools/convert/Converter.h"
 
 #include "app/MemoryFailure.h"
+#include "app/VisibleText.h"
 #include "cmm/profile/Profile.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -148,7 +149,7 @@ bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const
     // notes.
     if (notes)
         for (const QString& warning : format.m_warnings)
-            notes->append(QStringLiteral("%1: %2").arg(out, warning));
+            notes->append(QStringLiteral("%1: %2").arg(visibleText(out), warning));
     return true;
 }
 
@@ -183,7 +184,7 @@ bool savePlane(const PixelPlane& picture, const QString& out, QString& message, 
     const std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(out));
     if (!format || !(format->Capabilities() & Document::FileFormat::Save)) {
         message = QStringLiteral("no format saves files named *.%1 (known: %2)")
-                      .arg(extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+                      .arg(visibleText(extensionOf(out)), convertibleExtensions().join(QStringLiteral(", ")));
         return false;
     }
     if (!checkSaveOptions(*format, options, message))
@@ -263,7 +264,8 @@ int convert(const QString& in, const QString& out, QString& message, const SaveO
     std::unique_ptr<FileFormatBase> target = formatForExtension(extensionOf(out));
     if (!target || !(target->Capabilities() & Document::FileFormat::Save)) {
         message = QStringLiteral("%1: no format saves files named *.%2 (known: %3)")
-                      .arg(out, extensionOf(out), convertibleExtensions().join(QStringLiteral(", ")));
+                      .arg(visibleText(out), visibleText(extensionOf(out)),
+                           convertibleExtensions().join(QStringLiteral(", ")));
         return Usage;
     }
     if (!checkSaveOptions(*target, options, message))
@@ -274,14 +276,14 @@ int convert(const QString& in, const QString& out, QString& message, const SaveO
     if (sameFile(in, out)) {
         message = QStringLiteral("%1: the output is the input file %2 (the same file, by its name or through a "
                                  "link): the save would replace it or part it from its other names; name another output")
-                      .arg(out, in);
+                      .arg(visibleText(out), visibleText(in));
         return Usage;
     }
     NamedDocumentList documents;
     PixelPlane picture;
     QStringList damage, passed;
     if (!loadDocuments(in, documents, message, &damage, &passed) || !documentPicture(documents, picture, message)) {
-        message = QStringLiteral("%1: %2").arg(in, message);
+        message = QStringLiteral("%1: %2").arg(visibleText(in), message);
         return Failed;
     }
     QStringList saveNotes;
@@ -290,18 +292,18 @@ int convert(const QString& in, const QString& out, QString& message, const SaveO
     // is told before what the save tells, and the exit stays 0.
     if (notes) {
         for (const QString& line : passed)
-            notes->append(QStringLiteral("%1: note: %2").arg(in, line));
+            notes->append(QStringLiteral("%1: note: %2").arg(visibleText(in), line));
         notes->append(saveNotes);
     }
     if (!saved) {
-        message = QStringLiteral("%1: %2").arg(out, message);
+        message = QStringLiteral("%1: %2").arg(visibleText(out), message);
         return Failed;
     }
     if (!damage.isEmpty()) {
         // OUT holds what could be read; a script can tell by the code.
         QStringList lines;
         for (const QString& line : damage)
-            lines << QStringLiteral("%1: read with damage: %2").arg(in, line);
+            lines << QStringLiteral("%1: read with damage: %2").arg(visibleText(in), line);
         message = lines.join(QLatin1Char('\n'));
         return Damaged;
     }

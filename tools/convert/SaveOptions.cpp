@@ -5,6 +5,7 @@
 #include "tools/convert/SaveOptions.h"
 
 #include "app/Settings.h"
+#include "app/VisibleText.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "fileformat/core/FileSaveOptionsSupport.h"
 
@@ -97,7 +98,7 @@ std::vector<SaveOptionKey> readKeys(FileFormatBase& format, int model, int depth
     return keys;
 }
 
-QString optionText(const SaveOption& option) { return option.key + QLatin1Char('=') + option.value; }
+QString optionText(const SaveOption& option) { return visibleText(option.key + QLatin1Char('=') + option.value); }
 
 QString writerName(FileFormatBase& format) { return QStringLiteral("the *.%1 writer").arg(QLatin1String(format.Extension())); }
 
@@ -117,7 +118,8 @@ bool parseSaveOption(const QString& text, SaveOption& option, QString& message)
     const QString key = equals < 0 ? text : text.left(equals);
     const int slash = key.indexOf(QLatin1Char('/'));
     if (equals < 0 || slash <= 0 || slash == key.size() - 1) {
-        message = QStringLiteral("--save-option \"%1\": not GROUP/KEY=VALUE (for example Tiff/Compression=5)").arg(text);
+        message = QStringLiteral("--save-option \"%1\": not GROUP/KEY=VALUE (for example Tiff/Compression=5)")
+                      .arg(visibleText(text));
         return false;
     }
     option.key = key;
@@ -188,7 +190,8 @@ bool checkSaveOptions(FileFormatBase& format, const SaveOptions& options, QStrin
                                                              : true;
         if (!fits) {
             message = QStringLiteral("--save-option %1: %2 takes %3, not \"%4\"")
-                          .arg(optionText(option), found->key, saveOptionKind(found->defaultValue), option.value);
+                          .arg(optionText(option), found->key, saveOptionKind(found->defaultValue),
+                               visibleText(option.value));
             return false;
         }
     }

@@ -16,10 +16,13 @@
 // QT_QPA_PLATFORM names another (a display it cannot reach would end it).
 
 #include "app/MemoryFailure.h"
+#include "app/StartUp.h"
+#include "app/VisibleText.h"
 #include "fileformat/raw/RawDecoder.h"
 #include "tools/convert/CommandLine.h"
 #include "tools/convert/Converter.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -30,6 +33,10 @@
 
 int main(int argc, char** argv)
 {
+    // IN and OUT are the bytes given, whatever the locale; the camera raw
+    // decoder's end is the converter's to wait for, whatever its parent
+    // does with SIGCHLD.
+    prepareProcess();
     // The formats log their failures; the converter prints the reason once.
     QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.warning=false\n*.debug=false"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -42,7 +49,7 @@ int main(int argc, char** argv)
     Pelor::Document::FileFormat::loadRawDecoderSettings();
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << QFile::decodeName(argv[i]);
     if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
         std::printf("%s", Pelor::Tools::Convert::helpText().toUtf8().constData());
         return 0;
@@ -52,7 +59,7 @@ int main(int argc, char** argv)
     QString message;
     if (!Pelor::Tools::Convert::parseArguments(args, files, options, message) || files.size() != 2) {
         if (!message.isEmpty())
-            std::fprintf(stderr, "canvora-convert: %s\n", message.toUtf8().constData());
+            std::fprintf(stderr, "canvora-convert: %s\n", Pelor::visibleLines(message).toUtf8().constData());
         std::fprintf(stderr, "%s", Pelor::Tools::Convert::usageText().toUtf8().constData());
         return Pelor::Tools::Convert::Usage;
     }
@@ -65,10 +72,13 @@ int main(int argc, char** argv)
         // not an abort.
         message = QString::fromStdString(Pelor::describeCurrentFailure().text);
     }
+    // Every line as words from outside reach it: the names and texts of
+    // files in a visible form (put in where they were named), and nothing
+    // else of theirs that a terminal acts on.
     for (const QString& line : notes)
-        std::fprintf(stderr, "canvora-convert: %s\n", line.toUtf8().constData());
+        std::fprintf(stderr, "canvora-convert: %s\n", Pelor::visibleLines(line).toUtf8().constData());
     if (code != Pelor::Tools::Convert::Converted)
         for (const QString& line : message.split(QLatin1Char('\n')))
-            std::fprintf(stderr, "canvora-convert: %s\n", line.toUtf8().constData());
+            std::fprintf(stderr, "canvora-convert: %s\n", Pelor::visibleText(line).toUtf8().constData());
     return code;
 }

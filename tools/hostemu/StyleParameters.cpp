@@ -5,6 +5,8 @@
 #include "filter/postart/PostSurfOptions.h"
 #include "filter/styles/StyleCodes.h"
 
+#include <QFile>
+
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -78,10 +80,11 @@ std::vector<StyleOption> postProcessingOptions(const std::string& flag, const st
     if (flag == "canvas") {
         bool isZip = true;
         QString path;
-        splitLocation(QString::fromStdString(value), isZip, path);
+        // A picture's path is the bytes given.
+        splitLocation(QFile::decodeName(QByteArray::fromStdString(value)), isZip, path);
         if (path.isEmpty())
             throw std::invalid_argument("--canvas needs a location");
-        return {{"kFap", "true"}, {"kFzp", isZip ? "true" : "false"}, {"kFfn", path.toStdString()}};
+        return {{"kFap", "true"}, {"kFzp", isZip ? "true" : "false"}, {"kFfn", QFile::encodeName(path).toStdString()}};
     }
     if (flag == "frame") {
         static const std::pair<const char*, int> kinds[] = {

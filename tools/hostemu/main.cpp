@@ -18,9 +18,12 @@
 
 #include "RPC/RpcProtocol.h"
 #include "app/MemoryFailure.h"
+#include "app/StartUp.h"
+#include "app/VisibleText.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/raw/RawDecoder.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 
@@ -34,6 +37,7 @@
 #include <vector>
 
 using namespace Pelor::HostEmu;
+using Pelor::visibleText;
 
 namespace {
 
@@ -74,7 +78,7 @@ void printProgramWords(const std::string& path, size_t offset)
     std::istringstream lines(text.substr(offset));
     for (std::string line; std::getline(lines, line);)
         if (!line.empty())
-            std::fprintf(stderr, "program: %s\n", line.c_str());
+            std::fprintf(stderr, "program: %s\n", visibleText(line).c_str());
 }
 
 // What the command line asks for.
@@ -112,7 +116,7 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
         const std::string name = next();
         args.styleCode = styleCodeOfName(name);
         if (args.styleCode < 0) {
-            std::fprintf(stderr, "unknown style %s\n", name.c_str());
+            std::fprintf(stderr, "unknown style %s\n", visibleText(name).c_str());
             usage();
             return 2;
         }
@@ -129,14 +133,14 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
             for (auto& item : postProcessingOptions(a.substr(2), next()))
                 args.styleOptions.push_back(std::move(item));
         } catch (const std::invalid_argument& e) {
-            std::fprintf(stderr, "%s\n", e.what());
+            std::fprintf(stderr, "%s\n", visibleText(std::string(e.what())).c_str());
             usage();
             return 2;
         }
     } else if (a == "--profile") {
         const std::string path = next(), bytes = readFile(path);
         if (bytes.empty()) {
-            std::fprintf(stderr, "cannot read the profile %s\n", path.c_str());
+            std::fprintf(stderr, "cannot read the profile %s\n", visibleText(path).c_str());
             return 2;
         }
         args.options.iccProfile.assign(bytes.begin(), bytes.end());
@@ -175,15 +179,15 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
 // open. 0, or the exit code of an input that is not read.
 int readDocument(const Arguments& args, HostDocument& document)
 {
-    const QString path = QString::fromStdString(args.input);
+    const QString path = QFile::decodeName(QByteArray::fromStdString(args.input));
     QString registryError;
     QStringList damage;
     try {
         LibraryPicture picture;
         const bool read = readThroughLibrary(path, picture, &registryError, &damage);
         for (const QString& line : damage)
-            std::fprintf(stderr, "host emulator: warning: %s was read with damage: %s\n", args.input.c_str(),
-                         line.toUtf8().constData());
+            std::fprintf(stderr, "host emulator: warning: %s was read with damage: %s\n",
+                         visibleText(args.input).c_str(), Pelor::visibleText(line).toUtf8().constData());
         if (read) {
             document = HostDocument::fromPicture(picture.plane, args.mode, !args.opaque && picture.transparent);
             return 0;
@@ -193,14 +197,15 @@ int readDocument(const Arguments& args, HostDocument& document)
         QImage image;
         QString qtError;
         if (!Pelor::Document::FileFormat::readQtImage(path, image, &qtError)) {
-            std::fprintf(stderr, "cannot read %s: %s\n", args.input.c_str(),
-                         unreadFileText(registryError, qtError).toUtf8().constData());
+            std::fprintf(stderr, "cannot read %s: %s\n", visibleText(args.input).c_str(),
+                         Pelor::visibleLines(unreadFileText(registryError, qtError)).toUtf8().constData());
             return 2;
         }
         document = HostDocument::fromImage(image, args.mode, !args.opaque);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "host emulator: %s: %s\n", args.input.c_str(), Pelor::describeFailure(e).text.c_str());
+        std::fprintf(stderr, "host emulator: %s: %s\n", visibleText(args.input).c_str(),
+                     visibleText(Pelor::describeFailure(e).text).c_str());
         return 1;
     }
 }
@@ -236,7 +241,7 @@ void setParameterText(HostSession& session, const Arguments& args)
         const std::string fault = parameterTextFault(session.parameterText);
         if (!fault.empty()) {
             std::fprintf(stderr, "host emulator: warning: the parameter tree in %s cannot be read (%s): %s\n",
-                         args.params.c_str(), fault.c_str(),
+                         visibleText(args.params).c_str(), visibleText(fault).c_str(),
                          changesTree ? "its stored options are left out" : "the program gets it as it is");
             if (changesTree)
                 session.parameterText.clear();
@@ -252,11 +257,11 @@ void storeParameterText(const HostSession& session, const std::string& params)
 {
     if (params.empty() || session.parameterText.empty())
         return;
-    QSaveFile out(QString::fromStdString(params));
+    QSaveFile out(QFile::decodeName(QByteArray::fromStdString(params)));
     const auto size = qint64(session.parameterText.size());
     if (!out.open(QIODevice::WriteOnly) || out.write(session.parameterText.data(), size) != size || !out.commit())
-        std::fprintf(stderr, "host emulator: warning: the parameter tree was not stored in %s: %s\n", params.c_str(),
-                     out.errorString().toUtf8().constData());
+        std::fprintf(stderr, "host emulator: warning: the parameter tree was not stored in %s: %s\n",
+                     visibleText(params).c_str(), Pelor::visibleText(out.errorString()).toUtf8().constData());
 }
 
 // One filter application (or the About box) through the program; the
@@ -286,7 +291,8 @@ int runSession(const Arguments& args, HostDocument document)
     if (!args.aboutOnly && result == 0 && !args.output.empty())
         written = std::async(std::launch::async, [&session, &args] {
             QString error;
-            if (!writeResultImage(QString::fromStdString(args.output), session.result().toPicture(), error))
+            if (!writeResultImage(QFile::decodeName(QByteArray::fromStdString(args.output)),
+                                  session.result().toPicture(), error))
                 return error.isEmpty() ? QStringLiteral("the image was not written") : error;
             return QString();
         });
@@ -298,13 +304,15 @@ int runSession(const Arguments& args, HostDocument document)
             written.wait();
         throw;
     }
-    std::printf("result: %d\nslave exit code: %d\nlogs: %s\n", int(result), exitCode, args.workDir.c_str());
+    std::printf("result: %d\nslave exit code: %d\nlogs: %s\n", int(result), exitCode,
+                visibleText(args.workDir).c_str());
     std::fflush(stdout);
     printProgramWords(session.stderrPath(), wordsFrom);
     if (written.valid()) {
         const QString error = written.get();
         if (!error.isEmpty()) {
-            std::fprintf(stderr, "cannot write %s: %s\n", args.output.c_str(), error.toUtf8().constData());
+            std::fprintf(stderr, "cannot write %s: %s\n", visibleText(args.output).c_str(),
+                         Pelor::visibleLines(error).toUtf8().constData());
             return 1;
         }
     }
@@ -316,6 +324,10 @@ int runSession(const Arguments& args, HostDocument document)
 
 int main(int argc, char** argv)
 {
+    // The paths of the command line are the bytes given, whatever the
+    // locale; the program's end and the camera raw decoder's are the
+    // emulator's to wait for, whatever its parent does with SIGCHLD.
+    prepareProcess();
     // Text layers of the input (SVG, the native format) are laid out with
     // the GUI application's fonts; the emulator shows no window of its own,
     // so it runs on Qt's offscreen platform unless QT_QPA_PLATFORM names
@@ -350,8 +362,8 @@ int main(int argc, char** argv)
     try {
         return runSession(args, std::move(document));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", Pelor::describeFailure(e).text.c_str(),
-                     args.workDir.c_str());
+        std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", visibleText(Pelor::describeFailure(e).text).c_str(),
+                     visibleText(args.workDir).c_str());
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "filter/postart/library/LibraryImage.h"
 
 #include "app/Locations.h"
+#include "app/VisibleText.h"
 #include "cmm/planes/QImageConversion.h"
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/core/FileFormatError.h"
@@ -17,6 +18,8 @@
 #include <QStringList>
 
 #include <algorithm>
+
+using Pelor::visibleText;
 
 QString builtInLogoPath()
 {
@@ -51,7 +54,7 @@ QString checkedDiskPath(const QString& path, QString* why)
     if (path.startsWith(QLatin1String(":/"))) {
         if (QFileInfo(path).isFile())
             return path;
-        tell(why, pictureText("cannot open %1: no such file").arg(path));
+        tell(why, pictureText("cannot open %1: no such file").arg(visibleText(path)));
         return {};
     }
     if (path.isEmpty()) {
@@ -61,26 +64,27 @@ QString checkedDiskPath(const QString& path, QString* why)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty()) {
-        qCWarning(postArtLogCategory, "picture file %s does not exist", qUtf8Printable(path));
-        tell(why, pictureText("cannot open %1: no such file").arg(path));
+        qCWarning(postArtLogCategory, "picture file %s does not exist", qUtf8Printable(visibleText(path)));
+        tell(why, pictureText("cannot open %1: no such file").arg(visibleText(path)));
         return {};
     }
     const QFileInfo target(canonical);
     if (!target.isFile()) {
-        qCWarning(postArtLogCategory, "picture path %s is not a regular file", qUtf8Printable(canonical));
-        tell(why, pictureText("cannot open %1: not a file").arg(path));
+        qCWarning(postArtLogCategory, "picture path %s is not a regular file", qUtf8Printable(visibleText(canonical)));
+        tell(why, pictureText("cannot open %1: not a file").arg(visibleText(path)));
         return {};
     }
     if (target.size() > kMaxDiskPictureBytes) {
-        qCWarning(postArtLogCategory, "picture file %s has %lld bytes, more than %lld accepted", qUtf8Printable(canonical),
-                  static_cast<long long>(target.size()), static_cast<long long>(kMaxDiskPictureBytes));
+        qCWarning(postArtLogCategory, "picture file %s has %lld bytes, more than %lld accepted",
+                  qUtf8Printable(visibleText(canonical)), static_cast<long long>(target.size()),
+                  static_cast<long long>(kMaxDiskPictureBytes));
         tell(why, pictureText("cannot open %1: %2 MiB, more than the %3 MiB a picture may have")
-                      .arg(path)
+                      .arg(visibleText(path))
                       .arg(target.size() >> 20)
                       .arg(kMaxDiskPictureBytes >> 20));
         return {};
     }
-    qCInfo(postArtLogCategory, "opening picture file %s", qUtf8Printable(canonical));
+    qCInfo(postArtLogCategory, "opening picture file %s", qUtf8Printable(visibleText(canonical)));
     return canonical;
 }
 
@@ -134,8 +138,8 @@ QString unreadable(const QString& name, const FileFormatManager& manager)
 {
     const QString cause = manager.LastError();
     if (cause.isEmpty())
-        return pictureText("cannot read %1: the picture is damaged").arg(name);
-    return pictureText("cannot read %1: %2").arg(name, cause);
+        return pictureText("cannot read %1: the picture is damaged").arg(visibleText(name));
+    return pictureText("cannot read %1: %2").arg(visibleText(name), cause);
 }
 
 enum class Decoding { Refused, Whole, Reduced };
@@ -147,12 +151,12 @@ Decoding decodingOf(const QString& name, Pelor::ISize stored, const QString& ref
                     QString* why)
 {
     if (stored.w < 1 || stored.h < 1) {
-        qCWarning(postArtLogCategory, "picture %s refused: its size cannot be read%s%s", qUtf8Printable(name),
-                  refusal.isEmpty() ? "" : ": ", qUtf8Printable(refusal));
+        qCWarning(postArtLogCategory, "picture %s refused: its size cannot be read%s%s",
+                  qUtf8Printable(visibleText(name)), refusal.isEmpty() ? "" : ": ", qUtf8Printable(refusal));
         if (refusal.isEmpty())
-            tell(why, pictureText("cannot read %1: not a picture of a kind this program reads").arg(name));
+            tell(why, pictureText("cannot read %1: not a picture of a kind this program reads").arg(visibleText(name)));
         else
-            tell(why, pictureText("cannot read %1: %2").arg(name, refusal));
+            tell(why, pictureText("cannot read %1: %2").arg(visibleText(name), refusal));
         return Decoding::Refused;
     }
     const int64_t pixels = int64_t(stored.w) * int64_t(stored.h);
@@ -161,10 +165,10 @@ Decoding decodingOf(const QString& name, Pelor::ISize stored, const QString& ref
         qCWarning(postArtLogCategory,
                   "picture %s of %d x %d pixels refused: this painting takes pictures of at most %lld pixels and "
                   "sides of at most %lld",
-                  qUtf8Printable(name), stored.w, stored.h, static_cast<long long>(limits.maxPixels),
+                  qUtf8Printable(visibleText(name)), stored.w, stored.h, static_cast<long long>(limits.maxPixels),
                   static_cast<long long>(limits.maxSide));
         tell(why, pictureText("%1 has %2 x %3 pixels, more than this painting takes (%4 megapixels, sides of %5)")
-                      .arg(name)
+                      .arg(visibleText(name))
                       .arg(stored.w)
                       .arg(stored.h)
                       .arg(limits.maxPixels >> 20)
@@ -185,7 +189,7 @@ bool loadDiskPicture(const QString& path, QImage& image, const PictureLimits& li
     keepErrorsQuiet(manager);
     QFile device(file);
     if (!device.open(QIODevice::ReadOnly)) {
-        tell(why, pictureText("cannot open %1: %2").arg(path, device.errorString()));
+        tell(why, pictureText("cannot open %1: %2").arg(visibleText(path), device.errorString()));
         return false;
     }
     QString refusal;
@@ -305,7 +309,7 @@ bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& targ
     bool loaded = false;
     switch (location.kind) {
     case LocationKind::Refused:
-        tell(why, pictureText("%1 names no picture").arg(url));
+        tell(why, pictureText("%1 names no picture").arg(visibleText(url)));
         return false;
     case LocationKind::Library:
         loaded = loadLibraryPicture(model, location.path, image, limits, why);
@@ -315,7 +319,7 @@ bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& targ
         break;
     }
     if (loaded && image.isNull())
-        tell(why, pictureText("cannot read %1: the picture is empty").arg(location.path));
+        tell(why, pictureText("cannot read %1: the picture is empty").arg(visibleText(location.path)));
     if (!loaded || image.isNull())
         return false;
     image.setText(QStringLiteral("Url"), url);

@@ -1,5 +1,6 @@
 #include "filter/postart/panels/PelorImage.h"
 
+#include "app/VisibleText.h"
 #include "fileformat/FileFormatManager.h"
 #include "filter/postart/library/LibraryImage.h"
 #include "gui/PelorMessageBox.h"
@@ -115,7 +116,7 @@ bool PelorImage::loadImage(const QString& location)
         }
         QImage cached;
         if (pictureCache().find(path, cached)) {
-            qWarning("Cache thumnail copying: %s", qUtf8Printable(path));
+            qWarning("Cache thumnail copying: %s", qUtf8Printable(visibleText(path)));
             currentImage_ = cached;
             commit(path);
             return true;
@@ -123,7 +124,7 @@ bool PelorImage::loadImage(const QString& location)
     }
     bool loaded = false;
     if (path.startsWith(QStringLiteral(":/")) && path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
-        qWarning("Disk file loading (by Qt): %s", qUtf8Printable(path));
+        qWarning("Disk file loading (by Qt): %s", qUtf8Printable(visibleText(path)));
         loaded = currentImage_.load(path);
     } else {
         if (path.isEmpty()) {
@@ -139,7 +140,7 @@ bool PelorImage::loadImage(const QString& location)
         // The picture is decoded by the library's reader, which checks the
         // file and reduces very large pictures while decoding; then it is
         // brought to the pixel budget here.
-        qWarning("Disk file loading: %s", qUtf8Printable(path));
+        qWarning("Disk file loading: %s", qUtf8Printable(visibleText(path)));
         QImage image;
         if (loadImageByUrl(nullptr, QStringLiteral("osfile://") + path, image)) {
             const qint64 pixels = qint64(image.width()) * image.height();

@@ -16,6 +16,7 @@
 #include "fileformat/raw/RawDecoder.h"
 #include "tests/common/AllocationPeak.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/raw/RawTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -703,25 +705,27 @@ TEST(RawDecoderReply, ATreeAtItsBudgetCostsNoMoreThanItsBudget)
 }
 
 // The decoder's words (its refusal, its log lines, its warnings) may carry
-// a file's own text, and the program prints them: every C0 control but tab
-// and line feed, DEL and every C1 control becomes U+FFFD as they are read,
-// the rest of the text as it was. A refusal of an escape sequence used to
-// reach a terminal as sent, setting its title and colours.
-TEST(RawDecoderReply, TheDecodersWordsAreReadAsPlainText)
+// a file's own text, and the program prints them: every control but tab
+// (a line feed and a NUL too), DEL, every C1 control and the
+// bidirectional controls take a visible form as they are read, the rest
+// of the text as it was. A refusal of an escape sequence used to reach a
+// terminal as sent, setting its title and colours; a line feed started a
+// line that read as the verdict on another file, and a NUL cut the words.
+TEST(RawDecoderReply, TheDecodersWordsAreReadAsVisibleText)
 {
-    const QString r = QString(QChar(QChar::ReplacementCharacter));
     const struct {
         QByteArray sent;
         QString read;
     } texts[] = {
-        {"Damaged \x1b]0;TITLE\x07\x1b[31mred\x1b[0m",
-         QStringLiteral("Damaged %1]0;TITLE%1%1[31mred%1[0m").arg(r)},
-        {"tab\tand\nline feed kept, carriage return\r and backspace\b not",
-         QStringLiteral("tab\tand\nline feed kept, carriage return%1 and backspace%1 not").arg(r)},
-        {"\x01\x1f \x7f", QStringLiteral("%1%1 %1").arg(r)},
-        // U+0085, U+009B (the one-unit CSI) and U+009F in UTF-8, then the
-        // letters and signs beside them.
-        {"C1 \xC2\x85\xC2\x9B\xC2\x9F, \xC2\xA0\xC3\xA9\xE2\x9C\x93 kept", QStringLiteral("C1 %1%1%1, \u00A0\u00E9\u2713 kept").arg(r)},
+        {"Damaged \x1b]0;TITLE\x07\x1b[31mred\x1b[0m", QStringLiteral("Damaged \\x1b]0;TITLE\\x07\\x1b[31mred\\x1b[0m")},
+        {"tab\tkept, line feed\nother.dng: read whole, carriage return\r and backspace\b not",
+         QStringLiteral("tab\tkept, line feed\\nother.dng: read whole, carriage return\\r and backspace\\x08 not")},
+        {"\x01\x1f \x7f", QStringLiteral("\\x01\\x1f \\x7f")},
+        {QByteArray("before\0after", 12), QStringLiteral("before\\0after")},
+        // U+0085, U+009B (the one-unit CSI), U+009F and U+202E in UTF-8,
+        // then the letters and signs beside them.
+        {"C1 \xC2\x85\xC2\x9B\xC2\x9F\xE2\x80\xAE, \xC2\xA0\xC3\xA9\xE2\x9C\x93 kept",
+         QStringLiteral("C1 \\u0085\\u009b\\u009f\\u202e, \u00A0\u00E9\u2713 kept")},
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text.sent.toStdString());
@@ -841,6 +845,57 @@ TEST(RawDecoderReply, NothingADecoderStartsOutlivesIt)
     }
 }
 
+// A process that ignores SIGCHLD has the kernel reap the decoder as it
+// ends, so its end cannot be waited for: the task is refused in words, and
+// what the decoder started is killed all the same, with its group (it used
+// to outlive the program). The children, reaped by the kernel too, are
+// gone: no process has their pids any more.
+TEST(RawDecoderReply, WhereTheDecodersEndCannotBeWaitedForItsGroupIsKilled)
+{
+    Pelor::Test::coreApplication();
+    const std::filesystem::path dir = Pelor::Test::makeTempDir("standinreaped");
+    const std::string pids = (dir / "pids").string();
+    const QString good = QString::fromStdString((dir / "good").string());
+    {
+        const QByteArray bytes = HandReply().head().info().image().plane().nothingMore().bytes();
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const StandInDecoder standIn({{"REPLY", QFile::encodeName(good)},
+                                  {"CHILDREN", "pipe,map,sleep"},
+                                  {"PIDS", QByteArray::fromStdString(pids)},
+                                  {"END", "exit 0"}});
+    const DecoderLimits limits(60, quint64(4096) << 20);
+    struct sigaction ignored {}, before {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignored, &before), 0);
+    const RawReply reply = RunRawDecoderProcess(requestOf(RawTask::Identify), QByteArray("bytes"), nullptr);
+    std::ifstream list(pids);
+    std::vector<pid_t> children;
+    for (pid_t pid = 0; list >> pid;)
+        children.push_back(pid);
+    EXPECT_EQ(reply.outcome, RawOutcome::Failed);
+    EXPECT_EQ(rawOutcomeText(reply, RawTask::Identify).toStdString(),
+              "the camera raw decoder's end could not be waited for: " + std::string(std::strerror(ECHILD)));
+    EXPECT_EQ(children.size(), size_t(3)) << "the stand-in started its children";
+    for (pid_t pid : children) {
+        SCOPED_TRACE(pid);
+        const int pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidFd < 0) {
+            EXPECT_EQ(errno, ESRCH);
+            continue;
+        }
+        pollfd ended{pidFd, POLLIN, 0};
+        const bool gone = ::poll(&ended, 1, Pelor::Test::kEventWaitMs) == 1;
+        EXPECT_TRUE(gone) << "a child of the decoder outlived it";
+        if (!gone)
+            ::kill(pid, SIGKILL);
+        ::close(pidFd);
+    }
+    ::sigaction(SIGCHLD, &before, nullptr);
+}
+
 // A stand-in decoder's lies are refused in words and cost the program
 // little, its heap's peak counted at the allocations: a reply never written
 // (it used to be told as a header cut short), one made long with ftruncate
@@ -875,8 +930,7 @@ TEST(RawDecoderReply, AStandInDecodersLiesAreRefusedAtLittleCost)
     const qint64 pictureLength = pictureHead.size() + qint64(16384) * 16384 * 2 * 4 + 3 * 8 + 2 + 4;
     const qint64 longIdentify = qint64(16) << 20;
     const QByteArray escape = "Damaged \x1b]0;TITLE\x07\x1b[31mred\x1b[0m";
-    const QString plainEscape =
-        QStringLiteral("Damaged %1]0;TITLE%1%1[31mred%1[0m").arg(QChar(QChar::ReplacementCharacter));
+    const QString plainEscape = QStringLiteral("Damaged \\x1b]0;TITLE\\x07\\x1b[31mred\\x1b[0m");
     const QByteArray budgetTree = container(stringsNode(9, {4000000, 4000000, 4000000}), 1);
     const QByteArray pastTree = container(stringsNode(9, {4000000, 4000000, 4700000}), 1);
     const struct {
@@ -944,7 +998,7 @@ TEST(RawDecoderReply, AStandInDecodersLiesAreRefusedAtLittleCost)
         }
         EXPECT_LT(peak, size_t(200) << 20);
         if (lie.outcome == RawOutcome::Damaged) {
-            EXPECT_TRUE(log.contains(plainEscape)) << "the decoder's log line is logged as plain text";
+            EXPECT_TRUE(log.contains(plainEscape)) << "the decoder's log line is logged as visible text";
             EXPECT_FALSE(log.contains(QStringLiteral("\x1b")));
         }
     }

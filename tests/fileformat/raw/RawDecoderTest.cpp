@@ -915,13 +915,13 @@ std::vector<DamagedFile> damagedFiles()
                              QLocale(QLocale::English).toString(claim.size()).toStdString() + " bytes)",
                          true});
     // The camera's make is the file's own text: a title of a terminal's
-    // escape sequences and a DEL in it reach the words as replacement
-    // characters, never as controls (the same bytes, the make's 7 changed).
+    // escape sequences and a DEL in it reach the words in a visible form,
+    // never as controls (the same bytes, the make's 7 changed).
     if (QByteArray claim = losslessClaiming30000sq(); claim.count("Canvora") > 0) {
         claim.replace("Canvora", QByteArray("\x1b]0;T\x07\x7f", 7));
         files.push_back({"a lossless JPEG strip whose make holds escape sequences", claim, 60, 256,
                          "Damaged file! (its data end before its picture does: a frame of 30,000 x 30,000 sites "
-                         "(\xEF\xBF\xBD]0;T\xEF\xBF\xBD\xEF\xBF\xBD Synthetic) takes LibRaw 0.20 at least "
+                         "(\\x1b]0;T\\x07\\x7f Synthetic) takes LibRaw 0.20 at least "
                          "112,500,000 bytes (a bit a site, the shortest code of lossless JPEG), and the file holds " +
                              QLocale(QLocale::English).toString(claim.size()).toStdString() + " bytes)",
                          true});

@@ -378,6 +378,43 @@ TEST(MessageBoxTest, CustomButtonsReturnTheirIndex)
               -1);
 }
 
+// A box's words may name a file or quote its text: the box shows their
+// controls in a visible form (its own lines kept), whichever way it is
+// shown, the text of a bidirectional override too.
+TEST(MessageBoxTest, TheWordsOfABoxShowTheirControls)
+{
+    app();
+    const QString text = QStringLiteral("Cannot read file a\x1b[2J.psd:\nthe layer \"x") + QChar(0x202e) +
+                         QStringLiteral("gpj.exe\r\"") + QChar(0) + QStringLiteral(" after");
+    const QString shown = QStringLiteral("Cannot read file a\\x1b[2J.psd:\nthe layer \"x\\u202egpj.exe\\r\"\\0 after");
+    PelorMessageBox box(2, QStringLiteral("t\x07"), text, QDialogButtonBox::Ok);
+    EXPECT_EQ(box.text(), shown);
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("t\\x07"));
+    box.setText(text);
+    EXPECT_EQ(box.text(), shown);
+    whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<WarningDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->messageLabel()->text(), shown);
+        clickButton(dialog->buttonBox()->button(QDialogButtonBox::No));
+    });
+    WarningDlg::question(nullptr, text, QStringLiteral("t"));
+    // The application's box, through whatever hook shows it.
+    const Pelor::InterfaceHooks saved = Pelor::interfaceHooks();
+    Pelor::InterfaceHooks hooks = saved;
+    QString hookTitle, hookText;
+    hooks.messageBox = [&](int, const QString& title, const QString& words, QMessageBox::StandardButtons, QWidget*) {
+        hookTitle = title;
+        hookText = words;
+        return 0;
+    };
+    Pelor::setInterfaceHooks(hooks);
+    Pelor::showMessageBox(3, QStringLiteral("t\x07"), text, QMessageBox::Ok, nullptr);
+    Pelor::setInterfaceHooks(saved);
+    EXPECT_EQ(hookTitle, QStringLiteral("t\\x07"));
+    EXPECT_EQ(hookText, shown);
+}
+
 TEST(MessageBoxTest, DefaultButtonAndIconLabel)
 {
     app();
