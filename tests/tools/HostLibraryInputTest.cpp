@@ -11,6 +11,7 @@
 // painting, and the colour their transparent pixels store is never painted.
 
 #include "app/PelorApplication.h"
+#include "cmm/profile/Profile.h"
 #include "tests/common/ScopedSettingsStore.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
@@ -657,6 +658,60 @@ TEST(HostResultOutput, EightBitDocumentsGiveThePictureTheirSamples)
                 for (int x = 0; x < w; ++x)
                     wrongInDocument += sampleOf(p, x, y) != pattern(p, x, y) * (deep ? 128 : 1);
         EXPECT_EQ(wrongInDocument, 0);
+    }
+}
+
+// A CMYK or Lab document's picture holds its own samples, as a host saves
+// the document: CMYK as inks (the host's planes are inverted, 0 full ink),
+// Lab as it is; in the document's profile when that is one of the model,
+// else in none.
+TEST(HostResultOutput, CmykAndLabDocumentsGiveThePictureTheirSamplesInTheirProfile)
+{
+    namespace DS = Pelor::DataStorage;
+    namespace Id = DS::ChannelId;
+    const int w = 70, h = 66;
+    const auto pattern = [](int p, int x, int y) { return (x * 5 + y * 11 + p * 37) % 256; };
+    Pelor::CMM::cProfile::ptr_t cmyk(new Pelor::CMM::cProfile), rgb(new Pelor::CMM::cProfile);
+    cmyk->colorSpace = DS::colorSpaceSignature("CMYK");
+    rgb->colorSpace = DS::colorSpaceSignature("RGB ");
+    const struct {
+        const char* mode;
+        std::vector<int> ids;
+        bool inverted;
+    } cases[] = {{"cmyk8", {Id::Cyan, Id::Magenta, Id::Yellow, Id::Black}, true},
+                 {"cmyk16", {Id::Cyan, Id::Magenta, Id::Yellow, Id::Black}, true},
+                 {"lab8", {Id::L, Id::A, Id::B}, false},
+                 {"lab16", {Id::L, Id::A, Id::B}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HostDocument d = HostDocument::blank(c.mode, w, h, false);
+        const bool deep = d.bytesPerSample == 2;
+        for (int p = 0; p < d.planeCount(); ++p)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (deep)
+                        d.set<uint16_t>(p, x, y, uint16_t(pattern(p, x, y) * 128));
+                    else
+                        d.set<uint8_t>(p, x, y, uint8_t(pattern(p, x, y)));
+                }
+        for (const Pelor::CMM::cProfile::ptr_t& profile : {cmyk, rgb}) {
+            const DS::PixelPlane picture = d.toPicture(profile);
+            const bool own = c.inverted && profile == cmyk; // neither is a Lab profile
+            EXPECT_EQ(picture.profile().get(), own ? profile.get() : nullptr);
+            int wrong = 0;
+            for (int p = 0; p < d.planeCount(); ++p) {
+                const DS::PixelFormat one(DS::ChannelSet(1u << c.ids[size_t(p)]), deep ? -2 : -1);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        uint16_t v = 0;
+                        DS::getData(picture, Pelor::IRect(x, y, x + 1, y + 1), &v, 2, one);
+                        const int host = deep ? pattern(p, x, y) * 128 * 65535 / 32768 : pattern(p, x, y);
+                        const int full = deep ? 65535 : 255;
+                        wrong += (deep ? int(v) : int(v & 0xFF)) != (c.inverted ? full - host : host);
+                    }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 
