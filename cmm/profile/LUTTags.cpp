@@ -84,20 +84,22 @@ bool isTableWithPCSOutput(uint32_t sig)
 }
 
 // Whether the table's grid is interpolated tetrahedrally, as Little CMS
-// interpolates a grid of three inputs: every table but those into the device
-// from a Lab connection space (the B2A, preview and gamut tables of a profile
-// whose PCS is Lab, a device link's table into Lab), which it interpolates
-// trilinearly. The trilinear kernel blends the off-diagonal corners of a cell
-// into a grey's result, which tints the neutrals of a table whose cells bend
-// near white (the ICC's sRGB v4 preference profile: grey 247 came out (253,
-// 248, 250)) and of a coarse table from XYZ, whose greys run along the
-// diagonal of its cells (ghostscript's ps_cmyk.icc, a grid of 5 points:
-// sRGB's grey 63 went to the inks (233, 233, 241), 242 each by Little CMS).
+// interpolates a profile's grid of three inputs: every table but those into
+// the device from a Lab connection space (the B2A, preview and gamut tables
+// of a profile whose PCS is Lab), which it interpolates trilinearly. The
+// trilinear kernel blends the off-diagonal corners of a cell into a grey's
+// result, which tints the neutrals of a table whose cells bend near white
+// (the ICC's sRGB v4 preference profile: grey 247 came out (253, 248, 250))
+// and of a coarse table from XYZ, whose greys run along the diagonal of its
+// cells (ghostscript's ps_cmyk.icc, a grid of 5 points: sRGB's grey 63 went
+// to the inks (233, 233, 241), 242 each by Little CMS). A device link's
+// table is tetrahedral from RGB or CMY values.
 bool tetrahedralGrid(const sTagIO& io)
 {
     const cProfile& profile = *io.profile;
-    const bool intoDevice = isLabTableForPCSInput(io.signature) || profile.deviceClass == Sig("link");
-    return !(intoDevice && profile.pcs == Sig("Lab "));
+    if (profile.deviceClass == Sig("link"))
+        return profile.colorSpace == Sig("RGB ") || profile.colorSpace == Sig("CMY ");
+    return !(isLabTableForPCSInput(io.signature) && profile.pcs == Sig("Lab "));
 }
 
 bool refuseChannels(sTagIO& io, int inputs, int outputs)

@@ -86,6 +86,8 @@ void SetupDeviceLink(cXForm& x, const cProfile& link, const cProfile* output, co
     x.inputPCS = x.proofPCS = x.outputPCS = PCS_None;
     x.inputSpace = link.colorSpace;
     x.outputSpace = link.pcs;
+    if (x.inputSpace == Sig("RGB ") || x.inputSpace == Sig("CMY "))
+        x.deviceLinkLUT.SetTetrahedral(true);
     x.ChooseLinkWorker();
 }
 
