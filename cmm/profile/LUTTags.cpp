@@ -83,15 +83,23 @@ bool isTableWithPCSOutput(uint32_t sig)
     }
 }
 
-// Whether the table's grid is interpolated tetrahedrally: a table from RGB or
-// CMY device values to the connection space, as every other reader does. The
+// Whether the table's grid is interpolated tetrahedrally, as Little CMS
+// interpolates a profile's grid of three inputs: every table but those into
+// the device from a Lab connection space (the B2A, preview and gamut tables
+// of a profile whose PCS is Lab), which it interpolates trilinearly. The
 // trilinear kernel blends the off-diagonal corners of a cell into a grey's
 // result, which tints the neutrals of a table whose cells bend near white
-// (the ICC's sRGB v4 preference profile: grey 247 came out (253, 248, 250)).
+// (the ICC's sRGB v4 preference profile: grey 247 came out (253, 248, 250))
+// and of a coarse table from XYZ, whose greys run along the diagonal of its
+// cells (ghostscript's ps_cmyk.icc, a grid of 5 points: sRGB's grey 63 went
+// to the inks (233, 233, 241), 242 each by Little CMS). A device link's
+// table is tetrahedral from RGB or CMY values.
 bool tetrahedralGrid(const sTagIO& io)
 {
-    const bool deviceInput = io.signature == Sig("A2B0") || io.signature == Sig("A2B1") || io.signature == Sig("A2B2");
-    return deviceInput && (io.profile->colorSpace == Sig("RGB ") || io.profile->colorSpace == Sig("CMY "));
+    const cProfile& profile = *io.profile;
+    if (profile.deviceClass == Sig("link"))
+        return profile.colorSpace == Sig("RGB ") || profile.colorSpace == Sig("CMY ");
+    return !(isLabTableForPCSInput(io.signature) && profile.pcs == Sig("Lab "));
 }
 
 bool refuseChannels(sTagIO& io, int inputs, int outputs)

@@ -279,21 +279,14 @@ CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QSt
         }
         return profile;
     }
-    // A profile of another model stays for ResolveVirtualProfile to replace,
-    // as it always has (the file is not taken as one without a profile).
-    const bool replaced = profile->LoadProblem().isEmpty() && otherModel(*profile, model);
-    // The description, when the tags read before the fault hold one.
+    // Whatever the reason, the picture is read exactly as one of its kind
+    // without a profile (grey and RGB keep their samples, CMYK takes the
+    // working CMYK), and nothing of the profile goes on to any output.
     const QString name = profile->DisplayName();
-    QString instead = modelWords(model) + QStringLiteral(" as the program's own profile has it");
-    using DataStorage::cManagerCMM_Profile;
-    if (cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance())
-        if (const CMM::cProfile::ptr_t builtIn = manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(model)))
-            if (!builtIn->DisplayName().isEmpty())
-                instead = builtIn->DisplayName();
-    damage << QStringLiteral("the ICC profile%1 cannot be used: %2; the picture is taken as %3")
-                  .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(visibleText(name)), problem, instead);
+    damage << QStringLiteral("the ICC profile%1 cannot be used: %2; the picture is read as one without a profile")
+                  .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(visibleText(name)), problem);
     qCWarning(logCategory(), "%s", qUtf8Printable(damage.last()));
-    return replaced ? profile : CMM::cProfile::ptr_t();
+    return {};
 }
 
 QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept, int model)

@@ -333,11 +333,12 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);
 
 // The ICC profile a file embeds, for its pictures of colour model `model`
 // (1 gray, 2 RGB, 3 CMYK, 4 Lab; 0: not known): null when the bytes are
-// empty; a line in `damage` when the profile cannot be used, which names
-// the profile and what is wrong, and then null (damaged data, a required
-// tag missing) or the profile of another colour model as read. The picture
-// is read as the model's built-in profile has it (ResolveVirtualProfile
-// gives that profile for either).
+// empty; when the profile cannot be used (damaged data, a required tag
+// missing, a later version, another colour model, ...), a line in `damage`
+// that names the profile and what is wrong and says that the picture is
+// read as one without a profile, and null: the reader then reads the
+// picture exactly as one of its kind without a profile, and nothing of the
+// profile is written anywhere.
 CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QStringList& damage);
 
 } // namespace Pelor::Document::FileFormat

@@ -341,15 +341,15 @@ bool ReadProfileBlock(BlockFileStruct& view, int model, QStringList& damage, CMM
             const QString words = formatText("Damaged file!") + QStringLiteral(" (");
             if (!e.m_message.startsWith(words) || !e.m_message.endsWith(QLatin1Char(')')))
                 throw FileFormatError(atPlace(e.m_message, QStringLiteral("the ICC profile in %1").arg(view.Described())));
-            damage << QStringLiteral("the document's ICC profile in %1: %2; the document is taken as without a "
-                                     "profile")
+            damage << QStringLiteral("the document's ICC profile in %1: %2; the document is read as one without "
+                                     "a profile")
                           .arg(view.Described(), e.m_message.mid(words.size()).chopped(1));
             return false;
         }
     }
     if (bytes.isEmpty()) {
         damage << QStringLiteral("the document's ICC profile block does not hold the %1 it gives; the "
-                                 "document is taken as without a profile")
+                                 "document is read as one without a profile")
                       .arg(countOf(size, "byte", "bytes"));
         return false;
     }

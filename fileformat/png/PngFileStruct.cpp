@@ -425,7 +425,7 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
     int64_t past = 0;
     if (!inflateProfile(compressed, m_cgbi, inflated, past)) {
         NoteDamage(QStringLiteral("the ICC profile of the iCCP chunk does not inflate to its end (or inflates past %1 "
-                                  "bytes); the picture is taken as without a profile")
+                                  "bytes); the picture is read as one without a profile")
                        .arg(kMaxProfileBytes));
         return;
     }

@@ -53,6 +53,17 @@ struct Source {
     Input input;
     int bits;
     QByteArray icc; // empty: no profile
+    // A profile the reader refuses: the picture means what it means
+    // without one, and every writer gives what it gives of the untagged
+    // source of its kind (read by the same readers, the same samples and
+    // profile).
+    bool refused = false;
+    // Saved once by each writer, with its profile where the format keeps
+    // one (the refused ones, and the untagged CMYK they are compared with).
+    bool once = false;
+    // Only what the refused ones are compared with (the untagged CMYK: what
+    // its writers give is told in ConvertColourTest.cpp).
+    bool reference = false;
 };
 
 int channelsOf(Input input) { return input == Input::Gray ? 1 : input == Input::Cmyk ? 4 : 3; }
@@ -110,6 +121,7 @@ std::vector<Source> sources()
         list.push_back({"grey" + depth + " gamma 1.0", Input::Gray, bits, bytesOf(colourFile("Gray.icc"))});
     }
     list.push_back({"rgb8 untagged", Input::Rgb, 8, {}});
+    list.push_back({"cmyk8 untagged", Input::Cmyk, 8, {}, false, true, true});
     list.push_back({"rgb8 sRGB", Input::Rgb, 8, Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile())});
     list.push_back({"rgb8 ProPhoto", Input::Rgb, 8, bytesOf(colourFile("ProPhotoRGB.icc"))});
     list.push_back({"cmyk8 naive table", Input::Cmyk, 8, fileProfile("cmyk8-naive.tif")});
@@ -118,7 +130,36 @@ std::vector<Source> sources()
     const QByteArray press = bytesOf(QStringLiteral("/usr/share/color/icc/ghostscript/ps_cmyk.icc"));
     if (!press.isEmpty())
         list.push_back({"cmyk8 ps_cmyk", Input::Cmyk, 8, press});
+    // Refused for each kind of reason, over each kind of picture: another
+    // colour model (the RGB profile Pillow writes into a grey PNG), a later
+    // version, a curve the conversion reads damaged, a table Little CMS
+    // cannot use (ConvertProfileTest.cpp runs every reason to five writers).
+    list.push_back({"grey8 under an RGB profile (grey_rgbicc.png)", Input::Gray, 8,
+                    Pelor::Test::pngEmbeddedProfile(bytesOf(colourFile("grey_rgbicc.png"))), true, true});
+    list.push_back({"grey8 under a version 5 profile (gray8-profile-version-5.tif)", Input::Gray, 8,
+                    fileProfile("gray8-profile-version-5.tif"), true, true});
+    list.push_back({"rgb8 under a curve of type 9 (rgb8-ProPhotoRGB-para-type9.tif)", Input::Rgb, 8,
+                    fileProfile("rgb8-ProPhotoRGB-para-type9.tif"), true, true});
+    list.push_back({"cmyk8 under input tables of 1 entry (cmyk8-naive-A2B0-input-entries-1.tif)", Input::Cmyk, 8,
+                    fileProfile("cmyk8-naive-A2B0-input-entries-1.tif"), true, true});
     return list;
+}
+
+// Whether the file holds the profile's tag directory as stored (a format
+// that compresses its profile is judged by its readers instead).
+bool containsTagData(const QByteArray& file, const QByteArray& icc)
+{
+    const QByteArray directory = icc.mid(128, 100);
+    return directory.size() >= 16 && file.contains(directory);
+}
+
+// The untagged source of the kind of a source.
+const Source* untaggedTwin(const std::vector<Source>& list, const Source& source)
+{
+    for (const Source& s : list)
+        if (s.input == source.input && s.bits == source.bits && s.icc.isEmpty())
+            return &s;
+    return nullptr;
 }
 
 struct Route {
@@ -306,6 +347,7 @@ struct Output {
     const Route* route;
     int generation;
     QString path;
+    QString message; // what the read told
 };
 
 } // namespace
@@ -331,22 +373,34 @@ TEST(ConvertColourRoutes, EveryPictureShowsTheSameAfterEverySaveInEveryWriter)
                                  rampOf(source.input, source.bits), source.icc));
         file.close();
         for (const Route& route : kRoutes) {
+            if (source.once && !route.profile)
+                continue;
             SCOPED_TRACE(source.name + " to ." + route.extension + (route.profile ? "" : " without its profile"));
             QString from = in;
-            for (int generation = 1; generation <= (route.again ? 2 : 1); ++generation) {
+            for (int generation = 1; generation <= (route.again && !source.once ? 2 : 1); ++generation) {
                 const QString out = dir.filePath(QStringLiteral("out%1.%2").arg(outputs.size()).arg(
                     QLatin1String(route.extension)));
                 QString message;
-                ASSERT_EQ(Pelor::Tools::Convert::convert(from, out, message, optionsOf(route)), 0)
+                const int code = Pelor::Tools::Convert::convert(from, out, message, optionsOf(route));
+                ASSERT_EQ(code, source.refused ? Pelor::Tools::Convert::Damaged : Pelor::Tools::Convert::Converted)
                     << message.toStdString();
+                const QString told = message;
                 QString read = out;
                 if (QByteArray(route.extension) == "pelor") {
                     // The program is the one reader of its own format.
                     read = out + QStringLiteral(".tif");
                     ASSERT_EQ(Pelor::Tools::Convert::convert(out, read, message), 0) << message.toStdString();
                 }
-                outputs.push_back({&source, &route, generation, read});
-                readings.add(read, readersOf(read, source.bits));
+                outputs.push_back({&source, &route, generation, read, told});
+                QStringList readers = readersOf(read, source.bits);
+                // The twins of the refused ones and those: by the readers
+                // they are compared with.
+                if (source.refused || (source.icc.isEmpty() && route.profile && generation == 1))
+                    for (const char* more : {"magick", "magick-icc", "libpng"})
+                        if (!readers.contains(QLatin1String(more)) &&
+                            (QByteArray(more) != "libpng" || read.endsWith(QLatin1String(".png"))))
+                            readers << QLatin1String(more);
+                readings.add(read, readers);
                 from = out;
             }
         }
@@ -360,15 +414,48 @@ TEST(ConvertColourRoutes, EveryPictureShowsTheSameAfterEverySaveInEveryWriter)
                      std::to_string(output.generation));
         const Shown shown = shownOf(readings, output.path, source.bits);
         ASSERT_TRUE(shown.error.isEmpty()) << shown.error.toStdString();
+        if (source.reference)
+            continue;
+        if (source.refused) {
+            // Told in the words of every refusal, and read as the untagged
+            // twin is: every reader shows the output as it shows the twin's
+            // through the same writer, and no byte run of the profile's
+            // tags is in the file.
+            EXPECT_TRUE(output.message.contains(QStringLiteral("cannot be used: ")) &&
+                        output.message.contains(QStringLiteral("; the picture is read as one without a profile")))
+                << output.message.toStdString();
+            const Source* twin = untaggedTwin(list, source);
+            ASSERT_TRUE(twin);
+            const auto same = std::find_if(outputs.begin(), outputs.end(), [&](const Output& o) {
+                return o.source == twin && o.route == output.route && o.generation == 1;
+            });
+            ASSERT_NE(same, outputs.end());
+            const Shown untagged = shownOf(readings, same->path, source.bits);
+            EXPECT_TRUE(shown.samples == untagged.samples) << "the samples the twin's output shows";
+            EXPECT_TRUE(shown.icc == untagged.icc) << "the profile the twin's output carries (" << shown.icc.size()
+                                                   << " bytes, the twin's " << untagged.icc.size() << ")";
+            for (const char* reader : {"magick", "magick-icc", "libpng"}) {
+                const Reading& a = readings.of(output.path, reader), &b = readings.of(same->path, reader);
+                EXPECT_EQ(a.ok, b.ok) << reader;
+                EXPECT_TRUE(a.values == b.values) << reader << " reads the output otherwise than the twin's";
+                EXPECT_EQ(a.info, b.info) << reader << " says otherwise of the output than of the twin's";
+            }
+            EXPECT_FALSE(containsTagData(bytesOf(output.path), source.icc)) << "the refused profile is in the file";
+            continue;
+        }
         const std::vector<int> ramp = rampOf(source.input, source.bits);
         ASSERT_EQ(shown.samples.size() / size_t(channelsOf(shown.input)), ramp.size() / size_t(channelsOf(source.input)));
         const std::vector<double> got = srgbOf(shown.icc, shown.input, shown.bits, shown.samples);
-        std::vector<double> want = srgbOf(source.icc, source.input, source.bits, ramp);
+        // A CMYK picture without a profile is in the working CMYK, and keeps
+        // its samples where it stays CMYK.
+        const bool untaggedCmyk = source.input == Input::Cmyk && source.icc.isEmpty();
+        const QByteArray meaning = untaggedCmyk ? workingCmyk() : source.icc;
+        std::vector<double> want = srgbOf(meaning, source.input, source.bits, ramp);
         // Where a table of four channels converts, Little CMS's own 8-bit
         // tables lie this far from its float pipeline at most.
         double allowance = 0;
         if (source.input == Input::Cmyk) {
-            if (shown.input == Input::Cmyk && shown.icc != source.icc) {
+            if (shown.input == Input::Cmyk && !untaggedCmyk && shown.icc != source.icc) {
                 // Into the working CMYK, as Little CMS converts, shown
                 // through it (a .pelor without a profile is read in the
                 // working CMYK, and goes on with that profile).
@@ -376,7 +463,7 @@ TEST(ConvertColourRoutes, EveryPictureShowsTheSameAfterEverySaveInEveryWriter)
                 allowance = largest(
                     deltaE2000s(srgbOf(shown.icc, Input::Cmyk, 8, lcmsToWorkingCmyk(source.icc, ramp, true)), want));
             } else if (shown.input != Input::Cmyk) {
-                allowance = largest(deltaE2000s(lcmsOptimisedSRGB(source.icc, ramp), want));
+                allowance = largest(deltaE2000s(lcmsOptimisedSRGB(meaning, ramp), want));
             }
         }
         // JPEG at quality 100 still rounds its colour differences: a sample a

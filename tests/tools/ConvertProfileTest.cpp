@@ -299,9 +299,6 @@ struct Damage {
     bool grayPicture;
     // The words that must name what is wrong.
     const char* words;
-    // What the picture is taken as instead: the built-in profile of its
-    // colour model.
-    const char* instead;
     // Damaged data: Little CMS cannot convert through it either. A profile
     // of another colour model is sound in itself.
     bool damaged;
@@ -339,79 +336,78 @@ std::vector<Damage> damages()
     return {
         // The two shared files of these kinds, and the same damage made here.
         {"a parametric curve of type 9 (rgb8-ProPhotoRGB-para-type9.tif)", fileProfile("rgb8-ProPhotoRGB-para-type9.tif"),
-         false, "its rTRC tag has parametric curve type 9", "sRGB", true},
+         false, "its rTRC tag has parametric curve type 9", true},
         {"a parametric curve of type 9", patched(prophoto, rTRC + 8, QByteArray("\0\x09", 2)), false,
-         "its rTRC tag has parametric curve type 9", "sRGB", true},
+         "its rTRC tag has parametric curve type 9", true},
         {"the blue curve missing (rgb8-linear-no-bTRC.tif)", fileProfile("rgb8-linear-no-bTRC.tif"), false,
-         "it lacks its bTRC tag", "sRGB", true},
-        {"the blue curve missing", withoutTags(linear, {"bTRC"}), false, "it lacks its bTRC tag", "sRGB", true},
+         "it lacks its bTRC tag", true},
+        {"the blue curve missing", withoutTags(linear, {"bTRC"}), false, "it lacks its bTRC tag", true},
         {"colorants and the green curve missing", withoutTags(linear, {"rXYZ", "gXYZ", "gTRC"}), false,
-         "it lacks its rXYZ, gXYZ and gTRC tags", "sRGB", true},
-        {"no 'acsp' in the header", patched(linear, 36, "xxxx"), false, "its header lacks the signature 'acsp'",
-         "sRGB", true},
+         "it lacks its rXYZ, gXYZ and gTRC tags", true},
+        {"no 'acsp' in the header", patched(linear, 36, "xxxx"), false, "its header lacks the signature 'acsp'", true},
         {"a size field below the header's", patched(linear, 0, QByteArray("\0\0\0\x64", 4)), false,
-         "its header gives a size of 100 bytes", "sRGB", true},
-        {"cut short inside its tags", truncated, false, "lies outside its data", "sRGB", true},
+         "its header gives a size of 100 bytes", true},
+        {"cut short inside its tags", truncated, false, "lies outside its data", true},
         {"a tag count past its bytes", patched(linear, 128, QByteArray("\0\x01\x86\xA0", 4)), false,
-         "its tag count of 100000 does not fit", "sRGB", true},
-        {"a colorant of type 'text'", patched(linear, rXYZ, "text"), false, "its rXYZ tag is of type 'text'", "sRGB",
+         "its tag count of 100000 does not fit", true},
+        {"a colorant of type 'text'", patched(linear, rXYZ, "text"), false, "its rXYZ tag is of type 'text'",
          true},
         // The three curves share their data: the first read is cut short.
         {"a curve longer than the data", patched(linear, gTRC + 8, QByteArray("\0\0\xEA\x60", 4)), false,
-         "its rTRC tag is cut short", "sRGB", true},
+         "its rTRC tag is cut short", true},
         {"a CMYK profile over RGB pixels", cmyk, false, "it is a profile of CMYK pictures (colour space 'CMYK'), "
-                                                        "the picture is RGB", "sRGB", false},
+                                                        "the picture is RGB", false},
         {"a grey profile over RGB pixels", bytesOf(colourFile("Gray.icc")), false,
-         "it is a profile of grey pictures (colour space 'GRAY'), the picture is RGB", "sRGB", false},
+         "it is a profile of grey pictures (colour space 'GRAY'), the picture is RGB", false},
         {"a Lab profile over RGB pixels", lcmsProfileBytes(cmsCreateLab4Profile(nullptr)), false,
-         "it is a profile of Lab pictures (colour space 'Lab'), the picture is RGB", "sRGB", false},
+         "it is a profile of Lab pictures (colour space 'Lab'), the picture is RGB", false},
         {"an RGB profile over grey pixels", linear, true,
-         "it is a profile of RGB pictures (colour space 'RGB'), the picture is grey", "Gray Gamma 2.2", false},
+         "it is a profile of RGB pictures (colour space 'RGB'), the picture is grey", false},
         // Against the rules of the ICC format, which other readers apply:
         // the shared files of these kinds and the same damage made here (the
         // profile is refused on reading: the tag listed twice, whose outputs
         // ImageMagick could not convert, runs through every format).
         {"class 'abst' (rgb8-rec709lin-class-abst.tif)", fileProfile("rgb8-rec709lin-class-abst.tif"), false,
-         "it is an abstract profile (class 'abst')", "sRGB", true, false, true},
+         "it is an abstract profile (class 'abst')", true, false, true},
         {"connection space 'RGB' (rgb8-rec709lin-pcs-RGB.tif)", fileProfile("rgb8-rec709lin-pcs-RGB.tif"), false,
-         "its connection space 'RGB' is neither 'XYZ' nor 'Lab'", "sRGB", true, false, true},
+         "its connection space 'RGB' is neither 'XYZ' nor 'Lab'", true, false, true},
         {"connection space 'RGB' (icc_srgb_pcs_rgb.tif)",
          Pelor::Test::tiffEmbeddedProfile(faultsFile("icc_srgb_pcs_rgb.tif")), false,
-         "its connection space 'RGB' is neither 'XYZ' nor 'Lab'", "sRGB", true, false, true},
+         "its connection space 'RGB' is neither 'XYZ' nor 'Lab'", true, false, true},
         {"a tag listed twice (rgb8-rec709lin-rTRC-listed-twice.tif)", fileProfile("rgb8-rec709lin-rTRC-listed-twice.tif"),
-         false, "its rTRC tag is listed twice in its tag directory", "sRGB", true},
+         false, "its rTRC tag is listed twice in its tag directory", true},
         {"a header size 4 short of the tags (rgb8-rec709lin-size-4-short.tif)",
-         fileProfile("rgb8-rec709lin-size-4-short.tif"), false, "past the 716 bytes its header gives", "sRGB", true, false,
+         fileProfile("rgb8-rec709lin-size-4-short.tif"), false, "past the 716 bytes its header gives", true, false,
          true},
         {"an A2B0 grid of 1 point (rgb8-srgb-lut16-grid-1.tif)", fileProfile("rgb8-srgb-lut16-grid-1.tif"), false,
-         "its A2B0 tag has a grid of 1 point a side", "sRGB", true, false, true},
+         "its A2B0 tag has a grid of 1 point a side", true, false, true},
         // A table of 0 grid points takes device values nowhere (the shared
         // rgb8-srgb-lut16-A2B0-grid-0.tif is this one), and a tag whose
         // directory size cannot hold its type's header (the shared
         // icc_rec709_btrc_size4.tif is the first one).
         {"an A2B0 table of 0 grid points", withGridPoints(fileProfile("rgb8-srgb-lut16.tif"), "A2B0", 0), false,
-         "its A2B0 tag has a grid of 0 points a side", "sRGB", true, false, true, true},
+         "its A2B0 tag has a grid of 0 points a side", true, false, true, true},
         {"a curve given 4 bytes in the tag directory", withTagSize(linear, "bTRC", 4), false,
          "its bTRC tag is given 4 bytes in its tag directory, fewer than the 8 of a type's signature and reserved "
-         "field", "sRGB", true, false, true},
+         "field", true, false, true},
         {"a colorant given 7 bytes in the tag directory", withTagSize(linear, "rXYZ", 7), false,
-         "its rXYZ tag is given 7 bytes in its tag directory", "sRGB", true, false, true},
+         "its rXYZ tag is given 7 bytes in its tag directory", true, false, true},
         {"version 5.1 (icc_version_5_gray.png)", Pelor::Test::pngEmbeddedProfile(faultsFile("icc_version_5_gray.png")),
-         true, "its header gives version 5.1; profiles of version 5 and later are of another format", "Gray Gamma 2.2",
+         true, "its header gives version 5.1; profiles of version 5 and later are of another format",
          true, false, true},
-        {"version 127", withVersion(linear, 0x7F000000), false, "its header gives version 127.0", "sRGB", true, false,
+        {"version 127", withVersion(linear, 0x7F000000), false, "its header gives version 127.0", true, false,
          true},
-        {"version 255", withVersion(linear, 0xFF000000), false, "its header gives version 255.0", "sRGB", true, false,
+        {"version 255", withVersion(linear, 0xFF000000), false, "its header gives version 255.0", true, false,
          true},
         {"class 'xxxx'", patched(linear, 12, "xxxx"), false, "its device class 'xxxx' is none of the ICC format's",
-         "sRGB", true, false, true},
-        {"a device link", patched(linear, 12, "link"), false, "it is a device link (class 'link')", "sRGB", true, false,
+         true, false, true},
+        {"a device link", patched(linear, 12, "link"), false, "it is a device link (class 'link')", true, false,
          true},
         {"a named colour profile", patched(linear, 12, "nmcl"), false, "it is a named colour profile (class 'nmcl')",
-         "sRGB", true, false, true},
+         true, false, true},
         {"a parametric curve of gamma -2 (icc_widegamut_para_gamma_minus2.png)",
          Pelor::Test::pngEmbeddedProfile(faultsFile("icc_widegamut_para_gamma_minus2.png")), false,
-         "its rTRC tag has a parametric curve of gamma -2", "sRGB", true, true, true},
+         "its rTRC tag has a parametric curve of gamma -2", true, true, true},
     };
 }
 
@@ -437,10 +433,11 @@ bool lcmsWhiteOff(const QByteArray& icc)
 } // namespace
 
 // Each kind of damage: exit 3, standard error naming the profile, what is
-// wrong and that the picture is taken as sRGB (or the built-in grey); the output carries no profile
-// that a reader cannot use (ImageMagick converts it to sRGB without
-// complaint, which it refused with the incomplete profile written), and its
-// samples are the input's (taken as sRGB, nothing to convert).
+// wrong and that the picture is read as one without a profile; the output
+// carries no profile that a reader cannot use (ImageMagick converts it to
+// sRGB without complaint, which it refused with the incomplete profile
+// written), a grey one none at all, and its samples are the input's (read
+// as sRGB or sRGB's greys, nothing to convert).
 TEST(ConvertProfile, AProfileThatCannotBeUsedIsADamagedReadNamingWhatIsWrong)
 {
     if (!haveTool("convert"))
@@ -474,10 +471,13 @@ TEST(ConvertProfile, AProfileThatCannotBeUsedIsADamagedReadNamingWhatIsWrong)
             const QString errors = QString::fromUtf8(run.errors);
             EXPECT_TRUE(errors.contains(QStringLiteral("read with damage: the ICC profile"))) << errors.toStdString();
             EXPECT_TRUE(errors.contains(QString::fromUtf8(d.words))) << errors.toStdString();
-            EXPECT_TRUE(errors.contains(QStringLiteral("; the picture is taken as %1").arg(QLatin1String(d.instead))))
+            EXPECT_TRUE(errors.contains(QStringLiteral("; the picture is read as one without a profile")))
                 << errors.toStdString();
             const QByteArray written = magickProfile(out);
             EXPECT_NE(written, d.icc) << "the profile that cannot be used is not written";
+            if (d.grayPicture) {
+                EXPECT_TRUE(written.isEmpty()) << "a grey picture without a profile goes without one";
+            }
             if (QFile::exists(srgb) && !written.isEmpty()) {
                 QByteArray magickErrors;
                 EXPECT_TRUE(runTool(QStringLiteral("convert"), {out + QStringLiteral("[0]"), QStringLiteral("-profile"),

@@ -13,6 +13,7 @@
 // a paint (a preloaded allocator refuses large ones) is told in words.
 
 #include "tests/tools/HostEmulatorSupport.h"
+#include "tests/tools/OutsideReaders.h"
 
 #include "RPC/GlueAPI.h"
 #include "RPC/HostCalls.h"
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -70,6 +72,8 @@ QImage photo()
 // Stands for Little CMS's own sRGB profile; empty bytes stand for its D50
 // Lab profile.
 QByteArray srgbReference() { return QByteArrayLiteral("sRGB"); }
+// Stands for the program's working grey, "Gray Gamma 2.2" (D50, gamma 2.2).
+QByteArray greyReference() { return QByteArrayLiteral("Gray Gamma 2.2"); }
 
 cmsHPROFILE openProfile(const QByteArray& bytes)
 {
@@ -77,19 +81,25 @@ cmsHPROFILE openProfile(const QByteArray& bytes)
         return cmsCreateLab4Profile(nullptr);
     if (bytes == srgbReference())
         return cmsCreate_sRGBProfile();
+    if (bytes == greyReference()) {
+        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+        cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+        cmsFreeToneCurve(gamma);
+        return grey;
+    }
     return cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
 }
 
-// Little CMS over two profiles, perceptual.
+// Little CMS over two profiles, perceptual unless told.
 struct Lcms {
     cmsHPROFILE from = nullptr, to = nullptr;
     cmsHTRANSFORM t = nullptr;
     Lcms(const QByteArray& a, cmsUInt32Number fa, const QByteArray& b, cmsUInt32Number fb,
-         cmsUInt32Number flags = cmsFLAGS_NOCACHE)
+         cmsUInt32Number flags = cmsFLAGS_NOCACHE, cmsUInt32Number intent = INTENT_PERCEPTUAL)
         : from(openProfile(a)), to(openProfile(b))
     {
         if (from && to)
-            t = cmsCreateTransform(from, fa, to, fb, INTENT_PERCEPTUAL, flags);
+            t = cmsCreateTransform(from, fa, to, fb, intent, flags);
     }
     ~Lcms()
     {
@@ -103,13 +113,25 @@ struct Lcms {
     void operator()(const void* in, void* out, int n) const { cmsDoTransform(t, in, out, cmsUInt32Number(n)); }
 };
 
-// A host sample from a value 0..65535 (8 or 16 bits).
+// A host sample from a value 0..65535 (8 or 16 bits, or float).
 void setSample16(HostDocument& d, int p, int x, int y, uint32_t v)
 {
     if (d.bytesPerSample == 1)
         d.set<uint8_t>(p, x, y, uint8_t((v + 128) / 257));
-    else
+    else if (d.bytesPerSample == 2)
         d.set<uint16_t>(p, x, y, uint16_t((uint64_t(v) * 32768 + 32767) / 65535));
+    else
+        d.set<float>(p, x, y, float(v) / 65535.0f);
+}
+
+bool isLab(const HostDocument& d) { return d.mode == 9 || d.mode == 12; }
+
+// Little CMS's 16-bit pixel format of a document's colour planes.
+cmsUInt32Number lcmsFormat(const HostDocument& d)
+{
+    if (isLab(d))
+        return TYPE_Lab_16;
+    return d.colourPlanes == 1 ? TYPE_GRAY_16 : d.colourPlanes == 3 ? TYPE_RGB_16 : TYPE_CMYK_16;
 }
 
 // The photo's pixels converted into the profile and stored as host samples.
@@ -177,22 +199,25 @@ double worstSampleDifference(const HostDocument& a, const HostDocument& b, doubl
     return worst;
 }
 
-// The document's colours as Lab: CMYK through the profile, Lab decoded.
-std::vector<cmsCIELab> colours(const HostDocument& d, const QByteArray& profile)
+// The document's colours as Lab: grey, RGB and CMYK through the profile
+// (perceptual unless told), Lab decoded.
+std::vector<cmsCIELab> colours(const HostDocument& d, const QByteArray& profile,
+                               cmsUInt32Number intent = INTENT_PERCEPTUAL)
 {
     std::vector<cmsCIELab> lab(size_t(d.width) * size_t(d.height));
     std::vector<uint16_t> pixel(size_t(d.colourPlanes));
     std::unique_ptr<Lcms> toLab;
-    if (d.colourPlanes == 4)
-        toLab = std::make_unique<Lcms>(profile, TYPE_CMYK_16, QByteArray(), TYPE_Lab_DBL);
+    if (!isLab(d))
+        toLab = std::make_unique<Lcms>(profile, lcmsFormat(d), QByteArray(), TYPE_Lab_DBL, cmsFLAGS_NOCACHE, intent);
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x) {
             for (int p = 0; p < d.colourPlanes; ++p)
                 pixel[size_t(p)] = uint16_t(sample16(d, p, x, y));
             cmsCIELab& out = lab[size_t(y) * size_t(d.width) + size_t(x)];
-            if (d.colourPlanes == 4) {
-                for (auto& v : pixel)
-                    v = uint16_t(65535 - v);
+            if (toLab) {
+                if (d.colourPlanes == 4) // the host keeps CMYK inverted: 0 is full ink
+                    for (auto& v : pixel)
+                        v = uint16_t(65535 - v);
                 (*toLab)(pixel.data(), &out, 1);
             } else {
                 cmsLabEncoded2Float(&out, pixel.data());
@@ -222,26 +247,41 @@ ColourDifference colourDifference(const HostDocument& result, const HostDocument
     return d;
 }
 
-// Little CMS's own round trip of a CMYK document through 8-bit sRGB, as
-// the reference of what the round trip allows: perceptual both ways, without
-// black-point compensation (Little CMS finds a CMYK profile's black point by
-// a method of its own).
-HostDocument lcmsRoundTrip(HostDocument d, const QByteArray& profile)
+// Little CMS's own round trip of a document through 8-bit sRGB, as the
+// reference of what the round trip allows: by default perceptual both ways,
+// without black-point compensation (Little CMS finds a CMYK profile's black
+// point by a method of its own); the samples at the document's depth.
+HostDocument lcmsRoundTrip(HostDocument d, const QByteArray& profile, cmsUInt32Number intent = INTENT_PERCEPTUAL,
+                           bool compensation = false)
 {
-    const Lcms toRgb(profile, TYPE_CMYK_16, srgbReference(), TYPE_RGB_8, 0);
-    const Lcms back(srgbReference(), TYPE_RGB_8, profile, TYPE_CMYK_16, 0);
+    const cmsUInt32Number flags = compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
+    const Lcms toRgb(profile, lcmsFormat(d), srgbReference(), TYPE_RGB_8, flags, intent);
+    const Lcms back(srgbReference(), TYPE_RGB_8, profile, lcmsFormat(d), flags, intent);
+    const bool cmyk = d.colourPlanes == 4;
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x) {
-            uint16_t ink[4];
+            uint16_t value[4];
             uint8_t rgb[3];
-            for (int p = 0; p < 4; ++p)
-                ink[p] = uint16_t(65535 - sample16(d, p, x, y));
-            toRgb(ink, rgb, 1);
-            back(rgb, ink, 1);
-            for (int p = 0; p < 4; ++p)
-                setSample16(d, p, x, y, 65535u - ink[p]);
+            for (int p = 0; p < d.colourPlanes; ++p)
+                value[p] = uint16_t(cmyk ? 65535 - sample16(d, p, x, y) : sample16(d, p, x, y));
+            toRgb(value, rgb, 1);
+            back(rgb, value, 1);
+            for (int p = 0; p < d.colourPlanes; ++p)
+                setSample16(d, p, x, y, cmyk ? 65535u - value[p] : value[p]);
         }
     return d;
+}
+
+// The mean CIEDE2000 between two documents' colours, through the profile
+// by relative colorimetric.
+double meanDeltaE2000(const HostDocument& a, const HostDocument& b, const QByteArray& profile)
+{
+    const auto la = colours(a, profile, INTENT_RELATIVE_COLORIMETRIC);
+    const auto lb = colours(b, profile, INTENT_RELATIVE_COLORIMETRIC);
+    double sum = 0;
+    for (size_t i = 0; i < la.size(); ++i)
+        sum += cmsCIE2000DeltaE(&la[i], &lb[i], 1, 1, 1);
+    return la.empty() ? 0 : sum / double(la.size());
 }
 
 // The host image loaded as the filter sees it and written back unchanged, in
@@ -426,6 +466,206 @@ INSTANTIATE_TEST_SUITE_P(Modes, HostImageColours,
                                            ColourCase{"lab16", "lab16", 2.5, 2.5, 0.1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Every mode under every profile at hand, against Little CMS's round trip.
+
+// A profile a document may embed: the ICC files of the system's colour
+// folders (icc-profiles-free, colord-data, ghostscript's of libgs-common)
+// and the working CMYK, of a device or colour-space class; or none (an
+// empty path), which the document takes the working profile of its mode
+// for.
+struct ProfileAtHand {
+    std::string path;
+    QByteArray bytes;
+    cmsColorSpaceSignature space = cmsSigRgbData;
+};
+
+std::vector<ProfileAtHand> profilesAtHand()
+{
+    std::vector<std::string> paths = {PELOR_CMYK_PROFILE};
+    for (const char* folder :
+         {"/usr/share/color/icc", "/usr/share/color/icc/colord", "/usr/share/color/icc/ghostscript"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string extension = entry.path().extension().string();
+            if (entry.is_regular_file() && (extension == ".icc" || extension == ".ICM"))
+                paths.push_back(entry.path().string());
+        }
+    }
+    std::sort(paths.begin() + 1, paths.end());
+    std::vector<ProfileAtHand> found;
+    for (const std::string& path : paths) {
+        ProfileAtHand p{path, fileBytes(QString::fromStdString(path))};
+        cmsHPROFILE h = cmsOpenProfileFromMem(p.bytes.constData(), cmsUInt32Number(p.bytes.size()));
+        if (!h)
+            continue;
+        p.space = cmsGetColorSpace(h);
+        const cmsProfileClassSignature kind = cmsGetDeviceClass(h);
+        cmsCloseProfile(h);
+        if (kind != cmsSigNamedColorClass && kind != cmsSigLinkClass && kind != cmsSigAbstractClass)
+            found.push_back(p);
+    }
+    return found;
+}
+
+// The emulator's modes of a profile's colour space.
+std::vector<std::string> modesOf(cmsColorSpaceSignature space)
+{
+    switch (space) {
+    case cmsSigGrayData: return {"grey8", "grey16", "greyf"};
+    case cmsSigRgbData: return {"rgb8", "rgb16", "rgbf"};
+    case cmsSigCmykData: return {"cmyk8", "cmyk16"};
+    case cmsSigLabData: return {"lab8", "lab16"};
+    default: return {};
+    }
+}
+
+// The profile a document's colours are measured and converted through by
+// Little CMS: its own, or the working one of its mode (the working Lab
+// converts as Little CMS's D50 Lab does, but for the absolute intent).
+QByteArray measuringProfile(const HostDocument& d, const QByteArray& embedded)
+{
+    if (!embedded.isEmpty() || isLab(d))
+        return embedded;
+    return d.colourPlanes == 1 ? greyReference() : d.colourPlanes == 3 ? srgbReference() : cmykProfile();
+}
+
+// A small photo for the colour tables.
+QImage smallPhoto() { return photo().scaled(64, 43, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); }
+
+// A case of the table: the mode, the profile and how far the result is
+// from the source and Little CMS's round trip from it, in mean CIEDE2000.
+struct RoundTripCase {
+    std::string mode, profile;
+    double bridge = 0, lcms = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const RoundTripCase& c)
+{
+    return os << c.mode << " in " << (c.profile.empty() ? std::string("the working profile") : c.profile)
+              << ": the bridge " << c.bridge << ", Little CMS " << c.lcms;
+}
+
+RoundTripCase measured(const std::string& mode, const ProfileAtHand& profile, const HostDocument& source,
+                       const HostDocument& result, cmsUInt32Number intent, bool compensation)
+{
+    const QByteArray through = measuringProfile(source, profile.bytes);
+    RoundTripCase c{mode, profile.path};
+    c.bridge = meanDeltaE2000(result, source, through);
+    c.lcms = meanDeltaE2000(lcmsRoundTrip(source, through, intent, compensation), source, through);
+    return c;
+}
+
+// Loaded as the filter works on it and written back as it was, in this
+// process (the load and save are those of the program): every mode the
+// emulator offers (grey, RGB, CMYK and Lab at 8 and 16 bits, grey and RGB
+// in float) without a profile and under every profile at hand of its
+// colour model, within Little CMS's own round trip through 8-bit sRGB at
+// the program's default intent and compensation (perceptual, black-point
+// compensation) + 0.5 mean CIEDE2000; every depth without a profile and
+// under the CMYK profiles, one depth in turn under the others. Ghostscript's
+// ps_cmyk.icc came back 2.9 off, Little CMS's trip 1.3 (its table from XYZ
+// was interpolated trilinearly). The sanitizer build takes every fifth
+// profile.
+TEST_F(HostRoundTrip, EveryModeUnderEveryProfileAtHandComesBackAsLittleCmsRoundTripsIt)
+{
+    std::vector<ProfileAtHand> profiles = profilesAtHand();
+    if (profiles.size() < 20)
+        GTEST_SKIP() << "the system's profiles (icc-profiles-free, colord-data, libgs-common) are missing";
+    if (Pelor::Test::kSanitized)
+        for (size_t i = profiles.size(); i-- > 1;)
+            if (i % 5 != 0)
+                profiles.erase(profiles.begin() + std::ptrdiff_t(i));
+    profiles.insert(profiles.begin(), ProfileAtHand{});
+    const QImage image = smallPhoto();
+    int cases = 0;
+    std::map<cmsColorSpaceSignature, size_t> seen;
+    for (const ProfileAtHand& profile : profiles) {
+        // Every mode without a profile and under the CMYK profiles; one
+        // depth of the profile's model under each other profile, in turn.
+        std::vector<std::string> modes = profile.path.empty() ? HostDocument::modeNames() : modesOf(profile.space);
+        if (!profile.path.empty() && profile.space != cmsSigCmykData && !modes.empty())
+            modes = {modes[seen[profile.space]++ % modes.size()]};
+        for (const std::string& mode : modes) {
+            const Outcome o = roundTrip(HostDocument::fromImage(image, mode, false), [&](SessionOptions& options) {
+                options.iccProfile.assign(profile.bytes.begin(), profile.bytes.end());
+            });
+            const RoundTripCase c =
+                measured(mode, profile, o.source, o.result, INTENT_PERCEPTUAL, true);
+            EXPECT_LE(c.bridge, c.lcms + 0.5) << c;
+            ++cases;
+        }
+    }
+    RecordProperty("cases", cases);
+}
+
+// The same through the real program painting the document with the
+// photograph laid over the painting at full strength (--adjust Normal:100),
+// which gives the loaded image back: every mode once under a profile of
+// its model or none, at the default intent and compensation; and CMYK
+// documents in ghostscript's press profiles with the colour settings
+// "XFrom/Intent" and "XFrom/UseBBC" asking for relative colorimetric
+// without compensation, which the bridge converts with as the program
+// converts, within Little CMS's round trip at that intent + 0.5: the
+// difference the settings make to a result is the one they make to
+// Little CMS's round trip.
+TEST_F(HostImage, ThePaintingOfEveryModeComesBackAsLittleCmsRoundTripsItAtTheSettingsIntent)
+{
+    const std::string gs = "/usr/share/color/icc/ghostscript/", free = "/usr/share/color/icc/";
+    const struct {
+        const char* mode;
+        std::string profile;
+        bool relative; // XFrom/Intent=icRelativeColorimetric, XFrom/UseBBC=false
+    } cases[] = {
+        {"grey8", gs + "default_gray.icc", false}, {"grey16", free + "Gray.icc", false}, {"greyf", "", false},
+        {"rgb8", free + "compatibleWithAdobeRGB1998.icc", false}, {"rgb16", "", false},
+        {"rgbf", free + "colord/ProPhotoRGB.icc", false}, {"lab8", "", false}, {"lab16", "", false},
+        {"cmyk8", gs + "default_cmyk.icc", false}, {"cmyk16", gs + "ps_cmyk.icc", false},
+        {"cmyk8", gs + "default_cmyk.icc", true}, {"cmyk16", gs + "ps_cmyk.icc", true},
+    };
+    const QImage image = smallPhoto();
+    std::map<std::string, HostDocument> results; // the CMYK ones, by profile and settings
+    std::map<std::string, QByteArray> bytesOf;
+    for (const auto& c : cases) {
+        const QByteArray bytes = c.profile.empty() ? QByteArray() : fileBytes(QString::fromStdString(c.profile));
+        const ProfileAtHand profile{c.profile, bytes};
+        if (!c.profile.empty() && profile.bytes.isEmpty())
+            GTEST_SKIP() << c.profile << " is missing (icc-profiles-free, colord-data, libgs-common)";
+        SessionOptions o = c.relative ? withSettings("[Profiles]\nXFrom\\Intent=icRelativeColorimetric\n"
+                                                     "XFrom\\UseBBC=false")
+                                      : options();
+        o.iccProfile.assign(profile.bytes.begin(), profile.bytes.end());
+        auto s = session(o, HostDocument::fromImage(image, c.mode, false));
+        s->parameterText = treeItem("kAPm", "Pen & Ink") + treeItem("aJMe", "2") + treeItem("aJOp", "100");
+        s->launch();
+        s->handshake();
+        ASSERT_EQ(s->runFilter(false), 0) << c.mode << " " << c.profile;
+        ASSERT_EQ(s->waitExit(30s), 0);
+        const RoundTripCase m =
+            measured(c.mode, profile, s->source(), s->result(),
+                     c.relative ? INTENT_RELATIVE_COLORIMETRIC : INTENT_PERCEPTUAL, !c.relative);
+        EXPECT_LE(m.bridge, m.lcms + 0.5) << m << (c.relative ? " (relative colorimetric)" : "");
+        if (c.mode == std::string("cmyk16")) {
+            results[c.profile + (c.relative ? " relative" : "")] = s->result();
+            bytesOf[c.profile] = profile.bytes;
+        }
+    }
+    // ps_cmyk.icc: the settings move the result by what they move Little
+    // CMS's round trip by.
+    const std::string ps = gs + "ps_cmyk.icc";
+    const HostDocument byDefault = results[ps], relative = results[ps + " relative"];
+    const QByteArray& psBytes = bytesOf[ps];
+    const double moved = meanDeltaE2000(byDefault, relative, psBytes);
+    const HostDocument source = HostDocument::fromImage(image, "cmyk16", false);
+    const double lcmsMoved =
+        meanDeltaE2000(lcmsRoundTrip(source, psBytes, INTENT_PERCEPTUAL, true),
+                       lcmsRoundTrip(source, psBytes, INTENT_RELATIVE_COLORIMETRIC, false), psBytes);
+    RecordProperty("settingsMoved", std::to_string(moved));
+    RecordProperty("lcmsSettingsMoved", std::to_string(lcmsMoved));
+    EXPECT_GT(lcmsMoved, 0.2);
+    EXPECT_NEAR(moved, lcmsMoved, 0.5 * lcmsMoved);
+}
+
 TEST_F(HostImage, LargerThanTheLimitIsPaintedSmallerAndComesBackAtTheHostSize)
 {
     // 451 x 300 is 0.129 megapixels; the limit 0.05 scales it by 0.622.
@@ -547,6 +787,57 @@ std::filesystem::path bandedPng(const std::filesystem::path& dir, int w, int h)
         });
     EXPECT_TRUE(written);
     return path;
+}
+
+// The emulator program as scripts/run.sh runs it, on a photo as a CMYK
+// document in ghostscript's default_cmyk.icc painted with --adjust
+// Normal:100 and written as a TIFF: the file holds the document's inks and
+// profile (tifffile and Pillow read them), within Little CMS's round trip
+// of the inks the emulator made from the photo (c = 1 - r, k the least of
+// c, m and y) + 0.5 mean CIEDE2000. Written as RGB by that rule's inverse,
+// inks that a profile's tables give past 100 % of cyan and black together
+// came back with less ink: a 256 x 256 photo 4.2 off (the mean L* 60.0 to
+// 62.0), where its round trip is 0.65 and Little CMS's 0.96.
+TEST(HostImageEmulator, ACmykDocumentsTiffHoldsTheInksThatCameBackInItsProfile)
+{
+    const std::string profilePath = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    const QByteArray profile = fileBytes(QString::fromStdString(profilePath));
+    if (profile.isEmpty())
+        GTEST_SKIP() << "ghostscript's profiles (libgs-common) are missing";
+    const auto dir = Pelor::Test::makeTempDir("cmyk");
+    const QImage image = smallPhoto();
+    const std::string input = (dir / "photo.png").string(), output = (dir / "painted.tif").string();
+    ASSERT_TRUE(image.save(QString::fromStdString(input)));
+    const EmulatorRun run = runEmulator(input, 6, {"--mode", "cmyk8", "--profile", profilePath, "--adjust",
+                                                   "Normal:100", "--output", output});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    Pelor::Test::Convert::OutsideReadings readings;
+    const QString tiff = QString::fromStdString(output);
+    readings.add(tiff, {QStringLiteral("tifffile"), QStringLiteral("icc")});
+    ASSERT_TRUE(readings.read(QString::fromStdString((dir / "manifest.txt").string())));
+    const auto& inks = readings.of(tiff, "tifffile");
+    ASSERT_TRUE(inks.ok) << inks.error.toStdString();
+    const auto& icc = readings.of(tiff, "icc");
+    ASSERT_TRUE(icc.ok) << icc.error.toStdString();
+    std::vector<double> written(size_t(profile.size()));
+    for (int i = 0; i < profile.size(); ++i)
+        written[size_t(i)] = double(uint8_t(profile[i]));
+    EXPECT_TRUE(icc.values == written) << "the TIFF carries the document's profile";
+
+    const HostDocument source = HostDocument::fromImage(image, "cmyk8", false);
+    ASSERT_EQ(inks.values.size(), size_t(source.width) * size_t(source.height) * 4);
+    HostDocument result = source;
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            for (int p = 0; p < 4; ++p) { // the host keeps CMYK inverted: 0 is full ink
+                const size_t at = (size_t(y) * size_t(source.width) + size_t(x)) * 4 + size_t(p);
+                result.set<uint8_t>(p, x, y, uint8_t(255 - inks.values[at]));
+            }
+    const RoundTripCase c = measured("cmyk8", ProfileAtHand{profilePath, profile}, source, result, INTENT_PERCEPTUAL,
+                                     true);
+    RecordProperty("meanDeltaE2000", std::to_string(c.bridge));
+    RecordProperty("lcmsMeanDeltaE2000", std::to_string(c.lcms));
+    EXPECT_LE(c.bridge, c.lcms + 0.5) << c;
 }
 
 TEST(HostImageLarge, A400MegapixelPngIsPaintedWithinItsMemoryAndSaysSo)

@@ -11,6 +11,7 @@
 // painting, and the colour their transparent pixels store is never painted.
 
 #include "app/PelorApplication.h"
+#include "cmm/profile/Profile.h"
 #include "tests/common/ScopedSettingsStore.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
@@ -609,6 +610,24 @@ TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
     EXPECT_EQ(QImage(png).pixel(3, 2), QColor(Qt::darkGreen).rgb());
 }
 
+// A pattern of samples, and a document of the mode holding it (16-bit
+// samples at the host's 0..32768, 128 times the pattern).
+int samplePattern(int p, int x, int y) { return (x * 7 + y * 3 + p * 61) % 256; }
+
+HostDocument patternDocument(const char* mode, int w, int h, bool transparency)
+{
+    HostDocument d = HostDocument::blank(mode, w, h, transparency);
+    for (int p = 0; p < d.planeCount(); ++p)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (d.bytesPerSample == 2)
+                    d.set<uint16_t>(p, x, y, uint16_t(samplePattern(p, x, y) * 128));
+                else
+                    d.set<uint8_t>(p, x, y, uint8_t(samplePattern(p, x, y)));
+            }
+    return d;
+}
+
 // The emulator's result as a picture: an 8-bit grey or RGB document (with
 // transparency here) gives its samples as they are, each plane one channel
 // of the picture; a picture written afterwards leaves the document as it
@@ -618,22 +637,14 @@ TEST(HostResultOutput, EightBitDocumentsGiveThePictureTheirSamples)
 {
     namespace DS = Pelor::DataStorage;
     const int w = 150, h = 70; // more than one tile each way
-    const auto pattern = [](int p, int x, int y) { return (x * 7 + y * 3 + p * 61) % 256; };
+    const auto pattern = samplePattern;
     for (const char* mode : {"grey8", "rgb8", "rgb16"}) {
         SCOPED_TRACE(mode);
-        HostDocument d = HostDocument::blank(mode, w, h, true);
+        HostDocument d = patternDocument(mode, w, h, true);
         const bool deep = d.bytesPerSample == 2;
         const auto sampleOf = [&](int p, int x, int y) {
             return deep ? int(d.at<uint16_t>(p, x, y)) : int(d.at<uint8_t>(p, x, y));
         };
-        for (int p = 0; p < d.planeCount(); ++p)
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    if (deep)
-                        d.set<uint16_t>(p, x, y, uint16_t(pattern(p, x, y) * 128));
-                    else
-                        d.set<uint8_t>(p, x, y, uint8_t(pattern(p, x, y)));
-                }
         DS::PixelPlane picture = d.toPicture();
         // Channel ids of the planes: grey or red, green, blue, then alpha.
         const int ids[4] = {d.colourPlanes == 1 ? 1 : 2, 3, 4, 13};
@@ -657,6 +668,51 @@ TEST(HostResultOutput, EightBitDocumentsGiveThePictureTheirSamples)
                 for (int x = 0; x < w; ++x)
                     wrongInDocument += sampleOf(p, x, y) != pattern(p, x, y) * (deep ? 128 : 1);
         EXPECT_EQ(wrongInDocument, 0);
+    }
+}
+
+// A CMYK or Lab document's picture holds its own samples, as a host saves
+// the document: CMYK as inks (the host's planes are inverted, 0 full ink),
+// Lab as it is; in the document's profile when that is one of the model,
+// else in none.
+TEST(HostResultOutput, CmykAndLabDocumentsGiveThePictureTheirSamplesInTheirProfile)
+{
+    namespace DS = Pelor::DataStorage;
+    namespace Id = DS::ChannelId;
+    const int w = 70, h = 66;
+    Pelor::CMM::cProfile::ptr_t cmyk(new Pelor::CMM::cProfile), rgb(new Pelor::CMM::cProfile);
+    cmyk->colorSpace = DS::colorSpaceSignature("CMYK");
+    rgb->colorSpace = DS::colorSpaceSignature("RGB ");
+    const struct {
+        const char* mode;
+        std::vector<int> ids;
+        bool inverted;
+    } cases[] = {{"cmyk8", {Id::Cyan, Id::Magenta, Id::Yellow, Id::Black}, true},
+                 {"cmyk16", {Id::Cyan, Id::Magenta, Id::Yellow, Id::Black}, true},
+                 {"lab8", {Id::L, Id::A, Id::B}, false},
+                 {"lab16", {Id::L, Id::A, Id::B}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const HostDocument d = patternDocument(c.mode, w, h, false);
+        const bool deep = d.bytesPerSample == 2;
+        for (const Pelor::CMM::cProfile::ptr_t& profile : {cmyk, rgb}) {
+            const DS::PixelPlane picture = d.toPicture(profile);
+            const bool own = c.inverted && profile == cmyk; // neither is a Lab profile
+            EXPECT_EQ(picture.profile().get(), own ? profile.get() : nullptr);
+            int wrong = 0;
+            for (int p = 0; p < d.planeCount(); ++p) {
+                const DS::PixelFormat one(DS::ChannelSet(1u << c.ids[size_t(p)]), deep ? -2 : -1);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        uint16_t v = 0;
+                        DS::getData(picture, Pelor::IRect(x, y, x + 1, y + 1), &v, 2, one);
+                        const int host = deep ? samplePattern(p, x, y) * 128 * 65535 / 32768 : samplePattern(p, x, y);
+                        const int full = deep ? 65535 : 255;
+                        wrong += (deep ? int(v) : int(v & 0xFF)) != (c.inverted ? full - host : host);
+                    }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 

@@ -22,6 +22,8 @@
 # samples); chunks (a PNG's chunk types, no samples); icc (the ICC profile
 # Pillow reads from the first picture, as bytes; none: no samples);
 # magick-icc (the profile ImageMagick takes out of the first picture);
+# libpng (an 8-bit PNG's samples as libpng's simplified reading API gives
+# them, in the file's own channels, a palette expanded);
 # rsvg (an SVG as rsvg-convert draws it, RGBA); qpdf-image (the first
 # picture of a PDF as qpdf decodes its stream, in its own channels).
 
@@ -279,6 +281,42 @@ def magick_icc_read(path):
     return (np.frombuffer(icc, np.uint8) if icc else None), {'profile': bool(icc)}
 
 
+libpng = None
+
+
+class PngImage(ctypes.Structure):
+    # png_image of png.h (libpng 1.6), PNG_IMAGE_VERSION 1.
+    _fields_ = [('opaque', ctypes.c_void_p), ('version', ctypes.c_uint32), ('width', ctypes.c_uint32),
+                ('height', ctypes.c_uint32), ('format', ctypes.c_uint32), ('flags', ctypes.c_uint32),
+                ('colormap_entries', ctypes.c_uint32), ('warning_or_error', ctypes.c_uint32),
+                ('message', ctypes.c_char * 64)]
+
+
+def libpng_read(path):
+    global libpng
+    if libpng is None:
+        libpng = ctypes.CDLL(ctypes.util.find_library('png16') or 'libpng16.so.16')
+        libpng.png_image_begin_read_from_file.argtypes = [ctypes.POINTER(PngImage), ctypes.c_char_p]
+        libpng.png_image_finish_read.argtypes = [ctypes.POINTER(PngImage), ctypes.c_void_p, ctypes.c_void_p,
+                                                 ctypes.c_int32, ctypes.c_void_p]
+        libpng.png_image_free.argtypes = [ctypes.POINTER(PngImage)]
+    image = PngImage()
+    image.version = 1
+    if not libpng.png_image_begin_read_from_file(ctypes.byref(image), path.encode()):
+        raise RuntimeError(image.message.decode(errors='replace'))
+    try:
+        # The file's channels at 8 bits (the flag 4 would ask for linear
+        # 16-bit samples, 8 for a colour map).
+        image.format &= ~(4 | 8)
+        channels = (3 if image.format & 2 else 1) + (1 if image.format & 1 else 0)
+        out = np.zeros((image.height, image.width, channels), np.uint8)
+        if not libpng.png_image_finish_read(ctypes.byref(image), None, out.ctypes.data, 0, None):
+            raise RuntimeError(image.message.decode(errors='replace'))
+        return out, {'channels': channels, 'warning': image.message.decode(errors='replace')}
+    finally:
+        libpng.png_image_free(ctypes.byref(image))
+
+
 def rsvg_read(path):
     from PIL import Image
     r = run(['rsvg-convert', path, '-o', path + '.drawn.png'])
@@ -327,7 +365,7 @@ READERS = {
     'pillow': pillow_read, 'magick': magick_read, 'magick-native': magick_native_read,
     'magick-quality': magick_quality_read, 'djpeg': djpeg_read, 'dwebp': dwebp_read, 'pdftoppm': pdftoppm_read,
     'qpdf': qpdf_read, 'markers': markers_read, 'chunks': chunks_read, 'icc': icc_read,
-    'magick-icc': magick_icc_read, 'rsvg': rsvg_read, 'qpdf-image': qpdf_image_read,
+    'magick-icc': magick_icc_read, 'rsvg': rsvg_read, 'qpdf-image': qpdf_image_read, 'libpng': libpng_read,
 }
 
 

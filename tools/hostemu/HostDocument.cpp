@@ -87,20 +87,20 @@ uint32_t getSample(const unsigned char* at, int bytes)
     }
 }
 
-struct Transform {
+// sRGB to Lab (D50), 16 bits, as a Lab document is made from a picture.
+struct ToLab {
     cmsHTRANSFORM handle = nullptr;
-    Transform(bool toLab)
+    ToLab()
     {
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
         cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-        handle = toLab ? cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_PERCEPTUAL, 0)
-                       : cmsCreateTransform(lab, TYPE_Lab_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+        handle = cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_PERCEPTUAL, 0);
         cmsCloseProfile(srgb);
         cmsCloseProfile(lab);
         if (!handle)
             throw std::runtime_error("cannot create the Lab transform");
     }
-    ~Transform() { cmsDeleteTransform(handle); }
+    ~ToLab() { cmsDeleteTransform(handle); }
 };
 
 
@@ -212,9 +212,9 @@ HostDocument HostDocument::fromPicture(const PixelPlane& picture, const std::str
     const bool onWhite = hasAlpha && !d.transparency;
     forEachBlock(ISize(d.width, d.height), [&](const IRect& block) {
         const int w = block.width(), rows = block.height();
-        std::unique_ptr<Transform> toLab;
+        std::unique_ptr<ToLab> toLab;
         if (m.model == ModeInfo::Lab)
-            toLab = std::make_unique<Transform>(true);
+            toLab = std::make_unique<ToLab>();
         std::vector<uint16_t> rgb(size_t(w) * 3 * size_t(rows)), alpha(size_t(w) * size_t(rows), 65535);
         std::vector<uint16_t> labRow(size_t(w) * 3);
         std::vector<std::vector<unsigned char>> out(d.planes.size(),
@@ -290,59 +290,38 @@ HostDocument HostDocument::fromImage(const QImage& image, const std::string& mod
     return fromPicture(picture, modeName, keepAlpha && transparent);
 }
 
-namespace {
-
-// The red, green and blue of pixel x of a row, from the samples of its
-// planes (sample(p, x)) or, in Lab, from the row converted to RGB.
-template <class Sample>
-void rgbOf(ModeInfo::Model model, const Sample& sample, const uint16_t* rgbRow, int x, uint32_t& r, uint32_t& g,
-           uint32_t& b)
-{
-    switch (model) {
-    case ModeInfo::Grey:
-        r = g = b = sample(0, x);
-        break;
-    case ModeInfo::RGB:
-        r = sample(0, x);
-        g = sample(1, x);
-        b = sample(2, x);
-        break;
-    case ModeInfo::CMYK: {
-        const uint32_t k = 65535 - sample(3, x);
-        auto channel = [&](int p) {
-            const uint32_t ink = 65535 - sample(p, x) + k;
-            return ink >= 65535 ? 0u : 65535 - ink;
-        };
-        r = channel(0);
-        g = channel(1);
-        b = channel(2);
-        break;
-    }
-    case ModeInfo::Lab:
-        r = rgbRow[3 * size_t(x)];
-        g = rgbRow[3 * size_t(x) + 1];
-        b = rgbRow[3 * size_t(x) + 2];
-        break;
-    }
-}
-
-} // namespace
-
-PixelPlane HostDocument::toPicture() const
+PixelPlane HostDocument::toPicture(const PixelPlane::ProfilePtr& profile) const
 {
     const ModeInfo& m = modeInfo(mode);
     const bool grey = m.model == ModeInfo::Grey;
     const int type = bytesPerSample == 1 ? -1 : -2;
-    ChannelSet channels = grey ? ChannelSet::of({ChannelId::Gray})
-                               : ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue});
+    ChannelSet channels;
+    switch (m.model) {
+    case ModeInfo::Grey:
+        channels = ChannelSet::of({ChannelId::Gray});
+        break;
+    case ModeInfo::RGB:
+        channels = ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue});
+        break;
+    case ModeInfo::CMYK:
+        channels = ChannelSet::of({ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black});
+        break;
+    case ModeInfo::Lab:
+        channels = ChannelSet::of({ChannelId::L, ChannelId::A, ChannelId::B});
+        break;
+    }
     if (transparency)
         channels.insert(ChannelId::Alpha);
     const PixelFormat format(channels, type);
     const int n = format.count();
-    PixelPlane picture(channels, type, ISize(width, height));
-    // 8-bit grey and RGB planes hold the picture's samples as they are (the
-    // conversion below gives them back unchanged): they become its channels,
-    // their tiles shared, nothing copied.
+    // CMYK and Lab keep their samples and take the document's profile when
+    // it is one of their colour model.
+    const bool ownModel = m.model == ModeInfo::CMYK || m.model == ModeInfo::Lab;
+    const uint32_t space = DataStorage::colorSpaceSignature(m.model == ModeInfo::CMYK ? "CMYK" : "Lab ");
+    const bool profiled = ownModel && profile && profile->colorSpace == space;
+    PixelPlane picture(channels, type, ISize(width, height), profiled ? profile : PixelPlane::ProfilePtr());
+    // 8-bit grey and RGB planes hold the picture's samples as they are: they
+    // become its channels, their tiles shared, nothing copied.
     if (bytesPerSample == 1 && (grey || m.model == ModeInfo::RGB)) {
         const int colours[3] = {grey ? ChannelId::Gray : ChannelId::Red, ChannelId::Green, ChannelId::Blue};
         for (int p = 0; p < colourPlanes; ++p)
@@ -353,39 +332,26 @@ PixelPlane HostDocument::toPicture() const
     }
     forEachBlock(ISize(width, height), [&](const IRect& block) {
         const int w = block.width(), rows = block.height();
-        std::unique_ptr<Transform> fromLab;
-        if (m.model == ModeInfo::Lab)
-            fromLab = std::make_unique<Transform>(false);
         std::vector<std::vector<unsigned char>> in(planes.size(),
                                                    std::vector<unsigned char>(size_t(w) * size_t(rows) * bytesPerSample));
-        std::vector<uint16_t> labRow(size_t(w) * 3), rgbRow(size_t(w) * 3), values(size_t(w) * size_t(rows) * size_t(n));
+        std::vector<uint16_t> values(size_t(w) * size_t(rows) * size_t(n));
         for (int p = 0; p < planeCount(); ++p)
             DataStorage::getData(planes[size_t(p)], block, in[size_t(p)].data(), unsigned(size_t(w) * bytesPerSample),
                                  DataStorage::CopyThreads::Caller);
         for (int y = 0; y < rows; ++y) {
-            auto sample = [&](int p, int x) {
-                return getSample(in[size_t(p)].data() + (size_t(y) * size_t(w) + size_t(x)) * bytesPerSample,
-                                 bytesPerSample);
-            };
-            if (fromLab) {
-                for (int x = 0; x < w; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        labRow[3 * size_t(x) + size_t(c)] = uint16_t(sample(c, x));
-                cmsDoTransform(fromLab->handle, labRow.data(), rgbRow.data(), cmsUInt32Number(w));
-            }
             uint16_t* px = values.data() + size_t(y) * size_t(w) * size_t(n);
             for (int x = 0; x < w; ++x) {
-                uint32_t r = 0, g = 0, b = 0;
-                rgbOf(m.model, sample, rgbRow.data(), x, r, g, b);
+                const auto sample = [&](int p) {
+                    return getSample(in[size_t(p)].data() + (size_t(y) * size_t(w) + size_t(x)) * bytesPerSample,
+                                     bytesPerSample);
+                };
                 uint16_t* o = px + size_t(x) * size_t(n);
-                int k = 0;
-                o[k++] = uint16_t(r);
-                if (!grey) {
-                    o[k++] = uint16_t(g);
-                    o[k++] = uint16_t(b);
-                }
+                // The host keeps CMYK planes inverted (0 is full ink); the
+                // picture holds the inks.
+                for (int p = 0; p < colourPlanes; ++p)
+                    o[p] = uint16_t(m.model == ModeInfo::CMYK ? 65535 - sample(p) : sample(p));
                 if (transparency)
-                    o[k] = uint16_t(sample(colourPlanes, x));
+                    o[colourPlanes] = uint16_t(sample(colourPlanes));
             }
         }
         if (type == -1) {

@@ -73,11 +73,16 @@ struct HostDocument {
     // The same from an image; its alpha becomes the transparency plane when
     // `keepAlpha` is set and some pixel of the image is not opaque.
     static HostDocument fromImage(const QImage& image, const std::string& modeName, bool keepAlpha);
-    // The document as a picture: 8-bit modes as 8-bit RGB or grey, deeper
-    // modes as 16-bit; CMYK and Lab converted back to RGB; the transparency
+    // The document as a picture, as a host saves it: 8-bit modes as 8-bit
+    // samples, deeper modes as 16-bit; grey and RGB as grey and RGB, CMYK as
+    // its inks and Lab as Lab (in `profile`, the document's, when it is a
+    // profile of their colour model), so that the inks the program returned
+    // are the file's whatever they add up to (the rule the emulator makes
+    // inks by from RGB has no inverse for inks of more than 100 % of cyan
+    // and black together, which a profile's tables give); the transparency
     // plane as alpha. An 8-bit grey or RGB document's planes are the
     // picture's channels, sharing their tiles.
-    DataStorage::PixelPlane toPicture() const;
+    DataStorage::PixelPlane toPicture(const DataStorage::PixelPlane::ProfilePtr& profile = {}) const;
 
     // Mode names and numbers; an unknown name gives -1.
     static int16_t modeNumber(const std::string& modeName);

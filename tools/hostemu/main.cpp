@@ -4,7 +4,9 @@
 // returned image. The image file is read through the library's own format
 // registry when it opens it (16-bit pictures keep their depth), else by Qt;
 // the returned image is written through the library's format of the output's
-// extension. A picture with transparent pixels is served as a document with
+// extension, as a host saves its document: a CMYK or Lab document as its
+// own samples in its profile (which that format keeps or converts as saving
+// converts), grey and RGB as their samples. A picture with transparent pixels is served as a document with
 // transparency, as an editor opens it (--opaque lays it on white instead).
 // Pictures stay in the library's tiles on the way in and out, so a picture
 // of hundreds of megapixels costs what its tiles hold. What the program told
@@ -20,6 +22,7 @@
 #include "app/MemoryFailure.h"
 #include "app/StartUp.h"
 #include "app/VisibleText.h"
+#include "cmm/profile/Profile.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/raw/RawDecoder.h"
 
@@ -210,6 +213,18 @@ int readDocument(const Arguments& args, HostDocument& document)
     }
 }
 
+// The profile the document embeds, as the picture of a CMYK or Lab
+// document carries it; none when there is none or it does not read.
+Pelor::DataStorage::PixelPlane::ProfilePtr documentProfile(const std::vector<unsigned char>& bytes)
+{
+    if (bytes.empty())
+        return {};
+    Pelor::CMM::cProfile::ptr_t profile(new Pelor::CMM::cProfile);
+    if (!profile->LoadFromMemory(bytes.data(), qint64(bytes.size())))
+        return {};
+    return profile;
+}
+
 // The session's folder, program and display: the program runs offscreen
 // unless it shows its dialog on a display.
 void setSessionOptions(Arguments& args)
@@ -291,8 +306,8 @@ int runSession(const Arguments& args, HostDocument document)
     if (!args.aboutOnly && result == 0 && !args.output.empty())
         written = std::async(std::launch::async, [&session, &args] {
             QString error;
-            if (!writeResultImage(QFile::decodeName(QByteArray::fromStdString(args.output)),
-                                  session.result().toPicture(), error))
+            const QString output = QFile::decodeName(QByteArray::fromStdString(args.output));
+            if (!writeResultImage(output, session.result().toPicture(documentProfile(args.options.iccProfile)), error))
                 return error.isEmpty() ? QStringLiteral("the image was not written") : error;
             return QString();
         });

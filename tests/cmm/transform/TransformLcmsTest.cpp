@@ -262,6 +262,12 @@ QByteArray srgbV4Preference()
     return Pelor::Test::tiffEmbeddedProfile(readAll(QString::fromStdString(
         Pelor::Test::dataFile("colour/rgb8-sRGB_v4_ICC_preference-neutrals.tif").string())));
 }
+// Ghostscript's press profile (libgs-common): version 4, lut16 tables with
+// an XYZ connection space, a table into the device of 5 points a side.
+QByteArray psCmyk()
+{
+    return systemProfileBytes("ghostscript/ps_cmyk.icc");
+}
 QByteArray labV2()
 {
     return makeLabProfile(2.1);
@@ -315,6 +321,10 @@ std::vector<Case> cases()
         {"sRGB to CMYK v4 8-bit", srgb, cmykV4, Kind::RGB8, Kind::CMYK8, 0, false, true},
         {"CMYK v4 to sRGB 16-bit", cmykV4, srgb, Kind::CMYK16, Kind::RGB16, 0, false},
         {"CMYK v2 to CMYK v4 16-bit", cmykV2, cmykV4, Kind::CMYK16, Kind::CMYK16, 0, true, true},
+        // Within one 8-bit step: a table into the device from XYZ is
+        // interpolated tetrahedrally, as Little CMS does (sRGB's grey 63 went
+        // to the inks (233, 233, 241), where it gives 242 each).
+        {"sRGB to ps_cmyk 8-bit", srgb, psCmyk, Kind::RGB8, Kind::CMYK8, 1, false, true},
     };
     for (const Pair& p : pairs)
         for (int intent = 0; intent <= (p.sameWhite ? 3 : 2); ++intent)

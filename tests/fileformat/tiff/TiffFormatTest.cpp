@@ -621,7 +621,9 @@ TEST(TiffLoad, ProfileMetadataAndThumbnail)
         {"no profile", rgbPage({}), true, QStringLiteral("RGB ")},
         {"bytes that are no profile", rgbPage({TinyTag{34675, 7, {}, QByteArray(300, 'x')}}), true,
          QStringLiteral("RGB ")},
-        {"a gray profile on an RGB page", rgbPage({TinyTag{34675, 7, {}, grayProfile}}), false,
+        // Refused as every profile that cannot be used: the page is read
+        // as one without a profile.
+        {"a gray profile on an RGB page", rgbPage({TinyTag{34675, 7, {}, grayProfile}}), true,
          QStringLiteral("RGB ")},
     };
     for (const auto& c : cases) {
