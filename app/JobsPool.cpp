@@ -396,10 +396,12 @@ int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step
     const uint64_t n = end > begin ? (uint64_t(end - begin) + step - 1) / step : 0;
     if (n > uint64_t(INT_MAX))
         throw std::length_error("JobsPool::run_range() with too many tasks");
-    const int group = claim_group(int(n));
-    // One copy of the function serves every step of the group. The steps are
-    // queued in runs under one lock, as many as the ring holds at a time.
+    // One copy of the function serves every step of the group, made before
+    // the group is claimed: a copy that fails (a want of memory) leaves no
+    // group claimed that nobody would wait for. The steps are queued in runs
+    // under one lock, as many as the ring holds at a time.
     auto shared = std::make_shared<const RangeFn>(fn);
+    const int group = claim_group(int(n));
     size_t from = begin;
     while (from < end) {
         size_t queued = 0;
@@ -431,9 +433,14 @@ int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step
 
 int JobsPool::run_tasks(const Task* fns, int n)
 {
+    // The copies are made before the group is claimed and queued (moves
+    // that cannot fail): a copy that fails (a want of memory) leaves nothing
+    // queued, where the tasks queued before it would have run after the
+    // caller had gone, on objects it no longer held.
+    std::vector<Task> copies(fns, fns + std::max(n, 0));
     const int group = claim_group(std::max(n, 0));
-    for (int i = 0; i < n; ++i)
-        push(fns[i], group);
+    for (Task& task : copies)
+        push(std::move(task), group);
     return group;
 }
 

@@ -93,9 +93,13 @@ public:
     JobsPool& operator=(const JobsPool&) = delete;
 
     // Claims a group and queues fn over each step-sized sub-range of
-    // [begin, end), the last cut at end. Returns the group index.
+    // [begin, end), the last cut at end. Returns the group index. Where a
+    // copy of fn cannot be made (a want of memory) it throws with no group
+    // claimed and nothing queued.
     int run_range(const RangeFn& fn, size_t begin, size_t end, size_t step);
-    // Claims a group and queues a copy of each of the n callables.
+    // Claims a group and queues a copy of each of the n callables; where
+    // the copies cannot be made it throws with no group claimed and nothing
+    // queued.
     int run_tasks(const Task* fns, int n);
     // Blocks until the group has no unfinished task, running queued tasks
     // meanwhile; frees the group and rethrows its first exception. When the

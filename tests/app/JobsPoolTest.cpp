@@ -1,4 +1,6 @@
 #include "app/JobsPool.h"
+#include "app/MemoryFailure.h"
+#include "tests/common/FailingAllocation.h"
 #include "tests/common/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -560,6 +563,88 @@ TEST(JobsPoolQueue, StoppingWithQueuedTasksIsReportedAsFailure)
     EXPECT_NO_THROW(held->pool.wait(held->group)); // the held task did finish
     stopper.join();
     EXPECT_EQ(ran.load(), 0);
+}
+
+// Tasks the pool cannot copy (a want of memory at any allocation of the
+// call) are refused whole: nothing of them is queued, so nothing of them
+// runs after the call has thrown. Before, the tasks copied before the one
+// that failed stayed queued and ran later on objects their caller no longer
+// held. The pool's worker is held in a task of its own, so that what is
+// queued stays queued until this thread runs it.
+TEST(JobsPoolMemory, TasksThatCannotBeCopiedAreRefusedWhole)
+{
+    ::unsetenv("PELOR_OVERRIDE_THREADS");
+    HeldPool held;
+    std::atomic<int> runs{0};
+    // Large enough that every copy of the callable takes memory of its own.
+    std::array<char, 256> ballast{};
+    const std::vector<JobsPool::Task> tasks(5, [&runs, ballast] { runs += 1 + ballast[0]; });
+    const JobsPool::RangeFn range = [&runs, ballast](size_t from, size_t to) { runs += int(to - from) + ballast[0]; };
+    const auto queueAll = [&](bool ranges) {
+        return ranges ? held.pool.run_range(range, 0, 5, 1) : held.pool.run_tasks(tasks.data(), 5);
+    };
+    for (const bool ranges : {false, true}) {
+        SCOPED_TRACE(ranges ? "run_range" : "run_tasks");
+        int group = -1;
+        const size_t count = Pelor::Test::allocationsOf(Pelor::Test::AllocatingThreads::any,
+                                                        [&] { group = queueAll(ranges); });
+        ASSERT_GT(count, 0u);
+        while (held.pool.run_one_task(true), runs < 5) {
+        }
+        held.pool.wait(group);
+        for (size_t n = 1; n <= count; ++n) {
+            runs = 0;
+            bool threw = false;
+            try {
+                Pelor::Test::withFailingAllocation(n, Pelor::Test::AllocatingThreads::any,
+                                                   [&] { group = queueAll(ranges); });
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            ASSERT_TRUE(threw) << "allocation " << n << " of " << count;
+            for (int k = 0; k < 6; ++k)
+                held.pool.run_one_task(true);
+            EXPECT_EQ(runs.load(), 0) << "allocation " << n << ": tasks of a refused call were queued";
+        }
+    }
+    held.gate = true;
+    held.pool.wait(held.group);
+}
+
+// parallel_for and parallel_invoke with an allocation failing at each step
+// throw the want of memory, every chunk they queued having finished, or
+// cover their range exactly once.
+TEST(JobsPoolMemory, ParallelCallsEndInWordsOrCoverTheirRange)
+{
+    ::unsetenv("PELOR_OVERRIDE_THREADS");
+    std::array<char, 256> ballast{};
+    std::vector<std::atomic<int>> hits(1000);
+    const auto both = [&] {
+        parallel_for(0, 1000, [&](unsigned from, unsigned to) {
+            for (unsigned i = from; i < to; ++i)
+                ++hits[i];
+        }, 1, 0);
+        std::vector<std::function<void()>> fns(4, [&hits, ballast] { hits[0] += 1 + ballast[0]; });
+        parallel_invoke(fns.data(), int(fns.size()));
+    };
+    const size_t count = Pelor::Test::allocationsOf(Pelor::Test::AllocatingThreads::any, both);
+    ASSERT_GT(count, 0u);
+    for (size_t n = 1; n <= count; ++n) {
+        for (auto& h : hits)
+            h = 0;
+        bool threw = false;
+        try {
+            Pelor::Test::withFailingAllocation(n, Pelor::Test::AllocatingThreads::any, both);
+        } catch (...) {
+            threw = true;
+            EXPECT_TRUE(Pelor::describeCurrentFailure().outOfMemory) << Pelor::describeCurrentFailure().text;
+        }
+        if (threw)
+            continue;
+        EXPECT_EQ(hits[0].load(), 5) << "allocation " << n;
+        for (size_t i = 1; i < hits.size(); ++i)
+            ASSERT_EQ(hits[i].load(), 1) << "allocation " << n << ", index " << i;
+    }
 }
 
 TEST(MtLog, LevelsMapToMessageTypesOfLibMt)

@@ -1,0 +1,120 @@
+// The failing allocation of FailingAllocation.h: the program's global
+// operator new (every form the standard library does not build on another),
+// malloc's blocks as the standard one's, and the matching deletes.
+
+#include "tests/common/FailingAllocation.h"
+
+#include "app/MemoryFailure.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+namespace {
+
+std::atomic<bool> g_armed{false};
+std::atomic<bool> g_othersOnly{false};
+std::atomic<std::size_t> g_counted{0};
+std::atomic<std::size_t> g_failAt{0}; // 0: none
+std::atomic<bool> g_met{false};
+std::mutex g_oneStep;
+// The thread running the step.
+thread_local bool t_stepThread = false;
+
+// Whether this allocation is the one to fail.
+bool failsNow()
+{
+    if (!g_armed.load(std::memory_order_relaxed))
+        return false;
+    if (t_stepThread && g_othersOnly.load(std::memory_order_relaxed))
+        return false;
+    const std::size_t n = g_counted.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (n != g_failAt.load(std::memory_order_relaxed))
+        return false;
+    g_met.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+void* allocate(std::size_t size, std::size_t alignment)
+{
+    if (failsNow())
+        throw Pelor::OutOfMemory(size);
+    for (;;) {
+        void* p = nullptr;
+        if (alignment <= alignof(std::max_align_t))
+            p = std::malloc(size ? size : 1);
+        else if (posix_memalign(&p, alignment, size ? size : 1) != 0)
+            p = nullptr;
+        if (p)
+            return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw Pelor::OutOfMemory(size);
+        handler();
+    }
+}
+
+// Runs the step counting (and failing at failAt, 0 for none).
+void counted(std::size_t failAt, Pelor::Test::AllocatingThreads threads, const std::function<void()>& step)
+{
+    g_counted = 0;
+    g_failAt = failAt;
+    g_met = false;
+    g_othersOnly = threads == Pelor::Test::AllocatingThreads::others;
+    struct Armed {
+        Armed()
+        {
+            t_stepThread = true;
+            g_armed = true;
+        }
+        ~Armed()
+        {
+            g_armed = false;
+            t_stepThread = false;
+        }
+    } armed;
+    step();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size, 0); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocate(size, std::size_t(alignment)); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace Pelor::Test {
+
+bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step)
+{
+    const std::lock_guard<std::mutex> lock(g_oneStep);
+    counted(std::max<std::size_t>(n, 1), threads, step);
+    return g_met.load();
+}
+
+std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step)
+{
+    const std::lock_guard<std::mutex> lock(g_oneStep);
+    counted(0, threads, step);
+    return g_counted.load();
+}
+
+std::vector<std::size_t> sweepOf(std::size_t count, std::size_t most)
+{
+    std::vector<std::size_t> at;
+    if (count <= most) {
+        for (std::size_t n = 1; n <= count; ++n)
+            at.push_back(n);
+        return at;
+    }
+    for (std::size_t k = 0; k < most; ++k)
+        at.push_back(1 + (count - 1) * k / std::max<std::size_t>(most - 1, 1));
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
+} // namespace Pelor::Test

@@ -1,0 +1,43 @@
+#pragma once
+
+// One allocation made to fail, as the system fails it when memory runs out:
+// while a step runs, the n-th allocation of the global operator new (1 is
+// the first) throws Pelor::OutOfMemory of the size asked for, as the
+// programs' own operator new does (app/AllocationHook.cpp), and every other
+// allocation is the heap's. Counted on every thread, or only on the threads
+// other than the one that runs the step (the job pool's workers, a
+// pipeline's thread), so that a sweep of n reaches every allocation of the
+// work done beside the caller. The tests of the pipelines sweep it: each
+// failure must end the work in words (an exception that reaches the
+// caller) or be made good (the step redone), never leave a half-made
+// result taken for a finished one.
+//
+// The programs that use it link pelor_failing_allocation: its operator new
+// replaces the standard one in the whole program (in the sanitizer builds
+// too, whose allocators then check the blocks it takes from malloc).
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace Pelor::Test {
+
+enum class AllocatingThreads {
+    any,    // every thread
+    others, // threads other than the one running the step
+};
+
+// Runs `step` with the n-th allocation of those threads failing; whether
+// the step made that allocation (the failure was met). Whatever the step
+// throws passes through. One step at a time in the program.
+bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step);
+
+// The number of allocations of those threads while `step` runs.
+std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step);
+
+// The allocations to fail in a sweep over `count` of them: every one when
+// they are at most `most`, else `most` of them spread evenly from the first
+// to the last, so that a sweep stays cheap where a step makes thousands.
+std::vector<std::size_t> sweepOf(std::size_t count, std::size_t most);
+
+} // namespace Pelor::Test
