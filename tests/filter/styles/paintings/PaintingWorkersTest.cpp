@@ -13,6 +13,8 @@
 #include "filter/styles/pastel/PastelSmoothing.h"
 #include "filter/styles/pastel/PastelStrokes.h"
 #include "filter/styles/pastel/PastelTexture.h"
+#include "app/MemoryFailure.h"
+#include "tests/common/FailingAllocation.h"
 #include "tests/common/TestSupport.h"
 
 #include "HardPictures.h"
@@ -203,6 +205,63 @@ TEST(PaintingWorkersLinocut, TwoLevelsGiveTheSamePictureAtAnyWorkerCount)
         ASSERT_TRUE(PaintingRuns::paint(Filter::StyleLinocut, picture.rgba.data(), out.data(), w, h));
         EXPECT_TRUE(out == reference) << workers << " workers";
     }
+}
+
+// Watercolour shapes the washes after the one being laid ahead on the pool.
+// A shaping ahead that fails (a want of memory) is never taken for a
+// complete one: the painting thread shapes that wash itself, so the
+// painting is the one-worker painting; a failure the run cannot make good
+// (on the painting thread, in a pass on the pool) ends it with the want of
+// memory. Before, a failed shaping was marked complete, and the painting
+// thread or another task read its half-made mask (past its end, or through
+// a null pointer). Swept over the allocations of the pool's workers, then
+// over those of every thread; under the address sanitizer a read of a
+// half-made mask is a finding.
+TEST(PaintingWorkersWatercolour, AShapingAheadThatFailsIsShapedAgainOrTheRunEndsInWords)
+{
+    const int w = 96, h = 72;
+    const HardPictures::Picture picture = photo(w, h);
+    ASSERT_FALSE(picture.rgba.empty()) << "the cat could not be read";
+    std::vector<uint8_t> reference(picture.rgba.size());
+    {
+        Styles::WorkerLimit one(1);
+        ASSERT_TRUE(PaintingRuns::paint(Filter::StyleWatercolor, picture.rgba.data(), reference.data(), w, h));
+    }
+    Styles::WorkerLimit limit(3);
+    ASSERT_GE(Styles::workerBound(), 2u) << "the washes are shaped ahead on more than one worker";
+    const auto paint = [&](std::vector<uint8_t>& out) {
+        return PaintingRuns::paint(Filter::StyleWatercolor, picture.rgba.data(), out.data(), w, h);
+    };
+    const size_t most = Pelor::Test::kSanitized ? 12 : 40;
+    int madeGood = 0, ended = 0;
+    for (const auto threads : {Pelor::Test::AllocatingThreads::others, Pelor::Test::AllocatingThreads::any}) {
+        std::vector<uint8_t> out(picture.rgba.size());
+        const size_t count = Pelor::Test::allocationsOf(threads, [&] { ASSERT_TRUE(paint(out)); });
+        ASSERT_GT(count, 0u);
+        for (const size_t n : Pelor::Test::sweepOf(count, most)) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count
+                                            << (threads == Pelor::Test::AllocatingThreads::others ? " on the workers"
+                                                                                                  : ""));
+            std::fill(out.begin(), out.end(), uint8_t(0));
+            bool painted = false, threw = false;
+            try {
+                Pelor::Test::withFailingAllocation(n, threads, [&] { painted = paint(out); });
+            } catch (...) {
+                threw = true;
+                EXPECT_TRUE(Pelor::describeCurrentFailure().outOfMemory) << Pelor::describeCurrentFailure().text;
+            }
+            if (threw) {
+                ++ended;
+                continue;
+            }
+            EXPECT_TRUE(painted);
+            EXPECT_TRUE(out == reference) << "a painting reported as finished differs from the one-worker painting";
+            ++madeGood;
+        }
+    }
+    // Both ends were met: shapings ahead redone, runs ended in words.
+    EXPECT_GT(madeGood, 0);
+    EXPECT_GT(ended, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStyles, PaintingWorkers, ::testing::Range(0, Filter::kStyleCount),
