@@ -18,6 +18,7 @@ std::atomic<bool> g_armed{false};
 std::atomic<bool> g_othersOnly{false};
 std::atomic<std::size_t> g_counted{0};
 std::atomic<std::size_t> g_failAt{0}; // 0: none
+std::atomic<bool> g_fromThen{false};
 std::atomic<bool> g_met{false};
 std::mutex g_oneStep;
 // The thread running the step.
@@ -31,7 +32,8 @@ bool failsNow()
     if (t_stepThread && g_othersOnly.load(std::memory_order_relaxed))
         return false;
     const std::size_t n = g_counted.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (n != g_failAt.load(std::memory_order_relaxed))
+    const std::size_t at = g_failAt.load(std::memory_order_relaxed);
+    if (at == 0 || n < at || (n > at && !g_fromThen.load(std::memory_order_relaxed)))
         return false;
     g_met.store(true, std::memory_order_relaxed);
     return true;
@@ -57,10 +59,12 @@ void* allocate(std::size_t size, std::size_t alignment)
 }
 
 // Runs the step counting (and failing at failAt, 0 for none).
-void counted(std::size_t failAt, Pelor::Test::AllocatingThreads threads, const std::function<void()>& step)
+void counted(std::size_t failAt, Pelor::Test::AllocatingThreads threads, const std::function<void()>& step,
+             Pelor::Test::Failing failing)
 {
     g_counted = 0;
     g_failAt = failAt;
+    g_fromThen = failing == Pelor::Test::Failing::fromThen;
     g_met = false;
     g_othersOnly = threads == Pelor::Test::AllocatingThreads::others;
     struct Armed {
@@ -89,17 +93,18 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 
 namespace Pelor::Test {
 
-bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step)
+bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step,
+                           Failing failing)
 {
     const std::lock_guard<std::mutex> lock(g_oneStep);
-    counted(std::max<std::size_t>(n, 1), threads, step);
+    counted(std::max<std::size_t>(n, 1), threads, step, failing);
     return g_met.load();
 }
 
 std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step)
 {
     const std::lock_guard<std::mutex> lock(g_oneStep);
-    counted(0, threads, step);
+    counted(0, threads, step, Failing::once);
     return g_counted.load();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// One allocation made to fail, as the system fails it when memory runs out:
+// Allocations made to fail, as the system fails them when memory runs out:
 // while a step runs, the n-th allocation of the global operator new (1 is
-// the first) throws Pelor::OutOfMemory of the size asked for, as the
-// programs' own operator new does (app/AllocationHook.cpp), and every other
-// allocation is the heap's. Counted on every thread, or only on the threads
+// the first), or that one and every later one, throws Pelor::OutOfMemory of
+// the size asked for, as the programs' own operator new does
+// (app/AllocationHook.cpp); the others are the heap's. Counted on every thread, or only on the threads
 // other than the one that runs the step (the job pool's workers, a
 // pipeline's thread), so that a sweep of n reaches every allocation of the
 // work done beside the caller. The tests of the pipelines sweep it: each
@@ -27,10 +27,16 @@ enum class AllocatingThreads {
     others, // threads other than the one running the step
 };
 
+enum class Failing {
+    once,     // the n-th allocation alone (a passing shortage)
+    fromThen, // the n-th and every later one of those threads (memory gone)
+};
+
 // Runs `step` with the n-th allocation of those threads failing; whether
 // the step made that allocation (the failure was met). Whatever the step
 // throws passes through. One step at a time in the program.
-bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step);
+bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step,
+                           Failing failing = Failing::once);
 
 // The number of allocations of those threads while `step` runs.
 std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step);
