@@ -19,17 +19,20 @@ std::atomic<bool> g_othersOnly{false};
 std::atomic<std::size_t> g_counted{0};
 std::atomic<std::size_t> g_failAt{0}; // 0: none
 std::atomic<bool> g_fromThen{false};
+std::atomic<std::size_t> g_smallest{0};
 std::atomic<bool> g_met{false};
 std::mutex g_oneStep;
 // The thread running the step.
 thread_local bool t_stepThread = false;
 
 // Whether this allocation is the one to fail.
-bool failsNow()
+bool failsNow(std::size_t size)
 {
     if (!g_armed.load(std::memory_order_relaxed))
         return false;
     if (t_stepThread && g_othersOnly.load(std::memory_order_relaxed))
+        return false;
+    if (size < g_smallest.load(std::memory_order_relaxed))
         return false;
     const std::size_t n = g_counted.fetch_add(1, std::memory_order_relaxed) + 1;
     const std::size_t at = g_failAt.load(std::memory_order_relaxed);
@@ -41,7 +44,7 @@ bool failsNow()
 
 void* allocate(std::size_t size, std::size_t alignment)
 {
-    if (failsNow())
+    if (failsNow(size))
         throw Pelor::OutOfMemory(size);
     for (;;) {
         void* p = nullptr;
@@ -60,9 +63,10 @@ void* allocate(std::size_t size, std::size_t alignment)
 
 // Runs the step counting (and failing at failAt, 0 for none).
 void counted(std::size_t failAt, Pelor::Test::AllocatingThreads threads, const std::function<void()>& step,
-             Pelor::Test::Failing failing)
+             Pelor::Test::Failing failing, std::size_t smallest)
 {
     g_counted = 0;
+    g_smallest = smallest;
     g_failAt = failAt;
     g_fromThen = failing == Pelor::Test::Failing::fromThen;
     g_met = false;
@@ -94,17 +98,17 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 namespace Pelor::Test {
 
 bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step,
-                           Failing failing)
+                           Failing failing, std::size_t smallest)
 {
     const std::lock_guard<std::mutex> lock(g_oneStep);
-    counted(std::max<std::size_t>(n, 1), threads, step, failing);
+    counted(std::max<std::size_t>(n, 1), threads, step, failing, smallest);
     return g_met.load();
 }
 
-std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step)
+std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step, std::size_t smallest)
 {
     const std::lock_guard<std::mutex> lock(g_oneStep);
-    counted(0, threads, step, Failing::once);
+    counted(0, threads, step, Failing::once, smallest);
     return g_counted.load();
 }
 

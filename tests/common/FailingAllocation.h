@@ -4,13 +4,17 @@
 // while a step runs, the n-th allocation of the global operator new (1 is
 // the first), or that one and every later one, throws Pelor::OutOfMemory of
 // the size asked for, as the programs' own operator new does
-// (app/AllocationHook.cpp); the others are the heap's. Counted on every thread, or only on the threads
-// other than the one that runs the step (the job pool's workers, a
-// pipeline's thread), so that a sweep of n reaches every allocation of the
-// work done beside the caller. The tests of the pipelines sweep it: each
-// failure must end the work in words (an exception that reaches the
-// caller) or be made good (the step redone), never leave a half-made
-// result taken for a finished one.
+// (app/AllocationHook.cpp); the others are the heap's. Counted on every
+// thread, or only on the threads other than the one that runs the step
+// (the job pool's workers, a pipeline's thread), so that a sweep of n
+// reaches every allocation of the work done beside the caller; and of any
+// size, or only from a size on: Qt's libraries are not written for a small
+// allocation of theirs to fail (the programs' operator new keeps room for
+// them), so a step that goes through Qt counts the blocks of its own
+// buffers only. The tests of the pipelines sweep it: each failure must end
+// the work in words (an exception that reaches the caller) or be made good
+// (the step redone), never leave a half-made result taken for a finished
+// one.
 //
 // The programs that use it link pelor_failing_allocation: its operator new
 // replaces the standard one in the whole program (in the sanitizer builds
@@ -36,10 +40,11 @@ enum class Failing {
 // the step made that allocation (the failure was met). Whatever the step
 // throws passes through. One step at a time in the program.
 bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step,
-                           Failing failing = Failing::once);
+                           Failing failing = Failing::once, std::size_t smallest = 0);
 
-// The number of allocations of those threads while `step` runs.
-std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step);
+// The number of allocations of those threads, of `smallest` bytes or more,
+// while `step` runs.
+std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step, std::size_t smallest = 0);
 
 // The allocations to fail in a sweep over `count` of them: every one when
 // they are at most `most`, else `most` of them spread evenly from the first
