@@ -19,7 +19,7 @@ namespace Pelor::Detail {
 
 unsigned capHardwareThreads(unsigned reported)
 {
-    return std::clamp(reported, 1u, 16u);
+    return std::clamp(reported, 1u, kMostWorkers);
 }
 
 unsigned affinityProcessors()
@@ -187,10 +187,19 @@ int jobsPoolWorkerCount(int requested, const char* overrideText)
         char* endp = nullptr;
         long v = std::strtol(overrideText, &endp, 10);
         bool parsed = endp != overrideText && errno != ERANGE;
+        // Whatever the processors: a test names the workers it runs.
         if (parsed && v > 0)
-            n = int(std::min<long>(v, hw));
+            n = int(std::min<long>(v, long(kMostWorkers)));
     }
     return n;
+}
+
+unsigned processPoolWorkers()
+{
+    // Read once, as the process-wide pool reads it when it starts.
+    static const unsigned workers =
+        unsigned(jobsPoolWorkerCount(0, std::getenv("PELOR_OVERRIDE_THREADS")));
+    return workers;
 }
 
 } // namespace Pelor::Detail
@@ -217,12 +226,9 @@ std::atomic<unsigned> g_workerLimit{0};
 
 unsigned workerBound()
 {
-    // The pool's own count (PELOR_OVERRIDE_THREADS may lower it), read as
-    // the process-wide pool reads it.
-    static const unsigned poolWorkers =
-        unsigned(Pelor::Detail::jobsPoolWorkerCount(0, std::getenv("PELOR_OVERRIDE_THREADS")));
+    const unsigned poolWorkers = Pelor::Detail::processPoolWorkers();
     const unsigned limit = g_workerLimit.load(std::memory_order_relaxed);
-    return std::min(limit > 0 ? std::min(limit, hardware_threads) : hardware_threads, poolWorkers);
+    return limit > 0 ? std::min(limit, poolWorkers) : poolWorkers;
 }
 
 WorkerLimit::WorkerLimit(unsigned workers) : previous_(g_workerLimit.exchange(std::max(workers, 1u))) {}
@@ -633,7 +639,10 @@ void JobsPool::wait(int group)
 void parallel_for(unsigned begin, unsigned end, const std::function<void(unsigned, unsigned)>& fn,
                   unsigned minChunk, unsigned maxWorkers)
 {
-    const unsigned workers = (maxWorkers >= 1 && maxWorkers <= hardware_threads) ? maxWorkers : hardware_threads;
+    // At most the hardware threads, or the process-wide pool's workers where
+    // PELOR_OVERRIDE_THREADS starts more.
+    const unsigned most = std::max(hardware_threads, Pelor::Detail::processPoolWorkers());
+    const unsigned workers = (maxWorkers >= 1 && maxWorkers <= most) ? maxWorkers : most;
     const unsigned m = std::max(minChunk, 1u);
     const unsigned range = end - begin;
     if (end <= begin || range <= m) {

@@ -341,17 +341,19 @@ TEST(UsableCores, FollowTheCallingThreadsAffinityMask)
     }
 }
 
-// The worker bound of the program's parallel work: the hardware count, the
-// override's count where it sets fewer (the program's own variable, read as
-// the process-wide pool reads it), lowered for a scope by a WorkerLimit.
-// Run once more with PELOR_OVERRIDE_THREADS=2 in the environment.
+// The worker bound of the program's parallel work: the process-wide pool's
+// count, the hardware count or the override's, fewer or more (the program's
+// own variable, read as the pool reads it), lowered for a scope by a
+// WorkerLimit; parallel_for cuts a range into as many chunks. Run once more
+// with PELOR_OVERRIDE_THREADS=2 and with 13 in the environment (13 workers
+// on any machine, under taskset on two processors too).
 TEST(WorkerBound, FollowsTheOverrideAndTheLimit)
 {
     const int poolWorkers = Pelor::Detail::jobsPoolWorkerCount(0, std::getenv("PELOR_OVERRIDE_THREADS"));
     const unsigned bound = Pelor::workerBound();
-    EXPECT_EQ(bound, std::min(hardware_threads, unsigned(poolWorkers)));
-    if (const char* text = std::getenv("PELOR_OVERRIDE_THREADS"); text && std::atoi(text) == 2) {
-        EXPECT_EQ(bound, std::min(hardware_threads, 2u));
+    EXPECT_EQ(bound, unsigned(poolWorkers));
+    if (const char* text = std::getenv("PELOR_OVERRIDE_THREADS")) {
+        EXPECT_EQ(bound, unsigned(std::atoi(text)));
     }
     {
         Pelor::WorkerLimit one(1);
@@ -360,6 +362,23 @@ TEST(WorkerBound, FollowsTheOverrideAndTheLimit)
         EXPECT_EQ(Pelor::workerBound(), bound);
     }
     EXPECT_EQ(Pelor::workerBound(), bound);
+    // Every worker of the bound takes a chunk, on as many threads: each
+    // chunk waits until all have begun.
+    std::atomic<unsigned> begun{0};
+    std::mutex m;
+    std::vector<std::thread::id> threads;
+    EXPECT_EQ(recordChunks(0, 1000, 1, bound).size(), size_t(bound));
+    parallel_for(0, bound, [&](unsigned, unsigned) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            threads.push_back(std::this_thread::get_id());
+        }
+        ++begun;
+        while (begun.load() < bound)
+            std::this_thread::yield();
+    }, 1, bound);
+    std::sort(threads.begin(), threads.end());
+    EXPECT_EQ(std::unique(threads.begin(), threads.end()) - threads.begin(), std::ptrdiff_t(bound));
 }
 
 TEST(UsableCores, QuotaInWholeCoresRoundedUp)
@@ -475,9 +494,10 @@ TEST(JobsPoolWorkers, OverrideVariable)
         {hw + 5, nullptr, hw},
         {-3, nullptr, hw},
         {0, "1", 1},
-        {0, "2", std::min(2, hw)},
-        {0, "100", hw},
-        {1, "100", hw},                    // replaces the request
+        {0, "2", 2},                       // whatever the processors
+        {0, "13", 13},
+        {0, "100", 16},                    // at most 16
+        {1, "100", 16},                    // replaces the request
         {0, " +1xyz", 1},                  // blanks, sign, trailing text
         {0, "letters", hw},                // not a number: ignored
         {1, "letters", hw > 1 ? 1 : hw},
@@ -491,12 +511,24 @@ TEST(JobsPoolWorkers, OverrideVariable)
             << "requested " << c.requested << " text " << (c.text ? c.text : "(unset)");
 }
 
+// The override starts its count whatever the processors (so that a test's
+// worker counts run as such on a machine of two), at most 16.
 TEST(JobsPoolWorkers, PoolStartsTheOverriddenCount)
 {
     ::setenv("PELOR_OVERRIDE_THREADS", "1", 1);
     {
         JobsPool pool(0);
         EXPECT_EQ(pool.threadCount(), 1);
+    }
+    ::setenv("PELOR_OVERRIDE_THREADS", "13", 1);
+    {
+        JobsPool pool(0);
+        EXPECT_EQ(pool.threadCount(), 13);
+    }
+    ::setenv("PELOR_OVERRIDE_THREADS", "40", 1);
+    {
+        JobsPool pool(4);
+        EXPECT_EQ(pool.threadCount(), 16);
     }
     ::setenv("PELOR_OVERRIDE_THREADS", "not a number", 1);
     {

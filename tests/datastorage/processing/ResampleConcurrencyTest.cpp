@@ -17,6 +17,7 @@
 #include "datastorage/resample/RescaleSumming.h"
 #include "tests/common/FailingAllocation.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkerCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +115,10 @@ TEST(ResampleThreads, CancellingFromAnotherThreadStopsTheWorkers)
 }
 
 // Rows fetched a band at a time while the pool rescales the band before,
-// and bands handed on while the pool makes the next: at 1, 2 and 8 workers
-// the same bytes as the rescale of the whole picture, the fetches and the
-// sink always on the calling thread (a host's channel is used there), in
-// order, each once.
+// and bands handed on while the pool makes the next: at 1, 2, 3, 5, 8 and
+// 13 workers (as such on any machine) the same bytes as the rescale of the
+// whole picture, the fetches and the sink always on the calling thread (a
+// host's channel is used there), in order, each once.
 TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorkerCount)
 {
     const ISize s(200, 300);
@@ -128,8 +129,8 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
     for (const ISize d : {ISize(130, 200), ISize(60, 70)}) {
         PixelPlane whole(format, d);
         rescaleBSpline<uint8_t, PixelPlane, PixelPlane>(&src, &whole, nullptr, false);
-        for (const unsigned workers : {1u, 2u, 8u}) {
-            const Pelor::WorkerLimit limit(workers);
+        for (const unsigned workers : Pelor::Test::namedWorkerCounts()) {
+            const Pelor::Test::WorkerCount limit(workers);
             PixelPlane banded(format, d);
             int next = 0;
             bool onCaller = true;
@@ -157,8 +158,8 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
     const DataPyramid pyramid(src);
     PixelPlane whole(format, d);
     rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&pyramid, &whole, nullptr, false);
-    for (const unsigned workers : {1u, 2u, 8u}) {
-        const Pelor::WorkerLimit limit(workers);
+    for (const unsigned workers : Pelor::Test::namedWorkerCounts()) {
+        const Pelor::Test::WorkerCount limit(workers);
         PixelPlane assembled(format, d);
         int next = 0;
         bool onCaller = true;
@@ -182,8 +183,8 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
     }
     // A fetch or a sink that fails ends the run at every count, with no
     // call after it.
-    for (const unsigned workers : {1u, 2u, 8u}) {
-        const Pelor::WorkerLimit limit(workers);
+    for (const unsigned workers : Pelor::Test::namedWorkerCounts()) {
+        const Pelor::Test::WorkerCount limit(workers);
         PixelPlane dst(format, ISize(130, 200));
         int fetches = 0, bands = 0;
         EXPECT_FALSE(rescaleBSplineFromRows<uint8_t>(
@@ -245,8 +246,9 @@ TEST(ResampleThreads, BandsWithAnAllocationFailingAtEachStepEndInWordsOrAreTheWh
     using Pelor::Test::AllocatingThreads;
     using Pelor::Test::Failing;
     const size_t most = Pelor::Test::kSanitized ? 10 : 30;
-    const Pelor::WorkerLimit limit(3);
-    ASSERT_GE(Pelor::workerBound(), 2u) << "the fetch and the next band go beside the pool on more than one worker";
+    const Pelor::Test::WorkerCount limit(3);
+    if (Pelor::workerBound() < 2)
+        GTEST_SKIP() << "one worker: nothing goes beside the pool";
     for (const bool fetch : {true, false}) {
         const std::function<bool()> run = fetch ? std::function<bool()>(fetched) : std::function<bool()>(handedOn);
         const PixelPlane& whole = fetch ? wholeReduced : wholeEnlarged;

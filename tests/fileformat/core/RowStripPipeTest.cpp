@@ -1,9 +1,10 @@
 // Rows stored into the tiles on a thread of their own while the caller
 // makes the next (the JPEG reader's pipe), also run under ThreadSanitizer:
-// at 1, 2 and 8 workers every pixel is the source's and every tile is what
-// the caller's own row writer leaves (the same uniform tiles), for planes
-// whose sides cut groups, bands and tiles anywhere; a pipe abandoned part
-// way stores the rows given; rows out of order are refused; an allocation
+// at 1, 2, 3, 5, 8 and 13 workers (as such on any machine) every pixel is
+// the source's and every tile is what the caller's own row writer leaves
+// (the same uniform tiles), for planes whose sides cut groups, bands and
+// tiles anywhere; a pipe abandoned part way stores the rows given; rows out
+// of order are refused; an allocation
 // failing at any step, the caller's or the storing thread's, ends the rows
 // with the want of memory or is made good, never taken for rows stored.
 
@@ -14,6 +15,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "tests/common/FailingAllocation.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkerCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +62,10 @@ TEST(RowStripPipe, TheTilesAreTheRowWritersAtEveryWorkerCount)
             for (int y = 0; y < c.height; ++y)
                 std::memcpy(rows.Row(y), source.data() + size_t(y) * rowBytes, rowBytes);
         }
-        for (const unsigned workers : {1u, 2u, 8u}) {
+        for (const unsigned workers : Pelor::Test::namedWorkerCounts()) {
             SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", type " << c.type << ", "
                                             << workers << " workers");
-            const Pelor::WorkerLimit limit(workers);
+            const Pelor::Test::WorkerCount limit(workers);
             DS::PixelPlane plane(DS::ChannelSet(0x1C), c.type, ISize(c.width, c.height));
             {
                 RowStripPipe rows(plane, format, c.width);
@@ -88,8 +90,8 @@ TEST(RowStripPipe, TheTilesAreTheRowWritersAtEveryWorkerCount)
 TEST(RowStripPipe, APipeLeftPartWayStoresTheRowsGivenAndRowsComeInOrder)
 {
     const PipeCase c{90, 150, -1, 0};
-    for (const unsigned workers : {1u, 2u, 8u}) {
-        const Pelor::WorkerLimit limit(workers);
+    for (const unsigned workers : Pelor::Test::namedWorkerCounts()) {
+        const Pelor::Test::WorkerCount limit(workers);
         DS::PixelPlane plane(DS::ChannelSet(0x1C), c.type, ISize(c.width, c.height));
         const DS::PixelFormat format = plane.pixelFormat(DS::ChannelSet(0x1C));
         const size_t rowBytes = size_t(c.width) * size_t(format.pixelSize());
@@ -145,7 +147,9 @@ TEST(RowStripPipe, AnAllocationFailingAtAnyStepEndsTheRowsInWordsOrIsMadeGood)
     const size_t all = Pelor::Test::kSanitized ? 60 : 100000;
     for (const Sweep& sweep : {Sweep{1, AllocatingThreads::any, 40}, Sweep{3, AllocatingThreads::any, all},
                                Sweep{3, AllocatingThreads::others, 40}}) {
-        const Pelor::WorkerLimit limit(sweep.workers);
+        const Pelor::Test::WorkerCount limit(sweep.workers);
+        if (sweep.threads == AllocatingThreads::others && Pelor::workerBound() < 2)
+            continue; // one worker: no storing thread
         const size_t count = Pelor::Test::allocationsOf(sweep.threads, store);
         ASSERT_GT(count, 0u) << sweep.workers << " workers";
         int ended = 0;

@@ -2,10 +2,13 @@
 // get and however finely they are cut: the reference is one worker with the
 // default work grain (small pictures then run every pass on the calling
 // thread, as before the passes were spread), the others cut the work into
-// pieces of 64 samples and give them to one, three and eight workers. The
-// pictures: two made in the test and a photo (the middle of the cat of the
-// test data), whose strokes overlap as on real work. Also run under the
-// thread sanitizer and as on machines with 1, 14 and 64 hardware threads.
+// pieces of 64 samples and give them to one, three and eight workers, and
+// watercolour, whose washes are shaped ahead by a task each, to 1, 2, 3, 5,
+// 8 and 13. The pictures: two made in the test and a photo (the middle of
+// the cat of the test data), whose strokes overlap as on real work. The
+// counts run as such on any machine (the program's run starts 13 workers,
+// tests/common/WorkerCounts.h). Also run under the thread sanitizer and as
+// on machines with 1, 14 and 64 hardware threads.
 
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
@@ -16,6 +19,7 @@
 #include "app/MemoryFailure.h"
 #include "tests/common/FailingAllocation.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkerCounts.h"
 
 #include "HardPictures.h"
 #include "PaintingRuns.h"
@@ -72,8 +76,11 @@ TEST_P(PaintingWorkers, ResultDoesNotDependOnWorkersOrGrain)
             ASSERT_TRUE(PaintingRuns::paint(style, picture.rgba.data(), reference.data(), w, h));
         }
         Styles::WorkGrain fine(64);
-        for (const unsigned workers : {1u, 3u, 8u}) {
-            Styles::WorkerLimit limit(workers);
+        const std::vector<unsigned> counts = style == Filter::StyleWatercolor && !Pelor::Test::kSanitized
+                                                 ? Pelor::Test::namedWorkerCounts()
+                                                 : std::vector<unsigned>{1u, 3u, 8u};
+        for (const unsigned workers : counts) {
+            Pelor::Test::WorkerCount limit(workers);
             std::vector<uint8_t> out(picture.rgba.size());
             ASSERT_TRUE(PaintingRuns::paint(style, picture.rgba.data(), out.data(), w, h));
             EXPECT_EQ(out, reference) << PaintingRuns::shortName(style) << " on " << picture.name << ", " << workers
@@ -99,7 +106,7 @@ TEST(PaintingWorkersPastel, ALargerPhotoIsTheSameAtAnyWorkerCount)
     for (const size_t grain : {Styles::workGrain(), size_t(64)}) {
         Styles::WorkGrain scope(grain);
         for (const unsigned workers : {2u, 3u, 8u}) {
-            Styles::WorkerLimit limit(workers);
+            Pelor::Test::WorkerCount limit(workers);
             std::vector<uint8_t> out(picture.rgba.size());
             ASSERT_TRUE(PaintingRuns::paint(Filter::StylePastel, picture.rgba.data(), out.data(), side, side));
             EXPECT_TRUE(out == reference) << workers << " workers, grain " << grain;
@@ -165,7 +172,7 @@ TEST(PaintingWorkersPastel, StartsJudgedAheadAreTheOneByOneLoopsStarts)
             EXPECT_EQ(times.batches, 0);
         }
         for (const unsigned workers : counts) {
-            Styles::WorkerLimit limit(workers);
+            Pelor::Test::WorkerCount limit(workers);
             Pastel::Planes planes = prepared;
             Pastel::StrokeTimes times;
             ASSERT_TRUE(Pastel::paintStrokes(planes, settings, nullptr, nullptr, nullptr, times));
@@ -200,7 +207,7 @@ TEST(PaintingWorkersLinocut, TwoLevelsGiveTheSamePictureAtAnyWorkerCount)
     const std::vector<unsigned> counts =
         Pelor::Test::kSanitized ? std::vector<unsigned>{8u} : std::vector<unsigned>{1u, 3u, 8u};
     for (const unsigned workers : counts) {
-        Styles::WorkerLimit limit(workers);
+        Pelor::Test::WorkerCount limit(workers);
         std::vector<uint8_t> out(picture.rgba.size());
         ASSERT_TRUE(PaintingRuns::paint(Filter::StyleLinocut, picture.rgba.data(), out.data(), w, h));
         EXPECT_TRUE(out == reference) << workers << " workers";
@@ -227,8 +234,9 @@ TEST(PaintingWorkersWatercolour, AShapingAheadThatFailsIsShapedAgainOrTheRunEnds
         Styles::WorkerLimit one(1);
         ASSERT_TRUE(PaintingRuns::paint(Filter::StyleWatercolor, picture.rgba.data(), reference.data(), w, h));
     }
-    Styles::WorkerLimit limit(3);
-    ASSERT_GE(Styles::workerBound(), 2u) << "the washes are shaped ahead on more than one worker";
+    Pelor::Test::WorkerCount limit(3);
+    if (Styles::workerBound() < 2)
+        GTEST_SKIP() << "one worker: no wash is shaped ahead";
     const auto paint = [&](std::vector<uint8_t>& out) {
         return PaintingRuns::paint(Filter::StyleWatercolor, picture.rgba.data(), out.data(), w, h);
     };
