@@ -1,5 +1,4 @@
 #include "app/JobsPool.h"
-#include "app/MemoryFailure.h"
 #include "tests/common/FailingAllocation.h"
 #include "tests/common/LogCapture.h"
 
@@ -664,15 +663,12 @@ TEST(JobsPoolMemory, ParallelCallsEndInWordsOrCoverTheirRange)
     for (size_t n = 1; n <= count; ++n) {
         for (auto& h : hits)
             h = 0;
-        bool threw = false;
-        try {
-            Pelor::Test::withFailingAllocation(n, Pelor::Test::AllocatingThreads::any, both);
-        } catch (...) {
-            threw = true;
-            EXPECT_TRUE(Pelor::describeCurrentFailure().outOfMemory) << Pelor::describeCurrentFailure().text;
-        }
-        if (threw)
+        const Pelor::Test::StepEnd end =
+            Pelor::Test::runWithFailingAllocation(n, Pelor::Test::AllocatingThreads::any, both);
+        if (end.threw) {
+            EXPECT_TRUE(end.outOfMemory) << end.words;
             continue;
+        }
         EXPECT_EQ(hits[0].load(), 5) << "allocation " << n;
         for (size_t i = 1; i < hits.size(); ++i)
             ASSERT_EQ(hits[i].load(), 1) << "allocation " << n << ", index " << i;

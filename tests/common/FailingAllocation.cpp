@@ -105,6 +105,21 @@ bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::
     return g_met.load();
 }
 
+StepEnd runWithFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step,
+                                 Failing failing, std::size_t smallest)
+{
+    StepEnd end;
+    try {
+        withFailingAllocation(n, threads, step, failing, smallest);
+    } catch (...) {
+        const Pelor::FailureWords words = Pelor::describeCurrentFailure();
+        end.threw = true;
+        end.outOfMemory = words.outOfMemory;
+        end.words = words.text;
+    }
+    return end;
+}
+
 std::size_t allocationsOf(AllocatingThreads threads, const std::function<void()>& step, std::size_t smallest)
 {
     const std::lock_guard<std::mutex> lock(g_oneStep);

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Pelor::Test {
@@ -41,6 +42,17 @@ enum class Failing {
 // throws passes through. One step at a time in the program.
 bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step,
                            Failing failing = Failing::once, std::size_t smallest = 0);
+
+// How a step ran with an allocation failing: whether it threw, whether
+// what it threw is a want of memory, and its words
+// (describeCurrentFailure's).
+struct StepEnd {
+    bool threw = false;
+    bool outOfMemory = false;
+    std::string words;
+};
+StepEnd runWithFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step,
+                                 Failing failing = Failing::once, std::size_t smallest = 0);
 
 // The number of allocations of those threads, of `smallest` bytes or more,
 // while `step` runs.

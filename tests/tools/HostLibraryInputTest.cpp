@@ -10,7 +10,6 @@
 // and the emulator alike; pictures with transparency keep it through the
 // painting, and the colour their transparent pixels store is never painted.
 
-#include "app/MemoryFailure.h"
 #include "app/PelorApplication.h"
 #include "tests/common/FailingAllocation.h"
 #include "tests/common/ScopedSettingsStore.h"
@@ -668,18 +667,13 @@ TEST(HostResultOutput, AWriteWhileTheProgramEndsIsMadeOrEndsInWords)
             QFile::remove(png);
             waits = 0;
             end = {};
-            bool threw = false;
-            try {
-                Pelor::Test::withFailingAllocation(n, AllocatingThreads::any, run, failing, smallest);
-            } catch (...) {
-                threw = true;
-                EXPECT_TRUE(Pelor::describeCurrentFailure().outOfMemory) << Pelor::describeCurrentFailure().text;
-            }
+            const Pelor::Test::StepEnd step =
+                Pelor::Test::runWithFailingAllocation(n, AllocatingThreads::any, run, failing, smallest);
             EXPECT_EQ(waits, 1) << "the program is waited for once";
-            if (threw || !end.writeError.isEmpty()) {
+            if (step.threw || !end.writeError.isEmpty()) {
                 ++ended;
-                EXPECT_TRUE(threw || end.writeError.contains(QLatin1String("not enough memory")))
-                    << end.writeError.toStdString();
+                EXPECT_TRUE(step.threw ? step.outOfMemory : end.writeError.contains(QLatin1String("not enough memory")))
+                    << step.words << end.writeError.toStdString();
                 EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
                 continue;
             }

@@ -6,7 +6,6 @@
 // allocation failing at each step.
 
 #include "app/JobsPool.h"
-#include "app/MemoryFailure.h"
 #include "cmm/profile/Profile.h"
 #include "datastorage/pyramids/DataPyramid.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -259,14 +258,11 @@ TEST(ResampleThreads, BandsWithAnAllocationFailingAtEachStepEndInWordsOrAreTheWh
             for (const size_t n : Pelor::Test::sweepOf(count, most)) {
                 SCOPED_TRACE(testing::Message() << (fetch ? "rows fetched" : "bands handed on") << ", allocation " << n
                                                 << " of " << count << (failing == Failing::fromThen ? " and on" : ""));
-                bool done = false, threw = false;
-                try {
-                    Pelor::Test::withFailingAllocation(n, AllocatingThreads::any, [&] { done = run(); }, failing);
-                } catch (...) {
-                    threw = true;
-                    EXPECT_TRUE(Pelor::describeCurrentFailure().outOfMemory) << Pelor::describeCurrentFailure().text;
-                }
-                if (threw) {
+                bool done = false;
+                const Pelor::Test::StepEnd end =
+                    Pelor::Test::runWithFailingAllocation(n, AllocatingThreads::any, [&] { done = run(); }, failing);
+                if (end.threw) {
+                    EXPECT_TRUE(end.outOfMemory) << end.words;
                     ++ended;
                     continue;
                 }

@@ -11,7 +11,6 @@
 #include "fileformat/core/RowStrips.h"
 
 #include "app/JobsPool.h"
-#include "app/MemoryFailure.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "tests/common/FailingAllocation.h"
 #include "tests/common/TestSupport.h"
@@ -159,14 +158,10 @@ TEST(RowStripPipe, AnAllocationFailingAtAnyStepEndsTheRowsInWordsOrIsMadeGood)
                              << sweep.workers << " workers, allocation " << n << " of " << count
                              << (failing == Failing::fromThen ? " and on" : "")
                              << (sweep.threads == AllocatingThreads::others ? " of the storing thread" : ""));
-                bool threw = false;
-                try {
-                    Pelor::Test::withFailingAllocation(n, sweep.threads, store, failing);
-                } catch (...) {
-                    threw = true;
-                    EXPECT_TRUE(Pelor::describeCurrentFailure().outOfMemory) << Pelor::describeCurrentFailure().text;
-                }
-                if (threw) {
+                const Pelor::Test::StepEnd end =
+                    Pelor::Test::runWithFailingAllocation(n, sweep.threads, store, failing);
+                if (end.threw) {
+                    EXPECT_TRUE(end.outOfMemory) << end.words;
                     ++ended;
                     continue;
                 }

@@ -16,7 +16,6 @@
 #include "filter/styles/pastel/PastelSmoothing.h"
 #include "filter/styles/pastel/PastelStrokes.h"
 #include "filter/styles/pastel/PastelTexture.h"
-#include "app/MemoryFailure.h"
 #include "tests/common/FailingAllocation.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WorkerCounts.h"
@@ -251,14 +250,11 @@ TEST(PaintingWorkersWatercolour, AShapingAheadThatFailsIsShapedAgainOrTheRunEnds
                                             << (threads == Pelor::Test::AllocatingThreads::others ? " on the workers"
                                                                                                   : ""));
             std::fill(out.begin(), out.end(), uint8_t(0));
-            bool painted = false, threw = false;
-            try {
-                Pelor::Test::withFailingAllocation(n, threads, [&] { painted = paint(out); });
-            } catch (...) {
-                threw = true;
-                EXPECT_TRUE(Pelor::describeCurrentFailure().outOfMemory) << Pelor::describeCurrentFailure().text;
-            }
-            if (threw) {
+            bool painted = false;
+            const Pelor::Test::StepEnd end =
+                Pelor::Test::runWithFailingAllocation(n, threads, [&] { painted = paint(out); });
+            if (end.threw) {
+                EXPECT_TRUE(end.outOfMemory) << end.words;
                 ++ended;
                 continue;
             }
