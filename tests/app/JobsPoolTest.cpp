@@ -604,6 +604,8 @@ TEST(JobsPoolQueue, StoppingWithQueuedTasksIsReportedAsFailure)
 // queued stays queued until this thread runs it.
 TEST(JobsPoolMemory, TasksThatCannotBeCopiedAreRefusedWhole)
 {
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
     ::unsetenv("PELOR_OVERRIDE_THREADS");
     HeldPool held;
     std::atomic<int> runs{0};
@@ -647,6 +649,8 @@ TEST(JobsPoolMemory, TasksThatCannotBeCopiedAreRefusedWhole)
 // cover their range exactly once.
 TEST(JobsPoolMemory, ParallelCallsEndInWordsOrCoverTheirRange)
 {
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
     ::unsetenv("PELOR_OVERRIDE_THREADS");
     std::array<char, 256> ballast{};
     std::vector<std::atomic<int>> hits(1000);

@@ -88,14 +88,33 @@ void counted(std::size_t failAt, Pelor::Test::AllocatingThreads threads, const s
 
 } // namespace
 
+// The thread sanitizer's runtime defines operator new itself.
+#if defined(__SANITIZE_THREAD__)
+#define PELOR_OWN_OPERATOR_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PELOR_OWN_OPERATOR_NEW 0
+#endif
+#endif
+#ifndef PELOR_OWN_OPERATOR_NEW
+#define PELOR_OWN_OPERATOR_NEW 1
+#endif
+
+#if PELOR_OWN_OPERATOR_NEW
 void* operator new(std::size_t size) { return allocate(size, 0); }
 void* operator new(std::size_t size, std::align_val_t alignment) { return allocate(size, std::size_t(alignment)); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#endif
 
 namespace Pelor::Test {
+
+bool allocationsCanFail()
+{
+    return PELOR_OWN_OPERATOR_NEW != 0;
+}
 
 bool withFailingAllocation(std::size_t n, AllocatingThreads threads, const std::function<void()>& step,
                            Failing failing, std::size_t smallest)

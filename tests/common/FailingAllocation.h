@@ -17,8 +17,10 @@
 // one.
 //
 // The programs that use it link pelor_failing_allocation: its operator new
-// replaces the standard one in the whole program (in the sanitizer builds
-// too, whose allocators then check the blocks it takes from malloc).
+// replaces the standard one in the whole program (in the address
+// sanitizer's build too, whose allocator then checks the blocks it takes
+// from malloc; not in the thread sanitizer's, whose runtime brings its own
+// operator new: there nothing fails, and the sweeps are skipped).
 
 #include <cstddef>
 #include <functional>
@@ -26,6 +28,10 @@
 #include <vector>
 
 namespace Pelor::Test {
+
+// Whether an allocation can be made to fail in this program (false in the
+// thread sanitizer's build).
+bool allocationsCanFail();
 
 enum class AllocatingThreads {
     any,    // every thread

@@ -623,6 +623,8 @@ TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
 // write has ended.
 TEST(HostResultOutput, AWriteWhileTheProgramEndsIsMadeOrEndsInWords)
 {
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
     Pelor::Test::coreApplication();
     QTemporaryDir dir;
     const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };

@@ -203,6 +203,8 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
 // failed fetch or band is never taken for one made.
 TEST(ResampleThreads, BandsWithAnAllocationFailingAtEachStepEndInWordsOrAreTheWholeRescale)
 {
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
     const ISize s(200, 300);
     const PixelPlane src = noisePlane(s);
     const PixelFormat format(ChannelSet::of({2, 3, 13}), -1);

@@ -123,6 +123,8 @@ TEST(RowStripPipe, APipeLeftPartWayStoresTheRowsGivenAndRowsComeInOrder)
 // three workers (some 250), a sample elsewhere.
 TEST(RowStripPipe, AnAllocationFailingAtAnyStepEndsTheRowsInWordsOrIsMadeGood)
 {
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
     const PipeCase c{130, 700, -1, 0};
     DS::PixelPlane model(DS::ChannelSet(0x1C), c.type, ISize(c.width, c.height));
     const DS::PixelFormat format = model.pixelFormat(DS::ChannelSet(0x1C));

@@ -225,6 +225,8 @@ TEST(PaintingWorkersLinocut, TwoLevelsGiveTheSamePictureAtAnyWorkerCount)
 // half-made mask is a finding.
 TEST(PaintingWorkersWatercolour, AShapingAheadThatFailsIsShapedAgainOrTheRunEndsInWords)
 {
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
     const int w = 96, h = 72;
     const HardPictures::Picture picture = photo(w, h);
     ASSERT_FALSE(picture.rgba.empty()) << "the cat could not be read";
