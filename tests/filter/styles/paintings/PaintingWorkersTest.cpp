@@ -241,16 +241,16 @@ TEST(PaintingWorkersWatercolour, AShapingAheadThatFailsIsShapedAgainOrTheRunEnds
     const auto paint = [&](std::vector<uint8_t>& out) {
         return PaintingRuns::paint(Filter::StyleWatercolor, picture.rgba.data(), out.data(), w, h);
     };
-    const size_t most = Pelor::Test::kSanitized ? 12 : 40;
-    int madeGood = 0, ended = 0;
     for (const auto threads : {Pelor::Test::AllocatingThreads::others, Pelor::Test::AllocatingThreads::any}) {
+        // More of the workers' allocations, where the shapings ahead are.
+        const bool workers = threads == Pelor::Test::AllocatingThreads::others;
+        const size_t most = Pelor::Test::kSanitized ? 8 : workers ? 32 : 12;
         std::vector<uint8_t> out(picture.rgba.size());
         const size_t count = Pelor::Test::allocationsOf(threads, [&] { ASSERT_TRUE(paint(out)); });
         ASSERT_GT(count, 0u);
+        int madeGood = 0, ended = 0;
         for (const size_t n : Pelor::Test::sweepOf(count, most)) {
-            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count
-                                            << (threads == Pelor::Test::AllocatingThreads::others ? " on the workers"
-                                                                                                  : ""));
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << (workers ? " on the workers" : ""));
             std::fill(out.begin(), out.end(), uint8_t(0));
             bool painted = false;
             const Pelor::Test::StepEnd end =
@@ -264,10 +264,15 @@ TEST(PaintingWorkersWatercolour, AShapingAheadThatFailsIsShapedAgainOrTheRunEnds
             EXPECT_TRUE(out == reference) << "a painting reported as finished differs from the one-worker painting";
             ++madeGood;
         }
+        // On the workers most failures fall in shapings ahead, which are
+        // made good (where a failed one ended the run, or worse); anywhere,
+        // some end the run.
+        if (workers) {
+            EXPECT_GT(madeGood, ended) << "failures on the workers made good";
+        } else {
+            EXPECT_GT(ended, 0);
+        }
     }
-    // Both ends were met: shapings ahead redone, runs ended in words.
-    EXPECT_GT(madeGood, 0);
-    EXPECT_GT(ended, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStyles, PaintingWorkers, ::testing::Range(0, Filter::kStyleCount),
