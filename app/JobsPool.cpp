@@ -19,7 +19,7 @@ namespace Pelor::Detail {
 
 unsigned capHardwareThreads(unsigned reported)
 {
-    return std::clamp(reported, 1u, 16u);
+    return std::clamp(reported, 1u, kMostWorkers);
 }
 
 unsigned affinityProcessors()
@@ -187,10 +187,19 @@ int jobsPoolWorkerCount(int requested, const char* overrideText)
         char* endp = nullptr;
         long v = std::strtol(overrideText, &endp, 10);
         bool parsed = endp != overrideText && errno != ERANGE;
+        // Whatever the processors: a test names the workers it runs.
         if (parsed && v > 0)
-            n = int(std::min<long>(v, hw));
+            n = int(std::min<long>(v, long(kMostWorkers)));
     }
     return n;
+}
+
+unsigned processPoolWorkers()
+{
+    // Read once, as the process-wide pool reads it when it starts.
+    static const unsigned workers =
+        unsigned(jobsPoolWorkerCount(0, std::getenv("PELOR_OVERRIDE_THREADS")));
+    return workers;
 }
 
 } // namespace Pelor::Detail
@@ -217,12 +226,9 @@ std::atomic<unsigned> g_workerLimit{0};
 
 unsigned workerBound()
 {
-    // The pool's own count (PELOR_OVERRIDE_THREADS may lower it), read as
-    // the process-wide pool reads it.
-    static const unsigned poolWorkers =
-        unsigned(Pelor::Detail::jobsPoolWorkerCount(0, std::getenv("PELOR_OVERRIDE_THREADS")));
+    const unsigned poolWorkers = Pelor::Detail::processPoolWorkers();
     const unsigned limit = g_workerLimit.load(std::memory_order_relaxed);
-    return std::min(limit > 0 ? std::min(limit, hardware_threads) : hardware_threads, poolWorkers);
+    return limit > 0 ? std::min(limit, poolWorkers) : poolWorkers;
 }
 
 WorkerLimit::WorkerLimit(unsigned workers) : previous_(g_workerLimit.exchange(std::max(workers, 1u))) {}
@@ -396,10 +402,12 @@ int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step
     const uint64_t n = end > begin ? (uint64_t(end - begin) + step - 1) / step : 0;
     if (n > uint64_t(INT_MAX))
         throw std::length_error("JobsPool::run_range() with too many tasks");
-    const int group = claim_group(int(n));
-    // One copy of the function serves every step of the group. The steps are
-    // queued in runs under one lock, as many as the ring holds at a time.
+    // One copy of the function serves every step of the group, made before
+    // the group is claimed: a copy that fails (a want of memory) leaves no
+    // group claimed that nobody would wait for. The steps are queued in runs
+    // under one lock, as many as the ring holds at a time.
     auto shared = std::make_shared<const RangeFn>(fn);
+    const int group = claim_group(int(n));
     size_t from = begin;
     while (from < end) {
         size_t queued = 0;
@@ -431,9 +439,14 @@ int JobsPool::run_range(const RangeFn& fn, size_t begin, size_t end, size_t step
 
 int JobsPool::run_tasks(const Task* fns, int n)
 {
+    // The copies are made before the group is claimed and queued (moves
+    // that cannot fail): a copy that fails (a want of memory) leaves nothing
+    // queued, where the tasks queued before it would have run after the
+    // caller had gone, on objects it no longer held.
+    std::vector<Task> copies(fns, fns + std::max(n, 0));
     const int group = claim_group(std::max(n, 0));
-    for (int i = 0; i < n; ++i)
-        push(fns[i], group);
+    for (Task& task : copies)
+        push(std::move(task), group);
     return group;
 }
 
@@ -626,7 +639,10 @@ void JobsPool::wait(int group)
 void parallel_for(unsigned begin, unsigned end, const std::function<void(unsigned, unsigned)>& fn,
                   unsigned minChunk, unsigned maxWorkers)
 {
-    const unsigned workers = (maxWorkers >= 1 && maxWorkers <= hardware_threads) ? maxWorkers : hardware_threads;
+    // At most the hardware threads, or the process-wide pool's workers where
+    // PELOR_OVERRIDE_THREADS starts more.
+    const unsigned most = std::max(hardware_threads, Pelor::Detail::processPoolWorkers());
+    const unsigned workers = (maxWorkers >= 1 && maxWorkers <= most) ? maxWorkers : most;
     const unsigned m = std::max(minChunk, 1u);
     const unsigned range = end - begin;
     if (end <= begin || range <= m) {

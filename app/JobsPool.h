@@ -32,12 +32,13 @@ extern const unsigned& hardware_threads;
 
 namespace Pelor {
 
-// The worker bound of the program's parallel work: hardware_threads, or
-// the job pool's count where PELOR_OVERRIDE_THREADS sets fewer, or fewer
-// still while a WorkerLimit lives. Work that spreads itself over the pool
-// (the styles' loops, the deflate of the file formats) asks it, so that a
-// test or a benchmark compares one worker with many; results never depend
-// on it.
+// The worker bound of the program's parallel work: the process-wide job
+// pool's worker count (hardware_threads, or what PELOR_OVERRIDE_THREADS
+// sets, fewer or more), or fewer while a WorkerLimit lives. Work that
+// spreads itself over the pool (the styles' loops, the deflate of the file
+// formats) asks it, so that a test or a benchmark compares one worker with
+// many, the counts it names run as such on any machine; results never
+// depend on it.
 unsigned workerBound();
 
 // Lowers the worker bound (at least 1) while the object lives; process-wide.
@@ -57,7 +58,9 @@ private:
 // Runs fn(from, to) over disjoint consecutive half-open sub-ranges covering
 // [begin, end) and returns when all calls have returned. minChunk is the
 // smallest useful chunk length (0 counts as 1); maxWorkers limits the number of
-// chunks (0, or above hardware_threads, means hardware_threads).
+// chunks (0, or above hardware_threads, means hardware_threads; where
+// PELOR_OVERRIDE_THREADS starts more workers, that count takes the place of
+// hardware_threads).
 void parallel_for(unsigned begin, unsigned end, const std::function<void(unsigned, unsigned)>& fn,
                   unsigned minChunk, unsigned maxWorkers);
 
@@ -85,17 +88,22 @@ public:
     static JobsPool& instance();
 
     // Starts the workers: `requested` when 0 < requested < hardware_threads,
-    // else hardware_threads; a positive PELOR_OVERRIDE_THREADS replaces it
-    // (capped at hardware_threads).
+    // else hardware_threads; a positive PELOR_OVERRIDE_THREADS replaces it,
+    // whatever the processors (at most 16), so that tests run the worker
+    // counts they name on any machine.
     explicit JobsPool(int requested);
     ~JobsPool();
     JobsPool(const JobsPool&) = delete;
     JobsPool& operator=(const JobsPool&) = delete;
 
     // Claims a group and queues fn over each step-sized sub-range of
-    // [begin, end), the last cut at end. Returns the group index.
+    // [begin, end), the last cut at end. Returns the group index. Where a
+    // copy of fn cannot be made (a want of memory) it throws with no group
+    // claimed and nothing queued.
     int run_range(const RangeFn& fn, size_t begin, size_t end, size_t step);
-    // Claims a group and queues a copy of each of the n callables.
+    // Claims a group and queues a copy of each of the n callables; where
+    // the copies cannot be made it throws with no group claimed and nothing
+    // queued.
     int run_tasks(const Task* fns, int n);
     // Blocks until the group has no unfinished task, running queued tasks
     // meanwhile; frees the group and rethrows its first exception. When the
@@ -173,6 +181,8 @@ private:
 };
 
 namespace Pelor::Detail {
+// The most workers a pool starts.
+inline constexpr unsigned kMostWorkers = 16;
 // The capped hardware thread count for a reported count (0 gives 1).
 unsigned capHardwareThreads(unsigned reported);
 // The processors in the calling thread's affinity mask; 0 when it cannot be
@@ -192,4 +202,7 @@ unsigned cgroupQuotaCores(const std::string& root);
 unsigned usableCores();
 // The worker count of a pool: requested, then the override text (may be null).
 int jobsPoolWorkerCount(int requested, const char* overrideText);
+// The process-wide pool's worker count (requested 0, the environment's
+// override), read once.
+unsigned processPoolWorkers();
 } // namespace Pelor::Detail

@@ -83,7 +83,7 @@ function(pelor_test_cost program)
 endfunction()
 
 # pelor_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#                [GUI] [OPENGL] [MOC] [ISOLATED])
+#                [GUI] [OPENGL] [MOC] [ISOLATED] [WORKERS <n>])
 #   One GoogleTest program registered with CTest. Every test program runs with
 #   HOME and the XDG folders pointed at a private temporary folder (the shared
 #   test main does that). GUI programs use Qt's offscreen platform; OPENGL
@@ -93,9 +93,12 @@ endfunction()
 #   channels, settings, profiles, parameter trees, the host's pictures through
 #   the styles): the address-sanitizer build runs those and the "concurrency"
 #   ones; the other programs' arithmetic runs under it inside them and inside
-#   the fuzzers.
+#   the fuzzers. WORKERS starts the job pool of the program's own run with
+#   <n> workers whatever the processors (PELOR_OVERRIDE_THREADS), so that the
+#   worker counts its cases name run as such on any machine; its reruns as on
+#   machines of other processor counts keep the pool those machines give.
 function(pelor_add_test name)
-  cmake_parse_arguments(ARG "GUI;OPENGL;MOC;ISOLATED" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;OPENGL;MOC;ISOLATED" "WORKERS" "SOURCES;LIBS;LABELS" ${ARGN})
   set(labels ${ARG_LABELS})
   if(ARG_GUI)
     list(APPEND labels gui)
@@ -147,8 +150,15 @@ function(pelor_add_test name)
   endif()
   set_property(GLOBAL APPEND PROPERTY PELOR_TESTS ${name})
   set(props LABELS "${labels}")
+  set(environment)
   if(ARG_GUI)
-    list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    list(APPEND environment "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(ARG_WORKERS)
+    list(APPEND environment "PELOR_OVERRIDE_THREADS=${ARG_WORKERS}")
+  endif()
+  if(environment)
+    list(APPEND props ENVIRONMENT "${environment}")
   endif()
   if(NOT ARG_ISOLATED)
     # Each program runs once, all its cases in one process: a process start
@@ -165,10 +175,6 @@ function(pelor_add_test name)
         set(shards ${CMAKE_MATCH_1})
       endif()
     endforeach()
-    set(environment "")
-    if(ARG_GUI)
-      list(APPEND environment "QT_QPA_PLATFORM=offscreen")
-    endif()
     if(shards GREATER 1)
       math(EXPR last "${shards} - 1")
       foreach(index RANGE ${last})

@@ -117,8 +117,9 @@ public:
     }
 
     // Runs every band: on the calling thread when `serial`, else on the job
-    // pool; with `sharedIntermediate` all workers write one intermediate
-    // channel, otherwise each worker call has its own.
+    // pool in as many chunks as the worker bound; with `sharedIntermediate`
+    // all workers write one intermediate channel, otherwise each worker call
+    // has its own.
     void run(bool serial, bool sharedIntermediate) { run(serial, sharedIntermediate, 0, bandCount()); }
     // Runs bands [firstBand, endBand) only; a shared intermediate channel
     // keeps no rows of them afterwards (no later band reads them).
@@ -135,7 +136,7 @@ public:
         if (serial)
             body(unsigned(firstBand), unsigned(endBand));
         else
-            parallel_for(unsigned(firstBand), unsigned(endBand), body, 1, hardware_threads);
+            parallel_for(unsigned(firstBand), unsigned(endBand), body, 1, workerBound());
         if (shared_)
             shared_->fillRect(IRect(0, firstBand * 64, srcSize_.w, std::min(dstSize_.h, endBand * 64)), nullptr);
     }

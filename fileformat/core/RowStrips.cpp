@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -40,9 +41,11 @@ void RowStripWriter::StoreGroup()
 {
     if (m_group < 0 || m_bottom <= m_top)
         return;
-    m_group = -1;
+    // Stored only once written: a group whose rows did not go in (no memory
+    // for a tile) is still pending, and a later Flush stores it again.
     m_writer.writeRows(m_top, m_bottom,
                        m_buffer.data() + size_t(m_top % RowStripsDetail::kGroup) * m_rowBytes, m_rowBytes);
+    m_group = -1;
 }
 
 uint8_t* RowStripWriter::Row(int y)
@@ -66,26 +69,25 @@ void RowStripWriter::Flush()
     m_writer.close();
 }
 
-namespace RowStripsDetail {
-// Groups in flight between the caller and the storing thread.
-constexpr int kSlots = 4;
-} // namespace RowStripsDetail
-
 RowStripPipe::RowStripPipe(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width)
     : m_plane(plane), m_format(format), m_width(std::max(width, 0)), m_height(plane.height()),
       m_rowBytes(size_t(m_width) * size_t(format.pixelSize()))
 {
     if (workerBound() > 1 && m_height > RowStripsDetail::kGroup) {
-        m_slots.assign(RowStripsDetail::kSlots, std::vector<uint8_t>(m_rowBytes * RowStripsDetail::kGroup));
-        for (int k = RowStripsDetail::kSlots - 1; k >= 0; --k)
+        m_slots.assign(kSlots, std::vector<uint8_t>(m_rowBytes * RowStripsDetail::kGroup));
+        m_free.reserve(kSlots);
+        for (int k = kSlots - 1; k >= 0; --k)
             m_free.push_back(k);
         try {
             m_thread = std::thread([this] { Store(); });
             return;
         } catch (const std::system_error&) {
             // No thread to be had: the groups are stored here.
-            m_slots.clear();
+        } catch (const std::bad_alloc&) {
+            // No memory for a thread: the same.
         }
+        m_slots.clear();
+        m_free.clear();
     }
     m_direct = std::make_unique<RowStripWriter>(plane, format, m_width);
 }
@@ -109,11 +111,12 @@ void RowStripPipe::Store()
             Group group{};
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_filled.empty() || m_done; });
-                if (m_filled.empty())
+                m_changed.wait(lock, [this] { return m_queued > 0 || m_done; });
+                if (m_queued == 0)
                     break;
-                group = m_filled.front();
-                m_filled.pop_front();
+                group = m_filled[size_t(m_first)];
+                m_first = (m_first + 1) % kSlots;
+                --m_queued;
             }
             writer.writeRows(group.top, group.bottom, m_slots[size_t(group.slot)].data(), m_rowBytes);
             {
@@ -126,7 +129,7 @@ void RowStripPipe::Store()
     } catch (...) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failure = std::current_exception();
-        m_filled.clear();
+        m_queued = 0;
     }
     m_changed.notify_all();
 }
@@ -137,7 +140,8 @@ void RowStripPipe::Submit()
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_filled.push_back(Group{m_slot, m_top, m_bottom});
+        m_filled[size_t((m_first + m_queued) % kSlots)] = Group{m_slot, m_top, m_bottom};
+        ++m_queued;
     }
     m_slot = -1;
     m_changed.notify_all();

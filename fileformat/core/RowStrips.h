@@ -14,9 +14,9 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -64,7 +64,10 @@ private:
 // (workerBound), or where no thread can be started, the groups are stored
 // on the caller's thread as RowStripWriter stores them; the tiles are the
 // same either way. The plane is the storing thread's until Flush (or the
-// destructor) returns. Use the pipe on the thread that made it.
+// destructor) returns. Use the pipe on the thread that made it. Once the
+// pipe is made, handing a group on and ending the thread take no memory,
+// so that a want of memory anywhere (the caller's, the storing thread's)
+// ends the load in words and the thread is always joined.
 class RowStripPipe {
 public:
     RowStripPipe(DataStorage::PixelPlane& plane, const DataStorage::PixelFormat& format, int width);
@@ -85,6 +88,7 @@ private:
     struct Group {
         int slot, top, bottom;
     };
+    static constexpr int kSlots = 4; // groups in flight
     void Submit();
     void Store();
     void Finish();
@@ -100,8 +104,11 @@ private:
     int m_slot = -1, m_top = 0, m_bottom = 0;  // the group being filled
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Group> m_filled; // waiting for the storing thread
-    std::vector<int> m_free;     // slots the caller may fill
+    // Waiting for the storing thread, in turn from m_first: at most one
+    // group a slot.
+    std::array<Group, kSlots> m_filled{};
+    int m_first = 0, m_queued = 0;
+    std::vector<int> m_free; // slots the caller may fill (room for all)
     bool m_done = false;
     std::exception_ptr m_failure;
     std::thread m_thread;

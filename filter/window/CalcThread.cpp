@@ -4,6 +4,7 @@
 #include "datastorage/pyramids/DataPyramid.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/gouache/GouacheFilter.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
@@ -146,11 +147,14 @@ bool CalcThread::paint(const IRect& rect, QObject* receiver)
 
 QString CalcThread::tooSmall(const ISize& size) const
 {
-    const int least = mode_ == StylePoints ? Points::kLeastSide : mode_ == StyleStencil ? Stencil::kLeastSide : 0;
-    if (size.w >= least && size.h >= least)
+    // The styles as the refusal names them (the style list's words).
+    static const char* const names[kStyleCount] = {"oil",    "comics",  "pen & ink", "linocut", "watercolor",
+                                                   "pastel", "gouache", "points",    "stencil"};
+    const int least = leastSide(mode_);
+    if (least <= 1 || !belowLeastSide(mode_, size.w, size.h))
         return QString();
     return QStringLiteral("the %1 style paints pictures of %2 pixels a side or more; this one is %3 x %4 pixels")
-        .arg(QLatin1String(mode_ == StylePoints ? "points" : "stencil"))
+        .arg(QLatin1String(names[mode_]))
         .arg(least)
         .arg(size.w)
         .arg(size.h);

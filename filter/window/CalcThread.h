@@ -108,8 +108,8 @@ private:
     // Calls the filter of the current mode; false when it did not finish.
     // Sets the cancel flag for a mode without filter.
     bool paint(const IRect& rect, QObject* receiver);
-    // Why the chosen style cannot paint a picture of the size, in words (the
-    // points and stencil styles paint pictures of a least side), or empty.
+    // Why the chosen style cannot paint a picture of the size, in words
+    // naming the style's least side (Filter::leastSide), or empty.
     QString tooSmall(const ISize& size) const;
     // Stores the finished result of the current mode in the cache.
     void remember(const DataStorage::PixelPlane& plane);

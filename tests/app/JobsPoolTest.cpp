@@ -1,4 +1,5 @@
 #include "app/JobsPool.h"
+#include "tests/common/FailingAllocation.h"
 #include "tests/common/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -338,17 +340,19 @@ TEST(UsableCores, FollowTheCallingThreadsAffinityMask)
     }
 }
 
-// The worker bound of the program's parallel work: the hardware count, the
-// override's count where it sets fewer (the program's own variable, read as
-// the process-wide pool reads it), lowered for a scope by a WorkerLimit.
-// Run once more with PELOR_OVERRIDE_THREADS=2 in the environment.
+// The worker bound of the program's parallel work: the process-wide pool's
+// count, the hardware count or the override's, fewer or more (the program's
+// own variable, read as the pool reads it), lowered for a scope by a
+// WorkerLimit; parallel_for cuts a range into as many chunks. Run once more
+// with PELOR_OVERRIDE_THREADS=2 and with 13 in the environment (13 workers
+// on any machine, under taskset on two processors too).
 TEST(WorkerBound, FollowsTheOverrideAndTheLimit)
 {
     const int poolWorkers = Pelor::Detail::jobsPoolWorkerCount(0, std::getenv("PELOR_OVERRIDE_THREADS"));
     const unsigned bound = Pelor::workerBound();
-    EXPECT_EQ(bound, std::min(hardware_threads, unsigned(poolWorkers)));
-    if (const char* text = std::getenv("PELOR_OVERRIDE_THREADS"); text && std::atoi(text) == 2) {
-        EXPECT_EQ(bound, std::min(hardware_threads, 2u));
+    EXPECT_EQ(bound, unsigned(poolWorkers));
+    if (const char* text = std::getenv("PELOR_OVERRIDE_THREADS")) {
+        EXPECT_EQ(bound, unsigned(std::atoi(text)));
     }
     {
         Pelor::WorkerLimit one(1);
@@ -357,6 +361,23 @@ TEST(WorkerBound, FollowsTheOverrideAndTheLimit)
         EXPECT_EQ(Pelor::workerBound(), bound);
     }
     EXPECT_EQ(Pelor::workerBound(), bound);
+    // Every worker of the bound takes a chunk, on as many threads: each
+    // chunk waits until all have begun.
+    std::atomic<unsigned> begun{0};
+    std::mutex m;
+    std::vector<std::thread::id> threads;
+    EXPECT_EQ(recordChunks(0, 1000, 1, bound).size(), size_t(bound));
+    parallel_for(0, bound, [&](unsigned, unsigned) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            threads.push_back(std::this_thread::get_id());
+        }
+        ++begun;
+        while (begun.load() < bound)
+            std::this_thread::yield();
+    }, 1, bound);
+    std::sort(threads.begin(), threads.end());
+    EXPECT_EQ(std::unique(threads.begin(), threads.end()) - threads.begin(), std::ptrdiff_t(bound));
 }
 
 TEST(UsableCores, QuotaInWholeCoresRoundedUp)
@@ -472,9 +493,10 @@ TEST(JobsPoolWorkers, OverrideVariable)
         {hw + 5, nullptr, hw},
         {-3, nullptr, hw},
         {0, "1", 1},
-        {0, "2", std::min(2, hw)},
-        {0, "100", hw},
-        {1, "100", hw},                    // replaces the request
+        {0, "2", 2},                       // whatever the processors
+        {0, "13", 13},
+        {0, "100", 16},                    // at most 16
+        {1, "100", 16},                    // replaces the request
         {0, " +1xyz", 1},                  // blanks, sign, trailing text
         {0, "letters", hw},                // not a number: ignored
         {1, "letters", hw > 1 ? 1 : hw},
@@ -488,12 +510,24 @@ TEST(JobsPoolWorkers, OverrideVariable)
             << "requested " << c.requested << " text " << (c.text ? c.text : "(unset)");
 }
 
+// The override starts its count whatever the processors (so that a test's
+// worker counts run as such on a machine of two), at most 16.
 TEST(JobsPoolWorkers, PoolStartsTheOverriddenCount)
 {
     ::setenv("PELOR_OVERRIDE_THREADS", "1", 1);
     {
         JobsPool pool(0);
         EXPECT_EQ(pool.threadCount(), 1);
+    }
+    ::setenv("PELOR_OVERRIDE_THREADS", "13", 1);
+    {
+        JobsPool pool(0);
+        EXPECT_EQ(pool.threadCount(), 13);
+    }
+    ::setenv("PELOR_OVERRIDE_THREADS", "40", 1);
+    {
+        JobsPool pool(4);
+        EXPECT_EQ(pool.threadCount(), 16);
     }
     ::setenv("PELOR_OVERRIDE_THREADS", "not a number", 1);
     {
@@ -560,6 +594,89 @@ TEST(JobsPoolQueue, StoppingWithQueuedTasksIsReportedAsFailure)
     EXPECT_NO_THROW(held->pool.wait(held->group)); // the held task did finish
     stopper.join();
     EXPECT_EQ(ran.load(), 0);
+}
+
+// Tasks the pool cannot copy (a want of memory at any allocation of the
+// call) are refused whole: nothing of them is queued, so nothing of them
+// runs after the call has thrown. Before, the tasks copied before the one
+// that failed stayed queued and ran later on objects their caller no longer
+// held. The pool's worker is held in a task of its own, so that what is
+// queued stays queued until this thread runs it.
+TEST(JobsPoolMemory, TasksThatCannotBeCopiedAreRefusedWhole)
+{
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
+    ::unsetenv("PELOR_OVERRIDE_THREADS");
+    HeldPool held;
+    std::atomic<int> runs{0};
+    // Large enough that every copy of the callable takes memory of its own.
+    std::array<char, 256> ballast{};
+    const std::vector<JobsPool::Task> tasks(5, [&runs, ballast] { runs += 1 + ballast[0]; });
+    const JobsPool::RangeFn range = [&runs, ballast](size_t from, size_t to) { runs += int(to - from) + ballast[0]; };
+    const auto queueAll = [&](bool ranges) {
+        return ranges ? held.pool.run_range(range, 0, 5, 1) : held.pool.run_tasks(tasks.data(), 5);
+    };
+    for (const bool ranges : {false, true}) {
+        SCOPED_TRACE(ranges ? "run_range" : "run_tasks");
+        int group = -1;
+        const size_t count = Pelor::Test::allocationsOf(Pelor::Test::AllocatingThreads::any,
+                                                        [&] { group = queueAll(ranges); });
+        ASSERT_GT(count, 0u);
+        while (held.pool.run_one_task(true), runs < 5) {
+        }
+        held.pool.wait(group);
+        for (size_t n = 1; n <= count; ++n) {
+            runs = 0;
+            bool threw = false;
+            try {
+                Pelor::Test::withFailingAllocation(n, Pelor::Test::AllocatingThreads::any,
+                                                   [&] { group = queueAll(ranges); });
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            ASSERT_TRUE(threw) << "allocation " << n << " of " << count;
+            for (int k = 0; k < 6; ++k)
+                held.pool.run_one_task(true);
+            EXPECT_EQ(runs.load(), 0) << "allocation " << n << ": tasks of a refused call were queued";
+        }
+    }
+    held.gate = true;
+    held.pool.wait(held.group);
+}
+
+// parallel_for and parallel_invoke with an allocation failing at each step
+// throw the want of memory, every chunk they queued having finished, or
+// cover their range exactly once.
+TEST(JobsPoolMemory, ParallelCallsEndInWordsOrCoverTheirRange)
+{
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
+    ::unsetenv("PELOR_OVERRIDE_THREADS");
+    std::array<char, 256> ballast{};
+    std::vector<std::atomic<int>> hits(1000);
+    const auto both = [&] {
+        parallel_for(0, 1000, [&](unsigned from, unsigned to) {
+            for (unsigned i = from; i < to; ++i)
+                ++hits[i];
+        }, 1, 0);
+        std::vector<std::function<void()>> fns(4, [&hits, ballast] { hits[0] += 1 + ballast[0]; });
+        parallel_invoke(fns.data(), int(fns.size()));
+    };
+    const size_t count = Pelor::Test::allocationsOf(Pelor::Test::AllocatingThreads::any, both);
+    ASSERT_GT(count, 0u);
+    for (size_t n = 1; n <= count; ++n) {
+        for (auto& h : hits)
+            h = 0;
+        const Pelor::Test::StepEnd end =
+            Pelor::Test::runWithFailingAllocation(n, Pelor::Test::AllocatingThreads::any, both);
+        if (end.threw) {
+            EXPECT_TRUE(end.outOfMemory) << end.words;
+            continue;
+        }
+        EXPECT_EQ(hits[0].load(), 5) << "allocation " << n;
+        for (size_t i = 1; i < hits.size(); ++i)
+            ASSERT_EQ(hits[i].load(), 1) << "allocation " << n << ", index " << i;
+    }
 }
 
 TEST(MtLog, LevelsMapToMessageTypesOfLibMt)

@@ -12,6 +12,7 @@
 
 #include "app/PelorApplication.h"
 #include "cmm/profile/Profile.h"
+#include "tests/common/FailingAllocation.h"
 #include "tests/common/ScopedSettingsStore.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
@@ -32,6 +33,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace HostLibraryInputTestFile {
 
@@ -626,6 +629,86 @@ HostDocument patternDocument(const char* mode, int w, int h, bool transparency)
                     d.set<uint8_t>(p, x, y, uint8_t(samplePattern(p, x, y)));
             }
     return d;
+}
+
+// The emulator writes its result while the program ends. A write whose
+// thread cannot be started beside the wait (no memory for it) is made once
+// the program has ended, never taken for one that finished (the run ended
+// with the want of memory and the program was killed, its painting not
+// written). With an allocation failing at each step of the write itself,
+// once and from then on (of the blocks of 1 KiB and more: Qt's own small
+// ones do not fail), each run ends in words, leaving no file and no
+// temporary file, or reads back whole. A wait that fails is told once the
+// write has ended.
+TEST(HostResultOutput, AWriteWhileTheProgramEndsIsMadeOrEndsInWords)
+{
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const auto files = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    QImage image(150, 70, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y * 3, (x + y) % 256));
+    const auto picture = HostDocument::fromImage(image, "rgb8", false).toPicture();
+    const QString png = dir.filePath(QStringLiteral("out.png"));
+    const auto write = [&] {
+        QString error;
+        return Pelor::HostEmu::writeResultImage(png, picture, error) ? QString() : error;
+    };
+    int waits = 0;
+    const auto waitExit = [&] { return ++waits, 7; };
+    Pelor::HostEmu::RunEnd end;
+    const auto run = [&] { end = Pelor::HostEmu::writeWhileTheProgramEnds(write, waitExit); };
+    const auto writtenWhole = [&] { return QImage(png).convertToFormat(QImage::Format_RGB32) == image; };
+    using Pelor::Test::AllocatingThreads;
+    using Pelor::Test::Failing;
+    // The write's thread and its shared state: the call's first two
+    // allocations, before the thread runs.
+    for (const size_t n : {size_t(1), size_t(2)}) {
+        SCOPED_TRACE(testing::Message() << "the write's start, allocation " << n);
+        QFile::remove(png);
+        waits = 0;
+        end = {};
+        ASSERT_TRUE(Pelor::Test::withFailingAllocation(n, AllocatingThreads::any, run));
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(end.exitCode, 7);
+        EXPECT_TRUE(end.writeError.isEmpty()) << end.writeError.toStdString();
+        EXPECT_TRUE(writtenWhole());
+    }
+    const size_t smallest = 1024;
+    const size_t count = Pelor::Test::allocationsOf(AllocatingThreads::any, run, smallest);
+    ASSERT_GT(count, 0u);
+    int ended = 0;
+    for (const Failing failing : {Failing::once, Failing::fromThen}) {
+        for (const size_t n : Pelor::Test::sweepOf(count, Pelor::Test::kSanitized ? 12 : 40)) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count
+                                            << (failing == Failing::fromThen ? " and on" : ""));
+            QFile::remove(png);
+            waits = 0;
+            end = {};
+            const Pelor::Test::StepEnd step =
+                Pelor::Test::runWithFailingAllocation(n, AllocatingThreads::any, run, failing, smallest);
+            EXPECT_EQ(waits, 1) << "the program is waited for once";
+            if (step.threw || !end.writeError.isEmpty()) {
+                ++ended;
+                EXPECT_TRUE(step.threw ? step.outOfMemory : end.writeError.contains(QLatin1String("not enough memory")))
+                    << step.words << end.writeError.toStdString();
+                EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+                continue;
+            }
+            EXPECT_EQ(end.exitCode, 7);
+            EXPECT_TRUE(writtenWhole()) << "a write reported done";
+        }
+    }
+    EXPECT_GT(ended, 0);
+    // A wait that fails is told once the write has ended (the file written).
+    QFile::remove(png);
+    EXPECT_THROW(Pelor::HostEmu::writeWhileTheProgramEnds(
+                     write, []() -> int { throw std::runtime_error("slave did not end in time"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(writtenWhole());
 }
 
 // The emulator's result as a picture: an 8-bit grey or RGB document (with

@@ -12,9 +12,25 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace Pelor::HostEmu {
 
 // True when the picture was written; false with the reason in `error`.
 bool writeResultImage(const QString& path, const DataStorage::PixelPlane& picture, QString& error);
+
+// The end of a run: `write` (the result's write, its words empty when the
+// picture was written) on a thread of its own while `waitExit` waits for
+// the program to end (it gives its memory back then), and the program's
+// exit code with the write's words. A write that cannot be started beside
+// the wait (no thread, no memory for one) is made on this thread once the
+// program has ended, never taken for one that finished. What the wait
+// throws passes once the write has ended; what the write throws passes
+// once the program has ended.
+struct RunEnd {
+    int exitCode = 0;
+    QString writeError;
+};
+RunEnd writeWhileTheProgramEnds(const std::function<QString()>& write, const std::function<int()>& waitExit);
 
 } // namespace Pelor::HostEmu

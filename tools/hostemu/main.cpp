@@ -34,7 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,34 +301,31 @@ int runSession(const Arguments& args, HostDocument document)
     session.channel().remove();
     // The result is written while the program ends (it gives back its
     // memory then); the words below come in the same order as before.
-    std::future<QString> written;
-    if (!args.aboutOnly && result == 0 && !args.output.empty())
-        written = std::async(std::launch::async, [&session, &args] {
-            QString error;
-            const QString output = QFile::decodeName(QByteArray::fromStdString(args.output));
-            if (!writeResultImage(output, session.result().toPicture(documentProfile(args.options.iccProfile)), error))
-                return error.isEmpty() ? QStringLiteral("the image was not written") : error;
-            return QString();
-        });
-    int exitCode = 0;
-    try {
-        exitCode = session.waitExit(std::chrono::seconds(60));
-    } catch (...) {
-        if (written.valid())
-            written.wait();
-        throw;
+    const auto waitExit = [&session] { return session.waitExit(std::chrono::seconds(60)); };
+    Pelor::HostEmu::RunEnd end;
+    if (!args.aboutOnly && result == 0 && !args.output.empty()) {
+        end = Pelor::HostEmu::writeWhileTheProgramEnds(
+            [&session, &args] {
+                QString error;
+                const QString output = QFile::decodeName(QByteArray::fromStdString(args.output));
+                if (!writeResultImage(output, session.result().toPicture(documentProfile(args.options.iccProfile)),
+                                      error))
+                    return error.isEmpty() ? QStringLiteral("the image was not written") : error;
+                return QString();
+            },
+            waitExit);
+    } else {
+        end.exitCode = waitExit();
     }
+    const int exitCode = end.exitCode;
     std::printf("result: %d\nslave exit code: %d\nlogs: %s\n", int(result), exitCode,
                 visibleText(args.workDir).c_str());
     std::fflush(stdout);
     printProgramWords(session.stderrPath(), wordsFrom);
-    if (written.valid()) {
-        const QString error = written.get();
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "cannot write %s: %s\n", visibleText(args.output).c_str(),
-                         Pelor::visibleLines(error).toUtf8().constData());
-            return 1;
-        }
+    if (!end.writeError.isEmpty()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", visibleText(args.output).c_str(),
+                     Pelor::visibleLines(end.writeError).toUtf8().constData());
+        return 1;
     }
     storeParameterText(session, args.params);
     return result == 0 && exitCode == 0 ? 0 : 1;

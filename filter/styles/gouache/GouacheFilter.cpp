@@ -90,10 +90,16 @@ bool paintCanvas(const GouacheParams& params, const uint8_t* source, int W, int 
         qWarning("Gouache::Filter(): FilterTranscate() + RGB_LAB() exec\n");
     }
 
+    // A picture too small for one stroke at the densities asked (under 480
+    // pixels at the default ones) gets none: the ground alone, laid as
+    // everywhere no stroke came, not the white paper.
     const StrokeCounts counts = strokeCounts(params, W, H);
     const int N1 = counts.primary, N2 = counts.spots;
-    if (int64_t(N1) + int64_t(N2) <= 0)
+    if (int64_t(N1) + int64_t(N2) <= 0) {
+        p.paper.assign(n, 1.0f);
+        groundUnderSparseStrokes(p);
         return true;
+    }
 
     Random random(0);
     p.noise.resize(n);

@@ -5,6 +5,7 @@
 #include "app/RandomGenerator.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/common/GaussianPyramid.h"
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/linocut/LinotypeLabelling.h"
@@ -461,6 +462,8 @@ bool Filter(Pelor::DataUtils* owner, const Params& params, const uint8_t* source
     const bool showLevels = callbackTarget && callback.connectReceiver(callbackTarget);
     if (width == 0 || height == 0)
         return !cancelled(progress);
+    if (Pelor::Filter::belowLeastSide(Pelor::Filter::StyleLinocut, width, height))
+        return false;
     const Ink paint = inkOf(params.linotypeFore), back = inkOf(params.linotypeBack);
 
     const int levels = pyramidLevels(width, height);

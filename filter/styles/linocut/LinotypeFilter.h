@@ -41,7 +41,9 @@ int pyramidLevels(int width, int height);
 // Paints the linocut of the source into the destination (both of the
 // rectangle's size). True when the destination holds the finished picture,
 // false when the progress record's cancel flag stopped the run (what the
-// destination then holds is unspecified). With a callback target (a QObject
+// destination then holds is unspecified) or the rectangle is narrower or
+// lower than the style's least side (Filter::leastSide, 16 pixels; the
+// destination is then not written). With a callback target (a QObject
 // with the slot OnShow()), each level's decision is drawn into the
 // destination and shown through the owner before the next level starts.
 // Progress: the levels share the run by weights 4^(coarsest - k), each half

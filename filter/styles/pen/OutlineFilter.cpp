@@ -4,6 +4,7 @@
 #include "filter/styles/pen/OutlineFilter.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/EdgeDetection.h"
 #include "filter/styles/outline/Hysteresis.h"
@@ -43,6 +44,8 @@ bool Filter(Pelor::DataUtils* owner, const OutlineParams& settings, const uint8_
     Pelor::DataStorage::ProgressStage stage(progress);
     const int width = std::max(0, size.w), height = std::max(0, size.h);
     const size_t count = size_t(width) * size_t(height);
+    if (count > 0 && Pelor::Filter::belowLeastSide(Pelor::Filter::StylePenInk, width, height))
+        return false;
     Pelor::OutlineCallback callback(owner, destination, width, height, Pelor::DataStorage::rgba8Format);
     if (receiver)
         callback.connectReceiver(receiver);

@@ -180,7 +180,7 @@ bool FilterCore(Cache& cache, Pelor::DataUtils* owner, const Params& params, con
         callback.connectReceiver(showReceiver);
     qWarning("Points::FilterCore(): dstRect = [(%d, %d),(%d x %d)]\n", rect.left, rect.top, w, h);
 
-    if (w < kLeastSide || h < kLeastSide || !usableFormat(format)) {
+    if (Pelor::Filter::belowLeastSide(Pelor::Filter::StylePoints, w, h) || !usableFormat(format)) {
         if (source != destination && w > 0 && h > 0)
             std::memcpy(destination, source, size_t(w) * size_t(h) * size_t(format.pixelSize()));
         return false;

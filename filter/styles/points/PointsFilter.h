@@ -13,13 +13,15 @@
 //
 // Results: true for a finished picture, also when the progress record's stop
 // flag ends the painting early; false when the rectangle is narrower or lower
-// than kLeastSide pixels (the destination then gets a copy of the source), when the
+// than the style's least side (Filter::leastSide, 10 pixels; the destination
+// then gets a copy of the source), when the
 // progress record is cancelled (the destination holds what the finished
 // stages wrote), or when memory runs out.
 
 #include "app/Geometry.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "filter/styles/PointsParams.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/points/PointsCache.h"
 
 #include <cstdint>
@@ -35,9 +37,6 @@ class ProgressData;
 } // namespace Pelor
 
 namespace Points {
-
-// The least width and height of a rectangle the style paints.
-inline constexpr int kLeastSide = 10;
 
 // Paints the rectangle `rect` of a full image of `fullSize` from source into
 // destination (they may be the same buffer). owner receives the intermediate

@@ -145,8 +145,10 @@ int64_t dotCount(const Params& params, int w, int h)
     const float a0 = 1.0f - float(params.aspect) / 100.0f;
     const float area = float(int64_t(std::max(w, 0)) * int64_t(std::max(h, 0)));
     const float n = float(params.numPoints) / 200.0f * area / ((0.6f * a0 + 0.4f) * (s * s));
-    if (!(n >= 1.0f))
+    if (!(n > 0.0f))
         return 0;
+    if (n < 1.0f)
+        return 1;
     // A valid record asks for at most 1.25 dots per pixel; a record outside
     // the ranges (a size of 0) is held to 2.
     const float most = 2.0f * area;

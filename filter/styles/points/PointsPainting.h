@@ -30,7 +30,10 @@ struct Params;
 
 // The number of dots on a width x height rectangle:
 // trunc(numPoints / 200 x w x h / ((0.6 a0 + 0.4) x s^2)) with
-// a0 = 1 - aspect / 100 and s = pointSize / 10; 0 when not positive.
+// a0 = 1 - aspect / 100 and s = pointSize / 10; 0 when not positive, and 1
+// where the count is above 0 and below 1 (a picture too small for one dot
+// at the density and size asked, which would stay a page of its light
+// ground).
 int64_t dotCount(const Params& params, int width, int height);
 
 // Paints the dots onto the cache's canvas, height and coverage (on entry the

@@ -7,6 +7,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/StencilParams.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/stencil/Edges.h"
 #include "filter/styles/stencil/FastSmartBlur.h"
@@ -491,7 +492,7 @@ bool FilterCore(const uint8_t* src, uint8_t* dst, const IRect& rect, const ISize
     qWarning("Stencil::FilterCore(): dstRect = [(%d, %d),(%d x %d)]", rect.left, rect.top, w, h);
     if (!src || !dst)
         return false;
-    if (w < kLeastSide || h < kLeastSide || !usableFormat(format)) {
+    if (Pelor::Filter::belowLeastSide(Pelor::Filter::StyleStencil, w, h) || !usableFormat(format)) {
         if (src != dst && w > 0 && h > 0 && format.pixelSize() > 0)
             std::memcpy(dst, src, size_t(w) * size_t(h) * size_t(format.pixelSize()));
         return false;

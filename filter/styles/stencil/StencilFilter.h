@@ -33,13 +33,11 @@ class ProgressData;
 
 namespace Stencil {
 
-// The least width and height of a rectangle the style renders.
-inline constexpr int kLeastSide = 10;
-
 // Renders the rectangle's w x h pixels of `src` into `dst` (interleaved
 // 8-bit samples as the format describes; the two may be one buffer). Only
 // red, green and blue are written. True for a finished picture; false, with
-// the source copied, for a rectangle under kLeastSide pixels wide or high or a format
+// the source copied, for a rectangle under the style's least side
+// (Filter::leastSide, 10 pixels) wide or high or a format
 // without 8-bit red, green and blue; false when cancelled (the destination
 // then holds a partial picture). With a callback, intermediate pictures are
 // shown through it.

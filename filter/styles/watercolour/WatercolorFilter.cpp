@@ -8,6 +8,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/MembraneFill.h"
@@ -219,7 +220,7 @@ bool Filter(Pelor::DataUtils* owner, const WatercolorParams& params, const uint8
         return false;
     if (bufferSize.isEmpty())
         return true;
-    if (!src || !dst)
+    if (!src || !dst || Pelor::Filter::belowLeastSide(Pelor::Filter::StyleWatercolor, bufferSize.w, bufferSize.h))
         return false;
     const WorkingSize working = workingSize(bufferSize, fullSize);
     WatercolorCallback callback(owner, dst, bufferSize.w, bufferSize.h, Pelor::DataStorage::rgba8Format);

@@ -48,7 +48,9 @@ namespace Watercolor {
 // whole image the buffer belongs to (the buffer's own size for a whole image).
 // With a receiver (a QObject with the slot OnShow()) the canvas is shown
 // through the owner's working result while the washes are laid, at most once
-// a second. True when the painting is finished, false when cancelled.
+// a second. True when the painting is finished, false when cancelled or
+// when the buffer is narrower or lower than the style's least side
+// (Filter::leastSide, 3 pixels; dst is then not written).
 bool Filter(Pelor::DataUtils* owner, const WatercolorParams& params, const uint8_t* src, uint8_t* dst,
             const Pelor::ISize& bufferSize, const Pelor::ISize& fullSize, Pelor::DataStorage::ProgressData* progress,
             QObject* receiver);

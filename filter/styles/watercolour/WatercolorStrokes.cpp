@@ -423,10 +423,13 @@ void layWash(const WashInputs& in, const Wash& wash, float* canvasL, float* canv
 }
 
 // A wash shaped on the job pool: its task's group until the painting
-// thread has waited for it, and whether its shaping is complete.
+// thread has waited for it, whether its task has ended, and whether its
+// shaping is complete. A task that failed (a want of memory) has ended with
+// its shaping not complete: its half-made wash is never read.
 struct Shaping {
     Wash wash;
     int group = -1;
+    bool ended = false;
     bool done = false;
 };
 
@@ -453,6 +456,10 @@ struct CandidateBox {
 // painting thread the canvas is read under the lock only, and it changes
 // only between beginLaying and endLaying. These starts only choose what to
 // shape ahead: the painting thread checks every start on the canvas itself.
+// So the judging and the hand-outs are best efforts: one that fails (a want
+// of memory) leaves the washes it did not reach to the painting thread,
+// which also shapes itself a wash whose shaping ahead failed, and ends the
+// run if that fails too.
 class WashesAhead {
 public:
     WashesAhead(const WashInputs& in, const std::vector<WashDraws>& draws, const Canvas& canvas, int window,
@@ -493,14 +500,14 @@ public:
     WashesAhead& operator=(const WashesAhead&) = delete;
 
     // Wash `index`, the next to lay, shaped from the start the canvas gives
-    // it now: the shaping handed out from that start (waited for), else
-    // one made here.
+    // it now: the shaping handed out from that start (waited for) when it
+    // completed, else one made here. Throws what made that fail.
     const Wash& shaped(int index)
     {
         waitEnded();
         std::unique_lock<std::mutex> lock(mutex_);
         current_ = index;
-        handOut();
+        bestEffort([this] { handOut(); });
         const size_t start = washStart(in_, draws_[size_t(index)], canvas_.L, canvas_.a, canvas_.b);
         std::unique_ptr<Shaping>& slot = slotOf(index);
         if (slot && slot->wash.index == index && slot->wash.start == start) {
@@ -508,17 +515,23 @@ public:
             // them if no worker has taken it.
             lock.unlock();
             finish(*slot);
-            return slot->wash;
+            if (slot->done)
+                return slot->wash;
+        } else {
+            if (slot)
+                retire(slot);
+            slot = fresh(index, start);
+            lock.unlock();
         }
-        if (slot)
-            retire(slot);
-        slot = fresh(index, start);
-        lock.unlock();
+        // The slot's shaping is this thread's: no task has it, and the
+        // others read only complete ones.
         shapeWash(in_, draws_[size_t(index)], slot->wash);
         lock.lock();
         slot->done = true;
-        judgeAfter(index);
-        handOut();
+        bestEffort([this, index] {
+            judgeAfter(index);
+            handOut();
+        });
         return slot->wash;
     }
 
@@ -532,16 +545,32 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         laying_ = false;
-        spare_.push_back(std::move(slotOf(current_)));
+        // The laid wash's shaping serves again, or goes.
+        bestEffort([this] { spare_.push_back(std::move(slotOf(current_))); });
+        slotOf(current_).reset();
         current_ += 1;
-        for (const int m : deferred_)
-            if (m >= current_)
-                judgeAfter(m);
+        bestEffort([this] {
+            for (const int m : deferred_)
+                if (m >= current_)
+                    judgeAfter(m);
+        });
         deferred_.clear();
-        handOut();
+        bestEffort([this] { handOut(); });
     }
 
 private:
+    // Lock held. Runs a judging or a hand-out, which changes nothing where
+    // it fails (each of its steps is made whole or not at all); what it did
+    // not reach is left to the painting thread.
+    template <class Work>
+    static void bestEffort(const Work& work) noexcept
+    {
+        try {
+            work();
+        } catch (...) {
+        }
+    }
+
     std::unique_ptr<Shaping>& slotOf(int index) { return slots_[size_t(index) % slots_.size()]; }
     int windowEnd() const { return std::min(int(draws_.size()), current_ + int(slots_.size())); }
 
@@ -600,8 +629,10 @@ private:
         while (!todo.empty()) {
             const int from = todo.back();
             todo.pop_back();
+            // The box of a complete shaping; otherwise every later wash is
+            // judged again.
             const Shaping* changed = slotOf(from).get();
-            const Wash* box = changed && changed->wash.index == from ? &changed->wash : nullptr;
+            const Wash* box = changed && changed->wash.index == from && changed->done ? &changed->wash : nullptr;
             for (int k = from + 1; k < windowEnd(); ++k) {
                 std::unique_ptr<Shaping>& slot = slotOf(k);
                 if (!slot || slot->wash.index != k || (box && !meets(*box, boxes_[size_t(k)])))
@@ -617,7 +648,10 @@ private:
     }
 
     // Lock held. Hands the washes after the current one that have no
-    // shaping to the pool, lowest first, while fewer than `tasks` run.
+    // shaping to the pool, lowest first, while fewer than `tasks` run. A
+    // wash's shaping is made and its task queued before it takes the slot:
+    // a hand-out that fails leaves the slot empty (the wash is shaped when
+    // its turn comes) and no task of it queued.
     void handOut()
     {
         if (laying_ || stopping_)
@@ -628,36 +662,37 @@ private:
             std::unique_ptr<Shaping>& slot = slotOf(j);
             if (slot && slot->wash.index == j)
                 continue;
+            std::unique_ptr<Shaping> made = fresh(j, judgedStart(j));
             if (slot)
                 retire(slot);
-            slot = fresh(j, judgedStart(j));
-            Shaping* const s = slot.get();
+            Shaping* const s = made.get();
             const JobsPool::Task task = [this, s] { run(*s); };
-            ++running_;
             s->group = JobsPool::instance().run_tasks(&task, 1);
+            ++running_;
+            slot = std::move(made);
         }
     }
 
     // A task's work: the shaping, then the judging and hand-out it allows.
-    void run(Shaping& s)
+    // A shaping that fails ends its task without being complete; the
+    // painting thread shapes the wash itself.
+    void run(Shaping& s) noexcept
     {
+        bool shaped = false;
         try {
             shapeWash(in_, draws_[size_t(s.wash.index)], s.wash);
+            shaped = true;
         } catch (...) {
-            ended(s, false);
-            throw; // the pool keeps it for the group's wait
         }
-        ended(s, true);
-    }
-
-    void ended(Shaping& s, bool shaped)
-    {
         std::lock_guard<std::mutex> lock(mutex_);
-        s.done = true;
+        s.ended = true;
+        s.done = shaped;
         --running_;
-        if (shaped && !stopping_ && slotOf(s.wash.index).get() == &s)
-            judgeAfter(s.wash.index);
-        handOut();
+        bestEffort([this, &s, shaped] {
+            if (shaped && !stopping_ && slotOf(s.wash.index).get() == &s)
+                judgeAfter(s.wash.index);
+            handOut();
+        });
     }
 
     std::unique_ptr<Shaping> fresh(int index, size_t start)
@@ -671,6 +706,8 @@ private:
         }
         s->wash.index = index;
         s->wash.start = start;
+        s->group = -1;
+        s->ended = false;
         s->done = false;
         return s;
     }
@@ -697,14 +734,17 @@ private:
 
     // Lock held. Shapings that left their slots serve again once their
     // tasks have ended; their groups wait for the painting thread (a wait
-    // may run other tasks, which take the lock).
+    // may run other tasks, which take the lock). Room is made before a
+    // shaping moves, so that it moves whole or not at all.
     void collectMoved()
     {
         for (size_t k = 0; k < moved_.size();) {
-            if (!moved_[k]->done) {
+            if (!moved_[k]->ended) {
                 ++k;
                 continue;
             }
+            ended_.reserve(ended_.size() + 1);
+            spare_.reserve(spare_.size() + 1);
             ended_.push_back(moved_[k]->group);
             moved_[k]->group = -1;
             spare_.push_back(std::move(moved_[k]));

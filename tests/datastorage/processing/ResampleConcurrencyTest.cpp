@@ -2,7 +2,8 @@
 // parallel bands and tiles writing one destination, a shared intermediate
 // channel, a pyramid read by many workers, and cancellation from another
 // thread while the workers run, and the band rescales whose fetch or sink
-// (on the calling thread) runs beside the pool's next band.
+// (on the calling thread) runs beside the pool's next band, also with an
+// allocation failing at each step.
 
 #include "app/JobsPool.h"
 #include "cmm/profile/Profile.h"
@@ -13,11 +14,16 @@
 #include "datastorage/resample/RescaleBSpline.h"
 #include "datastorage/resample/RescaleLanczos.h"
 #include "datastorage/resample/RescaleSumming.h"
+#include "tests/common/FailingAllocation.h"
+#include "tests/common/TestSupport.h"
+#include "tests/common/WorkerCounts.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -108,10 +114,10 @@ TEST(ResampleThreads, CancellingFromAnotherThreadStopsTheWorkers)
 }
 
 // Rows fetched a band at a time while the pool rescales the band before,
-// and bands handed on while the pool makes the next: at 1, 2 and 8 workers
-// the same bytes as the rescale of the whole picture, the fetches and the
-// sink always on the calling thread (a host's channel is used there), in
-// order, each once.
+// and bands handed on while the pool makes the next: at 1, 2, 3, 5, 8 and
+// 13 workers (as such on any machine) the same bytes as the rescale of the
+// whole picture, the fetches and the sink always on the calling thread (a
+// host's channel is used there), in order, each once.
 TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorkerCount)
 {
     const ISize s(200, 300);
@@ -122,8 +128,8 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
     for (const ISize d : {ISize(130, 200), ISize(60, 70)}) {
         PixelPlane whole(format, d);
         rescaleBSpline<uint8_t, PixelPlane, PixelPlane>(&src, &whole, nullptr, false);
-        for (const unsigned workers : {1u, 2u, 8u}) {
-            const Pelor::WorkerLimit limit(workers);
+        for (const unsigned workers : Pelor::Test::namedWorkerCounts()) {
+            const Pelor::Test::WorkerCount limit(workers);
             PixelPlane banded(format, d);
             int next = 0;
             bool onCaller = true;
@@ -151,8 +157,8 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
     const DataPyramid pyramid(src);
     PixelPlane whole(format, d);
     rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&pyramid, &whole, nullptr, false);
-    for (const unsigned workers : {1u, 2u, 8u}) {
-        const Pelor::WorkerLimit limit(workers);
+    for (const unsigned workers : Pelor::Test::namedWorkerCounts()) {
+        const Pelor::Test::WorkerCount limit(workers);
         PixelPlane assembled(format, d);
         int next = 0;
         bool onCaller = true;
@@ -176,8 +182,8 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
     }
     // A fetch or a sink that fails ends the run at every count, with no
     // call after it.
-    for (const unsigned workers : {1u, 2u, 8u}) {
-        const Pelor::WorkerLimit limit(workers);
+    for (const unsigned workers : Pelor::Test::namedWorkerCounts()) {
+        const Pelor::Test::WorkerCount limit(workers);
         PixelPlane dst(format, ISize(130, 200));
         int fetches = 0, bands = 0;
         EXPECT_FALSE(rescaleBSplineFromRows<uint8_t>(
@@ -186,6 +192,87 @@ TEST(ResampleThreads, BandsFetchedOrHandedOnBesideThePoolAreTheSameAtEveryWorker
         EXPECT_FALSE(rescaleLanczosToRows<uint8_t>(
             src, d, 64, [&](int, const PixelPlane&) { return ++bands < 2; }, nullptr, false));
         EXPECT_EQ(bands, 2) << workers << " workers";
+    }
+}
+
+// The band rescales with an allocation failing, or every one from it on, on
+// whichever thread it comes (the fetch or the sink on the caller's, the
+// band rescaled or the next band made on the pool's, or on the caller's
+// where it takes that task back first): each run throws the want of memory
+// once its pool work has ended, or gives the whole rescale's bytes; a
+// failed fetch or band is never taken for one made.
+TEST(ResampleThreads, BandsWithAnAllocationFailingAtEachStepEndInWordsOrAreTheWholeRescale)
+{
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
+    const ISize s(200, 300);
+    const PixelPlane src = noisePlane(s);
+    const PixelFormat format(ChannelSet::of({2, 3, 13}), -1);
+    const ISize reduced(130, 200), enlarged(300, 450);
+    PixelPlane wholeReduced(format, reduced), wholeEnlarged(format, enlarged);
+    rescaleBSpline<uint8_t, PixelPlane, PixelPlane>(&src, &wholeReduced, nullptr, false);
+    const DataPyramid pyramid(src);
+    rescaleLanczos<uint8_t, DataPyramid, PixelPlane>(&pyramid, &wholeEnlarged, nullptr, false);
+    std::unique_ptr<PixelPlane> out;
+    const auto fetched = [&] {
+        out = std::make_unique<PixelPlane>(format, reduced);
+        return rescaleBSplineFromRows<uint8_t>(
+            s, format,
+            [&](int top, int bottom, PixelPlane& rows) {
+                std::vector<uint8_t> bytes(size_t(s.w) * size_t(bottom - top));
+                for (int id : {2, 3, 13}) {
+                    getData(*src.channel(id), IRect(0, top, s.w, bottom), bytes.data(), unsigned(s.w));
+                    setData(*rows.channelForWrite(id), rows.rect(), bytes.data(), unsigned(s.w));
+                }
+                return true;
+            },
+            64, *out, nullptr, false);
+    };
+    const auto handedOn = [&] {
+        out = std::make_unique<PixelPlane>(format, enlarged);
+        return rescaleLanczosToRows<uint8_t>(
+            src, enlarged, 128,
+            [&](int top, const PixelPlane& rows) {
+                const int bottom = top + rows.height();
+                std::vector<uint8_t> bytes(size_t(enlarged.w) * size_t(rows.height()));
+                for (int id : {2, 3, 13}) {
+                    getData(*rows.channel(id), rows.rect(), bytes.data(), unsigned(enlarged.w));
+                    setData(*out->channelForWrite(id), IRect(0, top, enlarged.w, bottom), bytes.data(),
+                            unsigned(enlarged.w));
+                }
+                return true;
+            },
+            nullptr, false);
+    };
+    using Pelor::Test::AllocatingThreads;
+    using Pelor::Test::Failing;
+    const size_t most = Pelor::Test::kSanitized ? 10 : 30;
+    const Pelor::Test::WorkerCount limit(3);
+    if (Pelor::workerBound() < 2)
+        GTEST_SKIP() << "one worker: nothing goes beside the pool";
+    for (const bool fetch : {true, false}) {
+        const std::function<bool()> run = fetch ? std::function<bool()>(fetched) : std::function<bool()>(handedOn);
+        const PixelPlane& whole = fetch ? wholeReduced : wholeEnlarged;
+        const size_t count = Pelor::Test::allocationsOf(AllocatingThreads::any, [&] { EXPECT_TRUE(run()); });
+        ASSERT_GT(count, 0u);
+        int ended = 0;
+        for (const Failing failing : {Failing::once, Failing::fromThen}) {
+            for (const size_t n : Pelor::Test::sweepOf(count, most)) {
+                SCOPED_TRACE(testing::Message() << (fetch ? "rows fetched" : "bands handed on") << ", allocation " << n
+                                                << " of " << count << (failing == Failing::fromThen ? " and on" : ""));
+                bool done = false;
+                const Pelor::Test::StepEnd end =
+                    Pelor::Test::runWithFailingAllocation(n, AllocatingThreads::any, [&] { done = run(); }, failing);
+                if (end.threw) {
+                    EXPECT_TRUE(end.outOfMemory) << end.words;
+                    ++ended;
+                    continue;
+                }
+                EXPECT_TRUE(done);
+                EXPECT_TRUE(samePlanes(whole, *out)) << "a band taken for made";
+            }
+        }
+        EXPECT_GT(ended, 0);
     }
 }
 

@@ -358,19 +358,44 @@ TEST_F(CalcThreadTest, LivePreviewShowsPicturesAndFinishesWithTheSameResult)
     EXPECT_EQ(pixels(data.workingResult), expectedComics(PosterParams()));
 }
 
-// The points and stencil styles paint pictures of 10 pixels a side or more
-// (the least side their cores take): a smaller picture is a run that does
-// not succeed and says why in words, naming the least side and the size
-// (the host heard "Error processing image" with no cause); a picture of the
-// least side paints.
-TEST(CalcThreadSizes, PointsAndStencilRefuseASmallerPictureNamingTheLeastSide)
+// Every style has a least side (Filter::leastSide: 10 for points and
+// stencil, 16 for linocut, 4 for pen and ink, 3 for watercolour, 1 for the
+// others): a smaller picture is a run that does not succeed and says why in
+// words, naming the least side and the size (the host heard "Error
+// processing image" with no cause, or got a blank page), and a picture of
+// the least side paints.
+void selectStyle(CalcThread& thread, int32_t style)
+{
+    const StyleRecords defaults;
+    switch (style) {
+    case Filter::StyleOil: thread.setParams(defaults.oil); break;
+    case Filter::StyleComics: thread.setParams(defaults.comics); break;
+    case Filter::StylePenInk: thread.setParams(defaults.penInk); break;
+    case Filter::StyleLinocut: thread.setParams(defaults.linocut); break;
+    case Filter::StyleWatercolor: thread.setParams(defaults.watercolor); break;
+    case Filter::StylePastel: thread.setParams(defaults.pastel); break;
+    case Filter::StyleGouache: thread.setParams(defaults.gouache); break;
+    case Filter::StylePoints: thread.setParams(defaults.points); break;
+    default: thread.setParams(defaults.stencil); break;
+    }
+}
+
+TEST(CalcThreadSizes, EveryStyleRefusesAPictureUnderItsLeastSideNamingIt)
 {
     app();
-    const ISize sizes[] = {{1, 1}, {8, 8}, {3, 2000}, {2000, 3}, {64, 3}, {9, 10}, {10, 10}};
-    for (const bool points : {true, false}) {
+    const int sides[Filter::kStyleCount] = {1, 1, 4, 16, 3, 1, 1, 10, 10};
+    const char* const names[Filter::kStyleCount] = {"oil",    "comics",  "pen & ink", "linocut", "watercolor",
+                                                    "pastel", "gouache", "points",    "stencil"};
+    for (int32_t style = 0; style < Filter::kStyleCount; ++style) {
+        const int least = Filter::leastSide(style);
+        ASSERT_EQ(least, sides[style]) << names[style];
+        std::vector<ISize> sizes = {{least, least}, {least, 300}, {300, least}};
+        if (least > 1)
+            sizes.insert(sizes.end(), {{least - 1, least - 1}, {least - 1, 300}, {300, least - 1}, {1, 1}});
+        if (style == Filter::StylePoints || style == Filter::StyleStencil)
+            sizes.insert(sizes.end(), {{8, 8}, {3, 2000}, {2000, 3}, {64, 3}, {9, 10}});
         for (const ISize size : sizes) {
-            SCOPED_TRACE(std::string(points ? "points " : "stencil ") + std::to_string(size.w) + "x" +
-                         std::to_string(size.h));
+            SCOPED_TRACE(std::string(names[style]) + " " + std::to_string(size.w) + "x" + std::to_string(size.h));
             DataUtils data;
             std::vector<uint8_t> px(size_t(size.w) * size.h * 4);
             for (size_t i = 0; i < px.size(); ++i)
@@ -380,15 +405,10 @@ TEST(CalcThreadSizes, PointsAndStencilRefuseASmallerPictureNamingTheLeastSide)
             data.sourcePyramid.assign(plane);
             CalcThread thread(&data);
             thread.livePreview = false;
-            if (points)
-                thread.setParams(Points::Params());
-            else
-                thread.setParams(StencilParams());
+            selectStyle(thread, style);
             thread.progress.reset();
             thread.start();
             thread.wait();
-            const int least = points ? Points::kLeastSide : Stencil::kLeastSide;
-            ASSERT_EQ(least, 10);
             if (size.w >= least && size.h >= least) {
                 EXPECT_TRUE(thread.succeeded());
                 EXPECT_TRUE(thread.failure().isEmpty()) << thread.failure().toStdString();
@@ -396,9 +416,10 @@ TEST(CalcThreadSizes, PointsAndStencilRefuseASmallerPictureNamingTheLeastSide)
             }
             EXPECT_FALSE(thread.succeeded());
             EXPECT_EQ(thread.failure().toStdString(),
-                      QStringLiteral("the %1 style paints pictures of 10 pixels a side or more; this one is %2 x %3 "
+                      QStringLiteral("the %1 style paints pictures of %2 pixels a side or more; this one is %3 x %4 "
                                      "pixels")
-                          .arg(QLatin1String(points ? "points" : "stencil"))
+                          .arg(QLatin1String(names[style]))
+                          .arg(least)
                           .arg(size.w)
                           .arg(size.h)
                           .toStdString());

@@ -1,6 +1,7 @@
 // The whole gouache filter: every picture size from 1 x 1 up finishes with
 // the source's alpha, in place as with two buffers, the same twice; stroke
-// counts in 64-bit pixel counts; white without strokes; the stage messages;
+// counts in 64-bit pixel counts; without strokes the ground, not the white
+// paper; the stage messages;
 // cancellation before the start and inside the stages; the display of the
 // white canvas; the preview frame; and regression hashes of two crops that
 // were looked at.
@@ -8,7 +9,9 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "filter/styles/gouache/GouacheColor.h"
 #include "filter/styles/gouache/GouacheFilter.h"
+#include "filter/styles/gouache/GouacheTranscate.h"
 #include "filter/window/DataUtils.h"
 #include "tests/common/LogCapture.h"
 #include "tests/filter/styles/outline/StyleTestSupport.h"
@@ -103,6 +106,29 @@ bool allWhite(const std::vector<uint8_t>& rgba)
     return true;
 }
 
+// The ground a pixel gets where no stroke came: the smoothed source colour
+// the strokes take theirs from, through the canvas's colour quantisation.
+std::vector<uint8_t> groundOf(const std::vector<uint8_t>& src, int w, int h)
+{
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<float> L(n), a(n), b(n);
+    EXPECT_TRUE(Gouache::FilterTranscate(w, h, src.data(), L.data(), a.data(), b.data(), nullptr));
+    Gouache::RGB_LAB(L.data(), a.data(), b.data(), n);
+    std::vector<uint8_t> out(src.size(), 0);
+    Gouache::LAB_RGB(w, h, L.data(), a.data(), b.data(), src.data(), out.data(), nullptr);
+    return out;
+}
+
+// The mean difference of the colour channels of two pictures.
+double meanDifference(const std::vector<uint8_t>& x, const std::vector<uint8_t>& y)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (i % 4 != 3)
+            sum += std::abs(int(x[i]) - int(y[i]));
+    return sum / double(x.size() / 4 * 3);
+}
+
 } // namespace
 
 TEST(GouacheFilter, EverySizeFinishesInPlaceAsWithTwoBuffersAndKeepsAlpha)
@@ -121,11 +147,13 @@ TEST(GouacheFilter, EverySizeFinishesInPlaceAsWithTwoBuffersAndKeepsAlpha)
         EXPECT_EQ(gouache(src, s.w, s.h), dst) << "the same picture twice";
         for (size_t i = 3; i < src.size(); i += 4)
             ASSERT_EQ(dst[i], src[i]) << i;
+        // A picture too small for one stroke (under 480 pixels) is its
+        // ground: the smoothed source, near the photo, not the white paper.
         const Gouache::StrokeCounts counts = Gouache::strokeCounts(GouacheParams(), s.w, s.h);
+        EXPECT_FALSE(allWhite(dst));
         if (counts.primary + counts.spots == 0) {
-            EXPECT_TRUE(allWhite(dst));
-        } else {
-            EXPECT_FALSE(allWhite(dst)) << "strokes are laid";
+            EXPECT_EQ(dst, groundOf(src, s.w, s.h));
+            EXPECT_LT(meanDifference(dst, src), 12.0);
         }
     }
 }
@@ -168,7 +196,9 @@ TEST(GouacheFilter, StrokeCountsFollowThePixelCount)
     EXPECT_EQ(Gouache::strokeCounts(p, 1, 1).primary, 0);
 }
 
-TEST(GouacheFilter, WithoutStrokesThePictureIsWhite)
+// Densities of 0 lay no stroke: the picture is its ground, not the white
+// paper (which painted a blank page).
+TEST(GouacheFilter, WithoutStrokesThePictureIsItsGround)
 {
     const int w = 50, h = 40;
     const std::vector<uint8_t> src = scene(w, h);
@@ -177,7 +207,8 @@ TEST(GouacheFilter, WithoutStrokesThePictureIsWhite)
     p.spotDensity = 0;
     Pelor::Test::LogCapture log;
     const std::vector<uint8_t> dst = gouache(src, w, h, p);
-    EXPECT_TRUE(allWhite(dst));
+    EXPECT_EQ(dst, groundOf(src, w, h));
+    EXPECT_LT(meanDifference(dst, src), 12.0);
     for (size_t i = 3; i < src.size(); i += 4)
         ASSERT_EQ(dst[i], src[i]);
     EXPECT_EQ(stages(log), (std::vector<std::string>{"FilterTranscate() + RGB_LAB() exec", "LAB_RGB() exec"}));

@@ -12,6 +12,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/LinotypeParams.h"
 #include "filter/styles/common/StyleJobs.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
 #include "filter/window/DataUtils.h"
 #include "tests/filter/styles/outline/StyleTestSupport.h"
@@ -142,7 +143,7 @@ TEST(LinotypeFilter, FlatPictureGivesOneInk)
     // One cluster: background exactly when its colour sum rounds to 384 or more.
     const QColor paint(150, 20, 60), back(240, 230, 10);
     for (const auto& [grey, background] : {std::pair{128, true}, {127, false}, {0, false}, {255, true}}) {
-        for (const auto& [w, h] : {std::pair{40, 30}, {1, 1}, {3, 17}}) {
+        for (const auto& [w, h] : {std::pair{40, 30}, {16, 16}, {16, 17}}) {
             std::vector<uint8_t> src(size_t(w) * size_t(h) * 4, uint8_t(grey));
             const std::vector<uint8_t> out = linocut(src, w, h, withInks(paint, back));
             const QColor expected = background ? back : paint;
@@ -305,15 +306,28 @@ TEST(LinotypeFilter, FinestLevelBesideTheCoarserOneGivesOneResultAndCancels)
     }
 }
 
-TEST(LinotypeFilter, ExtremeSizesFinish)
+// Pictures of the least side (16 pixels) and more finish in the two inks,
+// long strips too; narrower or lower ones are refused (one region or two
+// of at least 50 pixels gave one ink on every pixel) and their destination
+// is left alone.
+TEST(LinotypeFilter, ExtremeSizesFinishOrAreRefusedUnderTheLeastSide)
 {
-    for (const auto& [w, h] : {std::pair{1, 1}, {1, 57}, {57, 1}, {2, 2}, {3, 1}, {5, 400}, {30001, 1}, {1, 30001}}) {
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StyleLinocut), 16);
+    for (const auto& [w, h] : {std::pair{16, 16}, {16, 57}, {57, 16}, {17, 400}, {30001, 16}, {16, 30001}}) {
         const std::vector<uint8_t> src = shapesPicture(w, h);
         const std::vector<uint8_t> out = linocut(src, w, h, Linotype::Params());
         for (size_t i = 0; i < src.size() / 4; ++i) {
             ASSERT_EQ(out[4 * i], out[4 * i + 1]) << w << "x" << h; // black and white inks
             ASSERT_EQ(out[4 * i + 3], src[4 * i + 3]);
         }
+    }
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 57}, {57, 1}, {2, 2}, {15, 400}, {30001, 15}}) {
+        const std::vector<uint8_t> src = shapesPicture(w, h);
+        std::vector<uint8_t> dst(src.size(), 7);
+        EXPECT_FALSE(Linotype::Filter(nullptr, Linotype::Params(), src.data(), dst.data(), IRect(0, 0, w, h), nullptr,
+                                      nullptr))
+            << w << "x" << h;
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 7; })) << w << "x" << h;
     }
     // An empty rectangle paints nothing and succeeds.
     uint8_t px[4] = {1, 2, 3, 4};

@@ -20,15 +20,24 @@
 // strokes: gouache left 17 % of the dark detail white, pastel and gouache
 // painted near-blank pages on noise, pastel a white page on the
 // checkerboard.
+//
+// And every style on small crops of a photo, from 1 x 1 to strips of 2 x 300:
+// a picture under the style's least side is refused, any other is painted
+// (not near-white on every pixel, and not one flat colour where the crop is
+// not flat).
 
 #include "HardPictures.h"
 #include "PaintingRuns.h"
+#include "filter/styles/StyleCodes.h"
 #include "tests/filter/ParameterTreeSupport.h"
+#include "tests/filter/styles/outline/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +154,51 @@ TEST(HardPictures, UnreadableInkColourStillPrints)
             ASSERT_TRUE(PaintingRuns::paint(style, records, photo.rgba.data(), painting.data(), photo.width,
                                             photo.height));
             EXPECT_GT(1.0 - nearWhiteShare(painting), 0.01) << PaintingRuns::shortName(style) << " '" << text << "'";
+        }
+    }
+}
+
+// Crops of the cat's photo around the catch light of its left eye (at 170,
+// 104; a larger crop as near it as the photo allows), so that every crop of
+// two pixels or more holds dark and light. Under 480 pixels gouache laid no
+// stroke and left the white paper (16 x 16, 21 x 21, 40 x 10, 100 x 4 came
+// out pure white); under 140 pixels points laid no dot (a page of its light
+// ground at 10 x 10); linocut gave one ink, watercolour one colour, pen and
+// ink a white page on the smallest.
+TEST(SmallPictures, EveryStylePaintsACropOrRefusesItUnderItsLeastSide)
+{
+    const int sizes[][2] = {{1, 1},   {2, 2},  {5, 5},  {9, 9},   {10, 10},  {16, 16}, {21, 21}, {64, 64},
+                            {1, 64},  {64, 1}, {2, 300}, {300, 2}, {40, 10}, {100, 4}, {22, 22}, {3, 3}};
+    const int photoWidth = 451, photoHeight = 300;
+    for (const auto& [w, h] : sizes) {
+        const int left = std::clamp(170 - w / 2, 0, photoWidth - w), top = std::clamp(104 - h / 2, 0, photoHeight - h);
+        const std::vector<uint8_t> crop = Pelor::Test::photoCrop("chelsea.png", left, top, w, h);
+        ASSERT_FALSE(crop.empty()) << "the cat could not be read";
+        double darkest = 255.0, lightest = 0.0;
+        for (size_t i = 0; i < crop.size(); i += 4) {
+            darkest = std::min(darkest, HardPictures::luma(&crop[i]));
+            lightest = std::max(lightest, HardPictures::luma(&crop[i]));
+        }
+        // The crop is flat only at 1 x 1.
+        const bool flatCrop = lightest - darkest < 64.0;
+        EXPECT_EQ(flatCrop, w * h == 1) << w << " x " << h << ": luma " << darkest << " to " << lightest;
+        for (int32_t style = 0; style < Filter::kStyleCount; ++style) {
+            const std::string what =
+                std::string(PaintingRuns::shortName(style)) + " on " + std::to_string(w) + " x " + std::to_string(h);
+            std::vector<uint8_t> painting(crop.size(), 0);
+            const bool painted = PaintingRuns::paint(style, crop.data(), painting.data(), w, h);
+            if (Filter::belowLeastSide(style, w, h)) {
+                EXPECT_FALSE(painted) << what << ": under the least side of " << Filter::leastSide(style);
+                continue;
+            }
+            ASSERT_TRUE(painted) << what;
+            std::set<uint32_t> colours;
+            for (size_t i = 0; i < painting.size(); i += 4)
+                colours.insert(uint32_t(painting[i]) | uint32_t(painting[i + 1]) << 8 | uint32_t(painting[i + 2]) << 16);
+            EXPECT_LT(nearWhiteShare(painting), 1.0) << what << ": a blank page";
+            if (!flatCrop) {
+                EXPECT_GT(colours.size(), 1u) << what << ": one flat colour";
+            }
         }
     }
 }

@@ -2,10 +2,13 @@
 // get and however finely they are cut: the reference is one worker with the
 // default work grain (small pictures then run every pass on the calling
 // thread, as before the passes were spread), the others cut the work into
-// pieces of 64 samples and give them to one, three and eight workers. The
-// pictures: two made in the test and a photo (the middle of the cat of the
-// test data), whose strokes overlap as on real work. Also run under the
-// thread sanitizer and as on machines with 1, 14 and 64 hardware threads.
+// pieces of 64 samples and give them to one, three and eight workers, and
+// watercolour, whose washes are shaped ahead by a task each, to 1, 2, 3, 5,
+// 8 and 13. The pictures: two made in the test and a photo (the middle of
+// the cat of the test data), whose strokes overlap as on real work. The
+// counts run as such on any machine (the program's run starts 13 workers,
+// tests/common/WorkerCounts.h). Also run under the thread sanitizer and as
+// on machines with 1, 14 and 64 hardware threads.
 
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
@@ -13,7 +16,9 @@
 #include "filter/styles/pastel/PastelSmoothing.h"
 #include "filter/styles/pastel/PastelStrokes.h"
 #include "filter/styles/pastel/PastelTexture.h"
+#include "tests/common/FailingAllocation.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WorkerCounts.h"
 
 #include "HardPictures.h"
 #include "PaintingRuns.h"
@@ -70,8 +75,11 @@ TEST_P(PaintingWorkers, ResultDoesNotDependOnWorkersOrGrain)
             ASSERT_TRUE(PaintingRuns::paint(style, picture.rgba.data(), reference.data(), w, h));
         }
         Styles::WorkGrain fine(64);
-        for (const unsigned workers : {1u, 3u, 8u}) {
-            Styles::WorkerLimit limit(workers);
+        const std::vector<unsigned> counts = style == Filter::StyleWatercolor && !Pelor::Test::kSanitized
+                                                 ? Pelor::Test::namedWorkerCounts()
+                                                 : std::vector<unsigned>{1u, 3u, 8u};
+        for (const unsigned workers : counts) {
+            Pelor::Test::WorkerCount limit(workers);
             std::vector<uint8_t> out(picture.rgba.size());
             ASSERT_TRUE(PaintingRuns::paint(style, picture.rgba.data(), out.data(), w, h));
             EXPECT_EQ(out, reference) << PaintingRuns::shortName(style) << " on " << picture.name << ", " << workers
@@ -97,7 +105,7 @@ TEST(PaintingWorkersPastel, ALargerPhotoIsTheSameAtAnyWorkerCount)
     for (const size_t grain : {Styles::workGrain(), size_t(64)}) {
         Styles::WorkGrain scope(grain);
         for (const unsigned workers : {2u, 3u, 8u}) {
-            Styles::WorkerLimit limit(workers);
+            Pelor::Test::WorkerCount limit(workers);
             std::vector<uint8_t> out(picture.rgba.size());
             ASSERT_TRUE(PaintingRuns::paint(Filter::StylePastel, picture.rgba.data(), out.data(), side, side));
             EXPECT_TRUE(out == reference) << workers << " workers, grain " << grain;
@@ -163,7 +171,7 @@ TEST(PaintingWorkersPastel, StartsJudgedAheadAreTheOneByOneLoopsStarts)
             EXPECT_EQ(times.batches, 0);
         }
         for (const unsigned workers : counts) {
-            Styles::WorkerLimit limit(workers);
+            Pelor::Test::WorkerCount limit(workers);
             Pastel::Planes planes = prepared;
             Pastel::StrokeTimes times;
             ASSERT_TRUE(Pastel::paintStrokes(planes, settings, nullptr, nullptr, nullptr, times));
@@ -198,10 +206,72 @@ TEST(PaintingWorkersLinocut, TwoLevelsGiveTheSamePictureAtAnyWorkerCount)
     const std::vector<unsigned> counts =
         Pelor::Test::kSanitized ? std::vector<unsigned>{8u} : std::vector<unsigned>{1u, 3u, 8u};
     for (const unsigned workers : counts) {
-        Styles::WorkerLimit limit(workers);
+        Pelor::Test::WorkerCount limit(workers);
         std::vector<uint8_t> out(picture.rgba.size());
         ASSERT_TRUE(PaintingRuns::paint(Filter::StyleLinocut, picture.rgba.data(), out.data(), w, h));
         EXPECT_TRUE(out == reference) << workers << " workers";
+    }
+}
+
+// Watercolour shapes the washes after the one being laid ahead on the pool.
+// A shaping ahead that fails (a want of memory) is never taken for a
+// complete one: the painting thread shapes that wash itself, so the
+// painting is the one-worker painting; a failure the run cannot make good
+// (on the painting thread, in a pass on the pool) ends it with the want of
+// memory. Before, a failed shaping was marked complete, and the painting
+// thread or another task read its half-made mask (past its end, or through
+// a null pointer). Swept over the allocations of the pool's workers, then
+// over those of every thread; under the address sanitizer a read of a
+// half-made mask is a finding.
+TEST(PaintingWorkersWatercolour, AShapingAheadThatFailsIsShapedAgainOrTheRunEndsInWords)
+{
+    if (!Pelor::Test::allocationsCanFail())
+        GTEST_SKIP() << "no allocation can be made to fail here (the thread sanitizer's operator new)";
+    const int w = 96, h = 72;
+    const HardPictures::Picture picture = photo(w, h);
+    ASSERT_FALSE(picture.rgba.empty()) << "the cat could not be read";
+    std::vector<uint8_t> reference(picture.rgba.size());
+    {
+        Styles::WorkerLimit one(1);
+        ASSERT_TRUE(PaintingRuns::paint(Filter::StyleWatercolor, picture.rgba.data(), reference.data(), w, h));
+    }
+    Pelor::Test::WorkerCount limit(3);
+    if (Styles::workerBound() < 2)
+        GTEST_SKIP() << "one worker: no wash is shaped ahead";
+    const auto paint = [&](std::vector<uint8_t>& out) {
+        return PaintingRuns::paint(Filter::StyleWatercolor, picture.rgba.data(), out.data(), w, h);
+    };
+    for (const auto threads : {Pelor::Test::AllocatingThreads::others, Pelor::Test::AllocatingThreads::any}) {
+        // More of the workers' allocations, where the shapings ahead are.
+        const bool workers = threads == Pelor::Test::AllocatingThreads::others;
+        const size_t most = Pelor::Test::kSanitized ? 8 : workers ? 32 : 12;
+        std::vector<uint8_t> out(picture.rgba.size());
+        const size_t count = Pelor::Test::allocationsOf(threads, [&] { ASSERT_TRUE(paint(out)); });
+        ASSERT_GT(count, 0u);
+        int madeGood = 0, ended = 0;
+        for (const size_t n : Pelor::Test::sweepOf(count, most)) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << (workers ? " on the workers" : ""));
+            std::fill(out.begin(), out.end(), uint8_t(0));
+            bool painted = false;
+            const Pelor::Test::StepEnd end =
+                Pelor::Test::runWithFailingAllocation(n, threads, [&] { painted = paint(out); });
+            if (end.threw) {
+                EXPECT_TRUE(end.outOfMemory) << end.words;
+                ++ended;
+                continue;
+            }
+            EXPECT_TRUE(painted);
+            EXPECT_TRUE(out == reference) << "a painting reported as finished differs from the one-worker painting";
+            ++madeGood;
+        }
+        // On the workers most failures fall in shapings ahead, which are
+        // made good (where a failed one ended the run, or worse); anywhere,
+        // some end the run.
+        if (workers) {
+            EXPECT_GT(madeGood, ended) << "failures on the workers made good";
+        } else {
+            EXPECT_GT(ended, 0);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "filter/styles/outline/RecursiveGauss.h"
 #include "filter/styles/outline/SigmaFilter.h"
 #include "filter/styles/outline/StrokeFitting.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/pen/OutlineFilter.h"
 #include "filter/window/DataUtils.h"
 #include "tests/filter/styles/outline/StyleTestSupport.h"
@@ -216,10 +217,14 @@ TEST(OutlineFilter, CountsItsStepsAndStopsWhenCancelled)
     }
 }
 
-TEST(OutlineFilter, ExtremeSizesFinish)
+// Pictures of the least side (4 pixels) and more finish, the shown one as
+// the unshown one; narrower or lower ones are refused and their destination
+// is left alone.
+TEST(OutlineFilter, ExtremeSizesFinishOrAreRefusedUnderTheLeastSide)
 {
     coreApplication();
-    for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {2, 2}, {3, 5}, {30001, 1}}) {
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StylePenInk), 4);
+    for (const auto& [w, h] : {std::pair{4, 4}, {4, 40}, {40, 4}, {5, 7}, {30001, 4}}) {
         const std::vector<uint8_t> src = shapesPicture(w, h);
         const std::vector<uint8_t> out = penInk(src, w, h, OutlineParams());
         Pelor::DataUtils owner;
@@ -231,6 +236,13 @@ TEST(OutlineFilter, ExtremeSizesFinish)
         EXPECT_EQ(watched, out) << w << "x" << h;
         for (size_t i = 0; i < src.size() / 4; ++i)
             ASSERT_EQ(out[4 * i + 3], src[4 * i + 3]);
+    }
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {2, 2}, {3, 5}, {30001, 3}}) {
+        const std::vector<uint8_t> src = shapesPicture(w, h);
+        std::vector<uint8_t> dst(src.size(), 7);
+        EXPECT_FALSE(Outline::Filter(nullptr, OutlineParams(), src.data(), dst.data(), ISize(w, h), nullptr, nullptr))
+            << w << "x" << h;
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 7; })) << w << "x" << h;
     }
     std::vector<uint8_t> none;
     EXPECT_TRUE(Outline::Filter(nullptr, OutlineParams(), none.data(), none.data(), ISize(0, 7), nullptr, nullptr));

@@ -1,9 +1,9 @@
 // The whole watercolour filter: what it must keep (alpha bytes, the same
 // picture in place and between two buffers, the same picture twice),
-// cancellation before and during the run, every picture size from 1 x 1 up
-// including a thin strip of a large image, out-of-range options, grey
-// staying grey, the preview frame, and regression hashes of small crops that
-// were looked at.
+// cancellation before and during the run, every picture size from the least
+// side up including a thin strip of a large image, smaller ones refused,
+// out-of-range options, grey staying grey, the preview frame, and regression
+// hashes of small crops that were looked at.
 
 #include "filter/styles/watercolour/WatercolorFilter.h"
 
@@ -11,10 +11,12 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "filter/styles/StyleCodes.h"
 #include "tests/filter/styles/outline/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -85,9 +87,19 @@ WatercolorParams heavy()
 
 // Every size finishes, writes colour and keeps the alpha bytes; in place
 // and with two buffers give one picture.
+// Every size from the least side (3 pixels) on finishes, in place as with
+// two buffers; a narrower or lower picture (its working picture's averages
+// give one colour at 2 x 2) is refused and its destination left alone.
 TEST(WatercolorFilter, EverySizeFinishesAndKeepsAlpha)
 {
-    const ISize sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {33, 21}, {96, 64}, {1, 900}, {30001, 1}};
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StyleWatercolor), 3);
+    for (const ISize& s : {ISize(1, 1), ISize(1, 7), ISize(7, 1), ISize(2, 2), ISize(2, 900), ISize(30001, 2)}) {
+        const std::vector<uint8_t> src = picture(s.w, s.h);
+        std::vector<uint8_t> dst(src.size(), 7);
+        EXPECT_FALSE(paint(src, dst, s.w, s.h, WatercolorParams())) << s.w << "x" << s.h;
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 7; })) << s.w << "x" << s.h;
+    }
+    const ISize sizes[] = {{3, 3}, {3, 7}, {7, 3}, {33, 21}, {96, 64}, {3, 900}, {30001, 3}};
     for (const ISize& s : sizes) {
         for (const WatercolorParams& p : {WatercolorParams(), heavy()}) {
             const std::vector<uint8_t> src = picture(s.w, s.h);
