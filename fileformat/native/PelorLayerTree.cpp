@@ -35,13 +35,24 @@ constexpr int kMaxGroupDepth = 256;
 constexpr uint32_t kPassThrough = 1;
 constexpr uint8_t kDefaultBlendIf[8] = {0, 0, 255, 255, 0, 0, 255, 255};
 
+// The flag word as stored. The bits that tell the state of the layer's
+// caches (its bounds and its mask's bounds empty or to be found again, its
+// content changed) go out as a layer just read has them, to be found again,
+// whatever they were when the document was saved: every reader finds them
+// anew, and a document read and saved again unchanged is the same bytes.
+uint32_t storedFlags(uint32_t flags)
+{
+    return (flags & ~uint32_t(Layer::BoundsEmpty | Layer::MaskBoundsEmpty)) | Layer::BoundsStale |
+           Layer::MaskBoundsStale | Layer::ContentChanged;
+}
+
 } // namespace
 
 int64_t WriteCommonLayerHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
 {
     int64_t bytes = structure.WriteU32(layer.id);
     bytes += WriteUtf16String(structure, layer.name);
-    bytes += structure.WriteU32(layer.flags);
+    bytes += structure.WriteU32(storedFlags(layer.flags));
     bytes += structure.WriteU32(layer.locks);
     bytes += structure.WriteU32(uint32_t(layer.offsetX));
     bytes += structure.WriteU32(uint32_t(layer.offsetY));
