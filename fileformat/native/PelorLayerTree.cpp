@@ -112,6 +112,7 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
     s->effects = layer.Effects();
     s->mask = layer.Mask();
     s->maskRecord = layer.MaskFileRecord();
+    s->blocksRecord = layer.BlocksFileRecord();
     s->vectorMask = layer.VectorMask();
     if (const DocPath* path = layer.VectorMask().get()) {
         const DocPath::sDataHolder* data = path->Data().get();
@@ -269,6 +270,7 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
     blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord));
+    blocks.Add(BlockId::KeptBlocksRecord, WriteKeptFileRecord(structure, layer.blocksRecord));
     blocks.Add(BlockId::LayerNameUnits, WriteLayerNameUnits(structure, layer.name));
     if (!layer.effects.empty()) {
         std::vector<int> places;
@@ -550,6 +552,8 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
     ReadLayerNameUnits(view, directory, contentBase, layer, context.damage);
     layer.SetMaskFileRecord(
         ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Masks, what, context.damage));
+    layer.SetBlocksFileRecord(
+        ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Blocks, what, context.damage));
     if (recordId != BlockId::AdjustmentLayer)
         ReadLayerEffects(view, layer, directory, contentBase, context.damage);
 }

@@ -432,6 +432,18 @@ uint32_t layerIdNamed(const Pelor::Document::LayerGroup& group, const QString& n
     return 0;
 }
 
+// A save's warnings without the lines it tells of every save of the file
+// (what the reader made pixels of: "layer 'Exposure 1': its exposure
+// adjustment is saved as pixels"; PsdPeersTest's table checks those).
+QStringList beyondToldLosses(const QStringList& warnings)
+{
+    QStringList out;
+    for (const QString& line : warnings)
+        if (!line.startsWith(QLatin1String("layer '")))
+            out << line;
+    return out;
+}
+
 // Kept PSD records given to a raster layer (a pattern fill's, as the PSD
 // reader keeps it) and to a shapes layer, each changed so that it does not
 // check: the PSD save warns naming the layer and the cause, and writes the
@@ -469,8 +481,9 @@ TEST(NativeKeptRecords, APsdSaveLeavesOutARecordThatDoesNotCheck)
         NamedDocumentList list = Psd::documentList(document);
         psd.PrepareDocumentForSave(FF::FileSaveOptionsPtr(options.get()), list,
                                    Pelor::Document::CompositeDocuments(list));
-        ASSERT_EQ(psd.m_warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
-        const std::string line = psd.m_warnings.front().toStdString();
+        const QStringList warnings = beyondToldLosses(psd.m_warnings);
+        ASSERT_EQ(warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+        const std::string line = warnings.front().toStdString();
         EXPECT_NE(line.find(("the layer \"" + name + "\"").toStdString()), std::string::npos) << line;
         EXPECT_NE(line.find(c.words), std::string::npos) << line;
         QByteArray bytes;
@@ -683,8 +696,9 @@ TEST(NativeKeptRecords, AMaskRecordThatDoesNotCheckIsLeftOut)
     options->SetUsedLayers(true);
     NamedDocumentList list = Psd::documentList(document);
     psd.PrepareDocumentForSave(FF::FileSaveOptionsPtr(options.get()), list, Pelor::Document::CompositeDocuments(list));
-    ASSERT_EQ(psd.m_warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
-    const std::string line = psd.m_warnings.front().toStdString();
+    const QStringList warnings = beyondToldLosses(psd.m_warnings);
+    ASSERT_EQ(warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+    const std::string line = warnings.front().toStdString();
     EXPECT_NE(line.find("the layer \"Group 1\" is saved without the mask parameters"), std::string::npos) << line;
     EXPECT_NE(line.find("0x30"), std::string::npos) << line;
 }

@@ -337,13 +337,19 @@ TEST(PsdRenderedVectorMask, IsWrittenWherePixelsLieOutsideTheShape)
         bool editors;
         bool ours;
         double rmse;
+        // How far the save reads back from the file on white: 0, but where
+        // a pattern fill goes out as its pixels under its vector mask, which
+        // a reader applies to them again (the save divides the mask's
+        // partial coverage out of them: a few levels are left at the edge
+        // where the editor's coverage was more than ours).
+        double readBack;
     };
     const Case cases[] = {
-        {"psd-editor/vector-mask2.psd", "Color Fill 1", true, true, 0.02},
-        {"psd-peers/mask-density-layervectormask.psd.gz", "Layer 1", true, true, 0.005},
-        {"psd-peers/passthrough_vector_mask.psd.gz", "Group 1", true, true, 0.005},
-        {"psd-editor/layer_mask_data.psd", "1", true, false, 0},
-        {"psd-peers/path-operations__intersect-group.psd.gz", "Ellipse 1", false, false, 0},
+        {"psd-editor/vector-mask2.psd", "Color Fill 1", true, true, 0.02, 0.03},
+        {"psd-peers/mask-density-layervectormask.psd.gz", "Layer 1", true, true, 0.005, 0},
+        {"psd-peers/passthrough_vector_mask.psd.gz", "Group 1", true, true, 0.005, 0},
+        {"psd-editor/layer_mask_data.psd", "1", true, false, 0, 0},
+        {"psd-peers/path-operations__intersect-group.psd.gz", "Ellipse 1", false, false, 0, 0},
     };
     QTemporaryDir dir;
     QStringList args;
@@ -356,7 +362,12 @@ TEST(PsdRenderedVectorMask, IsWrittenWherePixelsLieOutsideTheShape)
         const QByteArray saved = saveDocument(loaded.document, composite, 1, false);
         LoadedDocument back = loadDocument(saved, false);
         ASSERT_TRUE(back.ok) << back.error.toStdString();
-        EXPECT_EQ(rgbaFloats(CompositeDocuments(back.list)), rgbaFloats(composite));
+        if (c.readBack == 0) {
+            EXPECT_EQ(rgbaFloats(CompositeDocuments(back.list)), rgbaFloats(composite));
+        } else {
+            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(CompositeDocuments(back.list)), rgbaFloats(composite)),
+                      c.readBack);
+        }
         const std::string stem = std::to_string(args.size());
         args << writeTemp(dir, (stem + "-original.psd").c_str(), original)
              << writeTemp(dir, (stem + "-saved.psd").c_str(), saved) << QString::fromLatin1(c.layer);
