@@ -130,7 +130,7 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
         }
         default: return uint32_t(0);
         }
-        return fingerprints[guard] = PsdFingerprint(ours);
+        return fingerprints[guard] = PsdGuardFingerprint(uint8_t(guard), ours);
     };
     for (const auto& [key, body] : record.keptBodies) {
         const int guard = PsdBlockGuardOf(key, shapeRecord);

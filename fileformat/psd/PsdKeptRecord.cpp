@@ -326,7 +326,6 @@ int fixedBodySize(uint32_t key)
     case fourCC("sn2P"):
     case fourCC("vowv"):
     case fourCC("lmgm"): return 4;
-    case fourCC("hue2"): return 100;
     default: return -1;
     }
 }
@@ -342,6 +341,7 @@ QString keptBodyTrouble(uint32_t key, const QByteArray& body)
                                           .arg(fixed);
     switch (key) {
     case fourCC("lsct"):
+    case fourCC("lsdk"):
         return body.size() >= 4 ? QString() : QStringLiteral("it holds fewer than the 4 bytes of its type");
     case fourCC("vmsk"):
     case fourCC("vsms"):
@@ -351,6 +351,8 @@ QString keptBodyTrouble(uint32_t key, const QByteArray& body)
                    : QStringLiteral("its %1 are not a version, flags and whole path records")
                          .arg(countOf(body.size(), "byte", "bytes"));
     case fourCC("lrFX"): return body.size() >= 4 ? QString() : QStringLiteral("it holds no version and count");
+    case fourCC("hue2"):
+        return body.size() >= 10 ? QString() : QStringLiteral("it holds fewer than the 10 bytes of its version and values");
     default: break;
     }
     // Descriptor blocks: after a version ("vogk"), a content key ("vscg")
@@ -388,6 +390,32 @@ uint32_t PsdFingerprint(const QByteArray& bytes)
     return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
+uint32_t PsdGuardFingerprint(uint8_t guard, const QByteArray& ours)
+{
+    if (guard != GuardVectorMask || ours.size() < 8)
+        return PsdFingerprint(ours);
+    // The mask's paths without its flags (the flags a save writes go into
+    // the block as read), the knots' coordinates (fractions of the page in
+    // 8.24 fixed point) to a 65,536th of the page: the same mask read back
+    // from the native format, whose doubles are placed again, writes the
+    // same fingerprint.
+    QByteArray coarse = ours;
+    for (int k = 4; k < 8; ++k)
+        coarse[k] = '\0';
+    for (int at = 8; at + 26 <= coarse.size(); at += 26) {
+        const uint16_t selector = uint16_t(uint8_t(coarse[at]) << 8 | uint8_t(coarse[at + 1]));
+        if (selector != 1 && selector != 2 && selector != 4 && selector != 5)
+            continue;
+        for (int v = at + 2; v < at + 26; v += 4) {
+            const int32_t fixed = int32_t(u32At(coarse, v));
+            const uint32_t rounded = uint32_t((int64_t(fixed) + 128) >> 8);
+            for (int k = 0; k < 4; ++k)
+                coarse[v + k] = char(uint8_t(rounded >> (24 - 8 * k)));
+        }
+    }
+    return PsdFingerprint(coarse);
+}
+
 uint32_t PsdNameFingerprint(const QString& name)
 {
     QByteArray units;
@@ -413,7 +441,8 @@ int PsdBlockGuardOf(uint32_t key, bool shapes)
     case fourCC("vsms"):
     case fourCC("vogk"): return GuardVectorMask;
     case fourCC("knko"): return GuardKnockout;
-    case fourCC("lsct"): return GuardSection;
+    case fourCC("lsct"):
+    case fourCC("lsdk"): return GuardSection;
     case fourCC("SoCo"):
     case fourCC("GdFl"):
     case fourCC("vscg"): return shapes ? GuardFill : -1;

@@ -104,7 +104,7 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 // setting, "lmgm" the layer mask as global mask, 4 bytes each); 1 the
 // vector mask ("vmsk", "vsms", "vogk" the shape's origination, "vstk" of a
 // layer that is no shapes layer); 2 the knockout ("knko", 4 bytes); 3 the
-// section ("lsct"); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
+// section ("lsct", "lsdk"); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
 // ("vstk"); 6 the effects ("lfx2", "lmfx", "lfxs", "lrFX"); 7 the locks
 // ("lspf", 4 bytes); 8 the adjustment of an adjustment layer ("hue2", 100
 // bytes). A key comes once in a list. ReadPsdKeptBlocks checks
@@ -154,6 +154,11 @@ struct PsdKeptBlocks {
 // The CRC-32 of the bytes; of a name, of its UTF-16 units, big-endian.
 uint32_t PsdFingerprint(const QByteArray& bytes);
 uint32_t PsdNameFingerprint(const QString& name);
+// The fingerprint of what this writer writes for what a block of the guard
+// stands for: its CRC-32; for the vector mask, of its paths alone (its
+// flags are written as the layer has them) with the knots to a 65,536th of
+// the page (the doubles of a mask placed again differ in their last bits).
+uint32_t PsdGuardFingerprint(uint8_t guard, const QByteArray& ours);
 // The blocks record (empty for no blocks).
 KeptFileRecord KeepPsdBlocks(const PsdKeptBlocks& blocks);
 // The blocks a blocks record holds; false, with the cause in why, when it is

@@ -126,7 +126,7 @@ std::vector<const PsdKeptBlock*> allKeptStill(const PsdLayerRecord& record, uint
     if (!record.keptBlocks)
         return {};
     std::vector<const PsdKeptBlock*> all = record.keptBlocks->Of(guard);
-    const uint32_t fingerprint = PsdFingerprint(ours);
+    const uint32_t fingerprint = PsdGuardFingerprint(guard, ours);
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const PsdKeptBlock* block) { return block->fingerprint != fingerprint; }),
               all.end());
@@ -591,7 +591,9 @@ uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
         const auto read = std::find_if(still.begin(), still.end(), [](const PsdKeptBlock* kept) {
             return kept->key == fourCC("vmsk") || kept->key == fourCC("vsms");
         });
-        const QByteArray& body = read != still.end() ? (*read)->body : mask;
+        // The paths as read, under the flags of the layer.
+        QByteArray body = read != still.end() ? (*read)->body : mask;
+        body.replace(4, 4, mask.mid(4, 4));
         const uint32_t key = read != still.end() ? (*read)->key
                              : record.vectorMaskKey ? record.vectorMaskKey
                                                     : fourCC("vmsk");
