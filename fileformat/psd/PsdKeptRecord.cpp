@@ -352,7 +352,8 @@ QString keptBodyTrouble(uint32_t key, const QByteArray& body)
                          .arg(countOf(body.size(), "byte", "bytes"));
     case fourCC("lrFX"): return body.size() >= 4 ? QString() : QStringLiteral("it holds no version and count");
     case fourCC("hue2"):
-        return body.size() >= 10 ? QString() : QStringLiteral("it holds fewer than the 10 bytes of its version and values");
+        return body.size() >= 10 ? QString()
+                                 : QStringLiteral("it holds fewer than the 10 bytes of its version and values");
     default: break;
     }
     // Descriptor blocks: after a version ("vogk"), a content key ("vscg")
@@ -614,7 +615,8 @@ bool ReadPsdKeptBlocks(const KeptFileRecord& kept, PsdKeptBlocks& blocks, QStrin
                                    .arg(read.rect.bottom));
     }
     if (at != bytes.size())
-        return refuse(why, QStringLiteral("%1 its rectangle").arg(countOf(bytes.size() - at, "byte follows", "bytes follow")));
+        return refuse(why, QStringLiteral("%1 its rectangle")
+                               .arg(countOf(bytes.size() - at, "byte follows", "bytes follow")));
     blocks = std::move(read);
     return true;
 }

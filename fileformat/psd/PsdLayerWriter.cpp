@@ -546,7 +546,8 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
     if (const PsdKeptBlock* kept = keptStill(record, GuardLocks, locks))
         n += writeKeptBlock(*kept);
     else
-        n += writeBlock(*this, fourCC("lspf"), 2, [&] { return uint64_t(WriteBytes(locks.constData(), locks.size())); });
+        n += writeBlock(*this, fourCC("lspf"), 2,
+                        [&] { return uint64_t(WriteBytes(locks.constData(), locks.size())); });
     if (!record.restrictedChannels.empty()) {
         n += writeBlock(*this, fourCC("brst"), 2, [&] {
             uint64_t body = 0;

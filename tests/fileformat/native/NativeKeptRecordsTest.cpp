@@ -583,7 +583,8 @@ TEST(NativeKeptRecords, ABlocksRecordThatDoesNotCheckIsLeftOut)
         const QStringList warnings = beyondToldLosses(told);
         ASSERT_EQ(warnings.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
         const std::string line = warnings.front().toStdString();
-        EXPECT_NE(line.find("the layer \"Rectangle 1\" is saved without the blocks it was read with"), std::string::npos)
+        EXPECT_NE(line.find("the layer \"Rectangle 1\" is saved without the blocks it was read with"),
+                  std::string::npos)
             << line;
         EXPECT_NE(line.find(c.words), std::string::npos) << line;
     }

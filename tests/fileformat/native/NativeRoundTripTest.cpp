@@ -338,7 +338,8 @@ TEST_P(NativeRoundTrip, DocumentsComeBackBitForBit)
     const uint32_t caches = Layer::BoundsEmpty | Layer::BoundsStale | Layer::MaskBoundsEmpty | Layer::MaskBoundsStale |
                             Layer::ContentChanged;
     EXPECT_EQ(folderBack.Flags() & ~caches, folder.Flags() & ~caches);
-    EXPECT_EQ(folderBack.Flags() & caches, uint32_t(Layer::BoundsStale | Layer::MaskBoundsStale | Layer::ContentChanged));
+    EXPECT_EQ(folderBack.Flags() & caches,
+              uint32_t(Layer::BoundsStale | Layer::MaskBoundsStale | Layer::ContentChanged));
     EXPECT_EQ(folderBack.Locks(), 1u);
     EXPECT_EQ(folderBack.Combiner()->Mode(), 5);
     EXPECT_EQ(folderBack.Combiner()->Opacity(), 0.625f);

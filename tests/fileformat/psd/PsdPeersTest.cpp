@@ -1107,7 +1107,8 @@ for path in sys.argv[1:]:
     for l in p.descendants():
         r = l._record
         name, blocks = bodies[index[id(r)]]
-        print('L\t%s\t%s\t%d,%d,%d,%d\t%s' % (l.name.replace('\0', '\\0'), l.kind, r.left, r.top, r.right, r.bottom, name.hex()))
+        print('L\t%s\t%s\t%d,%d,%d,%d\t%s' % (l.name.replace('\0', '\\0'), l.kind, r.left, r.top, r.right,
+                                            r.bottom, name.hex()))
         seen = set()
         for key, body in blocks:
             if key not in seen:
@@ -1182,7 +1183,9 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
     for (size_t k = 0; k < was.size(); ++k) {
         const ReadLayer& w = was[k];
         const ReadLayer& i = is[k];
-        const QString prefix = QStringLiteral("layer '%1': ").arg(QString(w.name).replace(QLatin1String("\\0"), QString(QChar(0))));
+        // psd-tools' reading writes a NUL of a name as "\0".
+        const QString prefix =
+            QStringLiteral("layer '%1': ").arg(QString(w.name).replace(QLatin1String("\\0"), QString(QChar(0))));
         // Whether the save told the words of this layer.
         const auto tells = [&](const QString& words) {
             return unused.removeAll(prefix + words) > 0 || told.contains(prefix + words);
@@ -1200,18 +1203,21 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
                        tells(QStringLiteral("its smart object is saved as pixels"))) ||
                       (!adjustment.isEmpty() &&
                        tells(QStringLiteral("its %1 adjustment is saved as pixels").arg(adjustment))) ||
-                      ((has(w, "PtFl") || has(w, "vscg")) && tells(QStringLiteral("its pattern fill is saved as pixels"))));
+                      ((has(w, "PtFl") || has(w, "vscg")) &&
+                       tells(QStringLiteral("its pattern fill is saved as pixels"))));
             if (!pixels)
                 differs(QStringLiteral("of the kind %1, not %2").arg(i.kind, w.kind));
         }
         if (i.rect != w.rect) {
             const QStringList sides = w.rect.split(QLatin1Char(','));
-            const bool held = sides.size() == 4 && sides[2].toInt() > sides[0].toInt() && sides[3].toInt() > sides[1].toInt();
+            const bool held =
+                sides.size() == 4 && sides[2].toInt() > sides[0].toInt() && sides[3].toInt() > sides[1].toInt();
             if (held)
                 differs(QStringLiteral("of the rectangle %1, not %2").arg(i.rect, w.rect));
         }
         if (i.pascal != w.pascal)
             differs(QStringLiteral("of the Pascal name %1, not %2").arg(i.pascal, w.pascal));
+        // Each told line is taken (not one for all: "|", not "||").
         const bool effects = tells(QStringLiteral("its gradient overlay is not saved")) |
                              tells(QStringLiteral("its pattern overlay is not saved")) |
                              tells(QStringLiteral("the pattern of its effects is not saved"));
@@ -1236,7 +1242,8 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
                 (!gone && (key == QLatin1String("vmsk") || key == QLatin1String("vsms")) &&
                  tells(QStringLiteral("its vector mask is saved turned off, as its pixels reach past it")));
             if (!explained)
-                differs(QStringLiteral("its block %1 %2").arg(key, gone ? QStringLiteral("is gone") : QStringLiteral("differs")));
+                differs(QStringLiteral("its block %1 %2")
+                            .arg(key, gone ? QStringLiteral("is gone") : QStringLiteral("differs")));
         }
         for (const auto& [key, body] : i.blocks)
             if (!w.blocks.count(key) && key != QLatin1String("luni") && key != QLatin1String("lnsr") &&
