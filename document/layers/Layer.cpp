@@ -39,6 +39,7 @@ Layer::Layer(const Layer& other)
     : Scriptable(other), m_id(other.m_id), m_name(other.m_name), m_flags(other.m_flags), m_locks(other.m_locks),
       m_offset(other.m_offset), m_bounds(other.m_bounds), m_maskOffset(other.m_maskOffset),
       m_maskBounds(other.m_maskBounds), m_mask(other.m_mask), m_maskFileRecord(other.m_maskFileRecord),
+      m_blocksFileRecord(other.m_blocksFileRecord),
       m_vectorMask(other.m_vectorMask), m_combiner(other.m_combiner),
       m_channels(other.m_channels), m_combinerFilter(other.m_combinerFilter), m_effects(other.m_effects),
       m_thumbnails(other.m_thumbnails), m_maskThumbnails(other.m_maskThumbnails)

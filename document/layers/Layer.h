@@ -179,6 +179,14 @@ public:
     // for a save in that format.
     const KeptFileRecord& MaskFileRecord() const { return m_maskFileRecord; }
     void SetMaskFileRecord(const KeptFileRecord& record) { m_maskFileRecord = record; }
+    // What another file format's layer record held that the document model
+    // has no field for or holds in its own terms (a PSD record's sheet
+    // colour, blend-interior switch, shape origination, and its fill,
+    // stroke, vector mask and effects blocks as read), kept for a save in
+    // that format, which writes each again while what it stands for is
+    // unchanged.
+    const KeptFileRecord& BlocksFileRecord() const { return m_blocksFileRecord; }
+    void SetBlocksFileRecord(const KeptFileRecord& record) { m_blocksFileRecord = record; }
 
     const DocPathPtr& VectorMask() const { return m_vectorMask; }
     void SetVectorMask(const DocPathPtr& path);
@@ -247,6 +255,7 @@ private:
     IRect m_maskBounds;
     DataStorage::DataChannel::shared_ptr_t m_mask;
     KeptFileRecord m_maskFileRecord;
+    KeptFileRecord m_blocksFileRecord;
     DocPathPtr m_vectorMask;
     CombinerPtr m_combiner;
     DataStorage::ChannelSet m_channels = 0;

@@ -588,9 +588,21 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
     pelor->m_listMetaData = documents.metaData;
     // The file hints, the duotone's inks among them, are not stored.
     StartSaveWarnings(pelor->m_metadata);
+    // The preview is drawn from the picture saved, in the profile its
+    // colours are in (a layer's plane, which carries none, is in the
+    // document's). The root's thumbnail is the preview a native file was
+    // read with: coded lossily once more, it would change at every save of a
+    // document that did not change.
     if (pelor->m_writePreview && current) {
         QImage thumbnail;
-        if (current->Root()->GetThumbnail(thumbnail, false, -1) && !thumbnail.isNull())
+        if (plane.width() > 0 && plane.height() > 0) {
+            DataStorage::PixelPlane shown(plane);
+            shown.setProfile(PlaneProfile(plane, current->Profile()));
+            DataStorage::thumbnail(thumbnail, shown, kPreviewSide);
+        } else {
+            current->Root()->GetThumbnail(thumbnail, false, -1);
+        }
+        if (!thumbnail.isNull())
             pelor->m_preview = thumbnail;
     }
 }

@@ -246,9 +246,26 @@ int64_t WriteTiledChannel(PelorFileStruct& structure, const DataChannel& channel
         DataChannel::shared_ptr_t holder(new DataChannel(ISize(64, 64), channel.elementType()));
         holder->shareTile(0, channel, t);
         const DataChannel::Tile* tile = holder->tileAt(0);
-        auto found = structure.m_registeredTiles.find(tile);
-        uint32_t number;
-        if (found != structure.m_registeredTiles.end()) {
+        // A tile of one value is one record per value, whichever tile object
+        // holds it and whether or not it is marked as one: a reader gives
+        // every such tile the one shared tile of its value, and the document
+        // saved again refers to the same records.
+        uint32_t number = 0;
+        PelorFileStruct::UniformTileKey key{kind, channel.elementType(), {}};
+        const bool marked = holder->isTileUniform(0);
+        if (marked)
+            holder->tileValue(0, key.value.data());
+        if (marked || holder->isUniform(key.value.data())) {
+            if (!marked) {
+                holder = DataChannel::shared_ptr_t(new DataChannel(ISize(64, 64), channel.elementType()));
+                holder->fillRect(holder->rect(), key.value.data());
+            }
+            const auto [at, added] =
+                structure.m_uniformTiles.emplace(key, uint32_t(structure.m_pendingTiles.size()));
+            if (added)
+                structure.m_pendingTiles.push_back({holder, kind});
+            number = at->second;
+        } else if (auto found = structure.m_registeredTiles.find(tile); found != structure.m_registeredTiles.end()) {
             number = found->second;
         } else {
             number = uint32_t(structure.m_pendingTiles.size());

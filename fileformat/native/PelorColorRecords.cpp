@@ -52,6 +52,19 @@ CMM::cProfile::ptr_t defaultProfileOf(int kind)
     return manager ? manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(kind)) : CMM::cProfile::ptr_t();
 }
 
+// Whether the two profiles are one, or hold the same bytes (false for one
+// that cannot be written).
+bool sameProfileBytes(const CMM::cProfile::ptr_t& a, const CMM::cProfile::ptr_t& b)
+{
+    if (a == b)
+        return true;
+    try {
+        return SerializedProfile(a) == SerializedProfile(b);
+    } catch (const FileFormatError&) {
+        return false;
+    }
+}
+
 // The colour as it is stored: in the default profile of its kind, without
 // the profile; an indexed colour as the RGB colour it shows. `converted`
 // tells whether its values changed on the way.
@@ -63,8 +76,11 @@ ColorExchange storedColor(const ColorExchange& color, bool& converted)
     ColorExchange stored = color;
     if (!color.profile || color.colorSpace == DataStorage::ColorSpace_Unknown)
         return stored;
+    // A colour of the default profile read back holds that profile's bytes
+    // in another object (a document without a stored profile gives its
+    // colours its own): its values are those stored, not converted again.
     const CMM::cProfile::ptr_t standard = defaultProfileOf(color.colorSpace);
-    if (standard && standard != color.profile) {
+    if (standard && !sameProfileBytes(standard, color.profile)) {
         ColorExchange into(color.colorSpace);
         into.profile = standard;
         color.convertToSpaceOf(into);
@@ -196,7 +212,7 @@ void BeginRecordColours(BaseReadWrite& structure, const CMM::cProfile::ptr_t& pr
     if (!profile)
         return;
     const CMM::cProfile::ptr_t standard = defaultProfileOf(DataStorage::colorModelOf(profile->colorSpace));
-    if (standard && (standard == profile || SerializedProfile(standard) == SerializedProfile(profile)))
+    if (standard && sameProfileBytes(standard, profile))
         file->m_documentProfile = profile;
 }
 

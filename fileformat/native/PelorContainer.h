@@ -43,9 +43,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -165,6 +167,18 @@ public:
     // Registered tiles by identity: the shared tile object to its pool
     // number.
     std::unordered_map<const DataStorage::DataChannel::Tile*, uint32_t> m_registeredTiles;
+    // Registered tiles of one value, by the codec kind, the element type and
+    // the value's bytes: one record each.
+    struct UniformTileKey {
+        int kind = 0;
+        int elementType = 0;
+        std::array<uint8_t, 8> value{};
+        friend bool operator<(const UniformTileKey& a, const UniformTileKey& b)
+        {
+            return std::tie(a.kind, a.elementType, a.value) < std::tie(b.kind, b.elementType, b.value);
+        }
+    };
+    std::map<UniformTileKey, uint32_t> m_uniformTiles;
 
     // Colours in the document's own space (PelorColorRecords.h). While a
     // document is written: its stored profile, and every colour record

@@ -107,8 +107,10 @@ struct PelorLayerStruct {
     Adjustment::ptr_t adjustment;
     uint8_t active = 0;
     DataStorage::DataChannel::shared_ptr_t mask;
-    // What another format's mask data held beside the masks.
+    // What another format's mask data held beside the masks, and the
+    // blocks of its layer record kept with the layer.
     KeptFileRecord maskRecord;
+    KeptFileRecord blocksRecord;
     DocPath::ptr_t vectorMask;
     // A group's children, the last child of the group first.
     std::vector<ptr> children;

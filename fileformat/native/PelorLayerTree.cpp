@@ -36,13 +36,24 @@ constexpr int kMaxGroupDepth = 256;
 constexpr uint32_t kPassThrough = 1;
 constexpr uint8_t kDefaultBlendIf[8] = {0, 0, 255, 255, 0, 0, 255, 255};
 
+// The flag word as stored. The bits that tell the state of the layer's
+// caches (its bounds and its mask's bounds empty or to be found again, its
+// content changed) go out as a layer just read has them, to be found again,
+// whatever they were when the document was saved: every reader finds them
+// anew, and a document read and saved again unchanged is the same bytes.
+uint32_t storedFlags(uint32_t flags)
+{
+    return (flags & ~uint32_t(Layer::BoundsEmpty | Layer::MaskBoundsEmpty)) | Layer::BoundsStale |
+           Layer::MaskBoundsStale | Layer::ContentChanged;
+}
+
 } // namespace
 
 int64_t WriteCommonLayerHeader(PelorFileStruct& structure, const PelorLayerStruct& layer)
 {
     int64_t bytes = structure.WriteU32(layer.id);
     bytes += WriteUtf16String(structure, layer.name);
-    bytes += structure.WriteU32(layer.flags);
+    bytes += structure.WriteU32(storedFlags(layer.flags));
     bytes += structure.WriteU32(layer.locks);
     bytes += structure.WriteU32(uint32_t(layer.offsetX));
     bytes += structure.WriteU32(uint32_t(layer.offsetY));
@@ -102,6 +113,7 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
     s->effects = layer.Effects();
     s->mask = layer.Mask();
     s->maskRecord = layer.MaskFileRecord();
+    s->blocksRecord = layer.BlocksFileRecord();
     s->vectorMask = layer.VectorMask();
     if (const DocPath* path = layer.VectorMask().get()) {
         const DocPath::sDataHolder* data = path->Data().get();
@@ -259,6 +271,7 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
     blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord));
+    blocks.Add(BlockId::KeptBlocksRecord, WriteKeptFileRecord(structure, layer.blocksRecord));
     blocks.Add(BlockId::LayerNameUnits, WriteLayerNameUnits(structure, layer.name));
     if (!layer.effects.empty()) {
         std::vector<int> places;
@@ -540,6 +553,8 @@ void ReadCommonLayerBlocks(BlockFileStruct& view, BlockReadContext& context, Lay
     ReadLayerNameUnits(view, directory, contentBase, layer, context.damage);
     layer.SetMaskFileRecord(
         ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Masks, what, context.damage));
+    layer.SetBlocksFileRecord(
+        ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Blocks, what, context.damage));
     if (recordId != BlockId::AdjustmentLayer)
         ReadLayerEffects(view, layer, directory, contentBase, context.damage);
 }

@@ -9,6 +9,8 @@
 
 #include <QColor>
 
+#include <optional>
+
 namespace Pelor::Document::FileFormat {
 
 using DataStorage::VPath;
@@ -104,7 +106,19 @@ int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path)
 {
     if (!path)
         return 0;
-    const DocPath::sDataHolder& data = *path->Data();
+    // Placed as the reader places it (the geometry from (0, 0), the origin
+    // its transformed corner), so that a file read and saved again holds the
+    // same record. The copy shares the stored geometry until it is moved.
+    std::optional<DocPath::sDataHolder> placed;
+    const DocPath::sDataHolder* stored = path->Data().get();
+    if (stored->paths) {
+        const DRect bounds = stored->paths->boundingRect(false);
+        if (!bounds.isEmpty() && (bounds.left != 0 || bounds.top != 0)) {
+            placed.emplace(*stored);
+            DocPath::NormalizeOrigin(*placed, placed->GetXForm(false));
+        }
+    }
+    const DocPath::sDataHolder& data = placed ? *placed : *stored;
     int64_t bytes = WriteUtf16String(structure, path->Name());
     bytes += structure.WriteDouble(data.offsetX);
     bytes += structure.WriteDouble(data.offsetY);

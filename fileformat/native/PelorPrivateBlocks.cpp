@@ -95,7 +95,7 @@ KeptFileRecord readRasterFileFillOld(BlockFileStruct& block, const QString& what
     return checkedPsdRecord(record, block, what, damage);
 }
 
-KeptFileRecord readKeptRecord(BlockFileStruct& block, bool masks, const QString& what, QStringList& damage)
+KeptFileRecord readKeptRecord(BlockFileStruct& block, KeptRecordOf of, const QString& what, QStringList& damage)
 {
     if (!blockOfSize(block, kKeptRecordHeader + 1, true, what, QStringLiteral("the kept file record"), damage))
         return KeptFileRecord();
@@ -114,8 +114,12 @@ KeptFileRecord readKeptRecord(BlockFileStruct& block, bool masks, const QString&
     if (record.format == kPsdRecordTag) {
         PsdKeptRecord back;
         PsdMaskParameters parameters;
+        PsdKeptBlocks blocks;
         QString why;
-        if (masks ? !ReadKeptPsdMaskParameters(record, parameters, &why) : !ReadPsdKeptRecord(record, back, &why)) {
+        const bool checks = of == KeptRecordOf::Masks    ? ReadKeptPsdMaskParameters(record, parameters, &why)
+                            : of == KeptRecordOf::Blocks ? ReadPsdKeptBlocks(record, blocks, &why)
+                                                         : ReadPsdKeptRecord(record, back, &why);
+        if (!checks) {
             damage << QStringLiteral("%1: the kept PSD record in %2 does not check (%3); the layer is read without it")
                           .arg(what, block.Described(), why);
             return KeptFileRecord();
@@ -318,12 +322,14 @@ void ReadLayerNameUnits(BlockFileStruct& view, const BlockDirectory& directory, 
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                                   KeptRecordOf of, const QString& what, QStringList& damage)
 {
-    const bool masks = of == KeptRecordOf::Masks;
-    if (const BlockEntry* entry = FindBlock(directory, masks ? BlockId::KeptMaskRecord : BlockId::KeptRecord)) {
+    const uint32_t id = of == KeptRecordOf::Masks    ? uint32_t(BlockId::KeptMaskRecord)
+                        : of == KeptRecordOf::Blocks ? uint32_t(BlockId::KeptBlocksRecord)
+                                                     : uint32_t(BlockId::KeptRecord);
+    if (const BlockEntry* entry = FindBlock(directory, id)) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        return readKeptRecord(block, masks, what, damage);
+        return readKeptRecord(block, of, what, damage);
     }
-    if (of == KeptRecordOf::Group || masks)
+    if (of != KeptRecordOf::Raster && of != KeptRecordOf::Shapes)
         return KeptFileRecord();
     const bool shapes = of == KeptRecordOf::Shapes;
     const uint32_t old = shapes ? BlockId::ShapesFileRecordOld : BlockId::RasterFileFillOld;

@@ -84,6 +84,13 @@
 // x (double x, double y), m x uint8 flag). Older readers give such effects
 // the linear contour.
 //
+// 0x7F000E, in every layer record, written only when the layer keeps one:
+// a record of another file format's layer record blocks kept with the
+// layer (Layer::BlocksFileRecord: a PSD record's sheet colour, blend
+// interior, shape origination, its fill, stroke, vector mask and effects
+// blocks as read, and what its reader made pixels of), in the layout of
+// 0x7F0001. Older readers read the layer without it.
+//
 // Earlier files gave these blocks the ids 54 (a raster layer's kept PSD fill
 // block: uint32 fill block key, uint32 name-source key, uint8 flags byte,
 // uint32 vector-mask key, then the fill block's bytes), 51 (a shapes
@@ -133,6 +140,7 @@ enum : uint32_t {
     KeptMaskRecord = 0x7F000A,
     LayerNameUnits = 0x7F000C,
     EmbossContours = 0x7F000D,
+    KeptBlocksRecord = 0x7F000E,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,
     LayerSettingsOld = 52,
@@ -148,14 +156,15 @@ inline constexpr uint32_t kFirstPrivateBlockId = 0x7F0000, kLastPrivateBlockId =
 // Sub-block 0x7F0001 (0 bytes for an empty record).
 int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record);
 // The layer record a kept record is read from (Masks: the mask record of
-// any layer record).
-enum class KeptRecordOf { Raster, Shapes, Group, Masks };
+// any layer record; Blocks: the blocks record of any layer record).
+enum class KeptRecordOf { Raster, Shapes, Group, Masks, Blocks };
 // The kept record of a raster, shapes or group record: its sub-block
 // 0x7F0001, else (raster and shapes) the earlier one of its kind made into
 // the PSD record it holds; the mask record of a layer record: its sub-block
-// 0x7F000A. A block that does not check (its checksum, its size, or a PSD
-// record that does not read back) is a damage line, prefixed by `what`
-// ("the layer \"Fill\""), and no record is kept.
+// 0x7F000A; the blocks record: its sub-block 0x7F000E. A block that does
+// not check (its checksum, its size, or a PSD record that does not read
+// back) is a damage line, prefixed by `what` ("the layer \"Fill\""), and no
+// record is kept.
 KeptFileRecord ReadKeptFileRecord(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
                                   KeptRecordOf of, const QString& what, QStringList& damage);
 

@@ -321,7 +321,8 @@ void takeLayerRecords(PsdFileStruct& file, const FileSaveOptionsPSD& job, bool u
 // Whether the document is a flat picture, the one layer a flat file reads
 // as: a raster layer of the page's size at its origin, opaque, drawn as it
 // is (visible, Normal at full opacity and fill, in every colour channel,
-// without mask, vector mask, Blend If, effects, locks or a kept record), and
+// without mask, vector mask, Blend If, effects, locks or a kept record of a
+// file's layer, its fill, mask data or blocks), and
 // named as a flat read names it: "Background" (the name a PSD without layer
 // records reads with), or "Layer 1" where the plane has no alpha channel (a
 // picture read from a file without alpha). Saved without layer records it
@@ -332,7 +333,7 @@ bool flatPicture(const DocumentData& document)
     const auto& children = document.Root()->Children();
     const auto* raster = children.size() == 1 ? dynamic_cast<const RasterLayer*>(children.front().get()) : nullptr;
     if (!raster || !raster->GetPlane() || !raster->GetFileRecord().IsEmpty() ||
-        !raster->MaskFileRecord().IsEmpty())
+        !raster->MaskFileRecord().IsEmpty() || !raster->BlocksFileRecord().IsEmpty())
         return false;
     const DataStorage::PixelPlane& plane = *raster->GetPlane();
     const DataStorage::DataChannel* alpha = plane.channel(kPsdAlphaId);
@@ -760,6 +761,12 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         file.pathsToWrite = job->m_docPaths;
         file.WriteImageResources(metadata, exif, layerResources, !file.pathsToWrite.empty());
         file.WriteLayerAndMaskInfo();
+        // What the layers' writer left out of the blocks they were read with
+        // (the records are written twice: each line once).
+        file.saveNotes.removeDuplicates();
+        for (const QString& note : file.saveNotes)
+            qWarning("FileFormatPSD: %s", qUtf8Printable(note));
+        m_warnings << file.saveNotes;
         file.WriteMergedImage(plane, useAlpha, bits == 32 ? 0 : 1, progress);
         return true;
     });

@@ -12,14 +12,18 @@
 #include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
+#include "fileformat/psd/PsdLayerVisitor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace Pelor::Document::FileFormat {
 
@@ -86,6 +90,87 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
         ApplyLayerEffects(layer, record);
 }
 
+void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record, bool pixels,
+                                     const PsdLayerRecord* divider)
+{
+    PsdKeptBlocks kept;
+    const auto* shapes = dynamic_cast<const ShapesLayer*>(&layer);
+    const bool shapeRecord = shapes && shapes->Data();
+    // What this writer writes for what each block stands for, from the
+    // layer as read, taken once per guard.
+    std::map<int, uint32_t> fingerprints;
+    const auto fingerprint = [&](int guard) {
+        if (const auto found = fingerprints.find(guard); found != fingerprints.end())
+            return found->second;
+        QByteArray ours;
+        uint32_t flags = 0;
+        switch (guard) {
+        case GuardVectorMask: {
+            const DocPath::ptr_t mask = SavedVectorMask(layer, false, flags);
+            ours = VectorMaskBody(mask.get(), flags);
+            break;
+        }
+        case GuardKnockout: ours = KnockoutBody(layer.Flags()); break;
+        case GuardSection:
+            ours = SectionBody(layer.Flags() & Layer::GroupCollapsed ? PsdClosedFolder : PsdOpenFolder,
+                               layer.Combiner() ? layer.Combiner()->Mode() : 1);
+            break;
+        case GuardFill: ours = ShapesFillBody(shapes->Data(), record.fillKey == fourCC("vscg")); break;
+        case GuardStroke: ours = StrokeBody(shapes->Data()); break;
+        case GuardLocks: ours = LocksBody(layer.Locks()); break;
+        case GuardAdjustment: {
+            const auto* adjust = dynamic_cast<const AdjustLayer*>(&layer);
+            ours = AdjustmentBody(adjust ? adjust->GetAdjustment().get() : nullptr);
+            break;
+        }
+        case GuardEffects: {
+            const ContainerNode::ptr tree = ContainerNode::Create();
+            BuildEffectsDescriptor(tree, layer);
+            ours = EffectsBody(*tree);
+            break;
+        }
+        default: return uint32_t(0);
+        }
+        return fingerprints[guard] = PsdGuardFingerprint(uint8_t(guard), ours);
+    };
+    for (const auto& [key, body] : record.keptBodies) {
+        const int guard = PsdBlockGuardOf(key, shapeRecord);
+        // A group's section is its own (a divider's is not kept), an
+        // adjustment layer's adjustment.
+        if (guard < 0 || kept.Find(key) || (guard == GuardSection && layer.Kind() != Layer::GroupKind) ||
+            (guard == GuardAdjustment && layer.Kind() != Layer::AdjustKind) ||
+            !PsdKeptBlockTrouble(key, body).isEmpty())
+            continue;
+        kept.blocks.push_back({key, uint8_t(guard), fingerprint(guard), body});
+    }
+    if (divider)
+        for (const auto& [key, body] : divider->keptBodies)
+            if (key == fourCC("lclr") && kept.dividerBlocks.empty() && PsdKeptBlockTrouble(key, body).isEmpty())
+                kept.dividerBlocks.push_back({key, GuardNone, 0, body});
+    // What the layer's pixels stand for, where they are all that is left
+    // of it, and the rectangle they came in.
+    if (pixels) {
+        kept.hasRect = true;
+        kept.rect = record.bounds;
+        if (!record.textTree->IsEmpty() && !loadEditableText)
+            kept.pixelsOf.push_back(fourCC("TySh"));
+        if (!record.placedLayerTree->IsEmpty())
+            kept.pixelsOf.push_back(fourCC("PlLd"));
+        if (!record.smartObjectTree->IsEmpty())
+            kept.pixelsOf.push_back(fourCC("SoLd"));
+        if (!record.smartObjectSoLETree->IsEmpty())
+            kept.pixelsOf.push_back(fourCC("SoLE"));
+        if (!record.adjustment)
+            kept.pixelsOf.insert(kept.pixelsOf.end(), record.adjustmentKeys.begin(), record.adjustmentKeys.end());
+    }
+    // The Pascal name where it is not what a save writes of the name.
+    if (!record.pascalName.isEmpty() && record.pascalName != TruncatedLocal8Bit(layer.Name(), 255)) {
+        kept.pascalName = record.pascalName;
+        kept.nameFingerprint = PsdNameFingerprint(layer.Name());
+    }
+    layer.SetBlocksFileRecord(KeepPsdBlocks(kept));
+}
+
 bool PsdFileStruct::BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
                                      uint32_t parentId)
 {
@@ -99,6 +184,7 @@ bool PsdFileStruct::BuildAdjustLayer(DocumentData& document, PsdLayerRecord& rec
     adjust->SetLocks(record.lockWord);
     adjust->SetOffset(record.offset);
     applyCommonSettings(*adjust, record, document.Channels(), true, true);
+    keepRecordBlocks(*adjust, record, false);
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
     return true;
@@ -162,6 +248,7 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
                                        "is kept and saved again)")
                             .arg(visibleText(record.name)));
     }
+    keepRecordBlocks(*raster, record, true);
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
 }
@@ -187,6 +274,8 @@ void PsdFileStruct::FinishGroup(DocumentData& document, PsdLayerRecord& record, 
         kept.fillBlock = record.artboardBlock;
         folder->SetFileRecord(KeepPsdRecord(kept));
     }
+    const auto divider = m_dividerOf.find(groupId);
+    keepRecordBlocks(group, record, false, divider != m_dividerOf.end() ? &layerRecords[divider->second] : nullptr);
     noteActive(record, groupId, active);
 }
 
@@ -286,6 +375,7 @@ void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::v
                 Layer::ptr_t group(new LayerGroup());
                 groupId = document.AddLayer(group, parentId, 0, 1);
             }
+            m_dividerOf[groupId] = index;
             ++index;
             BuildLayerTree(document, index, active, groupId, depth + 1);
         } else {

@@ -32,9 +32,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -51,6 +53,8 @@ class Layer;
 } // namespace Pelor::Document
 
 namespace Pelor::Document::FileFormat {
+
+struct PsdKeptBlock;
 
 // Reports progress by nothing; ProgressEngine reports by file position.
 class BaseProgressEngine {
@@ -284,6 +288,28 @@ public:
     // A 1-pixel opaque black solid stroke with flat caps and miter joins,
     // enabled, with a fill: no "vstk" block is written for it.
     static bool IsDefaultStroke(const ShapesLayer::sDataHolder& data);
+    // The bodies this writer writes for a record's blocks, made in memory
+    // for a page of this structure's size and resolution: what it writes,
+    // and what the fingerprint of a block kept as read is taken of
+    // (PsdKeptRecord.h). Empty where no block is written: no vector mask,
+    // no effects, no knockout.
+    QByteArray VectorMaskBody(const DocPath* path, uint32_t flags) const;
+    QByteArray EffectsBody(const ContainerNode& tree) const;
+    QByteArray KnockoutBody(uint32_t layerFlags) const;
+    QByteArray SectionBody(int32_t sectionType, int32_t blendMode) const;
+    QByteArray LocksBody(uint32_t locks) const;
+    // A hue/saturation adjustment's "hue2" body; empty for other kinds.
+    QByteArray AdjustmentBody(const Adjustment* adjustment) const;
+    // A shape record's fill block, in a stroke content block ("vscg": the
+    // fill's key first) when asked; its stroke block.
+    QByteArray ShapesFillBody(const ShapesLayer::sDataHolder::ptr_t& data, bool content) const;
+    QByteArray StrokeBody(const ShapesLayer::sDataHolder::ptr_t& data) const;
+    // The bytes `write` writes on a structure in memory of this one's page
+    // size and resolution.
+    QByteArray WrittenInMemory(const std::function<void(PsdFileStruct&)>& write) const;
+    // What a save that writes the record tells of it: what it leaves out of
+    // the blocks the layer was read with, in the words of PsdSaveLossLine.
+    QStringList saveNotes;
 
     // Header.
     int colorModel = 0;
@@ -338,6 +364,15 @@ public:
     std::unique_ptr<BaseProgressEngine> progressEngine;
 
 private:
+    // The blocks of the record the layer built from it keeps as read
+    // (PsdKeptRecord.h), each with the fingerprint of what it stands for in
+    // the layer, and the blocks it turned into the layer's pixels when the
+    // layer is their pixels (`pixels`: a raster layer of the record).
+    // A group's record comes with the divider record that closes it.
+    void keepRecordBlocks(Layer& layer, const PsdLayerRecord& record, bool pixels,
+                          const PsdLayerRecord* divider = nullptr);
+    // The divider record of each group built, by the group's id.
+    std::map<uint32_t, size_t> m_dividerOf;
     // Vector mask, user mask, restricted channels, channel set, combiner
     // and, unless a group, the "Blend If" filter; the channel set starts
     // from `channels`.
@@ -466,6 +501,12 @@ private:
     uint64_t writeSettingBlocks(const PsdLayerRecord& record);
     uint64_t writeContentBlocks(const PsdLayerRecord& record);
     uint64_t writeShapesBlocks(const PsdLayerRecord& record);
+    uint64_t writeEffectsBlocks(const PsdLayerRecord& record);
+    // A Pascal name of at most 255 bytes, padded to a multiple of 4 with its
+    // length byte.
+    uint64_t writePascalName(const QByteArray& bytes);
+    // A block kept as read, its body as it was.
+    uint64_t writeKeptBlock(const PsdKeptBlock& block);
     // The steps of BuildShapesLayer: whether the record becomes a shapes
     // layer (a colour or gradient fill, drawn or shown from its pixels as
     // the editable-shapes option asks, its paths within reach), and the

@@ -8,6 +8,10 @@
 
 #include <QBuffer>
 
+#include <zlib.h>
+
+#include <algorithm>
+
 namespace Pelor::Document::FileFormat {
 
 namespace {
@@ -75,6 +79,25 @@ ContainerNode::ptr blockDescriptor(const QByteArray& block, int64_t* end = nullp
     return root;
 }
 
+// Why the body, its version word and a descriptor, does not check: a
+// version other than 16, or bytes left after the descriptor but for
+// padding; throws FileFormatError where the descriptor does not read. The
+// descriptor goes into `root` when given.
+QString descriptorTrouble(const QByteArray& body, ContainerNode::ptr* root = nullptr)
+{
+    int64_t end = 0;
+    uint32_t version = 0;
+    const ContainerNode::ptr read = blockDescriptor(body, &end, &version);
+    if (version != 16)
+        return QStringLiteral("its descriptor version is %1, not 16").arg(version);
+    const int64_t left = int64_t(body.size()) - end;
+    if (left > 3)
+        return QStringLiteral("%1 its descriptor").arg(countOf(left, "byte follows", "bytes follow"));
+    if (root)
+        *root = read;
+    return QString();
+}
+
 // Why a kept fill block does not check: its version word, a descriptor
 // that reads to the block's end (but for padding) and what it fills with:
 // the pattern a pattern fill names (in its own block, "PtFl", or as a stroke
@@ -88,14 +111,10 @@ QString fillBlockTrouble(uint32_t key, const QByteArray& block)
         return QStringLiteral("its content is not a pattern fill");
     const QByteArray body = content ? block.mid(4) : block;
     try {
-        int64_t end = 0;
-        uint32_t version = 0;
-        const ContainerNode::ptr root = blockDescriptor(body, &end, &version);
-        if (version != 16)
-            return QStringLiteral("its descriptor version is %1, not 16").arg(version);
-        const int64_t left = int64_t(body.size()) - end;
-        if (left > 3)
-            return QStringLiteral("%1 its descriptor").arg(countOf(left, "byte follows", "bytes follow"));
+        ContainerNode::ptr root;
+        const QString trouble = descriptorTrouble(body, &root);
+        if (!trouble.isEmpty())
+            return trouble;
         if (isArtboardKey(key)) {
             QString trouble;
             if (PsdFileStruct::ArtboardRect(root, &trouble).isEmpty())
@@ -263,6 +282,342 @@ bool ReadPsdKeptRecord(const KeptFileRecord& kept, PsdKeptRecord& record, QStrin
     if (!trouble.isEmpty())
         return refuse(why, trouble);
     record = std::move(read);
+    return true;
+}
+
+namespace {
+
+constexpr uint8_t kBlocksLayout = 1;
+
+// The adjustment blocks of layer records and what a save calls them.
+struct AdjustmentName {
+    uint32_t key;
+    const char* words;
+};
+constexpr AdjustmentName kAdjustments[] = {
+    {fourCC("levl"), "levels"},         {fourCC("curv"), "curves"},
+    {fourCC("expA"), "exposure"},       {fourCC("vibA"), "vibrance"},
+    {fourCC("hue "), "hue/saturation"}, {fourCC("hue2"), "hue/saturation"},
+    {fourCC("blnc"), "colour balance"}, {fourCC("blwh"), "black and white"},
+    {fourCC("phfl"), "photo filter"},   {fourCC("mixr"), "channel mixer"},
+    {fourCC("clrL"), "colour lookup"},  {fourCC("nvrt"), "invert"},
+    {fourCC("post"), "posterize"},      {fourCC("thrs"), "threshold"},
+    {fourCC("selc"), "selective colour"}, {fourCC("grdm"), "gradient map"},
+    {fourCC("brit"), "brightness/contrast"}, {fourCC("CgEd"), "brightness/contrast"},
+};
+
+const AdjustmentName* adjustmentNamed(uint32_t key)
+{
+    for (const AdjustmentName& name : kAdjustments)
+        if (name.key == key)
+            return &name;
+    return nullptr;
+}
+
+// The fixed body size of a kept key; -1 for a body of any length.
+int fixedBodySize(uint32_t key)
+{
+    switch (key) {
+    case fourCC("lclr"): return 8;
+    case fourCC("infx"):
+    case fourCC("knko"):
+    case fourCC("lspf"):
+    case fourCC("lyvr"):
+    case fourCC("sn2P"):
+    case fourCC("vowv"):
+    case fourCC("lmgm"): return 4;
+    default: return -1;
+    }
+}
+
+// Why a kept block's body does not check as a block of its key.
+QString keptBodyTrouble(uint32_t key, const QByteArray& body)
+{
+    const int fixed = fixedBodySize(key);
+    if (fixed >= 0)
+        return body.size() == fixed ? QString()
+                                    : QStringLiteral("it holds %1, where the block has %2")
+                                          .arg(countOf(body.size(), "byte", "bytes"))
+                                          .arg(fixed);
+    switch (key) {
+    case fourCC("lsct"):
+    case fourCC("lsdk"):
+        return body.size() >= 4 ? QString() : QStringLiteral("it holds fewer than the 4 bytes of its type");
+    case fourCC("vmsk"):
+    case fourCC("vsms"):
+        // Path records of 26 bytes, padded to a multiple of 4.
+        return body.size() >= 8 && (body.size() - 8) % 26 <= 3
+                   ? QString()
+                   : QStringLiteral("its %1 are not a version, flags and whole path records")
+                         .arg(countOf(body.size(), "byte", "bytes"));
+    case fourCC("lrFX"): return body.size() >= 4 ? QString() : QStringLiteral("it holds no version and count");
+    case fourCC("hue2"):
+        return body.size() >= 10 ? QString()
+                                 : QStringLiteral("it holds fewer than the 10 bytes of its version and values");
+    default: break;
+    }
+    // Descriptor blocks: after a version ("vogk"), a content key ("vscg")
+    // or an effects version ("lfx2", "lmfx", "lfxs") where they have one.
+    const bool word = key == fourCC("vogk") || key == fourCC("vscg") || key == fourCC("lfx2") ||
+                      key == fourCC("lmfx") || key == fourCC("lfxs");
+    try {
+        return descriptorTrouble(word ? body.mid(4) : body);
+    } catch (const FileFormatError& e) {
+        return QStringLiteral("its descriptor does not read: %1").arg(e.m_message);
+    }
+}
+
+} // namespace
+
+std::vector<const PsdKeptBlock*> PsdKeptBlocks::Of(uint8_t guard) const
+{
+    std::vector<const PsdKeptBlock*> out;
+    for (const PsdKeptBlock& block : blocks)
+        if (block.guard == guard)
+            out.push_back(&block);
+    return out;
+}
+
+const PsdKeptBlock* PsdKeptBlocks::Find(uint32_t key) const
+{
+    for (const PsdKeptBlock& block : blocks)
+        if (block.key == key)
+            return &block;
+    return nullptr;
+}
+
+uint32_t PsdFingerprint(const QByteArray& bytes)
+{
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+}
+
+uint32_t PsdGuardFingerprint(uint8_t guard, const QByteArray& ours)
+{
+    if (guard != GuardVectorMask || ours.size() < 8)
+        return PsdFingerprint(ours);
+    // The mask's paths without its flags (the flags a save writes go into
+    // the block as read), the knots' coordinates (fractions of the page in
+    // 8.24 fixed point) to a 65,536th of the page: the same mask read back
+    // from the native format, whose doubles are placed again, writes the
+    // same fingerprint.
+    QByteArray coarse = ours;
+    for (int k = 4; k < 8; ++k)
+        coarse[k] = '\0';
+    for (int at = 8; at + 26 <= coarse.size(); at += 26) {
+        const uint16_t selector = uint16_t(uint8_t(coarse[at]) << 8 | uint8_t(coarse[at + 1]));
+        if (selector != 1 && selector != 2 && selector != 4 && selector != 5)
+            continue;
+        for (int v = at + 2; v < at + 26; v += 4) {
+            const int32_t fixed = int32_t(u32At(coarse, v));
+            const uint32_t rounded = uint32_t((int64_t(fixed) + 128) >> 8);
+            for (int k = 0; k < 4; ++k)
+                coarse[v + k] = char(uint8_t(rounded >> (24 - 8 * k)));
+        }
+    }
+    return PsdFingerprint(coarse);
+}
+
+uint32_t PsdNameFingerprint(const QString& name)
+{
+    QByteArray units;
+    units.reserve(name.size() * 2);
+    for (const QChar c : name) {
+        units.append(char(c.unicode() >> 8));
+        units.append(char(c.unicode() & 0xFF));
+    }
+    return PsdFingerprint(units);
+}
+
+int PsdBlockGuardOf(uint32_t key, bool shapes)
+{
+    switch (key) {
+    case fourCC("lclr"):
+    case fourCC("infx"):
+    case fourCC("lyvr"):
+    case fourCC("sn2P"):
+    case fourCC("vowv"):
+    case fourCC("lmgm"): return GuardNone;
+    case fourCC("hue2"): return GuardAdjustment;
+    case fourCC("vmsk"):
+    case fourCC("vsms"):
+    case fourCC("vogk"): return GuardVectorMask;
+    case fourCC("knko"): return GuardKnockout;
+    case fourCC("lsct"):
+    case fourCC("lsdk"): return GuardSection;
+    case fourCC("SoCo"):
+    case fourCC("GdFl"):
+    case fourCC("vscg"): return shapes ? GuardFill : -1;
+    case fourCC("vstk"): return shapes ? GuardStroke : GuardVectorMask;
+    case fourCC("lfx2"):
+    case fourCC("lmfx"):
+    case fourCC("lfxs"):
+    case fourCC("lrFX"): return GuardEffects;
+    case fourCC("lspf"): return GuardLocks;
+    default: return -1;
+    }
+}
+
+QString PsdPixelsOfWords(uint32_t key)
+{
+    if (key == fourCC("TySh") || key == fourCC("tySh"))
+        return QStringLiteral("its type");
+    if (key == fourCC("PlLd") || key == fourCC("plLd") || key == fourCC("SoLd") || key == fourCC("SoLE"))
+        return QStringLiteral("its smart object");
+    if (const AdjustmentName* name = adjustmentNamed(key))
+        return QStringLiteral("its %1 adjustment").arg(QLatin1String(name->words));
+    return QString();
+}
+
+bool IsPsdAdjustmentKey(uint32_t key)
+{
+    return adjustmentNamed(key) != nullptr;
+}
+
+QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body)
+{
+    return keptBodyTrouble(key, body);
+}
+
+QString PsdSaveLossLine(const QString& layerName, const QString& lost)
+{
+    return QStringLiteral("layer '%1': %2").arg(layerName, lost);
+}
+
+KeptFileRecord KeepPsdBlocks(const PsdKeptBlocks& blocks)
+{
+    if (blocks.IsEmpty())
+        return KeptFileRecord();
+    QByteArray bytes;
+    bytes.append(char(kBlocksLayout));
+    const auto appendBlocks = [&](const std::vector<PsdKeptBlock>& list) {
+        appendU32(bytes, uint32_t(list.size()));
+        for (const PsdKeptBlock& block : list) {
+            appendU32(bytes, block.key);
+            bytes.append(char(block.guard));
+            appendU32(bytes, block.fingerprint);
+            appendU32(bytes, uint32_t(block.body.size()));
+            bytes.append(block.body);
+        }
+    };
+    appendBlocks(blocks.blocks);
+    appendBlocks(blocks.dividerBlocks);
+    appendU32(bytes, uint32_t(blocks.pixelsOf.size()));
+    for (const uint32_t key : blocks.pixelsOf)
+        appendU32(bytes, key);
+    appendU32(bytes, blocks.nameFingerprint);
+    bytes.append(char(uint8_t(std::min<int>(blocks.pascalName.size(), 255))));
+    bytes.append(blocks.pascalName.left(255));
+    bytes.append(char(blocks.hasRect ? 1 : 0));
+    if (blocks.hasRect)
+        for (const int32_t side : {blocks.rect.left, blocks.rect.top, blocks.rect.right, blocks.rect.bottom})
+            appendU32(bytes, uint32_t(side));
+    return KeptFileRecord{kPsdRecordTag, bytes};
+}
+
+bool ReadPsdKeptBlocks(const KeptFileRecord& kept, PsdKeptBlocks& blocks, QString* why)
+{
+    if (kept.format != kPsdRecordTag)
+        return refuse(why, QStringLiteral("the record is one of the format %1, not PSD's").arg(keyText(kept.format)));
+    const QByteArray& bytes = kept.bytes;
+    int at = 0;
+    const auto has = [&](int64_t n) { return int64_t(bytes.size()) - at >= n; };
+    const auto cut = [&](const QString& what) {
+        return refuse(why, QStringLiteral("the blocks record ends within %1, at byte %2 of its %3")
+                               .arg(what)
+                               .arg(at)
+                               .arg(countOf(bytes.size(), "byte", "bytes")));
+    };
+    if (!has(1))
+        return cut(QStringLiteral("its layout"));
+    if (uint8_t(bytes[0]) != kBlocksLayout)
+        return refuse(why, QStringLiteral("the blocks record's layout is %1; this reader knows %2")
+                               .arg(uint8_t(bytes[0]))
+                               .arg(kBlocksLayout));
+    at = 1;
+    PsdKeptBlocks read;
+    // A list of blocks, told as `whose` ("block", "divider block").
+    const auto readBlocks = [&](std::vector<PsdKeptBlock>& list, const QString& whose, bool divider) {
+        if (!has(4))
+            return cut(QStringLiteral("its %1 count").arg(whose));
+        const uint32_t count = u32At(bytes, at);
+        at += 4;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (!has(13))
+                return cut(QStringLiteral("%1 %2 of %3").arg(whose).arg(k + 1).arg(count));
+            PsdKeptBlock block;
+            block.key = u32At(bytes, at);
+            block.guard = uint8_t(bytes[at + 4]);
+            block.fingerprint = u32At(bytes, at + 5);
+            const uint32_t length = u32At(bytes, at + 9);
+            at += 13;
+            const QString named = QStringLiteral("%1 %2 (%3)").arg(whose).arg(k + 1).arg(keyText(block.key));
+            if (!has(length))
+                return cut(QStringLiteral("the %1 of %2").arg(countOf(length, "byte", "bytes"), named));
+            block.body = bytes.mid(at, int(length));
+            at += int(length);
+            const int shapes = PsdBlockGuardOf(block.key, true), other = PsdBlockGuardOf(block.key, false);
+            if ((shapes < 0 && other < 0) || (divider && block.key != fourCC("lclr")))
+                return refuse(why, QStringLiteral("%1 has a key the record does not keep there").arg(named));
+            if (block.guard != shapes && block.guard != other)
+                return refuse(why, QStringLiteral("%1 stands for %2, not what its key stands for")
+                                       .arg(named)
+                                       .arg(block.guard));
+            if (std::any_of(list.begin(), list.end(), [&](const PsdKeptBlock& b) { return b.key == block.key; }))
+                return refuse(why, QStringLiteral("%1 comes twice").arg(named));
+            const QString trouble = keptBodyTrouble(block.key, block.body);
+            if (!trouble.isEmpty())
+                return refuse(why, QStringLiteral("%1: %2").arg(named, trouble));
+            list.push_back(std::move(block));
+        }
+        return true;
+    };
+    if (!readBlocks(read.blocks, QStringLiteral("block"), false) ||
+        !readBlocks(read.dividerBlocks, QStringLiteral("divider block"), true))
+        return false;
+    if (!has(4))
+        return cut(QStringLiteral("its count of blocks turned into pixels"));
+    const uint32_t pixels = u32At(bytes, at);
+    at += 4;
+    if (!has(int64_t(pixels) * 4))
+        return cut(QStringLiteral("its keys of blocks turned into pixels"));
+    for (uint32_t k = 0; k < pixels; ++k, at += 4) {
+        const uint32_t key = u32At(bytes, at);
+        if (PsdPixelsOfWords(key).isEmpty())
+            return refuse(why, QStringLiteral("it names %1 among the blocks turned into pixels, which is no type, smart "
+                                              "object or adjustment block")
+                                   .arg(keyText(key)));
+        read.pixelsOf.push_back(key);
+    }
+    if (!has(5))
+        return cut(QStringLiteral("its name"));
+    read.nameFingerprint = u32At(bytes, at);
+    const uint8_t nameLength = uint8_t(bytes[at + 4]);
+    at += 5;
+    if (!has(nameLength))
+        return cut(QStringLiteral("its name"));
+    read.pascalName = bytes.mid(at, nameLength);
+    at += nameLength;
+    if (!has(1))
+        return cut(QStringLiteral("its rectangle"));
+    read.hasRect = bytes[at] != 0;
+    ++at;
+    if (read.hasRect) {
+        if (!has(16))
+            return cut(QStringLiteral("its rectangle"));
+        read.rect = IRect(int32_t(u32At(bytes, at)), int32_t(u32At(bytes, at + 4)), int32_t(u32At(bytes, at + 8)),
+                          int32_t(u32At(bytes, at + 12)));
+        at += 16;
+        if (int64_t(read.rect.right) < read.rect.left || int64_t(read.rect.bottom) < read.rect.top)
+            return refuse(why, QStringLiteral("its rectangle (%1, %2) to (%3, %4) is inverted")
+                                   .arg(read.rect.left)
+                                   .arg(read.rect.top)
+                                   .arg(read.rect.right)
+                                   .arg(read.rect.bottom));
+    }
+    if (at != bytes.size())
+        return refuse(why, QStringLiteral("%1 its rectangle")
+                               .arg(countOf(bytes.size() - at, "byte follows", "bytes follow")));
+    blocks = std::move(read);
     return true;
 }
 

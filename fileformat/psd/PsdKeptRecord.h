@@ -40,6 +40,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace Pelor::Document::FileFormat {
 
@@ -66,5 +67,120 @@ KeptFileRecord KeepPsdRecord(const PsdKeptRecord& record);
 bool ReadPsdKeptRecord(const KeptFileRecord& kept, PsdKeptRecord& record, QString* why);
 // The rectangle of an artboard record that checked; empty for another kind.
 IRect KeptArtboardRect(const PsdKeptRecord& record);
+
+// The blocks of a PSD layer record kept with the layer they were read into
+// (its blocks record, Layer::BlocksFileRecord, tagged "8BPS"), so that a
+// PSD save writes each block again as read while what it stands for is
+// what it was when read; the record's rectangle and Pascal name on the
+// same terms; and the record's blocks that the reader turned into the
+// layer's pixels (a type layer, a smart object, an adjustment this reader
+// does not carry), which a save tells. What a block stands for, its guard,
+// is checked by a fingerprint: the CRC-32 of what this writer writes for it
+// from the layer as it was read (the vector mask block's body, the
+// fill's, the stroke's, the effects', the knockout's, the section's, the
+// locks', the adjustment's); a block whose fingerprint is not that of the layer being saved
+// is written from the layer instead. The bytes, big-endian:
+//
+//   uint8  layout, 1
+//   uint32 n, then n blocks: uint32 key, uint8 guard (below), uint32 the
+//          fingerprint (0 for guard 0), uint32 length, the block's body as
+//          read
+//   uint32 d, then d blocks of the group's closing divider record, as
+//          above, all of guard 0 ("lclr" only)
+//   uint32 m, then m keys of blocks turned into pixels ("TySh", "PlLd",
+//          "SoLd", "SoLE", and the adjustment blocks "levl", "curv",
+//          "expA" and the other kinds of PsdPixelsOfWords)
+//   uint32 the fingerprint of the layer's name (the CRC-32 of its UTF-16
+//          units, big-endian), uint8 p, then p bytes: the record's Pascal
+//          name as read, written again while the layer's name is that one
+//          (p is 0 where a save writes the same bytes)
+//   uint8  1 when the record's rectangle follows (a raster layer's:
+//          written again while the layer's pixels lie within it), else 0;
+//          then int32 left, top, right, bottom
+//
+// Guards and the keys each takes: 0 none, always written ("lclr" the
+// sheet colour, 8 bytes; "infx" blend interior elements, "lyvr" the layer
+// version, "sn2P" the shape's aligned edges, "vowv" a further origination
+// setting, "lmgm" the layer mask as global mask, 4 bytes each); 1 the
+// vector mask ("vmsk", "vsms", "vogk" the shape's origination, "vstk" of a
+// layer that is no shapes layer); 2 the knockout ("knko", 4 bytes); 3 the
+// section ("lsct", "lsdk"); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
+// ("vstk"); 6 the effects ("lfx2", "lmfx", "lfxs", "lrFX"); 7 the locks
+// ("lspf", 4 bytes); 8 the adjustment of an adjustment layer ("hue2", 100
+// bytes). A key comes once in a list. ReadPsdKeptBlocks checks
+// all of it before a save uses it: a layout it does not know, a key
+// outside its guard's set or given twice, a length that is not the bytes
+// there or not the fixed size of its key, a body whose descriptor does not
+// read, an unknown key turned into pixels, an inverted rectangle, or bytes
+// after the record are refused with the cause.
+enum PsdBlockGuard : uint8_t {
+    GuardNone = 0,
+    GuardVectorMask = 1,
+    GuardKnockout = 2,
+    GuardSection = 3,
+    GuardFill = 4,
+    GuardStroke = 5,
+    GuardEffects = 6,
+    GuardLocks = 7,
+    GuardAdjustment = 8,
+};
+
+struct PsdKeptBlock {
+    uint32_t key = 0;
+    uint8_t guard = GuardNone;
+    uint32_t fingerprint = 0;
+    QByteArray body;
+};
+
+struct PsdKeptBlocks {
+    std::vector<PsdKeptBlock> blocks;
+    std::vector<PsdKeptBlock> dividerBlocks;
+    std::vector<uint32_t> pixelsOf;
+    uint32_t nameFingerprint = 0;
+    QByteArray pascalName;
+    bool hasRect = false;
+    IRect rect;
+
+    bool IsEmpty() const
+    {
+        return blocks.empty() && dividerBlocks.empty() && pixelsOf.empty() && pascalName.isEmpty() && !hasRect;
+    }
+    // The blocks of the guard, in the order they were read.
+    std::vector<const PsdKeptBlock*> Of(uint8_t guard) const;
+    // The block of the key; null without one.
+    const PsdKeptBlock* Find(uint32_t key) const;
+};
+
+// The CRC-32 of the bytes; of a name, of its UTF-16 units, big-endian.
+uint32_t PsdFingerprint(const QByteArray& bytes);
+uint32_t PsdNameFingerprint(const QString& name);
+// The fingerprint of what this writer writes for what a block of the guard
+// stands for: its CRC-32; for the vector mask, of its paths alone (its
+// flags are written as the layer has them) with the knots to a 65,536th of
+// the page (the doubles of a mask placed again differ in their last bits).
+uint32_t PsdGuardFingerprint(uint8_t guard, const QByteArray& ours);
+// The blocks record (empty for no blocks).
+KeptFileRecord KeepPsdBlocks(const PsdKeptBlocks& blocks);
+// The blocks a blocks record holds; false, with the cause in why, when it is
+// not PSD's or does not check.
+bool ReadPsdKeptBlocks(const KeptFileRecord& kept, PsdKeptBlocks& blocks, QString* why);
+// The guard of a block the reader keeps as read in a record of a layer of
+// the kind (shapes or not); -1 for a key it does not keep.
+int PsdBlockGuardOf(uint32_t key, bool shapes);
+// Why the body does not check as a kept block of the key (a fixed size it
+// does not have, a descriptor that does not read); empty where it does.
+// The reader keeps only blocks that check.
+QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body);
+// What a block turned into pixels was, in the words of a save that tells it
+// ("its type", "its smart object", "its levels adjustment"); empty for a
+// key that is none of those.
+QString PsdPixelsOfWords(uint32_t key);
+// Whether the key is that of an adjustment layer's block.
+bool IsPsdAdjustmentKey(uint32_t key);
+
+// A line of what a PSD save tells of a layer it writes otherwise than it
+// was read: "layer 'TEXT': its type is saved as pixels". Every such line
+// is made here.
+QString PsdSaveLossLine(const QString& layerName, const QString& lost);
 
 } // namespace Pelor::Document::FileFormat

@@ -19,6 +19,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/psd/PsdEngineData.h"
+#include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
 
 #include <QCoreApplication>
@@ -464,7 +465,11 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
                                              .arg(countOf(length, "byte", "bytes")));
             return;
         }
+        const int damage = m_damage.size();
+        const size_t kept = record.keptBodies.size();
         readAdditionalLayerBlock(record, index, key, length, unicodeName);
+        if (m_damage.size() > damage)
+            record.keptBodies.resize(std::min(record.keptBodies.size(), kept));
         if (!Seek(bodyStart + length))
             throwFormatError("Read error!");
     }
@@ -489,6 +494,7 @@ void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const Q
         record.blendMode = 2;
     }
     checkRecordChannels(record, index);
+    record.pascalName = pascalName;
     if (!unicodeName.isEmpty())
         record.name = unicodeName;
     else if (!pascalName.isEmpty())
@@ -577,6 +583,16 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     const int64_t bodyStart = Pos();
     const int64_t bodyEnd = bodyStart + length;
     const ScopedReadEnd bound(*this, bodyEnd);
+    // The bodies a save may write again as read (readRecordBlocks drops one
+    // read with damage, which goes out as the reader repaired it), and the
+    // adjustments met.
+    if (PsdBlockGuardOf(key, true) >= 0 || PsdBlockGuardOf(key, false) >= 0) {
+        record.keptBodies.emplace_back(key, Read(int64_t(length)));
+        if (!Seek(bodyStart))
+            throwFormatError("Read error!");
+    }
+    if (IsPsdAdjustmentKey(key))
+        record.adjustmentKeys.push_back(key);
     if (readLayerSettingBlock(record, index, key, length, unicodeName))
         return;
     if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg")) {

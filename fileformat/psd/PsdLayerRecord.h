@@ -18,10 +18,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
+
+struct PsdKeptBlocks;
 
 // The plane channel ids the records name beside the colour channels.
 inline constexpr int32_t kPsdAlphaId = 13;
@@ -157,6 +161,15 @@ struct PsdLayerRecord {
     // The shapes data: from the fill, gradient and stroke trees when read,
     // the shapes layer's (shared) when written.
     ShapesLayer::sDataHolder::ptr_t shapesData;
+    // When read: the bodies of the blocks a save writes again as read
+    // while what they stand for is unchanged (PsdBlockGuardOf), in file
+    // order; the keys of the adjustment blocks met; the Pascal name as
+    // stored. When written: the blocks the layer was read with, as the save
+    // checked them (none without).
+    std::vector<std::pair<uint32_t, QByteArray>> keptBodies;
+    std::vector<uint32_t> adjustmentKeys;
+    QByteArray pascalName;
+    std::shared_ptr<const PsdKeptBlocks> keptBlocks;
 
     // The eleven trees, in the order above.
     std::vector<ContainerNode::ptr*> Trees();

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -254,30 +255,94 @@ void AddPixelChannels(PsdLayerRecord& record, const DataStorage::PixelPlane& pla
             record.channels.push_back({k++, id, 0, copyOf(*colour, rect, type)});
 }
 
+namespace {
+
+// The record's vector mask drawn: its coverage, the place of its pixel
+// (0, 0) and its covered part on the page; null where it covers nothing.
+struct DrawnMask {
+    DocPath::sDataHolder rendered;
+    IPoint origin;
+    IRect covered;
+    IRect placed;
+    explicit DrawnMask(const DocPath::sDataHolder& data) : rendered(data) {}
+};
+std::unique_ptr<DrawnMask> drawnVectorMask(const PsdLayerRecord& record)
+{
+    if (!record.vectorMask || !record.vectorMask->Data() || !record.vectorMask->Data()->paths)
+        return nullptr;
+    auto drawn = std::make_unique<DrawnMask>(*record.vectorMask->Data());
+    DocPath::Render(drawn->rendered, nullptr);
+    const DataStorage::DataChannel& mask = drawn->rendered.mask;
+    if (mask.width() < 1 || mask.height() < 1)
+        return nullptr;
+    drawn->covered = DataStorage::contentBounds(mask, mask.rect());
+    if (drawn->covered.isEmpty())
+        return nullptr;
+    drawn->origin = IPoint(floorToInt(drawn->rendered.offsetX), floorToInt(drawn->rendered.offsetY));
+    drawn->placed = drawn->covered.translated(drawn->origin.x, drawn->origin.y);
+    return drawn;
+}
+
+// Gives the record's pixels under the vector mask's antialiased edge the
+// alpha they had before the mask: each pixel the mask covers in part has its
+// alpha divided by the coverage (at most opaque), so that a reader that
+// applies the mask to them, as every reader does to a layer of pixels,
+// draws them as they were; pixels the mask covers fully or not at all stay
+// as they are. False, the pixels unchanged, where the mask would cut them
+// (a pixel more opaque than the mask's coverage there by a quarter: a
+// stroke past the outline); true where there are no pixels to cut.
+bool undoVectorMaskCoverage(PsdLayerRecord& record)
+{
+    const auto alpha = std::find_if(record.channels.begin(), record.channels.end(),
+                                    [](const PsdChannelEntry& e) { return e.sourceChannel == kPsdAlphaId; });
+    if (alpha == record.channels.end() || !alpha->data || record.bounds.isEmpty())
+        return true;
+    const std::unique_ptr<DrawnMask> drawn = drawnVectorMask(record);
+    if (!drawn)
+        return false;
+    const IRect rect = alpha->data->rect();
+    const unsigned width = unsigned(rect.width());
+    const DataStorage::DataChannel::shared_ptr_t values = copyOf(*alpha->data, rect, DataStorage::ElementType::Float);
+    const DataStorage::DataChannel::shared_ptr_t coverage =
+        copyOf(drawn->rendered.mask, record.bounds.translated(-drawn->origin.x, -drawn->origin.y),
+               DataStorage::ElementType::UInt8);
+    std::vector<float> a(size_t(width) * size_t(rect.height()));
+    std::vector<uint8_t> c(a.size());
+    DataStorage::getData(*values, rect, a.data(), width * 4);
+    DataStorage::getData(*coverage, rect, c.data(), width);
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] > float(c[i]) / 255.0f + 0.25f)
+            return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (c[i] > 0 && c[i] < 255)
+            a[i] = std::min(1.0f, a[i] * 255.0f / float(c[i]));
+    DataStorage::setData(*values, rect, a.data(), width * 4);
+    alpha->data = copyOf(*values, rect, alpha->data->elementType());
+    return true;
+}
+
+} // namespace
+
 void AddRenderedVectorMask(PsdLayerRecord& record, int elementType)
 {
     // Not for a disabled or inverted vector mask. A group's content may lie
     // anywhere: its mask always goes out rendered too.
     const bool group = record.sectionType == PsdOpenFolder || record.sectionType == PsdClosedFolder;
-    if (!record.vectorMask || !record.vectorMask->Data() || !record.vectorMask->Data()->paths ||
-        (record.vectorMaskFlags & 0x5) || (!group && record.bounds.isEmpty()))
+    if ((record.vectorMaskFlags & 0x5) || (!group && record.bounds.isEmpty()))
         return;
-    DocPath::sDataHolder rendered(*record.vectorMask->Data());
-    DocPath::Render(rendered, nullptr);
-    if (rendered.mask.width() < 1 || rendered.mask.height() < 1)
+    const std::unique_ptr<DrawnMask> drawn = drawnVectorMask(record);
+    if (!drawn)
         return;
-    const IRect covered = DataStorage::contentBounds(rendered.mask, rendered.mask.rect());
-    if (covered.isEmpty())
-        return;
-    const IPoint origin(floorToInt(rendered.offsetX), floorToInt(rendered.offsetY));
-    const IRect placed = covered.translated(origin.x, origin.y);
+    const DataStorage::DataChannel& renderedMask = drawn->rendered.mask;
+    const IRect& placed = drawn->placed;
     // Pixels about the outline by a stroke's reach are the stroke's; one
     // pixel more allows for another antialiasing of the edge.
     const ShapesStroke* stroke = record.shapesData ? &record.shapesData->stroke : nullptr;
     const int reach = 1 + (stroke && stroke->Visible() ? int(std::ceil(stroke->Extent())) : 0);
-    if (!group && !pixelsPastMask(record, rendered.mask, origin, placed, reach))
+    if (!group && !pixelsPastMask(record, renderedMask, drawn->origin, placed, reach))
         return;
-    DataStorage::DataChannel::shared_ptr_t mask = copyOf(rendered.mask, covered, DataStorage::ElementType::UInt8);
+    DataStorage::DataChannel::shared_ptr_t mask =
+        copyOf(renderedMask, drawn->covered, DataStorage::ElementType::UInt8);
     // Beside a user mask the rendered mask is both masks at once, and the
     // user mask goes out as the real user mask.
     const auto user = std::find_if(record.channels.begin(), record.channels.end(),
@@ -296,6 +361,41 @@ void AddRenderedVectorMask(PsdLayerRecord& record, int elementType)
     record.maskDefaultColor = 0;
     record.maskFlags = 0x8;
     record.channels.push_back({-2, kPsdMaskId, 0, copyOf(*mask, mask->rect(), elementType)});
+}
+
+DocPath::ptr_t SavedVectorMask(const Layer& layer, bool keepShapesEditable, uint32_t& flags)
+{
+    flags = 0;
+    if (const auto* shapes = dynamic_cast<const ShapesLayer*>(&layer); shapes && shapes->Data()) {
+        // The shapes as the vector mask, placed where the shapes' outline
+        // lies (the shapes' position: the layer's offset moved by the
+        // stroke's reach, or the place of the pixels a file held for them).
+        const ShapesLayer::sDataHolder& data = *shapes->Data();
+        PsdKeptRecord read;
+        const bool present = data.fileRecord.IsOf(kPsdRecordTag) && ReadPsdKeptRecord(data.fileRecord, read, nullptr) &&
+                             read.kind == PsdKeptRecord::Shapes;
+        if (keepShapesEditable || present) {
+            if (!keepShapesEditable) {
+                if (read.maskKey == 0)
+                    return DocPath::ptr_t();
+                flags = read.maskFlags;
+            }
+            DocPath::ptr_t path(new DocPath);
+            DocPath::sDataHolder& mask = *path->SetModified();
+            mask.paths = data.paths;
+            mask.SetParams(data.xformParams);
+            mask.offsetX = data.position.x;
+            mask.offsetY = data.position.y;
+            return path;
+        }
+    }
+    if (!layer.VectorMask())
+        return DocPath::ptr_t();
+    if (!(layer.Flags() & Layer::VectorMaskLinked))
+        flags |= 0x2;
+    if (!layer.Channels().contains(17))
+        flags |= 0x4;
+    return layer.VectorMask();
 }
 
 PsdLayerRecord MakeLayerRecordFromPlane(const DataStorage::PixelPlane& plane)
@@ -351,13 +451,8 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
             warnings << QStringLiteral("the layer \"%1\" is saved without the mask parameters it was read with: %2")
                             .arg(visibleText(layer.Name()), why);
     }
-    if (layer.VectorMask()) {
-        record.vectorMask = layer.VectorMask();
-        if (!(record.flagWord & Layer::VectorMaskLinked))
-            record.vectorMaskFlags |= 0x2;
-        if (!layerChannels.contains(17))
-            record.vectorMaskFlags |= 0x4;
-    }
+    record.vectorMask = SavedVectorMask(layer, keepShapesEditable, record.vectorMaskFlags);
+    keptBlocks(record, layer);
     if (const auto& combiner = layer.Combiner()) {
         record.blendMode = combiner->Mode();
         record.opacity = combiner->Opacity();
@@ -369,11 +464,19 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
     }
 
     const DataStorage::PixelPlane::ptr_t& plane = layer.GetPlane();
-    if (!plane || plane->width() < 1 || plane->height() < 1) {
+    // A raster layer of a file's record keeps the record's rectangle while
+    // its pixels lie within it (transparent margins, a part past the page,
+    // none at all).
+    const PsdKeptBlocks* kept = record.keptBlocks.get();
+    const bool asRead = kept && kept->hasRect && layer.Kind() == Layer::RasterKind && pixels != Pixels::Page &&
+                        kept->rect.contains(IRect(layer.GetBounds()).translated(offset.x, offset.y));
+    if (asRead)
+        record.bounds = kept->rect;
+    if (!plane || plane->width() < 1 || plane->height() < 1 || (asRead && kept->rect.isEmpty())) {
         addEmptyChannels(record, colorChannels, layerChannels);
         return;
     }
-    if (record.bounds.isEmpty() || pixels == Pixels::Page)
+    if ((record.bounds.isEmpty() && !asRead) || pixels == Pixels::Page)
         record.bounds = documentBounds;
     record.nameSource = fourCC("layr");
     const IRect source(record.bounds.left - offset.x, record.bounds.top - offset.y, record.bounds.right - offset.x,
@@ -398,6 +501,15 @@ void PsdLayerVisitor::EnterGroup(LayerGroup& group)
     record.nameSource = fourCC("lset");
     record.psdFlags = 24;
     addEmptyChannels(record, colorChannels, colorChannels);
+    // The divider's own blocks as read (its sheet colour), kept with the
+    // group; the group's record tells where they do not check.
+    PsdKeptBlocks read;
+    if (group.BlocksFileRecord().IsOf(kPsdRecordTag) && ReadPsdKeptBlocks(group.BlocksFileRecord(), read, nullptr) &&
+        !read.dividerBlocks.empty()) {
+        auto divider = std::make_shared<PsdKeptBlocks>();
+        divider->blocks = read.dividerBlocks;
+        record.keptBlocks = divider;
+    }
     records.push_back(record);
 }
 
@@ -444,6 +556,30 @@ void PsdLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
     records.push_back(record);
 }
 
+void PsdLayerVisitor::keptBlocks(PsdLayerRecord& record, const Layer& layer)
+{
+    const KeptFileRecord& kept = layer.BlocksFileRecord();
+    if (!kept.IsOf(kPsdRecordTag))
+        return;
+    auto blocks = std::make_shared<PsdKeptBlocks>();
+    QString why;
+    if (!ReadPsdKeptBlocks(kept, *blocks, &why)) {
+        warnings << QStringLiteral("the layer \"%1\" is saved without the blocks it was read with: %2")
+                        .arg(layer.Name(), why);
+        return;
+    }
+    // What the reader made pixels of is pixels in the save.
+    QStringList told;
+    for (const uint32_t key : blocks->pixelsOf) {
+        const QString words = PsdPixelsOfWords(key);
+        if (!told.contains(words)) {
+            told << words;
+            warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("%1 is saved as pixels").arg(words));
+        }
+    }
+    record.keptBlocks = blocks;
+}
+
 bool PsdLayerVisitor::keptRecord(const KeptFileRecord& kept, const Layer& layer, uint8_t kind, PsdKeptRecord& record)
 {
     if (!kept.IsOf(kPsdRecordTag))
@@ -475,9 +611,9 @@ bool PsdLayerVisitor::keptRecord(const KeptFileRecord& kept, const Layer& layer,
 // key, flags and fill block with its pixels); any other as a pixel record.
 // A pattern fill (in its own block or as a stroke's content) is the
 // exception: its record names patterns of the file that are not written, so
-// it goes out as the pixel record of its pixels, without the vector mask
-// they already lie within (a stroke about its outline may pass it), which
-// readers would apply to them again.
+// it goes out as the pixel record of its pixels in the rectangle they came
+// in, with its vector mask (under the key and on or off as read), its
+// stroke and its origination; the save tells that its pattern is pixels.
 void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 {
     PsdKeptRecord fill;
@@ -489,9 +625,17 @@ void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer)
         PsdLayerRecord record;
         record.nameSource = fourCC("bgnd");
         record.psdFlags = 8;
-        FillRecord(record, layer);
-        record.vectorMask = DocPath::ptr_t();
-        record.vectorMaskFlags = 0;
+        FillRecord(record, layer, Pixels::WholePlane);
+        record.vectorMaskKey = fill.maskKey;
+        warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its pattern fill is saved as pixels"));
+        // Pixels past the outline (a stroke's outer part) are not cut by the
+        // vector mask they came with: it goes out turned off, as the save
+        // tells.
+        if (record.vectorMask && !(record.vectorMaskFlags & 0x4) && !undoVectorMaskCoverage(record)) {
+            record.vectorMaskFlags |= 0x4;
+            warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its vector mask is saved turned off, as its "
+                                                                     "pixels reach past it"));
+        }
         records.push_back(record);
         return;
     }
@@ -519,9 +663,7 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
         return;
     }
     // A shape record: its pixels, the shapes data for the fill and stroke
-    // blocks, and the shapes as the vector mask, placed where the shapes'
-    // outline lies (the shapes' position: the layer's offset moved by the
-    // stroke's reach, or the place of the pixels a file held for them).
+    // blocks, and the shapes as the vector mask (SavedVectorMask).
     PsdLayerRecord record;
     record.psdFlags = 24;
     record.strokeBlock = !PsdFileStruct::IsDefaultStroke(*data);
@@ -546,19 +688,6 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
                                               : Pixels::Content);
     record.nameSource = asRead ? read.sourceKey : fourCC("shap");
     record.shapesData = data;
-    DocPath::ptr_t path(new DocPath);
-    DocPath::sDataHolder& mask = *path->SetModified();
-    mask.paths = data->paths;
-    mask.SetParams(data->xformParams);
-    mask.offsetX = data->position.x;
-    mask.offsetY = data->position.y;
-    record.vectorMask = path;
-    record.vectorMaskFlags = 0;
-    if (asRead) {
-        record.vectorMaskFlags = read.maskFlags;
-        if (read.maskKey == 0)
-            record.vectorMask = DocPath::ptr_t();
-    }
     records.push_back(record);
 }
 

@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -82,6 +83,10 @@ private:
     bool keptRecord(const KeptFileRecord& kept, const Layer& layer, uint8_t kind, PsdKeptRecord& record);
     // A record of the layer's pixels ("bgnd" until FillRecord finds pixels).
     void addPixelRecord(Layer& layer, uint8_t flagsByte);
+    // The blocks the layer was read with, for the writer to write again as
+    // read where they still stand for the layer; a warning when they do not
+    // check. What the reader made pixels of is told.
+    void keptBlocks(PsdLayerRecord& record, const Layer& layer);
 };
 
 // The pixel channels of a record from the part of the plane in the
@@ -102,5 +107,12 @@ void AddRenderedVectorMask(PsdLayerRecord& record, int elementType);
 // The record SetPlaneForSave makes of a flat plane: id 1, "Layer 1", the
 // plane's rectangle (the alpha's content where it has alpha).
 PsdLayerRecord MakeLayerRecordFromPlane(const DataStorage::PixelPlane& plane);
+
+// The vector mask a PSD save writes for the layer and its flags (0x2 not
+// linked, 0x4 disabled): for a shapes layer that goes out as a shape record
+// (kept editable, or read from a fill or shape record) its shapes, placed
+// where their outline lies, under the flags of the record read (none where
+// it had none); else the layer's own vector mask. Null for none.
+DocPath::ptr_t SavedVectorMask(const Layer& layer, bool keepShapesEditable, uint32_t& flags);
 
 } // namespace Pelor::Document::FileFormat

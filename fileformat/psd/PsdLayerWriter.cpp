@@ -10,7 +10,10 @@
 #include "document/layers/Layer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
+
+#include <QBuffer>
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +117,149 @@ uint64_t writeHueSaturation(PsdFileStruct& file, const HueSaturationParams& para
     return n;
 }
 
+// The blocks kept with the record under the guard whose fingerprint is that
+// of `ours`, what this writer writes for what the blocks stand for: the
+// blocks as read, still standing for the layer as it is (none when what
+// they stand for changed), in the order read; and the first of them.
+std::vector<const PsdKeptBlock*> allKeptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours)
+{
+    if (!record.keptBlocks)
+        return {};
+    std::vector<const PsdKeptBlock*> all = record.keptBlocks->Of(guard);
+    const uint32_t fingerprint = PsdGuardFingerprint(guard, ours);
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const PsdKeptBlock* block) { return block->fingerprint != fingerprint; }),
+              all.end());
+    return all;
+}
+
+const PsdKeptBlock* keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours)
+{
+    const std::vector<const PsdKeptBlock*> all = allKeptStill(record, guard, ours);
+    return all.empty() ? nullptr : all.front();
+}
+
+// Whether a descriptor tree holds an object of the key anywhere ("Ptrn": it
+// names a pattern).
+bool holdsKey(const ContainerNode& node, const QByteArray& key)
+{
+    for (const ContainerNode::ptr& child : node.m_containers)
+        if (child && (child->m_name == key || holdsKey(*child, key)))
+            return true;
+    return false;
+}
+
+// The descriptor of a kept block's body (after the words before it); empty
+// where it does not read.
+ContainerNode::ptr keptDescriptor(const PsdKeptBlock& block, int words)
+{
+    QByteArray body = block.body.mid(4 * words);
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::ReadOnly);
+    const ContainerNode::ptr root = ContainerNode::Create();
+    try {
+        PsdFileStruct file(&buffer, 1);
+        if (file.ReadU32() == 16)
+            file.ReadDescriptor(root);
+    } catch (const FileFormatError&) {
+        return ContainerNode::Create();
+    }
+    return root;
+}
+
+// The descriptor words before the descriptor of an effects block.
+int effectsWords(uint32_t key)
+{
+    return key == fourCC("lrFX") ? -1 : 1;
+}
+
+// Whether a kept block's descriptor (after `words` 32-bit words; none for a
+// negative count) names a pattern. The file's patterns are not written, and
+// readers fail on a block that names one the file does not hold: such a
+// block is not written as read.
+bool namesPattern(const PsdKeptBlock& block, int words)
+{
+    return words >= 0 && holdsKey(*keptDescriptor(block, words), "Ptrn");
+}
+
 } // namespace
+
+QByteArray PsdFileStruct::WrittenInMemory(const std::function<void(PsdFileStruct&)>& write) const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PsdFileStruct file(&buffer, 1);
+    file.width = width;
+    file.height = height;
+    file.resolutionX = resolutionX;
+    file.resolutionY = resolutionY;
+    write(file);
+    return bytes;
+}
+
+QByteArray PsdFileStruct::VectorMaskBody(const DocPath* path, uint32_t flags) const
+{
+    if (!path || !path->Data() || !path->Data()->paths)
+        return QByteArray();
+    return WrittenInMemory([&](PsdFileStruct& file) {
+        // The paths placed by the path's free transform.
+        const DocPath::sDataHolder& data = *path->Data();
+        file.WriteU32(3);
+        file.WriteU32(flags);
+        file.WritePathRecords(*data.paths, data.GetXForm(false).matrix);
+    });
+}
+
+QByteArray PsdFileStruct::EffectsBody(const ContainerNode& tree) const
+{
+    if (tree.IsEmpty())
+        return QByteArray();
+    return WrittenInMemory([&](PsdFileStruct& file) {
+        file.WriteU32(0);
+        file.WriteU32(16);
+        file.WriteDescriptor(tree);
+    });
+}
+
+QByteArray PsdFileStruct::KnockoutBody(uint32_t layerFlags) const
+{
+    // 1 shallow, 2 deep, then three bytes of padding.
+    const uint32_t knockout = layerFlags & (Layer::KnockoutShallow | Layer::KnockoutDeep);
+    if (!knockout)
+        return QByteArray();
+    QByteArray body(4, '\0');
+    body[0] = char(knockout & Layer::KnockoutDeep ? 2 : 1);
+    return body;
+}
+
+QByteArray PsdFileStruct::SectionBody(int32_t sectionType, int32_t blendMode) const
+{
+    return WrittenInMemory([&](PsdFileStruct& file) {
+        file.WriteU32(uint32_t(sectionType));
+        if (sectionType != PsdSectionEnd) {
+            file.WriteU32(fourCC("8BIM"));
+            file.WriteU32(BlendModeKey(blendMode));
+        }
+    });
+}
+
+QByteArray PsdFileStruct::AdjustmentBody(const Adjustment* adjustment) const
+{
+    const auto* hue = dynamic_cast<const Adjustment_HueSaturation*>(adjustment);
+    if (!hue)
+        return QByteArray();
+    return WrittenInMemory([&](PsdFileStruct& file) { writeHueSaturation(file, hue->params); });
+}
+
+QByteArray PsdFileStruct::LocksBody(uint32_t locks) const
+{
+    const uint32_t value = protectionOfLocks(locks);
+    QByteArray body(4, '\0');
+    for (int k = 0; k < 4; ++k)
+        body[k] = char(uint8_t(value >> (24 - 8 * k)));
+    return body;
+}
 
 uint64_t PsdFileStruct::WriteLayerAndMaskInfo()
 {
@@ -197,7 +342,12 @@ uint64_t PsdFileStruct::WriteLayerRecords()
         n += WriteU32(0);
         uint64_t extra = WriteLayerMaskData(record);
         extra += WriteBlendingRanges(record);
-        extra += WriteLayerName(record.name);
+        // The Pascal name as read while the layer has the name it was read
+        // with (the Unicode name follows in "luni" either way).
+        const PsdKeptBlocks* kept = record.keptBlocks.get();
+        extra += kept && !kept->pascalName.isEmpty() && kept->nameFingerprint == PsdNameFingerprint(record.name)
+                     ? writePascalName(kept->pascalName)
+                     : WriteLayerName(record.name);
         extra += WriteAdditionalLayerInfo(record);
         patchLength(*this, field, extra, false);
         n += extra;
@@ -281,7 +431,11 @@ uint64_t PsdFileStruct::WriteBlendingRanges(const PsdLayerRecord& record)
 
 uint64_t PsdFileStruct::WriteLayerName(const QString& name)
 {
-    const QByteArray bytes = TruncatedLocal8Bit(name, 255);
+    return writePascalName(TruncatedLocal8Bit(name, 255));
+}
+
+uint64_t PsdFileStruct::writePascalName(const QByteArray& bytes)
+{
     uint64_t n = WriteU8(uint8_t(bytes.size()));
     n += uint64_t(WriteBytes(bytes.constData(), bytes.size()));
     while (n % 4 != 0)
@@ -333,8 +487,15 @@ uint64_t PsdFileStruct::writeAdjustmentBlock(const PsdLayerRecord& record)
 {
     uint64_t n = 0;
     if (const Adjustment* adjustment = record.adjustment.get()) {
-        if (const auto* hue = dynamic_cast<const Adjustment_HueSaturation*>(adjustment)) {
-            n += writeBlock(*this, fourCC("hue2"), 2, [&] { return writeHueSaturation(*this, hue->params); });
+        if (dynamic_cast<const Adjustment_HueSaturation*>(adjustment)) {
+            // As read while the adjustment is the one read (a colorize hue
+            // of -118 degrees is read as 242).
+            const QByteArray body = AdjustmentBody(adjustment);
+            if (const PsdKeptBlock* kept = keptStill(record, GuardAdjustment, body))
+                n += writeKeptBlock(*kept);
+            else
+                n += writeBlock(*this, fourCC("hue2"), 2,
+                                [&] { return uint64_t(WriteBytes(body.constData(), body.size())); });
         } else if (adjustment->Type() == 6) {
             n += writeBlock(*this, fourCC("nvrt"), 2, [] { return uint64_t(0); });
         } else {
@@ -357,18 +518,22 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
         });
     }
     if (record.sectionType != PsdLayer) {
-        n += writeBlock(*this, fourCC("lsct"), 2, [&] {
-            uint64_t body = WriteU32(uint32_t(record.sectionType));
-            if (record.sectionType != PsdSectionEnd)
-                body += WriteU32(fourCC("8BIM")) + WriteU32(BlendModeKey(record.blendMode));
-            return body;
-        });
+        const QByteArray section = SectionBody(record.sectionType, record.blendMode);
+        if (const PsdKeptBlock* kept = keptStill(record, GuardSection, section))
+            n += writeKeptBlock(*kept);
+        else
+            n += writeBlock(*this, fourCC("lsct"), 2,
+                            [&] { return uint64_t(WriteBytes(section.constData(), section.size())); });
     }
-    if (const uint32_t knockout = record.flagWord & (Layer::KnockoutShallow | Layer::KnockoutDeep)) {
-        n += writeBlock(*this, fourCC("knko"), 2, [&] {
-            return uint64_t(WriteU8(knockout & Layer::KnockoutDeep ? 2 : 1) + WriteU8(0) + WriteU16(0));
-        });
-    }
+    // Blocks read with the layer go out as read while what they stand for
+    // is what it was: a knockout block of none too, and the section's with
+    // the fields after the blend key.
+    const QByteArray knockout = KnockoutBody(record.flagWord);
+    if (const PsdKeptBlock* kept = keptStill(record, GuardKnockout, knockout))
+        n += writeKeptBlock(*kept);
+    else if (!knockout.isEmpty())
+        n += writeBlock(*this, fourCC("knko"), 2,
+                        [&] { return uint64_t(WriteBytes(knockout.constData(), knockout.size())); });
     if (!record.artboardBlock.isEmpty() && record.artboardKey != 0)
         n += writeBlock(*this, record.artboardKey, 2, [&] {
             return uint64_t(WriteBytes(record.artboardBlock.constData(), record.artboardBlock.size()));
@@ -377,7 +542,12 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
         n += writeBlock(*this, fourCC("clbl"), 2,
                         [&] { return uint64_t(WriteU8(uint8_t(record.blendClipped)) + WriteU8(0) + WriteU16(0)); });
     }
-    n += writeBlock(*this, fourCC("lspf"), 2, [&] { return uint64_t(WriteU32(protectionOfLocks(record.lockWord))); });
+    const QByteArray locks = LocksBody(record.lockWord);
+    if (const PsdKeptBlock* kept = keptStill(record, GuardLocks, locks))
+        n += writeKeptBlock(*kept);
+    else
+        n += writeBlock(*this, fourCC("lspf"), 2,
+                        [&] { return uint64_t(WriteBytes(locks.constData(), locks.size())); });
     if (!record.restrictedChannels.empty()) {
         n += writeBlock(*this, fourCC("brst"), 2, [&] {
             uint64_t body = 0;
@@ -386,16 +556,26 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
             return body;
         });
     }
+    // What the document has no field for: the sheet colour, the blend
+    // interior elements.
+    if (record.keptBlocks)
+        for (const PsdKeptBlock* kept : record.keptBlocks->Of(GuardNone))
+            n += writeKeptBlock(*kept);
     return n;
 }
+
+uint64_t PsdFileStruct::writeKeptBlock(const PsdKeptBlock& block)
+{
+    return writeBlock(*this, block.key, 2,
+                      [&] { return uint64_t(WriteBytes(block.body.constData(), block.body.size())); });
+}
+
+
 
 uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
 {
     uint64_t n = 0;
-    if (!record.effectsTree->IsEmpty()) {
-        n += writeBlock(*this, fourCC("lfx2"), 2,
-                        [&] { return uint64_t(WriteU32(0) + WriteU32(16)) + WriteDescriptor(*record.effectsTree); });
-    }
+    n += writeEffectsBlocks(record);
     if (!record.textTree->IsEmpty())
         n += writeBlock(*this, fourCC("TySh"), 2, [&] { return WriteTypeToolInfo(record); });
     if (record.shapesData)
@@ -403,15 +583,74 @@ uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
     if (!record.fillBlock.isEmpty() && record.fillKey != 0)
         n += writeBlock(*this, record.fillKey, 2,
                         [&] { return uint64_t(WriteBytes(record.fillBlock.constData(), record.fillBlock.size())); });
-    if (record.vectorMask && record.vectorMask->Data() && record.vectorMask->Data()->paths) {
-        const uint32_t key = record.vectorMaskKey ? record.vectorMaskKey : fourCC("vmsk");
-        n += writeBlock(*this, key, 4, [&] {
-            // The paths placed by the path's free transform.
-            const DocPath::sDataHolder& data = *record.vectorMask->Data();
-            return uint64_t(WriteU32(3) + WriteU32(record.vectorMaskFlags)) +
-                   WritePathRecords(*data.paths, data.GetXForm(false).matrix);
+    // The vector mask as read while it is the one read; with it the shape's
+    // origination and, on a layer that is no shape record (a pattern fill
+    // saved as its pixels), the stroke about its outline.
+    const QByteArray mask = VectorMaskBody(record.vectorMask.get(), record.vectorMaskFlags);
+    if (!mask.isEmpty()) {
+        const std::vector<const PsdKeptBlock*> still = allKeptStill(record, GuardVectorMask, mask);
+        const auto read = std::find_if(still.begin(), still.end(), [](const PsdKeptBlock* kept) {
+            return kept->key == fourCC("vmsk") || kept->key == fourCC("vsms");
         });
+        // The paths as read, under the flags of the layer.
+        QByteArray body = read != still.end() ? (*read)->body : mask;
+        body.replace(4, 4, mask.mid(4, 4));
+        const uint32_t key = read != still.end() ? (*read)->key
+                             : record.vectorMaskKey ? record.vectorMaskKey
+                                                    : fourCC("vmsk");
+        n += writeBlock(*this, key, 4, [&] { return uint64_t(WriteBytes(body.constData(), body.size())); });
+        for (const PsdKeptBlock* kept : still) {
+            if (kept->key == fourCC("vogk")) {
+                n += writeKeptBlock(*kept);
+            } else if (kept->key == fourCC("vstk") && !record.shapesData) {
+                if (!namesPattern(*kept, 0))
+                    n += writeKeptBlock(*kept);
+                else
+                    saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern stroke is not saved"));
+            }
+        }
     }
+    return n;
+}
+
+uint64_t PsdFileStruct::writeEffectsBlocks(const PsdLayerRecord& record)
+{
+    // The effects blocks as read while the effects are those read (the
+    // editor's old form and its list of several beside them too), else the
+    // effects' own; those read that the effects do not hold (gradient and
+    // pattern overlays, which are not read) are then told.
+    const QByteArray ours = EffectsBody(*record.effectsTree);
+    std::vector<const PsdKeptBlock*> kept = allKeptStill(record, GuardEffects, ours);
+    bool pattern = false;
+    for (const PsdKeptBlock* block : kept)
+        pattern = pattern || namesPattern(*block, effectsWords(block->key));
+    uint64_t n = 0;
+    if (!kept.empty() && !pattern) {
+        for (const PsdKeptBlock* block : kept)
+            n += writeKeptBlock(*block);
+        return n;
+    }
+    if (!ours.isEmpty())
+        n += writeBlock(*this, fourCC("lfx2"), 2, [&] { return uint64_t(WriteBytes(ours.constData(), ours.size())); });
+    if (!record.keptBlocks)
+        return n;
+    bool gradientOverlay = false, patternOverlay = false, named = false;
+    for (const PsdKeptBlock* block : record.keptBlocks->Of(GuardEffects)) {
+        if (effectsWords(block->key) < 0)
+            continue;
+        const ContainerNode::ptr root = keptDescriptor(*block, effectsWords(block->key))->Container(0);
+        gradientOverlay = gradientOverlay || !root->Container("GrFl")->IsEmpty() ||
+                          !root->Container("gradientFillMulti")->IsEmpty();
+        patternOverlay = patternOverlay || !root->Container("patternFill")->IsEmpty() ||
+                         !root->Container("patternFillMulti")->IsEmpty();
+        named = named || holdsKey(*root, "Ptrn");
+    }
+    if (gradientOverlay)
+        saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its gradient overlay is not saved"));
+    if (patternOverlay)
+        saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern overlay is not saved"));
+    else if (named)
+        saveNotes << PsdSaveLossLine(record.name, QStringLiteral("the pattern of its effects is not saved"));
     return n;
 }
 
@@ -419,18 +658,30 @@ uint64_t PsdFileStruct::writeShapesBlocks(const PsdLayerRecord& record)
 {
     uint64_t n = 0;
     // The fill in its own block, or in a stroke content block, which
-    // names the kind of its fill first.
+    // names the kind of its fill first; each block as read while the fill
+    // and the stroke are those read.
     const bool gradient = record.shapesData->fill.mode == 2;
-    const auto writeFill = [&] {
-        return gradient ? WriteGradientFill(record) : WriteSolidColorFill(record.shapesData->fill.color);
-    };
-    if (record.fillKey == fourCC("vscg"))
-        n += writeBlock(*this, fourCC("vscg"), 2,
-                        [&] { return uint64_t(WriteU32(gradient ? fourCC("GdFl") : fourCC("SoCo"))) + writeFill(); });
+    const bool content = record.fillKey == fourCC("vscg");
+    const QByteArray fill = ShapesFillBody(record.shapesData, content);
+    if (const PsdKeptBlock* kept = keptStill(record, GuardFill, fill))
+        n += writeKeptBlock(*kept);
     else
-        n += writeBlock(*this, gradient ? fourCC("GdFl") : fourCC("SoCo"), 2, writeFill);
-    if (record.strokeBlock)
-        n += writeBlock(*this, fourCC("vstk"), 2, [&] { return WriteStrokeStyle(record); });
+        n += writeBlock(*this, content ? fourCC("vscg") : gradient ? fourCC("GdFl") : fourCC("SoCo"), 2,
+                        [&] { return uint64_t(WriteBytes(fill.constData(), fill.size())); });
+    if (record.strokeBlock) {
+        const QByteArray stroke = StrokeBody(record.shapesData);
+        const PsdKeptBlock* kept = keptStill(record, GuardStroke, stroke);
+        if (kept && namesPattern(*kept, 0)) {
+            saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern stroke is saved as a solid stroke"));
+            kept = nullptr;
+        }
+        if (kept) {
+            n += writeKeptBlock(*kept);
+        } else {
+            n += writeBlock(*this, fourCC("vstk"), 2,
+                            [&] { return uint64_t(WriteBytes(stroke.constData(), stroke.size())); });
+        }
+    }
     return n;
 }
 

@@ -142,6 +142,7 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
     } else {
         drawShapes(document, *shapes, *data, origin);
     }
+    keepRecordBlocks(*shapes, record, false);
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);
     return true;
@@ -182,6 +183,30 @@ uint64_t PsdFileStruct::WriteStrokeStyle(const PsdLayerRecord& record)
 {
     const ShapesLayer::sDataHolder& data = *record.shapesData;
     return WriteU32(16) + WriteDescriptor(*FileFormat::WriteStrokeStyle(data.stroke, data.fill.mode, resolutionX));
+}
+
+QByteArray PsdFileStruct::ShapesFillBody(const ShapesLayer::sDataHolder::ptr_t& data, bool content) const
+{
+    const bool gradient = data->fill.mode == 2;
+    return WrittenInMemory([&](PsdFileStruct& file) {
+        if (content)
+            file.WriteU32(gradient ? fourCC("GdFl") : fourCC("SoCo"));
+        PsdLayerRecord record;
+        record.shapesData = data;
+        if (gradient)
+            file.WriteGradientFill(record);
+        else
+            file.WriteSolidColorFill(data->fill.color);
+    });
+}
+
+QByteArray PsdFileStruct::StrokeBody(const ShapesLayer::sDataHolder::ptr_t& data) const
+{
+    return WrittenInMemory([&](PsdFileStruct& file) {
+        PsdLayerRecord record;
+        record.shapesData = data;
+        file.WriteStrokeStyle(record);
+    });
 }
 
 bool PsdFileStruct::IsDefaultStroke(const ShapesLayer::sDataHolder& data)

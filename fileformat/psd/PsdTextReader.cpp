@@ -530,6 +530,7 @@ bool PsdFileStruct::CreateTextLayer(DocumentData& document, PsdLayerRecord& reco
     textLayer->SetData(holder);
     if (!fully)
         textLayer->SetVisible(false);
+    keepRecordBlocks(*textLayer, record, false);
 
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     if (fully)

@@ -238,6 +238,12 @@ bool documentPicture(NamedDocumentList& documents, PixelPlane& picture, QString&
         if (singlePicture(*documents.Current(), picture))
             return true;
         picture = Document::CompositeDocuments(documents);
+        // Compositing fits the layers to the page: a layer that covers it
+        // now is the picture, as it is when the document saved from here is
+        // read again.
+        PixelPlane single;
+        if (singlePicture(*documents.Current(), single))
+            picture = single;
     } catch (const std::exception& failure) {
         const FailureWords words = describeFailure(failure);
         if (!words.outOfMemory)

@@ -78,7 +78,7 @@ const uint32_t kFormatIds[] = {
     25, 2, 9, 27, 10, 28, 11, 29, 12, 35,
     // The format's own blocks and their earlier ids.
     0x7F0001, 0x7F0002, 0x7F0003, 0x7F0004, 0x7F0005, 0x7F0006, 0x7F0007, 0x7F0008, 0x7F0009, 0x7F000A, 0x7F000C,
-    0x7F000D, 51, 52, 53, 54, 55};
+    0x7F000D, 0x7F000E, 51, 52, 53, 54, 55};
 
 // Ids no owner of this version holds, as a later version may give new
 // blocks (the private range's first, next and last ids among them).
@@ -186,7 +186,8 @@ const std::vector<BaseFile>& baseFiles()
 {
     static const std::vector<BaseFile> files = [] {
         std::vector<BaseFile> out;
-        // Raster: kept fill record, settings, vector mask initial fills;
+        // Raster: kept fill record, settings, vector mask initial fills; every
+        // layer: the kept blocks record;
         // shapes: kept record, side, initial fills, width.
         out.push_back({"vector-mask2", nativeOfPsd("psd-editor/vector-mask2.psd")});
         // Shapes: kept mask record.
@@ -278,7 +279,7 @@ TEST(NativeBlockIds, EveryOwnBlockUnderEveryOtherIdIsToldOrPassedOverWithANote)
         owners.insert(b.owner);
     }
     EXPECT_EQ(ids, (std::set<uint32_t>{0x7F0001, 0x7F0002, 0x7F0003, 0x7F0004, 0x7F0005, 0x7F0006, 0x7F0007, 0x7F0008,
-                                        0x7F0009, 0x7F000A, 0x7F000C, 0x7F000D}));
+                                        0x7F0009, 0x7F000A, 0x7F000C, 0x7F000D, 0x7F000E}));
     EXPECT_EQ(owners, (std::set<uint32_t>{0x800017, 0x800006, 0x800007, 0x80000b}));
 
     int told = 0, noted = 0, asEarlier = 0;

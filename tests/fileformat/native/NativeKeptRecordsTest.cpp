@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <zlib.h>
 
@@ -432,6 +433,18 @@ uint32_t layerIdNamed(const Pelor::Document::LayerGroup& group, const QString& n
     return 0;
 }
 
+// A save's warnings without the lines it tells of every save of the file
+// (what the reader made pixels of: "layer 'Exposure 1': its exposure
+// adjustment is saved as pixels"; PsdPeersTest's table checks those).
+QStringList beyondToldLosses(const QStringList& warnings)
+{
+    QStringList out;
+    for (const QString& line : warnings)
+        if (!line.startsWith(QLatin1String("layer '")))
+            out << line;
+    return out;
+}
+
 // Kept PSD records given to a raster layer (a pattern fill's, as the PSD
 // reader keeps it) and to a shapes layer, each changed so that it does not
 // check: the PSD save warns naming the layer and the cause, and writes the
@@ -469,8 +482,9 @@ TEST(NativeKeptRecords, APsdSaveLeavesOutARecordThatDoesNotCheck)
         NamedDocumentList list = Psd::documentList(document);
         psd.PrepareDocumentForSave(FF::FileSaveOptionsPtr(options.get()), list,
                                    Pelor::Document::CompositeDocuments(list));
-        ASSERT_EQ(psd.m_warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
-        const std::string line = psd.m_warnings.front().toStdString();
+        const QStringList warnings = beyondToldLosses(psd.m_warnings);
+        ASSERT_EQ(warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+        const std::string line = warnings.front().toStdString();
         EXPECT_NE(line.find(("the layer \"" + name + "\"").toStdString()), std::string::npos) << line;
         EXPECT_NE(line.find(c.words), std::string::npos) << line;
         QByteArray bytes;
@@ -492,6 +506,124 @@ TEST(NativeKeptRecords, APsdSaveLeavesOutARecordThatDoesNotCheck)
         ASSERT_TRUE(layer);
         EXPECT_EQ(layer->kind.toStdString(), "pixel");
         EXPECT_EQ(layer->fill.toStdString(), "-");
+    }
+}
+
+// A layer's blocks record (the blocks of the PSD record it was read from,
+// PsdKeptRecord.h) changed so that it does not check: the PSD save warns
+// naming the layer and the cause, and writes the layer from its data, its
+// sheet colour gone; read from a native file whose block 0x7F000E fails its
+// checksum or does not check, the layer is read with damage naming the
+// block, and without the record.
+TEST(NativeKeptRecords, ABlocksRecordThatDoesNotCheckIsLeftOut)
+{
+    const Psd::LoadedDocument first = Psd::loadDocument(Psd::editorBytes("vector-mask2"), false);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    const QString name = QStringLiteral("Rectangle 1");
+    const uint32_t id = layerIdNamed(*first.document->Root(), name);
+    ASSERT_NE(id, 0u);
+    FF::PsdKeptBlocks sound;
+    QString why;
+    ASSERT_TRUE(FF::ReadPsdKeptBlocks(first.document->FindLayer(id)->BlocksFileRecord(), sound, &why))
+        << why.toStdString();
+    ASSERT_TRUE(sound.Find(FF::fourCC("lclr")) && sound.Find(FF::fourCC("SoCo")));
+    const auto keyed = [&](uint32_t key) {
+        return size_t(std::find_if(sound.blocks.begin(), sound.blocks.end(),
+                                   [&](const FF::PsdKeptBlock& b) { return b.key == key; }) -
+                      sound.blocks.begin());
+    };
+    const size_t sheet = keyed(FF::fourCC("lclr")), fill = keyed(FF::fourCC("SoCo"));
+    const auto bytes = [](const FF::PsdKeptBlocks& blocks) { return FF::KeepPsdBlocks(blocks).bytes; };
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> record;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a layout of another number", [&] { QByteArray b = bytes(sound); b[0] = 2; return b; }, "layout is 2"},
+        {"cut within a block", [&] { return bytes(sound).left(20); }, "ends within"},
+        {"a key the record does not keep",
+         [&] { FF::PsdKeptBlocks b = sound; b.blocks[sheet].key = FF::fourCC("abcd"); return bytes(b); },
+         "'abcd'"},
+        {"a sheet colour standing for the vector mask",
+         [&] { FF::PsdKeptBlocks b = sound; b.blocks[sheet].guard = FF::GuardVectorMask; return bytes(b); },
+         "stands for 1"},
+        {"a key twice", [&] { FF::PsdKeptBlocks b = sound; b.blocks.push_back(b.blocks[sheet]); return bytes(b); },
+         "comes twice"},
+        {"a sheet colour of 7 bytes",
+         [&] { FF::PsdKeptBlocks b = sound; b.blocks[sheet].body.chop(1); return bytes(b); },
+         "holds 7 bytes, where the block has 8"},
+        {"a fill whose descriptor does not read",
+         [&] { FF::PsdKeptBlocks b = sound; b.blocks[fill].body.truncate(12); return bytes(b); },
+         "does not read"},
+        {"an unknown block turned into pixels",
+         [&] { FF::PsdKeptBlocks b = sound; b.pixelsOf.push_back(FF::fourCC("abcd")); return bytes(b); },
+         "no type, smart object or adjustment"},
+        {"an inverted rectangle",
+         [&] { FF::PsdKeptBlocks b = sound; b.hasRect = true; b.rect = Pelor::IRect(9, 9, 4, 4); return bytes(b); },
+         "inverted"},
+        {"a byte after the record", [&] { return bytes(sound) + QByteArray(1, '\0'); }, "1 byte follows"},
+    };
+    // The sheet colours a save writes: one a layer of the file.
+    const auto sheetColours = [](const DocumentData::ptr_t& document, QStringList* told) {
+        NamedDocumentList list = Psd::documentList(document);
+        return Psd::saveDocument(document, Pelor::Document::CompositeDocuments(list), 1, false, false, false, told)
+            .count("8BIMlclr");
+    };
+    const int intact = sheetColours(first.document, nullptr);
+    ASSERT_GT(intact, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentData::ptr_t document(new DocumentData(*first.document));
+        Layer::ptr_t& layer = document->FindLayerRW(id);
+        layer.Detach();
+        layer->SetBlocksFileRecord(Pelor::Document::KeptFileRecord{FF::kPsdRecordTag, c.record()});
+        QStringList told;
+        EXPECT_EQ(sheetColours(document, &told), intact - 1) << "the layer written from its data";
+        const QStringList warnings = beyondToldLosses(told);
+        ASSERT_EQ(warnings.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+        const std::string line = warnings.front().toStdString();
+        EXPECT_NE(line.find("the layer \"Rectangle 1\" is saved without the blocks it was read with"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(c.words), std::string::npos) << line;
+    }
+
+    // In a native file: every layer's block 0x7F000E failing its checksum,
+    // or of another layout under a checksum that matches.
+    constexpr uint32_t kBlocksRecordId = 0x7F000E;
+    const auto changed = [&](const std::function<void(QByteArray&)>& change) {
+        Native::BlockTree tree = Native::blockTree(nativeOf(first.document));
+        tree.forEach([&](Native::BlockTree& b) {
+            if (Native::BlockTree* block = b.find(kBlocksRecordId))
+                change(block->header);
+        });
+        return tree.bytes();
+    };
+    const QByteArray files[] = {
+        changed([](QByteArray& block) { block[block.size() - 1] = char(block[block.size() - 1] ^ 0x10); }),
+        changed([](QByteArray& block) {
+            QByteArray kept = block.mid(8);
+            kept[0] = 2;
+            const uint32_t crc =
+                uint32_t(crc32(0, reinterpret_cast<const Bytef*>(kept.constData()), uInt(kept.size())));
+            block = block.left(4) + Native::Bytes().u32(crc).raw(kept).data;
+        }),
+    };
+    const char* const words[] = {"fails its checksum", "layout is 2"};
+    for (size_t k = 0; k < std::size(files); ++k) {
+        SCOPED_TRACE(words[k]);
+        const Native::LoadReport loaded = Native::loadReporting(files[k]);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        ASSERT_FALSE(loaded.warnings.isEmpty());
+        for (const QString& warning : loaded.warnings) {
+            const std::string line = warning.toStdString();
+            EXPECT_NE(line.find("block 0x7f000e at byte"), std::string::npos) << line;
+            EXPECT_NE(line.find(words[k]), std::string::npos) << line;
+        }
+        const Layer::ptr_t& read = loaded.document->FindLayer(id);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->BlocksFileRecord().IsEmpty()) << "the layer read without the record";
     }
 }
 
@@ -683,8 +815,9 @@ TEST(NativeKeptRecords, AMaskRecordThatDoesNotCheckIsLeftOut)
     options->SetUsedLayers(true);
     NamedDocumentList list = Psd::documentList(document);
     psd.PrepareDocumentForSave(FF::FileSaveOptionsPtr(options.get()), list, Pelor::Document::CompositeDocuments(list));
-    ASSERT_EQ(psd.m_warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
-    const std::string line = psd.m_warnings.front().toStdString();
+    const QStringList warnings = beyondToldLosses(psd.m_warnings);
+    ASSERT_EQ(warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+    const std::string line = warnings.front().toStdString();
     EXPECT_NE(line.find("the layer \"Group 1\" is saved without the mask parameters"), std::string::npos) << line;
     EXPECT_NE(line.find("0x30"), std::string::npos) << line;
 }

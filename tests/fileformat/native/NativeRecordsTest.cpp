@@ -620,7 +620,11 @@ TEST(NativeEntryPoints, SavingAPlaneAndSavingNothing)
     ASSERT_EQ(doc.Root()->Children().size(), 1u);
     const Layer& layer = *doc.Root()->Children()[0];
     EXPECT_EQ(layer.Id(), 1u);
-    EXPECT_EQ(layer.Flags() & ~uint32_t(Layer::BoundsStale), 0x16Bu) << "setting the plane marks the bounds stale";
+    // The plane's layer is saved with the flags 0x16B; the bits of its
+    // caches are stored as "to be found again" (bounds and mask bounds
+    // stale, not empty; content changed), whatever they were.
+    EXPECT_EQ(layer.Flags(), (0x16Bu & ~uint32_t(Layer::BoundsEmpty | Layer::MaskBoundsEmpty)) | Layer::BoundsStale |
+                                 Layer::MaskBoundsStale | Layer::ContentChanged);
     EXPECT_TRUE(planesIdentical(*layer.GetPlane(), *plane));
     EXPECT_EQ(doc.GetMetaSection("/PELOR")->GetValue("Note"), QVariant(QStringLiteral("plane")));
 

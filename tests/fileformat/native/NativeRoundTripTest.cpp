@@ -333,7 +333,13 @@ TEST_P(NativeRoundTrip, DocumentsComeBackBitForBit)
     const auto& folderBack = static_cast<const LayerGroup&>(child(back, 2));
     EXPECT_EQ(folderBack.Name(), QStringLiteral("Folder"));
     EXPECT_EQ(folderBack.Id(), 3u);
-    EXPECT_EQ(folderBack.Flags(), folder.Flags());
+    // Every flag, but those of the layer's caches, which come back as to be
+    // found again (bounds and mask bounds stale, not empty; content changed).
+    const uint32_t caches = Layer::BoundsEmpty | Layer::BoundsStale | Layer::MaskBoundsEmpty | Layer::MaskBoundsStale |
+                            Layer::ContentChanged;
+    EXPECT_EQ(folderBack.Flags() & ~caches, folder.Flags() & ~caches);
+    EXPECT_EQ(folderBack.Flags() & caches,
+              uint32_t(Layer::BoundsStale | Layer::MaskBoundsStale | Layer::ContentChanged));
     EXPECT_EQ(folderBack.Locks(), 1u);
     EXPECT_EQ(folderBack.Combiner()->Mode(), 5);
     EXPECT_EQ(folderBack.Combiner()->Opacity(), 0.625f);

@@ -448,11 +448,22 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
     for (const bool throughTheNativeFormat : {false, true}) {
         SCOPED_TRACE(throughTheNativeFormat ? "through the native format" : "directly");
         const DocumentData::ptr_t& source = throughTheNativeFormat ? native : first.document;
-        const QByteArray saved = saveDocument(source, compositeOf(source), uint16_t(c.version), false);
+        QStringList told;
+        const QByteArray saved = saveDocument(source, compositeOf(source), uint16_t(c.version), false, false, false,
+                                              &told);
         const LoadedDocument second = loadDocument(saved, false);
         ASSERT_TRUE(second.ok) << second.error.toStdString();
-        EXPECT_EQ(rgbaFloats(compositeOf(second.document)), rgbaFloats(before))
-            << "the composite changed by the round trip";
+        // A pattern fill saved as its pixels keeps its vector mask, which the
+        // read applies to them again: the save divides the mask's partial
+        // coverage out of them, which leaves a few levels at the edge where
+        // the editor's coverage was more than ours.
+        if (told.filter(QStringLiteral("its pattern fill is saved as pixels")).isEmpty()) {
+            EXPECT_EQ(rgbaFloats(compositeOf(second.document)), rgbaFloats(before))
+                << "the composite changed by the round trip";
+        } else {
+            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(compositeOf(second.document)), rgbaFloats(before)), 0.03)
+                << "the composite changed by the round trip";
+        }
         files.push_back(saved);
     }
     if (!havePsdTools())
@@ -471,11 +482,11 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
             SCOPED_TRACE(w[0].toStdString());
             EXPECT_EQ(i[0], w[0]);
             // A pattern fill names patterns of the file that a save does not
-            // write: it goes out as its pixels, without the vector mask they
-            // lie within.
+            // write: it goes out as its pixels, with the vector mask as read
+            // (psd-tools sees a pixel layer with a vector mask).
             if (w[5] == QLatin1String("pattern")) {
                 EXPECT_EQ(i[1].toStdString(), "pixel") << "the kind";
-                EXPECT_EQ(i[4].toStdString(), "none") << "the vector mask";
+                EXPECT_EQ(i[4].toStdString(), w[4].toStdString()) << "the vector mask";
                 EXPECT_EQ(i[5].toStdString(), "-") << "the fill";
                 continue;
             }

@@ -23,12 +23,15 @@
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -223,9 +226,10 @@ TEST(PsdMergedImage, ImageMagickReadsThePictureBack)
 // (PSD and PSB, the records of 8-bit files and those of "Lr16" and "Lr32"):
 // walk(path) gives the blocks whose length is odd ("key length") and the
 // count of blocks walked; a block that is not where the one before it
-// ends fails it.
+// ends fails it. Given a list, walk appends to it each record's Pascal
+// name and its blocks (key, body), in file order.
 const char* const kBlockWalker = R"(import struct
-def walk(path):
+def walk(path, bodies=None):
     d = open(path, 'rb').read()
     psb = struct.unpack('>H', d[4:6])[0] == 2
     def u(fmt, at):
@@ -250,6 +254,7 @@ def walk(path):
             rec_end = at + extra
             at += 4 + u('I', at)
             at += 4 + u('I', at)
+            record = (d[at + 1:at + 1 + d[at]], [])
             at += (d[at] + 4) & ~3
             while at < rec_end:
                 assert d[at:at + 4] in (b'8BIM', b'8B64'), 'no block at %d' % at
@@ -258,7 +263,10 @@ def walk(path):
                 if length % 2:
                     odd.append('%s %d' % (key, length))
                 blocks += 1
+                record[1].append((key, d[at + 12:at + 12 + length]))
                 at += 12 + length
+            if bodies is not None:
+                bodies.append(record)
             assert at == rec_end, 'blocks pass their record'
     info = u(wide, at)
     if info:
@@ -337,13 +345,19 @@ TEST(PsdRenderedVectorMask, IsWrittenWherePixelsLieOutsideTheShape)
         bool editors;
         bool ours;
         double rmse;
+        // How far the save reads back from the file on white: 0, but where
+        // a pattern fill goes out as its pixels under its vector mask, which
+        // a reader applies to them again (the save divides the mask's
+        // partial coverage out of them: a few levels are left at the edge
+        // where the editor's coverage was more than ours).
+        double readBack;
     };
     const Case cases[] = {
-        {"psd-editor/vector-mask2.psd", "Color Fill 1", true, true, 0.02},
-        {"psd-peers/mask-density-layervectormask.psd.gz", "Layer 1", true, true, 0.005},
-        {"psd-peers/passthrough_vector_mask.psd.gz", "Group 1", true, true, 0.005},
-        {"psd-editor/layer_mask_data.psd", "1", true, false, 0},
-        {"psd-peers/path-operations__intersect-group.psd.gz", "Ellipse 1", false, false, 0},
+        {"psd-editor/vector-mask2.psd", "Color Fill 1", true, true, 0.02, 0.03},
+        {"psd-peers/mask-density-layervectormask.psd.gz", "Layer 1", true, true, 0.005, 0},
+        {"psd-peers/passthrough_vector_mask.psd.gz", "Group 1", true, true, 0.005, 0},
+        {"psd-editor/layer_mask_data.psd", "1", true, false, 0, 0},
+        {"psd-peers/path-operations__intersect-group.psd.gz", "Ellipse 1", false, false, 0, 0},
     };
     QTemporaryDir dir;
     QStringList args;
@@ -356,7 +370,12 @@ TEST(PsdRenderedVectorMask, IsWrittenWherePixelsLieOutsideTheShape)
         const QByteArray saved = saveDocument(loaded.document, composite, 1, false);
         LoadedDocument back = loadDocument(saved, false);
         ASSERT_TRUE(back.ok) << back.error.toStdString();
-        EXPECT_EQ(rgbaFloats(CompositeDocuments(back.list)), rgbaFloats(composite));
+        if (c.readBack == 0) {
+            EXPECT_EQ(rgbaFloats(CompositeDocuments(back.list)), rgbaFloats(composite));
+        } else {
+            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(CompositeDocuments(back.list)), rgbaFloats(composite)),
+                      c.readBack);
+        }
         const std::string stem = std::to_string(args.size());
         args << writeTemp(dir, (stem + "-original.psd").c_str(), original)
              << writeTemp(dir, (stem + "-saved.psd").c_str(), saved) << QString::fromLatin1(c.layer);
@@ -1062,6 +1081,241 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
             EXPECT_EQ(i[6].toStdString(), w[6].toStdString()) << "knockout";
             EXPECT_EQ(i[7].toStdString(), w[7].toStdString()) << "the bevel";
         }
+    }
+}
+
+// What psd-tools reads of each layer of each file (top first, as it lists
+// them, groups too), after the block walker: "L", the layer's name, kind,
+// rectangle and Pascal name (hex), then a "K" line per tagged block of its
+// record, by the format's own layout: the key and the MD5 of its body
+// without the zero bytes that pad it (the first block of a key); "E" ends
+// each file.
+const char* const kLayerBlocks = R"(import hashlib, warnings, logging
+warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+for path in sys.argv[1:]:
+    bodies = []
+    walk(path, bodies)
+    p = PSDImage.open(path)
+    info = p._record.layer_and_mask_information
+    records = list(info.layer_info.layer_records) if info.layer_info and info.layer_info.layer_records else []
+    for key in (Tag.LAYER_16, Tag.LAYER_32):
+        if info.tagged_blocks and key in info.tagged_blocks:
+            records += list(info.tagged_blocks.get_data(key).layer_records)
+    index = {id(r): k for k, r in enumerate(records)}
+    for l in p.descendants():
+        r = l._record
+        name, blocks = bodies[index[id(r)]]
+        print('L\t%s\t%s\t%d,%d,%d,%d\t%s' % (l.name.replace('\0', '\\0'), l.kind, r.left, r.top, r.right,
+                                            r.bottom, name.hex()))
+        seen = set()
+        for key, body in blocks:
+            if key not in seen:
+                seen.add(key)
+                print('K\t%s\t%s' % (key, hashlib.md5(body.rstrip(b'\0')).hexdigest()))
+    print('E')
+)";
+
+struct ReadLayer {
+    QString name, kind, rect, pascal;
+    std::map<QString, QString> blocks;
+};
+
+// psd-tools' readings of the files, in one run; empty on failure.
+std::vector<std::vector<ReadLayer>> psdToolsLayerBlocks(const QStringList& paths)
+{
+    QByteArray out;
+    if (!runPsdPython(QString::fromLatin1(kBlockWalker) + QString::fromLatin1(kLayerBlocks), paths, &out))
+        return {};
+    std::vector<std::vector<ReadLayer>> files(1);
+    for (const QByteArray& line : out.split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields[0] == QLatin1String("E"))
+            files.emplace_back();
+        else if (fields[0] == QLatin1String("L") && fields.size() == 5)
+            files.back().push_back({fields[1], fields[2], fields[3], fields[4], {}});
+        else if (fields[0] == QLatin1String("K") && fields.size() == 3 && !files.back().empty())
+            files.back().back().blocks.emplace(fields[1], fields[2]);
+    }
+    files.pop_back();
+    return files.size() == size_t(paths.size()) ? files : std::vector<std::vector<ReadLayer>>();
+}
+
+// The words of a save that tells it made pixels of an adjustment layer,
+// by psd-tools' kind of the layer.
+QString adjustmentWords(const QString& kind)
+{
+    static const std::map<QString, QString> kWords = {
+        {QStringLiteral("brightnesscontrast"), QStringLiteral("brightness/contrast")},
+        {QStringLiteral("curves"), QStringLiteral("curves")},
+        {QStringLiteral("exposure"), QStringLiteral("exposure")},
+        {QStringLiteral("levels"), QStringLiteral("levels")},
+        {QStringLiteral("vibrance"), QStringLiteral("vibrance")},
+        {QStringLiteral("colorbalance"), QStringLiteral("colour balance")},
+        {QStringLiteral("blackandwhite"), QStringLiteral("black and white")},
+        {QStringLiteral("photofilter"), QStringLiteral("photo filter")},
+        {QStringLiteral("channelmixer"), QStringLiteral("channel mixer")},
+        {QStringLiteral("colorlookup"), QStringLiteral("colour lookup")},
+        {QStringLiteral("posterize"), QStringLiteral("posterize")},
+        {QStringLiteral("threshold"), QStringLiteral("threshold")},
+        {QStringLiteral("selectivecolor"), QStringLiteral("selective colour")},
+        {QStringLiteral("gradientmap"), QStringLiteral("gradient map")},
+    };
+    const auto found = kWords.find(kind);
+    return found == kWords.end() ? QString() : found->second;
+}
+
+// The differences of a save's layers from its file's, layer by layer, that
+// neither the save told nor docs/formats.md names as the writer's own
+// (record ids given anew, the name source by the writer's rule, the
+// Unicode name and the locks written where a file had none, the pixels
+// drawn for a fill or shape record that held none, the blocks the reader
+// does not take in: the reference point and the layer's metadata), and the
+// lines the save told of a layer that explain no difference of it.
+QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vector<ReadLayer>& is,
+                              const QStringList& told)
+{
+    QStringList out;
+    if (was.size() != is.size())
+        return {QStringLiteral("%1 layers where the file has %2").arg(is.size()).arg(was.size())};
+    QStringList unused = told.filter(QRegularExpression(QStringLiteral("^layer '")));
+    for (size_t k = 0; k < was.size(); ++k) {
+        const ReadLayer& w = was[k];
+        const ReadLayer& i = is[k];
+        // psd-tools' reading writes a NUL of a name as "\0".
+        const QString prefix =
+            QStringLiteral("layer '%1': ").arg(QString(w.name).replace(QLatin1String("\\0"), QString(QChar(0))));
+        // Whether the save told the words of this layer.
+        const auto tells = [&](const QString& words) {
+            return unused.removeAll(prefix + words) > 0 || told.contains(prefix + words);
+        };
+        const auto differs = [&](const QString& what) { out << QStringLiteral("%1: %2").arg(w.name, what); };
+        if (i.name != w.name)
+            differs(QStringLiteral("named %1").arg(i.name));
+        const auto has = [](const ReadLayer& l, const char* key) { return l.blocks.count(QLatin1String(key)) != 0; };
+        bool pixels = false;
+        if (i.kind != w.kind) {
+            const QString adjustment = adjustmentWords(w.kind);
+            pixels = i.kind == QLatin1String("pixel") &&
+                     ((w.kind == QLatin1String("type") && tells(QStringLiteral("its type is saved as pixels"))) ||
+                      (w.kind == QLatin1String("smartobject") &&
+                       tells(QStringLiteral("its smart object is saved as pixels"))) ||
+                      (!adjustment.isEmpty() &&
+                       tells(QStringLiteral("its %1 adjustment is saved as pixels").arg(adjustment))) ||
+                      ((has(w, "PtFl") || has(w, "vscg")) &&
+                       tells(QStringLiteral("its pattern fill is saved as pixels"))));
+            if (!pixels)
+                differs(QStringLiteral("of the kind %1, not %2").arg(i.kind, w.kind));
+        }
+        if (i.rect != w.rect) {
+            const QStringList sides = w.rect.split(QLatin1Char(','));
+            const bool held =
+                sides.size() == 4 && sides[2].toInt() > sides[0].toInt() && sides[3].toInt() > sides[1].toInt();
+            if (held)
+                differs(QStringLiteral("of the rectangle %1, not %2").arg(i.rect, w.rect));
+        }
+        if (i.pascal != w.pascal)
+            differs(QStringLiteral("of the Pascal name %1, not %2").arg(i.pascal, w.pascal));
+        // Each told line is taken (not one for all: "|", not "||").
+        const bool effects = tells(QStringLiteral("its gradient overlay is not saved")) |
+                             tells(QStringLiteral("its pattern overlay is not saved")) |
+                             tells(QStringLiteral("the pattern of its effects is not saved"));
+        for (const auto& [key, body] : w.blocks) {
+            if (key == QLatin1String("lyid") || key == QLatin1String("lnsr"))
+                continue;
+            const auto found = i.blocks.find(key);
+            if (found != i.blocks.end() && found->second == body)
+                continue;
+            const bool gone = found == i.blocks.end();
+            const bool explained =
+                (gone && (key == QLatin1String("fxrp") || key == QLatin1String("shmd"))) ||
+                (gone && pixels &&
+                 (key == QLatin1String("TySh") || key == QLatin1String("PlLd") || key == QLatin1String("SoLd") ||
+                  key == QLatin1String("SoLE") || key == QLatin1String("PtFl") || key == QLatin1String("vscg") ||
+                  !adjustmentWords(w.kind).isEmpty())) ||
+                (effects && (key == QLatin1String("lfx2") || key == QLatin1String("lmfx") ||
+                             key == QLatin1String("lrFX") || key == QLatin1String("lfxs"))) ||
+                (key == QLatin1String("vstk") &&
+                 tells(gone ? QStringLiteral("its pattern stroke is not saved")
+                            : QStringLiteral("its pattern stroke is saved as a solid stroke"))) ||
+                (!gone && (key == QLatin1String("vmsk") || key == QLatin1String("vsms")) &&
+                 tells(QStringLiteral("its vector mask is saved turned off, as its pixels reach past it")));
+            if (!explained)
+                differs(QStringLiteral("its block %1 %2")
+                            .arg(key, gone ? QStringLiteral("is gone") : QStringLiteral("differs")));
+        }
+        for (const auto& [key, body] : i.blocks)
+            if (!w.blocks.count(key) && key != QLatin1String("luni") && key != QLatin1String("lnsr") &&
+                key != QLatin1String("lyid") && key != QLatin1String("lspf"))
+                differs(QStringLiteral("its block %1 is added").arg(key));
+    }
+    for (const QString& line : unused)
+        out << QStringLiteral("told, with no difference: %1").arg(line);
+    return out;
+}
+
+// Every layered PSD of the test data (the editor's files, the peers'
+// fixtures and the damage fixtures that read without damage), read as the
+// converter reads it and saved as PSD as the converter saves it, directly
+// and through the native format: psd-tools reads each layer of both saves
+// as it reads the file's (its name, kind, rectangle, Pascal name and every
+// tagged block as stored), but for what the save tells of the layer on
+// standard error ("layer 'TEXT': its type is saved as pixels") and what
+// docs/formats.md names as the writer's own. A native file read and saved
+// again is its own bytes.
+TEST(PsdPeers, SavesGiveBackEveryRecordTheyRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves' layers";
+    std::vector<std::string> names;
+    for (const char* folder : {"psd-editor", "psd-peers", "faults"}) {
+        const QDir dir(QString::fromStdString(Pelor::Test::dataFile(folder).string()));
+        for (const QString& file :
+             dir.entryList({QStringLiteral("*.psd"), QStringLiteral("*.psd.gz")}, QDir::Files, QDir::Name))
+            names.push_back(std::string(folder) + "/" + file.toStdString());
+    }
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<std::string> compared;
+    std::vector<QStringList> toldDirect, toldNative;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const QByteArray original = testDataBytes(name);
+        LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        // A damaged file's repairs are the read's to tell (PsdHostileTest).
+        if (name.rfind("faults/", 0) == 0 && !loaded.warnings.isEmpty())
+            continue;
+        const PixelPlane composite = CompositeDocuments(loaded.list);
+        QStringList direct, native;
+        const QByteArray saved = saveAsConverter(loaded.document, composite, 1, &direct);
+        // Through the native format, whose file read and saved again is the
+        // same bytes.
+        const QByteArray file = Pelor::Test::Native::saveDocuments(loaded.list, composite, 2);
+        NamedDocumentList back = Pelor::Test::Native::loadDocuments(file);
+        ASSERT_EQ(back.documents.size(), 1u);
+        const PixelPlane again = CompositeDocuments(back);
+        EXPECT_TRUE(Pelor::Test::Native::saveDocuments(back, again, 2) == file) << "a native file saved again";
+        const QByteArray through = saveAsConverter(back.documents.front().document, again, 1, &native);
+        const std::string stem = std::to_string(compared.size());
+        paths << writeTemp(dir, (stem + "-original.psd").c_str(), original)
+              << writeTemp(dir, (stem + "-saved.psd").c_str(), saved)
+              << writeTemp(dir, (stem + "-native.psd").c_str(), through);
+        compared.push_back(name);
+        toldDirect.push_back(direct);
+        toldNative.push_back(native);
+    }
+    EXPECT_GE(compared.size(), 60u);
+    const std::vector<std::vector<ReadLayer>> readings = psdToolsLayerBlocks(paths);
+    ASSERT_EQ(readings.size(), size_t(paths.size())) << "psd-tools failed";
+    for (size_t k = 0; k < compared.size(); ++k) {
+        SCOPED_TRACE(compared[k]);
+        const std::vector<ReadLayer>& was = readings[3 * k];
+        EXPECT_EQ(untoldDifferences(was, readings[3 * k + 1], toldDirect[k]).join(QLatin1Char('\n')).toStdString(), "")
+            << "the save";
+        EXPECT_EQ(untoldDifferences(was, readings[3 * k + 2], toldNative[k]).join(QLatin1Char('\n')).toStdString(), "")
+            << "the save through the native format";
     }
 }
 

@@ -89,6 +89,12 @@ struct EditorFile {
     // README says it is not drawn right, or the file has none), and why.
     double merged;
     const char* why;
+    // How far the picture read back from a PSD save may lie from it on
+    // white: 0, but where a pattern fill goes out as its pixels under its
+    // vector mask, which the read applies to them again (the save divides
+    // the mask's partial coverage out of them; a few levels are left at the
+    // edge where the editor's coverage was more than ours).
+    double throughPsd = 0;
 };
 
 void PrintTo(const EditorFile& file, std::ostream* out) { *out << file.name; }
@@ -116,7 +122,7 @@ const EditorFile kFiles[] = {
     {"subtract-all", 0.002, nullptr},
     {"unicode_pathname", -1, "the file stores no merged image"},
     {"vector-mask", -1, "32-bit shapes stored without pixels"},
-    {"vector-mask2", 0.03, "the smoothness of gradients"},
+    {"vector-mask2", 0.03, "the smoothness of gradients", 0.03},
 };
 
 class PsdEditorRoundTrip : public ::testing::TestWithParam<EditorFile> {};
@@ -133,10 +139,16 @@ TEST_P(PsdEditorRoundTrip, IsTheSamePictureDirectlyThroughTheNativeFormatAndThro
     EXPECT_EQ(rgbaFloats(compositeOf(native)), ours) << "through the native format";
     const DocumentData::ptr_t psd = throughPsd(direct);
     ASSERT_TRUE(psd);
-    EXPECT_EQ(rgbaFloats(compositeOf(psd)), ours) << "through PSD";
     const DocumentData::ptr_t both = throughPsd(native);
     ASSERT_TRUE(both);
-    EXPECT_EQ(rgbaFloats(compositeOf(both)), ours) << "through the native format, then PSD";
+    if (file.throughPsd == 0) {
+        EXPECT_EQ(rgbaFloats(compositeOf(psd)), ours) << "through PSD";
+        EXPECT_EQ(rgbaFloats(compositeOf(both)), ours) << "through the native format, then PSD";
+    } else {
+        EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(compositeOf(psd)), ours), file.throughPsd) << "through PSD";
+        EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(compositeOf(both)), ours), file.throughPsd)
+            << "through the native format, then PSD";
+    }
     if (file.merged < 0)
         return;
     const PixelPlane merged = mergedImage(file.name);

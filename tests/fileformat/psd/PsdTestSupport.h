@@ -325,8 +325,11 @@ struct MemoryWriter {
 // alpha; asConverter saves as the converter does, keeping what the format's
 // analysis of the document finds it uses (LostDocumentFeatures: layers but
 // for a flat picture, alpha where the picture has transparency).
+// What the save tells (the format's warnings after it) goes into `told`
+// when given.
 inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, const DataStorage::PixelPlane& composite,
-                               uint16_t version, bool editable = true, bool profile = false, bool asConverter = false)
+                               uint16_t version, bool editable = true, bool profile = false, bool asConverter = false,
+                               QStringList* told = nullptr)
 {
     Document::FileFormat::FileFormatPSD psd;
     Document::FileFormat::FileFormatPSB psb;
@@ -354,14 +357,17 @@ inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, co
     options->m_device = &out;
     EXPECT_TRUE(format.Save(Document::FileFormat::FileSaveOptionsPtr(options.get()), nullptr))
         << format.m_error.toStdString();
+    if (told)
+        *told = format.m_warnings;
     return bytes;
 }
 
 // The document saved as the converter saves it (above).
 inline QByteArray saveAsConverter(const Document::DocumentData::ptr_t& document,
-                                  const DataStorage::PixelPlane& composite, uint16_t version)
+                                  const DataStorage::PixelPlane& composite, uint16_t version,
+                                  QStringList* told = nullptr)
 {
-    return saveDocument(document, composite, version, false, false, true);
+    return saveDocument(document, composite, version, false, false, true, told);
 }
 
 // A layered load: its result, error text and warnings (the damage a load
