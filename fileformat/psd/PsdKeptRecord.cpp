@@ -3,6 +3,7 @@
 
 #include "fileformat/psd/PsdKeptRecord.h"
 
+#include "app/VisibleText.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/psd/PsdFileStruct.h"
 
@@ -480,7 +481,7 @@ QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body)
 
 QString PsdSaveLossLine(const QString& layerName, const QString& lost)
 {
-    return QStringLiteral("layer '%1': %2").arg(layerName, lost);
+    return QStringLiteral("layer '%1': %2").arg(visibleText(layerName), lost);
 }
 
 KeptFileRecord KeepPsdBlocks(const PsdKeptBlocks& blocks)

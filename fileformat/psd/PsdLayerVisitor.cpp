@@ -565,7 +565,7 @@ void PsdLayerVisitor::keptBlocks(PsdLayerRecord& record, const Layer& layer)
     QString why;
     if (!ReadPsdKeptBlocks(kept, *blocks, &why)) {
         warnings << QStringLiteral("the layer \"%1\" is saved without the blocks it was read with: %2")
-                        .arg(layer.Name(), why);
+                        .arg(visibleText(layer.Name()), why);
         return;
     }
     // What the reader made pixels of is pixels in the save.
