@@ -187,9 +187,8 @@ int jobsPoolWorkerCount(int requested, const char* overrideText)
         char* endp = nullptr;
         long v = std::strtol(overrideText, &endp, 10);
         bool parsed = endp != overrideText && errno != ERANGE;
-        // Whatever the processors: a test names the workers it runs.
         if (parsed && v > 0)
-            n = int(std::min<long>(v, long(kMostWorkers)));
+            n = int(std::min<long>(v, hw));
     }
     return n;
 }
@@ -639,10 +638,7 @@ void JobsPool::wait(int group)
 void parallel_for(unsigned begin, unsigned end, const std::function<void(unsigned, unsigned)>& fn,
                   unsigned minChunk, unsigned maxWorkers)
 {
-    // At most the hardware threads, or the process-wide pool's workers where
-    // PELOR_OVERRIDE_THREADS starts more.
-    const unsigned most = std::max(hardware_threads, Pelor::Detail::processPoolWorkers());
-    const unsigned workers = (maxWorkers >= 1 && maxWorkers <= most) ? maxWorkers : most;
+    const unsigned workers = (maxWorkers >= 1 && maxWorkers <= hardware_threads) ? maxWorkers : hardware_threads;
     const unsigned m = std::max(minChunk, 1u);
     const unsigned range = end - begin;
     if (end <= begin || range <= m) {

@@ -33,12 +33,11 @@ extern const unsigned& hardware_threads;
 namespace Pelor {
 
 // The worker bound of the program's parallel work: the process-wide job
-// pool's worker count (hardware_threads, or what PELOR_OVERRIDE_THREADS
-// sets, fewer or more), or fewer while a WorkerLimit lives. Work that
-// spreads itself over the pool (the styles' loops, the deflate of the file
-// formats) asks it, so that a test or a benchmark compares one worker with
-// many, the counts it names run as such on any machine; results never
-// depend on it.
+// pool's worker count (hardware_threads, or fewer where
+// PELOR_OVERRIDE_THREADS sets fewer), or fewer while a WorkerLimit lives.
+// Work that spreads itself over the pool (the styles' loops, the deflate of
+// the file formats) asks it, so that a test or a benchmark compares one
+// worker with many; results never depend on it.
 unsigned workerBound();
 
 // Lowers the worker bound (at least 1) while the object lives; process-wide.
@@ -58,9 +57,7 @@ private:
 // Runs fn(from, to) over disjoint consecutive half-open sub-ranges covering
 // [begin, end) and returns when all calls have returned. minChunk is the
 // smallest useful chunk length (0 counts as 1); maxWorkers limits the number of
-// chunks (0, or above hardware_threads, means hardware_threads; where
-// PELOR_OVERRIDE_THREADS starts more workers, that count takes the place of
-// hardware_threads).
+// chunks (0, or above hardware_threads, means hardware_threads).
 void parallel_for(unsigned begin, unsigned end, const std::function<void(unsigned, unsigned)>& fn,
                   unsigned minChunk, unsigned maxWorkers);
 
@@ -88,9 +85,8 @@ public:
     static JobsPool& instance();
 
     // Starts the workers: `requested` when 0 < requested < hardware_threads,
-    // else hardware_threads; a positive PELOR_OVERRIDE_THREADS replaces it,
-    // whatever the processors (at most 16), so that tests run the worker
-    // counts they name on any machine.
+    // else hardware_threads; a positive PELOR_OVERRIDE_THREADS replaces it
+    // (capped at hardware_threads).
     explicit JobsPool(int requested);
     ~JobsPool();
     JobsPool(const JobsPool&) = delete;

@@ -93,10 +93,11 @@ endfunction()
 #   channels, settings, profiles, parameter trees, the host's pictures through
 #   the styles): the address-sanitizer build runs those and the "concurrency"
 #   ones; the other programs' arithmetic runs under it inside them and inside
-#   the fuzzers. WORKERS starts the job pool of the program's own run with
-#   <n> workers whatever the processors (PELOR_OVERRIDE_THREADS), so that the
-#   worker counts its cases name run as such on any machine; its reruns as on
-#   machines of other processor counts keep the pool those machines give.
+#   the fuzzers. WORKERS runs the program as on a machine of <n> processors
+#   (the processor-count library preloaded), whose job pool starts <n>
+#   workers, so that the worker counts its cases name run as such on any
+#   machine, two processors included; its reruns as on machines of other
+#   processor counts keep the pool those machines give.
 function(pelor_add_test name)
   cmake_parse_arguments(ARG "GUI;OPENGL;MOC;ISOLATED" "WORKERS" "SOURCES;LIBS;LABELS" ${ARGN})
   set(labels ${ARG_LABELS})
@@ -155,7 +156,7 @@ function(pelor_add_test name)
     list(APPEND environment "QT_QPA_PLATFORM=offscreen")
   endif()
   if(ARG_WORKERS)
-    list(APPEND environment "PELOR_OVERRIDE_THREADS=${ARG_WORKERS}")
+    list(APPEND environment "LD_PRELOAD=$<TARGET_FILE:pelor_processor_count>" "PELOR_TEST_PROCESSORS=${ARG_WORKERS}")
   endif()
   if(environment)
     list(APPEND props ENVIRONMENT "${environment}")
@@ -196,8 +197,9 @@ function(pelor_add_test name)
     # Concurrency tests run again as on machines with 1, 14 and 64 hardware
     # threads (the pool caps at 16): chunk counts, worker limits and results
     # must not depend on the machine the suite runs on. Not in the sanitizer
-    # builds, whose runtimes do not take a preloaded library.
-    if("concurrency" IN_LIST labels AND TARGET pelor_processor_count)
+    # builds, whose programs run several times slower (their main run takes
+    # the processors WORKERS names).
+    if("concurrency" IN_LIST labels AND NOT PELOR_SANITIZE)
       foreach(count 1 14 64)
         add_test(NAME ${name}.cpus${count} COMMAND ${name})
         set_tests_properties(${name}.cpus${count} PROPERTIES LABELS processors

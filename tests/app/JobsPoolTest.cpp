@@ -341,18 +341,22 @@ TEST(UsableCores, FollowTheCallingThreadsAffinityMask)
 }
 
 // The worker bound of the program's parallel work: the process-wide pool's
-// count, the hardware count or the override's, fewer or more (the program's
-// own variable, read as the pool reads it), lowered for a scope by a
-// WorkerLimit; parallel_for cuts a range into as many chunks. Run once more
-// with PELOR_OVERRIDE_THREADS=2 and with 13 in the environment (13 workers
-// on any machine, under taskset on two processors too).
+// count, the hardware count or the override's where it sets fewer (the
+// program's own variable, read as the pool reads it), lowered for a scope by
+// a WorkerLimit; parallel_for cuts a range into as many chunks, on as many
+// threads. Run once more with PELOR_OVERRIDE_THREADS=2, and as on a machine
+// of 13 processors (the processor-count library preloaded: 13 workers under
+// taskset on two processors too).
 TEST(WorkerBound, FollowsTheOverrideAndTheLimit)
 {
     const int poolWorkers = Pelor::Detail::jobsPoolWorkerCount(0, std::getenv("PELOR_OVERRIDE_THREADS"));
     const unsigned bound = Pelor::workerBound();
-    EXPECT_EQ(bound, unsigned(poolWorkers));
+    EXPECT_EQ(bound, std::min(hardware_threads, unsigned(poolWorkers)));
     if (const char* text = std::getenv("PELOR_OVERRIDE_THREADS")) {
-        EXPECT_EQ(bound, unsigned(std::atoi(text)));
+        EXPECT_EQ(bound, std::min(hardware_threads, unsigned(std::atoi(text))));
+    }
+    if (const char* text = std::getenv("PELOR_TEST_PROCESSORS"); text && !std::getenv("PELOR_OVERRIDE_THREADS")) {
+        EXPECT_EQ(bound, std::min(unsigned(std::atoi(text)), Pelor::Detail::kMostWorkers));
     }
     {
         Pelor::WorkerLimit one(1);
@@ -493,10 +497,10 @@ TEST(JobsPoolWorkers, OverrideVariable)
         {hw + 5, nullptr, hw},
         {-3, nullptr, hw},
         {0, "1", 1},
-        {0, "2", 2},                       // whatever the processors
-        {0, "13", 13},
-        {0, "100", 16},                    // at most 16
-        {1, "100", 16},                    // replaces the request
+        {0, "2", std::min(2, hw)},
+        {0, "13", std::min(13, hw)},
+        {0, "100", hw},                    // at most the hardware threads
+        {1, "100", hw},                    // replaces the request
         {0, " +1xyz", 1},                  // blanks, sign, trailing text
         {0, "letters", hw},                // not a number: ignored
         {1, "letters", hw > 1 ? 1 : hw},
@@ -510,8 +514,8 @@ TEST(JobsPoolWorkers, OverrideVariable)
             << "requested " << c.requested << " text " << (c.text ? c.text : "(unset)");
 }
 
-// The override starts its count whatever the processors (so that a test's
-// worker counts run as such on a machine of two), at most 16.
+// The override starts its count, at most the hardware threads (a machine of
+// 13 processors in the rerun that the processor-count library tells so).
 TEST(JobsPoolWorkers, PoolStartsTheOverriddenCount)
 {
     ::setenv("PELOR_OVERRIDE_THREADS", "1", 1);
@@ -522,12 +526,12 @@ TEST(JobsPoolWorkers, PoolStartsTheOverriddenCount)
     ::setenv("PELOR_OVERRIDE_THREADS", "13", 1);
     {
         JobsPool pool(0);
-        EXPECT_EQ(pool.threadCount(), 13);
+        EXPECT_EQ(pool.threadCount(), std::min(13, int(hardware_threads)));
     }
     ::setenv("PELOR_OVERRIDE_THREADS", "40", 1);
     {
         JobsPool pool(4);
-        EXPECT_EQ(pool.threadCount(), 16);
+        EXPECT_EQ(pool.threadCount(), int(hardware_threads));
     }
     ::setenv("PELOR_OVERRIDE_THREADS", "not a number", 1);
     {

@@ -2,12 +2,13 @@
 
 // The worker counts the worker-count tests name, and a scope that runs one
 // of them. A count runs as such when the job pool has that many workers:
-// CTest starts the programs of such tests with PELOR_OVERRIDE_THREADS=13
-// (pelor_add_test's WORKERS), so that the pool starts 13 workers whatever
-// the processors, two included. Where the pool has fewer (a rerun as on a
-// machine of fewer hardware threads, a run by hand without the override),
-// the count runs at the pool's and the test's output says so; where the
-// override asked for enough, a count that does not run as such fails.
+// CTest starts the programs of such tests as on a machine of 13 processors
+// (pelor_add_test's WORKERS: the processor-count library preloaded, with
+// PELOR_TEST_PROCESSORS=13), so that the pool starts 13 workers whatever the
+// processors, two included. Where the pool has fewer (a rerun as on a
+// machine of fewer hardware threads, a run by hand), the count runs at the
+// pool's and the test's output says so; where the processors told were
+// enough, a count that does not run as such fails.
 
 #include "app/JobsPool.h"
 
@@ -34,13 +35,13 @@ public:
         const unsigned runs = Pelor::workerBound();
         if (runs == workers)
             return;
-        const char* asked = std::getenv("PELOR_OVERRIDE_THREADS");
-        if (asked && std::atoi(asked) >= int(workers)) {
-            ADD_FAILURE() << workers << " workers named, " << runs << " run, though PELOR_OVERRIDE_THREADS is "
-                          << asked;
+        const char* told = std::getenv("PELOR_TEST_PROCESSORS");
+        if (told && std::atoi(told) >= int(workers) && !std::getenv("PELOR_OVERRIDE_THREADS")) {
+            ADD_FAILURE() << workers << " workers named, " << runs << " run, though PELOR_TEST_PROCESSORS is "
+                          << told;
         } else {
-            std::printf("note: %u workers named, %u run: the job pool has %u (PELOR_OVERRIDE_THREADS=%u starts "
-                        "them whatever the processors)\n",
+            std::printf("note: %u workers named, %u run: the job pool has %u (the processor-count library "
+                        "preloaded with PELOR_TEST_PROCESSORS=%u starts them on any machine)\n",
                         workers, runs, runs, workers);
         }
     }
