@@ -8,11 +8,14 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace Pelor::Document::FileFormat::Codecs {
 
@@ -25,16 +28,205 @@ constexpr size_t kDeflateWindow = size_t(32) << 10;
 // would wait for its oldest piece while the workers done with theirs idle.
 constexpr size_t kWindowPerWorker = 4;
 
-// The run-length choice (see the header): the levels it serves, the samples
-// that judge a piece, the gain they and the whole piece must show, and the
-// pieces deflated both ways.
+// The run-length choice (see the header): the levels it serves, the pieces
+// deflated both ways whatever the parse says, and the margins of the
+// parse's verdict.
 constexpr int kRunsFirstLevel = 5;
 constexpr int kRunsLastLevel = 9;
-constexpr size_t kSamples = 4;
-constexpr size_t kSampleBytes = size_t(4) << 10;
-constexpr uint64_t kGainPercent = 2;
 constexpr size_t kBothWaysBytes = size_t(64) << 10;
 constexpr size_t kBothWaysRatio = 32;
+// Runs alone where the quick parse's matches come out at least 3 % over
+// runs' bytes; the level alone where they come out at least 15 % under;
+// between, both ways. On the corpus of docs/performance.md the parse tells
+// the level's bytes against runs' to within 7 % of runs' bytes either way
+// (as a rule to within 5 %).
+constexpr double kRunsMargin = 0.03;
+constexpr double kLevelMargin = 0.15;
+
+// The longest match deflate codes, and zlib's window: the input a piece may
+// refer back to.
+constexpr size_t kMaxMatch = 258;
+
+uint32_t load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+uint64_t load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// How many of the first `most` bytes at a and at b agree.
+size_t matchLength(const uint8_t* a, const uint8_t* b, size_t most)
+{
+    size_t length = 0;
+    for (; length + 8 <= most; length += 8)
+        if (const uint64_t differ = load64(a + length) ^ load64(b + length); differ != 0)
+            return length + size_t(__builtin_ctzll(differ)) / 8;
+    while (length < most && a[length] == b[length])
+        ++length;
+    return length;
+}
+
+// The symbols of a parse (literals and matches of a length at a distance)
+// counted as a deflate block codes them, and what Huffman codes of those
+// counts would take: each symbol its information, 1 to 15 bits, and the
+// extra bits of the lengths and distances.
+class ParseTally {
+public:
+    void literal(uint8_t byte) { ++m_literalsAndLengths[byte]; }
+    void match(size_t length, size_t distance)
+    {
+        static const LengthCodes codes;
+        static constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        const uint8_t code = codes.of[length];
+        ++m_literalsAndLengths[257 + code];
+        m_extraBits += kLengthExtra[code];
+        // Distances 1 to 4 have a code each, then two codes a power of two.
+        if (distance <= 4) {
+            ++m_distances[distance - 1];
+        } else {
+            const unsigned top = 31u - unsigned(__builtin_clz(unsigned(distance - 1)));
+            ++m_distances[2 * top + (((distance - 1) >> (top - 1)) & 1u)];
+            m_extraBits += top - 1;
+        }
+    }
+    double bits() const
+    {
+        // The end of the block is a symbol too.
+        uint32_t literalsAndLengths[286];
+        std::copy(std::begin(m_literalsAndLengths), std::end(m_literalsAndLengths), literalsAndLengths);
+        ++literalsAndLengths[256];
+        return codedBits(literalsAndLengths, 286) + codedBits(m_distances, 30) + double(m_extraBits);
+    }
+
+private:
+    struct LengthCodes {
+        uint8_t of[kMaxMatch + 1];
+        LengthCodes()
+        {
+            static constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+            for (int length = 0; length <= int(kMaxMatch); ++length) {
+                int code = 28;
+                while (code > 0 && kBase[code] > length)
+                    --code;
+                of[length] = uint8_t(code);
+            }
+        }
+    };
+    static double codedBits(const uint32_t* counts, size_t n)
+    {
+        double total = 0, bits = 0;
+        for (size_t i = 0; i < n; ++i)
+            total += counts[i];
+        for (size_t i = 0; i < n; ++i)
+            if (counts[i] > 0)
+                bits += counts[i] * std::clamp(-std::log2(counts[i] / total), 1.0, 15.0);
+        return bits;
+    }
+
+    uint32_t m_literalsAndLengths[286] = {};
+    uint32_t m_distances[30] = {};
+    uint64_t m_extraBits = 0;
+};
+
+// The bits of the n bytes at data as zlib's run-length strategy parses them:
+// a run of at least three bytes equal to the byte before is a match of
+// distance 1 (of at most kMaxMatch), any other byte a literal. `before`: a
+// byte precedes data.
+double runsParseBits(const uint8_t* data, size_t n, bool before)
+{
+    ParseTally tally;
+    size_t p = 0;
+    if (!before && n > 0)
+        tally.literal(data[p++]);
+    while (p < n) {
+        const uint8_t previous = data[p - 1];
+        if (data[p] == previous && p + 3 <= n && data[p + 1] == previous && data[p + 2] == previous) {
+            const size_t most = std::min(kMaxMatch, n - p);
+            size_t length = 3;
+            while (length < most && data[p + length] == previous)
+                ++length;
+            tally.match(length, 1);
+            p += length;
+        } else {
+            tally.literal(data[p++]);
+        }
+    }
+    return tally.bits();
+}
+
+// The bits of the n bytes at data (the `window` bytes before them the
+// dictionary) parsed with matches at every distance the window allows: at
+// each place the longest of the match one byte back, the latest place of
+// its next 4 bytes and the latest place of its next 16 bytes, taken when 4
+// bytes or longer (as the level takes nearly every match it finds); every
+// place goes into both tables. The 4-byte table finds the short matches at
+// any distance that the level lives on in a picture's residues, the 16-byte
+// one the long repeats of few-valued bytes, whose 4 bytes recur too often
+// for their latest place to be the repeat. `tables`: room that the call
+// uses.
+double matchesParseBits(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
+{
+    constexpr int kHashBits = 14;
+    constexpr size_t kTable = size_t(1) << kHashBits;
+    constexpr int32_t kNone = INT32_MIN / 2;
+    tables.assign(2 * kTable, kNone);
+    int32_t* const latest4 = tables.data();
+    int32_t* const latest16 = latest4 + kTable;
+    const uint8_t* const base = data - window;
+    const int32_t total = int32_t(window + n);
+    const int32_t last4 = total - 4, last16 = total - 16;
+    const auto hash4 = [](const uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); };
+    const auto hash16 = [](const uint8_t* p) {
+        return uint32_t(((load64(p) ^ (load64(p + 8) * 0xff51afd7ed558ccdull)) * 0x9e3779b97f4a7c15ull) >>
+                        (64 - kHashBits));
+    };
+    const auto enter = [&](int32_t q) {
+        if (q <= last4)
+            latest4[hash4(base + q)] = q;
+        if (q <= last16)
+            latest16[hash16(base + q)] = q;
+    };
+    for (int32_t q = int32_t(window - std::min(window, kDeflateWindow)); q < int32_t(window); ++q)
+        enter(q);
+    ParseTally tally;
+    for (int32_t q = int32_t(window); q < total;) {
+        const uint8_t* const here = base + q;
+        const size_t most = std::min(kMaxMatch, size_t(total - q));
+        const int32_t candidates[3] = {q - 1, q <= last4 ? latest4[hash4(here)] : kNone,
+                                       q <= last16 ? latest16[hash16(here)] : kNone};
+        size_t best = 0;
+        int32_t bestDistance = 0;
+        for (const int32_t from : candidates) {
+            if (from < 0 || q - from > int32_t(kDeflateWindow) || (best < most && base[from + best] != here[best]))
+                continue;
+            const size_t length = matchLength(base + from, here, most);
+            if (length > best) {
+                best = length;
+                bestDistance = q - from;
+            }
+        }
+        enter(q);
+        if (best >= 4) {
+            tally.match(best, size_t(bestDistance));
+            for (int32_t i = 1; i < int32_t(best); ++i)
+                enter(q + i);
+            q += int32_t(best);
+        } else {
+            tally.literal(*here);
+            ++q;
+        }
+    }
+    return tally.bits();
+}
 
 bool runsServe(int level)
 {
@@ -97,19 +289,14 @@ struct DeflateStream::Piece {
     bool last = false;
     int group = -1; // the pool's group while it deflates there
     std::atomic<bool> done{false};
-    // zlib's states at the level, with runs and at level 1 (the whole
-    // piece's check of the samples), made when first used.
+    // zlib's states at the level and with runs, made when first used.
     z_stream atLevel{};
     z_stream runs{};
-    z_stream quick{};
     bool atLevelOpen = false;
     bool runsOpen = false;
-    bool quickOpen = false;
-    // The other way's output, and the samples' and the quick check's output
-    // (sizes only).
+    // The other way's output, and the quick parse's tables.
     ByteBuffer other;
-    ByteBuffer sample;
-    ByteBuffer scratch;
+    std::vector<int32_t> parseTables;
 
     Piece() { input.reserve(kDeflateWindow + kPieceBytes); }
     ~Piece()
@@ -118,8 +305,6 @@ struct DeflateStream::Piece {
             deflateEnd(&atLevel);
         if (runsOpen)
             deflateEnd(&runs);
-        if (quickOpen)
-            deflateEnd(&quick);
     }
     size_t length() const { return input.size - dictionary; }
 
@@ -143,13 +328,23 @@ struct DeflateStream::Piece {
         const size_t n = length();
         adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        Samples samples;
-        if (!mayRun || (n > kBothWaysBytes && !(samples = judgeSamples(level)).favourRuns())) {
+        if (!mayRun) {
+            produced = deflateAtLevel(level, data, dictionary, n, flush, output);
+            return;
+        }
+        Way way = Way::Both;
+        if (n > kBothWaysBytes) {
+            // The quick parse's matches against runs, in runs' bytes.
+            const double withRuns = runsParseBits(data, n, dictionary > 0);
+            const double gain = 1.0 - matchesParseBits(data, dictionary, n, parseTables) / withRuns;
+            way = gain <= -kRunsMargin ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
+        }
+        if (way == Way::AtLevel) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
         produced = deflateRuns(level, data, dictionary, n, flush, output);
-        if (n > kBothWaysBytes && produced * kBothWaysRatio > n && wholePieceFavoursRuns(samples, produced))
+        if (way == Way::Runs && produced * kBothWaysRatio > n)
             return;
         // Both ways: the level's stream beside the runs', the smaller kept
         // (the level's on a tie).
@@ -161,6 +356,8 @@ struct DeflateStream::Piece {
     }
 
 private:
+    enum class Way { Runs, AtLevel, Both };
+
     // Opens the state on first use, else starts it afresh.
     static void ready(z_stream& stream, bool& open, int level, int strategy)
     {
@@ -218,92 +415,6 @@ private:
     {
         ready(runs, runsOpen, level, Z_RLE);
         return deflateInto(runs, data, std::min<size_t>(window, 1), n, flush, out);
-    }
-
-    // What the samples came to (bytes), at the level and with runs.
-    struct Samples {
-        uint64_t atLevel = 0, withRuns = 0;
-        // At least kGainPercent smaller with runs.
-        bool favourRuns() const { return withRuns * 100 <= atLevel * (100 - kGainPercent); }
-    };
-
-    // Where the samples lie in the piece: kSamples of up to kSampleBytes,
-    // evenly spread from its start.
-    size_t sampleAt(size_t k) const { return length() * k / kSamples; }
-    size_t sampleBytes(size_t k) const { return std::min(kSampleBytes, length() - sampleAt(k)); }
-
-    // The samples, each with the window before it, at the level and with
-    // runs.
-    Samples judgeSamples(int level)
-    {
-        const uint8_t* data = input.data() + dictionary;
-        Samples judged;
-        for (size_t k = 0; k < kSamples; ++k) {
-            const size_t at = sampleAt(k), count = sampleBytes(k);
-            const size_t window = std::min(kDeflateWindow, dictionary + at);
-            judged.atLevel += deflateAtLevel(level, data + at, window, count, Z_SYNC_FLUSH, sample);
-            judged.withRuns += deflateRuns(level, data + at, window, count, Z_SYNC_FLUSH, sample);
-        }
-        return judged;
-    }
-
-    // Whether the whole piece bears the samples out: runs that came to
-    // `withRuns` bytes against what the level would make of the piece, told
-    // by zlib's quickest matching (level 1) over the whole piece scaled by
-    // what the level made of the samples against it. Level 1 finds the
-    // repeats that runs miss wherever they lie, so a piece whose samples
-    // are runs (or residues) while the rest repeats at longer distances
-    // does not take runs; its scale keeps the estimate within a few per
-    // cent of the level's output on pieces alike throughout (photographs,
-    // paintings). The runs must come out kGainPercent smaller again.
-    bool wholePieceFavoursRuns(const Samples& samples, uint64_t withRuns)
-    {
-        const uint8_t* data = input.data() + dictionary;
-        const size_t n = length();
-        // Level 1 over the piece, its stream flushed where each sample
-        // starts and ends: the bytes between are what it made of the
-        // sample in the piece.
-        ready(quick, quickOpen, 1, Z_DEFAULT_STRATEGY);
-        if (dictionary > 0)
-            if (const int rc = deflateSetDictionary(&quick, data - dictionary, uInt(dictionary)); rc != Z_OK)
-                throwDeflateFailure(quick, rc);
-        uint64_t whole = 0, ofSamples = 0;
-        size_t done = 0;
-        for (size_t k = 0; k <= kSamples; ++k) {
-            const size_t start = k < kSamples ? sampleAt(k) : n;
-            const size_t end = k < kSamples ? start + sampleBytes(k) : n;
-            whole += quickSize(data + done, start - done);
-            done = start;
-            const uint64_t ofSample = quickSize(data + done, end - done);
-            whole += ofSample;
-            ofSamples += ofSample;
-            done = end;
-        }
-        if (ofSamples == 0)
-            return false;
-        // withRuns <= whole x samples.atLevel / ofSamples x (1 - gain)
-        return withRuns * ofSamples * 100 <= whole * samples.atLevel * (100 - kGainPercent);
-    }
-
-    // The bytes the quick state makes of n more bytes up to a sync flush
-    // (none for none); its output is dropped.
-    uint64_t quickSize(const uint8_t* data, size_t n)
-    {
-        if (n == 0)
-            return 0;
-        constexpr size_t kScratch = size_t(64) << 10;
-        scratch.reserve(kScratch);
-        quick.next_in = const_cast<Bytef*>(data);
-        quick.avail_in = uInt(n);
-        uint64_t made = 0;
-        do {
-            quick.next_out = scratch.data();
-            quick.avail_out = uInt(kScratch);
-            if (const int rc = ::deflate(&quick, Z_SYNC_FLUSH); rc != Z_OK && rc != Z_BUF_ERROR)
-                throwDeflateFailure(quick, rc);
-            made += kScratch - quick.avail_out;
-        } while (quick.avail_out == 0);
-        return made;
     }
 };
 
