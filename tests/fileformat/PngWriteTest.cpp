@@ -19,6 +19,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/document/support/PythonOracle.h"
 #include "tests/fileformat/PngTestSupport.h"
+#include "tests/fileformat/RunBaitPicture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -430,6 +431,72 @@ TEST(PngSave, PicturesWhoseSamplesMisleadStayWithinAFewPerCentOfZlib)
         Pelor::Document::MetaData::ptr noMetadata;
         ASSERT_TRUE(format.LoadPlane(&back, read, profile, noMetadata, nullptr, nullptr)) << what;
         EXPECT_EQ(Png::planeRgba16(read), want) << what;
+    }
+}
+
+// Pictures made to bait the choice of runs (runs where 4 KiB samples of
+// each piece fall, long repeats of black and white between), of three seeds,
+// one piece and four: their image data stays within 5 % of zlib's one
+// stream of the same filtered rows at the levels 6 and 7 (with samples
+// judging the pieces, every piece took runs: 2.3 to 2.5 times it at 6), and
+// is the same bytes at one, three and eight workers.
+TEST(PngSave, PicturesMadeToBaitRunsStayWithinFivePerCentOfZlib)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        int height;
+        uint32_t seed;
+    } cases[] = {{64, 1}, {64, 2}, {64, 3}, {256, 4}};
+    const int w = 4095;
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> grey = Pelor::Test::runBaitGrey(w, c.height, c.seed);
+        PixelPlane plane(ChannelSet(0x2), -1, ISize(w, c.height));
+        Pelor::DataStorage::setData(plane, plane.rect(), grey.data(), 0, PixelFormat(ChannelSet(0x2), -1));
+        for (const int level : {6, 7}) {
+            const std::string what = std::to_string(w) + " x " + std::to_string(c.height) + ", seed " +
+                                     std::to_string(c.seed) + ", level " + std::to_string(level);
+            QByteArray reference;
+            for (const unsigned workers : {1u, 3u, 8u}) {
+                Pelor::WorkerLimit limit(workers);
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                FileFormatPNG format;
+                FileSaveOptionsPtr options = job(format, plane, -1, false, false, false, &buffer);
+                dynamic_cast<FileSaveOptionsPNG*>(options.get())->m_compression = level;
+                ASSERT_TRUE(format.Save(options, nullptr)) << what;
+                if (reference.isEmpty())
+                    reference = bytes;
+                EXPECT_EQ(bytes, reference) << what << " at " << workers << " workers";
+            }
+            const QByteArray idat = chunkData(reference, "IDAT");
+            const size_t rowsBytes = size_t(c.height) * (1 + size_t(w));
+            std::vector<uint8_t> filtered(rowsBytes + 1);
+            uLongf produced = uLongf(filtered.size());
+            uLong used = uLong(idat.size());
+            ASSERT_EQ(uncompress2(filtered.data(), &produced, reinterpret_cast<const Bytef*>(idat.constData()),
+                                  &used),
+                      Z_OK) << what;
+            ASSERT_EQ(produced, rowsBytes) << what;
+            std::vector<uint8_t> single(compressBound(produced));
+            uLongf singleSize = uLongf(single.size());
+            ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, level), Z_OK) << what;
+            // The picture is what it claims: zlib's run-length deflate of
+            // the same rows is over twice the level's.
+            z_stream z{};
+            ASSERT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_RLE), Z_OK);
+            std::vector<uint8_t> runs(deflateBound(&z, produced));
+            z.next_in = filtered.data();
+            z.avail_in = uInt(produced);
+            z.next_out = runs.data();
+            z.avail_out = uInt(runs.size());
+            ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+            const size_t runsSize = runs.size() - z.avail_out;
+            deflateEnd(&z);
+            EXPECT_GT(runsSize, 2 * size_t(singleSize)) << what;
+            EXPECT_LE(double(idat.size()), 1.05 * double(singleSize))
+                << what << ": " << idat.size() << " bytes against zlib's " << singleSize;
+        }
     }
 }
 
