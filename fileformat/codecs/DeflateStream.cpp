@@ -36,12 +36,14 @@ constexpr int kRunsLastLevel = 9;
 constexpr size_t kBothWaysBytes = size_t(64) << 10;
 constexpr size_t kBothWaysRatio = 32;
 // Runs alone where the quick parse's matches come out at least 3 % over
-// runs' bytes; the level alone where they come out at least 15 % under;
-// between, both ways. On the corpus of docs/performance.md the parse tells
-// the level's bytes against runs' to within 7 % of runs' bytes either way
-// (as a rule to within 5 %).
+// runs' bytes, the level alone where they come out at least 8 % under,
+// between both ways. On the corpus of docs/performance.md the parse's
+// matches against runs come within 7 % of the level's bytes against runs'
+// (as a rule 5 %): no piece that took runs alone there is more than 4.4 %
+// over the level's, and the level wins by 12 % or more on every piece at
+// 8 % and over.
 constexpr double kRunsMargin = 0.03;
-constexpr double kLevelMargin = 0.15;
+constexpr double kLevelMargin = 0.08;
 
 // The longest match deflate codes, and zlib's window: the input a piece may
 // refer back to.
@@ -148,7 +150,7 @@ double runsParseBits(const uint8_t* data, size_t n, bool before)
     if (!before && n > 0)
         tally.literal(data[p++]);
     while (p < n) {
-        const uint8_t previous = data[p - 1];
+        const uint8_t previous = (data + p)[-1];
         if (data[p] == previous && p + 3 <= n && data[p + 1] == previous && data[p + 2] == previous) {
             const size_t most = std::min(kMaxMatch, n - p);
             size_t length = 3;

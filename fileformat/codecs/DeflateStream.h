@@ -32,7 +32,7 @@
 // bits, as Huffman codes would take them) is set against that of zlib's
 // run-length parse of the piece, counted the same way. Where the parse's
 // matches come out at least 3 % over the runs' bytes the piece is deflated
-// with runs, where at least 15 % under at the level, and between both ways
+// with runs, where at least 8 % under at the level, and between both ways
 // with the smaller kept (the level's on a tie); so are a piece that runs
 // bring to 1/32 of its input or less and one of 64 KiB or less. The parse
 // sees what makes the level win wherever it lies in the piece: the short
