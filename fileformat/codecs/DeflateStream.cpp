@@ -44,6 +44,12 @@ constexpr size_t kBothWaysRatio = 32;
 // 8 % and over.
 constexpr double kRunsMargin = 0.03;
 constexpr double kLevelMargin = 0.08;
+// The parse goes a stretch at a time and stops at the level once the
+// stretches so far show its matches 25 % under runs (line art, textures,
+// few-valued repeats): taking the level never comes out over the level's,
+// so only the choice of runs needs the whole piece.
+constexpr size_t kParseStretch = size_t(64) << 10;
+constexpr double kLevelAtOnce = 0.25;
 
 // The longest match deflate codes, and zlib's window: the input a piece may
 // refer back to.
@@ -139,96 +145,131 @@ private:
     uint64_t m_extraBits = 0;
 };
 
-// The bits of the n bytes at data as zlib's run-length strategy parses them:
-// a run of at least three bytes equal to the byte before is a match of
-// distance 1 (of at most kMaxMatch), any other byte a literal. `before`: a
-// byte precedes data.
-double runsParseBits(const uint8_t* data, size_t n, bool before)
-{
-    ParseTally tally;
-    size_t p = 0;
-    if (!before && n > 0)
-        tally.literal(data[p++]);
-    while (p < n) {
-        const uint8_t previous = (data + p)[-1];
-        if (data[p] == previous && p + 3 <= n && data[p + 1] == previous && data[p + 2] == previous) {
-            const size_t most = std::min(kMaxMatch, n - p);
-            size_t length = 3;
-            while (length < most && data[p + length] == previous)
-                ++length;
-            tally.match(length, 1);
-            p += length;
-        } else {
-            tally.literal(data[p++]);
-        }
+// zlib's run-length strategy's parse of the n bytes at data, a stretch at a
+// time: a run of at least three bytes equal to the byte before is a match
+// of distance 1 (of at most kMaxMatch), any other byte a literal. `before`:
+// a byte precedes data.
+class RunsParse {
+public:
+    RunsParse(const uint8_t* data, size_t n, bool before) : m_data(data), m_n(n)
+    {
+        if (!before && n > 0)
+            m_tally.literal(data[m_at++]);
     }
-    return tally.bits();
-}
-
-// The bits of the n bytes at data (the `window` bytes before them the
-// dictionary) parsed with matches at every distance the window allows: at
-// each place the longest of the match one byte back, the latest place of
-// its next 4 bytes and the latest place of its next 16 bytes, taken when 4
-// bytes or longer (as the level takes nearly every match it finds); every
-// place goes into both tables. The 4-byte table finds the short matches at
-// any distance that the level lives on in a picture's residues, the 16-byte
-// one the long repeats of few-valued bytes, whose 4 bytes recur too often
-// for their latest place to be the repeat. `tables`: room that the call
-// uses.
-double matchesParseBits(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
-{
-    constexpr int kHashBits = 14;
-    constexpr size_t kTable = size_t(1) << kHashBits;
-    constexpr int32_t kNone = INT32_MIN / 2;
-    tables.assign(2 * kTable, kNone);
-    int32_t* const latest4 = tables.data();
-    int32_t* const latest16 = latest4 + kTable;
-    const uint8_t* const base = data - window;
-    const int32_t total = int32_t(window + n);
-    const int32_t last4 = total - 4, last16 = total - 16;
-    const auto hash4 = [](const uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); };
-    const auto hash16 = [](const uint8_t* p) {
-        return uint32_t(((load64(p) ^ (load64(p + 8) * 0xff51afd7ed558ccdull)) * 0x9e3779b97f4a7c15ull) >>
-                        (64 - kHashBits));
-    };
-    const auto enter = [&](int32_t q) {
-        if (q <= last4)
-            latest4[hash4(base + q)] = q;
-        if (q <= last16)
-            latest16[hash16(base + q)] = q;
-    };
-    for (int32_t q = int32_t(window - std::min(window, kDeflateWindow)); q < int32_t(window); ++q)
-        enter(q);
-    ParseTally tally;
-    for (int32_t q = int32_t(window); q < total;) {
-        const uint8_t* const here = base + q;
-        const size_t most = std::min(kMaxMatch, size_t(total - q));
-        const int32_t candidates[3] = {q - 1, q <= last4 ? latest4[hash4(here)] : kNone,
-                                       q <= last16 ? latest16[hash16(here)] : kNone};
-        size_t best = 0;
-        int32_t bestDistance = 0;
-        for (const int32_t from : candidates) {
-            if (from < 0 || q - from > int32_t(kDeflateWindow) || (best < most && base[from + best] != here[best]))
-                continue;
-            const size_t length = matchLength(base + from, here, most);
-            if (length > best) {
-                best = length;
-                bestDistance = q - from;
+    // Parses on to `end` (a run may reach beyond it).
+    void parseTo(size_t end)
+    {
+        const uint8_t* const data = m_data;
+        size_t p = m_at;
+        while (p < end) {
+            const uint8_t previous = (data + p)[-1];
+            if (data[p] == previous && p + 3 <= m_n && data[p + 1] == previous && data[p + 2] == previous) {
+                const size_t most = std::min(kMaxMatch, m_n - p);
+                size_t length = 3;
+                while (length < most && data[p + length] == previous)
+                    ++length;
+                m_tally.match(length, 1);
+                p += length;
+            } else {
+                m_tally.literal(data[p++]);
             }
         }
-        enter(q);
-        if (best >= 4) {
-            tally.match(best, size_t(bestDistance));
-            for (int32_t i = 1; i < int32_t(best); ++i)
-                enter(q + i);
-            q += int32_t(best);
-        } else {
-            tally.literal(*here);
-            ++q;
-        }
+        m_at = p;
     }
-    return tally.bits();
-}
+    double bits() const { return m_tally.bits(); }
+
+private:
+    const uint8_t* m_data;
+    size_t m_n;
+    size_t m_at = 0;
+    ParseTally m_tally;
+};
+
+// A parse of the n bytes at data (the `window` bytes before them the
+// dictionary) with matches at every distance the window allows, a stretch
+// at a time: at each place the longest of the match one byte back, the
+// latest place of its next 4 bytes and the latest place of its next 16
+// bytes, taken when 4 bytes or longer (as the level takes nearly every
+// match it finds); every place goes into both tables. The 4-byte table
+// finds the short matches at any distance that the level lives on in a
+// picture's residues, the 16-byte one the long repeats of few-valued bytes,
+// whose 4 bytes recur too often for their latest place to be the repeat.
+// `tables`: room that the parse uses.
+class MatchesParse {
+public:
+    MatchesParse(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
+        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window))
+    {
+        tables.assign(2 * kTable, kNone);
+        m_latest4 = tables.data();
+        m_latest16 = m_latest4 + kTable;
+        for (int32_t q = int32_t(window - std::min(window, kDeflateWindow)); q < int32_t(window); ++q)
+            enter(q);
+    }
+    // Parses on to `end` of the n bytes (a match may reach beyond it).
+    void parseTo(size_t end)
+    {
+        const int32_t stop = m_window + int32_t(end);
+        int32_t q = m_at;
+        while (q < stop) {
+            const uint8_t* const here = m_base + q;
+            const size_t most = std::min(kMaxMatch, size_t(m_total - q));
+            const int32_t candidates[3] = {q - 1, q <= m_total - 4 ? m_latest4[hash4(here)] : kNone,
+                                           q <= m_total - 16 ? m_latest16[hash16(here)] : kNone};
+            size_t best = 0;
+            int32_t bestDistance = 0;
+            for (const int32_t from : candidates) {
+                if (from < 0 || q - from > int32_t(kDeflateWindow) ||
+                    (best < most && m_base[from + best] != here[best]))
+                    continue;
+                const size_t length = matchLength(m_base + from, here, most);
+                if (length > best) {
+                    best = length;
+                    bestDistance = q - from;
+                }
+            }
+            enter(q);
+            if (best >= 4) {
+                m_tally.match(best, size_t(bestDistance));
+                for (int32_t i = 1; i < int32_t(best); ++i)
+                    enter(q + i);
+                q += int32_t(best);
+            } else {
+                m_tally.literal(*here);
+                ++q;
+            }
+        }
+        m_at = q;
+    }
+    double bits() const { return m_tally.bits(); }
+
+private:
+    static constexpr int kHashBits = 14;
+    static constexpr size_t kTable = size_t(1) << kHashBits;
+    static constexpr int32_t kNone = INT32_MIN / 2;
+
+    static uint32_t hash4(const uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); }
+    static uint32_t hash16(const uint8_t* p)
+    {
+        return uint32_t(((load64(p) ^ (load64(p + 8) * 0xff51afd7ed558ccdull)) * 0x9e3779b97f4a7c15ull) >>
+                        (64 - kHashBits));
+    }
+    void enter(int32_t q)
+    {
+        if (q <= m_total - 4)
+            m_latest4[hash4(m_base + q)] = q;
+        if (q <= m_total - 16)
+            m_latest16[hash16(m_base + q)] = q;
+    }
+
+    const uint8_t* m_base;
+    int32_t m_window;
+    int32_t m_total;
+    int32_t m_at;
+    int32_t* m_latest4 = nullptr;
+    int32_t* m_latest16 = nullptr;
+    ParseTally m_tally;
+};
 
 bool runsServe(int level)
 {
@@ -334,13 +375,7 @@ struct DeflateStream::Piece {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
-        Way way = Way::Both;
-        if (n > kBothWaysBytes) {
-            // The quick parse's matches against runs, in runs' bytes.
-            const double withRuns = runsParseBits(data, n, dictionary > 0);
-            const double gain = 1.0 - matchesParseBits(data, dictionary, n, parseTables) / withRuns;
-            way = gain <= -kRunsMargin ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
-        }
+        const Way way = n > kBothWaysBytes ? judged(data, n) : Way::Both;
         if (way == Way::AtLevel) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
@@ -359,6 +394,23 @@ struct DeflateStream::Piece {
 
 private:
     enum class Way { Runs, AtLevel, Both };
+
+    // The way the quick parse of the piece's n bytes at data chooses: its
+    // matches against runs, in runs' bits.
+    Way judged(const uint8_t* data, size_t n)
+    {
+        RunsParse withRuns(data, n, dictionary > 0);
+        MatchesParse withMatches(data, dictionary, n, parseTables);
+        for (size_t end = std::min(kParseStretch, n);; end = std::min(end + kParseStretch, n)) {
+            withRuns.parseTo(end);
+            withMatches.parseTo(end);
+            const double gain = 1.0 - withMatches.bits() / withRuns.bits();
+            if (end == n)
+                return gain <= -kRunsMargin ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
+            if (gain >= kLevelAtOnce)
+                return Way::AtLevel;
+        }
+    }
 
     // Opens the state on first use, else starts it afresh.
     static void ready(z_stream& stream, bool& open, int level, int strategy)
