@@ -45,11 +45,10 @@ constexpr size_t kBothWaysRatio = 32;
 constexpr double kRunsMargin = 0.03;
 constexpr double kLevelMargin = 0.08;
 // The parse goes a stretch at a time and stops at the level once the
-// stretches so far show its matches 25 % under runs (line art, textures,
-// few-valued repeats): taking the level never comes out over the level's,
-// so only the choice of runs needs the whole piece.
+// stretches so far show its matches kLevelMargin under runs (line art,
+// textures, few-valued repeats): taking the level never comes out over the
+// level's, so only the choice of runs needs the whole piece.
 constexpr size_t kParseStretch = size_t(64) << 10;
-constexpr double kLevelAtOnce = 0.25;
 
 // The longest match deflate codes, and zlib's window: the input a piece may
 // refer back to.
@@ -407,7 +406,7 @@ private:
             const double gain = 1.0 - withMatches.bits() / withRuns.bits();
             if (end == n)
                 return gain <= -kRunsMargin ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
-            if (gain >= kLevelAtOnce)
+            if (gain >= kLevelMargin)
                 return Way::AtLevel;
         }
     }
