@@ -80,6 +80,24 @@ size_t matchLength(const uint8_t* a, const uint8_t* b, size_t most)
     return length;
 }
 
+// Deflate's length code (0 to 28, for the symbols 257 to 285) of each match
+// length.
+struct LengthCodes {
+    uint8_t of[kMaxMatch + 1] = {};
+    constexpr LengthCodes()
+    {
+        constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        for (int length = 0; length <= int(kMaxMatch); ++length) {
+            int code = 28;
+            while (code > 0 && kBase[code] > length)
+                --code;
+            of[length] = uint8_t(code);
+        }
+    }
+};
+constexpr LengthCodes kLengthCodes;
+
 // The symbols of a parse (literals and matches of a length at a distance)
 // counted as a deflate block codes them, and what Huffman codes of those
 // counts would take: each symbol its information, 1 to 15 bits, and the
@@ -87,12 +105,17 @@ size_t matchLength(const uint8_t* a, const uint8_t* b, size_t most)
 class ParseTally {
 public:
     void literal(uint8_t byte) { ++m_literalsAndLengths[byte]; }
+    // Adds counts of the literal bytes.
+    void literals(const uint32_t* counts)
+    {
+        for (size_t b = 0; b < 256; ++b)
+            m_literalsAndLengths[b] += counts[b];
+    }
     void match(size_t length, size_t distance)
     {
-        static const LengthCodes codes;
         static constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        const uint8_t code = codes.of[length];
+        const uint8_t code = kLengthCodes.of[length];
         ++m_literalsAndLengths[257 + code];
         m_extraBits += kLengthExtra[code];
         // Distances 1 to 4 have a code each, then two codes a power of two.
@@ -114,20 +137,6 @@ public:
     }
 
 private:
-    struct LengthCodes {
-        uint8_t of[kMaxMatch + 1];
-        LengthCodes()
-        {
-            static constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-            for (int length = 0; length <= int(kMaxMatch); ++length) {
-                int code = 28;
-                while (code > 0 && kBase[code] > length)
-                    --code;
-                of[length] = uint8_t(code);
-            }
-        }
-    };
     static double codedBits(const uint32_t* counts, size_t n)
     {
         double total = 0, bits = 0;
@@ -161,26 +170,37 @@ public:
         const uint8_t* const data = m_data;
         size_t p = m_at;
         while (p < end) {
-            const uint8_t previous = (data + p)[-1];
-            if (data[p] == previous && p + 3 <= m_n && data[p + 1] == previous && data[p + 2] == previous) {
-                const size_t most = std::min(kMaxMatch, m_n - p);
-                size_t length = 3;
-                while (length < most && data[p + length] == previous)
-                    ++length;
-                m_tally.match(length, 1);
-                p += length;
-            } else {
-                m_tally.literal(data[p++]);
+            const uint8_t byte = data[p];
+            // The byte before and the next three alike, in one test.
+            if (p + 3 > m_n || load32(data + p - 1) != byte * 0x01010101u) {
+                // Four lanes of counts, so that equal bytes one after
+                // another do not wait for each other's count.
+                ++m_literals[p & 3][byte];
+                ++p;
+                continue;
             }
+            const size_t most = std::min(kMaxMatch, m_n - p);
+            size_t length = 3;
+            while (length < most && data[p + length] == byte)
+                ++length;
+            m_tally.match(length, 1);
+            p += length;
         }
         m_at = p;
     }
-    double bits() const { return m_tally.bits(); }
+    double bits() const
+    {
+        ParseTally tally = m_tally;
+        for (const auto& lane : m_literals)
+            tally.literals(lane);
+        return tally.bits();
+    }
 
 private:
     const uint8_t* m_data;
     size_t m_n;
     size_t m_at = 0;
+    uint32_t m_literals[4][256] = {};
     ParseTally m_tally;
 };
 
