@@ -37,11 +37,11 @@ constexpr size_t kBothWaysBytes = size_t(64) << 10;
 constexpr size_t kBothWaysRatio = 32;
 // Runs alone where the quick parse's matches come out at least 3 % over
 // runs' bytes, the level alone where they come out at least 8 % under,
-// between both ways. On the corpus of docs/performance.md the parse's
-// matches against runs come within 7 % of the level's bytes against runs'
-// (as a rule 5 %): no piece that took runs alone there is more than 4.4 %
-// over the level's, and the level wins by 12 % or more on every piece at
-// 8 % and over.
+// between both ways. On the corpus of docs/performance.md no piece whose
+// parse showed 3 % over is more than 4.3 % over the level's bytes with
+// runs, and the level wins by 12 % or more on every piece whose parse
+// showed 8 % under; between, the parse misses the level's bytes against
+// runs' by up to 10 % (nine pieces in ten 7 %).
 constexpr double kRunsMargin = 0.03;
 constexpr double kLevelMargin = 0.08;
 // The parse goes a stretch at a time and stops at the level once the
@@ -50,8 +50,7 @@ constexpr double kLevelMargin = 0.08;
 // level's, so only the choice of runs needs the whole piece.
 constexpr size_t kParseStretch = size_t(64) << 10;
 
-// The longest match deflate codes, and zlib's window: the input a piece may
-// refer back to.
+// The longest match deflate codes.
 constexpr size_t kMaxMatch = 258;
 
 uint32_t load32(const uint8_t* p)

@@ -35,18 +35,21 @@
 // with runs, where at least 8 % under at the level, and between both ways
 // with the smaller kept (the level's on a tie); so are a piece that runs
 // bring to 1/32 of its input or less and one of 64 KiB or less. The parse
-// sees what makes the level win wherever it lies in the piece: the short
-// matches at any distance in busy residues, the long repeats of few-valued
-// bytes that a 4-byte table loses among their recurrences (the 16-byte
-// table keeps them), repeated tiles; over the corpus of docs/performance.md
-// it tells the level's bytes against runs' to within 7 % of runs' bytes (as
-// a rule 5 %), so no picture there comes out more than 1.3 % over the
-// level's stream, and no piece more than about 5 %. It costs about 1.2
-// times the run-length pass, 0.14 of the level's at 6 on a painting's
-// rows. The choice depends on the piece's bytes and the window before it
-// alone. At the levels 1 to 4 zlib's search costs less than the run-length
-// pass and the parse together (the choice would make the write slower), so
-// they, and level 0 (stored), deflate every piece at the level.
+// goes 64 KiB at a time and takes the level as soon as the stretches so far
+// show it 8 % under runs: the level never comes out over the level's, so
+// only the choice of runs needs the whole piece. The parse sees what makes
+// the level win wherever it lies in the piece: the short matches at any
+// distance in busy residues, the long repeats of few-valued bytes that a
+// 4-byte table loses among their recurrences (the 16-byte table keeps
+// them), repeated tiles. Over the corpus of docs/performance.md no piece
+// that took runs alone is more than 4.3 % over the level's bytes of it, and
+// no picture more than 1.3 % over zlib's one stream of its rows. The parse
+// costs about what the run-length pass does (0.13 of the level's time at 6
+// on a painting's rows). The choice depends on the piece's bytes and the
+// window before it alone. At the levels 1 to 4 zlib's search costs less
+// than the run-length pass and the parse together (the choice would make
+// the write slower), so they, and level 0 (stored), deflate every piece at
+// the level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a
