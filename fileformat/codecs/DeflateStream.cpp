@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -35,14 +36,23 @@ constexpr int kRunsFirstLevel = 5;
 constexpr int kRunsLastLevel = 9;
 constexpr size_t kBothWaysBytes = size_t(64) << 10;
 constexpr size_t kBothWaysRatio = 32;
-// Runs alone where the quick parse's matches come out at least 3 % over
-// runs' bytes, the level alone where they come out at least 8 % under,
-// between both ways. On the corpus of docs/performance.md no piece whose
-// parse showed 3 % over is more than 4.3 % over the level's bytes with
-// runs, and the level wins by 12 % or more on every piece whose parse
-// showed 8 % under; between, the parse misses the level's bytes against
-// runs' by up to 10 % (nine pieces in ten 7 %).
-constexpr double kRunsMargin = 0.03;
+// Runs alone where the quick parse's matches come out at least the level's
+// margin over runs' bytes, the level alone where they come out at least 8 %
+// under, between both ways. The parse stands for level 6's search. Level 7
+// searches longer and finds about 2 % fewer bytes on paintings' rows, so its
+// margin for runs is that much wider; 8 and 9 find 4 to 8 % fewer, by the
+// picture (a watercolour's rows 8 % at 9), more than the parse can tell, so
+// there a piece takes runs only where they come out smaller deflated both
+// ways. On the corpus of docs/performance.md at level 6 no piece whose parse
+// showed 3 % over is more than 4.3 % over the level's bytes with runs, and
+// the level wins by 12 % or more on every piece whose parse showed 8 %
+// under; between, the parse misses the level's bytes against runs' by up to
+// 10 % (nine pieces in ten 7 %).
+double runsMargin(int level)
+{
+    const int effective = level < 0 ? 6 : level;
+    return effective <= 6 ? 0.03 : effective == 7 ? 0.05 : std::numeric_limits<double>::infinity();
+}
 constexpr double kLevelMargin = 0.08;
 // The parse goes a stretch at a time and stops at the level once the
 // stretches so far show its matches kLevelMargin under runs (line art,
@@ -393,7 +403,7 @@ struct DeflateStream::Piece {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
-        const Way way = n > kBothWaysBytes ? judged(data, n) : Way::Both;
+        const Way way = n > kBothWaysBytes ? judged(data, n, runsMargin(level)) : Way::Both;
         if (way == Way::AtLevel) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
@@ -414,8 +424,8 @@ private:
     enum class Way { Runs, AtLevel, Both };
 
     // The way the quick parse of the piece's n bytes at data chooses: its
-    // matches against runs, in runs' bits.
-    Way judged(const uint8_t* data, size_t n)
+    // matches against runs, in runs' bits, with the margin for runs.
+    Way judged(const uint8_t* data, size_t n, double forRuns)
     {
         RunsParse withRuns(data, n, dictionary > 0);
         MatchesParse withMatches(data, dictionary, n, parseTables);
@@ -424,7 +434,7 @@ private:
             withMatches.parseTo(end);
             const double gain = 1.0 - withMatches.bits() / withRuns.bits();
             if (end == n)
-                return gain <= -kRunsMargin ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
+                return gain <= -forRuns ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
             if (gain >= kLevelMargin)
                 return Way::AtLevel;
         }

@@ -31,8 +31,10 @@
 // information of its symbols (literals, lengths, distances and their extra
 // bits, as Huffman codes would take them) is set against that of zlib's
 // run-length parse of the piece, counted the same way. Where the parse's
-// matches come out at least 3 % over the runs' bytes the piece is deflated
-// with runs, where at least 8 % under at the level, and between both ways
+// matches come out at least 3 % over the runs' bytes (5 % at level 7, whose
+// longer search finds more; at 8 and 9, which find 4 to 8 % more, never) the
+// piece is deflated with runs, where at least 8 % under at the level, and
+// between both ways
 // with the smaller kept (the level's on a tie); so are a piece that runs
 // bring to 1/32 of its input or less and one of 64 KiB or less. The parse
 // goes 64 KiB at a time and takes the level as soon as the stretches so far
