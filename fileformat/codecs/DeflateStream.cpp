@@ -259,7 +259,11 @@ public:
             enter(q);
             if (best >= 4) {
                 m_tally.match(best, size_t(bestDistance));
-                for (int32_t i = 1; i < int32_t(best); ++i)
+                // Within a run (a match one byte back) every place but the
+                // last 16 holds the same 4 and 16 bytes, whose entries the
+                // later places of the run overwrite: only those are entered.
+                const int32_t first = bestDistance == 1 ? std::max<int32_t>(1, int32_t(best) - 16) : 1;
+                for (int32_t i = first; i < int32_t(best); ++i)
                     enter(q + i);
                 q += int32_t(best);
             } else {
