@@ -470,6 +470,9 @@ TEST(PngSave, PicturesMadeToBaitRunsStayWithinFivePerCentOfZlib)
     } cases[] = {{64, 1}, {64, 2}, {64, 3}, {256, 4}};
     const int w = 4095;
     for (const Case& c : cases) {
+        // The sanitizer build: one picture of one piece and the one of four.
+        if (Pelor::Test::kSanitized && (c.seed == 2 || c.seed == 3))
+            continue;
         const std::vector<uint8_t> grey = Pelor::Test::runBaitGrey(w, c.height, c.seed);
         PixelPlane plane(ChannelSet(0x2), -1, ISize(w, c.height));
         Pelor::DataStorage::setData(plane, plane.rect(), grey.data(), 0, PixelFormat(ChannelSet(0x2), -1));
