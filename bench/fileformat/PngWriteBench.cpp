@@ -20,10 +20,25 @@
 // file at quality 65, each started on the first n processors of this
 // program's own (n the row's thread count), so that both count n cores.
 //
+// PngRows: our PNG write (level 6, adaptive filters, into memory) of
+// photographs, paintings and pictures made to bait the choice of runs,
+// beside zlib's own deflate (compress2 at level 6, one thread: zlib has no
+// threads, so its rows at every count time the same work) of the same
+// filtered rows, which our image data inflates to. The pictures: the
+// synthesised photograph of PngWrite at 12 megapixels, the files listed in
+// PELOR_PNG_BENCH_FILES (paths separated by ':', any kind Qt reads, as 8-bit
+// RGB; by default the photographs of tests/data) and the made pictures of
+// tests/fileformat/RunBaitPicture.h, 4095 x 64 and 4095 x 1024, eight seeds
+// each, written one after another in a run. Counters: MB_rows (the filtered
+// rows), MB_idat (the image data: ours, or zlib's stream), over_zlib (ours
+// over zlib's, every picture of the row together) and worst_over_zlib (the
+// largest of one picture's).
+//
 // Rows are "<operation>/<implementation>/<layout>/threads:<n>"; the shared
 // benchmark main prints each peer's time over ours and each row's speed-up
 // from one thread to more. PELOR_PNG_BENCH_SIZES ("12,48", megapixels) and
-// PELOR_PNG_BENCH_THREADS ("1,8") choose the rows.
+// PELOR_PNG_BENCH_THREADS ("1,8") choose the rows; PELOR_PNG_BENCH_ROWS=0
+// leaves out the PngRows rows, =only keeps them alone.
 
 #include "app/JobsPool.h"
 #include "bench/fileformat/FormatBenchSupport.h"
@@ -32,6 +47,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "tests/fileformat/RunBaitPicture.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -41,8 +57,10 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <wand/MagickWand.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +144,27 @@ void setCounters(benchmark::State& state, const Layout& l, int threads, size_t f
     state.counters["MB_file"] = double(fileBytes) / 1e6;
 }
 
+// Our PNG file of the plane at level 6 with adaptive filters, without a
+// profile, in memory; empty when the save fails.
+QByteArray savedPng(const DS::PixelPlane& plane, bool alpha, bool sixteen)
+{
+    FF::FileFormatPNG writer;
+    QByteArray out;
+    QBuffer device(&out);
+    device.open(QIODevice::WriteOnly);
+    FF::FileSaveOptionsPtr options =
+        writer.CreateSaveOptions(2, sixteen ? -2 : -1, plane.size(), unsigned(writer.Capabilities()), 0, QString());
+    auto* png = dynamic_cast<FF::FileSaveOptionsPNG*>(options.get());
+    png->SetUsedAlpha(alpha);
+    png->SetUsedProfile(false);
+    png->m_compression = 6;
+    png->m_interlaced = false;
+    png->m_resolution = false;
+    png->m_plane = plane;
+    png->m_device = &device;
+    return writer.Save(options, nullptr) ? out : QByteArray();
+}
+
 void pelorWrite(benchmark::State& state, Layout l, int threads)
 {
     const std::vector<uint16_t>& samples = photo16(l);
@@ -138,23 +177,10 @@ void pelorWrite(benchmark::State& state, Layout l, int threads)
         DS::setData(plane, plane.rect(), bytes.data(), 0, DS::PixelFormat(DS::ChannelSet(set), -1));
     }
     Pelor::WorkerLimit limit{unsigned(threads)};
-    FF::FileFormatPNG writer;
     size_t size = 0;
     for (auto _ : state) {
-        QByteArray out;
-        QBuffer device(&out);
-        device.open(QIODevice::WriteOnly);
-        FF::FileSaveOptionsPtr options =
-            writer.CreateSaveOptions(2, l.sixteen ? -2 : -1, plane.size(), unsigned(writer.Capabilities()), 0, QString());
-        auto* png = dynamic_cast<FF::FileSaveOptionsPNG*>(options.get());
-        png->SetUsedAlpha(l.alpha);
-        png->SetUsedProfile(false);
-        png->m_compression = 6;
-        png->m_interlaced = false;
-        png->m_resolution = false;
-        png->m_plane = plane;
-        png->m_device = &device;
-        if (!writer.Save(options, nullptr)) {
+        const QByteArray out = savedPng(plane, l.alpha, l.sixteen);
+        if (out.isEmpty()) {
             state.SkipWithError("save failed");
             return;
         }
@@ -296,8 +322,190 @@ void convertMagick(benchmark::State& state, int threads)
     state.counters["threads"] = threads;
 }
 
+
+// ---- our image data beside zlib's stream of the same filtered rows
+
+// A row's pictures (one, or the seeds of a made picture), 8-bit RGB or
+// grey, and once made, their filtered rows and zlib's stream of each.
+struct RowPictures {
+    std::string name;
+    std::vector<DS::PixelPlane> planes;
+    std::vector<std::vector<uint8_t>> filtered;
+    std::vector<size_t> zlibBytes;
+};
+
+// The joined data of the file's IDAT chunks.
+std::vector<uint8_t> imageData(const QByteArray& file)
+{
+    std::vector<uint8_t> data;
+    for (int at = 8; at + 12 <= file.size();) {
+        const auto* p = reinterpret_cast<const uint8_t*>(file.constData()) + at;
+        const uint32_t length = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        if (std::memcmp(p + 4, "IDAT", 4) == 0)
+            data.insert(data.end(), p + 8, p + 8 + length);
+        at += 12 + int(length);
+    }
+    return data;
+}
+
+// The filtered rows that the image data inflates to.
+std::vector<uint8_t> inflated(const std::vector<uint8_t>& data, size_t size)
+{
+    std::vector<uint8_t> rows(size + 1);
+    uLongf produced = uLongf(rows.size());
+    uLong used = uLong(data.size());
+    if (uncompress2(rows.data(), &produced, data.data(), &used) != Z_OK)
+        return {};
+    rows.resize(produced);
+    return rows;
+}
+
+size_t zlibStreamBytes(const std::vector<uint8_t>& rows)
+{
+    uLongf size = compressBound(uLong(rows.size()));
+    std::vector<uint8_t> out(size);
+    return compress2(out.data(), &size, rows.data(), uLong(rows.size()), 6) == Z_OK ? size_t(size) : 0;
+}
+
+bool isGrey(const DS::PixelPlane& plane) { return plane.hasChannel(1); }
+
+// Makes the filtered rows (through our save at one worker) and zlib's
+// stream of them, once.
+bool prepared(RowPictures& pictures)
+{
+    if (!pictures.filtered.empty())
+        return true;
+    Pelor::WorkerLimit limit{1u};
+    for (const DS::PixelPlane& plane : pictures.planes) {
+        const QByteArray file = savedPng(plane, false, false);
+        const size_t size = size_t(plane.height()) * (1 + size_t(plane.width()) * (isGrey(plane) ? 1 : 3));
+        std::vector<uint8_t> rows = inflated(imageData(file), size);
+        if (rows.size() != size)
+            return false;
+        pictures.zlibBytes.push_back(zlibStreamBytes(rows));
+        pictures.filtered.push_back(std::move(rows));
+    }
+    return true;
+}
+
+void rowCounters(benchmark::State& state, const RowPictures& pictures, const std::vector<size_t>& bytes)
+{
+    double rows = 0, ours = 0, zlib = 0, worst = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        rows += double(pictures.filtered[i].size());
+        ours += double(bytes[i]);
+        zlib += double(pictures.zlibBytes[i]);
+        worst = std::max(worst, double(bytes[i]) / double(pictures.zlibBytes[i]));
+    }
+    state.counters["MB_rows"] = rows / 1e6;
+    state.counters["MB_idat"] = ours / 1e6;
+    state.counters["over_zlib"] = ours / zlib;
+    state.counters["worst_over_zlib"] = worst;
+}
+
+void pelorRows(benchmark::State& state, RowPictures* pictures, int threads)
+{
+    if (!prepared(*pictures)) {
+        state.SkipWithError("the picture did not save or inflate");
+        return;
+    }
+    Pelor::WorkerLimit limit{unsigned(threads)};
+    std::vector<size_t> bytes(pictures->planes.size());
+    for (auto _ : state)
+        for (size_t i = 0; i < pictures->planes.size(); ++i)
+            bytes[i] = imageData(savedPng(pictures->planes[i], false, false)).size();
+    rowCounters(state, *pictures, bytes);
+    state.counters["threads"] = threads;
+}
+
+void zlibRows(benchmark::State& state, RowPictures* pictures, int threads)
+{
+    if (!prepared(*pictures)) {
+        state.SkipWithError("the picture did not save or inflate");
+        return;
+    }
+    std::vector<size_t> bytes(pictures->planes.size());
+    for (auto _ : state)
+        for (size_t i = 0; i < pictures->planes.size(); ++i)
+            bytes[i] = zlibStreamBytes(pictures->filtered[i]);
+    rowCounters(state, *pictures, bytes);
+    state.counters["threads"] = threads;
+}
+
+DS::PixelPlane rgbPlane(int w, int h, const uint8_t* rgb, int stride)
+{
+    DS::PixelPlane plane(DS::ChannelSet(0x1C), -1, Pelor::ISize(w, h));
+    std::vector<uint8_t> packed(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(packed.data() + size_t(y) * size_t(w) * 3, rgb + size_t(y) * size_t(stride), size_t(w) * 3);
+    DS::setData(plane, plane.rect(), packed.data(), 0, DS::PixelFormat(DS::ChannelSet(0x1C), -1));
+    return plane;
+}
+
+// The rows' pictures, made when the rows are registered (files read, made
+// pictures drawn), kept for the program's run.
+std::vector<std::unique_ptr<RowPictures>> rowPictures()
+{
+    std::vector<std::unique_ptr<RowPictures>> all;
+    {
+        auto photo = std::make_unique<RowPictures>();
+        photo->name = "photo_synthesised_12MP";
+        const Layout l = layoutOf(12, false, false);
+        const std::vector<uint8_t> bytes = bytesOf(photo16(l));
+        photo->planes.push_back(rgbPlane(l.width, l.height, bytes.data(), l.width * 3));
+        all.push_back(std::move(photo));
+    }
+    const char* files = std::getenv("PELOR_PNG_BENCH_FILES");
+    const std::string list = files && *files ? files
+                                             : std::string(PELOR_TEST_DATA "/astronaut.png:" PELOR_TEST_DATA
+                                                           "/chelsea.png:" PELOR_TEST_DATA "/camera.png:" PELOR_TEST_DATA
+                                                           "/rocket.jpg");
+    std::stringstream paths(list);
+    std::string path;
+    while (std::getline(paths, path, ':')) {
+        const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
+        if (image.isNull()) {
+            std::fprintf(stderr, "PngRows: %s is left out (not read)\n", path.c_str());
+            continue;
+        }
+        auto picture = std::make_unique<RowPictures>();
+        const size_t slash = path.find_last_of('/');
+        picture->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        std::replace(picture->name.begin(), picture->name.end(), '.', '_');
+        picture->planes.push_back(rgbPlane(image.width(), image.height(), image.constBits(), image.bytesPerLine()));
+        all.push_back(std::move(picture));
+    }
+    for (const int height : {64, 1024}) {
+        auto made = std::make_unique<RowPictures>();
+        made->name = "bait_4095x" + std::to_string(height) + "_8seeds";
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            const std::vector<uint8_t> grey = Pelor::Test::runBaitGrey(4095, height, seed);
+            DS::PixelPlane plane(DS::ChannelSet(0x2), -1, Pelor::ISize(4095, height));
+            DS::setData(plane, plane.rect(), grey.data(), 0, DS::PixelFormat(DS::ChannelSet(0x2), -1));
+            made->planes.push_back(plane);
+        }
+        all.push_back(std::move(made));
+    }
+    return all;
+}
+
 const bool registered = [] {
     const std::vector<int> threads = listFromEnvironment("PELOR_PNG_BENCH_THREADS", "1,8");
+    const char* rowsSetting = std::getenv("PELOR_PNG_BENCH_ROWS");
+    const std::string rows = rowsSetting ? rowsSetting : "1";
+    if (rows != "0") {
+        static std::vector<std::unique_ptr<RowPictures>> pictures = rowPictures();
+        for (const std::unique_ptr<RowPictures>& picture : pictures)
+            for (const int n : threads) {
+                const std::string args = "/" + picture->name + "/threads:" + std::to_string(n);
+                benchmark::RegisterBenchmark(("PngRows/Pelor" + args).c_str(), pelorRows, picture.get(), n)
+                    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+                benchmark::RegisterBenchmark(("PngRows/Zlib" + args).c_str(), zlibRows, picture.get(), n)
+                    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+            }
+    }
+    if (rows == "only")
+        return true;
     for (const int mp : listFromEnvironment("PELOR_PNG_BENCH_SIZES", "12,48"))
         for (const bool sixteen : {false, true})
             for (const bool alpha : {false, true}) {

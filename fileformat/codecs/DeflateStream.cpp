@@ -8,11 +8,15 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace Pelor::Document::FileFormat::Codecs {
 
@@ -25,16 +29,279 @@ constexpr size_t kDeflateWindow = size_t(32) << 10;
 // would wait for its oldest piece while the workers done with theirs idle.
 constexpr size_t kWindowPerWorker = 4;
 
-// The run-length choice (see the header): the levels it serves, the samples
-// that judge a piece, the gain they and the whole piece must show, and the
-// pieces deflated both ways.
+// The run-length choice (see the header): the levels it serves, the pieces
+// deflated both ways whatever the parse says, and the margins of the
+// parse's verdict.
 constexpr int kRunsFirstLevel = 5;
 constexpr int kRunsLastLevel = 9;
-constexpr size_t kSamples = 4;
-constexpr size_t kSampleBytes = size_t(4) << 10;
-constexpr uint64_t kGainPercent = 2;
 constexpr size_t kBothWaysBytes = size_t(64) << 10;
 constexpr size_t kBothWaysRatio = 32;
+// Runs alone where the quick parse's matches come out at least the level's
+// margin over runs' bytes, the level alone where they come out at least 8 %
+// under, between both ways. The parse stands for level 6's search. Level 7
+// searches longer and finds about 2 % fewer bytes on paintings' rows, so its
+// margin for runs is that much wider; 8 and 9 find 4 to 8 % fewer, by the
+// picture (a watercolour's rows 8 % at 9), more than the parse can tell, so
+// there a piece takes runs only where they come out smaller deflated both
+// ways. On the corpus of docs/performance.md at level 6 no piece whose parse
+// showed 3 % over is more than 4.3 % over the level's bytes with runs, and
+// the level wins by 12 % or more on every piece whose parse showed 8 %
+// under; between, the parse misses the level's bytes against runs' by up to
+// 10 % (nine pieces in ten 7 %).
+double runsMargin(int level)
+{
+    const int effective = level < 0 ? 6 : level;
+    return effective <= 6 ? 0.03 : effective == 7 ? 0.05 : std::numeric_limits<double>::infinity();
+}
+constexpr double kLevelMargin = 0.08;
+// The parse goes a stretch at a time and stops at the level once the
+// stretches so far show its matches kLevelMargin under runs (line art,
+// textures, few-valued repeats): taking the level never comes out over the
+// level's, so only the choice of runs needs the whole piece.
+constexpr size_t kParseStretch = size_t(64) << 10;
+
+// The longest match deflate codes.
+constexpr size_t kMaxMatch = 258;
+
+uint32_t load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+uint64_t load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// How many of the first `most` bytes at a and at b agree.
+size_t matchLength(const uint8_t* a, const uint8_t* b, size_t most)
+{
+    size_t length = 0;
+    for (; length + 8 <= most; length += 8)
+        if (const uint64_t differ = load64(a + length) ^ load64(b + length); differ != 0)
+            return length + size_t(__builtin_ctzll(differ)) / 8;
+    while (length < most && a[length] == b[length])
+        ++length;
+    return length;
+}
+
+// Deflate's length code (0 to 28, for the symbols 257 to 285) of each match
+// length.
+struct LengthCodes {
+    uint8_t of[kMaxMatch + 1] = {};
+    constexpr LengthCodes()
+    {
+        constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        for (int length = 0; length <= int(kMaxMatch); ++length) {
+            int code = 28;
+            while (code > 0 && kBase[code] > length)
+                --code;
+            of[length] = uint8_t(code);
+        }
+    }
+};
+constexpr LengthCodes kLengthCodes;
+
+// The symbols of a parse (literals and matches of a length at a distance)
+// counted as a deflate block codes them, and what Huffman codes of those
+// counts would take: each symbol its information, 1 to 15 bits, and the
+// extra bits of the lengths and distances.
+class ParseTally {
+public:
+    void literal(uint8_t byte) { ++m_literalsAndLengths[byte]; }
+    // Adds counts of the literal bytes.
+    void literals(const uint32_t* counts)
+    {
+        for (size_t b = 0; b < 256; ++b)
+            m_literalsAndLengths[b] += counts[b];
+    }
+    void match(size_t length, size_t distance)
+    {
+        static constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        const uint8_t code = kLengthCodes.of[length];
+        ++m_literalsAndLengths[257 + code];
+        m_extraBits += kLengthExtra[code];
+        // Distances 1 to 4 have a code each, then two codes a power of two.
+        if (distance <= 4) {
+            ++m_distances[distance - 1];
+        } else {
+            const unsigned top = 31u - unsigned(__builtin_clz(unsigned(distance - 1)));
+            ++m_distances[2 * top + (((distance - 1) >> (top - 1)) & 1u)];
+            m_extraBits += top - 1;
+        }
+    }
+    double bits() const
+    {
+        // The end of the block is a symbol too.
+        uint32_t literalsAndLengths[286];
+        std::copy(std::begin(m_literalsAndLengths), std::end(m_literalsAndLengths), literalsAndLengths);
+        ++literalsAndLengths[256];
+        return codedBits(literalsAndLengths, 286) + codedBits(m_distances, 30) + double(m_extraBits);
+    }
+
+private:
+    static double codedBits(const uint32_t* counts, size_t n)
+    {
+        double total = 0, bits = 0;
+        for (size_t i = 0; i < n; ++i)
+            total += counts[i];
+        for (size_t i = 0; i < n; ++i)
+            if (counts[i] > 0)
+                bits += counts[i] * std::clamp(-std::log2(counts[i] / total), 1.0, 15.0);
+        return bits;
+    }
+
+    uint32_t m_literalsAndLengths[286] = {};
+    uint32_t m_distances[30] = {};
+    uint64_t m_extraBits = 0;
+};
+
+// zlib's run-length strategy's parse of the n bytes at data, a stretch at a
+// time: a run of at least three bytes equal to the byte before is a match
+// of distance 1 (of at most kMaxMatch), any other byte a literal. `before`:
+// a byte precedes data.
+class RunsParse {
+public:
+    RunsParse(const uint8_t* data, size_t n, bool before) : m_data(data), m_n(n)
+    {
+        if (!before && n > 0)
+            m_tally.literal(data[m_at++]);
+    }
+    // Parses on to `end` (a run may reach beyond it).
+    void parseTo(size_t end)
+    {
+        const uint8_t* const data = m_data;
+        size_t p = m_at;
+        while (p < end) {
+            const uint8_t byte = data[p];
+            // The byte before and the next three alike, in one test.
+            if (p + 3 > m_n || load32(data + p - 1) != byte * 0x01010101u) {
+                // Four lanes of counts, so that equal bytes one after
+                // another do not wait for each other's count.
+                ++m_literals[p & 3][byte];
+                ++p;
+                continue;
+            }
+            const size_t most = std::min(kMaxMatch, m_n - p);
+            size_t length = 3;
+            while (length < most && data[p + length] == byte)
+                ++length;
+            m_tally.match(length, 1);
+            p += length;
+        }
+        m_at = p;
+    }
+    double bits() const
+    {
+        ParseTally tally = m_tally;
+        for (const auto& lane : m_literals)
+            tally.literals(lane);
+        return tally.bits();
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_n;
+    size_t m_at = 0;
+    uint32_t m_literals[4][256] = {};
+    ParseTally m_tally;
+};
+
+// A parse of the n bytes at data (the `window` bytes before them the
+// dictionary) with matches at every distance the window allows, a stretch
+// at a time: at each place the longest of the match one byte back, the
+// latest place of its next 4 bytes and the latest place of its next 16
+// bytes, taken when 4 bytes or longer (as the level takes nearly every
+// match it finds); every place goes into both tables. The 4-byte table
+// finds the short matches at any distance that the level lives on in a
+// picture's residues, the 16-byte one the long repeats of few-valued bytes,
+// whose 4 bytes recur too often for their latest place to be the repeat.
+// `tables`: room that the parse uses.
+class MatchesParse {
+public:
+    MatchesParse(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
+        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window))
+    {
+        tables.assign(2 * kTable, kNone);
+        m_latest4 = tables.data();
+        m_latest16 = m_latest4 + kTable;
+        for (int32_t q = int32_t(window - std::min(window, kDeflateWindow)); q < int32_t(window); ++q)
+            enter(q);
+    }
+    // Parses on to `end` of the n bytes (a match may reach beyond it).
+    void parseTo(size_t end)
+    {
+        const int32_t stop = m_window + int32_t(end);
+        int32_t q = m_at;
+        while (q < stop) {
+            const uint8_t* const here = m_base + q;
+            const size_t most = std::min(kMaxMatch, size_t(m_total - q));
+            const int32_t candidates[3] = {q - 1, q <= m_total - 4 ? m_latest4[hash4(here)] : kNone,
+                                           q <= m_total - 16 ? m_latest16[hash16(here)] : kNone};
+            size_t best = 0;
+            int32_t bestDistance = 0;
+            for (const int32_t from : candidates) {
+                if (from < 0 || q - from > int32_t(kDeflateWindow) ||
+                    (best < most && m_base[from + best] != here[best]))
+                    continue;
+                const size_t length = matchLength(m_base + from, here, most);
+                if (length > best) {
+                    best = length;
+                    bestDistance = q - from;
+                }
+            }
+            enter(q);
+            if (best >= 4) {
+                m_tally.match(best, size_t(bestDistance));
+                // Within a run (a match one byte back) every place but the
+                // last 16 holds the same 4 and 16 bytes, whose entries the
+                // later places of the run overwrite: only those are entered.
+                const int32_t first = bestDistance == 1 ? std::max<int32_t>(1, int32_t(best) - 16) : 1;
+                for (int32_t i = first; i < int32_t(best); ++i)
+                    enter(q + i);
+                q += int32_t(best);
+            } else {
+                m_tally.literal(*here);
+                ++q;
+            }
+        }
+        m_at = q;
+    }
+    double bits() const { return m_tally.bits(); }
+
+private:
+    static constexpr int kHashBits = 14;
+    static constexpr size_t kTable = size_t(1) << kHashBits;
+    static constexpr int32_t kNone = INT32_MIN / 2;
+
+    static uint32_t hash4(const uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); }
+    static uint32_t hash16(const uint8_t* p)
+    {
+        return uint32_t(((load64(p) ^ (load64(p + 8) * 0xff51afd7ed558ccdull)) * 0x9e3779b97f4a7c15ull) >>
+                        (64 - kHashBits));
+    }
+    void enter(int32_t q)
+    {
+        if (q <= m_total - 4)
+            m_latest4[hash4(m_base + q)] = q;
+        if (q <= m_total - 16)
+            m_latest16[hash16(m_base + q)] = q;
+    }
+
+    const uint8_t* m_base;
+    int32_t m_window;
+    int32_t m_total;
+    int32_t m_at;
+    int32_t* m_latest4 = nullptr;
+    int32_t* m_latest16 = nullptr;
+    ParseTally m_tally;
+};
 
 bool runsServe(int level)
 {
@@ -97,19 +364,14 @@ struct DeflateStream::Piece {
     bool last = false;
     int group = -1; // the pool's group while it deflates there
     std::atomic<bool> done{false};
-    // zlib's states at the level, with runs and at level 1 (the whole
-    // piece's check of the samples), made when first used.
+    // zlib's states at the level and with runs, made when first used.
     z_stream atLevel{};
     z_stream runs{};
-    z_stream quick{};
     bool atLevelOpen = false;
     bool runsOpen = false;
-    bool quickOpen = false;
-    // The other way's output, and the samples' and the quick check's output
-    // (sizes only).
+    // The other way's output, and the quick parse's tables.
     ByteBuffer other;
-    ByteBuffer sample;
-    ByteBuffer scratch;
+    std::vector<int32_t> parseTables;
 
     Piece() { input.reserve(kDeflateWindow + kPieceBytes); }
     ~Piece()
@@ -118,8 +380,6 @@ struct DeflateStream::Piece {
             deflateEnd(&atLevel);
         if (runsOpen)
             deflateEnd(&runs);
-        if (quickOpen)
-            deflateEnd(&quick);
     }
     size_t length() const { return input.size - dictionary; }
 
@@ -143,13 +403,17 @@ struct DeflateStream::Piece {
         const size_t n = length();
         adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        Samples samples;
-        if (!mayRun || (n > kBothWaysBytes && !(samples = judgeSamples(level)).favourRuns())) {
+        if (!mayRun) {
+            produced = deflateAtLevel(level, data, dictionary, n, flush, output);
+            return;
+        }
+        const Way way = n > kBothWaysBytes ? judged(data, n, runsMargin(level)) : Way::Both;
+        if (way == Way::AtLevel) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
         produced = deflateRuns(level, data, dictionary, n, flush, output);
-        if (n > kBothWaysBytes && produced * kBothWaysRatio > n && wholePieceFavoursRuns(samples, produced))
+        if (way == Way::Runs && produced * kBothWaysRatio > n)
             return;
         // Both ways: the level's stream beside the runs', the smaller kept
         // (the level's on a tie).
@@ -161,6 +425,25 @@ struct DeflateStream::Piece {
     }
 
 private:
+    enum class Way { Runs, AtLevel, Both };
+
+    // The way the quick parse of the piece's n bytes at data chooses: its
+    // matches against runs, in runs' bits, with the margin for runs.
+    Way judged(const uint8_t* data, size_t n, double forRuns)
+    {
+        RunsParse withRuns(data, n, dictionary > 0);
+        MatchesParse withMatches(data, dictionary, n, parseTables);
+        for (size_t end = std::min(kParseStretch, n);; end = std::min(end + kParseStretch, n)) {
+            withRuns.parseTo(end);
+            withMatches.parseTo(end);
+            const double gain = 1.0 - withMatches.bits() / withRuns.bits();
+            if (end == n)
+                return gain <= -forRuns ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
+            if (gain >= kLevelMargin)
+                return Way::AtLevel;
+        }
+    }
+
     // Opens the state on first use, else starts it afresh.
     static void ready(z_stream& stream, bool& open, int level, int strategy)
     {
@@ -218,92 +501,6 @@ private:
     {
         ready(runs, runsOpen, level, Z_RLE);
         return deflateInto(runs, data, std::min<size_t>(window, 1), n, flush, out);
-    }
-
-    // What the samples came to (bytes), at the level and with runs.
-    struct Samples {
-        uint64_t atLevel = 0, withRuns = 0;
-        // At least kGainPercent smaller with runs.
-        bool favourRuns() const { return withRuns * 100 <= atLevel * (100 - kGainPercent); }
-    };
-
-    // Where the samples lie in the piece: kSamples of up to kSampleBytes,
-    // evenly spread from its start.
-    size_t sampleAt(size_t k) const { return length() * k / kSamples; }
-    size_t sampleBytes(size_t k) const { return std::min(kSampleBytes, length() - sampleAt(k)); }
-
-    // The samples, each with the window before it, at the level and with
-    // runs.
-    Samples judgeSamples(int level)
-    {
-        const uint8_t* data = input.data() + dictionary;
-        Samples judged;
-        for (size_t k = 0; k < kSamples; ++k) {
-            const size_t at = sampleAt(k), count = sampleBytes(k);
-            const size_t window = std::min(kDeflateWindow, dictionary + at);
-            judged.atLevel += deflateAtLevel(level, data + at, window, count, Z_SYNC_FLUSH, sample);
-            judged.withRuns += deflateRuns(level, data + at, window, count, Z_SYNC_FLUSH, sample);
-        }
-        return judged;
-    }
-
-    // Whether the whole piece bears the samples out: runs that came to
-    // `withRuns` bytes against what the level would make of the piece, told
-    // by zlib's quickest matching (level 1) over the whole piece scaled by
-    // what the level made of the samples against it. Level 1 finds the
-    // repeats that runs miss wherever they lie, so a piece whose samples
-    // are runs (or residues) while the rest repeats at longer distances
-    // does not take runs; its scale keeps the estimate within a few per
-    // cent of the level's output on pieces alike throughout (photographs,
-    // paintings). The runs must come out kGainPercent smaller again.
-    bool wholePieceFavoursRuns(const Samples& samples, uint64_t withRuns)
-    {
-        const uint8_t* data = input.data() + dictionary;
-        const size_t n = length();
-        // Level 1 over the piece, its stream flushed where each sample
-        // starts and ends: the bytes between are what it made of the
-        // sample in the piece.
-        ready(quick, quickOpen, 1, Z_DEFAULT_STRATEGY);
-        if (dictionary > 0)
-            if (const int rc = deflateSetDictionary(&quick, data - dictionary, uInt(dictionary)); rc != Z_OK)
-                throwDeflateFailure(quick, rc);
-        uint64_t whole = 0, ofSamples = 0;
-        size_t done = 0;
-        for (size_t k = 0; k <= kSamples; ++k) {
-            const size_t start = k < kSamples ? sampleAt(k) : n;
-            const size_t end = k < kSamples ? start + sampleBytes(k) : n;
-            whole += quickSize(data + done, start - done);
-            done = start;
-            const uint64_t ofSample = quickSize(data + done, end - done);
-            whole += ofSample;
-            ofSamples += ofSample;
-            done = end;
-        }
-        if (ofSamples == 0)
-            return false;
-        // withRuns <= whole x samples.atLevel / ofSamples x (1 - gain)
-        return withRuns * ofSamples * 100 <= whole * samples.atLevel * (100 - kGainPercent);
-    }
-
-    // The bytes the quick state makes of n more bytes up to a sync flush
-    // (none for none); its output is dropped.
-    uint64_t quickSize(const uint8_t* data, size_t n)
-    {
-        if (n == 0)
-            return 0;
-        constexpr size_t kScratch = size_t(64) << 10;
-        scratch.reserve(kScratch);
-        quick.next_in = const_cast<Bytef*>(data);
-        quick.avail_in = uInt(n);
-        uint64_t made = 0;
-        do {
-            quick.next_out = scratch.data();
-            quick.avail_out = uInt(kScratch);
-            if (const int rc = ::deflate(&quick, Z_SYNC_FLUSH); rc != Z_OK && rc != Z_BUF_ERROR)
-                throwDeflateFailure(quick, rc);
-            made += kScratch - quick.avail_out;
-        } while (quick.avail_out == 0);
-        return made;
     }
 };
 

@@ -23,30 +23,35 @@
 // data, whose filtered rows are mostly small residues) may deflate a piece
 // with zlib's run-length strategy (matches of distance 1 only) instead, at
 // the levels 5 to 9, where the level's search for matches costs several
-// times the run-length pass (at 6, eight times on a painting's rows). Four
-// samples of 4 KiB spread over the piece (each with the 32 KiB before it as
-// the window, as the whole piece sees it) are deflated at the level and
-// with runs; unless runs make them at least 2 % smaller the piece is
-// deflated at the level. Else the piece is deflated with runs and checked
-// whole: zlib's level 1, over the whole piece, tells what the level would
-// make of it (its bytes scaled by the level's bytes of the samples against
-// level 1's of the same stretches), and the runs must come out 2 % smaller
-// than that too. Level 1 sees the repeats at longer distances that runs
-// miss wherever they lie, so a piece whose samples happen to fall on runs
-// or residues while the rest repeats (rows of a pattern between rows of
-// noise) is not taken for runs. A piece that fails the check, one that
-// runs bring to 1/32 of its input or less, and one of 64 KiB or less are
-// deflated both ways and the smaller kept (the level's on a tie). So a
-// piece's output stays within a few per cent of the level's (over a corpus
-// of paintings, photographs and textures 2.8 % at most at 6, 4.6 % at 7,
-// on pieces of a photograph); the bound rests on level 1's matches seeing
-// what the level's see, which only data built against it (repeats that
-// level 1's short search misses, in the rest of a piece alone) could
-// defeat. The check costs about what the run-length pass does. The choice
-// depends on the piece's bytes and the window before it alone. At the
-// levels 1 to 4 zlib's search costs less than the run-length pass and the
-// checks together (the choice would make the write slower), so they, and
-// level 0 (stored), deflate every piece at the level.
+// times the run-length pass (at 6, eight times on a painting's rows). The
+// whole piece decides, not samples of it: a quick parse of the piece (with
+// the 32 KiB before it as the window) finds at each place the longest of
+// the match one byte back and those at the latest places of its next 4 and
+// of its next 16 bytes, takes every match of 4 bytes or more, and the
+// information of its symbols (literals, lengths, distances and their extra
+// bits, as Huffman codes would take them) is set against that of zlib's
+// run-length parse of the piece, counted the same way. Where the parse's
+// matches come out at least 3 % over the runs' bytes (5 % at level 7, whose
+// longer search finds more; at 8 and 9, which find 4 to 8 % more, never) the
+// piece is deflated with runs, where at least 8 % under at the level, and
+// between both ways
+// with the smaller kept (the level's on a tie); so are a piece that runs
+// bring to 1/32 of its input or less and one of 64 KiB or less. The parse
+// goes 64 KiB at a time and takes the level as soon as the stretches so far
+// show it 8 % under runs: the level never comes out over the level's, so
+// only the choice of runs needs the whole piece. The parse sees what makes
+// the level win wherever it lies in the piece: the short matches at any
+// distance in busy residues, the long repeats of few-valued bytes that a
+// 4-byte table loses among their recurrences (the 16-byte table keeps
+// them), repeated tiles. Over the corpus of docs/performance.md no piece
+// that took runs alone is more than 4.3 % over the level's bytes of it, and
+// no picture more than 1.3 % over zlib's one stream of its rows. The parse
+// costs about what the run-length pass does (0.13 of the level's time at 6
+// on a painting's rows). The choice depends on the piece's bytes and the
+// window before it alone. At the levels 1 to 4 zlib's search costs less
+// than the run-length pass and the parse together (the choice would make
+// the write slower), so they, and level 0 (stored), deflate every piece at
+// the level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a
@@ -77,7 +82,7 @@ class DeflateStream {
 public:
     using Sink = std::function<void(const uint8_t* bytes, size_t count)>;
     // How the pieces find their matches: at the level alone, or with runs
-    // where the samples show them smaller (see above).
+    // where the quick parse of the piece shows them smaller (see above).
     enum class Matches { AtLevel, RunsWhereSmaller };
 
     // Input bytes per piece: a 12-megapixel RGB picture makes some 140

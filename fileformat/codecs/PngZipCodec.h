@@ -6,9 +6,9 @@
 // it and deflates the filtered row through the format library's deflate
 // (DeflateStream.h: pieces deflated side by side on the job pool, the same
 // bytes on any worker count; at the levels 5 to 9 a piece takes zlib's
-// run-length matching where samples of it and a quick look at the whole of
-// it show that smaller, as they do for most photographs and paintings, and
-// never comes out more than a few per cent over the level's), whose output
+// run-length matching where a quick parse of the whole of it shows that
+// smaller, as it does for most photographs and paintings, and stays within
+// a few per cent of the level's), whose output
 // goes to the structure in writes of at most 4096 bytes.
 //
 // Filter choice: candidates None, Sub, Up, Average, Paeth (Up, Average and

@@ -19,6 +19,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/document/support/PythonOracle.h"
 #include "tests/fileformat/PngTestSupport.h"
+#include "tests/fileformat/RunBaitPicture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -240,6 +241,63 @@ QByteArray chunkData(const QByteArray& bytes, const char* type)
     return data;
 }
 
+// The plane's file at the level (no interlacing, no resolution chunk),
+// saved at one, three and eight workers: the same bytes at each (checked);
+// empty when a save fails.
+QByteArray savedAtEveryWorkerCount(const PixelPlane& plane, int depth, bool alpha, int level, const std::string& what)
+{
+    QByteArray reference;
+    for (const unsigned workers : {1u, 3u, 8u}) {
+        Pelor::WorkerLimit limit(workers);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        FileFormatPNG format;
+        FileSaveOptionsPtr options = job(format, plane, depth, alpha, false, false, &buffer);
+        dynamic_cast<FileSaveOptionsPNG*>(options.get())->m_compression = level;
+        if (!format.Save(options, nullptr)) {
+            ADD_FAILURE() << what << ": the save at " << workers << " workers failed";
+            return QByteArray();
+        }
+        if (reference.isEmpty())
+            reference = bytes;
+        EXPECT_EQ(bytes, reference) << what << " at " << workers << " workers";
+    }
+    return reference;
+}
+
+// The filtered rows that image data inflates to (empty when it does not
+// inflate whole to rowsBytes).
+std::vector<uint8_t> inflatedRows(const QByteArray& idat, size_t rowsBytes)
+{
+    std::vector<uint8_t> rows(rowsBytes + 1);
+    uLongf produced = uLongf(rows.size());
+    uLong used = uLong(idat.size());
+    if (uncompress2(rows.data(), &produced, reinterpret_cast<const Bytef*>(idat.constData()), &used) != Z_OK ||
+        produced != rowsBytes || used != uLong(idat.size()))
+        return {};
+    rows.resize(produced);
+    return rows;
+}
+
+// The size of zlib's one stream of the bytes (its header and check
+// included) at the level with the strategy.
+size_t zlibStreamSize(const std::vector<uint8_t>& bytes, int level, int strategy)
+{
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+        return 0;
+    std::vector<uint8_t> out(deflateBound(&z, uLong(bytes.size())));
+    z.next_in = const_cast<Bytef*>(bytes.data());
+    z.avail_in = uInt(bytes.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const bool ended = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    const size_t size = out.size() - z.avail_out;
+    deflateEnd(&z);
+    return ended ? size : 0;
+}
+
 // Large pictures (their image data deflated in many pieces, side by side on
 // the job pool, some with runs and some at the level) are the same file at
 // one, three and eight workers but for the time chunk; their image data is
@@ -261,20 +319,11 @@ TEST(PngSave, LargePictureIsTheSameFileOnAnyWorkerCount)
     for (const Case& c : cases) {
         const PixelPlane plane = c.tiles ? strokesOverTilesPlane(c.w, c.h) : photoPlane(c.set, c.type, c.w, c.h);
         const bool alpha = plane.hasChannel(13);
-        QByteArray reference;
-        for (const unsigned workers : {1u, 3u, 8u}) {
-            Pelor::WorkerLimit limit(workers);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            FileFormatPNG format;
-            ASSERT_TRUE(format.Save(job(format, plane, c.type, alpha, false, false, &buffer), nullptr));
-            // No time chunk: the same bytes at every save.
-            EXPECT_EQ(bytes.indexOf("tIME"), -1);
-            if (reference.isEmpty())
-                reference = bytes;
-            EXPECT_EQ(bytes, reference) << c.w << " x " << c.h << " at " << workers << " workers";
-        }
+        QByteArray reference = savedAtEveryWorkerCount(plane, c.type, alpha, 6,
+                                                       std::to_string(c.w) + " x " + std::to_string(c.h));
+        ASSERT_FALSE(reference.isEmpty());
+        // No time chunk: the same bytes at every save.
+        EXPECT_EQ(reference.indexOf("tIME"), -1);
         const QByteArray idat = chunkData(reference, "IDAT");
         const size_t rowBytes = size_t(c.w) * size_t(alpha ? 4 : 3) * (c.type == -2 ? 2 : 1) + 1;
         std::vector<uint8_t> filtered(rowBytes * size_t(c.h) + 1);
@@ -371,42 +420,15 @@ TEST(PngSave, PicturesWhoseSamplesMisleadStayWithinAFewPerCentOfZlib)
     for (const bool stripes : {true, false}) {
         const char* const what = stripes ? "stripes" : "a shifted walk";
         const PixelPlane plane = misleadingSamplesPlane(stripes);
-        QByteArray reference;
-        for (const unsigned workers : {1u, 3u, 8u}) {
-            Pelor::WorkerLimit limit(workers);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            FileFormatPNG format;
-            ASSERT_TRUE(format.Save(job(format, plane, -1, false, false, false, &buffer), nullptr)) << what;
-            if (reference.isEmpty())
-                reference = bytes;
-            EXPECT_EQ(bytes, reference) << what << " at " << workers << " workers";
-        }
+        QByteArray reference = savedAtEveryWorkerCount(plane, -1, false, 6, what);
+        ASSERT_FALSE(reference.isEmpty()) << what;
         const QByteArray idat = chunkData(reference, "IDAT");
-        const size_t rowsBytes = size_t(768) * (1 + size_t(1365) * 3);
-        std::vector<uint8_t> filtered(rowsBytes + 1);
-        uLongf produced = uLongf(filtered.size());
-        uLong used = uLong(idat.size());
-        ASSERT_EQ(uncompress2(filtered.data(), &produced, reinterpret_cast<const Bytef*>(idat.constData()), &used),
-                  Z_OK) << what;
-        ASSERT_EQ(produced, rowsBytes) << what;
-        std::vector<uint8_t> single(compressBound(produced));
-        uLongf singleSize = uLongf(single.size());
-        ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, Z_DEFAULT_COMPRESSION), Z_OK);
+        const std::vector<uint8_t> filtered = inflatedRows(idat, size_t(768) * (1 + size_t(1365) * 3));
+        ASSERT_FALSE(filtered.empty()) << what;
+        const size_t singleSize = zlibStreamSize(filtered, Z_DEFAULT_COMPRESSION, Z_DEFAULT_STRATEGY);
         // The picture is what it claims: zlib's run-length deflate of the
         // same rows is several times the level's.
-        z_stream z{};
-        ASSERT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE), Z_OK);
-        std::vector<uint8_t> runs(deflateBound(&z, produced));
-        z.next_in = filtered.data();
-        z.avail_in = uInt(produced);
-        z.next_out = runs.data();
-        z.avail_out = uInt(runs.size());
-        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-        const size_t runsSize = runs.size() - z.avail_out;
-        deflateEnd(&z);
-        EXPECT_GT(runsSize, 5 * size_t(singleSize)) << what;
+        EXPECT_GT(zlibStreamSize(filtered, Z_DEFAULT_COMPRESSION, Z_RLE), 5 * singleSize) << what;
         EXPECT_LE(double(idat.size()), 1.03 * double(singleSize))
             << what << ": " << idat.size() << " bytes against zlib's " << singleSize;
 
@@ -430,6 +452,45 @@ TEST(PngSave, PicturesWhoseSamplesMisleadStayWithinAFewPerCentOfZlib)
         Pelor::Document::MetaData::ptr noMetadata;
         ASSERT_TRUE(format.LoadPlane(&back, read, profile, noMetadata, nullptr, nullptr)) << what;
         EXPECT_EQ(Png::planeRgba16(read), want) << what;
+    }
+}
+
+// Pictures made to bait the choice of runs (runs where 4 KiB samples of
+// each piece fall, long repeats of black and white between), of three seeds,
+// one piece and four: their image data stays within 5 % of zlib's one
+// stream of the same filtered rows at the levels 6 and 7 (with samples
+// judging the pieces, every piece took runs: 2.3 to 2.5 times it at 6), and
+// is the same bytes at one, three and eight workers.
+TEST(PngSave, PicturesMadeToBaitRunsStayWithinFivePerCentOfZlib)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        int height;
+        uint32_t seed;
+    } cases[] = {{64, 1}, {64, 2}, {64, 3}, {256, 4}};
+    const int w = 4095;
+    for (const Case& c : cases) {
+        // The sanitizer build: one picture of one piece and the one of four.
+        if (Pelor::Test::kSanitized && (c.seed == 2 || c.seed == 3))
+            continue;
+        const std::vector<uint8_t> grey = Pelor::Test::runBaitGrey(w, c.height, c.seed);
+        PixelPlane plane(ChannelSet(0x2), -1, ISize(w, c.height));
+        Pelor::DataStorage::setData(plane, plane.rect(), grey.data(), 0, PixelFormat(ChannelSet(0x2), -1));
+        for (const int level : {6, 7}) {
+            const std::string what = std::to_string(w) + " x " + std::to_string(c.height) + ", seed " +
+                                     std::to_string(c.seed) + ", level " + std::to_string(level);
+            const QByteArray reference = savedAtEveryWorkerCount(plane, -1, false, level, what);
+            ASSERT_FALSE(reference.isEmpty()) << what;
+            const QByteArray idat = chunkData(reference, "IDAT");
+            const std::vector<uint8_t> filtered = inflatedRows(idat, size_t(c.height) * (1 + size_t(w)));
+            ASSERT_FALSE(filtered.empty()) << what;
+            const size_t singleSize = zlibStreamSize(filtered, level, Z_DEFAULT_STRATEGY);
+            // The picture is what it claims: zlib's run-length deflate of
+            // the same rows is over twice the level's.
+            EXPECT_GT(zlibStreamSize(filtered, level, Z_RLE), 2 * singleSize) << what;
+            EXPECT_LE(double(idat.size()), 1.05 * double(singleSize))
+                << what << ": " << idat.size() << " bytes against zlib's " << singleSize;
+        }
     }
 }
 

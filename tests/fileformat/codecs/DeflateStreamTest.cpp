@@ -227,7 +227,7 @@ TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
 {
     const size_t length = Pelor::Test::kSanitized ? 5 * kPiece + 99 : 12 * kPiece + 12345;
     // With runs: residues, photo rows and tiled bytes in stretches that do
-    // not keep to the pieces, so that pieces and their samples mix them.
+    // not keep to the pieces, so that pieces mix them.
     const size_t third = length / 3;
     const Bytes photo = photoBytes(length, 11);
     const Bytes mixed = joined({residueBytes(third, 2), Bytes(photo.begin(), photo.begin() + std::ptrdiff_t(third)),
@@ -292,13 +292,13 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
     }
 }
 
-// Pieces whose samples favour runs while the rest of them repeats at longer
-// distances (runs in the samples and a tile between; residues in the
-// samples and the same residues repeating between): each is deflated both
-// ways and the smaller kept, the level's here, so the stream stays within a
-// few per cent of zlib's one stream at the level, where runs alone made
-// pieces many times the level's. Pieces of residues between them still take
-// runs. The same bytes on any worker count.
+// Pieces whose 4 KiB samples at their quarters favour runs while the rest
+// of them repeats at longer distances (runs in the samples and a tile
+// between; residues in the samples and the same residues repeating
+// between): each comes out as the smaller of the two ways, the level's
+// here, so the stream stays within a few per cent of zlib's one stream at
+// the level, where runs alone made pieces many times the level's. Pieces of
+// residues between them still take runs. The same bytes on any worker count.
 TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
 {
     const size_t tail = 100000;
