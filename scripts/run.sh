@@ -79,4 +79,22 @@ mkdir -p "$out" "$(dirname "$output")"
   --style "$style" "${options[@]}" "${dialog[@]}" \
   --params "$out/parameters.info" \
   --work-dir "$out/logs"
-echo "result: $output"
+# The output's name as the program shows a name: its bytes as given, the
+# controls among them in a visible form (\n, \r, \x1b), so that a name does
+# not act on the terminal.
+visible() (
+  LC_ALL=C
+  local s="$1" shown="" c i
+  for ((i = 0; i < ${#s}; i++)); do
+    c="${s:i:1}"
+    case "$c" in
+      $'\t') ;;
+      $'\n') c='\n' ;;
+      $'\r') c='\r' ;;
+      [[:cntrl:]]) printf -v c '\\x%02x' "'$c" ;;
+    esac
+    shown+="$c"
+  done
+  printf '%s' "$shown"
+)
+echo "result: $(visible "$output")"
