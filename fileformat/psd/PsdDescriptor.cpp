@@ -191,7 +191,7 @@ void PsdFileStruct::refuseUnknownItemType(const QByteArray& key, uint32_t type)
     // cannot be found.
     Refuse("Damaged file!", "descriptor",
            QStringLiteral("the item \"%1\" has the unknown type \"%2\"")
-               .arg(visibleText(QString::fromLatin1(key)), visibleText(QString::fromLatin1(fourCCBytes(type)))));
+               .arg(visibleText(QString::fromLatin1(key)), fourCCText(type)));
 }
 
 void PsdFileStruct::readReference(const QByteArray& key, const ContainerNode::ptr& container)
@@ -234,7 +234,7 @@ void PsdFileStruct::readReference(const QByteArray& key, const ContainerNode::pt
                    QStringLiteral("element %1 of the reference \"%2\" has the unknown type \"%3\"")
                        .arg(i + 1)
                        .arg(visibleText(QString::fromLatin1(key)),
-                            visibleText(QString::fromLatin1(fourCCBytes(type)))));
+                            fourCCText(type)));
         }
         reference->AddData(element);
     }

@@ -3,7 +3,6 @@
 
 #include "fileformat/psd/PsdFileStruct.h"
 
-#include "app/VisibleText.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/codecs/PsdCodecs.h"
 #include "fileformat/core/FileFormatError.h"
@@ -107,8 +106,7 @@ void PsdFileStruct::ReadHeader()
         throwFormatError("Seek error!");
     if (const uint32_t signature = ReadU32(); signature != fourCC("8BPS"))
         Refuse("Bad File Format", readingPart,
-               QStringLiteral("the file begins with \"%1\", not \"8BPS\"")
-                   .arg(visibleText(QString::fromLatin1(fourCCBytes(signature)))));
+               QStringLiteral("the file begins with \"%1\", not \"8BPS\"").arg(fourCCText(signature)));
     version = ReadU16();
     Skip(6);
     channelCount = ReadU16();

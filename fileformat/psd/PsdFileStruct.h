@@ -507,6 +507,10 @@ private:
     uint64_t writePascalName(const QByteArray& bytes);
     // A block kept as read, its body as it was.
     uint64_t writeKeptBlock(const PsdKeptBlock& block);
+    // The record's block of the guard as read while it stands for `ours`
+    // (what this writer writes for it), else `ours` under the key; nothing
+    // for empty bytes without a kept block.
+    uint64_t writeKeptOrOurs(const PsdLayerRecord& record, uint8_t guard, uint32_t key, const QByteArray& ours);
     // The steps of BuildShapesLayer: whether the record becomes a shapes
     // layer (a colour or gradient fill, drawn or shown from its pixels as
     // the editable-shapes option asks, its paths within reach), and the

@@ -2,6 +2,8 @@
 
 #include "fileformat/psd/PsdKeys.h"
 
+#include "app/VisibleText.h"
+
 #include <cstring>
 
 namespace Pelor::Document::FileFormat {
@@ -65,6 +67,11 @@ QByteArray fourCCBytes(uint32_t code)
 {
     const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
     return QByteArray(bytes, 4);
+}
+
+QString fourCCText(uint32_t code)
+{
+    return visibleText(QString::fromLatin1(fourCCBytes(code)));
 }
 
 bool KeyEquals(const QByteArray& key, const char* text)

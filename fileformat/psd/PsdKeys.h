@@ -10,6 +10,7 @@
 // the most significant byte ("mul " is 0x6D756C20).
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 
@@ -24,6 +25,9 @@ constexpr uint32_t fourCC(const char (&code)[5])
 
 // The four characters of a code.
 QByteArray fourCCBytes(uint32_t code);
+// The four characters as a message shows them, read from a file: each byte
+// as Latin-1, controls in their visible form (app/VisibleText.h).
+QString fourCCText(uint32_t code);
 
 // Whether the key equals the text byte for byte; a null text equals only
 // an empty key.

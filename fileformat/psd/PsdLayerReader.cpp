@@ -210,7 +210,7 @@ uint64_t PsdFileStruct::ReadLayerRecords(int64_t end)
                 continue;
             }
             trouble = QStringLiteral("has the blend signature \"%1\": it and the records after it are dropped")
-                          .arg(visibleText(QString::fromLatin1(fourCCBytes(signature))));
+                          .arg(fourCCText(signature));
         } catch (const FileFormatError& e) {
             // A first record that cannot be read leaves nothing to keep.
             if (i == 0)
@@ -316,7 +316,7 @@ void PsdFileStruct::readRecordBlending(PsdLayerRecord& record, uint32_t index)
         warnDamaged("layer records", QStringLiteral("record %1 has the blend key \"%2\", which names no mode (it is "
                                                     "drawn as Normal)")
                                          .arg(index + 1)
-                                         .arg(visibleText(QString::fromLatin1(fourCCBytes(key)))));
+                                         .arg(fourCCText(key)));
     record.opacity = ReadU8() / 255.0f;
     record.clipping = ReadU8();
     // The format has 0 (base) and 1 (clipped to the layer below).
@@ -444,7 +444,7 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         const uint32_t blockSignature = ReadU32();
         if (blockSignature != fourCC("8BIM") && blockSignature != fourCC("8B64")) {
             const QString after = previousKey ? QStringLiteral("its block \"%1\"")
-                                                    .arg(visibleText(QString::fromLatin1(fourCCBytes(previousKey))))
+                                                    .arg(fourCCText(previousKey))
                                               : QStringLiteral("its name");
             warnDamaged("layer records", QStringLiteral("record %1: no block begins after %2 (the %3 left of the "
                                                         "record are dropped)")
@@ -460,7 +460,7 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         if (length > uint64_t(extraEnd - bodyStart)) {
             warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3, more than the "
                                                         "record holds (it and the blocks after it are dropped)")
-                                             .arg(visibleText(QString::fromLatin1(fourCCBytes(key))))
+                                             .arg(fourCCText(key))
                                              .arg(index + 1)
                                              .arg(countOf(length, "byte", "bytes")));
             return;
@@ -871,7 +871,7 @@ void PsdFileStruct::readVectorMask(PsdLayerRecord& record, uint32_t index, uint3
     record.vectorMaskKey = key;
     const QString block =
         QStringLiteral("the \"%1\" block of record %2")
-            .arg(visibleText(QString::fromLatin1(fourCCBytes(key))))
+            .arg(fourCCText(key))
             .arg(index + 1);
     if (length < 8) {
         warnDamaged("vector mask", QStringLiteral("%1 holds %2, fewer than its version and flags (the layer has "

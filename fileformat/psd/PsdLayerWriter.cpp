@@ -78,6 +78,12 @@ uint64_t writeBlock(PsdFileStruct& file, uint32_t key, int align, Body body)
     return 12 + n;
 }
 
+// A block of the body's bytes.
+uint64_t writeBodyBlock(PsdFileStruct& file, uint32_t key, const QByteArray& body, int align = 2)
+{
+    return writeBlock(file, key, align, [&] { return uint64_t(file.WriteBytes(body.constData(), body.size())); });
+}
+
 // A "hue2" value: rounded half away from zero, saturated to 16 bits (a
 // value that is no number writes 0).
 uint64_t writeHueValue(PsdFileStruct& file, double value)
@@ -490,12 +496,7 @@ uint64_t PsdFileStruct::writeAdjustmentBlock(const PsdLayerRecord& record)
         if (dynamic_cast<const Adjustment_HueSaturation*>(adjustment)) {
             // As read while the adjustment is the one read (a colorize hue
             // of -118 degrees is read as 242).
-            const QByteArray body = AdjustmentBody(adjustment);
-            if (const PsdKeptBlock* kept = keptStill(record, GuardAdjustment, body))
-                n += writeKeptBlock(*kept);
-            else
-                n += writeBlock(*this, fourCC("hue2"), 2,
-                                [&] { return uint64_t(WriteBytes(body.constData(), body.size())); });
+            n += writeKeptOrOurs(record, GuardAdjustment, fourCC("hue2"), AdjustmentBody(adjustment));
         } else if (adjustment->Type() == 6) {
             n += writeBlock(*this, fourCC("nvrt"), 2, [] { return uint64_t(0); });
         } else {
@@ -518,36 +519,19 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
         });
     }
     if (record.sectionType != PsdLayer) {
-        const QByteArray section = SectionBody(record.sectionType, record.blendMode);
-        if (const PsdKeptBlock* kept = keptStill(record, GuardSection, section))
-            n += writeKeptBlock(*kept);
-        else
-            n += writeBlock(*this, fourCC("lsct"), 2,
-                            [&] { return uint64_t(WriteBytes(section.constData(), section.size())); });
+        n += writeKeptOrOurs(record, GuardSection, fourCC("lsct"), SectionBody(record.sectionType, record.blendMode));
     }
     // Blocks read with the layer go out as read while what they stand for
     // is what it was: a knockout block of none too, and the section's with
     // the fields after the blend key.
-    const QByteArray knockout = KnockoutBody(record.flagWord);
-    if (const PsdKeptBlock* kept = keptStill(record, GuardKnockout, knockout))
-        n += writeKeptBlock(*kept);
-    else if (!knockout.isEmpty())
-        n += writeBlock(*this, fourCC("knko"), 2,
-                        [&] { return uint64_t(WriteBytes(knockout.constData(), knockout.size())); });
+    n += writeKeptOrOurs(record, GuardKnockout, fourCC("knko"), KnockoutBody(record.flagWord));
     if (!record.artboardBlock.isEmpty() && record.artboardKey != 0)
-        n += writeBlock(*this, record.artboardKey, 2, [&] {
-            return uint64_t(WriteBytes(record.artboardBlock.constData(), record.artboardBlock.size()));
-        });
+        n += writeBodyBlock(*this, record.artboardKey, record.artboardBlock);
     if (record.blendClipped != 0) {
         n += writeBlock(*this, fourCC("clbl"), 2,
                         [&] { return uint64_t(WriteU8(uint8_t(record.blendClipped)) + WriteU8(0) + WriteU16(0)); });
     }
-    const QByteArray locks = LocksBody(record.lockWord);
-    if (const PsdKeptBlock* kept = keptStill(record, GuardLocks, locks))
-        n += writeKeptBlock(*kept);
-    else
-        n += writeBlock(*this, fourCC("lspf"), 2,
-                        [&] { return uint64_t(WriteBytes(locks.constData(), locks.size())); });
+    n += writeKeptOrOurs(record, GuardLocks, fourCC("lspf"), LocksBody(record.lockWord));
     if (!record.restrictedChannels.empty()) {
         n += writeBlock(*this, fourCC("brst"), 2, [&] {
             uint64_t body = 0;
@@ -566,11 +550,16 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
 
 uint64_t PsdFileStruct::writeKeptBlock(const PsdKeptBlock& block)
 {
-    return writeBlock(*this, block.key, 2,
-                      [&] { return uint64_t(WriteBytes(block.body.constData(), block.body.size())); });
+    return writeBodyBlock(*this, block.key, block.body);
 }
 
-
+uint64_t PsdFileStruct::writeKeptOrOurs(const PsdLayerRecord& record, uint8_t guard, uint32_t key,
+                                        const QByteArray& ours)
+{
+    if (const PsdKeptBlock* kept = keptStill(record, guard, ours))
+        return writeKeptBlock(*kept);
+    return ours.isEmpty() ? 0 : writeBodyBlock(*this, key, ours);
+}
 
 uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
 {
@@ -581,8 +570,7 @@ uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
     if (record.shapesData)
         n += writeShapesBlocks(record);
     if (!record.fillBlock.isEmpty() && record.fillKey != 0)
-        n += writeBlock(*this, record.fillKey, 2,
-                        [&] { return uint64_t(WriteBytes(record.fillBlock.constData(), record.fillBlock.size())); });
+        n += writeBodyBlock(*this, record.fillKey, record.fillBlock);
     // The vector mask as read while it is the one read; with it the shape's
     // origination and, on a layer that is no shape record (a pattern fill
     // saved as its pixels), the stroke about its outline.
@@ -598,7 +586,7 @@ uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
         const uint32_t key = read != still.end() ? (*read)->key
                              : record.vectorMaskKey ? record.vectorMaskKey
                                                     : fourCC("vmsk");
-        n += writeBlock(*this, key, 4, [&] { return uint64_t(WriteBytes(body.constData(), body.size())); });
+        n += writeBodyBlock(*this, key, body, 4);
         for (const PsdKeptBlock* kept : still) {
             if (kept->key == fourCC("vogk")) {
                 n += writeKeptBlock(*kept);
@@ -631,7 +619,7 @@ uint64_t PsdFileStruct::writeEffectsBlocks(const PsdLayerRecord& record)
         return n;
     }
     if (!ours.isEmpty())
-        n += writeBlock(*this, fourCC("lfx2"), 2, [&] { return uint64_t(WriteBytes(ours.constData(), ours.size())); });
+        n += writeBodyBlock(*this, fourCC("lfx2"), ours);
     if (!record.keptBlocks)
         return n;
     bool gradientOverlay = false, patternOverlay = false, named = false;
@@ -662,12 +650,8 @@ uint64_t PsdFileStruct::writeShapesBlocks(const PsdLayerRecord& record)
     // and the stroke are those read.
     const bool gradient = record.shapesData->fill.mode == 2;
     const bool content = record.fillKey == fourCC("vscg");
-    const QByteArray fill = ShapesFillBody(record.shapesData, content);
-    if (const PsdKeptBlock* kept = keptStill(record, GuardFill, fill))
-        n += writeKeptBlock(*kept);
-    else
-        n += writeBlock(*this, content ? fourCC("vscg") : gradient ? fourCC("GdFl") : fourCC("SoCo"), 2,
-                        [&] { return uint64_t(WriteBytes(fill.constData(), fill.size())); });
+    n += writeKeptOrOurs(record, GuardFill, content ? fourCC("vscg") : gradient ? fourCC("GdFl") : fourCC("SoCo"),
+                         ShapesFillBody(record.shapesData, content));
     if (record.strokeBlock) {
         const QByteArray stroke = StrokeBody(record.shapesData);
         const PsdKeptBlock* kept = keptStill(record, GuardStroke, stroke);
@@ -675,12 +659,7 @@ uint64_t PsdFileStruct::writeShapesBlocks(const PsdLayerRecord& record)
             saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern stroke is saved as a solid stroke"));
             kept = nullptr;
         }
-        if (kept) {
-            n += writeKeptBlock(*kept);
-        } else {
-            n += writeBlock(*this, fourCC("vstk"), 2,
-                            [&] { return uint64_t(WriteBytes(stroke.constData(), stroke.size())); });
-        }
+        n += kept ? writeKeptBlock(*kept) : writeBodyBlock(*this, fourCC("vstk"), stroke);
     }
     return n;
 }

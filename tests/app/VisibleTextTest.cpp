@@ -278,10 +278,11 @@ TEST(VisibleText, EveryMessagePathShowsWordsFromOutsideVisibly)
                     if (!quotedPlaceholder.match(text).hasMatch())
                         continue;
                     ++quotedMessages;
-                    // A profile's signature is made visible where it is
-                    // turned into words (SignatureText).
+                    // A profile's signature and a PSD key are made visible
+                    // where they are turned into words (SignatureText,
+                    // fourCCText).
                     EXPECT_TRUE(visible || statement.contains(QLatin1String("SignatureText(")) ||
-                                ownWords(file, line))
+                                statement.contains(QLatin1String("fourCCText(")) || ownWords(file, line))
                         << where() << ": \"" << text.toStdString()
                         << "\" quotes a word from outside: put it in through visibleText";
                 }
