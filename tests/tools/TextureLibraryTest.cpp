@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -315,7 +316,21 @@ TEST(TextureLibraryGenerator, CommittedBuiltInPicturesMatchTheGeneratorAndTheRes
         ASSERT_FALSE(compiled.isNull());
         EXPECT_EQ(compiled.size(), p.size);
         EXPECT_TRUE(compiled.hasAlphaChannel());
-        EXPECT_EQ(made, committed);
+        // Qt's antialiased raster drawing picks its blending code by the
+        // processor's instruction set, which rounds some edge pixels one level
+        // apart: the drawing matches within that, at a few edge pixels.
+        ASSERT_EQ(made.size(), committed.size());
+        int largest = 0, differing = 0;
+        for (int y = 0; y < made.height(); ++y)
+            for (int x = 0; x < made.width(); ++x) {
+                const QRgb a = made.pixel(x, y), b = committed.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                largest = std::max(largest, d);
+                differing += d > 0;
+            }
+        EXPECT_LE(largest, 1);
+        EXPECT_LE(differing, made.width() * made.height() / 1000);
         EXPECT_EQ(compiled.convertToFormat(QImage::Format_ARGB32), committed);
         // Transparent ground, visible mark.
         EXPECT_EQ(qAlpha(committed.pixel(0, 0)), 0);
