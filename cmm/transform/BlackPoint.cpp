@@ -168,6 +168,12 @@ bool DarkestColorantBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t in
 
 bool DetectBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, const cProfile& lab)
 {
+    // A device link, an abstract profile (a Lab or XYZ identity among them)
+    // or a named-colour list has no black of its own to compensate.
+    if (profile.deviceClass == Sig("link") || profile.deviceClass == Sig("abst") || profile.deviceClass == Sig("nmcl")) {
+        out = {0, 0, 0};
+        return false;
+    }
     if (profile.IsVersion4() && (intent == IntentPerceptual || intent == IntentSaturation)) {
         if (HasMatrixShaperTags(profile))
             return DarkestColorantBlackPoint(out, profile, IntentRelativeColorimetric, lab);
