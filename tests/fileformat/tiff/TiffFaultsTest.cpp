@@ -453,6 +453,22 @@ TEST(TiffEntries, AnEntryOfNoFieldTypeLosesOnlyItself)
     QTemporaryDir dir;
     expectLibtiff(damaged, dir, false, "Incompatible type for \"TileDepth\"");
     expectLibtiff(intact, dir, true, "");
+    // A tiled page needs its TileDepth: of no field type, the page is
+    // refused (tifffile writes the tiles of a volume one slice deep).
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and numpy is needed for the tiled page";
+    const QString tiledPath = dir.filePath(QStringLiteral("tiled.tif"));
+    ASSERT_TRUE(runPython(QStringLiteral("import sys, numpy, tifffile\n"
+                                         "a = (numpy.arange(32 * 32 * 3) % 251).astype('uint8').reshape(1, 32, 32, 3)\n"
+                                         "tifffile.imwrite(sys.argv[1], a, photometric='rgb', tile=(1, 16, 16), "
+                                         "volumetric=True)\n"),
+                          {tiledPath}));
+    const QByteArray tiled = readAll(tiledPath);
+    expectReads(tiled, QString());
+    const QByteArray tiledNoType = withEntryType(tiled, 32998, 99);
+    ASSERT_FALSE(tiledNoType.isEmpty());
+    expectReads(tiledNoType, QStringLiteral("Bad TIFF tag! (TileDepth (tag 32998): field type 99 is none of TIFF's)"));
+    expectLibtiff(tiledNoType, dir, false, "Incompatible type for \"TileDepth\"");
 }
 
 // The last strip of a page whose height is no multiple of RowsPerStrip
