@@ -651,6 +651,20 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
         fault = file.readAll();
     }
     const int afterHeader = 8 + 25;
+    // Ten chunks of a type that is not four letters: the first eight told
+    // one by one, the rest in one line.
+    QByteArray tenOfNoType;
+    QStringList tenDamage;
+    for (int k = 0; k < 10; ++k) {
+        const QByteArray c = typed("tE1t", "abc");
+        if (k < 8)
+            tenDamage << QStringLiteral("the chunk at byte %1 is of type tE1t (bytes 74 45 31 74), which is not four "
+                                        "letters; it is passed over by its length (libpng: invalid chunk type)")
+                             .arg(afterHeader + tenOfNoType.size());
+        tenOfNoType += c;
+    }
+    tenDamage << QStringLiteral("2 other chunks whose type is not four letters or whose CRC does not match its data "
+                                "are passed over");
     const QString split = QStringLiteral("IDAT chunk 2 at byte %1 comes after a tEXt chunk at byte %2 inside the "
                                          "image data, where IDAT chunks follow one another; the image data are read "
                                          "joined (libpng: Not enough image data)");
@@ -677,6 +691,8 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
          QStringLiteral("the chunk at byte %1 is of type tE1t (bytes 74 45 31 74), which is not four letters; it is "
                         "passed over by its length (libpng: invalid chunk type)")
              .arg(afterHeader),
+         "invalid chunk name", true},
+        {"ten chunks of type tE1t", png(tenOfNoType, {stream}), tenDamage.join(QLatin1Char('\n')),
          "invalid chunk name", true},
         {"a chunk of type a, 0, b, 255 after the image data", png({}, {stream}, {}, typed(QByteArray("a\0b\xff", 4), "abc")),
          QStringLiteral("the chunk at byte %1 is of type a?b? (bytes 61 00 62 FF), which is not four letters; it is "
