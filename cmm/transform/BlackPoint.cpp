@@ -170,7 +170,8 @@ bool DetectBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, con
 {
     // A device link, an abstract profile (a Lab or XYZ identity among them)
     // or a named-colour list has no black of its own to compensate.
-    if (profile.deviceClass == Sig("link") || profile.deviceClass == Sig("abst") || profile.deviceClass == Sig("nmcl")) {
+    const uint32_t deviceClass = profile.deviceClass;
+    if (deviceClass == Sig("link") || deviceClass == Sig("abst") || deviceClass == Sig("nmcl")) {
         out = {0, 0, 0};
         return false;
     }

@@ -8,8 +8,9 @@
 // file LibRaw loops on while it reads is refused at the task's read budget
 // (RawReadBudget); one it loops on otherwise, crashes on or runs out of
 // memory on ends the child, within a time limit and a memory limit
-// (RLIMIT_AS), and is refused in words; the program goes on. The decoder dies with the thread that started
-// it (PR_SET_PDEATHSIG) and within a processor-time limit of its own, so no
+// (RLIMIT_AS), and is refused in words; the program goes on. The decoder
+// dies with the thread that started it (PR_SET_PDEATHSIG) and within a
+// processor-time limit of its own, so no
 // decoder runs on for a program that has ended; at every end of the
 // decoder the program kills its process group before it reaps it, so that
 // nothing the decoder started outlives it.

@@ -631,7 +631,8 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
         QByteArray c = Png::chunk("abcd", data);
         c.replace(4, 4, type);
         const QByteArray crcOver = c.mid(4, 4 + data.size());
-        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(crcOver.constData()), uInt(crcOver.size())));
+        const uint32_t crc =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(crcOver.constData()), uInt(crcOver.size())));
         for (int b = 0; b < 4; ++b)
             c[c.size() - 4 + b] = char(crc >> (24 - 8 * b));
         return c;
@@ -694,7 +695,8 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
          "invalid chunk name", true},
         {"ten chunks of type tE1t", png(tenOfNoType, {stream}), tenDamage.join(QLatin1Char('\n')),
          "invalid chunk name", true},
-        {"a chunk of type a, 0, b, 255 after the image data", png({}, {stream}, {}, typed(QByteArray("a\0b\xff", 4), "abc")),
+        {"a chunk of type a, 0, b, 255 after the image data",
+         png({}, {stream}, {}, typed(QByteArray("a\0b\xff", 4), "abc")),
          QStringLiteral("the chunk at byte %1 is of type a?b? (bytes 61 00 62 FF), which is not four letters; it is "
                         "passed over by its length (libpng: invalid chunk type)")
              .arg(afterHeader + 12 + stream.size()),
