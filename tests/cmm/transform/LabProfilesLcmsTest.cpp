@@ -57,7 +57,8 @@ struct LabProfile {
 
 std::vector<LabProfile> labProfiles()
 {
-    const QByteArray lcmsLabI = systemProfileBytes("LCMSLABI.ICM"), ituLab = systemProfileBytes("ITULab.icc"),
+    // Ghostscript's (AGPL) is read where libgs-common installs it.
+    const QByteArray lcmsLabI = dataProfile("LCMSLABI.ICM"), ituLab = dataProfile("ITULab.icc"),
                      ghostscript = systemProfileBytes("ghostscript/lab.icc"),
                      lut8 = dataProfile("lab_identity_lut8_v2.icc");
     return {
