@@ -487,15 +487,19 @@ bool readLutAtoBOrBtoA(sTagIO& io, cLUT& lut, bool aToB)
         lut.SetCurves(kindA, set.data());
     }
 
-    // Version 4 Lab travels in its own 16-bit encoding: convert on the PCS
-    // side of the table only.
+    // These tables hold Lab in the version 4 16-bit encoding (L 0 to 100 over
+    // 0 to 0xFFFF), whatever the profile's version: convert on every side
+    // that is Lab, the connection space's and, in a profile of Lab pictures,
+    // the device's (the input of an A2B table, the output of a B2A table).
     const cProfile& profile = *io.profile;
-    if (profile.IsVersion4() && profile.pcs == Sig("Lab ")) {
-        if (isLabTableForPCSInput(io.signature) && inputs >= 3)
-            lut.flags |= cLUT::LabV2ToV4;
-        if (isTableWithPCSOutput(io.signature) && outputs >= 3)
-            lut.flags |= cLUT::LabV4ToV2;
-    }
+    const bool pcsIn = isLabTableForPCSInput(io.signature), pcsOut = isTableWithPCSOutput(io.signature);
+    const bool labPCS = profile.pcs == Sig("Lab "), labDevice = profile.colorSpace == Sig("Lab ");
+    const bool labIn = pcsIn ? labPCS : pcsOut && labDevice;
+    const bool labOut = pcsOut ? labPCS : pcsIn && io.signature != Sig("gamt") && labDevice;
+    if (labIn && inputs >= 3)
+        lut.flags |= cLUT::LabV2ToV4;
+    if (labOut && outputs >= 3)
+        lut.flags |= cLUT::LabV4ToV2;
     return s.status() == QDataStream::Ok;
 }
 

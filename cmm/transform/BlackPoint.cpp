@@ -168,6 +168,13 @@ bool DarkestColorantBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t in
 
 bool DetectBlackPoint(sCIEXYZ& out, const cProfile& profile, int32_t intent, const cProfile& lab)
 {
+    // A device link, an abstract profile (a Lab or XYZ identity among them)
+    // or a named-colour list has no black of its own to compensate.
+    const uint32_t deviceClass = profile.deviceClass;
+    if (deviceClass == Sig("link") || deviceClass == Sig("abst") || deviceClass == Sig("nmcl")) {
+        out = {0, 0, 0};
+        return false;
+    }
     if (profile.IsVersion4() && (intent == IntentPerceptual || intent == IntentSaturation)) {
         if (HasMatrixShaperTags(profile))
             return DarkestColorantBlackPoint(out, profile, IntentRelativeColorimetric, lab);

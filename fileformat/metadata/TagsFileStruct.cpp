@@ -566,6 +566,17 @@ void TagsFileStruct::ReadTag(DataNode& node)
     const uint32_t storedType = ReadU16();
     node.SetAttribute("Id", int(tag));
     const EntryClaim claim{ReadU32(), storedType};
+    // An entry of a field type TIFF does not have: what its values take
+    // cannot be known, but the entry is 12 bytes, so it loses only itself
+    // and the directory reads on.
+    if (storedType > 18 || storedType == 14 || storedType == 15) {
+        setClaim(node, claim);
+        node.SetAttribute("Unread", textWithCause("Bad TIFF tag!", formatText("field type %1 is none of TIFF's")
+                                                                       .arg(storedType)));
+        if (!Seek(start + 12))
+            throwFormatError("Seek error!");
+        return;
+    }
     const EntryReading reading = EntryReadingOf(tag, claim.count);
     if (reading == EntryReading::All) {
         readValues(node, tag, claim);

@@ -318,6 +318,66 @@ void PngFileStruct::ReadStructure()
     for (auto range = m_chunks.equal_range(int32_t(kIDAT)); range.first != range.second; ++range.first)
         m_idat.push_back(uint64_t(range.first->second));
     std::sort(m_idat.begin(), m_idat.end());
+    noteChunkFaults();
+}
+
+void PngFileStruct::noteChunkFaults()
+{
+    std::vector<std::pair<int64_t, uint32_t>> chunks;
+    for (const auto& [type, position] : m_chunks)
+        chunks.emplace_back(position, uint32_t(type));
+    std::sort(chunks.begin(), chunks.end());
+    const auto isLetter = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    // The first few are told one by one, the rest in one line.
+    constexpr int kToldOneByOne = 8;
+    int faults = 0;
+    const auto tell = [&](const QString& text) {
+        if (++faults <= kToldOneByOne)
+            NoteDamage(text);
+    };
+    std::vector<uint8_t> buffer;
+    for (const auto& [position, type] : chunks) {
+        const uint8_t bytes[4] = {uint8_t(type >> 24), uint8_t(type >> 16), uint8_t(type >> 8), uint8_t(type)};
+        if (!isLetter(bytes[0]) || !isLetter(bytes[1]) || !isLetter(bytes[2]) || !isLetter(bytes[3])) {
+            tell(QStringLiteral("the chunk at byte %1 is of type %2 (bytes %3), which is not four letters; it is "
+                                "passed over by its length (libpng: invalid chunk type)")
+                     .arg(countText(position), chunkName(type),
+                          QByteArray(reinterpret_cast<const char*>(bytes), 4).toHex(' ').toUpper()));
+            continue;
+        }
+        // Ancillary chunks the readers read check their CRC themselves; the
+        // image data are checked as they are read.
+        const bool ancillary = bytes[0] & 0x20;
+        if (!ancillary || type == kpHYs || type == kiCCP || type == ksRGB || type == kcHRM || type == kgAMA ||
+            type == ktIME || type == ktRNS || type == kbKGD)
+            continue;
+        int64_t at = position;
+        const uint32_t length = ReadU32At(at);
+        if (position + 12 + int64_t(length) > Size() || !Seek(position + 8))
+            continue;
+        uint32_t crc = uint32_t(crc32(0, bytes, 4));
+        buffer.resize(std::min<size_t>(length, 65536));
+        bool whole = true;
+        for (uint32_t left = length; left > 0 && whole;) {
+            const int64_t piece = std::min<int64_t>(left, int64_t(buffer.size()));
+            whole = BaseReadWrite::ReadBytes(buffer.data(), piece) == piece;
+            crc = uint32_t(crc32(crc, buffer.data(), uInt(piece)));
+            left -= uint32_t(piece);
+        }
+        if (!whole)
+            continue;
+        const int64_t crcAt = Pos();
+        const uint32_t stored = ReadU32();
+        if (stored != crc)
+            tell(QStringLiteral("the %1 chunk's CRC at byte %2 is %3; its data give %4: the chunk is passed over "
+                                "(libpng: %1: CRC error)")
+                     .arg(chunkName(type), countText(crcAt), crcText(stored), crcText(crc)));
+    }
+    if (faults > kToldOneByOne)
+        NoteDamage(QStringLiteral("%1 whose type is not four letters or whose CRC does not match its data %2 "
+                                  "passed over")
+                       .arg(countOf(faults - kToldOneByOne, "other chunk", "other chunks"),
+                            QLatin1String(faults - kToldOneByOne == 1 ? "is" : "are")));
 }
 
 void PngFileStruct::ReadHeader()

@@ -165,6 +165,9 @@ private:
     void scanToHeader();
     ChunkPlace scanChunks();
     void chooseColourModel();
+    // The chunks no reader checks, as libpng checks every chunk: a type that
+    // is not four letters, the CRC of an ancillary chunk no reader reads.
+    void noteChunkFaults();
     void readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile);
     void readSrgbProfile(DataStorage::cManagerCMM_Profile* manager, CMM::cProfile::ptr_t& profile);
     void readChromaticities(CMM::cProfile::ptr_t& profile);

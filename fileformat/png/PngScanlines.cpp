@@ -360,6 +360,22 @@ void PngFileStruct::noteIdatPastStream(const Codecs::PngZipCodec& codec)
     int64_t start = 0;
     for (; last + 1 < lengths.size() && start + lengths[last] < streamEnd; ++last)
         start += lengths[last];
+    // An IDAT chunk of the stream after another chunk: the image data are
+    // read joined, whole, where libpng ends them at the other chunk ("Not
+    // enough image data") and Pillow refuses them.
+    for (size_t k = 1; k <= last && k < m_idat.size(); ++k) {
+        const uint64_t previousEnd = m_idat[k - 1] + 12 + uint64_t(lengths[k - 1]);
+        if (m_idat[k] == previousEnd)
+            continue;
+        int64_t typeAt = int64_t(previousEnd) + 4;
+        NoteDamage(QStringLiteral("IDAT chunk %1 at byte %2 comes after a %3 chunk at byte %4 inside the image data, "
+                                  "where IDAT chunks follow one another; the image data are read joined (libpng: "
+                                  "Not enough image data)")
+                       .arg(k + 1)
+                       .arg(countText(int64_t(m_idat[k])), chunkName(ReadU32At(typeAt)),
+                            countText(int64_t(previousEnd))));
+        break;
+    }
     const int64_t past = start + (lengths.empty() ? 0 : lengths[last]) - streamEnd;
     if (past > 0)
         NoteDamage(QStringLiteral("the image data hold %1 after the end of their zlib stream, left unread "

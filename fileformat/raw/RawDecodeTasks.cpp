@@ -788,6 +788,11 @@ private:
 
 } // namespace
 
+quint64 RawReadBudget(qint64 size)
+{
+    return std::max<quint64>(quint64(1) << 20, quint64(std::max<qint64>(size, 0)) * 64);
+}
+
 RawReply RunRawTask(const RawRequest& request, const QByteArray& bytes, DataStorage::ProgressData* progress)
 {
     RawReply reply;
@@ -795,7 +800,7 @@ RawReply RunRawTask(const RawRequest& request, const QByteArray& bytes, DataStor
     const LogKeeper keeper(log);
     try {
         auto decoder = std::make_unique<Decoder>();
-        decoder->m_readBudget = request.readBudget;
+        decoder->m_readBudget = request.readBudget ? request.readBudget : RawReadBudget(bytes.size());
         switch (request.task) {
         case RawTask::Identify:
             if (openDecoder(*decoder, bytes, reply, "Probe"))

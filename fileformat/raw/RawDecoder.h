@@ -5,10 +5,12 @@
 // file's bytes from a memory file, runs one task (identification, image
 // information, thumbnails, metadata or the whole development) and writes its
 // reply into a second memory file; progress comes back through a pipe. A
-// file LibRaw loops on, crashes on or runs out of memory on ends the child,
-// within a time limit and a memory limit (RLIMIT_AS), and is refused in
-// words; the program goes on. The decoder dies with the thread that started
-// it (PR_SET_PDEATHSIG) and within a processor-time limit of its own, so no
+// file LibRaw loops on while it reads is refused at the task's read budget
+// (RawReadBudget); one it loops on otherwise, crashes on or runs out of
+// memory on ends the child, within a time limit and a memory limit
+// (RLIMIT_AS), and is refused in words; the program goes on. The decoder
+// dies with the thread that started it (PR_SET_PDEATHSIG) and within a
+// processor-time limit of its own, so no
 // decoder runs on for a program that has ended; at every end of the
 // decoder the program kills its process group before it reaps it, so that
 // nothing the decoder started outlives it.
@@ -97,10 +99,11 @@ struct RawRequest {
     // memory limit applies, as in the sanitizer builds).
     quint64 testBytes = 0;
     // The reads LibRaw may make of the file, each call on its stream one
-    // and each byte it asks for one more; 0 for no bound. The task is
-    // refused past it. Only the task run in a process of the caller's sets
-    // one (the fuzz harnesses, where no time limit ends a parser that loops
-    // while it reads); the decoder has its time limit, and its command line
+    // and each byte it asks for one more; 0 for the file's own budget
+    // (RawReadBudget). The task is refused past it, so that a parser of
+    // LibRaw's that loops while it reads ends by the work it has done, in
+    // the decoder within a fraction of its time limit and in the fuzz
+    // harnesses, where no time limit ends it. The decoder's command line
     // carries none.
     quint64 readBudget = 0;
 };
@@ -137,6 +140,13 @@ struct RawReply {
     // limits), in words.
     QStringList skipped;
 };
+
+// The read budget of a task on a file of `size` bytes: 64 reads for every
+// byte and at least 2^20. A sound file takes at most a few reads a byte (a
+// 12-megapixel CR2 two), and LibRaw 0.20's loop on a Ricoh maker note
+// without its end tag (faults/raw_ricoh_gxr_makernote_loop.dng) spends the
+// least of it in a few hundredths of a second.
+quint64 RawReadBudget(qint64 size);
 
 // The child's body: runs the task on the bytes in this process and answers;
 // throws nothing (a want of memory is NoMemory, any other failure Damaged

@@ -657,7 +657,9 @@ void TiffFileStruct::checkEntriesReadable(const ContainerNode& d)
         const QString place = node->m_name.startsWith("Unknown")
                                   ? QStringLiteral("tag %1").arg(tag)
                                   : QStringLiteral("%1 (tag %2)").arg(QString::fromLatin1(node->m_name)).arg(tag);
-        if (neededAsStored(tag))
+        // (TileDepth is needed by a tiled page alone.)
+        const bool tiled = present(d, "TileWidth") || present(d, "TileLength") || present(d, "TileOffsets");
+        if (neededAsStored(tag) && (tag != 32998 || tiled))
             throw FileFormatError(atPlace(why, place));
         if (++ignored <= kToldOneByOne)
             NoteDamage(formatText("%1: %2: the entry is ignored").arg(place, causeOf(why)));

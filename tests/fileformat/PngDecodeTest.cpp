@@ -610,6 +610,152 @@ TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
         GTEST_SKIP() << "pngfix (libpng-tools) and ImageMagick's convert are needed to compare with libpng";
 }
 
+// Chunks libpng and Pillow judge, told as damage and the picture kept where
+// it is whole: a text chunk between two IDAT chunks of one stream (libpng
+// ends the image data there, "Not enough image data", and Pillow refuses
+// it; the data joined are whole), chunk types that are not four letters
+// (libpng refuses them, "invalid chunk type"; Pillow reads on), a text chunk
+// whose CRC does not match its data (libpng warns, "tEXt: CRC error", and
+// passes over it; Pillow refuses it). pngcheck names each. Before, each read
+// without a word (the converter's exit 0).
+TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray rows = rgbRows(8, 4);
+    const QByteArray stream = Png::deflated(rows);
+    const QByteArray text = Png::chunk("tEXt", QByteArray("Comment\0a", 9));
+    QByteArray badText = text;
+    badText[badText.size() - 1] = char(badText[badText.size() - 1] ^ 0x5A);
+    // A chunk under a type of given bytes, its CRC right.
+    const auto typed = [](const QByteArray& type, const QByteArray& data) {
+        QByteArray c = Png::chunk("abcd", data);
+        c.replace(4, 4, type);
+        const QByteArray crcOver = c.mid(4, 4 + data.size());
+        const uint32_t crc =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(crcOver.constData()), uInt(crcOver.size())));
+        for (int b = 0; b < 4; ++b)
+            c[c.size() - 4 + b] = char(crc >> (24 - 8 * b));
+        return c;
+    };
+    const auto png = [&](const QByteArray& before, const QList<QByteArray>& idat, const QByteArray& between = {},
+                         const QByteArray& after = {}) {
+        QByteArray bytes = Png::signature() + Png::ihdr(8, 4, 8, 2) + before;
+        for (int k = 0; k < idat.size(); ++k)
+            bytes += (k == 1 ? between : QByteArray()) + Png::chunk("IDAT", idat[k]);
+        return bytes + after + Png::chunk("IEND", {});
+    };
+    QByteArray fault;
+    {
+        QFile file(QString::fromStdString(
+            Pelor::Test::sourceFile("tests/data/faults/png_text_chunk_between_idats_untold.png").string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        fault = file.readAll();
+    }
+    const int afterHeader = 8 + 25;
+    // Ten chunks of a type that is not four letters: the first eight told
+    // one by one, the rest in one line.
+    QByteArray tenOfNoType;
+    QStringList tenDamage;
+    for (int k = 0; k < 10; ++k) {
+        const QByteArray c = typed("tE1t", "abc");
+        if (k < 8)
+            tenDamage << QStringLiteral("the chunk at byte %1 is of type tE1t (bytes 74 45 31 74), which is not four "
+                                        "letters; it is passed over by its length (libpng: invalid chunk type)")
+                             .arg(afterHeader + tenOfNoType.size());
+        tenOfNoType += c;
+    }
+    tenDamage << QStringLiteral("2 other chunks whose type is not four letters or whose CRC does not match its data "
+                                "are passed over");
+    const QString split = QStringLiteral("IDAT chunk 2 at byte %1 comes after a tEXt chunk at byte %2 inside the "
+                                         "image data, where IDAT chunks follow one another; the image data are read "
+                                         "joined (libpng: Not enough image data)");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString damage;
+        const char* pngcheck; // its words (empty: it passes the file)
+        bool pillowReads;
+    } cases[] = {
+        {"the rows", png({}, {stream}), {}, "", true},
+        {"png_text_chunk_between_idats_untold.png", fault, split.arg(91).arg(68), "IDAT chunks must be consecutive",
+         false},
+        {"a text chunk between two IDAT chunks of the stream", png({}, {stream.left(20), stream.mid(20)}, text),
+         split.arg(afterHeader + 32 + text.size()).arg(afterHeader + 32), "IDAT chunks must be consecutive", false},
+        {"a text chunk of a bad CRC", png(badText, {stream}),
+         QStringLiteral("the tEXt chunk's CRC at byte %1 is 0x%2; its data give 0x%3: the chunk is passed over "
+                        "(libpng: tEXt: CRC error)")
+             .arg(afterHeader + text.size() - 4)
+             .arg(QString::fromLatin1(badText.right(4).toHex().toUpper()),
+                  QString::fromLatin1(text.right(4).toHex().toUpper())),
+         "CRC error in chunk tEXt", false},
+        {"a chunk of type tE1t", png(typed("tE1t", "abc"), {stream}),
+         QStringLiteral("the chunk at byte %1 is of type tE1t (bytes 74 45 31 74), which is not four letters; it is "
+                        "passed over by its length (libpng: invalid chunk type)")
+             .arg(afterHeader),
+         "invalid chunk name", true},
+        {"ten chunks of type tE1t", png(tenOfNoType, {stream}), tenDamage.join(QLatin1Char('\n')),
+         "invalid chunk name", true},
+        {"a chunk of type a, 0, b, 255 after the image data",
+         png({}, {stream}, {}, typed(QByteArray("a\0b\xff", 4), "abc")),
+         QStringLiteral("the chunk at byte %1 is of type a?b? (bytes 61 00 62 FF), which is not four letters; it is "
+                        "passed over by its length (libpng: invalid chunk type)")
+             .arg(afterHeader + 12 + stream.size()),
+         "invalid chunk name", true},
+    };
+    const bool withPngcheck = !QStandardPaths::findExecutable(QStringLiteral("pngcheck")).isEmpty();
+    // Debian's python3 with PIL, where there is one.
+    QString pillow = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                         ? QStringLiteral("/usr/bin/python3")
+                         : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!pillow.isEmpty()) {
+        QProcess probe;
+        probe.start(pillow, {QStringLiteral("-c"), QStringLiteral("import PIL")});
+        if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+            pillow.clear();
+    }
+    QTemporaryDir dir;
+    std::vector<uint16_t> intactRows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray data = c.bytes;
+        QBuffer buffer(&data);
+        FileFormatPNG format;
+        PixelPlane plane;
+        cProfile::ptr_t read;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, read, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        if (c.bytes != fault) {
+            if (intactRows.empty())
+                intactRows = Png::planeRgba16(plane);
+            EXPECT_EQ(Png::planeRgba16(plane), intactRows) << "the picture kept";
+        }
+        const QString path = dir.filePath(QStringLiteral("chunks.png"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        if (withPngcheck) {
+            QProcess check;
+            check.start(QStringLiteral("pngcheck"), {QStringLiteral("-v"), path});
+            ASSERT_TRUE(check.waitForFinished(30000));
+            const QByteArray words = check.readAllStandardOutput() + check.readAllStandardError();
+            EXPECT_EQ(check.exitCode() == 0, !*c.pngcheck) << words.toStdString();
+            EXPECT_TRUE(words.contains(c.pngcheck)) << words.toStdString();
+        }
+        if (!pillow.isEmpty()) {
+            QProcess python;
+            python.start(pillow, {QStringLiteral("-c"),
+                                  QStringLiteral("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).load()"),
+                                  path});
+            ASSERT_TRUE(python.waitForFinished(30000));
+            EXPECT_EQ(python.exitCode() == 0, c.pillowReads) << python.readAllStandardError().toStdString();
+        }
+    }
+    if (!withPngcheck || pillow.isEmpty())
+        GTEST_SKIP() << "pngcheck and python3 with PIL are needed to compare with them";
+}
+
 struct HeaderCase {
     uint32_t width, height;
     int depth, colorType, compression, filter, interlace;

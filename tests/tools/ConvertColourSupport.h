@@ -129,6 +129,34 @@ inline std::vector<double> lcmsSRGBValues(const QByteArray& icc, Input input, in
     return result;
 }
 
+// Little CMS's 16-bit path (optimised, as a program calls it) from 16-bit
+// CIELab samples (the file's signed a and b) through their profile to
+// 16-bit sRGB, perceptual with black-point compensation; each channel
+// within 0 to 1.
+inline std::vector<double> lcmsSRGB16BitPath(const QByteArray& icc, const std::vector<int>& samples)
+{
+    cmsHPROFILE in = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = in ? cmsCreateTransform(in, TYPE_Lab_16, out, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                                              cmsFLAGS_BLACKPOINTCOMPENSATION)
+                         : nullptr;
+    std::vector<double> result;
+    for (size_t p = 0; t && p + 3 <= samples.size(); p += 3) {
+        const auto ab = [&](int v) { return uint16_t(std::lround((int16_t(v) / 256.0 + 128) * 257)); };
+        const uint16_t lab[3] = {uint16_t(samples[p]), ab(samples[p + 1]), ab(samples[p + 2])};
+        uint16_t rgb[3];
+        cmsDoTransform(t, lab, rgb, 1);
+        for (uint16_t v : rgb)
+            result.push_back(v / 65535.0);
+    }
+    if (t)
+        cmsDeleteTransform(t);
+    if (in)
+        cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return result;
+}
+
 // The same at the given output depth.
 inline std::vector<int> lcmsSRGB(const QByteArray& icc, Input input, int bits, const std::vector<int>& samples,
                                  int outBits)

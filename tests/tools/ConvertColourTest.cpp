@@ -45,6 +45,7 @@ enum class Outcome {
     Kept,        // the profile written as the file's own bytes, the samples as they were
     Lab16Png,    // a 16-bit PNG of Little CMS's sRGB, within a quarter of an 8-bit step
     Lab8Png,     // an 8-bit PNG of Little CMS's sRGB, within one step
+    Lab16PngMeanDE, // a 16-bit PNG of Little CMS's sRGB, within its 16-bit path's mean CIEDE2000 (+0.01)
 };
 
 struct Row {
@@ -113,6 +114,13 @@ const Row kRows[] = {
     {"gray16-srgbtrc-d50.tif", "bmp", Input::Gray, Outcome::ConvertedDE, 39, 6},
     {"gray16-srgbtrc-d50.tif", "tga", Input::Gray, Outcome::ConvertedDE, 39, 6},
     {"lab16-neutral-noprofile.tif", "png", Input::Lab, Outcome::Lab16Png, 4, 16200},
+    // 16-bit Lab of a chart of colours under Little CMS's version 4 Lab
+    // identity (lutAtoB of B curves): as close to Little CMS's exact colours
+    // as its own 16-bit path comes (0.15 mean CIEDE2000; ours 0.13, where
+    // it was 0.71, 546 of 65535 off the untagged picture's output in the
+    // mean, before the tables' own Lab encoding was kept on the picture's
+    // side and the identity had no black of its own to compensate).
+    {"lab16_identity_v4.tif", "png", Input::Lab, Outcome::Lab16PngMeanDE, 0, 0},
     {"lab8-neutral-noprofile.tif", "png", Input::Lab, Outcome::Lab8Png, 4, 63},
 };
 
@@ -228,6 +236,23 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
         }
         break;
     }
+    case Outcome::Lab16PngMeanDE: {
+        const std::vector<double> exact = lcmsSRGBValues(icc, row.input, bits, samples);
+        const std::vector<int> got = wordsOf(magickSamples(out, "rgb", 16), 16);
+        ASSERT_EQ(got.size(), exact.size());
+        std::vector<double> ours;
+        for (int v : got)
+            ours.push_back(v / 65535.0);
+        const auto mean = [](const std::vector<double>& d) {
+            double sum = 0;
+            for (double v : d)
+                sum += v;
+            return d.empty() ? 1e9 : sum / double(d.size());
+        };
+        const double theirs = mean(deltaE2000s(lcmsSRGB16BitPath(icc, samples), exact));
+        EXPECT_LE(mean(deltaE2000s(ours, exact)), theirs + 0.01) << "Little CMS's 16-bit path: " << theirs;
+        break;
+    }
     case Outcome::Lab16Png:
     case Outcome::Lab8Png: {
         const int depth = row.outcome == Outcome::Lab16Png ? 16 : 8;
@@ -237,7 +262,7 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
         const int tolerance = depth == 16 ? 64 : 1;
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_LE(std::abs(got[i] - want[i]), tolerance) << "sample " << i << ": " << got[i] << " for " << want[i];
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3 && row.shows > 0; ++c)
             EXPECT_NEAR(got[size_t(row.pixel) * 3 + size_t(c)], row.shows, tolerance) << "a neutral grey";
         break;
     }

@@ -17,6 +17,7 @@
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
+#include "tests/fileformat/VectorTestSupport.h"
 #include "tests/fileformat/raw/OutsideDng.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/hostemu/HostDocument.h"
@@ -434,38 +435,64 @@ TEST(HostLibraryInput, TheEmulatorPaintsACameraRawFileInOil)
 
 // The converter and the host emulator take the camera raw decoder's limits
 // from the application's settings store, which each reads at its start:
-// with "CameraRaw/TimeLimitSeconds" at 2, a file LibRaw loops on is refused
-// naming that limit (the converter used to wait out the default 120 s). The
+// with "CameraRaw/MemoryLimitMB" at 256, a DNG whose frame of 16,384 x
+// 16,384 sites takes 512 MB (faults/raw_dng_ljpeg_1M_tiles_16384sq.dng,
+// padded to the 32 MB its frame's sites need at a bit a site) is refused
+// for want of memory naming that limit. A file LibRaw loops on while it
+// reads is refused by its read budget, the work LibRaw has done, in either
+// (the converter used to wait out the decoder's 120 s time limit). The
 // store is put back as it was however the case ends (a failing assertion
-// used to leave the 2 s limit for every later case of the program).
+// used to leave the limit for every later case of the program).
 TEST(HostLibraryInput, TheConverterAndTheEmulatorTakeTheDecodersLimitsFromTheSettings)
 {
     Pelor::Test::coreApplication();
     const Pelor::Test::ScopedSettingsStore store;
-    ASSERT_TRUE(store.write("[CameraRaw]\nTimeLimitSeconds=2\n"));
+    ASSERT_TRUE(store.write("[CameraRaw]\nMemoryLimitMB=256\n"));
     const QString looping = QString::fromStdString(
         Pelor::Test::sourceFile("tests/data/faults/raw_ricoh_gxr_makernote_loop.dng").string());
     QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.dng"));
+    {
+        QFile packed(QString::fromStdString(
+            Pelor::Test::sourceFile("tests/data/faults/raw_dng_ljpeg_1M_tiles_16384sq.dng.gz").string()));
+        ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+        QByteArray bytes;
+        ASSERT_TRUE(Pelor::Test::Vector::inflateAll(packed.readAll(), bytes, 16 + MAX_WBITS));
+        bytes.append(QByteArray(34000000 - bytes.size(), '\0'));
+        QFile out(large);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    const char* const budget = "Damaged file! (LibRaw 0.20 read past its budget of 1,048,576 reads of the file's 162 "
+                               "bytes, as a loop in its parsers does)";
+    const char* const memory = "decoding the camera raw file within its limit of 256 MB";
+    const auto convert = [&](const QString& in) {
+        return QStringList{in, dir.filePath(QStringLiteral("out.png"))};
+    };
+    const auto emulate = [&](const QString& in) {
+        return QStringList{QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), in,
+                           QStringLiteral("--output"), dir.filePath(QStringLiteral("oil.png")),
+                           QStringLiteral("--work-dir"), dir.filePath(QStringLiteral("work"))};
+    };
     const struct {
         const char* program;
         QStringList arguments;
         int exitCode;
+        const char* words;
     } runs[] = {
-        {PELOR_CONVERT, {looping, dir.filePath(QStringLiteral("out.png"))}, 1},
-        {PELOR_HOSTEMU,
-         {QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), looping,
-          QStringLiteral("--output"), dir.filePath(QStringLiteral("oil.png")), QStringLiteral("--work-dir"),
-          dir.filePath(QStringLiteral("work"))},
-         2},
+        {PELOR_CONVERT, convert(large), 1, memory},
+        {PELOR_HOSTEMU, emulate(large), 2, memory},
+        {PELOR_CONVERT, convert(looping), 1, budget},
+        {PELOR_HOSTEMU, emulate(looping), 2, budget},
     };
     for (const auto& run : runs) {
-        SCOPED_TRACE(run.program);
+        SCOPED_TRACE(std::string(run.program) + " " + run.arguments.front().toStdString());
         QProcess process;
         process.start(QString::fromUtf8(run.program), run.arguments);
         ASSERT_TRUE(process.waitForFinished(300000));
         const QByteArray errors = process.readAllStandardError();
         EXPECT_EQ(process.exitCode(), run.exitCode) << errors.toStdString();
-        EXPECT_TRUE(errors.contains("LibRaw did not finish identifying it within 2 s")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(run.words)) << errors.toStdString();
     }
 }
 

@@ -163,7 +163,6 @@ TEST(TagsFileStruct, ADamagedEntryEndsTheChainKeepingEarlierTags)
         QByteArray bad;
     };
     const Case cases[] = {
-        {"type 14", entry(300, 14, 1, 0)},
         {"SHORT count near 2^32", entry(300, 3, 0xFFFFFFFFu, 8)},
         {"ASCII past the end", entry(300, 2, 100, 40)},
         {"offset near 2^32", entry(300, 5, 1, 0xFFFFFFF8u)},
@@ -176,6 +175,30 @@ TEST(TagsFileStruct, ADamagedEntryEndsTheChainKeepingEarlierTags)
         const ContainerNode::ptr ifd0 = r.root->ContainerByPath("TMP/IFD0");
         EXPECT_EQ(ifd0->m_data.size(), 2u) << c.what;
         EXPECT_TRUE(ifd0->Data("BitsPerSample")->IsEmpty()) << c.what;
+    }
+}
+
+// An entry of a field type TIFF does not have cannot say how far its values
+// reach, but the entry is 12 bytes: it alone is lost, listed unread with its
+// cause, and the directory reads on (it ended there, losing every entry
+// after it).
+TEST(TagsFileStruct, AnEntryOfNoFieldTypeLosesOnlyItself)
+{
+    for (const uint16_t type : {uint16_t(14), uint16_t(15), uint16_t(19), uint16_t(99), uint16_t(0xFFFF)}) {
+        SCOPED_TRACE(type);
+        const Read r = readTags(tiffHeader() + directory({entry(256, 3, 1, 1), entry(257, 3, 1, 2),
+                                                          entry(300, type, 1, 0), entry(258, 3, 1, 8)}, 8));
+        EXPECT_TRUE(r.ok);
+        const ContainerNode::ptr ifd0 = r.root->ContainerByPath("TMP/IFD0");
+        EXPECT_EQ(ifd0->m_data.size(), 3u);
+        EXPECT_FALSE(ifd0->Data("BitsPerSample")->IsEmpty());
+        const QVariantList listed = ifd0->Attribute("UnreadEntries").toList();
+        ASSERT_EQ(listed.size(), 1);
+        const QVariantMap record = listed.front().toMap();
+        EXPECT_EQ(record.value(QStringLiteral("Id")).toInt(), 300);
+        EXPECT_EQ(record.value(QStringLiteral("Type")).toInt(), int(type));
+        EXPECT_EQ(record.value(QStringLiteral("Unread")).toString().toStdString(),
+                  "Bad TIFF tag! (field type " + std::to_string(type) + " is none of TIFF's)");
     }
 }
 

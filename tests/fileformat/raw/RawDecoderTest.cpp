@@ -730,12 +730,13 @@ TEST(RawDecoder, TheApplicationThreadsWaitProcessesEventsAndItsCancelEndsTheChil
     EXPECT_TRUE(decoderChildren().empty());
 }
 
-// The fuzz harnesses run the decoder's tasks in their own process, where no
-// time limit ends them: their runner gives each task a read budget instead,
-// so that LibRaw 0.20's loop on a Ricoh maker note without its end tag (the
-// probe harness met it twice in its first 160 s, mutating the contrast
-// file) is a refusal, not a hang, in the probe and in every task; the
-// contrast file, and a sound DNG, read under the budget as without it.
+// Every task has a read budget of the file's size (RawReadBudget), in the
+// decoder as in the fuzz harnesses, which run the decoder's tasks in their
+// own process where no time limit ends them: LibRaw 0.20's loop on a Ricoh
+// maker note without its end tag (the probe harness met it twice in its
+// first 160 s, mutating the contrast file) is a refusal, not a hang, in the
+// probe and in every task; the contrast file, and a sound DNG, read through
+// the harness's runner as through the decoder's tasks in this process.
 TEST(RawDecoder, TheFuzzRunnersReadBudgetRefusesLibRawsMakerNoteLoop)
 {
     PELOR_REQUIRE_TIFFFILE();
@@ -754,7 +755,13 @@ TEST(RawDecoder, TheFuzzRunnersReadBudgetRefusesLibRawsMakerNoteLoop)
         const RawReply reply = Pelor::Test::Fuzz::runRawTaskHere(request, loop, nullptr);
         EXPECT_EQ(reply.outcome, RawOutcome::Damaged);
         EXPECT_EQ(rawOutcomeText(reply, task).toStdString(), refused);
+        // The decoder's task itself, asked for no budget: the file's.
+        const RawReply own = RunRawTask(request, loop, nullptr);
+        EXPECT_EQ(own.outcome, RawOutcome::Damaged);
+        EXPECT_EQ(rawOutcomeText(own, task).toStdString(), refused);
     }
+    EXPECT_EQ(RawReadBudget(162), quint64(1) << 20);
+    EXPECT_EQ(RawReadBudget(7523286), quint64(7523286) * 64);
     setRawDecoderRunner(&Pelor::Test::Fuzz::runRawTaskHere);
     const auto loaded = [](QByteArray bytes, PixelPlane& plane) {
         QBuffer buffer(&bytes);
@@ -766,7 +773,7 @@ TEST(RawDecoder, TheFuzzRunnersReadBudgetRefusesLibRawsMakerNoteLoop)
     };
     // Through the format, the loop file with bytes after its end: the probe
     // remembers a refusal by the bytes' hash, and the decoder's own cases
-    // refuse the file itself at their time limit.
+    // refuse the file itself.
     PixelPlane plane, budgeted, unbounded;
     const std::string loopRefusal = loaded(loop + QByteArray(8, '\0'), plane);
     const std::string contrastRefusal = loaded(contrast, plane);
@@ -840,7 +847,13 @@ std::vector<DamagedFile> damagedFiles()
         return bytes;
     }();
     std::vector<DamagedFile> files{
-        {"raw_ricoh_gxr_makernote_loop.dng", {}, 1, 0, "LibRaw did not finish identifying it within 1 s", false},
+        // LibRaw 0.20 loops on its maker note while it reads: refused by the
+        // reads it has made (the file's budget), under a time limit of ten
+        // minutes that never comes (it waited out the decoder's 120 s).
+        {"raw_ricoh_gxr_makernote_loop.dng", {}, 600, 0,
+         "Damaged file! (LibRaw 0.20 read past its budget of 1,048,576 reads of the file's 162 bytes, as a loop in "
+         "its parsers does)",
+         true},
         {"raw_ricoh_gxr_makernote_0x2c.dng", {}, 60, 0,
          "Bad File Format (LibRaw 0.20 does not take it for a camera raw file (error -2: Unsupported file format or "
          "not RAW file))",

@@ -408,6 +408,69 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
     }
 }
 
+// An entry of a field type TIFF does not have (a TileDepth of type 99 before
+// a ProPhoto profile): how far its values reach cannot be known, but the
+// entry is 12 bytes, so it alone is lost and told and the entries after it
+// are read: the page is its intact twin's, the same samples under the same
+// profile. libtiff refuses the directory ("Incompatible type for
+// \"TileDepth\""); a stripped page has no use for TileDepth, and losing the
+// picture's profile to it would change its colours. Before, the directory
+// ended at the entry without a word: the profile lost, the page taken for
+// sRGB.
+TEST(TiffEntries, AnEntryOfNoFieldTypeLosesOnlyItself)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray damaged = readAll(faultsFile("tiff_tiledepth_type99_profile_lost.tif")),
+                     intact = readAll(faultsFile("tiff_prophoto_intact.tif"));
+    ASSERT_FALSE(damaged.isEmpty());
+    ASSERT_FALSE(intact.isEmpty());
+    const auto load = [](const QByteArray& file, Pelor::CMM::cProfile::ptr_t& profile, QString& warnings) {
+        QByteArray bytes = file;
+        QBuffer buffer(&bytes);
+        FileFormatTiff format;
+        PixelPlane plane;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        warnings = format.m_warnings.join(QLatin1Char('\n'));
+        return planeSamples(plane);
+    };
+    Pelor::CMM::cProfile::ptr_t damagedProfile, intactProfile;
+    QString damagedWarnings, intactWarnings;
+    const std::vector<uint8_t> got = load(damaged, damagedProfile, damagedWarnings);
+    const std::vector<uint8_t> want = load(intact, intactProfile, intactWarnings);
+    EXPECT_EQ(damagedWarnings.toStdString(), "TileDepth (tag 32998): field type 99 is none of TIFF's: the entry is "
+                                             "ignored");
+    EXPECT_TRUE(intactWarnings.isEmpty()) << intactWarnings.toStdString();
+    ASSERT_TRUE(damagedProfile && intactProfile);
+    EXPECT_EQ(damagedProfile->ReadBytes().size(), 19688);
+    EXPECT_EQ(damagedProfile->ReadBytes(), intactProfile->ReadBytes());
+    EXPECT_EQ(got, want);
+    // The same entry among the picture's own refuses the page, as libtiff
+    // refuses it: a Compression of no field type.
+    expectReads(withEntryType(intact, 259, 99),
+                QStringLiteral("Bad TIFF tag! (Compression (tag 259): field type 99 is none of TIFF's)"));
+    QTemporaryDir dir;
+    expectLibtiff(damaged, dir, false, "Incompatible type for \"TileDepth\"");
+    expectLibtiff(intact, dir, true, "");
+    // A tiled page needs its TileDepth: of no field type, the page is
+    // refused (tifffile writes the tiles of a volume one slice deep).
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 with tifffile and numpy is needed for the tiled page";
+    const QString tiledPath = dir.filePath(QStringLiteral("tiled.tif"));
+    ASSERT_TRUE(runPython(QStringLiteral("import sys, numpy, tifffile\n"
+                                         "a = (numpy.arange(32 * 32 * 3) % 251).astype('uint8').reshape(1, 32, 32, 3)\n"
+                                         "tifffile.imwrite(sys.argv[1], a, photometric='rgb', tile=(1, 16, 16), "
+                                         "volumetric=True)\n"),
+                          {tiledPath}));
+    const QByteArray tiled = readAll(tiledPath);
+    expectReads(tiled, QString());
+    const QByteArray tiledNoType = withEntryType(tiled, 32998, 99);
+    ASSERT_FALSE(tiledNoType.isEmpty());
+    expectReads(tiledNoType, QStringLiteral("Bad TIFF tag! (TileDepth (tag 32998): field type 99 is none of TIFF's)"));
+    expectLibtiff(tiledNoType, dir, false, "Incompatible type for \"TileDepth\"");
+}
+
 // The last strip of a page whose height is no multiple of RowsPerStrip
 // holds fewer rows than the others, and its data are held to the same
 // rules: libtiff's tiffcp writes LZW, PackBits and deflate pages (8 and 16
@@ -634,11 +697,10 @@ TEST(TiffFields, FieldsLibtiffRefusesOrIgnoresAreToldNamingTheField)
         {"tiff_stripoffsets_rational.tif", readAll(faultsFile("tiff_stripoffsets_rational.tif")), offsets, {},
          "Incompatible type for \"StripOffsets\""},
         // Its Software and ColorMap pass the file and are ignored, as libtiff
-        // ignores them; it ends at a SampleFormat of no field type, where
-        // libtiff refuses it too.
+        // ignores them; its SampleFormat is of no field type, which the page
+        // needs, where libtiff refuses it too.
         {"tiff_fuzz_stripoffsets_rational.tif", readAll(faultsFile("tiff_fuzz_stripoffsets_rational.tif")),
-         QStringLiteral("Bad TIFF tag! (IFD0 ends at its entry of SampleFormat (tag 339): field type 4099 is none of "
-                        "TIFF's)"),
+         QStringLiteral("Bad TIFF tag! (SampleFormat (tag 339): field type 4099 is none of TIFF's)"),
          {}, "Incompatible type for \"SampleFormat\""},
         {"Compression as RATIONAL", page({{259, 5, {1, 1}}}),
          QStringLiteral("Damaged file! (Compression (tag 259) is of type RATIONAL: its values are whole numbers of "

@@ -13,13 +13,12 @@
 // frame a header claims, which in an unoptimised build takes seconds per
 // megapixel and says nothing new), and LibRaw's own processing runs on one
 // OpenMP thread (its threads would spin on the cores the other harnesses of
-// the stage use). No time limit ends a task here, as the decoder's ends it:
-// each task has a read budget instead (RawRequest::readBudget), 64 reads
-// for every byte of the file and at least 2^20, so that a parser of
-// LibRaw's that loops while it reads (LibRaw 0.20's Ricoh maker notes,
-// faults/raw_ricoh_gxr_makernote_loop.dng, and what a few changed bytes of
-// raw_ricoh_gxr_makernote_0x2c.dng make) is a refusal, not a timeout; a
-// sound file takes at most a few reads a byte (a 12-megapixel CR2 two).
+// the stage use). No time limit ends a task here: the task's read budget
+// (RawReadBudget, which the decoder's tasks give every file) does, so that
+// a parser of LibRaw's that loops while it reads (LibRaw 0.20's Ricoh maker
+// notes, faults/raw_ricoh_gxr_makernote_loop.dng, and what a few changed
+// bytes of raw_ricoh_gxr_makernote_0x2c.dng make) is a refusal, not a
+// timeout.
 
 #include "fileformat/raw/RawDecoder.h"
 
@@ -38,11 +37,6 @@
 namespace Pelor::Test::Fuzz {
 
 constexpr int64_t kMaxRawSites = 256 * 256;
-
-inline quint64 readBudgetFor(const QByteArray& bytes)
-{
-    return std::max<quint64>(quint64(1) << 20, quint64(bytes.size()) * 64);
-}
 
 // Whether LibRaw opens the bytes with a frame of at most kMaxRawSites sites.
 // LibRaw's own stream has no read budget: only for bytes whose
@@ -83,7 +77,7 @@ inline Document::FileFormat::RawReply runRawTaskHere(const Document::FileFormat:
 {
     using namespace Document::FileFormat;
     RawRequest bounded = request;
-    bounded.readBudget = readBudgetFor(bytes);
+    bounded.readBudget = Document::FileFormat::RawReadBudget(bytes.size());
     if (request.task != RawTask::Identify) {
         RawRequest identify;
         identify.task = RawTask::Identify;
