@@ -430,6 +430,24 @@ TEST_F(HostOutput, EveryModeAndFormatCarriesTheProfileItsSamplesAreIn)
     }
 }
 
+// The photo given back (--adjust Normal:100) is written as the converter
+// writes the photo itself: the same bytes, with the same writers and save
+// options, in every format whose files hold no time of the save or name of
+// a layer (an SVG and a .pelor name the picture's layer by its alpha).
+TEST_F(HostOutput, ThePhotoGivenBackIsWrittenAsTheConverterWritesIt)
+{
+    for (const char* extension : {"png", "jpg", "tif", "webp", "bmp", "tga", "hdr", "pdf", "psd", "psb"}) {
+        const QString painted = path(QStringLiteral("painted.") + QLatin1String(extension));
+        const QString converted = path(QStringLiteral("converted.") + QLatin1String(extension));
+        const ProgramRun run = paint(m_dir.path(), photo, painted);
+        EXPECT_EQ(run.exitCode, 0) << extension << ": " << run.err.toStdString();
+        EXPECT_EQ(runProgram(QStringLiteral(PELOR_CONVERT), {photo, converted}).exitCode, 0) << extension;
+        const QByteArray bytes = bytesOf(painted);
+        EXPECT_FALSE(bytes.isEmpty()) << extension;
+        EXPECT_TRUE(bytes == bytesOf(converted)) << extension << ": the emulator's file differs from the converter's";
+    }
+}
+
 // The 256 greys of a grey picture without a profile come back as they
 // were in an RGB and a grey document, in each format that stores grey
 // without a profile; the converter keeps them too.

@@ -39,19 +39,23 @@ bool writeResultImage(const QString& path, const DataStorage::PixelPlane& result
     error = resultWriteRefusal(path, result.size());
     if (!error.isEmpty())
         return false;
-    // Grey without a profile holds sRGB's greys: it goes out as the
-    // converter writes a grey picture read from a file without a profile
-    // (the built-in grey with the read's hint), which every writer keeps as
-    // those greys.
+    // Grey and RGB without a profile hold sRGB's colours (grey sRGB's
+    // greys): they go out as the converter writes a picture read from a
+    // file without a profile, which takes the built-in profile of its model
+    // with the read's hint (so every writer keeps grey as those greys, and
+    // RGB goes with the built-in sRGB).
     DataStorage::PixelPlane picture(result);
     Document::MetaData::ptr metadata;
-    if (!picture.profile() && picture.hasChannel(DataStorage::ChannelId::Gray)) {
-        auto* manager = DataStorage::cManagerCMM_Profile::Instance();
-        if (manager)
-            picture.setProfile(manager->GetProfile(
-                DataStorage::cManagerCMM_Profile::DefaultProfileName(DataStorage::ColorSpace_Gray)));
-        metadata = Document::MetaData::ptr(new Document::MetaData());
-        metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+    const int model = picture.hasChannel(DataStorage::ChannelId::Gray)  ? DataStorage::ColorSpace_Gray
+                      : picture.hasChannel(DataStorage::ChannelId::Red) ? DataStorage::ColorSpace_RGB
+                                                                        : DataStorage::ColorSpace_Unknown;
+    if (!picture.profile() && model != DataStorage::ColorSpace_Unknown) {
+        CMM::cProfile::ptr_t builtIn;
+        if (Document::FileFormat::ResolveVirtualProfile(builtIn, model)) {
+            picture.setProfile(builtIn);
+            metadata = Document::MetaData::ptr(new Document::MetaData());
+            metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        }
     }
     return Tools::Convert::savePlane(picture, path, error, {}, nullptr, metadata);
 }

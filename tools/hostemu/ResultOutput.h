@@ -17,10 +17,11 @@
 namespace Pelor::HostEmu {
 
 // True when the picture was written; false with the reason in `error`. A
-// grey picture without a profile holds sRGB's greys, as the emulator's grey
-// documents without one do: it is written as the converter writes a grey
-// picture read from a file without a profile (without a profile wherever it
-// stays grey, into RGB as those greys).
+// grey or RGB picture without a profile holds sRGB's colours, as the
+// emulator's documents without one do: it is written as the converter
+// writes a picture read from a file without a profile (grey without a
+// profile wherever it stays grey, into RGB as those greys; RGB with the
+// built-in sRGB).
 bool writeResultImage(const QString& path, const DataStorage::PixelPlane& picture, QString& error);
 
 // Why a result of the picture's size could not be written at the path: no
