@@ -449,8 +449,11 @@ TEST_F(HostOutput, ThePhotoGivenBackIsWrittenAsTheConverterWritesIt)
 }
 
 // The 256 greys of a grey picture without a profile come back as they
-// were in an RGB and a grey document, in each format that stores grey
-// without a profile; the converter keeps them too.
+// were in an RGB and a grey document (8 and 16 bits: the emulator embeds
+// the profile of sRGB's greys in a grey document of its own, which the
+// program's round trip through its RGB keeps; its working grey, Gray
+// Gamma 2.2, lost the greys up to 18 by as much as 6), in each format that
+// stores grey without a profile; the converter keeps them too.
 TEST_F(HostOutput, AGreyPictureWithoutAProfileKeepsItsGreys)
 {
     const QString ramp = path(QStringLiteral("ramp.png"));
@@ -477,10 +480,6 @@ TEST_F(HostOutput, AGreyPictureWithoutAProfileKeepsItsGreys)
         EXPECT_TRUE(r.icc.isEmpty() || !grey) << file.toStdString();
         const size_t step = grey ? 1 : 3;
         ASSERT_EQ(r.samples.size(), 256 * step) << file.toStdString();
-        // The grey document loses a few of the darkest steps in the
-        // program's round trip through its working grey; the RGB document
-        // and the converter none.
-        const bool greyDocument = file.contains(QLatin1String("grey"));
         int changed = 0;
         double worst = 0;
         for (size_t v = 0; v < 256; ++v)
@@ -489,19 +488,7 @@ TEST_F(HostOutput, AGreyPictureWithoutAProfileKeepsItsGreys)
                 worst = std::max(worst, d);
                 changed += d > 0.5;
             }
-        if (greyDocument) {
-            EXPECT_LE(meanDeltaE2000(labOf(asSrgbGreys(std::vector<double>(r.samples.begin(), r.samples.end())), 3, {}),
-                                     [] {
-                                         std::vector<double> ramp;
-                                         for (int v = 0; v < 256; ++v)
-                                             ramp.push_back(v / 255.0);
-                                         return labOf(asSrgbGreys(ramp), 3, {});
-                                     }()),
-                      0.5)
-                << file.toStdString();
-        } else {
-            EXPECT_EQ(changed, 0) << file.toStdString() << ": up to " << worst << " off";
-        }
+        EXPECT_EQ(changed, 0) << file.toStdString() << ": up to " << worst << " off";
     }
 }
 

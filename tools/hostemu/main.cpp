@@ -25,11 +25,13 @@
 #include "app/StartUp.h"
 #include "app/VisibleText.h"
 #include "RPC/HostPlane.h"
+#include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
 #include "tools/convert/Converter.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/raw/RawDecoder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -266,6 +268,17 @@ Pelor::DataStorage::PixelPlane::ProfilePtr documentProfile(const Arguments& args
     return profile;
 }
 
+// The ICC bytes of the built-in profile of sRGB's greys.
+std::vector<unsigned char> srgbGreyBytes()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    const Pelor::CMM::cProfile::ptr_t profile = Pelor::CMM::CreateSRGBGreyProfile();
+    if (!profile || !buffer.open(QIODevice::WriteOnly) || !profile->SaveToDevice(&buffer))
+        return {};
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
 // The session's folder, program and display: the program runs offscreen
 // unless it shows its dialog on a display.
 void setSessionOptions(Arguments& args)
@@ -410,6 +423,13 @@ int main(int argc, char** argv)
     }
 
     const Pelor::DataStorage::PixelPlane::ProfilePtr profile = documentProfile(args);
+    // A grey document of the emulator's own, without a profile given, holds
+    // sRGB's greys: the host embeds the profile of those greys, so that the
+    // program takes them as the converter and every reader do (its working
+    // grey would show other greys, and lose the darkest steps through its
+    // RGB).
+    if (args.options.iccProfile.empty() && (args.mode == "grey8" || args.mode == "grey16"))
+        args.options.iccProfile = srgbGreyBytes();
     HostDocument document = HostDocument::blank("rgb8", 1, 1, false);
     if (!args.input.empty())
         if (const int failed = readDocument(args, profile, document))
