@@ -177,6 +177,7 @@ for path in sys.argv[1:]:
 }
 
 using Profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+using LcmsProfile = Profile;
 
 Profile open(const QByteArray& icc)
 {
@@ -396,6 +397,16 @@ TEST_F(HostOutput, EveryModeAndFormatCarriesTheProfileItsSamplesAreIn)
             documentProfile = bytesOf(profiles.at(model).first);
         else if (model == "cmyk")
             documentProfile = bytesOf(cmyk);
+        else if (model == "grey" && c.profile == "refused" && r.kind == QLatin1String("grey")) {
+            // The working grey, the built-in Gray Gamma 2.2, which the file
+            // carries.
+            documentProfile = r.icc;
+            LcmsProfile carried(cmsOpenProfileFromMem(r.icc.constData(), cmsUInt32Number(r.icc.size())), &cmsCloseProfile);
+            char description[64] = {};
+            if (carried)
+                cmsGetProfileInfoASCII(carried.get(), cmsInfoDescription, "en", "US", description, sizeof description);
+            EXPECT_EQ(std::string(description), "Gray Gamma 2.2") << c;
+        }
         const int channels = model == "grey" ? 1 : model == "rgb" ? 3 : model == "cmyk" ? 4 : 0;
         std::vector<cmsCIELab> trip;
         if (model == "grey" && documentProfile.isEmpty()) {

@@ -231,17 +231,20 @@ int readDocument(const Arguments& args, const Pelor::DataStorage::PixelPlane::Pr
 // The profile the document's colours are in, by the program's own rule
 // (documentProfileOfMode): the one the host embeds (--profile) when the
 // program uses it; else, as the program takes the document, a CMYK one in
-// the working CMYK, RGB in sRGB and grey as sRGB's greys (none: the result
-// goes out as the converter writes a grey file without a profile), Lab as
-// Little CMS's D50 Lab. A profile the program does not use is said, naming
-// the file.
+// the working CMYK, RGB in sRGB, grey in the working grey where the
+// program refuses the profile given, else as sRGB's greys (none: the
+// emulator embeds their profile, and the result goes out as the converter
+// writes a grey file without a profile), Lab as Little CMS's D50 Lab. A
+// profile the program does not use is said, naming the file.
 Pelor::DataStorage::PixelPlane::ProfilePtr documentProfile(const Arguments& args)
 {
     const std::vector<unsigned char>& bytes = args.options.iccProfile;
     const int16_t mode = HostDocument::modeNumber(args.mode);
     const bool cmyk = args.mode.rfind("cmyk", 0) == 0;
+    const bool grey = args.mode == "grey8" || args.mode == "grey16";
     const auto fallback = [&] {
-        return cmyk ? Pelor::Glue::documentProfileOfMode({}, mode) : Pelor::CMM::cProfile::ptr_t();
+        return cmyk || (grey && !bytes.empty()) ? Pelor::Glue::documentProfileOfMode({}, mode)
+                                                : Pelor::CMM::cProfile::ptr_t();
     };
     if (bytes.empty())
         return fallback();
