@@ -357,21 +357,7 @@ PixelPlane HostDocument::toPicture(const PixelPlane::ProfilePtr& profile) const
     const ModeInfo& m = modeInfo(mode);
     const bool grey = m.model == ModeInfo::Grey;
     const int type = bytesPerSample == 1 ? -1 : -2;
-    ChannelSet channels;
-    switch (m.model) {
-    case ModeInfo::Grey:
-        channels = ChannelSet::of({ChannelId::Gray});
-        break;
-    case ModeInfo::RGB:
-        channels = ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue});
-        break;
-    case ModeInfo::CMYK:
-        channels = ChannelSet::of({ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black});
-        break;
-    case ModeInfo::Lab:
-        channels = ChannelSet::of({ChannelId::L, ChannelId::A, ChannelId::B});
-        break;
-    }
+    ChannelSet channels = modelChannels(m.model);
     if (transparency)
         channels.insert(ChannelId::Alpha);
     const PixelFormat format(channels, type);

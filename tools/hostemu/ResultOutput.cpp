@@ -1,17 +1,17 @@
-// The result picture through the library's format, refused above the
-// format's side limit, and written while the program ends.
+// The result picture through the library's format (the converter's
+// writers), refused before the painting where no writer takes it, and
+// written while the program ends.
 
 #include "tools/hostemu/ResultOutput.h"
 
 #include "app/Geometry.h"
 #include "app/MemoryFailure.h"
-#include "fileformat/core/FileFormatBase.h"
-#include "tools/convert/ConvertFormats.h"
-#include "tools/convert/Converter.h"
-
 #include "app/VisibleText.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "document/core/MetaData.h"
+#include "fileformat/core/FileFormatBase.h"
+#include "tools/convert/ConvertFormats.h"
+#include "tools/convert/Converter.h"
 
 #include <QDir>
 #include <QFile>

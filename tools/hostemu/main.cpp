@@ -20,16 +20,16 @@
 #include "tools/hostemu/ResultOutput.h"
 #include "tools/hostemu/StyleParameters.h"
 
+#include "RPC/HostPlane.h"
 #include "RPC/RpcProtocol.h"
 #include "app/MemoryFailure.h"
 #include "app/StartUp.h"
 #include "app/VisibleText.h"
-#include "RPC/HostPlane.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
-#include "tools/convert/Converter.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/raw/RawDecoder.h"
+#include "tools/convert/Converter.h"
 
 #include <QBuffer>
 #include <QFile>
