@@ -252,6 +252,35 @@ bool usableBothWays(const CMM::cProfile::ptr_t& profile, const ModeInfo& mode)
 
 } // namespace
 
+CMM::cProfile::ptr_t documentProfileOfMode(CMM::cProfile::ptr_t profile, int16_t imageMode, QString* refusal)
+{
+    const ModeInfo* m = modeInfo(imageMode);
+    const int kind = m ? m->profileKind : ColorSpace_Unknown;
+    // A profile the run cannot use both ways counts as none, for loading and
+    // saving alike.
+    if (profile && kind != ColorSpace_Unknown && colorModelOf(profile->colorSpace) != kind) {
+        if (refusal)
+            *refusal = QStringLiteral("describes another colour model than the document's");
+        profile.reset();
+    }
+    if (profile && m && !isPlaceholder(*profile, kind) && !usableBothWays(profile, *m)) {
+        if (refusal)
+            *refusal = QStringLiteral("cannot convert its colours both ways");
+        profile.reset();
+    }
+    // An RGB document without a profile is taken as it is.
+    if (kind == ColorSpace_RGB && !profile)
+        return {};
+    if (!profile) {
+        profile = workingProfile(kind);
+        if (!profile)
+            return {};
+    }
+    if (isPlaceholder(*profile, kind))
+        profile = workingProfile(kind);
+    return profile;
+}
+
 CMM::cProfile::ptr_t hostDocumentProfile()
 {
     DocumentProfile& cache = documentProfile();
@@ -261,32 +290,12 @@ CMM::cProfile::ptr_t hostDocumentProfile()
     const FilterRecord* f = currentFilterRecord();
     if (!f)
         return {};
-    cache.profile = embeddedProfile(*f);
-    const ModeInfo* m = modeInfo(f->imageMode);
-    const int kind = m ? m->profileKind : ColorSpace_Unknown;
-    // A profile the run cannot use both ways counts as none, for loading and
-    // saving alike (the result is cached for the whole start).
-    if (cache.profile && kind != ColorSpace_Unknown && colorModelOf(cache.profile->colorSpace) != kind) {
-        qCCritical(hostPluginLogCategory(), "The document's profile describes another colour model than the "
-                                            "document's: it is not used\n");
-        cache.profile.reset();
-    }
-    if (cache.profile && m && !isPlaceholder(*cache.profile, kind) && !usableBothWays(cache.profile, *m)) {
-        qCCritical(hostPluginLogCategory(), "The document's profile cannot convert its colours both ways: it is "
-                                            "not used\n");
-        cache.profile.reset();
-    }
-    // An RGB document without a profile is taken as it is; the host is
-    // asked again next time.
-    if (kind == ColorSpace_RGB && !cache.profile)
-        return {};
-    if (!cache.profile) {
-        cache.profile = workingProfile(kind);
-        if (!cache.profile)
-            return {};
-    }
-    if (isPlaceholder(*cache.profile, kind))
-        cache.profile = workingProfile(kind);
+    // The result is cached for the whole start; an RGB document without a
+    // profile is asked again next time.
+    QString refusal;
+    cache.profile = documentProfileOfMode(embeddedProfile(*f), f->imageMode, &refusal);
+    if (!refusal.isEmpty())
+        qCCritical(hostPluginLogCategory(), "The document's profile %s: it is not used\n", qUtf8Printable(refusal));
     return cache.profile;
 }
 

@@ -39,6 +39,14 @@ DataStorage::PixelFormat hostPixelFormat(bool withAlpha);
 // and for float documents without one. Kept until forgetHostDocumentProfile,
 // which every start call does first: one start, one document.
 CMM::cProfile::ptr_t hostDocumentProfile();
+// The rule hostDocumentProfile applies, for a document of the host image
+// mode whose host embeds `embedded` (null: none, or one that does not
+// parse): the profile the run holds the document's colours in. `refusal`,
+// when given, receives why an embedded profile is not used, in words after
+// "The document's profile " ("cannot convert its colours both ways"); it is left
+// as it was when the profile is used or there is none.
+CMM::cProfile::ptr_t documentProfileOfMode(CMM::cProfile::ptr_t embedded, int16_t imageMode,
+                                           QString* refusal = nullptr);
 void forgetHostDocumentProfile();
 // The document's title, empty when the host offers none.
 QString hostDocumentTitle();

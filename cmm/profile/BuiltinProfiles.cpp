@@ -177,14 +177,41 @@ cProfile::ptr_t CreateGrayProfile(const sCIExyY* white, const cToneCurve* curve)
     return profile;
 }
 
-cProfile::ptr_t CreateSRGBProfile()
+namespace {
+
+// sRGB's tone curve (IEC 61966-2.1) and white.
+cToneCurve srgbCurve()
 {
-    const sCIExyY primaries[3] = {{0.64f, 0.33f, 1.0f}, {0.30f, 0.60f, 1.0f}, {0.15f, 0.06f, 1.0f}};
-    sCIExyY white;
-    WhitePointFromTemp(6504, white);
     const float params[5] = {2.4f, 0.947867334f, 0.0521327034f, 0.0773993805f, 0.04045f};
     cToneCurve curve;
     BuildParametricCurve(curve, 1024, 4, params);
+    return curve;
+}
+
+sCIExyY srgbWhite()
+{
+    sCIExyY white;
+    WhitePointFromTemp(6504, white);
+    return white;
+}
+
+} // namespace
+
+cProfile::ptr_t CreateSRGBGreyProfile()
+{
+    const sCIExyY white = srgbWhite();
+    const cToneCurve curve = srgbCurve();
+    cProfile::ptr_t profile = CreateGrayProfile(&white, &curve);
+    if (profile)
+        profile->SetText(Sig("desc"), QStringLiteral("sRGB greys"));
+    return profile;
+}
+
+cProfile::ptr_t CreateSRGBProfile()
+{
+    const sCIExyY primaries[3] = {{0.64f, 0.33f, 1.0f}, {0.30f, 0.60f, 1.0f}, {0.15f, 0.06f, 1.0f}};
+    const sCIExyY white = srgbWhite();
+    const cToneCurve curve = srgbCurve();
     const cToneCurve curves[3] = {curve, curve, curve};
     cProfile::ptr_t profile = CreateVirtualRGBProfile(&white, primaries, curves);
     profile->SetText(Sig("desc"), QStringLiteral("sRGB IEC61966-2.1"));

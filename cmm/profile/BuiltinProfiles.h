@@ -23,6 +23,10 @@ cProfile::ptr_t CreateXYZProfile();
 cProfile::ptr_t CreateLabProfile(const sCIExyY* whitePoint);
 cProfile::ptr_t CreateGrayProfile(const sCIExyY* whitePoint, const cToneCurve* curve);
 cProfile::ptr_t CreateSRGBProfile();
+// A grey display profile whose greys are sRGB's: sRGB's tone curve and
+// white, described "sRGB greys" (the samples of a grey file without a
+// profile, as readers show them).
+cProfile::ptr_t CreateSRGBGreyProfile();
 cProfile::ptr_t CreateDefaultCMYKProfile();
 
 // The RGB-to-XYZ matrix of three primaries under a white point; false when the

@@ -104,6 +104,46 @@ void FileFormatBase::PrepareDocumentForSave(const FileSaveOptionsPtr& options, c
     StartSaveWarnings(metadata);
 }
 
+DocumentData::ptr_t OnePictureDocument(const DataStorage::PixelPlane::ptr_t& plane, const CMM::cProfile::ptr_t& profile,
+                                       const MetaData::ptr& metadata,
+                                       const DataStorage::DataChannel::shared_ptr_t& mask, uint32_t* layerId)
+{
+    plane->setProfile(profile);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(plane->presentChannels(0x7FFFFFFE));
+    document->SetColorType(plane->colorType());
+    document->SetSize(plane->size());
+    document->SetProfile(profile);
+    document->SetMetaData(metadata ? metadata : MetaData::ptr(new MetaData()));
+
+    RasterLayer* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    const DataStorage::DataChannel* alpha = plane->channel(DataStorage::ChannelId::Alpha);
+    const bool background = alpha && IsAlphaUniformlyOpaque(*alpha, false);
+    raster->SetName(background ? QCoreApplication::translate("Document", "Background")
+                               : QCoreApplication::translate("Document", "Layer %1").arg(QStringLiteral("1")));
+    raster->SetPlane(plane);
+
+    DataStorage::ChannelSet channels = document->Channels();
+    if (mask) {
+        raster->SetMask(mask);
+        QImage maskThumbnail;
+        if (raster->Mask() && DataStorage::thumbnail(maskThumbnail, *raster->Mask(), Qt::white, 256))
+            raster->SetThumbnail(maskThumbnail, true, QString());
+        channels = channels.bits() | kLayerMaskChannel;
+    }
+    raster->SetChannels(channels);
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+
+    const uint32_t id = document->AddLayer(layer, 0, 0, 1);
+    ActiveLayers active;
+    active.SetSingle(id);
+    document->SetActiveLayers(active);
+    if (layerId)
+        *layerId = id;
+    return document;
+}
+
 bool FileFormatBase::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
 {
     MetaData::ptr metadata(new MetaData());
@@ -113,39 +153,12 @@ bool FileFormatBase::LoadData(QIODevice* device, NamedDocumentList& documents, D
     if (!LoadPlane(device, *plane, profile, metadata, &preview, progress))
         return false;
     return RunGuarded("FileFormatBase", "LoadData", [&] {
-        plane->setProfile(profile);
-        DocumentData::ptr_t document(new DocumentData());
-        document->SetChannels(plane->presentChannels(0x7FFFFFFE));
-        document->SetColorType(plane->colorType());
-        document->SetSize(plane->size());
-        document->SetProfile(profile);
-        document->SetMetaData(metadata);
-
-        RasterLayer* raster = new RasterLayer();
-        Layer::ptr_t layer(raster);
-        const DataStorage::DataChannel* alpha = plane->channel(DataStorage::ChannelId::Alpha);
-        const bool background = alpha && IsAlphaUniformlyOpaque(*alpha, false);
-        raster->SetName(background ? QCoreApplication::translate("Document", "Background")
-                                   : QCoreApplication::translate("Document", "Layer %1").arg(QStringLiteral("1")));
-        raster->SetPlane(plane);
-
-        DataStorage::ChannelSet channels = document->Channels();
         DataStorage::DataChannel::shared_ptr_t mask(
             new DataStorage::DataChannel(plane->size(), DataStorage::ElementType::UInt8));
-        if (LoadChannel(device, mask)) {
-            raster->SetMask(mask);
-            QImage maskThumbnail;
-            if (raster->Mask() && DataStorage::thumbnail(maskThumbnail, *raster->Mask(), Qt::white, 256))
-                raster->SetThumbnail(maskThumbnail, true, QString());
-            channels = channels.bits() | kLayerMaskChannel;
-        }
-        raster->SetChannels(channels);
-        raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
-
-        const uint32_t id = document->AddLayer(layer, 0, 0, 1);
-        ActiveLayers active;
-        active.SetSingle(id);
-        document->SetActiveLayers(active);
+        if (!LoadChannel(device, mask))
+            mask.reset();
+        uint32_t id = 0;
+        DocumentData::ptr_t document = OnePictureDocument(plane, profile, metadata, mask, &id);
         if (!preview.isNull()) {
             document->SetThumbnail(0, 0, preview, QString());
             document->SetThumbnail(0, id, preview, QString());

@@ -284,6 +284,17 @@ bool HasTransparentAlpha(const DataStorage::PixelPlane& plane);
 // keep their colours; the alpha channel is removed in every case.
 void FlattenAlpha(DataStorage::PixelPlane& plane);
 
+// The document a flat file reads as: one raster layer of the plane (the
+// plane takes the profile), named "Background" when its alpha is opaque,
+// else "Layer 1", with the mask when one is given, the document in the
+// profile with the metadata (an empty set when null). `layerId`, when
+// given, receives the layer's id. FileFormatBase::LoadData makes its
+// document so, and a plane saved without a document goes out as one.
+DocumentData::ptr_t OnePictureDocument(const DataStorage::PixelPlane::ptr_t& plane, const CMM::cProfile::ptr_t& profile,
+                                       const MetaData::ptr& metadata,
+                                       const DataStorage::DataChannel::shared_ptr_t& mask = {},
+                                       uint32_t* layerId = nullptr);
+
 // The profile a layer's plane holds its colours in: the plane's own, else
 // the document's when it fits the plane's colour model (a layer's plane
 // carries none: its colours are the document's).

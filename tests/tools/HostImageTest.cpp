@@ -19,6 +19,7 @@
 #include "RPC/HostCalls.h"
 #include "RPC/HostImage.h"
 #include "RPC/HostPlane.h"
+#include "cmm/profile/Profile.h"
 #include "filter/window/DataUtils.h"
 #include "tests/RPC/InProcessHost.h"
 #include "tests/common/LogCapture.h"
@@ -793,8 +794,11 @@ std::filesystem::path bandedPng(const std::filesystem::path& dir, int w, int h)
 // document in ghostscript's default_cmyk.icc painted with --adjust
 // Normal:100 and written as a TIFF: the file holds the document's inks and
 // profile (tifffile and Pillow read them), within Little CMS's round trip
-// of the inks the emulator made from the photo (c = 1 - r, k the least of
-// c, m and y) + 0.5 mean CIEDE2000. Written as RGB by that rule's inverse,
+// of the inks the emulator made from the photo (converted into the
+// document's profile, as a host converts a picture into its document's)
+// + 0.5 mean CIEDE2000. Written as RGB by the inverse of the rule the
+// emulator makes inks by without a profile (c = 1 - r, k the least of c, m
+// and y),
 // inks that a profile's tables give past 100 % of cyan and black together
 // came back with less ink: a 256 x 256 photo 4.2 off (the mean L* 60.0 to
 // 62.0), where its round trip is 0.65 and Little CMS's 0.96.
@@ -824,7 +828,9 @@ TEST(HostImageEmulator, ACmykDocumentsTiffHoldsTheInksThatCameBackInItsProfile)
         written[size_t(i)] = double(uint8_t(profile[i]));
     EXPECT_TRUE(icc.values == written) << "the TIFF carries the document's profile";
 
-    const HostDocument source = HostDocument::fromImage(image, "cmyk8", false);
+    Pelor::CMM::cProfile::ptr_t inProfile(new Pelor::CMM::cProfile);
+    ASSERT_TRUE(inProfile->LoadFromMemory(profile.constData(), profile.size()));
+    const HostDocument source = HostDocument::fromImage(image, "cmyk8", false, inProfile);
     ASSERT_EQ(inks.values.size(), size_t(source.width) * size_t(source.height) * 4);
     HostDocument result = source;
     for (int y = 0; y < source.height; ++y)

@@ -225,7 +225,7 @@ TEST(OutsideWords, TheConvertersWordsShowAFilesNameVisibly)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(controlIn(run.err), "") << run.err;
     EXPECT_EQ(run.err, "canvora-convert: " + dir +
-                           "/caf\xef\xbf\xbd\\x1b]0;T\\x07\\nforged: read whole.png: No such file or directory\n");
+                           "/caf\xef\xbf\xbd\\x1b]0;T\\x07\\nforged: read whole.png: no such file\n");
 }
 
 // IN and OUT of Latin-1 names (one in a folder of such a name), and one

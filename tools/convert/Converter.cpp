@@ -179,7 +179,7 @@ bool savePicture(FileFormatBase& format, const NamedDocumentList& documents, con
 }
 
 bool savePlane(const PixelPlane& picture, const QString& out, QString& message, const SaveOptions& options,
-               QStringList* notes)
+               QStringList* notes, const Document::MetaData::ptr& metadata)
 {
     const std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(out));
     if (!format || !(format->Capabilities() & Document::FileFormat::Save)) {
@@ -189,17 +189,42 @@ bool savePlane(const PixelPlane& picture, const QString& out, QString& message, 
     }
     if (!checkSaveOptions(*format, options, message))
         return false;
-    return savePicture(*format, NamedDocumentList(), picture, out, message, options, notes);
+    // The plane goes out as the document a flat file of it reads as, so that
+    // every format writes it as it writes such a file (the layered formats
+    // write documents).
+    NamedDocumentList documents;
+    try {
+        const PixelPlane::ptr_t plane(new PixelPlane(picture));
+        documents.documents.push_back(Document::NamedDocument{
+            Document::FileFormat::OnePictureDocument(plane, CMM::profileOf(picture.profile()), metadata), QString()});
+    } catch (...) {
+        message = QString::fromStdString(describeCurrentFailure().text);
+        return false;
+    }
+    return savePicture(*format, documents, picture, out, message, options, notes);
+}
+
+bool openable(const QString& in, QString& message)
+{
+    QFile file(in);
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    message = file.error() == QFileDevice::OpenError && !QFileInfo::exists(in)
+                  ? QStringLiteral("no such file")
+                  : QStringLiteral("it cannot be opened: %1").arg(file.errorString());
+    return false;
 }
 
 bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& message, QStringList* damage,
                    QStringList* notes)
 {
     QStringList warnings, passed;
+    if (!openable(in, message))
+        return false;
     if (std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(in))) {
         QFile file(in);
         if (!file.open(QIODevice::ReadOnly)) {
-            message = file.errorString();
+            message = QStringLiteral("it cannot be opened: %1").arg(file.errorString());
             return false;
         }
         if (!format->LoadData(&file, documents, nullptr)) {

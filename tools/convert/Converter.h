@@ -34,6 +34,11 @@ namespace Pelor::Tools::Convert {
 // rules keep such files).
 enum ExitCode : int { Converted = 0, Failed = 1, Usage = 2, Damaged = 3 };
 
+// Whether IN opens for reading; false with why not in `message`: "no such
+// file" where nothing is there, else "it cannot be opened: " and the
+// system's reason.
+bool openable(const QString& in, QString& message);
+
 // IN's documents, through the format its extension names, else probed as
 // the registry probes; false with the reason in `message` when no format
 // opens it or it holds no document. `damage`, when given, receives what the
@@ -64,11 +69,13 @@ bool savePicture(Document::FileFormat::FileFormatBase& format, const Document::N
                  const SaveOptions& options = {}, QStringList* notes = nullptr);
 
 // OUT written from a plane alone (a picture without a document, in its own
-// profile) through the format its extension names, as savePicture writes
-// it; false with the reason in `message` (also for options the format does
-// not take).
+// profile, with the metadata given) through the format its extension names,
+// as savePicture writes the document a flat file of that plane reads as
+// (OnePictureDocument); false with the reason in `message` (also for
+// options the format does not take).
 bool savePlane(const DataStorage::PixelPlane& picture, const QString& out, QString& message,
-               const SaveOptions& options = {}, QStringList* notes = nullptr);
+               const SaveOptions& options = {}, QStringList* notes = nullptr,
+               const Document::MetaData::ptr& metadata = {});
 
 // Whether the two paths name one existing file: the same device and inode,
 // links followed (a hard or symbolic link to IN is IN).

@@ -200,12 +200,57 @@ HostDocument HostDocument::blank(const std::string& modeName, int width, int hei
     return d;
 }
 
-HostDocument HostDocument::fromPicture(const PixelPlane& picture, const std::string& modeName, bool transparency)
+namespace {
+
+// The colour channels of a mode's model in the picture library.
+ChannelSet modelChannels(ModeInfo::Model model)
+{
+    switch (model) {
+    case ModeInfo::Grey:
+        return ChannelSet::of({ChannelId::Gray});
+    case ModeInfo::RGB:
+        return ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue});
+    case ModeInfo::CMYK:
+        return ChannelSet::of({ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black});
+    case ModeInfo::Lab:
+        break;
+    }
+    return ChannelSet::of({ChannelId::L, ChannelId::A, ChannelId::B});
+}
+
+// Whether the profile is one of the mode's colour model.
+bool profileOfModel(const PixelPlane::ProfilePtr& profile, ModeInfo::Model model)
+{
+    const uint32_t spaces[] = {DataStorage::colorSpaceSignature("GRAY"), DataStorage::colorSpaceSignature("RGB "),
+                               DataStorage::colorSpaceSignature("CMYK"), DataStorage::colorSpaceSignature("Lab ")};
+    return profile && profile->colorSpace == spaces[model];
+}
+
+} // namespace
+
+HostDocument HostDocument::fromPicture(const PixelPlane& input, const std::string& modeName, bool transparency,
+                                       const PixelPlane::ProfilePtr& profile, bool srgbGreys)
 {
     const ModeInfo& m = modeInfo(modeName);
-    HostDocument d = blank(modeName, picture.width(), picture.height(), transparency);
+    HostDocument d = blank(modeName, input.width(), input.height(), transparency);
     const int bytes = m.bytesPerSample;
-    const PixelFormat colour(ChannelSet(0x1C), -2), opacity({ChannelId::Alpha}, -2);
+    // Grey samples that are sRGB's greys are an sRGB picture of three equal
+    // channels (the grey channel shared, nothing copied).
+    PixelPlane greys;
+    if (srgbGreys && input.hasChannel(ChannelId::Gray)) {
+        greys = PixelPlane(ChannelSet(), input.colorType(), input.size());
+        for (const int id : {ChannelId::Red, ChannelId::Green, ChannelId::Blue})
+            greys.setChannel(id, *input.channel(ChannelId::Gray));
+        if (input.hasChannel(ChannelId::Alpha))
+            greys.setChannel(ChannelId::Alpha, *input.channel(ChannelId::Alpha));
+    }
+    const PixelPlane& picture = greys.size().isEmpty() ? input : greys;
+    // Into the document's profile: the picture converted into the mode's
+    // channels there, taken as they are.
+    const bool inProfile = m.model != ModeInfo::Lab && profileOfModel(profile, m.model);
+    const ChannelSet target = inProfile ? modelChannels(m.model) : ChannelSet(0x1C);
+    const int targetCount = target.count();
+    const PixelFormat colour(target, -2), opacity({ChannelId::Alpha}, -2);
     // An opaque document of a picture with alpha holds the picture laid on
     // white: a transparent pixel's stored colour is no colour of the picture.
     const bool hasAlpha = !picture.presentChannels(ChannelSet::of({ChannelId::Alpha})).isEmpty();
@@ -215,26 +260,42 @@ HostDocument HostDocument::fromPicture(const PixelPlane& picture, const std::str
         std::unique_ptr<ToLab> toLab;
         if (m.model == ModeInfo::Lab)
             toLab = std::make_unique<ToLab>();
-        std::vector<uint16_t> rgb(size_t(w) * 3 * size_t(rows)), alpha(size_t(w) * size_t(rows), 65535);
+        const size_t n = size_t(targetCount);
+        std::vector<uint16_t> rgb(size_t(w) * n * size_t(rows)), alpha(size_t(w) * size_t(rows), 65535);
         std::vector<uint16_t> labRow(size_t(w) * 3);
         std::vector<std::vector<unsigned char>> out(d.planes.size(),
                                                     std::vector<unsigned char>(size_t(w) * size_t(rows) * bytes));
-        // The block in sRGB, 16 bits (a plane without a profile is in sRGB).
-        PixelPlane srgb(ChannelSet(0x1C), -2, block.size());
+        // The block in sRGB, 16 bits (a plane without a profile is in sRGB),
+        // or in the document's profile.
+        PixelPlane srgb(target, -2, block.size(), inProfile ? profile : PixelPlane::ProfilePtr());
         copyConverted(srgb, picture, block, IPoint(0, 0));
-        DataStorage::getData(srgb, srgb.rect(), rgb.data(), unsigned(w * 6), colour);
+        DataStorage::getData(srgb, srgb.rect(), rgb.data(), unsigned(size_t(w) * n * 2), colour);
         if (hasAlpha)
             DataStorage::getData(picture, block, alpha.data(), unsigned(w * 2), opacity);
+        // Paper white: the top of grey and RGB, no ink.
+        const bool inks = inProfile && m.model == ModeInfo::CMYK;
         if (onWhite)
             for (size_t i = 0; i < alpha.size(); ++i)
-                for (size_t c = 0; c < 3; ++c) {
-                    uint16_t& v = rgb[3 * i + c];
-                    v = uint16_t(uint32_t(v) * alpha[i] / 65535 + 65535 - alpha[i]);
+                for (size_t c = 0; c < n; ++c) {
+                    uint16_t& v = rgb[n * i + c];
+                    v = inks ? uint16_t(uint32_t(v) * alpha[i] / 65535)
+                             : uint16_t(uint32_t(v) * alpha[i] / 65535 + 65535 - alpha[i]);
                 }
         for (int y = 0; y < rows; ++y) {
-            const uint16_t* px = rgb.data() + size_t(y) * size_t(w) * 3;
+            const uint16_t* px = rgb.data() + size_t(y) * size_t(w) * n;
             auto at = [&](int p, int x) { return out[size_t(p)].data() + (size_t(y) * size_t(w) + size_t(x)) * bytes; };
             for (int x = 0; x < w; ++x) {
+                if (inProfile) {
+                    // The samples in the document's profile; the host keeps
+                    // CMYK planes inverted (0 is full ink).
+                    for (int c = 0; c < targetCount; ++c) {
+                        const uint32_t v = px[n * size_t(x) + size_t(c)];
+                        putSample(at(c, x), bytes, inks ? 65535 - v : v);
+                    }
+                    if (d.transparency)
+                        putSample(at(d.colourPlanes, x), bytes, alpha[size_t(y) * size_t(w) + size_t(x)]);
+                    continue;
+                }
                 const uint32_t r = px[3 * x], g = px[3 * x + 1], b = px[3 * x + 2];
                 switch (m.model) {
                 case ModeInfo::Grey:
@@ -275,7 +336,8 @@ HostDocument HostDocument::fromPicture(const PixelPlane& picture, const std::str
     return d;
 }
 
-HostDocument HostDocument::fromImage(const QImage& image, const std::string& modeName, bool keepAlpha)
+HostDocument HostDocument::fromImage(const QImage& image, const std::string& modeName, bool keepAlpha,
+                                     const PixelPlane::ProfilePtr& profile)
 {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA64);
     PixelPlane picture(ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}), -2,
@@ -287,7 +349,7 @@ HostDocument HostDocument::fromImage(const QImage& image, const std::string& mod
     }
     const bool transparent = image.hasAlphaChannel() &&
                              !DataStorage::IsAlphaUniformlyOpaque(*picture.channel(ChannelId::Alpha), false);
-    return fromPicture(picture, modeName, keepAlpha && transparent);
+    return fromPicture(picture, modeName, keepAlpha && transparent, profile);
 }
 
 PixelPlane HostDocument::toPicture(const PixelPlane::ProfilePtr& profile) const
@@ -295,30 +357,14 @@ PixelPlane HostDocument::toPicture(const PixelPlane::ProfilePtr& profile) const
     const ModeInfo& m = modeInfo(mode);
     const bool grey = m.model == ModeInfo::Grey;
     const int type = bytesPerSample == 1 ? -1 : -2;
-    ChannelSet channels;
-    switch (m.model) {
-    case ModeInfo::Grey:
-        channels = ChannelSet::of({ChannelId::Gray});
-        break;
-    case ModeInfo::RGB:
-        channels = ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue});
-        break;
-    case ModeInfo::CMYK:
-        channels = ChannelSet::of({ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black});
-        break;
-    case ModeInfo::Lab:
-        channels = ChannelSet::of({ChannelId::L, ChannelId::A, ChannelId::B});
-        break;
-    }
+    ChannelSet channels = modelChannels(m.model);
     if (transparency)
         channels.insert(ChannelId::Alpha);
     const PixelFormat format(channels, type);
     const int n = format.count();
-    // CMYK and Lab keep their samples and take the document's profile when
-    // it is one of their colour model.
-    const bool ownModel = m.model == ModeInfo::CMYK || m.model == ModeInfo::Lab;
-    const uint32_t space = DataStorage::colorSpaceSignature(m.model == ModeInfo::CMYK ? "CMYK" : "Lab ");
-    const bool profiled = ownModel && profile && profile->colorSpace == space;
+    // The samples are kept and take the document's profile when it is one
+    // of their colour model.
+    const bool profiled = profileOfModel(profile, m.model);
     PixelPlane picture(channels, type, ISize(width, height), profiled ? profile : PixelPlane::ProfilePtr());
     // 8-bit grey and RGB planes hold the picture's samples as they are: they
     // become its channels, their tiles shared, nothing copied.

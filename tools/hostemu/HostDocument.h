@@ -65,18 +65,27 @@ struct HostDocument {
     // "grey16", "rgb16", "lab16", "cmyk16", "greyf", "rgbf"): every sample 0.
     static HostDocument blank(const std::string& modeName, int width, int height, bool transparency);
     // The picture (a plane of any colour model and depth, in its profile,
-    // sRGB without one) converted to sRGB and into the mode; its alpha
-    // becomes the transparency plane when `transparency` is set, else the
-    // picture is laid on white (v a / max + max - a).
+    // sRGB without one) converted into the mode: into `profile`, the
+    // document's, when it is a grey, RGB or CMYK profile of the mode's
+    // colour model (as the host converts a picture to the document's
+    // profile), else to sRGB (grey as the greys of sRGB's samples, CMYK as
+    // inks by a fixed rule, Lab through Little CMS). `srgbGreys` tells that
+    // the picture's grey samples are sRGB's greys whatever its profile says
+    // (a grey file read without a profile, as the converter reads one). Its
+    // alpha becomes the transparency plane when `transparency` is set, else
+    // the picture is laid on white (v a / max + max - a).
     static HostDocument fromPicture(const DataStorage::PixelPlane& picture, const std::string& modeName,
-                                    bool transparency);
-    // The same from an image; its alpha becomes the transparency plane when
-    // `keepAlpha` is set and some pixel of the image is not opaque.
-    static HostDocument fromImage(const QImage& image, const std::string& modeName, bool keepAlpha);
+                                    bool transparency, const DataStorage::PixelPlane::ProfilePtr& profile = {},
+                                    bool srgbGreys = false);
+    // The same from an image (sRGB); its alpha becomes the transparency
+    // plane when `keepAlpha` is set and some pixel of the image is not
+    // opaque.
+    static HostDocument fromImage(const QImage& image, const std::string& modeName, bool keepAlpha,
+                                  const DataStorage::PixelPlane::ProfilePtr& profile = {});
     // The document as a picture, as a host saves it: 8-bit modes as 8-bit
     // samples, deeper modes as 16-bit; grey and RGB as grey and RGB, CMYK as
-    // its inks and Lab as Lab (in `profile`, the document's, when it is a
-    // profile of their colour model), so that the inks the program returned
+    // its inks and Lab as Lab, each in `profile`, the document's, when it is
+    // a profile of their colour model (without one, RGB is sRGB's), so that the inks the program returned
     // are the file's whatever they add up to (the rule the emulator makes
     // inks by from RGB has no inverse for inks of more than 100 % of cyan
     // and black together, which a profile's tables give); the transparency

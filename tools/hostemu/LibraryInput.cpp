@@ -17,8 +17,13 @@ bool readThroughLibrary(const QString& path, LibraryPicture& picture, QString* e
     QString message;
     try {
         DataStorage::PixelPlane plane;
-        if (Tools::Convert::loadPicture(path, plane, message, damage)) {
+        Document::NamedDocumentList documents;
+        if (Tools::Convert::loadDocuments(path, documents, message, damage) &&
+            Tools::Convert::documentPicture(documents, plane, message)) {
             picture.transparent = Document::FileFormat::HasTransparentAlpha(plane);
+            picture.srgbGreys = plane.hasChannel(DataStorage::ChannelId::Gray) &&
+                                Document::FileFormat::GreyReadWithoutProfile(documents.Current()->GetMetaData(),
+                                                                             CMM::profileOf(plane.profile()));
             picture.plane = std::move(plane);
             return true;
         }

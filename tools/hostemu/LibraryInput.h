@@ -21,6 +21,10 @@ struct LibraryPicture {
     // Whether any pixel is transparent: formats give an opaque alpha to
     // pictures without one.
     bool transparent = false;
+    // Whether the picture is grey read from a file without a profile: its
+    // samples are sRGB's greys, as the converter takes them, whatever the
+    // built-in grey profile it carries says.
+    bool srgbGreys = false;
 };
 
 // The picture; false with the library's reason in `error` when no format of

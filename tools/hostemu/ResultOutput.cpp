@@ -1,30 +1,82 @@
-// The result picture through the library's format, refused above the
-// format's side limit, and written while the program ends.
+// The result picture through the library's format (the converter's
+// writers), refused before the painting where no writer takes it, and
+// written while the program ends.
 
 #include "tools/hostemu/ResultOutput.h"
 
 #include "app/Geometry.h"
 #include "app/MemoryFailure.h"
+#include "app/VisibleText.h"
+#include "cmm/manager/ManagerProfile.h"
+#include "document/core/MetaData.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "tools/convert/ConvertFormats.h"
 #include "tools/convert/Converter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <future>
 #include <memory>
 
 namespace Pelor::HostEmu {
 
-bool writeResultImage(const QString& path, const DataStorage::PixelPlane& picture, QString& error)
+QString resultWriteRefusal(const QString& path, const ISize& size)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (std::unique_ptr<Document::FileFormat::FileFormatBase> format = Tools::Convert::formatForExtension(suffix)) {
-        error = format->SideLimitRefusal(picture.width(), picture.height());
-        if (!error.isEmpty())
-            return false;
+    const std::unique_ptr<Document::FileFormat::FileFormatBase> format =
+        Tools::Convert::formatForExtension(QFileInfo(path).suffix());
+    if (!format || !(format->Capabilities() & Document::FileFormat::Save))
+        return QStringLiteral("no format saves files named *.%1 (known: %2)")
+            .arg(visibleText(QFileInfo(path).suffix()),
+                 Tools::Convert::convertibleExtensions().join(QStringLiteral(", ")));
+    return format->SideLimitRefusal(size.w, size.h);
+}
+
+bool writeResultImage(const QString& path, const DataStorage::PixelPlane& result, QString& error)
+{
+    error = resultWriteRefusal(path, result.size());
+    if (!error.isEmpty())
+        return false;
+    // Grey and RGB without a profile hold sRGB's colours (grey sRGB's
+    // greys): they go out as the converter writes a picture read from a
+    // file without a profile, which takes the built-in profile of its model
+    // with the read's hint (so every writer keeps grey as those greys, and
+    // RGB goes with the built-in sRGB).
+    DataStorage::PixelPlane picture(result);
+    Document::MetaData::ptr metadata;
+    const int model = picture.hasChannel(DataStorage::ChannelId::Gray)  ? DataStorage::ColorSpace_Gray
+                      : picture.hasChannel(DataStorage::ChannelId::Red) ? DataStorage::ColorSpace_RGB
+                                                                        : DataStorage::ColorSpace_Unknown;
+    if (!picture.profile() && model != DataStorage::ColorSpace_Unknown) {
+        CMM::cProfile::ptr_t builtIn;
+        if (Document::FileFormat::ResolveVirtualProfile(builtIn, model)) {
+            picture.setProfile(builtIn);
+            metadata = Document::MetaData::ptr(new Document::MetaData());
+            metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        }
     }
-    return Tools::Convert::savePlane(picture, path, error);
+    return Tools::Convert::savePlane(picture, path, error, {}, nullptr, metadata);
+}
+
+bool writableResult(const QString& path, const ISize& size, const DataStorage::PixelPlane& kind, const QString& folder,
+                    QString& error)
+{
+    error = resultWriteRefusal(path, size);
+    if (!error.isEmpty())
+        return false;
+    // A name of its own in the folder, with the output's extension.
+    QTemporaryFile reserved(QDir(folder).filePath(QStringLiteral("probe-XXXXXX.") + QFileInfo(path).suffix()));
+    if (!reserved.open()) {
+        error = reserved.errorString();
+        return false;
+    }
+    const QString probe = reserved.fileName();
+    reserved.close();
+    const bool written = writeResultImage(probe, kind, error);
+    QFile::remove(probe);
+    return written;
 }
 
 RunEnd writeWhileTheProgramEnds(const std::function<QString()>& write, const std::function<int()>& waitExit)

@@ -16,8 +16,26 @@
 
 namespace Pelor::HostEmu {
 
-// True when the picture was written; false with the reason in `error`.
+// True when the picture was written; false with the reason in `error`. A
+// grey or RGB picture without a profile holds sRGB's colours, as the
+// emulator's documents without one do: it is written as the converter
+// writes a picture read from a file without a profile (grey without a
+// profile wherever it stays grey, into RGB as those greys; RGB with the
+// built-in sRGB).
 bool writeResultImage(const QString& path, const DataStorage::PixelPlane& picture, QString& error);
+
+// Why a result of the picture's size could not be written at the path: no
+// format saves its extension, or a side is past the format's limit; empty
+// when it can.
+QString resultWriteRefusal(const QString& path, const ISize& size);
+
+// Whether a result of the size and of the kind of `kind` (its colour model,
+// depth, alpha and profile; a small picture) is written at the path, tried
+// by writing `kind` into `folder` (the file goes again), so that a result
+// the format refuses is told before the painting starts; false with the
+// reason in `error`.
+bool writableResult(const QString& path, const ISize& size, const DataStorage::PixelPlane& kind, const QString& folder,
+                    QString& error);
 
 // The end of a run: `write` (the result's write, its words empty when the
 // picture was written) on a thread of its own while `waitExit` waits for

@@ -4,9 +4,11 @@
 // returned image. The image file is read through the library's own format
 // registry when it opens it (16-bit pictures keep their depth), else by Qt;
 // the returned image is written through the library's format of the output's
-// extension, as a host saves its document: a CMYK or Lab document as its
-// own samples in its profile (which that format keeps or converts as saving
-// converts), grey and RGB as their samples. A picture with transparent pixels is served as a document with
+// extension with the converter's writers, as a host saves its document: its
+// samples in the profile they are in (the document's where the program uses
+// it), which that format keeps or converts as saving converts; an output no
+// writer takes is refused before the program starts. The picture goes into
+// the document converted into that profile. A picture with transparent pixels is served as a document with
 // transparency, as an editor opens it (--opaque lays it on white instead).
 // Pictures stay in the library's tiles on the way in and out, so a picture
 // of hundreds of megapixels costs what its tiles hold. What the program told
@@ -18,16 +20,21 @@
 #include "tools/hostemu/ResultOutput.h"
 #include "tools/hostemu/StyleParameters.h"
 
+#include "RPC/HostPlane.h"
 #include "RPC/RpcProtocol.h"
 #include "app/MemoryFailure.h"
 #include "app/StartUp.h"
 #include "app/VisibleText.h"
+#include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/raw/RawDecoder.h"
+#include "tools/convert/Converter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -85,7 +92,7 @@ void printProgramWords(const std::string& path, size_t offset)
 
 // What the command line asks for.
 struct Arguments {
-    std::string slave, input, output, params, workDir, mode = "rgb8";
+    std::string slave, input, output, params, workDir, profilePath, mode = "rgb8";
     bool dialog = false, aboutOnly = false, opaque = false, trace = true;
     int styleCode = -1;
     std::vector<StyleOption> styleOptions;
@@ -146,6 +153,7 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
             return 2;
         }
         args.options.iccProfile.assign(bytes.begin(), bytes.end());
+        args.profilePath = path;
     } else if (a == "--work-dir")
         args.workDir = next();
     else if (a == "--max-data-size") {
@@ -179,9 +187,16 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
 // The input picture as the host document: the library's own formats
 // first, as canvora-convert reads them; Qt's readers for what they do not
 // open. 0, or the exit code of an input that is not read.
-int readDocument(const Arguments& args, HostDocument& document)
+int readDocument(const Arguments& args, const Pelor::DataStorage::PixelPlane::ProfilePtr& profile,
+                 HostDocument& document)
 {
     const QString path = QFile::decodeName(QByteArray::fromStdString(args.input));
+    QString unopened;
+    if (!Pelor::Tools::Convert::openable(path, unopened)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", visibleText(args.input).c_str(),
+                     Pelor::visibleText(unopened).toUtf8().constData());
+        return 2;
+    }
     QString registryError;
     QStringList damage;
     try {
@@ -191,7 +206,8 @@ int readDocument(const Arguments& args, HostDocument& document)
             std::fprintf(stderr, "host emulator: warning: %s was read with damage: %s\n",
                          visibleText(args.input).c_str(), Pelor::visibleText(line).toUtf8().constData());
         if (read) {
-            document = HostDocument::fromPicture(picture.plane, args.mode, !args.opaque && picture.transparent);
+            document = HostDocument::fromPicture(picture.plane, args.mode, !args.opaque && picture.transparent, profile,
+                                                 picture.srgbGreys);
             return 0;
         }
         // Qt's readers are held to the image limits too: a picture past
@@ -203,7 +219,7 @@ int readDocument(const Arguments& args, HostDocument& document)
                          Pelor::visibleLines(unreadFileText(registryError, qtError)).toUtf8().constData());
             return 2;
         }
-        document = HostDocument::fromImage(image, args.mode, !args.opaque);
+        document = HostDocument::fromImage(image, args.mode, !args.opaque, profile);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "host emulator: %s: %s\n", visibleText(args.input).c_str(),
@@ -212,16 +228,58 @@ int readDocument(const Arguments& args, HostDocument& document)
     }
 }
 
-// The profile the document embeds, as the picture of a CMYK or Lab
-// document carries it; none when there is none or it does not read.
-Pelor::DataStorage::PixelPlane::ProfilePtr documentProfile(const std::vector<unsigned char>& bytes)
+// The profile the document's colours are in, by the program's own rule
+// (documentProfileOfMode): the one the host embeds (--profile) when the
+// program uses it; else, as the program takes the document, a CMYK one in
+// the working CMYK, RGB in sRGB, grey in the working grey where the
+// program refuses the profile given, else as sRGB's greys (none: the
+// emulator embeds their profile, and the result goes out as the converter
+// writes a grey file without a profile), Lab as Little CMS's D50 Lab. A
+// profile the program does not use is said, naming the file.
+Pelor::DataStorage::PixelPlane::ProfilePtr documentProfile(const Arguments& args)
 {
+    const std::vector<unsigned char>& bytes = args.options.iccProfile;
+    const int16_t mode = HostDocument::modeNumber(args.mode);
+    const bool cmyk = args.mode.rfind("cmyk", 0) == 0;
+    const bool grey = args.mode == "grey8" || args.mode == "grey16";
+    const auto fallback = [&] {
+        return cmyk || (grey && !bytes.empty()) ? Pelor::Glue::documentProfileOfMode({}, mode)
+                                                : Pelor::CMM::cProfile::ptr_t();
+    };
     if (bytes.empty())
-        return {};
+        return fallback();
+    const std::string name = visibleText(args.profilePath);
     Pelor::CMM::cProfile::ptr_t profile(new Pelor::CMM::cProfile);
-    if (!profile->LoadFromMemory(bytes.data(), qint64(bytes.size())))
-        return {};
+    if (!profile->LoadFromMemory(bytes.data(), qint64(bytes.size()))) {
+        const QString why = profile->LoadProblem().isEmpty() ? QStringLiteral("its data do not read")
+                                                               : profile->LoadProblem();
+        std::fprintf(stderr,
+                     "host emulator: warning: the profile %s does not read (%s): the document goes as one without "
+                     "a profile\n",
+                     name.c_str(), Pelor::visibleText(why).toUtf8().constData());
+        return fallback();
+    }
+    QString refusal;
+    const Pelor::CMM::cProfile::ptr_t used = Pelor::Glue::documentProfileOfMode(profile, mode, &refusal);
+    if (used != profile) {
+        if (!refusal.isEmpty())
+            std::fprintf(stderr, "host emulator: warning: the profile %s is not used (it %s, as the program finds): the "
+                                 "document goes as one without a profile\n",
+                         name.c_str(), Pelor::visibleText(refusal).toUtf8().constData());
+        return fallback();
+    }
     return profile;
+}
+
+// The ICC bytes of the built-in profile of sRGB's greys.
+std::vector<unsigned char> srgbGreyBytes()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    const Pelor::CMM::cProfile::ptr_t profile = Pelor::CMM::CreateSRGBGreyProfile();
+    if (!profile || !buffer.open(QIODevice::WriteOnly) || !profile->SaveToDevice(&buffer))
+        return {};
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 // The session's folder, program and display: the program runs offscreen
@@ -280,7 +338,7 @@ void storeParameterText(const HostSession& session, const std::string& params)
 
 // One filter application (or the About box) through the program; the
 // emulator's exit code.
-int runSession(const Arguments& args, HostDocument document)
+int runSession(const Arguments& args, HostDocument document, const Pelor::DataStorage::PixelPlane::ProfilePtr& profile)
 {
     HostSession session(args.options, std::move(document));
     setParameterText(session, args);
@@ -305,11 +363,10 @@ int runSession(const Arguments& args, HostDocument document)
     Pelor::HostEmu::RunEnd end;
     if (!args.aboutOnly && result == 0 && !args.output.empty()) {
         end = Pelor::HostEmu::writeWhileTheProgramEnds(
-            [&session, &args] {
+            [&session, &args, &profile] {
                 QString error;
                 const QString output = QFile::decodeName(QByteArray::fromStdString(args.output));
-                if (!writeResultImage(output, session.result().toPicture(documentProfile(args.options.iccProfile)),
-                                      error))
+                if (!writeResultImage(output, session.result().toPicture(profile), error))
                     return error.isEmpty() ? QStringLiteral("the image was not written") : error;
                 return QString();
             },
@@ -339,6 +396,10 @@ int main(int argc, char** argv)
     // locale; the program's end and the camera raw decoder's are the
     // emulator's to wait for, whatever its parent does with SIGCHLD.
     prepareProcess();
+    // The formats and the colour engine log their failures; the emulator
+    // prints the reason once, naming the file (the program's words are its
+    // own).
+    QLoggingCategory::setFilterRules(QStringLiteral("*.critical=false\n*.warning=false\n*.debug=false"));
     // Text layers of the input (SVG, the native format) are laid out with
     // the GUI application's fonts; the emulator shows no window of its own,
     // so it runs on Qt's offscreen platform unless QT_QPA_PLATFORM names
@@ -364,14 +425,35 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const Pelor::DataStorage::PixelPlane::ProfilePtr profile = documentProfile(args);
+    // A grey document of the emulator's own, without a profile given, holds
+    // sRGB's greys: the host embeds the profile of those greys, so that the
+    // program takes them as the converter and every reader do (its working
+    // grey would show other greys, and lose the darkest steps through its
+    // RGB).
+    if (args.options.iccProfile.empty() && (args.mode == "grey8" || args.mode == "grey16"))
+        args.options.iccProfile = srgbGreyBytes();
     HostDocument document = HostDocument::blank("rgb8", 1, 1, false);
     if (!args.input.empty())
-        if (const int failed = readDocument(args, document))
+        if (const int failed = readDocument(args, profile, document))
             return failed;
 
     setSessionOptions(args);
+    // A result the output's format cannot write is refused before the
+    // program paints: a picture of the document's kind is written first.
+    if (!args.aboutOnly && !args.output.empty()) {
+        QString error;
+        const HostDocument kind = HostDocument::blank(args.mode, 1, 1, document.transparency);
+        if (!writableResult(QFile::decodeName(QByteArray::fromStdString(args.output)),
+                            Pelor::ISize(document.width, document.height), kind.toPicture(profile),
+                            QFile::decodeName(QByteArray::fromStdString(args.workDir)), error)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", visibleText(args.output).c_str(),
+                         Pelor::visibleLines(error).toUtf8().constData());
+            return 2;
+        }
+    }
     try {
-        return runSession(args, std::move(document));
+        return runSession(args, std::move(document), profile);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", visibleText(Pelor::describeFailure(e).text).c_str(),
                      visibleText(args.workDir).c_str());

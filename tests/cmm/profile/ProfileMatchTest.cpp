@@ -1,7 +1,7 @@
 // Which profiles hold sRGB's colours: profiles Little CMS makes (sRGB as
 // versions 2 and 4, gamma 2.2 and linear curves over sRGB's primaries), the
 // system's sRGB profiles, and the committed linear profiles whose
-// descriptions begin with "sRGB" and "Linear".
+// descriptions begin with "sRGB" and "Linear"; whose greys are sRGB's.
 
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
@@ -9,6 +9,8 @@
 #include "tests/cmm/common/Lcms.h"
 #include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/TestSupport.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,43 @@ TEST(ProfileMatch, SameColorsComparesGrayCurvesAndTheWhiteBehindTheAdaptation)
     const cProfile::ptr_t d = profileOfBytes(lcmsBytes(underD50.get(), 2.1));
     ASSERT_TRUE(d);
     EXPECT_FALSE(SameColors(*b, *d)) << "another white";
+}
+
+// The built-in profile of sRGB's greys, as its bytes read in Little CMS:
+// every 8-bit grey converts to sRGB as three equal samples of its value
+// (perceptual, with black-point compensation); our match finds sRGB's
+// greys in it and not in the built-in Gray Gamma 2.2.
+TEST(ProfileMatch, TheProfileOfSRGBsGreysShowsEveryGreyAsSRGBsGrey)
+{
+    const cProfile::ptr_t greys = CreateSRGBGreyProfile();
+    ASSERT_TRUE(greys);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && greys->SaveToDevice(&buffer));
+    LcmsProfile grey = lcmsOpen(bytes);
+    LcmsProfile srgb(cmsCreate_sRGBProfile());
+    ASSERT_TRUE(grey && srgb);
+    cmsHTRANSFORM t = cmsCreateTransform(grey.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+    ASSERT_TRUE(t);
+    int off = 0;
+    for (int g = 0; g < 256; ++g) {
+        const uint8_t in = uint8_t(g);
+        uint8_t out[3] = {};
+        cmsDoTransform(t, &in, out, 1);
+        off += out[0] != g || out[1] != g || out[2] != g;
+    }
+    cmsDeleteTransform(t);
+    EXPECT_EQ(off, 0);
+    const cProfile::ptr_t builtInSrgb = CreateSRGBProfile();
+    EXPECT_TRUE(ShowsGreysOf(*greys, *builtInSrgb));
+    cToneCurve gamma;
+    const float g22 = 2.2f;
+    BuildParametricCurve(gamma, 256, 1, &g22);
+    const sCIExyY d65{0.3127f, 0.3290f, 1.0f};
+    const cProfile::ptr_t gamma22 = CreateGrayProfile(&d65, &gamma);
+    ASSERT_TRUE(gamma22);
+    EXPECT_FALSE(ShowsGreysOf(*gamma22, *builtInSrgb));
 }
 
 } // namespace ProfileMatchTestFile
