@@ -204,14 +204,14 @@ TEST(SmallPictures, EveryStylePaintsACropOrRefusesItUnderItsLeastSide)
     }
 }
 
-// Each style's least side is the least at which pictures holding dark and
-// light paint: crops of photos of half the tonal scale or more and random
-// colours, at the least side a side, in strips of it by 300 pixels and 300
-// by it, paint more than one colour and more than paper, and one pixel
-// less is refused. Under these sides a sweep of every size from 1 to 40 a
-// side found such crops painted one colour or a white page: comics on 2 x 2
-// and 3 x 3 random colours all black, pen and ink on 4 x 4 to 7 x 7 white,
-// points on 11 x 11 to 15 x 15 a page of its light ground.
+// At each style's least side pictures holding dark and light paint: crops
+// of photos of half the tonal scale or more and random colours, of the
+// least side a side, in strips of it by 300 pixels and 300 by it, paint
+// more than one colour and more than paper, and one pixel less is refused.
+// Under these sides a sweep of every size from 1 to 40 a side found such
+// crops painted one colour or a white page: comics on 2 x 2 and 3 x 3
+// random colours all black, pen and ink on 4 x 4 to 7 x 7 white, points on
+// 11 x 11 to 15 x 15 a page of its light ground.
 struct LeastSideRow {
     int32_t style;
     int least;
