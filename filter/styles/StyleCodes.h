@@ -34,18 +34,21 @@ inline constexpr const char* styleName(int32_t code)
 // The least side, in pixels, of a picture each style paints: a narrower or
 // lower one is refused (the filter returns false; the painting run tells
 // why in words naming this side) rather than painted as a blank page or one
-// flat colour. Points and stencil: their analysis and dot cores take 10
-// pixels. Linocut: its regions hold at least 50 pixels, and under 16 pixels
-// a side a picture has room for too few of them (one region or two, one
-// ink on every pixel). Pen and ink: its lines come from edges found over a
-// few pixels across; on strips under 4 pixels wide a photo's lines are often
-// lost altogether (a white page). Watercolour: its working picture averages
-// each pixel with its neighbours, which on a picture of at most 2 x 2 pixels
-// are all the pixels (one colour). The others paint any size; 0 outside
-// 0..8.
+// flat colour. Stencil: its analysis takes 10 pixels. Points: under 16
+// pixels a side its dots on a crop of a photo are often all as light as its
+// ground (a blank page). Linocut: its regions hold at least 50 pixels, and
+// under 16 pixels a side a picture has room for too few of them (one region
+// or two, one ink on every pixel). Pen and ink: its lines come from edges
+// found over a few pixels across; under 8 pixels a side the lines of a
+// photo's crop or of random colours are often lost altogether (a white
+// page). Comics: under 4 pixels a side its regions' merging leaves one
+// region (one flat colour; random colours came out all black). Watercolour:
+// its working picture averages each pixel with its neighbours, which on a
+// picture of at most 2 x 2 pixels are all the pixels (one colour). The
+// others paint any size; 0 outside 0..8.
 inline constexpr int leastSide(int32_t code)
 {
-    constexpr int sides[kStyleCount] = {1, 1, 4, 16, 3, 1, 1, 10, 10};
+    constexpr int sides[kStyleCount] = {1, 4, 8, 16, 3, 1, 1, 16, 10};
     return code >= 0 && code < kStyleCount ? sides[code] : 0;
 }
 

@@ -86,7 +86,7 @@ TEST_F(HostEmulator, ForeignByteOrderIsSwappedBothWays)
 
 TEST_F(HostEmulator, ImagesWiderThan30000UseTheLargeCoordinates)
 {
-    auto s = painted(*this, options(), HostDocument::fromImage(testImage(30001, 4), "rgb8", false));
+    auto s = painted(*this, options(), HostDocument::fromImage(testImage(30001, 8), "rgb8", false));
     EXPECT_TRUE(s->result() == penAndInk(s->source()));
 }
 

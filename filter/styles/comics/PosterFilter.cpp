@@ -4,6 +4,7 @@
 #include "filter/styles/comics/PosterFilter.h"
 
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/OutlineCallback.h"
@@ -69,6 +70,8 @@ bool Filter(Pelor::DataUtils* owner, const PosterParams& settings, const uint8_t
     Pelor::DataStorage::ProgressStage stage(progress);
     const int width = std::max(0, rect.width()), height = std::max(0, rect.height());
     const size_t count = size_t(width) * size_t(height);
+    if (count > 0 && Pelor::Filter::belowLeastSide(Pelor::Filter::StyleComics, width, height))
+        return false;
 
     // Photo-sized planes, cleared by the pool rather than by this thread.
     using Pelor::Styles::filledPlane;

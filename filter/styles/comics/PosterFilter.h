@@ -12,7 +12,9 @@
 // pixels in a direction get no such display.
 //
 // Filter returns true for a finished picture and false when the progress
-// record's cancel flag stopped it (the work buffer then partly written).
+// record's cancel flag stopped it (the work buffer then partly written) or
+// the picture is narrower or lower than the style's least side
+// (Filter::leastSide, 4 pixels; the destination is then not written).
 // Source and destination may be the same buffer. FilterPreview runs the
 // filter in place on a copy of a plane's rectangle and, on success, replaces
 // the destination plane by a plane of the rectangle's size holding the

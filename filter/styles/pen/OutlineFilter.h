@@ -13,7 +13,7 @@
 //
 // Filter returns true for a finished picture and false when the progress
 // record's cancel flag stopped it or the picture is narrower or lower than
-// the style's least side (Filter::leastSide, 4 pixels; the destination is
+// the style's least side (Filter::leastSide, 8 pixels; the destination is
 // then not written). Source and destination may be the same
 // buffer. FilterPreview runs it in place on a copy of a plane's rectangle
 // (see PlanePreview.h).

@@ -61,7 +61,7 @@ void copyColourBytes(const uint8_t* src, uint8_t* dst, size_t pixels, const Pixe
                 dst[i * size_t(step) + size_t(c)] = src[i * size_t(step) + size_t(c)];
 }
 
-// The stages of one call on a rectangle of at least 10 x 10 pixels.
+// The stages of one call on a rectangle of at least the least side (16 pixels).
 bool paint(Cache& cache, const Params& params, const uint8_t* source, uint8_t* destination, const Pelor::IRect& rect,
            const Pelor::ISize& fullSize, const PixelFormat& format, ProgressData* progress, QObject* showReceiver,
            Pelor::PointsCallback& callback)

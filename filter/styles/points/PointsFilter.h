@@ -13,7 +13,7 @@
 //
 // Results: true for a finished picture, also when the progress record's stop
 // flag ends the painting early; false when the rectangle is narrower or lower
-// than the style's least side (Filter::leastSide, 10 pixels; the destination
+// than the style's least side (Filter::leastSide, 16 pixels; the destination
 // then gets a copy of the source), when the
 // progress record is cancelled (the destination holds what the finished
 // stages wrote), or when memory runs out.

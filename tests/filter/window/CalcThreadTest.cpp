@@ -358,9 +358,9 @@ TEST_F(CalcThreadTest, LivePreviewShowsPicturesAndFinishesWithTheSameResult)
     EXPECT_EQ(pixels(data.workingResult), expectedComics(PosterParams()));
 }
 
-// Every style has a least side (Filter::leastSide: 10 for points and
-// stencil, 16 for linocut, 4 for pen and ink, 3 for watercolour, 1 for the
-// others): a smaller picture is a run that does not succeed and says why in
+// Every style has a least side (Filter::leastSide: 16 for points and
+// linocut, 10 for stencil, 8 for pen and ink, 4 for comics, 3 for
+// watercolour, 1 for the others): a smaller picture is a run that does not succeed and says why in
 // words, naming the least side and the size (the host heard "Error
 // processing image" with no cause, or got a blank page), and a picture of
 // the least side paints.
@@ -383,7 +383,7 @@ void selectStyle(CalcThread& thread, int32_t style)
 TEST(CalcThreadSizes, EveryStyleRefusesAPictureUnderItsLeastSideNamingIt)
 {
     app();
-    const int sides[Filter::kStyleCount] = {1, 1, 4, 16, 3, 1, 1, 10, 10};
+    const int sides[Filter::kStyleCount] = {1, 4, 8, 16, 3, 1, 1, 16, 10};
     const char* const names[Filter::kStyleCount] = {"oil",    "comics",  "pen & ink", "linocut", "watercolor",
                                                     "pastel", "gouache", "points",    "stencil"};
     for (int32_t style = 0; style < Filter::kStyleCount; ++style) {

@@ -9,6 +9,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/outline/LabColor.h"
 #include "filter/styles/outline/PosterCore.h"
@@ -150,9 +151,20 @@ TEST(PosterFilter, CancelledBeforeStartWritesNothing)
 
 TEST(PosterFilter, ExtremeSizesFinishWithAndWithoutDisplay)
 {
-    // Quarter sizes of 0 and 1 (a division by zero in the quarter mapping)
-    // skip the progressive display; the picture is the same as without it.
-    for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {5, 5}, {6, 9}, {9, 6}, {2, 300}, {30001, 1}}) {
+    // A quarter size of 1 (a division by zero in the quarter mapping) skips
+    // the progressive display; the picture is the same as without it. Under
+    // the least side (4 pixels) a picture is refused and its destination
+    // left alone.
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StyleComics), 4);
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {3, 3}, {2, 300}, {30001, 3}}) {
+        const std::vector<uint8_t> src = shapesPicture(w, h);
+        std::vector<uint8_t> dst(src.size(), 7);
+        EXPECT_FALSE(Poster::Filter(nullptr, PosterParams(), src.data(), dst.data(), IRect(0, 0, w, h), nullptr,
+                                    nullptr))
+            << w << "x" << h;
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 7; })) << w << "x" << h;
+    }
+    for (const auto& [w, h] : {std::pair{4, 4}, {4, 40}, {40, 4}, {5, 5}, {6, 9}, {9, 6}, {4, 300}, {30001, 4}}) {
         const std::vector<uint8_t> src = shapesPicture(w, h);
         const std::vector<uint8_t> plain = comics(src, w, h, PosterParams());
         Owner owner(w, h);

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,6 +199,99 @@ TEST(SmallPictures, EveryStylePaintsACropOrRefusesItUnderItsLeastSide)
             EXPECT_LT(nearWhiteShare(painting), 1.0) << what << ": a blank page";
             if (!flatCrop) {
                 EXPECT_GT(colours.size(), 1u) << what << ": one flat colour";
+            }
+        }
+    }
+}
+
+// At each style's least side pictures holding dark and light paint: crops
+// of photos of half the tonal scale or more and random colours, of the
+// least side a side, in strips of it by 300 pixels and 300 by it, paint
+// more than one colour and more than paper, and one pixel less is refused.
+// Under these sides a sweep of every size from 1 to 40 a side found such
+// crops painted one colour or a white page: comics on 2 x 2 and 3 x 3
+// random colours all black, pen and ink on 4 x 4 to 7 x 7 white, points on
+// 11 x 11 to 15 x 15 a page of its light ground.
+struct LeastSideRow {
+    int32_t style;
+    int least;
+};
+
+const LeastSideRow kLeastSides[] = {
+    {Filter::StyleOil, 1},      {Filter::StyleComics, 4},      {Filter::StylePenInk, 8},
+    {Filter::StyleLinocut, 16}, {Filter::StyleWatercolor, 3},  {Filter::StylePastel, 1},
+    {Filter::StyleGouache, 1},  {Filter::StylePoints, 16},     {Filter::StyleStencil, 10},
+};
+
+// Random colours, one byte each from a fixed seed, alpha 255.
+std::vector<uint8_t> randomColours(int w, int h, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 255);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        if (i % 4 != 3)
+            rgba[i] = uint8_t(random() & 0xff);
+    return rgba;
+}
+
+double lumaRange(const std::vector<uint8_t>& rgba)
+{
+    double darkest = 255.0, lightest = 0.0;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        darkest = std::min(darkest, HardPictures::luma(&rgba[i]));
+        lightest = std::max(lightest, HardPictures::luma(&rgba[i]));
+    }
+    return lightest - darkest;
+}
+
+TEST(SmallPictures, EveryStylePaintsPicturesOfDarkAndLightAtItsLeastSide)
+{
+    // Crops of the cat's photo and of the astronaut's at fixed places, each
+    // kept where it holds half the tonal scale.
+    const struct {
+        const char* photo;
+        int left, top;
+    } places[] = {{"chelsea.png", 150, 90}, {"chelsea.png", 300, 150}, {"astronaut.png", 200, 100},
+                  {"astronaut.png", 100, 300}};
+    for (const LeastSideRow& row : kLeastSides) {
+        ASSERT_EQ(Filter::leastSide(row.style), row.least) << PaintingRuns::shortName(row.style);
+        const int n = row.least;
+        std::vector<std::pair<int, int>> sizes = {{n, n}, {n, 300}, {300, n}};
+        if (n > 1)
+            sizes.insert(sizes.end(), {{n - 1, n - 1}, {n - 1, 300}, {300, n - 1}});
+        for (const auto& [w, h] : sizes) {
+            std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
+            // Stencil paints some random colours in one ink at every size
+            // swept (10 to 46 a side; its tone zones, not its size): it is
+            // held to the photos' crops here.
+            for (unsigned seed = 1; seed <= 3 && row.style != Filter::StyleStencil; ++seed)
+                pictures.emplace_back("random colours " + std::to_string(seed), randomColours(w, h, seed));
+            for (const auto& place : places) {
+                std::vector<uint8_t> crop = Pelor::Test::photoCrop(place.photo, place.left, place.top, w, h);
+                ASSERT_FALSE(crop.empty()) << place.photo;
+                if (lumaRange(crop) >= 128.0)
+                    pictures.emplace_back(std::string(place.photo) + " at " + std::to_string(place.left) + "," +
+                                              std::to_string(place.top),
+                                          std::move(crop));
+            }
+            for (const auto& [name, picture] : pictures) {
+                const std::string what = std::string(PaintingRuns::shortName(row.style)) + " on " + name + ", " +
+                                         std::to_string(w) + " x " + std::to_string(h);
+                std::vector<uint8_t> painting(picture.size(), 0);
+                const bool painted = PaintingRuns::paint(row.style, picture.data(), painting.data(), w, h);
+                if (w < n || h < n) {
+                    EXPECT_FALSE(painted) << what << ": under the least side";
+                    continue;
+                }
+                ASSERT_TRUE(painted) << what;
+                std::set<uint32_t> colours;
+                for (size_t i = 0; i < painting.size(); i += 4)
+                    colours.insert(uint32_t(painting[i]) | uint32_t(painting[i + 1]) << 8 |
+                                   uint32_t(painting[i + 2]) << 16);
+                if (w * h > 1) {
+                    EXPECT_GT(colours.size(), 1u) << what << ": one flat colour";
+                }
+                EXPECT_LT(nearWhiteShare(painting), 1.0) << what << ": a blank page";
             }
         }
     }

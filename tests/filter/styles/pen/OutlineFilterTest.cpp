@@ -217,14 +217,14 @@ TEST(OutlineFilter, CountsItsStepsAndStopsWhenCancelled)
     }
 }
 
-// Pictures of the least side (4 pixels) and more finish, the shown one as
+// Pictures of the least side (8 pixels) and more finish, the shown one as
 // the unshown one; narrower or lower ones are refused and their destination
 // is left alone.
 TEST(OutlineFilter, ExtremeSizesFinishOrAreRefusedUnderTheLeastSide)
 {
     coreApplication();
-    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StylePenInk), 4);
-    for (const auto& [w, h] : {std::pair{4, 4}, {4, 40}, {40, 4}, {5, 7}, {30001, 4}}) {
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StylePenInk), 8);
+    for (const auto& [w, h] : {std::pair{8, 8}, {8, 40}, {40, 8}, {8, 9}, {30001, 8}}) {
         const std::vector<uint8_t> src = shapesPicture(w, h);
         const std::vector<uint8_t> out = penInk(src, w, h, OutlineParams());
         Pelor::DataUtils owner;
@@ -237,7 +237,7 @@ TEST(OutlineFilter, ExtremeSizesFinishOrAreRefusedUnderTheLeastSide)
         for (size_t i = 0; i < src.size() / 4; ++i)
             ASSERT_EQ(out[4 * i + 3], src[4 * i + 3]);
     }
-    for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {2, 2}, {3, 5}, {30001, 3}}) {
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {2, 2}, {3, 5}, {7, 7}, {7, 40}, {40, 7}, {30001, 7}}) {
         const std::vector<uint8_t> src = shapesPicture(w, h);
         std::vector<uint8_t> dst(src.size(), 7);
         EXPECT_FALSE(Outline::Filter(nullptr, OutlineParams(), src.data(), dst.data(), ISize(w, h), nullptr, nullptr))

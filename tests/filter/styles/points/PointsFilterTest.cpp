@@ -315,7 +315,7 @@ TEST(PointsFilter, RadiusZeroAnalysesTheSourceItself)
 // grid would have fewer than two cells); from 40 on they are.
 TEST(PointsFilter, SmallImagesAreNotDistorted)
 {
-    for (const ISize s : {ISize(10, 10), ISize(39, 12), ISize(12, 39), ISize(30, 30), ISize(40, 40)}) {
+    for (const ISize s : {ISize(16, 16), ISize(39, 16), ISize(16, 39), ISize(30, 30), ISize(40, 40)}) {
         const auto src = scene(s.w, s.h);
         Points::Params p;
         const auto wobbly = painted(p, src, s.w, s.h);

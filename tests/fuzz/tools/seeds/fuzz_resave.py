@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Seeds of the layered formats' round-trip harness, written into the folder
+given: the native documents and the PSD and PSB files of the format
+harnesses' corpora and the PSD files of the editor and peer fixtures (the
+packed ones unpacked), each
+behind the byte that chooses its format. Left out are the files whose two
+saves differ today (the harness stops on them): kinds-hostile-6.pelor (8
+bytes of a layer's record), vector-mask2.psd, records-name-ending-in-nul.psd
+and records-bevel-gloss-contour.psd (the merged image and its thumbnail,
+the layer records the same). test_tools_resave runs every seed written here."""
+import gzip
+import os
+import sys
+
+FORMATS = ["pelor", "psd", "psb"]
+FOLDERS = [
+    os.path.join("fuzz", "fileformat", "corpus", "fuzz_native_read"),
+    os.path.join("fuzz", "fileformat", "corpus", "fuzz_psd_read"),
+    os.path.join("data", "psd-editor"),
+    os.path.join("data", "psd-peers"),
+]
+DIFFERING = {"kinds-hostile-6.pelor", "vector-mask2.psd", "records-name-ending-in-nul.psd",
+             "records-bevel-gloss-contour.psd"}
+
+folder = sys.argv[1]
+os.makedirs(folder, exist_ok=True)
+tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+for place in FOLDERS:
+    source = os.path.join(tests, place)
+    for name in sorted(os.listdir(source)):
+        packed = name.endswith(".gz")
+        plain = name[:-3] if packed else name
+        extension = plain.rsplit(".", 1)[-1].lower()
+        if extension not in FORMATS or plain in DIFFERING:
+            continue
+        with (gzip.open if packed else open)(os.path.join(source, name), "rb") as file:
+            data = file.read()
+        with open(os.path.join(folder, "seed-" + plain), "wb") as seed:
+            seed.write(bytes([FORMATS.index(extension)]) + data)

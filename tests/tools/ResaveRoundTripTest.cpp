@@ -1,0 +1,82 @@
+// The layered formats' round trip (ResaveRoundTrip.h) on the seeds of its
+// harness (tests/fuzz/tools/seeds/fuzz_resave.py): native documents, PSD
+// and PSB files, each read, saved through its own format as the converter
+// saves it, read back and saved again to the same bytes.
+
+#include "tests/common/SourceTree.h"
+#include "tests/tools/ResaveRoundTrip.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void app()
+{
+    if (QCoreApplication::instance())
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "test_tools_resave";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+TEST(ResaveRoundTrip, EverySeedOfTheHarnessSavesTheSameBytesTwice)
+{
+    app();
+    QTemporaryDir seeds, work;
+    ASSERT_TRUE(seeds.isValid() && work.isValid());
+    QProcess generator;
+    generator.start(QStringLiteral("python3"),
+                    {QString::fromStdString(Pelor::Test::sourceFile("tests/fuzz/tools/seeds/fuzz_resave.py").string()),
+                     seeds.path()});
+    ASSERT_TRUE(generator.waitForFinished(60000));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    int compared = 0, seen = 0;
+    for (const QString& name : QDir(seeds.path()).entryList(QDir::Files, QDir::Name)) {
+        QFile file(QDir(seeds.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        const Pelor::Test::ResaveResult r = Pelor::Test::resaveInput(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), work.path());
+        ++seen;
+        compared += r.compared;
+        EXPECT_EQ(r.fault, "") << name.toStdString();
+        if (std::getenv("RESAVE_LIST"))
+            std::printf("SEED %s %s %s\n", qPrintable(name), r.compared ? "compared" : "not-read",
+                        r.fault.empty() ? "same" : r.fault.c_str());
+    }
+    // The corpora hold hostile files that do not read; most of the seeds
+    // read and go round.
+    EXPECT_GE(seen, 90);
+    EXPECT_GE(compared, 70);
+}
+
+// The save times compared as zeros wherever they lie, also past the zero
+// bytes that come before them in every file.
+TEST(ResaveRoundTrip, SaveTimesAreComparedAsZeros)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("stamped"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes("8BPS\0\x01\0\0 2027:01:02 14:35:59\0 12:34:56 1999:12:31 23:59:59", 58);
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(Pelor::Test::withoutSaveTimes(path),
+              QByteArray("8BPS\0\x01\0\0 0000:00:00 00:00:00\0 12:34:56 0000:00:00 00:00:00", 58));
+}
+
+} // namespace
