@@ -7,10 +7,15 @@
 
 #include "datastorage/paths/VPaths.h"
 #include "document/adjustments/HueSaturation.h"
+#include "document/effects/DropShadow.h"
+#include "document/effects/Emboss.h"
+#include "document/effects/InnerShadow.h"
 #include "document/layers/Layer.h"
+#include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
 
@@ -296,8 +301,49 @@ bool PsdFileStruct::keptBodiesHold(const PsdLayerRecord& record, uint8_t guard,
             data->fill.mode = 1;
         return holds(StrokeBody(data));
     }
-    // The effects are read with the document's global light, which the
-    // kept blocks do not hold: their fingerprint alone stands for them.
+    case GuardEffects: {
+        // Effects that follow the document's global light are read with its
+        // angle and altitude, which the blocks do not hold: those of the
+        // layer's own lights (the global one is among them wherever an
+        // effect follows it) are tried, and the body holds the layer where
+        // it gives the fingerprint under one of them.
+        RasterLayer ours;
+        // (The record's tree is the descriptor's class node itself.)
+        file->ReadEffectsDescriptor(ours, record.effectsTree);
+        std::vector<int> angles{int(file->globalAngle)}, altitudes{int(file->globalAltitude)};
+        for (const LayerEffect::ptr_t& effect : ours.Effects()) {
+            if (const auto* shadow = dynamic_cast<const DropShadow*>(effect.get()))
+                angles.push_back(shadow->params.angle);
+            else if (const auto* inner = dynamic_cast<const InnerShadow*>(effect.get()))
+                angles.push_back(inner->params.angle);
+            else if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effect.get())) {
+                angles.push_back(emboss->params.angle);
+                altitudes.push_back(emboss->params.altitude);
+            }
+        }
+        // A few distinct lights at most, so that the work stays bounded by
+        // a small multiple of the body's reading.
+        constexpr size_t kLights = 8;
+        for (std::vector<int>* lights : {&angles, &altitudes}) {
+            std::vector<int> distinct;
+            for (const int light : *lights)
+                if (distinct.size() < kLights && std::find(distinct.begin(), distinct.end(), light) == distinct.end())
+                    distinct.push_back(light);
+            lights->swap(distinct);
+        }
+        for (const int angle : angles)
+            for (const int altitude : altitudes) {
+                file->globalAngle = float(angle);
+                file->globalAltitude = float(altitude);
+                RasterLayer theirs;
+                file->ApplyLayerEffects(theirs, read);
+                const ContainerNode::ptr tree = ContainerNode::Create();
+                BuildEffectsDescriptor(tree, theirs);
+                if (holds(EffectsBody(*tree)))
+                    return true;
+            }
+        return false;
+    }
     default: return true;
     }
 }

@@ -643,10 +643,14 @@ std::vector<QByteArray> blockBodies(const QByteArray& psd, const char* key)
     return out;
 }
 
-// The double of a descriptor item ("Rd  " followed by "doub") set to value.
-bool setDescriptorDouble(QByteArray& body, const char* key, double value)
+// The double of a descriptor item ("Rd  " followed by "doub"), the first
+// after `after` when given, set to value.
+bool setDescriptorDouble(QByteArray& body, const char* key, double value, const char* after = nullptr)
 {
-    const int at = body.indexOf(QByteArray(key) + "doub");
+    const int from = after ? body.indexOf(after) : 0;
+    if (from < 0)
+        return false;
+    const int at = body.indexOf(QByteArray(key) + "doub", from);
     if (at < 0)
         return false;
     uint64_t bits;
@@ -693,21 +697,29 @@ for path in sys.argv[1:]:
 
 // A kept block is written as read only where its body, read as a load reads
 // it, is what the layer is; the fingerprint stored beside it is not enough.
-// Crafted here from the editor's shapes (each body changed, its fingerprint
-// kept) and from the shared fault file (a fill body taken from another
+// Crafted here from the editor's shapes and a bevel of the global light
+// (each body changed, its fingerprint kept; the sound ones go out as read) and from the shared fault file (a fill body taken from another
 // layer, the checksums right): the save tells the layer and the block, and
 // writes the block as it writes it for a layer that kept none.
 TEST(NativeKeptRecords, AKeptBlockIsTakenOnlyWhereItsBodyHoldsWhatTheLayerIs)
 {
-    const Psd::LoadedDocument first = Psd::loadDocument(Psd::editorBytes("vector-mask2"), false);
-    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    const Psd::LoadedDocument editor = Psd::loadDocument(Psd::editorBytes("vector-mask2"), false);
+    ASSERT_TRUE(editor.ok) << editor.error.toStdString();
+    // A bevel and shadows that follow the document's global light (its
+    // angle is no part of the effects block).
+    const Psd::LoadedDocument bevel =
+        Psd::loadDocument(Psd::testDataBytes("psd-peers/records-bevel-gloss-contour.psd.gz"), false);
+    ASSERT_TRUE(bevel.ok) << bevel.error.toStdString();
     struct Case {
         const char* name;
         const char* layer;
         const char* key;
         std::function<bool(QByteArray&)> change;
+        const Psd::LoadedDocument* file = nullptr;
     };
     const Case cases[] = {
+        {"effects of another stroke colour", "Rectangle 1", "lmfx",
+         [](QByteArray& b) { return setDescriptorDouble(b, "Rd  ", 17.0, "frameFXMulti"); }, &bevel},
         {"a colour fill of another colour", "Rectangle 1", "SoCo",
          [](QByteArray& b) { return setDescriptorDouble(b, "Rd  ", 210.0); }},
         {"a fill in a stroke content block of another colour", "Rounded Rectangle 1", "vscg",
@@ -755,6 +767,7 @@ TEST(NativeKeptRecords, AKeptBlockIsTakenOnlyWhereItsBodyHoldsWhatTheLayerIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const Psd::LoadedDocument& first = c.file ? *c.file : editor;
         const uint32_t id = layerIdNamed(*first.document->Root(), QString::fromLatin1(c.layer));
         ASSERT_NE(id, 0u);
         FF::PsdKeptBlocks sound;
