@@ -32,9 +32,18 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/core/MetaData.h"
+#include "document/effects/ColorOverlay.h"
+#include "document/effects/ColorStroke.h"
+#include "document/effects/DropShadow.h"
+#include "document/effects/Emboss.h"
+#include "document/effects/InnerGlow.h"
+#include "document/effects/InnerShadow.h"
+#include "document/effects/OuterGlow.h"
+#include "document/effects/Satin.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/LayerVisitor.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
 #include "fileformat/core/FileSaveOptions.h"
 
 #include <algorithm>
@@ -452,17 +461,89 @@ void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, Dat
 
 namespace {
 
-// The ids of a document's raster layers.
-class RasterLayerIds : public LayerVisitor {
+// The ids of a document's layers: raster layers with a plane, and every
+// layer whose colours (effects, a shapes layer's fill and stroke) go with
+// the pixels.
+class LayerIds : public LayerVisitor {
 public:
-    RasterLayerIds() : LayerVisitor(true, true) {}
+    LayerIds() : LayerVisitor(true, true) {}
     void VisitRasterLayer(RasterLayer& layer) override
     {
         if (layer.GetPlane())
-            ids.push_back(layer.Id());
+            rasters.push_back(layer.Id());
+        else
+            VisitLayer(layer);
     }
-    std::vector<uint32_t> ids;
+    void VisitShapesLayer(ShapesLayer& layer) override { shapes.push_back(layer.Id()); }
+    void VisitLayer(Layer& layer) override
+    {
+        if (!layer.Effects().empty())
+            others.push_back(layer.Id());
+    }
+    void VisitGroup(LayerGroup& group) override
+    {
+        if (group.Id() != 0)
+            VisitLayer(group);
+    }
+    std::vector<uint32_t> rasters, shapes, others;
 };
+
+// A colour of a profile of RGB or CMYK into the working profile of its
+// kind, within the range a file without a profile holds (as the pixels
+// are); false when no transform converts it. Other colours (grey, Lab, of
+// no profile: in the working one already) stay as they are.
+bool colourInWorkingProfile(DataStorage::ColorExchange& colour)
+{
+    if (!colour.profile ||
+        (colour.colorSpace != DataStorage::ColorSpace_RGB && colour.colorSpace != DataStorage::ColorSpace_CMYK))
+        return true;
+    DataStorage::ColorExchange working(colour.colorSpace);
+    working.extraChannel = colour.extraChannel;
+    colour.convertToSpaceOf(working);
+    const int channels = colour.colorSpace == DataStorage::ColorSpace_CMYK ? 4 : 3;
+    for (int k = 0; k < channels; ++k) {
+        if (!std::isfinite(working.values[k]))
+            return false;
+        working.values[k] = std::clamp(working.values[k], 0.0f, 1.0f);
+    }
+    working.values[channels] = colour.values[channels];
+    working.profile.reset();
+    colour = working;
+    return true;
+}
+
+// The colours of a layer's effects into the working profile.
+bool effectsInWorkingProfile(Layer& layer)
+{
+    bool converted = true;
+    const auto convert = [&](DataStorage::ColorExchange& colour) {
+        converted = colourInWorkingProfile(colour) && converted;
+    };
+    for (LayerEffect::ptr_t& effect : layer.EffectsRW()) {
+        if (!effect)
+            continue;
+        LayerEffect* own = effect.Detach();
+        if (auto* e = dynamic_cast<ColorOverlay*>(own))
+            convert(e->params.color);
+        else if (auto* e = dynamic_cast<ColorStroke*>(own))
+            convert(e->params.color);
+        else if (auto* e = dynamic_cast<DropShadow*>(own))
+            convert(e->params.color);
+        else if (auto* e = dynamic_cast<InnerShadow*>(own))
+            convert(e->params.color);
+        else if (auto* e = dynamic_cast<OuterGlow*>(own))
+            convert(e->params.color);
+        else if (auto* e = dynamic_cast<InnerGlow*>(own))
+            convert(e->params.color);
+        else if (auto* e = dynamic_cast<Satin*>(own))
+            convert(e->params.color);
+        else if (auto* e = dynamic_cast<BaseEmboss*>(own)) {
+            convert(e->params.highlightColor);
+            convert(e->params.shadowColor);
+        }
+    }
+    return converted;
+}
 
 // A layer's plane with its colours in the working profile of their model
 // (grey: the working RGB's greys), every other channel as it is; null when
@@ -503,20 +584,47 @@ DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
     if (!profile || inWorkingProfile(*profile, model) ||
         (model == 1 && GreyReadWithoutProfile(document.GetMetaData(), profile)))
         return {};
-    RasterLayerIds visitor;
+    LayerIds visitor;
     document.Root()->Accept(visitor);
     DocumentData::ptr_t copy(document.Clone());
-    for (const uint32_t id : visitor.ids) {
+    // Every colour the save writes goes with the pixels: the layers' planes,
+    // their effects' colours, and a shapes layer's fill, gradient and
+    // stroke colours with the pixels it shows.
+    const auto layerOf = [&](uint32_t id) -> Layer* {
         Layer::ptr_t& slot = copy.Detach()->FindLayerRW(id);
-        auto* raster = slot ? dynamic_cast<RasterLayer*>(slot.Detach()) : nullptr;
+        return slot ? slot.Detach() : nullptr;
+    };
+    for (const uint32_t id : visitor.rasters) {
+        auto* raster = dynamic_cast<RasterLayer*>(layerOf(id));
         if (!raster)
             continue;
         const DataStorage::PixelPlane::ptr_t converted =
             planeInWorkingProfile(*raster->GetPlane(), PlaneProfile(*raster->GetPlane(), profile));
-        if (!converted)
+        if (!converted || !effectsInWorkingProfile(*raster))
             return {};
         raster->SetPlane(converted);
     }
+    for (const uint32_t id : visitor.shapes) {
+        auto* shapes = dynamic_cast<ShapesLayer*>(layerOf(id));
+        if (!shapes || !shapes->Data())
+            continue;
+        ShapesLayer::sDataHolder& data = *shapes->GetDataRW().Detach();
+        bool converted = colourInWorkingProfile(data.fill.color) && colourInWorkingProfile(data.stroke.color);
+        for (DataStorage::GradientData::Point& point : data.fill.gradient.points)
+            converted = colourInWorkingProfile(point.color) && converted;
+        if (data.plane) {
+            const DataStorage::PixelPlane::ptr_t plane =
+                planeInWorkingProfile(*data.plane, PlaneProfile(*data.plane, profile));
+            if (!plane)
+                return {};
+            data.plane = plane;
+        }
+        if (!converted || !effectsInWorkingProfile(*shapes))
+            return {};
+    }
+    for (const uint32_t id : visitor.others)
+        if (Layer* layer = layerOf(id); layer && !effectsInWorkingProfile(*layer))
+            return {};
     copy.Detach()->SetProfile(CMM::cProfile::ptr_t());
     return copy;
 }

@@ -248,6 +248,20 @@ bool ReadMetaValueBlock(BlockFileStruct& view, BlockReadContext& context, Contai
     }
     if (code < CodeBool || code > CodeChannel)
         return false;
+    if (code == CodeBytes && !(word & kListBit)) {
+        // The bytes and a NUL fill the block: its end bounds them, so that
+        // bytes holding a NUL of their own (an EXIF UserComment's character
+        // code) come back whole.
+        const int64_t start = view.Pos();
+        QByteArray bytes = view.Read(view.Remaining());
+        if (bytes.endsWith('\0')) {
+            bytes.chop(1);
+            node->AddValue(QVariant(bytes));
+            container.AddData(node);
+            return true;
+        }
+        view.Seek(start);
+    }
     for (int i = 0; i < count; ++i)
         node->AddValue(readElement(view, context, code));
     container.AddData(node);

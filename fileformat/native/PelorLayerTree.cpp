@@ -766,11 +766,12 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
     if (id == BlockId::Document)
         readPaths(view, directory, contentBase, fields.activePath, *document);
 
-    if (!state.activeIds.empty()) {
-        ActiveLayers layers;
-        layers.ids = state.activeIds;
-        document->SetActiveLayers(layers);
-    }
+    // The active layers as stored, none too (as a PSD file may give): the
+    // document does not take the first layer read for one, so that a file
+    // read and saved again is the same bytes.
+    ActiveLayers layers;
+    layers.ids = state.activeIds;
+    document->SetActiveLayers(layers);
     list.documents.push_back(NamedDocument{document, fields.name});
 }
 

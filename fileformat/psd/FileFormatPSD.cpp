@@ -684,6 +684,7 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     const DocumentData::ptr_t converted = used & Profile ? DocumentData::ptr_t() : DocumentInWorkingProfile(*document);
     const DocumentData& layers = converted ? *converted : *document;
     PsdLayerVisitor visitor(layers, (m_options & 2) != 0);
+    visitor.maxRecordSide = MaxDimension();
     layers.Root()->Accept(visitor);
     // What the save leaves out of the layers it writes.
     m_warnings = visitor.warnings;

@@ -511,6 +511,17 @@ private:
     // (what this writer writes for it), else `ours` under the key; nothing
     // for empty bytes without a kept block.
     uint64_t writeKeptOrOurs(const PsdLayerRecord& record, uint8_t guard, uint32_t key, const QByteArray& ours);
+    // The blocks kept with the record under the guard that still stand for
+    // the layer: their fingerprint is that of `ours`, what this writer
+    // writes for what they stand for, and their bodies, read as a load
+    // reads them, give that fingerprint again (a body that does not is told
+    // and none of the guard's blocks is taken); in the order read. And the
+    // first of them.
+    std::vector<const PsdKeptBlock*> allKeptStill(const PsdLayerRecord& record, uint8_t guard,
+                                                  const QByteArray& ours);
+    const PsdKeptBlock* keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours);
+    bool keptBodiesHold(const PsdLayerRecord& record, uint8_t guard,
+                        const std::vector<const PsdKeptBlock*>& blocks) const;
     // The steps of BuildShapesLayer: whether the record becomes a shapes
     // layer (a colour or gradient fill, drawn or shown from its pixels as
     // the editable-shapes option asks, its paths within reach), and the

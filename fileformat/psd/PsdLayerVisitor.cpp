@@ -466,10 +466,33 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
     const DataStorage::PixelPlane::ptr_t& plane = layer.GetPlane();
     // A raster layer of a file's record keeps the record's rectangle while
     // its pixels lie within it (transparent margins, a part past the page,
-    // none at all).
+    // none at all), and while it lies within the format's sides and within
+    // the page and the layer's plane, grown by their size on every side: a
+    // rectangle reaching farther is not what the layer is, and would have
+    // the save write pixels without end.
     const PsdKeptBlocks* kept = record.keptBlocks.get();
-    const bool asRead = kept && kept->hasRect && layer.Kind() == Layer::RasterKind && pixels != Pixels::Page &&
-                        kept->rect.contains(IRect(layer.GetBounds()).translated(offset.x, offset.y));
+    bool asRead = kept && kept->hasRect && layer.Kind() == Layer::RasterKind && pixels != Pixels::Page &&
+                  kept->rect.contains(IRect(layer.GetBounds()).translated(offset.x, offset.y));
+    if (asRead && !kept->rect.isEmpty()) {
+        const IRect planeRect = plane ? plane->rect().translated(offset.x, offset.y) : IRect();
+        const IRect within = planeRect.isEmpty() ? documentBounds : documentBounds.united(planeRect);
+        const int64_t w = within.width(), h = within.height();
+        const IRect& r = kept->rect;
+        if (r.left < within.left - w || r.top < within.top - h || r.right > within.right + w ||
+            r.bottom > within.bottom + h || int64_t(r.right) - r.left > maxRecordSide ||
+            int64_t(r.bottom) - r.top > maxRecordSide) {
+            asRead = false;
+            warnings << PsdSaveLossLine(layer.Name(),
+                                        QStringLiteral("its rectangle as read (%1, %2 to %3, %4) is not saved, as "
+                                                       "it reaches far past the page and the layer's pixels, "
+                                                       "or past the format's %5 pixels a side")
+                                            .arg(r.left)
+                                            .arg(r.top)
+                                            .arg(r.right)
+                                            .arg(r.bottom)
+                                            .arg(maxRecordSide));
+        }
+    }
     if (asRead)
         record.bounds = kept->rect;
     if (!plane || plane->width() < 1 || plane->height() < 1 || (asRead && kept->rect.isEmpty())) {

@@ -71,6 +71,8 @@ public:
     int elementType = -1;
     bool keepTextEditable = false;
     bool keepShapesEditable = false;
+    // The longest side of a record's rectangle the format holds.
+    int64_t maxRecordSide = 30000;
     std::vector<PsdLayerRecord> records;
     std::set<uint32_t> selectedRecordIds;
     // Kept records that did not check and were left out, their layers

@@ -7,9 +7,15 @@
 
 #include "datastorage/paths/VPaths.h"
 #include "document/adjustments/HueSaturation.h"
+#include "document/effects/DropShadow.h"
+#include "document/effects/Emboss.h"
+#include "document/effects/InnerShadow.h"
 #include "document/layers/Layer.h"
+#include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
 
@@ -17,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace Pelor::Document::FileFormat {
 
@@ -123,28 +130,6 @@ uint64_t writeHueSaturation(PsdFileStruct& file, const HueSaturationParams& para
     return n;
 }
 
-// The blocks kept with the record under the guard whose fingerprint is that
-// of `ours`, what this writer writes for what the blocks stand for: the
-// blocks as read, still standing for the layer as it is (none when what
-// they stand for changed), in the order read; and the first of them.
-std::vector<const PsdKeptBlock*> allKeptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours)
-{
-    if (!record.keptBlocks)
-        return {};
-    std::vector<const PsdKeptBlock*> all = record.keptBlocks->Of(guard);
-    const uint32_t fingerprint = PsdGuardFingerprint(guard, ours);
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](const PsdKeptBlock* block) { return block->fingerprint != fingerprint; }),
-              all.end());
-    return all;
-}
-
-const PsdKeptBlock* keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours)
-{
-    const std::vector<const PsdKeptBlock*> all = allKeptStill(record, guard, ours);
-    return all.empty() ? nullptr : all.front();
-}
-
 // Whether a descriptor tree holds an object of the key anywhere ("Ptrn": it
 // names a pattern).
 bool holdsKey(const ContainerNode& node, const QByteArray& key)
@@ -202,6 +187,165 @@ QByteArray PsdFileStruct::WrittenInMemory(const std::function<void(PsdFileStruct
     file.resolutionY = resolutionY;
     write(file);
     return bytes;
+}
+
+std::vector<const PsdKeptBlock*> PsdFileStruct::allKeptStill(const PsdLayerRecord& record, uint8_t guard,
+                                                            const QByteArray& ours)
+{
+    if (!record.keptBlocks)
+        return {};
+    std::vector<const PsdKeptBlock*> all = record.keptBlocks->Of(guard);
+    const uint32_t fingerprint = PsdGuardFingerprint(guard, ours);
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const PsdKeptBlock* block) { return block->fingerprint != fingerprint; }),
+              all.end());
+    // The fingerprint is stored beside the body: the body itself must hold
+    // what it says, else the layer is written from its data.
+    if (!all.empty() && !keptBodiesHold(record, guard, all)) {
+        saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its \"%1\" block as read is not saved, as it does "
+                                                                 "not hold what the layer is")
+                                                      .arg(fourCCText(all.front()->key)));
+        return {};
+    }
+    return all;
+}
+
+const PsdKeptBlock* PsdFileStruct::keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours)
+{
+    const std::vector<const PsdKeptBlock*> all = allKeptStill(record, guard, ours);
+    return all.empty() ? nullptr : all.front();
+}
+
+bool PsdFileStruct::keptBodiesHold(const PsdLayerRecord& record, uint8_t guard,
+                                   const std::vector<const PsdKeptBlock*>& blocks) const
+{
+    // The blocks' bodies read as a load reads them, into a record of their
+    // own on a page of this one's size.
+    const auto inMemory = [this](QBuffer& buffer) {
+        auto file = std::make_unique<PsdFileStruct>(&buffer, version);
+        file->width = width;
+        file->height = height;
+        file->resolutionX = resolutionX;
+        file->resolutionY = resolutionY;
+        return file;
+    };
+    PsdLayerRecord read;
+    read.name = record.name;
+    for (const PsdKeptBlock* block : blocks) {
+        QByteArray body = block->body;
+        QBuffer buffer(&body);
+        buffer.open(QIODevice::ReadOnly);
+        QString name;
+        try {
+            const std::unique_ptr<PsdFileStruct> file = inMemory(buffer);
+            if (block->key == fourCC("vmsk") || block->key == fourCC("vsms")) {
+                // The paths alone, as the load reads them (the load then
+                // draws them, which the check needs not).
+                if (body.size() < 8)
+                    return false;
+                file->ReadU32();
+                read.vectorMaskFlags = file->ReadU32();
+                DocPath::ptr_t path(new DocPath);
+                DocPath::sDataHolder& data = *path->SetModified();
+                DPoint origin;
+                file->ReadPathRecords(data.paths, origin, uint32_t(body.size() - 8), true);
+                data.offsetX = origin.x;
+                data.offsetY = origin.y;
+                read.vectorMask = path;
+            } else {
+                file->readAdditionalLayerBlock(read, 0, block->key, uint32_t(body.size()), name);
+            }
+        } catch (const FileFormatError&) {
+            return false;
+        }
+    }
+    QByteArray none;
+    QBuffer nothing(&none);
+    nothing.open(QIODevice::ReadOnly);
+    const std::unique_ptr<PsdFileStruct> file = inMemory(nothing);
+    const uint32_t fingerprint = blocks.front()->fingerprint;
+    const auto holds = [&](const QByteArray& theirs) { return PsdGuardFingerprint(guard, theirs) == fingerprint; };
+    switch (guard) {
+    case GuardVectorMask:
+        // The paths of a vector mask block; the origination and a stroke
+        // beside it have no reading of their own here.
+        for (const PsdKeptBlock* block : blocks)
+            if ((block->key == fourCC("vmsk") || block->key == fourCC("vsms")) &&
+                !holds(VectorMaskBody(read.vectorMask.get(), read.vectorMaskFlags)))
+                return false;
+        return true;
+    case GuardKnockout: return holds(KnockoutBody(read.flagWord));
+    case GuardSection:
+        // A section block without its blend key leaves the layer's.
+        return holds(SectionBody(read.sectionType,
+                                 blocks.front()->body.size() >= 12 ? read.blendMode : record.blendMode));
+    case GuardLocks: return holds(LocksBody(read.lockWord));
+    case GuardAdjustment: return holds(AdjustmentBody(read.adjustment.get()));
+    case GuardFill:
+    case GuardStroke: {
+        if (!record.shapesData)
+            return false;
+        // The layer's shapes data with the fill, or the stroke, the body
+        // gives, made as a load makes it.
+        file->ApplyShapesRules(read);
+        const ShapesLayer::sDataHolder& theirs = *read.shapesData;
+        ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder(*record.shapesData));
+        if (guard == GuardFill) {
+            data->fill = theirs.fill;
+            return holds(ShapesFillBody(data, record.fillKey == fourCC("vscg")));
+        }
+        data->stroke = theirs.stroke;
+        if (read.fillEnabled == 0)
+            data->fill.mode = 0;
+        else if (data->fill.mode == 0)
+            data->fill.mode = 1;
+        return holds(StrokeBody(data));
+    }
+    case GuardEffects: {
+        // Effects that follow the document's global light are read with its
+        // angle and altitude, which the blocks do not hold: those of the
+        // layer's own lights (the global one is among them wherever an
+        // effect follows it) are tried, and the body holds the layer where
+        // it gives the fingerprint under one of them.
+        RasterLayer ours;
+        // (The record's tree is the descriptor's class node itself.)
+        file->ReadEffectsDescriptor(ours, record.effectsTree);
+        std::vector<int> angles{int(file->globalAngle)}, altitudes{int(file->globalAltitude)};
+        for (const LayerEffect::ptr_t& effect : ours.Effects()) {
+            if (const auto* shadow = dynamic_cast<const DropShadow*>(effect.get()))
+                angles.push_back(shadow->params.angle);
+            else if (const auto* inner = dynamic_cast<const InnerShadow*>(effect.get()))
+                angles.push_back(inner->params.angle);
+            else if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effect.get())) {
+                angles.push_back(emboss->params.angle);
+                altitudes.push_back(emboss->params.altitude);
+            }
+        }
+        // A few distinct lights at most, so that the work stays bounded by
+        // a small multiple of the body's reading.
+        constexpr size_t kLights = 8;
+        for (std::vector<int>* lights : {&angles, &altitudes}) {
+            std::vector<int> distinct;
+            for (const int light : *lights)
+                if (distinct.size() < kLights && std::find(distinct.begin(), distinct.end(), light) == distinct.end())
+                    distinct.push_back(light);
+            lights->swap(distinct);
+        }
+        for (const int angle : angles)
+            for (const int altitude : altitudes) {
+                file->globalAngle = float(angle);
+                file->globalAltitude = float(altitude);
+                RasterLayer theirs;
+                file->ApplyLayerEffects(theirs, read);
+                const ContainerNode::ptr tree = ContainerNode::Create();
+                BuildEffectsDescriptor(tree, theirs);
+                if (holds(EffectsBody(*tree)))
+                    return true;
+            }
+        return false;
+    }
+    default: return true;
+    }
 }
 
 QByteArray PsdFileStruct::VectorMaskBody(const DocPath* path, uint32_t flags) const

@@ -713,6 +713,42 @@ TEST(Convert, ADuotonePsdKeepsItsInksAsPsdAndTellsWhereASaveLosesThem)
     }
 }
 
+// A native file converted to the native format is its own bytes from the
+// first save on: the shared files that were not (a document without an
+// active layer, read back with its first layer active; an EXIF UserComment
+// whose character code is eight NULs, cut at the first), and a PSD of
+// psd-tools' tests whose shapes' curves start a hair's breadth beside
+// (0, 0), whose position moved by units in the last place at its first
+// save again.
+TEST(Convert, ANativeFileSavedAgainIsItsOwnBytes)
+{
+    QTemporaryDir dir;
+    const auto bytesOf = [](const QString& path) { return Pelor::Test::Psd::readAll(path); };
+    for (const char* name : {"faults/pelor_resave_flag_byte.pelor", "faults/pelor_resave_exif_usercomment.pelor"}) {
+        SCOPED_TRACE(name);
+        const QString in = QString::fromStdString(Pelor::Test::dataFile(name).string());
+        const QString out = dir.filePath(QStringLiteral("again.pelor"));
+        const ConvertRun run = convert(in, out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const QByteArray file = bytesOf(in), again = bytesOf(out);
+        EXPECT_EQ(again.size(), file.size());
+        EXPECT_TRUE(again == file) << "the save differs from the file read";
+    }
+    const QString psd = dir.filePath(QStringLiteral("pen-text.psd"));
+    writeFile(psd, Pelor::Test::Psd::testDataBytes("psd-peers/pen-text.psd.gz"));
+    QString from = psd;
+    std::vector<QByteArray> generations;
+    for (int k = 1; k <= 3; ++k) {
+        const QString out = dir.filePath(QStringLiteral("g%1.pelor").arg(k));
+        const ConvertRun run = convert(from, out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        generations.push_back(bytesOf(out));
+        from = out;
+    }
+    EXPECT_TRUE(generations[1] == generations[0]) << "the second save differs from the first";
+    EXPECT_TRUE(generations[2] == generations[1]) << "the third save differs from the second";
+}
+
 // A 32-bit PSD goes out with its pixels in the profile the output carries:
 // the editor's 32-bit samples are display-encoded beside a linear profile,
 // for pixel layers and for the shapes drawn from their data alike. Shown as

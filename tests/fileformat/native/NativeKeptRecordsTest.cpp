@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <zlib.h>
 
@@ -625,6 +626,348 @@ TEST(NativeKeptRecords, ABlocksRecordThatDoesNotCheckIsLeftOut)
         ASSERT_TRUE(read);
         EXPECT_TRUE(read->BlocksFileRecord().IsEmpty()) << "the layer read without the record";
     }
+}
+
+namespace {
+
+// The bodies of every "8BIM" block of the key in a PSD file, in file order.
+std::vector<QByteArray> blockBodies(const QByteArray& psd, const char* key)
+{
+    std::vector<QByteArray> out;
+    const QByteArray tag = QByteArray("8BIM") + key;
+    for (int at = psd.indexOf(tag); at >= 0 && at + 12 <= psd.size(); at = psd.indexOf(tag, at + 1)) {
+        const auto u = [&](int k) { return uint32_t(uint8_t(psd[at + 8 + k])); };
+        const uint32_t length = u(0) << 24 | u(1) << 16 | u(2) << 8 | u(3);
+        out.push_back(psd.mid(at + 12, int(length)));
+    }
+    return out;
+}
+
+// The double of a descriptor item ("Rd  " followed by "doub"), the first
+// after `after` when given, set to value.
+bool setDescriptorDouble(QByteArray& body, const char* key, double value, const char* after = nullptr)
+{
+    const int from = after ? body.indexOf(after) : 0;
+    if (from < 0)
+        return false;
+    const int at = body.indexOf(QByteArray(key) + "doub", from);
+    if (at < 0)
+        return false;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int k = 0; k < 8; ++k)
+        body[at + 8 + k] = char(uint8_t(bits >> (56 - 8 * k)));
+    return true;
+}
+
+QByteArray psdTold(const DocumentData::ptr_t& document, QStringList& told)
+{
+    NamedDocumentList list = Psd::documentList(document);
+    return Psd::saveDocument(document, Pelor::Document::CompositeDocuments(list), 1, false, false, false, &told);
+}
+
+// psd-tools' reading of a solid-colour fill and of the pixels of the layer
+// of the name in each file: "R G B" of the fill, then the median colour of
+// the layer's opaque pixels.
+const char* const kFillAndPixels = R"(from psd_tools import PSDImage
+from psd_tools.constants import Tag
+import numpy
+name = sys.argv[1]
+for path in sys.argv[2:]:
+    for l in PSDImage.open(path).descendants():
+        if l.name != name:
+            continue
+        c = l.tagged_blocks.get_data(Tag.SOLID_COLOR_SHEET_SETTING)[b'Clr ']
+        a = numpy.asarray(l.topil().convert('RGBA'))
+        opaque = a[a[:, :, 3] == 255][:, :3]
+        print(round(float(c[b'Rd  '])), round(float(c[b'Grn '])), round(float(c[b'Bl  '])),
+              *[int(v) for v in numpy.median(opaque, axis=0)])
+)";
+
+// psd-tools' rectangle of every layer of each file, "name l t r b" a line,
+// "end" after each file.
+const char* const kLayerBoxes = R"(from psd_tools import PSDImage
+for path in sys.argv[1:]:
+    for l in PSDImage.open(path).descendants():
+        print(l.name, *l.bbox)
+    print('end')
+)";
+
+} // namespace
+
+// A kept block is written as read only where its body, read as a load reads
+// it, is what the layer is; the fingerprint stored beside it is not enough.
+// Crafted here from the editor's shapes and a bevel of the global light
+// (each body changed, its fingerprint kept; the sound ones go out as read) and from the shared fault file (a fill body taken from another
+// layer, the checksums right): the save tells the layer and the block, and
+// writes the block as it writes it for a layer that kept none.
+TEST(NativeKeptRecords, AKeptBlockIsTakenOnlyWhereItsBodyHoldsWhatTheLayerIs)
+{
+    const Psd::LoadedDocument editor = Psd::loadDocument(Psd::editorBytes("vector-mask2"), false);
+    ASSERT_TRUE(editor.ok) << editor.error.toStdString();
+    // A bevel and shadows that follow the document's global light (its
+    // angle is no part of the effects block).
+    const Psd::LoadedDocument bevel =
+        Psd::loadDocument(Psd::testDataBytes("psd-peers/records-bevel-gloss-contour.psd.gz"), false);
+    ASSERT_TRUE(bevel.ok) << bevel.error.toStdString();
+    struct Case {
+        const char* name;
+        const char* layer;
+        const char* key;
+        std::function<bool(QByteArray&)> change;
+        const Psd::LoadedDocument* file = nullptr;
+    };
+    const Case cases[] = {
+        {"effects of another stroke colour", "Rectangle 1", "lmfx",
+         [](QByteArray& b) { return setDescriptorDouble(b, "Rd  ", 17.0, "frameFXMulti"); }, &bevel},
+        {"a colour fill of another colour", "Rectangle 1", "SoCo",
+         [](QByteArray& b) { return setDescriptorDouble(b, "Rd  ", 210.0); }},
+        {"a fill in a stroke content block of another colour", "Rounded Rectangle 1", "vscg",
+         [](QByteArray& b) { return setDescriptorDouble(b, "Grn ", 17.0); }},
+        {"a stroke of another width", "Rounded Rectangle 1", "vstk",
+         [](QByteArray& b) {
+             const int at = b.indexOf("strokeStyleLineWidthUntF");
+             if (at < 0)
+                 return false;
+             QByteArray value = b.mid(at + 28, 8);
+             b[at + 28 + 1] = char(uint8_t(b[at + 28 + 1]) ^ 0x08);
+             return b.mid(at + 28, 8) != value;
+         }},
+        {"a vector mask of another outline", "Rectangle 1", "vmsk",
+         [](QByteArray& b) {
+             // The second byte of the first knot's first coordinate (a
+             // 256th of the page) of the path record after the fill rule,
+             // the initial fill and the subpath length records.
+             const int at = 8 + 3 * 26 + 2 + 1;
+             if (b.size() < at + 1)
+                 return false;
+             b[at] = char(uint8_t(b[at]) ^ 0x10);
+             return true;
+         }},
+        {"a deep knockout where the layer has none", "Rectangle 1", "knko",
+         [](QByteArray& b) {
+             b = QByteArray("\x02\0\0\0", 4);
+             return true;
+         }},
+        {"locks of every kind where the layer has none", "Rectangle 1", "lspf",
+         [](QByteArray& b) {
+             b = QByteArray("\x80\0\0\0", 4);
+             return true;
+         }},
+    };
+    const auto normal = [](const char* key, const QByteArray& body) {
+        // A vector mask goes out with the layer's flags.
+        return QByteArray(key) == "vmsk" ? body.mid(8) : body;
+    };
+    const auto normals = [&](const char* key, const std::vector<QByteArray>& bodies) {
+        std::vector<QByteArray> out;
+        for (const QByteArray& body : bodies)
+            out.push_back(normal(key, body));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Psd::LoadedDocument& first = c.file ? *c.file : editor;
+        const uint32_t id = layerIdNamed(*first.document->Root(), QString::fromLatin1(c.layer));
+        ASSERT_NE(id, 0u);
+        FF::PsdKeptBlocks sound;
+        QString why;
+        ASSERT_TRUE(FF::ReadPsdKeptBlocks(first.document->FindLayer(id)->BlocksFileRecord(), sound, &why))
+            << why.toStdString();
+        const FF::PsdKeptBlock* block = sound.Find(code(QString::fromLatin1(c.key)));
+        ASSERT_TRUE(block);
+        const uint8_t guard = block->guard;
+        FF::PsdKeptBlocks crafted = sound, without = sound;
+        QByteArray body = block->body;
+        ASSERT_TRUE(c.change(body));
+        ASSERT_NE(body, block->body);
+        for (FF::PsdKeptBlock& b : crafted.blocks)
+            if (b.key == block->key)
+                b.body = body;
+        without.blocks.erase(std::remove_if(without.blocks.begin(), without.blocks.end(),
+                                            [&](const FF::PsdKeptBlock& b) { return b.guard == guard; }),
+                             without.blocks.end());
+        const auto saved = [&](const FF::PsdKeptBlocks& blocks, QStringList& told) {
+            const DocumentData::ptr_t document(new DocumentData(*first.document));
+            Layer::ptr_t& layer = document->FindLayerRW(id);
+            layer.Detach();
+            layer->SetBlocksFileRecord(FF::KeepPsdBlocks(blocks));
+            return psdTold(document, told);
+        };
+        QStringList toldSound, toldCrafted, toldWithout;
+        const QByteArray intact = saved(sound, toldSound), changed = saved(crafted, toldCrafted),
+                         fresh = saved(without, toldWithout);
+        // The sound block goes out as read; the changed one is told and
+        // goes out as a layer that kept none has it written.
+        const std::vector<QByteArray> asRead = normals(c.key, blockBodies(intact, c.key));
+        EXPECT_NE(std::find(asRead.begin(), asRead.end(), normal(c.key, block->body)), asRead.end());
+        const std::vector<QByteArray> written = normals(c.key, blockBodies(changed, c.key));
+        EXPECT_EQ(std::find(written.begin(), written.end(), normal(c.key, body)), written.end());
+        EXPECT_EQ(written, normals(c.key, blockBodies(fresh, c.key)));
+        const QString line = QStringLiteral("layer '%1': its \"").arg(QLatin1String(c.layer));
+        const auto tells = [&](const QStringList& told) {
+            return std::any_of(told.begin(), told.end(), [&](const QString& l) {
+                return l.startsWith(line) && l.contains(QLatin1String("block as read is not saved"));
+            });
+        };
+        EXPECT_TRUE(tells(toldCrafted)) << toldCrafted.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(tells(toldSound)) << toldSound.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The shared fault file and its intact twin: the same fill block goes
+    // out, and psd-tools reads the fill as the colour of the layer's pixels.
+    std::vector<QByteArray> saves;
+    std::vector<QStringList> told(2);
+    const char* const files[] = {"pelor_kept_soco_of_another_layer.pelor", "pelor_kept_winding_intact.pelor"};
+    for (size_t k = 0; k < 2; ++k) {
+        const Native::LoadReport loaded = Native::loadReporting(faultBytes(files[k]));
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        saves.push_back(psdTold(loaded.document, told[k]));
+    }
+    EXPECT_TRUE(told[0].contains(QStringLiteral(
+        "layer 'Shape 1': its \"SoCo\" block as read is not saved, as it does not hold what the layer is")))
+        << told[0].join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(beyondToldLosses(told[1]).isEmpty()) << told[1].join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(blockBodies(saves[0], "SoCo"), blockBodies(saves[1], "SoCo"));
+    if (!Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(Psd::runPsdPython(QString::fromLatin1(kFillAndPixels),
+                                  {QStringLiteral("Shape 1"), Psd::writeTemp(dir, "crafted.psd", saves[0]),
+                                   Psd::writeTemp(dir, "intact.psd", saves[1])},
+                                  &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << out.toStdString();
+    for (const QByteArray& l : lines) {
+        const QList<QByteArray> v = l.split(' ');
+        ASSERT_EQ(v.size(), 6) << l.toStdString();
+        EXPECT_EQ(v.mid(0, 3), v.mid(3, 3)) << "the fill is the layer's colour: " << l.toStdString();
+    }
+}
+
+// A raster layer's kept rectangle goes out while it lies within the format's
+// sides and within the page and the layer's plane grown by their size on
+// every side; one reaching farther is told and the layer goes out in the
+// rectangle of its pixels, so that the save's size follows the document
+// (the shared fault file's 10^6 x 10^6 had the save write without end).
+TEST(NativeKeptRecords, AKeptRectangleIsBoundedByThePageTheLayerAndTheFormat)
+{
+    struct Case {
+        const char* name;
+        Pelor::IRect rect;
+        bool kept;
+    };
+    // The lantern's 9 x 14 page, every layer over all of it.
+    const Case lantern[] = {
+        {"grown by the page's size on every side", Pelor::IRect(-9, -14, 18, 28), true},
+        {"a pixel farther left", Pelor::IRect(-10, -14, 18, 28), false},
+        {"a pixel farther down", Pelor::IRect(-9, -14, 18, 29), false},
+        {"a million pixels a side", Pelor::IRect(0, 0, 1000000, 1000000), false},
+    };
+    const Psd::LoadedDocument loaded = Psd::loadDocument(Psd::testDataBytes("psd-peers/agpsd_lantern_channel3.psd"), false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const uint32_t id = layerIdNamed(*loaded.document->Root(), QStringLiteral("frame 1"));
+    ASSERT_NE(id, 0u);
+    FF::PsdKeptBlocks sound;
+    QString why;
+    ASSERT_TRUE(FF::ReadPsdKeptBlocks(loaded.document->FindLayer(id)->BlocksFileRecord(), sound, &why))
+        << why.toStdString();
+    ASSERT_TRUE(sound.hasRect);
+    QStringList ignored;
+    const int intactSize = psdTold(loaded.document, ignored).size();
+    std::vector<QByteArray> saves;
+    std::vector<std::string> expected;
+    const auto check = [&](const Case& c, const QStringList& told, const QByteArray& save, const char* layer) {
+        const QString line = QStringLiteral("layer '%1': its rectangle as read (%2, %3 to %4, %5) is not saved")
+                                 .arg(QLatin1String(layer))
+                                 .arg(c.rect.left)
+                                 .arg(c.rect.top)
+                                 .arg(c.rect.right)
+                                 .arg(c.rect.bottom);
+        const bool said = std::any_of(told.begin(), told.end(), [&](const QString& l) { return l.startsWith(line); });
+        EXPECT_EQ(said, !c.kept) << told.join(QLatin1Char('\n')).toStdString();
+        saves.push_back(save);
+    };
+    for (const Case& c : lantern) {
+        SCOPED_TRACE(c.name);
+        FF::PsdKeptBlocks blocks = sound;
+        blocks.rect = c.rect;
+        const DocumentData::ptr_t document(new DocumentData(*loaded.document));
+        Layer::ptr_t& layer = document->FindLayerRW(id);
+        layer.Detach();
+        layer->SetBlocksFileRecord(FF::KeepPsdBlocks(blocks));
+        QStringList told;
+        const QByteArray save = psdTold(document, told);
+        check(c, told, save, "frame 1");
+        // The work follows the rectangle written: at most nine pages.
+        EXPECT_LE(save.size(), intactSize + 9 * 9 * 14 * 4 * 2);
+        const Pelor::IRect box = c.kept ? c.rect : Pelor::IRect(0, 0, 9, 14);
+        expected.push_back(std::to_string(box.left) + " " + std::to_string(box.top) + " " +
+                           std::to_string(box.right) + " " + std::to_string(box.bottom));
+    }
+    // The shared fault file: the first layer's rectangle a million a side.
+    {
+        const Native::LoadReport fault = Native::loadReporting(faultBytes("pelor_kept_rect_1e6_square_save_unbounded.pelor"));
+        ASSERT_TRUE(fault.ok) << fault.error.toStdString();
+        QStringList told;
+        const QByteArray save = psdTold(fault.document, told);
+        check(lantern[3], told, save, "frame 1");
+        EXPECT_LE(save.size(), 2 * intactSize);
+        expected.push_back("0 0 9 14");
+    }
+    // A page of 20,000 x 2, its one layer's rectangle grown to the format's
+    // 30,000 a side, and a pixel more.
+    const Case wide[] = {
+        {"the format's side", Pelor::IRect(-5000, 0, 25000, 2), true},
+        {"a pixel past the format's side", Pelor::IRect(-5001, 0, 25000, 2), false},
+    };
+    for (const Case& c : wide) {
+        SCOPED_TRACE(c.name);
+        const DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(0x201C);
+        document->SetColorType(Pelor::DataStorage::ElementType::UInt8);
+        document->SetSize(Pelor::ISize(20000, 2));
+        auto* raster = new Pelor::Document::RasterLayer();
+        Layer::ptr_t layer(raster);
+        raster->SetName(QStringLiteral("wide"));
+        raster->SetPlane(Native::patternPlane(0x201C, Pelor::DataStorage::ElementType::UInt8, Pelor::ISize(20000, 2), 3));
+        raster->SetChannels(0x201C);
+        raster->SetCombiner(Pelor::Document::LayerCombiner::ptr_t(new Pelor::Document::LayerCombiner()));
+        FF::PsdKeptBlocks blocks;
+        blocks.hasRect = true;
+        blocks.rect = c.rect;
+        raster->SetBlocksFileRecord(FF::KeepPsdBlocks(blocks));
+        document->AddLayer(layer, 0, 0, 1);
+        QStringList told;
+        const QByteArray save = psdTold(document, told);
+        check(c, told, save, "wide");
+        const Pelor::IRect box = c.kept ? c.rect : Pelor::IRect(0, 0, 20000, 2);
+        expected.push_back(std::to_string(box.left) + " " + std::to_string(box.top) + " " +
+                           std::to_string(box.right) + " " + std::to_string(box.bottom));
+    }
+    if (!Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QTemporaryDir dir;
+    QStringList paths;
+    for (size_t k = 0; k < saves.size(); ++k)
+        paths << Psd::writeTemp(dir, ("box" + std::to_string(k) + ".psd").c_str(), saves[k]);
+    QByteArray out;
+    ASSERT_TRUE(Psd::runPsdPython(QString::fromLatin1(kLayerBoxes), paths, &out));
+    std::vector<std::string> boxes;
+    std::string file;
+    for (const QByteArray& l : out.split('\n')) {
+        if (l == "end") {
+            boxes.push_back(file);
+            file.clear();
+        } else if (l.startsWith("frame 1 ")) {
+            file = l.mid(8).toStdString();
+        } else if (l.startsWith("wide ")) {
+            file = l.mid(5).toStdString();
+        }
+    }
+    EXPECT_EQ(boxes, expected);
 }
 
 // psd-tools' reading of every layer's mask parameters, a line per layer:

@@ -15,8 +15,10 @@
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/native/PelorChannels.h"
+#include "tests/common/TestSupport.h"
 
 #include <QColor>
+#include <QFile>
 
 #include <set>
 
@@ -426,6 +428,35 @@ TEST_P(NativeRoundTrip, DocumentsComeBackBitForBit)
     EXPECT_EQ(profileBytes(composite.profile), profileBytes(saved.Profile()));
     EXPECT_EQ(composite.metadata->GetSection("/STD")->GetValue("XResolution"), QVariant(72.0));
     EXPECT_EQ(composite.metadata->GetSection("/PELOR")->GetValue("Int"), QVariant(-123456));
+}
+
+// The file a load and a save make of a file.
+QByteArray savedAgain(const QByteArray& file)
+{
+    QString error;
+    NamedDocumentList list = loadDocuments(file, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    if (list.documents.empty())
+        return {};
+    return saveDocuments(list, Pelor::Document::CompositeDocuments(list), 2);
+}
+
+// A native file read and saved unchanged is the same bytes from the first
+// save on (the converter's saves of the shared files: tests/tools/
+// ConvertTest.cpp): an EXIF UserComment whose character code is eight NULs
+// comes back whole (it was cut at the first NUL).
+TEST(NativeResave, AnExifUserCommentWithNulsComesBackWhole)
+{
+    QFile in(QString::fromStdString(Pelor::Test::dataFile("faults/pelor_resave_exif_usercomment.pelor").string()));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    NamedDocumentList list = loadDocuments(in.readAll());
+    ASSERT_FALSE(list.documents.empty());
+    const QByteArray comment = list.documents.front().document->GetMetaData()->GetSection("/EXIF")->GetValue(
+        "UserComment").toByteArray();
+    EXPECT_TRUE(comment.startsWith(QByteArray(8, '\0')));
+    EXPECT_TRUE(comment.contains("8237f498d0a1a5ad9e20e221ed94ae4aa6a8061227e0b01e38f6093ffeb82d62"));
+    const QByteArray g1 = saveDocuments(list, Pelor::Document::CompositeDocuments(list), 2);
+    EXPECT_TRUE(savedAgain(g1) == g1) << "the second save differs from the first";
 }
 
 const RoundTripCase kRoundTripCases[] = {{-1, 0}, {-1, 1}, {-1, 2}, {-2, 0}, {-2, 1},

@@ -417,6 +417,131 @@ TEST(PsdRenderedVectorMask, IsWrittenWherePixelsLieOutsideTheShape)
     }
 }
 
+// Every RGB colour the layers' blocks store ("lfx2" effects, "SoCo" and
+// "GdFl" fills, "vstk" strokes) in each pair of files: the first, with its
+// profile, and the second, its save without one: a line per colour, the
+// layer, the block, the colour the second stores, then Little CMS's
+// conversion of the first's from its profile into sRGB (8 bits); after each
+// pair "file N M P": the counts of colours in both and whether the second
+// has a profile.
+const char* const kStoredColours = R"(import io
+from psd_tools import PSDImage
+from PIL import Image, ImageCms
+def colours(node, out):
+    if hasattr(node, 'items'):
+        if getattr(node, 'classID', None) == b'RGBC':
+            out.append(tuple(float(node[k]) for k in (b'Rd  ', b'Grn ', b'Bl  ')))
+            return
+        for _, v in node.items():
+            colours(v, out)
+    elif isinstance(node, (list, tuple)):
+        for v in node:
+            colours(v, out)
+def stored(image):
+    got = []
+    for l in image.descendants():
+        for key in (b'lfx2', b'SoCo', b'GdFl', b'vstk'):
+            if key in l.tagged_blocks:
+                c = []
+                colours(l.tagged_blocks.get_data(key), c)
+                got += [(l.name, key.decode(), x) for x in c]
+    return got
+srgb = ImageCms.createProfile('sRGB')
+for first, second in zip(sys.argv[1::2], sys.argv[2::2]):
+    was, now = PSDImage.open(first), PSDImage.open(second)
+    icc = was.image_resources.get_data(1039)
+    t = ImageCms.buildTransform(ImageCms.ImageCmsProfile(io.BytesIO(icc)), srgb, 'RGB', 'RGB')
+    a, b = stored(was), stored(now)
+    for (name, key, c), (_, _, s) in zip(a, b):
+        im = Image.new('RGB', (1, 1), tuple(int(round(min(max(v, 0), 255))) for v in c))
+        print(name + '\t' + key, *['%.4f' % v for v in s], *ImageCms.applyTransform(im, t).getpixel((0, 0)), sep='\t')
+    print('file', len(a), len(b), int(now.image_resources.get_data(1039) is not None), sep='\t')
+)";
+
+// Saved without its profile (UsedProfile false), a wide-gamut document's
+// layers go out in sRGB, the working profile, and so does every colour the
+// save writes beside them: the colour overlays of the editor's file (before,
+// kept with the dropped profile's numbers: psd-tools drew the layer
+// 200, 40, 10 where the merged image holds 233, 35, 0), and a shapes
+// layer's fill and stroke written anew, as Little CMS converts them.
+TEST(PsdPeers, WithoutItsProfileEveryStoredColourGoesWithThePixels)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) and Pillow's ImageCms are needed to read the saves";
+    const QByteArray original = testDataBytes("psd-peers/overlay-widegamut.psd");
+    LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    ASSERT_TRUE(loaded.document->Profile());
+    QTemporaryDir dir;
+    QStringList paths;
+    paths << writeTemp(dir, "overlay.psd", original)
+          << writeTemp(dir, "overlay-saved.psd",
+                       saveDocument(loaded.document, CompositeDocuments(loaded.list), 1, false, false, true));
+
+    // A shapes layer of that document's space: a filled and stroked
+    // rectangle, saved editable with the profile and without.
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(0x201C);
+    document->SetColorType(-1);
+    document->SetSize(ISize(40, 30));
+    document->SetProfile(loaded.document->Profile());
+    ShapesLayer* shapes = new ShapesLayer();
+    Layer::ptr_t layer(shapes);
+    ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder);
+    Pelor::DataStorage::VPaths::shared_ptr_t rectangles(new Pelor::DataStorage::VPaths);
+    Pelor::DataStorage::VPath::shared_ptr_t rectangle(new Pelor::DataStorage::VPath);
+    SetRectPath(*rectangle, 0, 0, 20, 14);
+    rectangles->push_back(rectangle);
+    data->paths = rectangles;
+    data->position = Pelor::DPoint(8, 6);
+    const auto colour = [&](int r, int g, int b) {
+        Pelor::DataStorage::ColorExchange c(Pelor::DataStorage::ColorSpace_RGB);
+        c.values[0] = float(r) / 255.0f;
+        c.values[1] = float(g) / 255.0f;
+        c.values[2] = float(b) / 255.0f;
+        c.profile = document->Profile();
+        return c;
+    };
+    data->fill.mode = 1;
+    data->fill.color = colour(200, 40, 10);
+    data->stroke.mode = 1;
+    data->stroke.width = 3.0f;
+    data->stroke.color = colour(10, 120, 200);
+    shapes->SetData(data);
+    shapes->SetName(QStringLiteral("Shape"));
+    shapes->SetChannels(0x201C);
+    shapes->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    ShapesLayer::Buffers buffers;
+    data->UpdateBounds(*shapes, data->GetXForm(false));
+    ASSERT_TRUE(data->Render(document->Size(), buffers, nullptr));
+    document->AddLayer(layer, 0, 0, 1);
+    NamedDocumentList list = documentList(document);
+    const PixelPlane drawn = CompositeDocuments(list);
+    paths << writeTemp(dir, "shapes.psd", saveDocument(document, drawn, 1, true, true))
+          << writeTemp(dir, "shapes-saved.psd", saveDocument(document, drawn, 1, true, false));
+
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QString::fromLatin1(kStoredColours), paths, &out)) << out.toStdString();
+    const int expected[] = {2, 2};
+    int file = 0;
+    for (const QByteArray& line : out.trimmed().split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.value(0) == "file") {
+            ASSERT_EQ(f.size(), 4);
+            EXPECT_EQ(f[1].toInt(), f[2].toInt()) << "the same colours";
+            EXPECT_GE(f[1].toInt(), expected[file]) << "colours found in pair " << file;
+            EXPECT_EQ(f[3].toStdString(), "0") << "the save has no profile";
+            ++file;
+            continue;
+        }
+        ASSERT_EQ(f.size(), 8) << line.toStdString();
+        SCOPED_TRACE(line.toStdString());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(f[2 + k].toDouble(), f[5 + k].toDouble(), 1.0) << "channel " << k;
+    }
+    EXPECT_EQ(file, 2);
+}
+
 // Stroke widths are kept as stored, fractions of a pixel too, and drawn
 // with their coverage: across an edge of a rectangle outlined by a centred
 // stroke of width w the coverage adds up to w (the exact area). Saved as a

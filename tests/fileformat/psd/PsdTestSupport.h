@@ -362,12 +362,13 @@ inline QByteArray saveDocument(const Document::DocumentData::ptr_t& document, co
     return bytes;
 }
 
-// The document saved as the converter saves it (above).
+// The document saved as the converter saves it (above), with its profile
+// as the converter's default keeps it.
 inline QByteArray saveAsConverter(const Document::DocumentData::ptr_t& document,
                                   const DataStorage::PixelPlane& composite, uint16_t version,
                                   QStringList* told = nullptr)
 {
-    return saveDocument(document, composite, version, false, false, true, told);
+    return saveDocument(document, composite, version, false, true, true, told);
 }
 
 // A layered load: its result, error text and warnings (the damage a load
