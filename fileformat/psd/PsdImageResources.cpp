@@ -241,7 +241,7 @@ void PsdFileStruct::readPathResource(uint16_t id, const QByteArray& name, uint64
     PsdPathResource entry;
     entry.id = id;
     const int zero = name.indexOf('\0');
-    entry.name = QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
+    entry.name = MacRomanText(zero < 0 ? name : name.left(zero));
     entry.paths = SharedPtr<DataStorage::VPaths>(new DataStorage::VPaths);
     const QString trouble = ReadPathRecords(entry.paths, entry.offset, size);
     if (!trouble.isEmpty())
