@@ -420,7 +420,7 @@ uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const
         const MetaDataSection::ptr& xmp = metadata->GetSection("/XMP");
         if (xmp && xmp->HasValue("XMLPacket")) {
             const QVariant value = xmp->GetValue("XMLPacket");
-            total += writeResource(kXmp, value.userType() == QMetaType::QString ? value.toString().toUtf8()
+            total += writeResource(kXmp, value.userType() == QMetaType::QString ? Utf8Bytes(value.toString())
                                                                                 : value.toByteArray());
         }
     }
