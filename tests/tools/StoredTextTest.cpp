@@ -3,10 +3,11 @@
 // codec it installs): a PSD layer's Pascal name is Mac Roman, as psd-tools
 // reads it, and the save gives it a valid Unicode name with the Pascal
 // bytes kept (a byte that is no UTF-8 was saved as an unpaired surrogate);
-// an EXIF or TIFF ASCII field is UTF-8 where it is UTF-8, else
-// Windows-1252, and the JPEG, WebP, TIFF and PSD saves all hold that one
-// text in UTF-8, as exiftool reads it (the WebP save wrote "J?rgen" and
-// the JPEG save "J\xef\xbf\xbdrgen" for a Latin-1 "J\xfcrgen").
+// an EXIF or TIFF ASCII field (Artist, Make, Copyright) is UTF-8 where it
+// is UTF-8, else Windows-1252, and the JPEG, WebP, TIFF and PSD saves all
+// hold that one text in UTF-8, as exiftool reads it (the WebP save wrote
+// "J?rgen" and the JPEG save "J\xef\xbf\xbdrgen" for a Latin-1 "J\xfcrgen";
+// a Make that was no UTF-8 was U+FFFD in every save).
 
 #include "tests/common/SourceTree.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
@@ -105,18 +106,30 @@ TEST(StoredText, AnAsciiFieldIsOneValidTextInEveryWriter)
         {{"invalid UTF-8", QByteArray("J\xc3(gen M\xfcller")}, QByteArray("J\xc3\x83(gen M\xc3\xbcller")},
     };
     QTemporaryDir dir;
+    const QString bytesFile = dir.filePath(QStringLiteral("bytes"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source.kind);
         const QString in = patched(dir, "artist_latin1.tif", read, c.source.bytes, "in.tif");
+        // Make and Copyright hold the same bytes (exiftool writes a file's
+        // bytes as they are).
+        QFile bytes(bytesFile);
+        ASSERT_TRUE(bytes.open(QIODevice::WriteOnly) && bytes.write(c.source.bytes) == c.source.bytes.size());
+        bytes.close();
+        ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                            {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                             QStringLiteral("-Make<=") + bytesFile, QStringLiteral("-Copyright<=") + bytesFile, in}));
         for (const char* extension : {"jpg", "webp", "tif", "psd"}) {
             SCOPED_TRACE(extension);
             const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(extension)));
             const ConvertRun run = convertWith({in, out});
             ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-            QByteArray artist;
-            ASSERT_TRUE(runTool(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-EXIF:Artist"), out},
-                                &artist));
-            EXPECT_EQ(artist, c.text);
+            for (const char* field : {"Artist", "Make", "Copyright"}) {
+                QByteArray text;
+                ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                                    {QStringLiteral("-b"), QStringLiteral("-EXIF:%1").arg(QLatin1String(field)), out},
+                                    &text));
+                EXPECT_EQ(text, c.text) << field;
+            }
         }
     }
 }
