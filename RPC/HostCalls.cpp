@@ -127,7 +127,10 @@ void showCriticalMessage(const QString& title, const QString& text)
                      visibleLines(text).toUtf8().constData());
         return;
     }
-    QMessageBox::critical(nullptr, visibleText(title), visibleLines(text), QMessageBox::Ok);
+    // Outside words as they are: a name holding markup is not drawn.
+    QMessageBox box(QMessageBox::Critical, visibleText(title), visibleLines(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace Pelor::Glue

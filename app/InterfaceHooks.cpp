@@ -33,6 +33,8 @@ int showMessageBox(int kind, const QString& title, const QString& text, QMessage
     const auto icon = kind >= QMessageBox::NoIcon && kind <= QMessageBox::Question ? QMessageBox::Icon(kind)
                                                                                    : QMessageBox::NoIcon;
     QMessageBox box(icon, shownTitle, shownText, buttons, parent);
+    // Outside words as they are: a name holding markup is not drawn.
+    box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
 

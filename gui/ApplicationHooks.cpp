@@ -25,6 +25,8 @@ int messageBox(int kind, const QString& title, const QString& text, QMessageBox:
         const auto icon = kind >= QMessageBox::NoIcon && kind <= QMessageBox::Question ? QMessageBox::Icon(kind)
                                                                                        : QMessageBox::NoIcon;
         QMessageBox box(icon, visibleText(title), visibleLines(text), buttons, parent);
+        // Outside words as they are: a name holding markup is not drawn.
+        box.setTextFormat(Qt::PlainText);
         return box.exec();
     }
     PelorMessageBox box(kind, title, text, QDialogButtonBox::StandardButtons(int(buttons)), parent);

@@ -38,6 +38,9 @@ PelorMessageBox::PelorMessageBox(int kind, const QString& title, const QString& 
     m_iconLabel->setAlignment(Qt::AlignRight);
     content->addWidget(m_iconLabel);
     m_textLabel = new QLabel(this);
+    // Words from outside (a name holding "<b>" or "<img ...>") are shown as
+    // they are, never drawn as markup; no box has markup of its own.
+    m_textLabel->setTextFormat(Qt::PlainText);
     m_textLabel->setWordWrap(true);
     m_textLabel->setAlignment(Qt::AlignCenter);
     content->addWidget(m_textLabel, 1);
@@ -222,6 +225,7 @@ WarningDlg::WarningDlg(QWidget* parent) : Pelor::GUI::FileOptionsDialog(parent, 
     row->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     m_msgLabel = new QLabel(this);
     m_msgLabel->setObjectName(QStringLiteral("msgLabel"));
+    m_msgLabel->setTextFormat(Qt::PlainText);
     m_msgLabel->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_msgLabel->setAlignment(Qt::AlignCenter);
     m_msgLabel->setWordWrap(true);
@@ -305,7 +309,10 @@ int askThreeWays(QWidget* parent, const QString& question, const QString& discar
     discard->setObjectName(QString::fromLatin1(discardName));
     keep->setObjectName(QString::fromLatin1(keepName));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* label = new QLabel(Pelor::visibleLines(question), owner);
+    auto* label = new QLabel(owner);
+    label->setObjectName(QStringLiteral("questionLabel"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(Pelor::visibleLines(question));
     label->setAlignment(Qt::AlignCenter);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(discard);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include <QTextDocument>
 #include <QThread>
 
 #include <cerrno>
@@ -67,8 +68,11 @@ void showAlert(const char* title, const char* text)
         std::fflush(stderr);
         return;
     }
+    // Outside words as they are, never drawn as markup: the title as plain
+    // text, the words escaped (the informative text has no plain form).
     QMessageBox box(QMessageBox::Critical, visibleText(QByteArray(title)), visibleText(QByteArray(title)));
-    box.setInformativeText(visibleLines(QString::fromUtf8(text)));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(Qt::convertFromPlainText(visibleLines(QString::fromUtf8(text))));
     box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
     box.exec();
 }

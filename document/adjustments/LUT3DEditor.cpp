@@ -22,6 +22,7 @@
 #include "document/adjustments/GradientWidget.h"
 #include "gui/widgets/HistogramImage.h"
 #include "gui/widgets/RangeGradientSlider.h"
+#include "gui/widgets/FileDialogNames.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -91,7 +92,7 @@ Adj_LUTedit_UI::Dialogs& Adj_LUTedit_UI::DialogHooks()
 {
     static Dialogs hooks{
         [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
-            return QFileDialog::getSaveFileName(parent, caption, path, filter);
+            return Pelor::GUI::GetSaveFileName(parent, caption, path, filter);
         },
         [](QWidget* parent, const QString& text) {
             return PelorMessageBox::question(parent, productNameTranslated(), text,

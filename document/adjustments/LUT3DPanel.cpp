@@ -13,6 +13,7 @@
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/FloatingLUT.h"
 #include "gui/widgets/PopupDialog.h"
+#include "gui/widgets/FileDialogNames.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -133,7 +134,7 @@ Adj_LUT3D_UI::Dialogs& Adj_LUT3D_UI::DialogHooks()
             return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
         },
         [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
-            return QFileDialog::getSaveFileName(parent, caption, path, filter);
+            return Pelor::GUI::GetSaveFileName(parent, caption, path, filter);
         },
         [](QWidget* parent, const QString& text) {
             return PelorMessageBox::question(parent, productNameTranslated(), text,

@@ -8,6 +8,7 @@
 #include "app/SignalsBlocker.h"
 #include "document/core/Presets.h"
 #include "gui/PelorMessageBox.h"
+#include "gui/widgets/FileDialogNames.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -276,7 +277,7 @@ QString lastPresetsFolder()
 
 QString choosePresetsFileToOpen(QWidget* parent, const QString& filter)
 {
-    QString path = QFileDialog::getOpenFileName(
+    QString path = Pelor::GUI::GetOpenFileName(
         parent, QCoreApplication::translate("PresetsDialogUIClass", "Import presets"), lastPresetsFolder(), filter);
     if (path.isEmpty())
         return QString();
@@ -303,7 +304,7 @@ QString choosePresetsFileToSave(QWidget* parent, const QString& defaultName, con
     if (!start.endsWith(QLatin1Char('/')) && !start.endsWith(QLatin1Char('\\')))
         start += QLatin1Char('/');
     start += defaultName;
-    const QString chosen = QFileDialog::getSaveFileName(
+    const QString chosen = Pelor::GUI::GetSaveFileName(
         parent, QCoreApplication::translate("PresetsDialogUIClass", "Export presets"), start, filter);
     if (chosen.isEmpty())
         return QString();

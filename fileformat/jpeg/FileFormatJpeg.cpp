@@ -2,6 +2,7 @@
 // format's error text (logged for LoadPlane and Save, silent otherwise).
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/core/StoredText.h"
 
 #include "app/PelorApplication.h"
 #include "app/VisibleText.h"
@@ -507,10 +508,10 @@ JpegSaveTexts jpegSaveTexts(const FileSaveOptionsJpeg& job)
     }
     if (texts.exifOn) {
         texts.creation = std->GetValue("CreationDate").toDateTime();
-        texts.make = std->GetValue("Make").toString().toLocal8Bit();
-        texts.model = std->GetValue("Model").toString().toLocal8Bit();
-        texts.author = std->GetValue("Author").toString().toLocal8Bit();
-        texts.copyright = std->GetValue("Copyright").toString().toLocal8Bit();
+        texts.make = Utf8Bytes(std->GetValue("Make").toString());
+        texts.model = Utf8Bytes(std->GetValue("Model").toString());
+        texts.author = Utf8Bytes(std->GetValue("Author").toString());
+        texts.copyright = Utf8Bytes(std->GetValue("Copyright").toString());
     }
     return texts;
 }

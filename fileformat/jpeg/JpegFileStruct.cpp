@@ -3,6 +3,7 @@
 // library call goes through the C shim; a -1 from it becomes FileFormatError.
 
 #include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/core/StoredText.h"
 
 #include "app/PelorApplication.h"
 #include "cmm/planes/QImageConversion.h"
@@ -104,7 +105,7 @@ void MyJpegSourceMgr::ReadSegment(int marker, const uint8_t* data, unsigned leng
     else if (marker == JPEG_APP0 + 1)
         ReadApp1Marker(data, length);
     else if (marker == JPEG_COM)
-        m_comments.append(QString::fromLatin1(reinterpret_cast<const char*>(data), int(length)));
+        m_comments.append(Utf8OrWindows1252Text(QByteArray(reinterpret_cast<const char*>(data), int(length))));
     else if (marker == JPEG_APP0 + 13)
         ReadPhotoshopMarker(data, length);
 }
@@ -474,7 +475,7 @@ void JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)
         return;
     const QVariant value = xmp->GetValue("XMLPacket");
     const QByteArray packet =
-        value.userType() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+        value.userType() == QMetaType::QString ? Utf8Bytes(value.toString()) : value.toByteArray();
     if (packet.isEmpty() || packet.size() > 65503)
         return;
     WriteMarker(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + packet);

@@ -3,6 +3,7 @@
 // arithmetic before anything is read or allocated.
 
 #include "fileformat/metadata/ExifBlock.h"
+#include "fileformat/core/StoredText.h"
 
 #include "app/Units.h"
 #include "fileformat/core/FileFormatBase.h"
@@ -142,7 +143,7 @@ bool encodeRow(const ExifTagRow& row, const QVariant& value, QByteArray& data)
 {
     using namespace ExifType;
     if (row.type == kAscii) {
-        data = value.toString().toLatin1();
+        data = Utf8Bytes(value.toString());
         data.append('\0');
         return true;
     }
@@ -336,7 +337,7 @@ QVariant DecodeExifValue(const ExifBlockView& block, const uint8_t* entry)
             return QString(QLatin1String(""));
         const char* text = reinterpret_cast<const char*>(data);
         const size_t textLength = data[length - 1] == 0 ? strnlen(text, size_t(length)) : size_t(length);
-        return QString::fromLatin1(text, int(textLength));
+        return Utf8OrWindows1252Text(QByteArray(text, int(textLength)));
     }
     if (elementSize == 0 && count > 0)
         return {};

@@ -5,6 +5,7 @@
 // field that follows (1 to 8 bytes, big-endian).
 
 #include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/core/StoredText.h"
 
 #include "fileformat/core/FileFormatError.h"
 
@@ -61,7 +62,7 @@ bool TagsFileStruct::ReadIptc(const ContainerNode::ptr& root, const QByteArray& 
                     const int zero = bytes.indexOf('\0');
                     if (zero >= 0)
                         bytes.truncate(zero);
-                    node->AddValue(utf8 ? QString::fromUtf8(bytes) : QString::fromLocal8Bit(bytes));
+                    node->AddValue(utf8 ? QString::fromUtf8(bytes) : Windows1252Text(bytes));
                 } else {
                     node->AddValue(int(io.ReadU16()));
                 }

@@ -1,6 +1,7 @@
 // IPTC record block writing: name table and dataset encoding.
 
 #include "fileformat/metadata/IptcRecordBlock.h"
+#include "fileformat/core/StoredText.h"
 
 #include <QDate>
 #include <QHash>
@@ -129,11 +130,24 @@ QByteArray MakeIptcBlock(const Pelor::SharedPtr<MetaData>& metadata)
     const MetaDataSection::ptr& section = metadata->GetSection("IPTC");
     if (!section || section->Values().empty())
         return out;
-    const bool utf8 = section->HasValue("CodeCharacterSet") &&
-                      section->GetValue("CodeCharacterSet").toByteArray() == QByteArray("\x1b%G");
+    // Text without the UTF-8 mark is Windows-1252; a block holding a text
+    // that encoding has no bytes for is written in UTF-8, with the mark.
+    bool utf8 = section->HasValue("CodeCharacterSet") &&
+                section->GetValue("CodeCharacterSet").toByteArray() == QByteArray("\x1b%G");
+    for (const MetaDataSection::Entry& entry : section->Values()) {
+        int record = 0;
+        int dataset = 0;
+        if (utf8 || !IptcDatasetByName(entry.name, record, dataset))
+            continue;
+        const QVariantList values =
+            entry.value.userType() == QMetaType::QVariantList ? entry.value.toList() : QVariantList{entry.value};
+        for (const QVariant& v : values)
+            if (v.userType() == QMetaType::QString && !Windows1252Holds(v.toString()))
+                utf8 = true;
+    }
     if (utf8)
         appendDataset(out, 1, 90, QByteArray("\x1b%G"));
-    auto text = [utf8](const QVariant& v) { return utf8 ? v.toString().toUtf8() : v.toString().toLocal8Bit(); };
+    auto text = [utf8](const QVariant& v) { return utf8 ? Utf8Bytes(v.toString()) : Windows1252Bytes(v.toString()); };
 
     for (const MetaDataSection::Entry& entry : section->Values()) {
         int record = 0;
@@ -152,11 +166,11 @@ QByteArray MakeIptcBlock(const Pelor::SharedPtr<MetaData>& metadata)
             break;
         }
         case QMetaType::QDate:
-            appendDataset(out, record, dataset, value.toDate().toString(QStringLiteral("yyyyMMdd")).toLocal8Bit());
+            appendDataset(out, record, dataset, value.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1());
             break;
         case QMetaType::QTime:
             appendDataset(out, record, dataset,
-                          value.toTime().toString(QStringLiteral("HHmmss")).toLocal8Bit() + "+0000");
+                          value.toTime().toString(QStringLiteral("HHmmss")).toLatin1() + "+0000");
             break;
         default:
             appendDataset(out, record, dataset, text(value));

@@ -1,11 +1,11 @@
 #pragma once
 
 // The IPTC-IIM record block written from the document's "IPTC" section: a
-// 1:90 dataset naming UTF-8 when the section's "CodeCharacterSet" does,
-// then one dataset per named value (one per element of a list) in the
-// section's order, big-endian. Texts are UTF-8 after a UTF-8 1:90, else the
-// local 8-bit encoding; ints are 16-bit numbers; dates "yyyyMMdd"; times
-// "HHmmss+0000".
+// 1:90 dataset naming UTF-8 when the section's "CodeCharacterSet" does or
+// a text has no bytes in Windows-1252, then one dataset per named value
+// (one per element of a list) in the section's order, big-endian. Texts
+// are UTF-8 after a UTF-8 1:90, else Windows-1252 (as the reader takes
+// them); ints are 16-bit numbers; dates "yyyyMMdd"; times "HHmmss+0000".
 //
 // Edge rules: names are matched case-sensitively; unknown names are not
 // written. Data of 32768 bytes or more is written with the extended length

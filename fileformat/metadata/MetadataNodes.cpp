@@ -2,6 +2,7 @@
 // unattached nodes, and adding that keeps names unique per kind.
 
 #include "fileformat/metadata/MetadataNodes.h"
+#include "fileformat/core/StoredText.h"
 
 #include <algorithm>
 #include <string>
@@ -138,7 +139,8 @@ QString DataNode::StringValue(int index) const
     if (v.type() == QVariant::ByteArray) {
         const QByteArray bytes = v.toByteArray();
         const int end = bytes.indexOf('\0');
-        return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+        // A file's ASCII field: UTF-8 where it is UTF-8, else Windows-1252.
+        return Utf8OrWindows1252Text(end < 0 ? bytes : bytes.left(end));
     }
     return v.toString();
 }

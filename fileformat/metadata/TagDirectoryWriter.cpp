@@ -467,7 +467,7 @@ void setDateTimeEntry(const DataNode& source, DataNode& entry)
     entry.SetAttribute("Type", 2);
     entry.SetAttribute("Length", 20u);
     const QDateTime when = source.Value(0).toDateTime();
-    entry.SetValue(when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLocal8Bit()
+    entry.SetValue(when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1()
                                   : QByteArray(""));
 }
 

@@ -3,6 +3,7 @@
 // version.
 
 #include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/core/StoredText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -539,13 +540,14 @@ bool isTextTag(uint32_t tag)
     }
 }
 
-// The bytes up to the first zero, as UTF-8 (null for a null array).
+// The bytes up to the first zero, as UTF-8 where they are UTF-8 and as
+// Windows-1252 otherwise (null for a null array).
 QString textUpToZero(const QByteArray& bytes)
 {
     if (bytes.isNull())
         return QString();
     const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
+    return Utf8OrWindows1252Text(zero < 0 ? bytes : bytes.left(zero));
 }
 
 QVariant userComment(const QByteArray& value, bool littleEndian)
@@ -554,7 +556,7 @@ QVariant userComment(const QByteArray& value, bool littleEndian)
     const QByteArray text = value.mid(8);
     if (value.size() >= 8 && code == QByteArray("ASCII\0\0\0", 8)) {
         const int zero = text.indexOf('\0');
-        return QString::fromLocal8Bit(zero < 0 ? text : text.left(zero));
+        return Utf8OrWindows1252Text(zero < 0 ? text : text.left(zero));
     }
     if (value.size() >= 8 && code == QByteArray("UNICODE\0", 8)) {
         QString result;

@@ -1,6 +1,7 @@
 // The PSD and PSB formats' entry points over PsdFileStruct.
 
 #include "fileformat/psd/FileFormatPSD.h"
+#include "fileformat/core/StoredText.h"
 
 #include "cmm/core/Signature.h"
 #include "cmm/core/ToneCurve.h"
@@ -256,10 +257,10 @@ SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
         }
     }
     values.creation = std->GetValue("CreationDate").toDateTime();
-    values.make = std->GetValue("Make").toString().toLocal8Bit();
-    values.model = std->GetValue("Model").toString().toLocal8Bit();
-    values.author = std->GetValue("Author").toString().toLocal8Bit();
-    values.copyright = std->GetValue("Copyright").toString().toLocal8Bit();
+    values.make = Utf8Bytes(std->GetValue("Make").toString());
+    values.model = Utf8Bytes(std->GetValue("Model").toString());
+    values.author = Utf8Bytes(std->GetValue("Author").toString());
+    values.copyright = Utf8Bytes(std->GetValue("Copyright").toString());
     return values;
 }
 

@@ -272,7 +272,7 @@ uint64_t PsdFileStruct::WriteDescriptorData(const DataNode& item)
     const QVariant value = item.Value(0);
     switch (type) {
     case kText: {
-        const QString text = value.toString();
+        const QString text = WellFormedText(value.toString());
         n += WriteU32(uint32_t(text.size()));
         n += uint64_t(WriteU16Array(reinterpret_cast<const uint16_t*>(text.utf16()), text.size()));
         break;

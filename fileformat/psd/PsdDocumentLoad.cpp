@@ -164,7 +164,7 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
             kept.pixelsOf.insert(kept.pixelsOf.end(), record.adjustmentKeys.begin(), record.adjustmentKeys.end());
     }
     // The Pascal name where it is not what a save writes of the name.
-    if (!record.pascalName.isEmpty() && record.pascalName != TruncatedLocal8Bit(layer.Name(), 255)) {
+    if (!record.pascalName.isEmpty() && record.pascalName != MacRomanBytes(layer.Name(), 255)) {
         kept.pascalName = record.pascalName;
         kept.nameFingerprint = PsdNameFingerprint(layer.Name());
     }

@@ -27,6 +27,7 @@
 #include "document/core/DocPath.h"
 #include "document/core/MetaData.h"
 #include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/StoredText.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/psd/PsdLayerRecord.h"
 
@@ -91,10 +92,6 @@ struct PsdPathResource {
 // The channel set of the document and of every raster plane of a colour
 // model code (1 gray, 2 RGB, 3 CMYK, 4 Lab), Alpha included.
 DataStorage::ChannelSet PsdChannelSetOfModel(int colorModel);
-
-// The text in the local 8-bit encoding, cut before the first character
-// that would take it past maxBytes.
-QByteArray TruncatedLocal8Bit(const QString& text, int maxBytes);
 
 class PsdFileStruct : public BaseReadWrite {
 public:

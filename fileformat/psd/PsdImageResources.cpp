@@ -241,7 +241,7 @@ void PsdFileStruct::readPathResource(uint16_t id, const QByteArray& name, uint64
     PsdPathResource entry;
     entry.id = id;
     const int zero = name.indexOf('\0');
-    entry.name = QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
+    entry.name = MacRomanText(zero < 0 ? name : name.left(zero));
     entry.paths = SharedPtr<DataStorage::VPaths>(new DataStorage::VPaths);
     const QString trouble = ReadPathRecords(entry.paths, entry.offset, size);
     if (!trouble.isEmpty())
@@ -420,7 +420,7 @@ uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const
         const MetaDataSection::ptr& xmp = metadata->GetSection("/XMP");
         if (xmp && xmp->HasValue("XMLPacket")) {
             const QVariant value = xmp->GetValue("XMLPacket");
-            total += writeResource(kXmp, value.userType() == QMetaType::QString ? value.toString().toUtf8()
+            total += writeResource(kXmp, value.userType() == QMetaType::QString ? Utf8Bytes(value.toString())
                                                                                 : value.toByteArray());
         }
     }

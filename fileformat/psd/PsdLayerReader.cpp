@@ -498,7 +498,7 @@ void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const Q
     if (!unicodeName.isEmpty())
         record.name = unicodeName;
     else if (!pascalName.isEmpty())
-        record.name = QString::fromLocal8Bit(pascalName);
+        record.name = MacRomanText(pascalName);
     else if (record.sectionType == PsdLayer && !record.HasChannel(kPsdAlphaId))
         record.name = QCoreApplication::translate("Document", "Background");
     // An artboard whose rectangle does not read clips nothing.

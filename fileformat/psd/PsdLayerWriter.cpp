@@ -581,7 +581,7 @@ uint64_t PsdFileStruct::WriteBlendingRanges(const PsdLayerRecord& record)
 
 uint64_t PsdFileStruct::WriteLayerName(const QString& name)
 {
-    return writePascalName(TruncatedLocal8Bit(name, 255));
+    return writePascalName(MacRomanBytes(name, 255));
 }
 
 uint64_t PsdFileStruct::writePascalName(const QByteArray& bytes)
@@ -623,7 +623,7 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
     uint64_t n = 0;
     // The Unicode name, padded to a multiple of 4.
     n += writeBlock(*this, fourCC("luni"), 4, [&] {
-        const QString& name = record.name;
+        const QString name = WellFormedText(record.name);
         uint64_t body = WriteU32(uint32_t(name.size()));
         return body + uint64_t(WriteU16Array(reinterpret_cast<const uint16_t*>(name.utf16()), name.size()));
     });

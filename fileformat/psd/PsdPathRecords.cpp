@@ -438,7 +438,7 @@ uint64_t PsdFileStruct::WritePathResources()
         if (workPath) {
             n += WriteU16(0);
         } else {
-            const QByteArray name = TruncatedLocal8Bit(path->Name(), 255);
+            const QByteArray name = MacRomanBytes(path->Name(), 255);
             const int rounded = name.size() | 1;
             n += WriteU8(uint8_t(rounded));
             n += WriteBytes(name.constData(), name.size());
@@ -461,25 +461,6 @@ uint64_t PsdFileStruct::WritePathResources()
         total += n + records;
     }
     return total;
-}
-
-QByteArray TruncatedLocal8Bit(const QString& text, int maxBytes)
-{
-    QByteArray bytes = text.toLocal8Bit();
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    // The longest prefix of whole characters that fits.
-    int low = 0, high = text.size();
-    while (low < high) {
-        const int mid = (low + high + 1) / 2;
-        if (text.left(mid).toLocal8Bit().size() <= maxBytes)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    if (low > 0 && text.at(low - 1).isHighSurrogate())
-        --low;
-    return text.left(low).toLocal8Bit();
 }
 
 } // namespace Pelor::Document::FileFormat

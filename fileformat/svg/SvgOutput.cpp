@@ -1,6 +1,7 @@
 // The SVG writer's output tree, its normalisation and its serialisation.
 
 #include "fileformat/svg/SvgOutput.h"
+#include "fileformat/core/StoredText.h"
 
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/Base64Device.h"
@@ -237,7 +238,7 @@ void GroupNode::Write(QIODevice* device, DataStorage::ProgressData* progress, in
 void Tspan::Write(QIODevice* device, DataStorage::ProgressData* progress, int level) const
 {
     DataStorage::ProgressStage stage(progress);
-    const QByteArray content = escaped(text.toUtf8(), false);
+    const QByteArray content = escaped(Utf8Bytes(text), false);
     if (attributes.empty()) {
         put(device, indent(level) + content + "\n");
         return;

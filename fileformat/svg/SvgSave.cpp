@@ -2,6 +2,7 @@
 // format's three save operations.
 
 #include "fileformat/svg/SvgSave.h"
+#include "fileformat/core/StoredText.h"
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
@@ -299,7 +300,7 @@ void writeGroupLayer(SVG::Builder& builder, const SVGLayerStruct& record, const 
 {
     SVG::GroupNode* group = builder.BeginGroup();
     if (!record.name.isEmpty())
-        group->SetAttribute("id", record.name.toUtf8());
+        group->SetAttribute("id", Utf8Bytes(record.name));
     group->SetAttribute("opacity", record.opacity);
     for (const SVGLayerStruct::ptr& child : record.children)
         WriteLayer(builder, *child, data);
@@ -316,7 +317,7 @@ void writeRasterLayer(SVG::Builder& builder, const SVGLayerStruct& record)
     SVG::PixelPlaneTypeId();
     node->SetAttribute("xlink:href", QVariant::fromValue(*record.plane));
     if (!record.name.isEmpty())
-        node->SetAttribute("id", record.name.toUtf8());
+        node->SetAttribute("id", Utf8Bytes(record.name));
     node->SetAttribute("x", record.x);
     node->SetAttribute("y", record.y);
 }
@@ -349,7 +350,7 @@ void writeShapesLayer(SVG::Builder& builder, const SVGLayerStruct& record)
     if (!node)
         return;
     if (!record.name.isEmpty())
-        node->SetAttribute("id", record.name.toUtf8());
+        node->SetAttribute("id", Utf8Bytes(record.name));
     node->SetFill(fill);
     if (stroke.isValid())
         node->SetStroke(stroke);

@@ -4,6 +4,7 @@
 // path definition written in "defs".
 
 #include "fileformat/svg/SvgLength.h"
+#include "fileformat/core/StoredText.h"
 #include "fileformat/svg/SvgNumbers.h"
 #include "fileformat/svg/SvgSave.h"
 
@@ -229,7 +230,7 @@ void WriteTextLayer(SVG::Builder& builder, const SVGLayerStruct& record)
 
     SVG::Text* text = builder.BeginText();
     if (!record.name.isEmpty())
-        text->SetAttribute("id", record.name.toUtf8());
+        text->SetAttribute("id", Utf8Bytes(record.name));
     if (!data.HasFrame()) {
         const Qt::Alignment align = runs.front().alignment;
         if (align & Qt::AlignRight)
@@ -281,7 +282,7 @@ void WriteTextOnPathLayer(SVG::Builder& builder, const SVGLayerStruct& record, c
         return;
     SVG::Text* text = builder.BeginText();
     if (!record.name.isEmpty())
-        text->SetAttribute("id", record.name.toUtf8());
+        text->SetAttribute("id", Utf8Bytes(record.name));
     if (data.stroke.mode == 1) {
         text->SetStroke(data.stroke.color.toQColor());
         text->SetAttribute("stroke-width", data.stroke.width);

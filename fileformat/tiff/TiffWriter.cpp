@@ -14,6 +14,7 @@
 // written and by a check of every segment.
 
 #include "fileformat/tiff/TiffFileStruct.h"
+#include "fileformat/core/StoredText.h"
 
 #include "app/PelorApplication.h"
 #include "cmm/manager/ManagerProfile.h"
@@ -92,7 +93,7 @@ QByteArray asciiBytes(QByteArray bytes)
 
 QByteArray bytesOf(const QVariant& value)
 {
-    return value.userType() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    return value.userType() == QMetaType::QByteArray ? value.toByteArray() : Utf8Bytes(value.toString());
 }
 
 // The samples of one segment in the file's sample form.

@@ -5,6 +5,7 @@
 #include "app/VisibleText.h"
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/core/FileFormatBase.h"
+#include "gui/widgets/FileDialogNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,6 +122,7 @@ QStringList chooseFiles(QWidget* parent, const QString& caption, const QString& 
     if (const QFileInfo start(path); !path.isEmpty() && !start.isDir())
         dialog.selectFile(start.fileName());
     new ColumnsInSight(dialog);
+    Pelor::GUI::ListNamesOfAnyBytes(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -3,6 +3,7 @@
 // entry point; every library object is released on every path.
 
 #include "fileformat/webp/FileFormatWebp.h"
+#include "fileformat/core/StoredText.h"
 
 #include "cmm/planes/PlaneConversion.h"
 #include "cmm/planes/Thumbnail.h"
@@ -365,7 +366,7 @@ QByteArray webpXmpPacket(const MetaData& metadata)
         return {};
     const QVariant packet = xmp->GetValue("XMLPacket");
     if (packet.userType() == QMetaType::QString)
-        return packet.toString().toUtf8();
+        return Utf8Bytes(packet.toString());
     QByteArray bytes = packet.toByteArray();
     if (bytes.size() > 65503)
         bytes.clear();

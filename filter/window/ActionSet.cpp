@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QKeySequence>
@@ -215,8 +216,13 @@ QUrl TCanvoraActionSet::helpUrl(const QString& language)
     QString file = Locations::find(Locations::Help, QStringLiteral("index_%1.html").arg(language));
     if (file.isEmpty())
         file = Locations::find(Locations::Help, QStringLiteral("index.html"));
-    if (!file.isEmpty() && QFileInfo(file).isFile())
-        return QUrl::fromLocalFile(file);
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        // The page's bytes on disc, percent-encoded: a folder named in
+        // Latin-1 ("caf\xe9") is "caf%E9", where QUrl::fromLocalFile gives
+        // the UTF-8 of the character the name reads as, another name.
+        const QByteArray bytes = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+        return QUrl::fromEncoded(QByteArrayLiteral("file://") + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+    }
     return QUrl(makersWebSite() + QStringLiteral("/%1/%2-tutorial/howwork/index.php").arg(language, productNameLower()));
 }
 

@@ -17,6 +17,7 @@
 
 #include "dataview/ImageWindow.h"
 #include "dataview/gpu/FastViewport.h"
+#include "gui/widgets/FileDialogNames.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -258,7 +259,7 @@ QString linesFilter()
 
 void PluginUI::my_btnLoadOutlines_clicked()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QCoreApplication::translate("Canvora", "Import Outlines"),
+    const QString path = Pelor::GUI::GetOpenFileName(this, QCoreApplication::translate("Canvora", "Import Outlines"),
                                                       proposedLinesFile(documentTitle_), linesFilter());
     if (path.isEmpty())
         return;
@@ -292,7 +293,7 @@ void PluginUI::my_btnSaveOutlines_clicked()
                                   QDialogButtonBox::Ok);
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, QCoreApplication::translate("Canvora", "Export Outlines"),
+    const QString path = Pelor::GUI::GetSaveFileName(this, QCoreApplication::translate("Canvora", "Export Outlines"),
                                                       proposedLinesFile(documentTitle_), linesFilter());
     if (path.isEmpty())
         return;

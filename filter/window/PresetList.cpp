@@ -181,7 +181,7 @@ bool PresetListReader::read(QIODevice* device, QList<PresetValues>& presets, int
     m_preset = nullptr;
     while (!atEnd() && readNext() != StartElement) {
         if (tokenType() == DTD && dtdName() != QLatin1String("preset_list")) {
-            raiseError(tr("The file is not an 'preset_list' file."));
+            raiseError(tr("The file is not a 'preset_list' file."));
             return false;
         }
     }
@@ -189,7 +189,7 @@ bool PresetListReader::read(QIODevice* device, QList<PresetValues>& presets, int
         attributes().value(QLatin1String("version")) != QLatin1String("1.0")) {
         // Only our own message: an empty or element-less input is no preset
         // list either, whatever the stream reader thinks of it.
-        raiseError(tr("The file is not an 'preset_list' version 1.0 file."));
+        raiseError(tr("The file is not a 'preset_list' version 1.0 file."));
         return false;
     }
     const QString style = attributes().value(QLatin1String("useStyle")).toString();

@@ -5,6 +5,7 @@
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PresetList.h"
 #include "gui/PelorMessageBox.h"
+#include "gui/widgets/FileDialogNames.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -155,7 +156,7 @@ QString PresetsUI::presetsFolder()
 
 QString PresetsUI::chooseImportFile(QWidget* parent)
 {
-    QString path = QFileDialog::getOpenFileName(parent, QCoreApplication::translate("Canvora", "Import presets"),
+    QString path = Pelor::GUI::GetOpenFileName(parent, QCoreApplication::translate("Canvora", "Import presets"),
                                                 presetsFolder(), fileFilter());
     if (path.isEmpty())
         return QString();
@@ -166,7 +167,7 @@ QString PresetsUI::chooseImportFile(QWidget* parent)
 
 QString PresetsUI::chooseExportFile()
 {
-    QString path = QFileDialog::getSaveFileName(this, QCoreApplication::translate("Canvora", "Export presets"),
+    QString path = Pelor::GUI::GetSaveFileName(this, QCoreApplication::translate("Canvora", "Export presets"),
                                                 presetsFolder(), fileFilter());
     path = path.trimmed();
     while (path.endsWith(QLatin1Char('.')))
@@ -253,7 +254,7 @@ void PresetsUI::fillPresetList()
         const QSignalBlocker blocker(presetList_);
         presetList_->clear();
         for (const PresetValues& p : presets_) {
-            auto* item = new QListWidgetItem(p.name, presetList_);
+            auto* item = new QListWidgetItem(Pelor::visibleText(p.name), presetList_);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             item->setCheckState(Qt::Checked);
         }

@@ -9,6 +9,7 @@
 #include "gui/style/StyleResources.h"
 #include "gui/widgets/GradientsDelegate.h"
 #include "gui/widgets/WidgetSettings.h"
+#include "gui/widgets/FileDialogNames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -639,7 +640,7 @@ bool GradientLibrary::importLibrary(const QString& chosen, QString* error)
 void GradientLibrary::OnImportClicked()
 {
     const QString start = applicationGroup().value(QLatin1String(kLastFileKey), QString()).toString();
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = GetOpenFileName(
         this, QCoreApplication::translate("Gradient", "Import Gradients Library"), start, fileFilter());
     if (path.isEmpty())
         return;
@@ -653,7 +654,7 @@ void GradientLibrary::OnExportClicked()
 {
     SettingsGroupRW group = applicationGroup();
     const QString start = group.value(QLatin1String(kLastFileKey), QString()).toString();
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = GetSaveFileName(
         this, QCoreApplication::translate("Gradient", "Export Gradients Library"), start, fileFilter());
     if (path.isEmpty())
         return;

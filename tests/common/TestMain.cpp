@@ -3,8 +3,12 @@
 // the real home or the source tree; the folder goes when the program ends.
 // The camera raw decoder of the build is the one the formats start (and the
 // programs a test starts with them), unless PELOR_RAW_DECODER names another.
+// The locale codec is the file-name codec every program installs, so that
+// paths and texts are read here as the programs read them.
 
 #include "tests/common/TestSupport.h"
+
+#include "app/FileNameCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,7 @@ void nameRawDecoder()
 
 int main(int argc, char** argv)
 {
+    Pelor::installFileNameCodec();
     isolateHome();
     nameRawDecoder();
     ::testing::InitGoogleTest(&argc, argv);

@@ -83,6 +83,28 @@ TEST(IptcRecordBlock, RoundTripThroughTheReaderIncludingLongValues)
     EXPECT_EQ(MakeIptcBlock(back), block);
 }
 
+// Text without the UTF-8 mark is Windows-1252 both ways (as exiftool reads
+// it: "\x80" is the euro sign); a text that encoding cannot hold turns the
+// block to UTF-8 with the mark, and a character that cannot be known (an
+// unpaired surrogate, a byte of a file name) is written U+FFFD. Read with
+// the program's locale codec, such bytes were kept as unpaired surrogates.
+TEST(IptcRecordBlock, TextWithoutTheMarkIsWindows1252)
+{
+    const QString euroCafe = QString::fromUtf8("\xe2\x82\xac caf\xc3\xa9");
+    const QByteArray unmarked("\x1c\x02\x78\x00\x06\x80 caf\xe9", 11);
+    EXPECT_EQ(blockOf({{"Caption", euroCafe}}).toHex(' '), unmarked.toHex(' '));
+    EXPECT_EQ(blockOf({{"Caption", QString(QChar(0x0100))}}).toHex(' '),
+              QByteArray("\x1c\x01\x5a\x00\x03\x1b%G\x1c\x02\x78\x00\x02\xc4\x80", 15).toHex(' '));
+    EXPECT_EQ(blockOf({{"Caption", QStringLiteral("a") + QChar(0xDCE9)}}).toHex(' '),
+              QByteArray("\x1c\x01\x5a\x00\x03\x1b%G\x1c\x02\x78\x00\x04" "a\xef\xbf\xbd", 17).toHex(' '));
+    auto root = ContainerNode::Create("/");
+    ASSERT_TRUE(TagsFileStruct::ReadIptc(root, unmarked));
+    Pelor::SharedPtr<MetaData> back(new MetaData);
+    NodeToMetaData(back, root);
+    ASSERT_TRUE(back->GetSection("IPTC"));
+    EXPECT_EQ(back->GetSection("IPTC")->GetValue("Caption").toString(), euroCafe);
+}
+
 } // namespace
 
 } // namespace IptcRecordBlockTestFile

@@ -16,7 +16,6 @@
 
 #include <QByteArray>
 #include <QPainterPath>
-#include <QTextCodec>
 
 #include <gtest/gtest.h>
 
@@ -527,18 +526,16 @@ const ByteCase kCases[] = {
          return out;
      },
      "4 8 4 "},
-    {"record name over 255 bytes cut at a character boundary",
+    {"record name in Mac Roman, cut at 255 bytes",
      [] {
-         // The application's locale codec (UTF-8) gives 'é' two bytes.
-         QTextCodec* before = QTextCodec::codecForLocale();
-         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+         // 'é' is 0x8e; U+0100, which Mac Roman lacks, and an unpaired
+         // surrogate (a byte of a file name) are '?'.
          MemoryWriter w;
-         w.file->WriteLayerName(QString(200, QChar(0x00E9)));
-         QTextCodec::setCodecForLocale(before);
-         return std::to_string(uint8_t(w.data[0])) + " " +
-                std::to_string(QString::fromUtf8(w.data.mid(1, uint8_t(w.data[0]))).size());
+         w.file->WriteLayerName(QString(2, QChar(0x00E9)) + QChar(0x0100) + QChar(0xDCE9) + QString(300, QChar('a')));
+         return std::to_string(uint8_t(w.data[0])) + " " + w.data.mid(1, 5).toHex().toStdString() + " " +
+                std::to_string(w.data.mid(1, uint8_t(w.data[0])).count('a'));
      },
-     "254 127"},
+     "255 8e8e3f3f61 251"},
     // Small tagged blocks.
     {"lspf, iOpa, clbl and luni",
      [] {

@@ -368,6 +368,38 @@ Pelor::DataStorage::ColorExchange rgb(int r, int g, int b)
     return Pelor::DataStorage::ColorExchange::fromQColor(QColor(r, g, b));
 }
 
+// A layer's name is saved as valid text in both its forms: a character
+// that cannot be known (a byte of a file name the layer was named after,
+// an unpaired surrogate) is U+FFFD in the Unicode name, where it was saved
+// unpaired, which psd-tools reads as a string no encoder takes; the Pascal
+// name is Mac Roman ('€' 0xdb, 'é' 0x8e), '?' for a character it lacks.
+TEST(PsdDocument, ALayersNameIsSavedAsValidTextInBothForms)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed";
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(kRgb);
+    document->SetColorType(-1);
+    document->SetSize(ISize(8, 6));
+    const QString name = QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(" ") + QChar(0x20AC) +
+                         QStringLiteral(" ") + QChar(0x0100) + QStringLiteral(" ") + QChar(0x00E9);
+    Layer::ptr_t layer = rasterLayer(name, -1, ISize(8, 6), IPoint(0, 0), 3);
+    document->AddLayer(layer, 0, 0, 1);
+    const PixelPlane::ptr_t composite = patternPlane(0x1C, -1, ISize(8, 6), 3);
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, "named.psd", saveDocument(document, *composite, 1));
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.constants import Tag\n"
+                                            "r = psd_tools.PSDImage.open(sys.argv[1])._record.layer_and_mask_information"
+                                            ".layer_info.layer_records[0]\n"
+                                            "u = r.tagged_blocks.get_data(Tag.UNICODE_LAYER_NAME)\n"
+                                            "u.encode('utf-16')\n"
+                                            "print(ascii(u))\n"
+                                            "print(r.name.encode('mac_roman').hex())\n"),
+                             {path}, &out));
+    EXPECT_EQ(out.toStdString(), "'caf\\ufffd \\u20ac \\u0100 \\xe9'\n6361663f20db203f208e\n");
+}
+
 TEST(PsdDocument, EditableShapesTravelAsShapeRecords)
 {
     DocumentData::ptr_t document(new DocumentData());

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -266,7 +265,8 @@ TEST(LoadFileDialog, OpensTheHomeFolderWithNoNameTypedAndItsColumnsInSight)
             if (const auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                 typed = edit->text();
             auto* tree = dialog->findChild<QTreeView*>();
-            auto* model = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+            // The folder's list as shown (through the dialog's name filter).
+            const QAbstractItemModel* model = tree ? tree->model() : nullptr;
             if (!model) {
                 cut.push_back("no detail view");
                 dialog->reject();

@@ -209,14 +209,14 @@ TEST(PresetListReader, RefusesWhatIsNoPresetList)
     };
     const Case cases[] = {
         {"other doctype", "<!DOCTYPE other><preset_list version=\"1.0\" useStyle=\"Oil\"/>",
-         "The file is not an 'preset_list' file.", -2},
+         "The file is not a 'preset_list' file.", -2},
         {"other root", "<list version=\"1.0\" useStyle=\"Oil\"/>",
-         "The file is not an 'preset_list' version 1.0 file.", -2},
+         "The file is not a 'preset_list' version 1.0 file.", -2},
         {"other version", "<preset_list version=\"1.1\" useStyle=\"Oil\"/>",
-         "The file is not an 'preset_list' version 1.0 file.", -2},
-        {"empty file", "", "The file is not an 'preset_list' version 1.0 file.", -2},
+         "The file is not a 'preset_list' version 1.0 file.", -2},
+        {"empty file", "", "The file is not a 'preset_list' version 1.0 file.", -2},
         {"no element", "<?xml version=\"1.0\"?><!-- nothing -->",
-         "The file is not an 'preset_list' version 1.0 file.", -2},
+         "The file is not a 'preset_list' version 1.0 file.", -2},
         {"style in lower case", "<preset_list version=\"1.0\" useStyle=\"oil\"/>", "Unsupported mode 'oil'.", -1},
         {"child inside an option",
          "<preset_list version=\"1.0\" useStyle=\"Oil\"><preset name=\"A\"><oilstr_option>"

@@ -30,6 +30,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListView>
+#include <QSignalSpy>
+#include <QFileSystemModel>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +53,7 @@
 
 #include <atomic>
 #include <functional>
+#include <fstream>
 #include <map>
 #include <new>
 #include <set>
@@ -693,6 +700,77 @@ TEST_F(PresetsWindowTest, AFileOfAnotherStyleSwitchesTheWindow)
     EXPECT_EQ(w.form().modeCombo->currentData().toInt(), StyleStencil);
     EXPECT_EQ(namesOf(w.presetList(StyleStencil), w.factoryCount(StyleStencil)), std::vector<std::string>{"S"});
     EXPECT_EQ(w.form().comboPresets->currentText(), QStringLiteral("S"));
+}
+
+// The import dialog lists a file whose name is no UTF-8 ("caf\xe9.canvora"
+// from an older disk) beside one named in UTF-8, and the one chosen opens:
+// Qt's dialog matched its "*.canvora" against the name's invalid UTF-16
+// and listed no such file.
+TEST_F(PresetsWindowTest, TheImportDialogListsAndOpensAFileNamedInLatin1)
+{
+    PluginUI& w = make();
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray file = presetFile({preset(QStringLiteral("From Latin-1"), {{"kOSi", "5"}})}, StyleOil);
+    for (const char* name : {"/caf\xe9.canvora", "/plain.canvora", "/notes.txt"})
+        std::ofstream(std::string(folder.constData()) + name, std::ios::binary).write(file.constData(), file.size());
+    const QString latin1 = QFile::decodeName(folder + "/caf\xe9.canvora");
+    Pelor::WindowSupport::storeWindowSetting(QStringLiteral("presetsFilePath"), dir.path());
+    std::set<QString> listed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog";
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        if (view && files) {
+            // The folder is read in the model's own thread: each batch of
+            // names it finds comes as an event.
+            QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+            const QAbstractItemModel* shown = view->model();
+            while (shown->rowCount(view->rootIndex()) < 2 && loaded.wait(20000)) {
+            }
+            // The user clicks the name listed, then Open.
+            for (int r = 0; r < shown->rowCount(view->rootIndex()); ++r) {
+                const QModelIndex index = shown->index(r, 0, view->rootIndex());
+                listed.insert(index.data().toString());
+                if (index.data().toString() == QFileInfo(latin1).fileName())
+                    view->setCurrentIndex(index);
+            }
+        } else {
+            ADD_FAILURE() << "no list of files in the dialog";
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog took no file of " << dialog->selectedFiles().join(QStringLiteral("|")).toStdString();
+            dialog->reject();
+        }
+    });
+    const QString chosen = PresetsUI::chooseImportFile(&w);
+    EXPECT_EQ(listed, (std::set<QString>{QFileInfo(latin1).fileName(), QStringLiteral("plain.canvora")}));
+    ASSERT_EQ(QFile::encodeName(chosen), folder + "/caf\xe9.canvora");
+    PresetsUI dialog(true, &w);
+    ASSERT_TRUE(dialog.loadFile(chosen));
+    ASSERT_EQ(dialog.presets().size(), 1);
+    EXPECT_EQ(dialog.presets()[0].name, QStringLiteral("From Latin-1"));
+}
+
+// A name from a file is one line of the import list, its controls in a
+// visible form (a line feed took two lines), and is taken as it is.
+TEST_F(PresetsWindowTest, TheImportListShowsANamesControlsVisibly)
+{
+    PluginUI& w = make();
+    const QString file = dir.filePath(QStringLiteral("lines.canvora"));
+    ASSERT_TRUE(writeFile(file, presetFile({preset(QStringLiteral("two\nlines"), {{"kOSi", "5"}})}, StyleOil)));
+    PresetsUI dialog(true, &w);
+    ASSERT_TRUE(dialog.loadFile(file));
+    ASSERT_EQ(dialog.presetList()->count(), 1);
+    EXPECT_EQ(dialog.presetList()->item(0)->text(), QStringLiteral("two\\nlines"));
+    ASSERT_EQ(dialog.presets().size(), 1);
+    EXPECT_EQ(dialog.presets()[0].name, QStringLiteral("two\nlines"));
 }
 
 TEST_F(PresetsWindowTest, ExportWritesTheCheckedPresetsThatAnOutsideParserReads)

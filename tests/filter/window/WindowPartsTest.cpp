@@ -172,6 +172,19 @@ TEST(ActionSet, HelpAndProductAddresses)
     EXPECT_TRUE(general.toLocalFile().endsWith(QStringLiteral("help/index.html"))) << general.toString().toStdString();
     EXPECT_TRUE(german.toLocalFile().endsWith(QStringLiteral("help/index_de.html")))
         << german.toString().toStdString();
+    // Under a folder named in Latin-1 the address holds the bytes on disc
+    // ("caf%E9"), not the UTF-8 of the character the name reads as
+    // ("caf%ED%B3%A9", a page that does not exist).
+    const std::string latin1 = (dir / "caf\xe9").string();
+    std::filesystem::create_directories(latin1 + "/help");
+    std::ofstream(latin1 + "/help/index.html") << "<html></html>";
+    qputenv("PELOR_RESOURCES_DIR", QByteArray::fromStdString(latin1));
+    const QUrl bytes = TCanvoraActionSet::helpUrl(QStringLiteral("de"));
+    qunsetenv("PELOR_RESOURCES_DIR");
+    const QByteArray expected =
+        "file://" + QByteArray::fromStdString(std::filesystem::absolute(latin1).string() + "/help/index.html").toPercentEncoding("/");
+    EXPECT_EQ(bytes.toString(QUrl::FullyEncoded).toLatin1(), expected);
+    EXPECT_TRUE(bytes.toString(QUrl::FullyEncoded).contains(QStringLiteral("caf%E9/help")));
 }
 
 namespace {

@@ -415,6 +415,47 @@ TEST(MessageBoxTest, TheWordsOfABoxShowTheirControls)
     EXPECT_EQ(hookText, shown);
 }
 
+// Markup in a name a box quotes is shown as text, whichever box shows it:
+// a layer or file named "<b>x</b>.png" (or "<img src=...>") was drawn bold
+// (or as the picture), as Qt guesses rich text from such words.
+TEST(MessageBoxTest, MarkupInTheWordsOfABoxIsShownAsText)
+{
+    app();
+    const QString text = QStringLiteral("Cannot read file <b>x</b>.png");
+    const auto plain = [&text](const QLabel* label) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), text);
+    };
+    PelorMessageBox box(2, QStringLiteral("t"), text, QDialogButtonBox::Ok);
+    QLabel* shown = nullptr;
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (label->text() == text)
+            shown = label;
+    plain(shown);
+    whenModal([&](QWidget* w) {
+        plain(qobject_cast<WarningDlg*>(w)->messageLabel());
+        clickButton(qobject_cast<WarningDlg*>(w)->buttonBox()->button(QDialogButtonBox::No));
+    });
+    WarningDlg::question(nullptr, text, QStringLiteral("t"));
+    whenModal([&](QWidget* w) {
+        plain(w->findChild<QLabel*>(QStringLiteral("questionLabel")));
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    Pelor::GUI::askKeepOrDiscard(nullptr, text, QStringLiteral("&Drop"), QStringLiteral("&Keep"));
+    // Qt's own box, where no hook shows another.
+    const Pelor::InterfaceHooks saved = Pelor::interfaceHooks();
+    Pelor::InterfaceHooks hooks = saved;
+    hooks.messageBox = nullptr;
+    Pelor::setInterfaceHooks(hooks);
+    whenModal([&](QWidget* w) {
+        plain(w->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    Pelor::showMessageBox(2, QStringLiteral("t"), text, QMessageBox::Ok, nullptr);
+    Pelor::setInterfaceHooks(saved);
+}
+
 TEST(MessageBoxTest, DefaultButtonAndIconLabel)
 {
     app();

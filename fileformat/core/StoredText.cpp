@@ -1,0 +1,118 @@
+#include "fileformat/core/StoredText.h"
+
+#include <QTextCodec>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+// Qt's codecs by name ("macintosh" is Mac Roman), giving and taking no
+// byte-order mark.
+QTextCodec* codec(const char* name)
+{
+    QTextCodec* found = QTextCodec::codecForName(name);
+    Q_ASSERT(found);
+    return found;
+}
+
+QTextCodec* macRoman()
+{
+    static QTextCodec* const c = codec("macintosh");
+    return c;
+}
+
+QTextCodec* windows1252()
+{
+    static QTextCodec* const c = codec("windows-1252");
+    return c;
+}
+
+QTextCodec* utf8()
+{
+    static QTextCodec* const c = QTextCodec::codecForMib(106);
+    return c;
+}
+
+// The bytes of one character (a pair of surrogates is one) in an 8-bit
+// codec, "?" where it has none.
+QByteArray characterBytes(QTextCodec* codec, const QString& character)
+{
+    if (!codec->canEncode(character))
+        return QByteArrayLiteral("?");
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return codec->fromUnicode(character.constData(), character.size(), &state);
+}
+
+QByteArray eightBitBytes(QTextCodec* codec, const QString& text, int maxBytes)
+{
+    const QString whole = WellFormedText(text);
+    QByteArray out;
+    out.reserve(whole.size());
+    for (int i = 0; i < whole.size();) {
+        const int length = whole.at(i).isHighSurrogate() && i + 1 < whole.size() ? 2 : 1;
+        const QByteArray bytes = characterBytes(codec, whole.mid(i, length));
+        if (maxBytes >= 0 && out.size() + bytes.size() > maxBytes)
+            break;
+        out += bytes;
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
+QString WellFormedText(const QString& text)
+{
+    QString out = text;
+    const int n = out.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+QString MacRomanText(const QByteArray& bytes)
+{
+    return macRoman()->toUnicode(bytes);
+}
+
+QByteArray MacRomanBytes(const QString& text, int maxBytes)
+{
+    return eightBitBytes(macRoman(), text, maxBytes);
+}
+
+QString Utf8OrWindows1252Text(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = utf8()->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
+    return Windows1252Text(bytes);
+}
+
+QByteArray Utf8Bytes(const QString& text)
+{
+    return WellFormedText(text).toUtf8();
+}
+
+QString Windows1252Text(const QByteArray& bytes)
+{
+    return windows1252()->toUnicode(bytes);
+}
+
+bool Windows1252Holds(const QString& text)
+{
+    const QString whole = WellFormedText(text);
+    return whole == text && windows1252()->canEncode(whole);
+}
+
+QByteArray Windows1252Bytes(const QString& text)
+{
+    return eightBitBytes(windows1252(), text, -1);
+}
+
+} // namespace Pelor::Document::FileFormat

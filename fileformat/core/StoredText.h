@@ -1,0 +1,39 @@
+#pragma once
+
+// Text a file holds, read and written by its format's own rules. A file's
+// words are not file names: the program's locale codec keeps bytes that
+// are no UTF-8 as lone surrogates (app/FileNameCodec.h), which no format
+// can store, so no format's text goes through it.
+//
+// - A PSD layer's Pascal name and a path resource's name are Mac Roman,
+//   the 8-bit encoding that format's writers use.
+// - EXIF and TIFF ASCII fields (and a JPEG comment) are UTF-8 where their
+//   bytes are UTF-8 and Windows-1252 otherwise (which reads every Latin-1
+//   letter as Latin-1 does); they are written in UTF-8.
+// - IPTC text without the UTF-8 mark is Windows-1252.
+// Every writer first makes its text well formed: a lone surrogate (a byte
+// of a file name, or half a pair) becomes U+FFFD, the one replacement for a
+// character that cannot be known. A character an 8-bit encoding has no
+// byte for is written "?".
+
+#include <QByteArray>
+#include <QString>
+
+namespace Pelor::Document::FileFormat {
+
+// The text with each lone surrogate as U+FFFD.
+QString WellFormedText(const QString& text);
+
+QString MacRomanText(const QByteArray& bytes);
+// The longest start of whole characters that fits in maxBytes (-1: all).
+QByteArray MacRomanBytes(const QString& text, int maxBytes = -1);
+
+QString Utf8OrWindows1252Text(const QByteArray& bytes);
+QByteArray Utf8Bytes(const QString& text);
+
+QString Windows1252Text(const QByteArray& bytes);
+// False where a character has no byte in Windows-1252.
+bool Windows1252Holds(const QString& text);
+QByteArray Windows1252Bytes(const QString& text);
+
+} // namespace Pelor::Document::FileFormat

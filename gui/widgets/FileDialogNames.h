@@ -1,0 +1,27 @@
+#pragma once
+
+// File dialogs that list every file a folder holds. Qt's own dialog hands
+// its name filters ("*.canvora") to its file system model, which matches
+// them with QRegularExpression; a name that is no UTF-8 ("caf\xe9.canvora"
+// from an older disk) reads through the file-name codec as a lone
+// surrogate, is no valid UTF-16, and matches no pattern: such files were
+// never listed, while their folders were. Here the model filters nothing
+// and a proxy matches the dialog's chosen patterns against the name with
+// each lone surrogate read as U+FFFD. A platform's native dialog filters
+// by itself and is left alone.
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+namespace Pelor::GUI {
+
+// Fits a dialog made by the caller, before it is shown.
+void ListNamesOfAnyBytes(QFileDialog& dialog);
+
+// QFileDialog::getOpenFileName and getSaveFileName with the dialog above.
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
+
+} // namespace Pelor::GUI

@@ -1,0 +1,137 @@
+// A file's own text, read by its format's rules and written valid in every
+// writer, through canvora-convert run as users run it (with the locale
+// codec it installs): a PSD layer's Pascal name is Mac Roman, as psd-tools
+// reads it, and the save gives it a valid Unicode name with the Pascal
+// bytes kept (a byte that is no UTF-8 was saved as an unpaired surrogate);
+// an EXIF or TIFF ASCII field (Artist, Make, Copyright) is UTF-8 where it
+// is UTF-8, else Windows-1252, and the JPEG, WebP, TIFF and PSD saves all
+// hold that one text in UTF-8, as exiftool reads it (the WebP save wrote
+// "J?rgen" and the JPEG save "J\xef\xbf\xbdrgen" for a Latin-1 "J\xfcrgen";
+// a Make that was no UTF-8 was U+FFFD in every save).
+
+#include "tests/common/SourceTree.h"
+#include "tests/fileformat/psd/PsdTestSupport.h"
+#include "tests/tools/ConvertTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace StoredTextTestFile {
+
+using namespace Pelor::Test::Convert;
+using Pelor::Test::Tiff::haveTool;
+using Pelor::Test::Tiff::runTool;
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The fixture with its one text replaced by other bytes of the same length.
+QString patched(const QTemporaryDir& dir, const char* name, const QByteArray& text, const QByteArray& by,
+                const char* as)
+{
+    QByteArray bytes = fixture(name);
+    const int at = bytes.indexOf(text);
+    EXPECT_GE(at, 0);
+    EXPECT_EQ(by.size(), text.size());
+    bytes.replace(at, text.size(), by);
+    const QString path = dir.filePath(QString::fromLatin1(as));
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    return path;
+}
+
+struct ByteKind {
+    const char* kind;
+    QByteArray bytes;
+};
+
+TEST(StoredText, APascalNameIsMacRomanAndSavesAsAValidUnicodeNameBesideItsBytes)
+{
+    if (!Pelor::Test::Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools is needed";
+    const QByteArray read("Ebene \xe9");
+    const ByteKind kinds[] = {
+        {"Latin-1", QByteArray("Ebene \xe9")},       {"Windows-1252", QByteArray("Ebene \x80")},
+        {"Mac Roman", QByteArray("Ebene \x8e")},     {"valid UTF-8", QByteArray("Eben\xc3\xa9!")},
+        {"invalid UTF-8", QByteArray("Ebene\xc3(")},
+    };
+    // psd-tools' readings: the record's Pascal bytes, its Unicode name (as
+    // UTF-16, which fails on an unpaired surrogate), and the source's
+    // Pascal name as psd-tools decodes it.
+    const QString code = QStringLiteral(
+        "from psd_tools.constants import Tag\n"
+        "def record(path):\n"
+        "    return psd_tools.PSDImage.open(path)._record.layer_and_mask_information.layer_info.layer_records[0]\n"
+        "saved = record(sys.argv[2])\n"
+        "print(saved.name.encode('mac_roman').hex())\n"
+        "print(saved.tagged_blocks.get_data(Tag.UNICODE_LAYER_NAME).encode('utf-16-be').hex())\n"
+        "print(record(sys.argv[1]).name.encode('utf-16-be').hex())\n");
+    QTemporaryDir dir;
+    for (const ByteKind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const QString in = patched(dir, "pascal_latin1.psd", read, k.bytes, "in.psd");
+        const QString out = dir.filePath(QStringLiteral("out.psd"));
+        const ConvertRun run = convertWith({in, out});
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        QByteArray lines;
+        ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(code, {in, out}, &lines));
+        const QList<QByteArray> got = lines.trimmed().split('\n');
+        ASSERT_EQ(got.size(), 3) << lines.toStdString();
+        EXPECT_EQ(got[0], k.bytes.toHex()) << "the Pascal name as read";
+        EXPECT_EQ(got[1], got[2]) << "the Unicode name is the Pascal name as Mac Roman";
+    }
+}
+
+TEST(StoredText, AnAsciiFieldIsOneValidTextInEveryWriter)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    const QByteArray read("J\xfcrgen M\xfcller");
+    struct Case {
+        ByteKind source;
+        QByteArray text; // UTF-8
+    };
+    const Case cases[] = {
+        {{"Latin-1", QByteArray("J\xfcrgen M\xfcller")}, QByteArray("J\xc3\xbcrgen M\xc3\xbcller")},
+        {{"Windows-1252", QByteArray("\x93J\xfcrgen\x94 M\xfcll")},
+         QByteArray("\xe2\x80\x9cJ\xc3\xbcrgen\xe2\x80\x9d M\xc3\xbcll")},
+        // Told apart from Windows-1252 by no rule: read as that.
+        {{"Mac Roman", QByteArray("J\x9frgen M\x9fller")}, QByteArray("J\xc5\xb8rgen M\xc5\xb8ller")},
+        {{"valid UTF-8", QByteArray("J\xc3\xbcrgen M\xc3\xbcl.")}, QByteArray("J\xc3\xbcrgen M\xc3\xbcl.")},
+        {{"invalid UTF-8", QByteArray("J\xc3(gen M\xfcller")}, QByteArray("J\xc3\x83(gen M\xc3\xbcller")},
+    };
+    QTemporaryDir dir;
+    const QString bytesFile = dir.filePath(QStringLiteral("bytes"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.kind);
+        const QString in = patched(dir, "artist_latin1.tif", read, c.source.bytes, "in.tif");
+        // Make and Copyright hold the same bytes (exiftool writes a file's
+        // bytes as they are).
+        QFile bytes(bytesFile);
+        ASSERT_TRUE(bytes.open(QIODevice::WriteOnly) && bytes.write(c.source.bytes) == c.source.bytes.size());
+        bytes.close();
+        ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                            {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                             QStringLiteral("-Make<=") + bytesFile, QStringLiteral("-Copyright<=") + bytesFile, in}));
+        for (const char* extension : {"jpg", "webp", "tif", "psd"}) {
+            SCOPED_TRACE(extension);
+            const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(extension)));
+            const ConvertRun run = convertWith({in, out});
+            ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+            for (const char* field : {"Artist", "Make", "Copyright"}) {
+                QByteArray text;
+                ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                                    {QStringLiteral("-b"), QStringLiteral("-EXIF:%1").arg(QLatin1String(field)), out},
+                                    &text));
+                EXPECT_EQ(text, c.text) << field;
+            }
+        }
+    }
+}
+
+} // namespace StoredTextTestFile
