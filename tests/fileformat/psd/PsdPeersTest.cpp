@@ -777,6 +777,61 @@ TEST(PsdPeers, AnEditorsFilledShapesDrawAlikeThroughTheNativeFormat)
     EXPECT_EQ(lines[1].toStdString(), lines[0].toStdString());
 }
 
+// ag-psd's file of a layer whose drop shadow and outer glow use the
+// document's global light (angle 120, altitude 30: resources 1037 and
+// 1049), saved PSD -> PSD -> PSD, directly and through the native format:
+// each save draws as the file (our reading of the effects takes its light
+// from the resources, as the editor's does), and psd-tools reads the
+// light as the file's. Before, the saves left the resources out, and the
+// second generation's shadow fell at the reader's default of 30 degrees
+// (the first save read back 0.077 off the file's picture). The light is a
+// record kept for the layers' records, no metadata a flat format loses.
+TEST(PsdGlobalLight, GoesBackWithTheEffectsThatUseIt)
+{
+    const QByteArray original = testDataBytes("psd-peers/agpsd_blend-mode_src.psd.gz");
+    ASSERT_FALSE(original.isEmpty());
+    const Loaded merged = loadBytes(original);
+    ASSERT_TRUE(merged.ok) << merged.error.toStdString();
+    LoadedDocument first = loadDocument(original, false);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    const PixelPlane picture = CompositeDocuments(first.list);
+    EXPECT_LE(rmseOverWhite(picture, merged.plane), 0.003) << "the file drawn against its merged image";
+    uint32_t used = 0, lost = 0;
+    FileFormatPNG().LostPlaneFeatures(picture, {}, first.document->GetMetaData(), used, lost);
+    EXPECT_EQ(lost & uint32_t(LostOtherMetadata), 0u) << "a PNG save told of lost metadata";
+    QTemporaryDir dir;
+    QStringList paths{writeTemp(dir, "original.psd", original)};
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native ? "through the native format" : "directly");
+        QByteArray bytes = original;
+        for (int generation = 1; generation <= 3; ++generation) {
+            SCOPED_TRACE(generation);
+            LoadedDocument loaded = loadDocument(bytes, false);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            PixelPlane drawn = CompositeDocuments(loaded.list);
+            EXPECT_LE(rmseOverWhite(drawn, picture), 0.001) << "the save drawn";
+            if (native) {
+                const QByteArray file = Pelor::Test::Native::saveDocuments(loaded.list, drawn, 2);
+                loaded.list = Pelor::Test::Native::loadDocuments(file);
+                ASSERT_EQ(loaded.list.documents.size(), 1u);
+                loaded.document = loaded.list.documents.front().document;
+                drawn = CompositeDocuments(loaded.list);
+            }
+            bytes = saveAsConverter(loaded.document, drawn, 1);
+        }
+        paths << writeTemp(dir, native ? "native.psd" : "direct.psd", bytes);
+    }
+    if (!havePsdTools())
+        return;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    r = PSDImage.open(path).image_resources\n"
+                                            "    print(r.get_data(1037), r.get_data(1049))\n"),
+                             paths, &out));
+    EXPECT_EQ(out.toStdString(), "120 30\n120 30\n120 30\n");
+}
+
 // What psd-tools reads of a file, printed by kPeerReading after the block
 // walker: "B" and the blocks of odd length; "P" and the count of pattern
 // ids its fills name that it does not store; an "L" line a layer (name,
@@ -945,6 +1000,7 @@ const char* const kPeerFiles[] = {
     "psd-editor/unicode_pathname.psd",
     "psd-editor/vector-mask.psd",
     "psd-editor/vector-mask2.psd",
+    "psd-peers/agpsd_blend-mode_src.psd.gz",
     "psd-peers/agpsd_lantern_channel3.psd",
     "psd-peers/agpsd_winding-even-odd_src.psd.gz",
     "psd-peers/agpsd_winding-non-zero_expected.psd.gz",
@@ -1088,8 +1144,12 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
 // them, groups too), after the block walker: "L", the layer's name, kind,
 // rectangle and Pascal name (hex), then a "K" line per tagged block of its
 // record, by the format's own layout: the key and the MD5 of its body
-// without the zero bytes that pad it (the first block of a key); "E" ends
-// each file.
+// without the zero bytes that pad it (the first block of a key); an "R"
+// line with the document's records that records of its layers refer to
+// (the global light's angle and altitude resources, 1037 and 1049, that
+// effects using the global light take their light from: each as its id and
+// psd-tools' value, or nothing where the file has none); "E" ends each
+// file.
 const char* const kLayerBlocks = R"(import hashlib, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
@@ -1098,6 +1158,8 @@ for path in sys.argv[1:]:
     bodies = []
     walk(path, bodies)
     p = PSDImage.open(path)
+    print('R\t' + ' '.join('%d=%r' % (k, p.image_resources.get_data(k)) for k in (1037, 1049)
+                           if k in p.image_resources))
     info = p._record.layer_and_mask_information
     records = list(info.layer_info.layer_records) if info.layer_info and info.layer_info.layer_records else []
     for key in (Tag.LAYER_16, Tag.LAYER_32):
@@ -1122,24 +1184,32 @@ struct ReadLayer {
     std::map<QString, QString> blocks;
 };
 
+struct ReadFile {
+    QString referred;
+    std::vector<ReadLayer> layers;
+};
+
 // psd-tools' readings of the files, in one run; empty on failure.
-std::vector<std::vector<ReadLayer>> psdToolsLayerBlocks(const QStringList& paths)
+std::vector<ReadFile> psdToolsLayerBlocks(const QStringList& paths)
 {
     QByteArray out;
     if (!runPsdPython(QString::fromLatin1(kBlockWalker) + QString::fromLatin1(kLayerBlocks), paths, &out))
         return {};
-    std::vector<std::vector<ReadLayer>> files(1);
+    std::vector<ReadFile> files(1);
     for (const QByteArray& line : out.split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        std::vector<ReadLayer>& layers = files.back().layers;
         if (fields[0] == QLatin1String("E"))
             files.emplace_back();
+        else if (fields[0] == QLatin1String("R") && fields.size() == 2)
+            files.back().referred = fields[1];
         else if (fields[0] == QLatin1String("L") && fields.size() == 5)
-            files.back().push_back({fields[1], fields[2], fields[3], fields[4], {}});
-        else if (fields[0] == QLatin1String("K") && fields.size() == 3 && !files.back().empty())
-            files.back().back().blocks.emplace(fields[1], fields[2]);
+            layers.push_back({fields[1], fields[2], fields[3], fields[4], {}});
+        else if (fields[0] == QLatin1String("K") && fields.size() == 3 && !layers.empty())
+            layers.back().blocks.emplace(fields[1], fields[2]);
     }
     files.pop_back();
-    return files.size() == size_t(paths.size()) ? files : std::vector<std::vector<ReadLayer>>();
+    return files.size() == size_t(paths.size()) ? files : std::vector<ReadFile>();
 }
 
 // The words of a save that tells it made pixels of an adjustment layer,
@@ -1262,8 +1332,9 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
 // as it reads the file's (its name, kind, rectangle, Pascal name and every
 // tagged block as stored), but for what the save tells of the layer on
 // standard error ("layer 'TEXT': its type is saved as pixels") and what
-// docs/formats.md names as the writer's own. A native file read and saved
-// again is its own bytes.
+// docs/formats.md names as the writer's own. The document's global light,
+// which effects that use it take their light from, goes back as read. A
+// native file read and saved again is its own bytes.
 TEST(PsdPeers, SavesGiveBackEveryRecordTheyRead)
 {
     if (!havePsdTools())
@@ -1307,16 +1378,28 @@ TEST(PsdPeers, SavesGiveBackEveryRecordTheyRead)
         toldNative.push_back(native);
     }
     EXPECT_GE(compared.size(), 60u);
-    const std::vector<std::vector<ReadLayer>> readings = psdToolsLayerBlocks(paths);
+    const std::vector<ReadFile> readings = psdToolsLayerBlocks(paths);
     ASSERT_EQ(readings.size(), size_t(paths.size())) << "psd-tools failed";
+    size_t withLight = 0;
     for (size_t k = 0; k < compared.size(); ++k) {
         SCOPED_TRACE(compared[k]);
-        const std::vector<ReadLayer>& was = readings[3 * k];
-        EXPECT_EQ(untoldDifferences(was, readings[3 * k + 1], toldDirect[k]).join(QLatin1Char('\n')).toStdString(), "")
+        const ReadFile& was = readings[3 * k];
+        EXPECT_EQ(untoldDifferences(was.layers, readings[3 * k + 1].layers, toldDirect[k])
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  "")
             << "the save";
-        EXPECT_EQ(untoldDifferences(was, readings[3 * k + 2], toldNative[k]).join(QLatin1Char('\n')).toStdString(), "")
+        EXPECT_EQ(untoldDifferences(was.layers, readings[3 * k + 2].layers, toldNative[k])
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  "")
             << "the save through the native format";
+        EXPECT_EQ(readings[3 * k + 1].referred.toStdString(), was.referred.toStdString()) << "the global light";
+        EXPECT_EQ(readings[3 * k + 2].referred.toStdString(), was.referred.toStdString())
+            << "the global light through the native format";
+        withLight += was.referred.isEmpty() ? 0 : 1;
     }
+    EXPECT_GE(withLight, 20u) << "files with a global light";
 }
 
 } // namespace
