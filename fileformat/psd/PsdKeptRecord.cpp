@@ -320,6 +320,7 @@ int fixedBodySize(uint32_t key)
 {
     switch (key) {
     case fourCC("lclr"): return 8;
+    case fourCC("tsly"):
     case fourCC("infx"):
     case fourCC("knko"):
     case fourCC("lspf"):
@@ -433,6 +434,7 @@ int PsdBlockGuardOf(uint32_t key, bool shapes)
 {
     switch (key) {
     case fourCC("lclr"):
+    case fourCC("tsly"):
     case fourCC("infx"):
     case fourCC("lyvr"):
     case fourCC("sn2P"):

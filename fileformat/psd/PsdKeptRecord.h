@@ -99,12 +99,13 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //          then int32 left, top, right, bottom
 //
 // Guards and the keys each takes: 0 none, always written ("lclr" the
-// sheet colour, 8 bytes; "infx" blend interior elements, "lyvr" the layer
-// version, "sn2P" the shape's aligned edges, "vowv" a further origination
-// setting, "lmgm" the layer mask as global mask, 4 bytes each); 1 the
+// sheet colour, 8 bytes; "tsly" transparency shapes the layer, "infx"
+// blend interior elements, "lyvr" the layer version, "sn2P" the shape's
+// aligned edges, "vowv" a further origination setting, "lmgm" the layer
+// mask as global mask, 4 bytes each); 1 the
 // vector mask ("vmsk", "vsms", "vogk" the shape's origination, "vstk" of a
 // layer that is no shapes layer); 2 the knockout ("knko", 4 bytes); 3 the
-// section ("lsct", "lsdk"); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
+// section ("lsct", "lsdk": a group's, or a layer's of type 0); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
 // ("vstk"); 6 the effects ("lfx2", "lmfx", "lfxs", "lrFX"); 7 the locks
 // ("lspf", 4 bytes); 8 the adjustment of an adjustment layer ("hue2", 100
 // bytes). A key comes once in a list. ReadPsdKeptBlocks checks

@@ -1006,6 +1006,7 @@ const char* const kPeerFiles[] = {
     "psd-peers/agpsd_winding-non-zero_expected.psd.gz",
     "psd-peers/artboard.psd",
     "psd-peers/duotone.psd",
+    "psd-peers/effects__shape-fx2.psd.gz",
     "psd-peers/gradient-sizes.psd.gz",
     "psd-peers/knockout.psd",
     "psd-peers/layers__pattern-fill.psd.gz",
@@ -1154,6 +1155,22 @@ const char* const kLayerBlocks = R"(import hashlib, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
 from psd_tools.constants import Tag
+SINGLE = {'dropShadowMulti': 'DrSh', 'innerShadowMulti': 'IrSh', 'solidFillMulti': 'SoFi', 'frameFXMulti': 'FrFX',
+          'gradientFillMulti': 'GrFl', 'patternFillMulti': 'patternFill'}
+def effects(l):
+    # The effects of the layer's effects descriptor, on and off: kind (a
+    # list of several under its single kind's key) and each entry's switch.
+    b = l.tagged_blocks
+    if not b or Tag.OBJECT_BASED_EFFECTS_LAYER_INFO not in b:
+        return ''
+    out = []
+    for k, v in b.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO).items():
+        k = k.decode('latin-1') if isinstance(k, bytes) else str(k)
+        entries = [v] if hasattr(v, 'get') else list(v) if hasattr(v, '__iter__') and not isinstance(v, (str, bytes)) else []
+        switches = [('on' if e.get(b'enab') else 'off') for e in entries if hasattr(e, 'get') and e.get(b'enab') is not None]
+        if switches:
+            out.append('%s:%s' % (SINGLE.get(k, k), ','.join(switches)))
+    return ' '.join(sorted(out))
 for path in sys.argv[1:]:
     bodies = []
     walk(path, bodies)
@@ -1176,12 +1193,14 @@ for path in sys.argv[1:]:
             if key not in seen:
                 seen.add(key)
                 print('K\t%s\t%s' % (key, hashlib.md5(body.rstrip(b'\0')).hexdigest()))
+        print('F\t' + effects(l))
     print('E')
 )";
 
 struct ReadLayer {
     QString name, kind, rect, pascal;
     std::map<QString, QString> blocks;
+    QString effects;
 };
 
 struct ReadFile {
@@ -1207,6 +1226,8 @@ std::vector<ReadFile> psdToolsLayerBlocks(const QStringList& paths)
             layers.push_back({fields[1], fields[2], fields[3], fields[4], {}});
         else if (fields[0] == QLatin1String("K") && fields.size() == 3 && !layers.empty())
             layers.back().blocks.emplace(fields[1], fields[2]);
+        else if (fields[0] == QLatin1String("F") && fields.size() == 2 && !layers.empty())
+            layers.back().effects = fields[1];
     }
     files.pop_back();
     return files.size() == size_t(paths.size()) ? files : std::vector<ReadFile>();
@@ -1288,9 +1309,28 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
         if (i.pascal != w.pascal)
             differs(QStringLiteral("of the Pascal name %1, not %2").arg(i.pascal, w.pascal));
         // Each told line is taken (not one for all: "|", not "||").
-        const bool effects = tells(QStringLiteral("its gradient overlay is not saved")) |
-                             tells(QStringLiteral("its pattern overlay is not saved")) |
+        const bool gradientOverlay = tells(QStringLiteral("its gradient overlay is not saved"));
+        const bool patternOverlay = tells(QStringLiteral("its pattern overlay is not saved"));
+        const bool hiddenOff = tells(QStringLiteral("its effects that are off and not shown are not saved"));
+        const bool effects = gradientOverlay | patternOverlay | hiddenOff |
                              tells(QStringLiteral("the pattern of its effects is not saved"));
+        // The effects on and off, each as read but for those told (of effects
+        // off and not shown, the save's effects that are on are compared).
+        if (i.effects != w.effects) {
+            const auto entries = [&](const QString& list, bool read) {
+                QStringList out;
+                for (const QString& entry : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    const QString kind = entry.section(QLatin1Char(':'), 0, 0);
+                    const bool off = !entry.section(QLatin1Char(':'), 1).contains(QLatin1String("on"));
+                    if (!(read && gradientOverlay && kind == QLatin1String("GrFl")) &&
+                        !(read && patternOverlay && kind == QLatin1String("patternFill")) && !(hiddenOff && off))
+                        out << entry;
+                }
+                return out.join(QLatin1Char(' '));
+            };
+            if (entries(w.effects, true) != entries(i.effects, false))
+                differs(QStringLiteral("its effects are %1, not %2").arg(i.effects, w.effects));
+        }
         for (const auto& [key, body] : w.blocks) {
             if (key == QLatin1String("lyid") || key == QLatin1String("lnsr"))
                 continue;
