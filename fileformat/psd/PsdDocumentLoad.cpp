@@ -168,8 +168,10 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
         if (!record.adjustment)
             kept.pixelsOf.insert(kept.pixelsOf.end(), record.adjustmentKeys.begin(), record.adjustmentKeys.end());
     }
-    // The Pascal name where it is not what a save writes of the name.
-    if (!record.pascalName.isEmpty() && record.pascalName != TruncatedLocal8Bit(layer.Name(), 255)) {
+    // The Pascal name where it is not what a save writes of the name, an
+    // empty one beside a Unicode name too (which the fingerprint of that
+    // name, not 0, tells from none kept).
+    if (record.pascalName != TruncatedLocal8Bit(layer.Name(), 255)) {
         kept.pascalName = record.pascalName;
         kept.nameFingerprint = PsdNameFingerprint(layer.Name());
     }

@@ -440,7 +440,8 @@ int PsdBlockGuardOf(uint32_t key, bool shapes)
     case fourCC("sn2P"):
     case fourCC("vowv"):
     case fourCC("lmgm"): return GuardNone;
-    case fourCC("hue2"): return GuardAdjustment;
+    case fourCC("hue2"):
+    case fourCC("CgEd"): return GuardAdjustment;
     case fourCC("vmsk"):
     case fourCC("vsms"):
     case fourCC("vogk"): return GuardVectorMask;

@@ -93,7 +93,8 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //   uint32 the fingerprint of the layer's name (the CRC-32 of its UTF-16
 //          units, big-endian), uint8 p, then p bytes: the record's Pascal
 //          name as read, written again while the layer's name is that one
-//          (p is 0 where a save writes the same bytes)
+//          (p is 0 where a save writes the same bytes; an empty name
+//          as read where p is 0 and the fingerprint is not)
 //   uint8  1 when the record's rectangle follows (a raster layer's:
 //          written again while the layer's pixels lie within it), else 0;
 //          then int32 left, top, right, bottom
@@ -108,7 +109,7 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 // section ("lsct", "lsdk": a group's, or a layer's of type 0); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
 // ("vstk"); 6 the effects ("lfx2", "lmfx", "lfxs", "lrFX"); 7 the locks
 // ("lspf", 4 bytes); 8 the adjustment of an adjustment layer ("hue2", 100
-// bytes). A key comes once in a list. ReadPsdKeptBlocks checks
+// bytes, and "CgEd" the editor's further data of it). A key comes once in a list. ReadPsdKeptBlocks checks
 // all of it before a save uses it: a layout it does not know, a key
 // outside its guard's set or given twice, a length that is not the bytes
 // there or not the fixed size of its key, a body whose descriptor does not
@@ -144,7 +145,8 @@ struct PsdKeptBlocks {
 
     bool IsEmpty() const
     {
-        return blocks.empty() && dividerBlocks.empty() && pixelsOf.empty() && pascalName.isEmpty() && !hasRect;
+        return blocks.empty() && dividerBlocks.empty() && pixelsOf.empty() && pascalName.isEmpty() &&
+               nameFingerprint == 0 && !hasRect;
     }
     // The blocks of the guard, in the order they were read.
     std::vector<const PsdKeptBlock*> Of(uint8_t guard) const;

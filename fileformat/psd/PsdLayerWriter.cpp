@@ -408,9 +408,10 @@ uint64_t PsdFileStruct::WriteLayerRecords()
         uint64_t extra = WriteLayerMaskData(record);
         extra += WriteBlendingRanges(record);
         // The Pascal name as read while the layer has the name it was read
-        // with (the Unicode name follows in "luni" either way).
+        // with, an empty one too (the Unicode name follows in "luni" either
+        // way).
         const PsdKeptBlocks* kept = record.keptBlocks.get();
-        extra += kept && !kept->pascalName.isEmpty() && kept->nameFingerprint == PsdNameFingerprint(record.name)
+        extra += kept && kept->nameFingerprint != 0 && kept->nameFingerprint == PsdNameFingerprint(record.name)
                      ? writePascalName(kept->pascalName)
                      : WriteLayerName(record.name);
         extra += WriteAdditionalLayerInfo(record);
@@ -554,8 +555,15 @@ uint64_t PsdFileStruct::writeAdjustmentBlock(const PsdLayerRecord& record)
     if (const Adjustment* adjustment = record.adjustment.get()) {
         if (dynamic_cast<const Adjustment_HueSaturation*>(adjustment)) {
             // As read while the adjustment is the one read (a colorize hue
-            // of -118 degrees is read as 242).
-            n += writeKeptOrOurs(record, GuardAdjustment, fourCC("hue2"), AdjustmentBody(adjustment));
+            // of -118 degrees is read as 242), with the editor's further
+            // data of it ("CgEd").
+            const QByteArray ours = AdjustmentBody(adjustment);
+            const std::vector<const PsdKeptBlock*> kept = allKeptStill(record, GuardAdjustment, ours);
+            for (const PsdKeptBlock* block : kept)
+                n += writeKeptBlock(*block);
+            if (std::none_of(kept.begin(), kept.end(),
+                             [](const PsdKeptBlock* block) { return block->key == fourCC("hue2"); }))
+                n += writeBodyBlock(*this, fourCC("hue2"), ours);
         } else if (adjustment->Type() == 6) {
             n += writeBlock(*this, fourCC("nvrt"), 2, [] { return uint64_t(0); });
         } else {
@@ -636,10 +644,12 @@ uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
         n += writeBodyBlock(*this, record.fillKey, record.fillBlock);
     // The vector mask as read while it is the one read; with it the shape's
     // origination and, on a layer that is no shape record (a pattern fill
-    // saved as its pixels), the stroke about its outline.
+    // saved as its pixels, a pixel layer), the stroke about its outline:
+    // these also where the layer was read without a vector mask and still
+    // has none.
     const QByteArray mask = VectorMaskBody(record.vectorMask.get(), record.vectorMaskFlags);
+    const std::vector<const PsdKeptBlock*> still = allKeptStill(record, GuardVectorMask, mask);
     if (!mask.isEmpty()) {
-        const std::vector<const PsdKeptBlock*> still = allKeptStill(record, GuardVectorMask, mask);
         const auto read = std::find_if(still.begin(), still.end(), [](const PsdKeptBlock* kept) {
             return kept->key == fourCC("vmsk") || kept->key == fourCC("vsms");
         });
@@ -650,15 +660,15 @@ uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
                              : record.vectorMaskKey ? record.vectorMaskKey
                                                     : fourCC("vmsk");
         n += writeBodyBlock(*this, key, body, 4);
-        for (const PsdKeptBlock* kept : still) {
-            if (kept->key == fourCC("vogk")) {
+    }
+    for (const PsdKeptBlock* kept : still) {
+        if (kept->key == fourCC("vogk")) {
+            n += writeKeptBlock(*kept);
+        } else if (kept->key == fourCC("vstk") && !record.shapesData) {
+            if (!namesPattern(*kept, 0))
                 n += writeKeptBlock(*kept);
-            } else if (kept->key == fourCC("vstk") && !record.shapesData) {
-                if (!namesPattern(*kept, 0))
-                    n += writeKeptBlock(*kept);
-                else
-                    saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern stroke is not saved"));
-            }
+            else
+                saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern stroke is not saved"));
         }
     }
     return n;

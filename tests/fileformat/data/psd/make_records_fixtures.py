@@ -14,11 +14,19 @@
 #   records-shape-drawn-without-pixels.psd.gz  dissolve.psd whose first
 #       ellipse holds no pixels and is marked as pixels irrelevant to the
 #       picture (flag 0x10): it is drawn within its shape
+#   records-huesaturation-cged.psd.gz  huesaturation_colorize_rgb.psd whose
+#       "Hue/Saturation 1" also holds the editor's further data of its
+#       adjustment (a "CgEd" descriptor block)
+#   records-empty-pascal-name-unmasked-stroke.psd.gz  clipping-mask3.psd
+#       whose group's record has an empty Pascal name beside its Unicode
+#       name, and whose pixel layer "Background" holds the stroke block of
+#       shape-layer.psd's polygon ("vstk") without a vector mask
 # Run: python3 tests/fileformat/data/psd/make_records_fixtures.py
 import gzip, io, os
 from psd_tools import PSDImage
 from psd_tools.constants import ChannelID, ColorMode, Compression, Resource, Tag
-from psd_tools.psd.descriptor import Bool, Descriptor, Double, List, String
+from psd_tools.psd.descriptor import Bool, Descriptor, Double, Integer, List, String
+from psd_tools.psd.tagged_blocks import DescriptorBlock
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'data')
 editor = os.path.join(root, 'psd-editor')
@@ -79,3 +87,17 @@ for info, channel in zip(record.channel_info, ellipse._channels):
     channel.compression, channel.data, info.length = Compression.RAW, b'', 2
 record.flags.pixel_data_irrelevant = True
 save(p, 'records-shape-drawn-without-pixels.psd.gz')
+
+p = PSDImage.open(os.path.join(editor, 'huesaturation_colorize_rgb.psd'))
+extra = DescriptorBlock(classID=b'null')
+extra[b'Vrsn'], extra[b'Brgh'], extra[b'Cntr'] = Integer(1), Integer(12), Integer(-7)
+extra[b'useLegacy'] = Bool(False)
+layer(p, 'Hue/Saturation 1').tagged_blocks.set_data(Tag.CONTENT_GENERATOR_EXTRA_DATA, extra)
+save(p, 'records-huesaturation-cged.psd.gz')
+
+p = PSDImage.open(os.path.join(editor, 'clipping-mask3.psd'))
+layer(p, 'Group 1')._record.name = ''
+stroke = layer(PSDImage.open(os.path.join(editor, 'shape-layer.psd')), 'Polygon 1').tagged_blocks.get_data(
+    Tag.VECTOR_STROKE_DATA)
+layer(p, 'Background').tagged_blocks.set_data(Tag.VECTOR_STROKE_DATA, stroke)
+save(p, 'records-empty-pascal-name-unmasked-stroke.psd.gz')
