@@ -174,6 +174,8 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
     if (record.pascalName != TruncatedLocal8Bit(layer.Name(), 255)) {
         kept.pascalName = record.pascalName;
         kept.nameFingerprint = PsdNameFingerprint(layer.Name());
+    } else if (layer.Name().isEmpty()) {
+        kept.nameFingerprint = kPsdEmptyNameRead;
     }
     layer.SetBlocksFileRecord(KeepPsdBlocks(kept));
 }

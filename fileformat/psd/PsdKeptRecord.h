@@ -94,7 +94,8 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //          units, big-endian), uint8 p, then p bytes: the record's Pascal
 //          name as read, written again while the layer's name is that one
 //          (p is 0 where a save writes the same bytes; an empty name
-//          as read where p is 0 and the fingerprint is not)
+//          as read where p is 0 and the fingerprint is not; a record read
+//          without any name keeps p 0 and the fingerprint 0xFFFFFFFF)
 //   uint8  1 when the record's rectangle follows (a raster layer's:
 //          written again while the layer's pixels lie within it), else 0;
 //          then int32 left, top, right, bottom
@@ -153,6 +154,11 @@ struct PsdKeptBlocks {
     // The block of the key; null without one.
     const PsdKeptBlock* Find(uint32_t key) const;
 };
+
+// The name fingerprint a record read without a name keeps (beside no
+// Pascal name): a save of the layer under a name it was given since tells
+// so.
+inline constexpr uint32_t kPsdEmptyNameRead = 0xFFFFFFFFu;
 
 // The CRC-32 of the bytes; of a name, of its UTF-16 units, big-endian.
 uint32_t PsdFingerprint(const QByteArray& bytes);

@@ -682,6 +682,8 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     // the picture (flag 0x10, as for shapes drawn from their vector mask):
     // a fill covers the page.
     const bool page = read.withoutPixels && !(read.flags & 0x10);
+    if (asRead && read.withoutPixels)
+        warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its pixels are saved as drawn here (the file held none)"));
     FillRecord(record, layer,
                asRead && page                ? Pixels::Page
                : asRead && data->pixelsAsRead ? Pixels::WholePlane

@@ -411,6 +411,9 @@ uint64_t PsdFileStruct::WriteLayerRecords()
         // with, an empty one too (the Unicode name follows in "luni" either
         // way).
         const PsdKeptBlocks* kept = record.keptBlocks.get();
+        if (kept && kept->nameFingerprint == kPsdEmptyNameRead && kept->pascalName.isEmpty() && !record.name.isEmpty())
+            saveNotes << PsdSaveLossLine(record.name, QStringLiteral("it was read without a name and is saved with "
+                                                                     "the one it was given"));
         extra += kept && kept->nameFingerprint != 0 && kept->nameFingerprint == PsdNameFingerprint(record.name)
                      ? writePascalName(kept->pascalName)
                      : WriteLayerName(record.name);

@@ -1260,9 +1260,9 @@ QString adjustmentWords(const QString& kind)
 // The differences of a save's layers from its file's, layer by layer, that
 // neither the save told nor docs/formats.md names as the writer's own
 // (record ids given anew, the name source by the writer's rule, the
-// Unicode name and the locks written where a file had none, the pixels
-// drawn for a fill or shape record that held none, the blocks the reader
-// does not take in: the reference point and the layer's metadata), and the
+// Unicode name and the locks written where a file had none, the blocks the
+// reader does not take in: the reference point and the layer's metadata),
+// and the
 // lines the save told of a layer that explain no difference of it.
 QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vector<ReadLayer>& is,
                               const QStringList& told)
@@ -1274,15 +1274,25 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
     for (size_t k = 0; k < was.size(); ++k) {
         const ReadLayer& w = was[k];
         const ReadLayer& i = is[k];
-        // psd-tools' reading writes a NUL of a name as "\0".
-        const QString prefix =
-            QStringLiteral("layer '%1': ").arg(QString(w.name).replace(QLatin1String("\\0"), QString(QChar(0))));
-        // Whether the save told the words of this layer.
+        // psd-tools' reading writes a NUL of a name as "\0", as the save's
+        // words show it (once a NUL itself).
+        const QString prefix = QStringLiteral("layer '%1': ").arg(w.name);
+        const QString withNul = QString(prefix).replace(QLatin1String("\\0"), QString(QChar(0)));
+        // Whether the save told the words of this layer (of the name it is
+        // saved with, for one read without a name).
+        const auto tellsOf = [&](const QString& start, const QString& words) {
+            return unused.removeAll(start + words) > 0 || told.contains(start + words);
+        };
         const auto tells = [&](const QString& words) {
-            return unused.removeAll(prefix + words) > 0 || told.contains(prefix + words);
+            return tellsOf(prefix, words) || tellsOf(withNul, words);
         };
         const auto differs = [&](const QString& what) { out << QStringLiteral("%1: %2").arg(w.name, what); };
-        if (i.name != w.name)
+        // A layer read without a name is given one on opening, which the
+        // save tells: its names are then the one given.
+        const bool given = w.name.isEmpty() && !i.name.isEmpty() &&
+                           tellsOf(QStringLiteral("layer '%1': ").arg(i.name),
+                                   QStringLiteral("it was read without a name and is saved with the one it was given"));
+        if (i.name != w.name && !given)
             differs(QStringLiteral("named %1").arg(i.name));
         const auto has = [](const ReadLayer& l, const char* key) { return l.blocks.count(QLatin1String(key)) != 0; };
         bool pixels = false;
@@ -1300,13 +1310,15 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
                 differs(QStringLiteral("of the kind %1, not %2").arg(i.kind, w.kind));
         }
         if (i.rect != w.rect) {
+            // A record that held no pixels goes out with those drawn here,
+            // and the save tells it.
             const QStringList sides = w.rect.split(QLatin1Char(','));
             const bool held =
                 sides.size() == 4 && sides[2].toInt() > sides[0].toInt() && sides[3].toInt() > sides[1].toInt();
-            if (held)
+            if (held || !tells(QStringLiteral("its pixels are saved as drawn here (the file held none)")))
                 differs(QStringLiteral("of the rectangle %1, not %2").arg(i.rect, w.rect));
         }
-        if (i.pascal != w.pascal)
+        if (i.pascal != w.pascal && !given)
             differs(QStringLiteral("of the Pascal name %1, not %2").arg(i.pascal, w.pascal));
         // Each told line is taken (not one for all: "|", not "||").
         const bool gradientOverlay = tells(QStringLiteral("its gradient overlay is not saved"));
@@ -1332,7 +1344,7 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
                 differs(QStringLiteral("its effects are %1, not %2").arg(i.effects, w.effects));
         }
         for (const auto& [key, body] : w.blocks) {
-            if (key == QLatin1String("lyid") || key == QLatin1String("lnsr"))
+            if (key == QLatin1String("lyid") || key == QLatin1String("lnsr") || (given && key == QLatin1String("luni")))
                 continue;
             const auto found = i.blocks.find(key);
             if (found != i.blocks.end() && found->second == body)

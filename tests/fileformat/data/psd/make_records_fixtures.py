@@ -17,9 +17,10 @@
 #   records-huesaturation-cged.psd.gz  huesaturation_colorize_rgb.psd whose
 #       "Hue/Saturation 1" also holds the editor's further data of its
 #       adjustment (a "CgEd" descriptor block)
-#   records-empty-pascal-name-unmasked-stroke.psd.gz  clipping-mask3.psd
-#       whose group's record has an empty Pascal name beside its Unicode
-#       name, and whose pixel layer "Background" holds the stroke block of
+#   records-empty-names-unmasked-stroke.psd.gz  clipping-mask3.psd whose
+#       group's record has an empty Pascal name beside its Unicode name,
+#       whose "Rectangle 1" has no name at all (Pascal and Unicode names
+#       empty), and whose pixel layer "Background" holds the stroke block of
 #       shape-layer.psd's polygon ("vstk") without a vector mask
 # Run: python3 tests/fileformat/data/psd/make_records_fixtures.py
 import gzip, io, os
@@ -97,7 +98,10 @@ save(p, 'records-huesaturation-cged.psd.gz')
 
 p = PSDImage.open(os.path.join(editor, 'clipping-mask3.psd'))
 layer(p, 'Group 1')._record.name = ''
+unnamed = layer(p, 'Rectangle 1')
+unnamed._record.name = ''
+unnamed.tagged_blocks.set_data(Tag.UNICODE_LAYER_NAME, '')
 stroke = layer(PSDImage.open(os.path.join(editor, 'shape-layer.psd')), 'Polygon 1').tagged_blocks.get_data(
     Tag.VECTOR_STROKE_DATA)
 layer(p, 'Background').tagged_blocks.set_data(Tag.VECTOR_STROKE_DATA, stroke)
-save(p, 'records-empty-pascal-name-unmasked-stroke.psd.gz')
+save(p, 'records-empty-names-unmasked-stroke.psd.gz')
