@@ -453,15 +453,14 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
                                               &told);
         const LoadedDocument second = loadDocument(saved, false);
         ASSERT_TRUE(second.ok) << second.error.toStdString();
-        // A pattern fill saved as its pixels keeps its vector mask, which the
-        // read applies to them again: the save divides the mask's partial
-        // coverage out of them, which leaves a few levels at the edge where
-        // the editor's coverage was more than ours.
+        // A pattern fill saved as its pixels keeps its vector mask on only
+        // where the mask, which the read applies to them, changes none of
+        // them by more than 0.02 (before, by up to a quarter: 0.03 here).
         if (told.filter(QStringLiteral("its pattern fill is saved as pixels")).isEmpty()) {
             EXPECT_EQ(rgbaFloats(compositeOf(second.document)), rgbaFloats(before))
                 << "the composite changed by the round trip";
         } else {
-            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(compositeOf(second.document)), rgbaFloats(before)), 0.03)
+            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(compositeOf(second.document)), rgbaFloats(before)), 0.021)
                 << "the composite changed by the round trip";
         }
         files.push_back(saved);

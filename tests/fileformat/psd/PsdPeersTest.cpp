@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <string>
@@ -1139,6 +1140,104 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
             EXPECT_EQ(i[7].toStdString(), w[7].toStdString()) << "the bevel";
         }
     }
+}
+
+// Our picture of one layer of the document alone: every other layer but
+// the groups hidden.
+PixelPlane layerAlone(const QByteArray& file, const QString& name)
+{
+    LoadedDocument loaded = loadDocument(file, false);
+    EXPECT_TRUE(loaded.ok) << loaded.error.toStdString();
+    if (!loaded.ok)
+        return PixelPlane();
+    const std::function<void(const LayerGroup&)> hide = [&](const LayerGroup& group) {
+        for (const Layer::ptr_t& child : group.Children()) {
+            if (const auto* inner = dynamic_cast<const LayerGroup*>(child.get()))
+                hide(*inner);
+            else if (child->Name() != name)
+                child->SetVisible(false);
+        }
+    };
+    hide(*loaded.document->Root());
+    return CompositeDocuments(loaded.list);
+}
+
+// A pattern fill goes out as the pixel layer of its pixels, which are the
+// picture, beside its vector mask: on as read where the mask drawn over
+// them changes no pixel by more than 0.02, else turned off, as the save
+// tells (an antialiased edge, which every reader's mask would cut a second
+// time, each by its own antialiasing: psd-tools draws a half-covered edge
+// pixel at 0.75). Each layer alone, our reading of the save and psd-tools'
+// drawing of it (but for a layer whose stroke block it draws itself) are
+// our picture of the layer within 0.025 at every pixel. Before, the save
+// divided the mask's coverage out of the edge and kept the mask on over
+// pixels up to a quarter more opaque than it: our reading 0.027 off in
+// vector-mask2.psd, psd-tools 0.87 there and 0.24 over the soft edge of
+// records-pattern-fill-soft-edge.psd.gz.
+TEST(PsdPatternFill, SavedAsPixelsDrawsAsOursInEveryReader)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to draw the saves";
+    QTemporaryDir dir;
+    QStringList args;
+    std::vector<PixelPlane> ours;
+    std::vector<bool> turnedOff;
+    std::vector<std::string> names;
+    for (const char* path : {"psd-editor/vector-mask2.psd", "psd-peers/patterns.psd.gz",
+                             "psd-peers/adjustment-fillers.psd.gz", "psd-peers/layers__pattern-fill.psd.gz",
+                             "psd-peers/stroke.psd.gz", "psd-peers/records-pattern-fill-soft-edge.psd.gz"}) {
+        SCOPED_TRACE(path);
+        const QByteArray original = testDataBytes(path);
+        LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        QStringList told;
+        const QByteArray saved = saveAsConverter(loaded.document, CompositeDocuments(loaded.list), 1, &told);
+        const QString file = writeTemp(dir, (std::to_string(args.size()) + ".psd").c_str(), saved);
+        const QString words = QStringLiteral("': its pattern fill is saved as pixels");
+        for (const QString& line : told.filter(words)) {
+            const QString name = line.mid(7, line.size() - 7 - words.size());
+            const PixelPlane picture = layerAlone(original, name);
+            const PixelPlane back = layerAlone(saved, name);
+            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(back), rgbaFloats(picture)), 0.025)
+                << name.toStdString() << ": our reading of the save";
+            ours.push_back(picture);
+            turnedOff.push_back(
+                told.contains(QStringLiteral("layer '%1': its vector mask is saved turned off, as its pixels reach "
+                                             "past it")
+                                  .arg(name)));
+            names.push_back(std::string(path) + ": " + name.toStdString());
+            args << file << name;
+        }
+    }
+    ASSERT_GE(names.size(), 8u);
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral("import base64, warnings, logging\n"
+                       "warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)\n"
+                       "from psd_tools import PSDImage\n"
+                       "for path, name in zip(sys.argv[1::2], sys.argv[2::2]):\n"
+                       "    p = PSDImage.open(path)\n"
+                       "    l = [l for l in p.descendants() if l.name == name][0]\n"
+                       "    off = l.has_vector_mask() and l.vector_mask.disabled\n"
+                       "    stroke = l.has_stroke() and l.stroke.enabled\n"
+                       "    image = p.composite(force=True, layer_filter=lambda x: x.is_group() or x.name == name)\n"
+                       "    print('%d%d %s' % (off, stroke, base64.b64encode(np.asarray(image.convert('RGBA')).tobytes()).decode()))\n"),
+        args, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(size_t(lines.size()), names.size());
+    size_t drawn = 0;
+    for (size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        EXPECT_EQ(lines[int(k)].startsWith("1"), bool(turnedOff[k])) << "the vector mask turned off as told";
+        // psd-tools draws a stroke block (kept as read) on its own over the
+        // pixels, which hold the editor's drawing of the stroke already.
+        if (lines[int(k)][1] == '1')
+            continue;
+        ++drawn;
+        EXPECT_LE(maxDifferenceOverWhite(rgbaOfBase64(lines[int(k)].mid(3)), rgbaFloats(ours[k])), 0.025)
+            << "psd-tools' drawing of the save";
+    }
+    EXPECT_GE(drawn, 6u);
 }
 
 // What psd-tools reads of each layer of each file (top first, as it lists

@@ -22,8 +22,14 @@
 #       whose "Rectangle 1" has no name at all (Pascal and Unicode names
 #       empty), and whose pixel layer "Background" holds the stroke block of
 #       shape-layer.psd's polygon ("vstk") without a vector mask
+#   records-pattern-fill-soft-edge.psd.gz  patterns.psd (../psd-peers,
+#       psd-tools' test file) whose "Rectangle 1", a pattern fill, has its
+#       vector mask moved half a pixel in on every side (0.5, 0.5 to 58.5,
+#       58.5) and its pixels' alpha the mask's coverage there: the edge
+#       half covered, the corners a quarter
 # Run: python3 tests/fileformat/data/psd/make_records_fixtures.py
 import gzip, io, os
+import numpy as np
 from psd_tools import PSDImage
 from psd_tools.constants import ChannelID, ColorMode, Compression, Resource, Tag
 from psd_tools.psd.descriptor import Bool, Descriptor, Double, Integer, List, String
@@ -105,3 +111,22 @@ stroke = layer(PSDImage.open(os.path.join(editor, 'shape-layer.psd')), 'Polygon 
     Tag.VECTOR_STROKE_DATA)
 layer(p, 'Background').tagged_blocks.set_data(Tag.VECTOR_STROKE_DATA, stroke)
 save(p, 'records-empty-names-unmasked-stroke.psd.gz')
+
+with gzip.open(os.path.join(out, 'patterns.psd.gz')) as f:
+    p = PSDImage.open(io.BytesIO(f.read()))
+soft = layer(p, 'Rectangle 1')
+width = p.width
+for knot in soft.vector_mask.paths[0]:
+    y, x = knot.anchor
+    moved = tuple((v * width + (0.5 if v * width < 1 else -0.5)) / width for v in (y, x))
+    knot.preceding = knot.anchor = knot.leaving = moved
+record = soft._record
+w, h = record.right - record.left, record.bottom - record.top
+cover = np.zeros(w, np.float64)
+cover[1:w - 1] = 1.0
+cover[1] = cover[w - 2] = 0.5
+alpha = np.round(np.outer(cover, cover) * 255).astype(np.uint8)
+for info, channel in zip(record.channel_info, soft._channels):
+    if info.id == ChannelID.TRANSPARENCY_MASK:
+        channel.compression, channel.data, info.length = Compression.RAW, alpha.tobytes(), 2 + alpha.size
+save(p, 'records-pattern-fill-soft-edge.psd.gz')
