@@ -78,6 +78,11 @@ void FileFormatBase::LostDocumentFeatures(const NamedDocumentList& documents, co
         addFeature(used, lost, caps, SmartObjects, LostSmartObjects);
 }
 
+bool IsKeptDocumentRecordKey(const QByteArray& name)
+{
+    return name == kGlobalLightAngleKey || name == kGlobalLightAltitudeKey;
+}
+
 QString DuotoneSaveWarning(const MetaData::ptr& metadata)
 {
     const MetaDataSection::ptr& hints =

@@ -100,6 +100,15 @@ struct ImageInfo {
 // The "/TMP/FileHints" key under which a reader keeps the ink data of a
 // duotone picture it read as grey (PSD's colour mode data, as stored).
 inline constexpr char kDuotoneDataHint[] = "DuotoneData";
+// The "/PELOR" keys under which a PSD read keeps the document's global
+// light (its angle and altitude resources, whole degrees as stored): the
+// effects records a save writes as read take their light from them where
+// they say "use global light". A record of the document kept for those
+// records, not a metadata value of its own.
+inline constexpr char kGlobalLightAngleKey[] = "GlobalLightAngle";
+inline constexpr char kGlobalLightAltitudeKey[] = "GlobalLightAltitude";
+// Whether a value of "/PELOR" is one of those kept records.
+bool IsKeptDocumentRecordKey(const QByteArray& name);
 // What a save that does not keep that data tells: the picture goes out as
 // grey, without its inks; empty for metadata without it.
 QString DuotoneSaveWarning(const MetaData::ptr& metadata);

@@ -212,6 +212,19 @@ void FlattenAlpha(DataStorage::PixelPlane& plane)
     plane.removeChannel(DataStorage::ChannelId::Alpha);
 }
 
+namespace {
+
+// A "/PELOR" holding only records a PSD read kept for its layers' records
+// (the global light): no metadata a user set, nothing another format loses.
+bool keptRecordsOnly(const MetaDataSection& section)
+{
+    return section.Name() == "PELOR" && section.Subsections().empty() && !section.Values().empty() &&
+           std::all_of(section.Values().begin(), section.Values().end(),
+                       [](const MetaDataSection::Entry& e) { return IsKeptDocumentRecordKey(e.name); });
+}
+
+} // namespace
+
 uint32_t metadataFeatures(const MetaData::ptr& metadata)
 {
     if (!metadata)
@@ -221,7 +234,7 @@ uint32_t metadataFeatures(const MetaData::ptr& metadata)
         return 0;
     QList<QByteArray> names;
     for (const MetaDataSection::ptr& section : root->Subsections())
-        if (section)
+        if (section && !keptRecordsOnly(*section))
             names.append(section->Name());
     bool known = false;
     for (const char* name : {"EXIF", "IPTC", "XMP"})

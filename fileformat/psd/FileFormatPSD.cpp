@@ -421,10 +421,12 @@ void FileFormatPSD::LostPlaneFeatures(const DataStorage::PixelPlane& plane, cons
         const QByteArray& name = section->Name();
         if (name == "EXIF" || name == "IPTC" || name == "XMP" || name == "GPS" || name == "STD" || name == "TMP")
             continue;
-        // Guides travel in the grid-and-guides resource.
+        // Guides travel in the grid-and-guides resource, the global light in
+        // its own two.
         if (name == "PELOR" && section->Subsections().empty() &&
-            std::all_of(section->Values().begin(), section->Values().end(),
-                        [](const MetaDataSection::Entry& e) { return e.name == "Guidelines"; }))
+            std::all_of(section->Values().begin(), section->Values().end(), [](const MetaDataSection::Entry& e) {
+                return e.name == "Guidelines" || IsKeptDocumentRecordKey(e.name);
+            }))
             continue;
         others = true;
     }

@@ -36,7 +36,7 @@ public:
     // Gray, CMYK or Lab with alpha, else RGB with alpha.
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
     // The base's verdicts; sections other than the standard ones, "TMP" and
-    // a "/PELOR" holding only guides are lost.
+    // a "/PELOR" holding only guides and the global light are lost.
     void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
                            const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost) override;
     // The base's verdicts; a document of one layer uses layers too, unless

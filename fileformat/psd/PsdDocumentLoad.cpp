@@ -112,7 +112,9 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
         }
         case GuardKnockout: ours = KnockoutBody(layer.Flags()); break;
         case GuardSection:
-            ours = SectionBody(layer.Flags() & Layer::GroupCollapsed ? PsdClosedFolder : PsdOpenFolder,
+            ours = SectionBody(layer.Kind() != Layer::GroupKind         ? PsdLayer
+                               : layer.Flags() & Layer::GroupCollapsed ? PsdClosedFolder
+                                                                        : PsdOpenFolder,
                                layer.Combiner() ? layer.Combiner()->Mode() : 1);
             break;
         case GuardFill: ours = ShapesFillBody(shapes->Data(), record.fillKey == fourCC("vscg")); break;
@@ -135,9 +137,12 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
     };
     for (const auto& [key, body] : record.keptBodies) {
         const int guard = PsdBlockGuardOf(key, shapeRecord);
-        // A group's section is its own (a divider's is not kept), an
-        // adjustment layer's adjustment.
-        if (guard < 0 || kept.Find(key) || (guard == GuardSection && layer.Kind() != Layer::GroupKind) ||
+        // A group's section is its own (a divider's is not kept), and so is
+        // the section block of type 0 ("any other layer") the editor gives
+        // some layers; an adjustment layer's adjustment.
+        const bool otherLayer = key == fourCC("lsct") && body.size() >= 4 && body.left(4) == QByteArray(4, '\0');
+        if (guard < 0 || kept.Find(key) ||
+            (guard == GuardSection && (layer.Kind() != Layer::GroupKind) != otherLayer) ||
             (guard == GuardAdjustment && layer.Kind() != Layer::AdjustKind) ||
             !PsdKeptBlockTrouble(key, body).isEmpty())
             continue;
@@ -163,10 +168,14 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
         if (!record.adjustment)
             kept.pixelsOf.insert(kept.pixelsOf.end(), record.adjustmentKeys.begin(), record.adjustmentKeys.end());
     }
-    // The Pascal name where it is not what a save writes of the name.
-    if (!record.pascalName.isEmpty() && record.pascalName != MacRomanBytes(layer.Name(), 255)) {
+    // The Pascal name where it is not what a save writes of the name, an
+    // empty one beside a Unicode name too (which the fingerprint of that
+    // name, not 0, tells from none kept).
+    if (record.pascalName != MacRomanBytes(layer.Name(), 255)) {
         kept.pascalName = record.pascalName;
         kept.nameFingerprint = PsdNameFingerprint(layer.Name());
+    } else if (layer.Name().isEmpty()) {
+        kept.nameFingerprint = kPsdEmptyNameRead;
     }
     layer.SetBlocksFileRecord(KeepPsdBlocks(kept));
 }

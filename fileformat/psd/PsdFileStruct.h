@@ -549,6 +549,9 @@ private:
     // empty data.
     uint64_t writeResource(uint16_t id, const QByteArray& data);
     uint64_t writeGuides(const MetaData::ptr& metadata);
+    // The global light's angle (1037) or altitude (1049) resource, as a
+    // read kept it in the metadata; nothing where it kept none.
+    uint64_t writeGlobalLight(const MetaData::ptr& metadata, uint16_t id);
     uint64_t writeExif(const ContainerNode::ptr& exifTree);
     uint64_t writeRecordsAndChannels(int code);
     // The end of the block being read, the read end (the file's end when no

@@ -135,7 +135,12 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
         case kIptc: TagsFileStruct::ReadIptc(root, Read(int64_t(padded))); break;
         case kGuides: readGuides(root, padded); break;
         case kThumbnail: readThumbnailResource(padded); break;
-        case kGlobalAngle: globalAngle = normalizedAngle(int32_t(ReadU32())); break;
+        case kGlobalAngle: {
+            const int32_t stored = int32_t(ReadU32());
+            globalAngle = normalizedAngle(stored);
+            setData(TagsFileStruct::childContainer(root, "PELOR"), kGlobalLightAngleKey, stored);
+            break;
+        }
         case kIccProfile:
             iccProfile = Read(int64_t(padded));
             if (uint64_t(iccProfile.size()) != padded)
@@ -143,7 +148,12 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
             break;
         case kIndexedColorCount: indexedColorCount = int16_t(ReadU16()); break;
         case kTransparencyIndex: transparencyIndex = int16_t(ReadU16()); break;
-        case kGlobalAltitude: globalAltitude = normalizedAngle(int32_t(ReadU32())); break;
+        case kGlobalAltitude: {
+            const int32_t stored = int32_t(ReadU32());
+            globalAltitude = normalizedAngle(stored);
+            setData(TagsFileStruct::childContainer(root, "PELOR"), kGlobalLightAltitudeKey, stored);
+            break;
+        }
         case kAlphaIdentifiers:
             for (uint64_t i = 0; i < (uint64_t(size) + 1) / 4; ++i)
                 alphaIdentifiers.insert(ReadU32());
@@ -359,6 +369,20 @@ uint64_t PsdFileStruct::writeGuides(const MetaData::ptr& metadata)
     return writeResource(kGuides, data);
 }
 
+uint64_t PsdFileStruct::writeGlobalLight(const MetaData::ptr& metadata, uint16_t id)
+{
+    const MetaDataSection::ptr& section = metadata ? metadata->GetSection("/PELOR") : MetaDataSection::NullHandle();
+    const char* key = id == kGlobalAngle ? kGlobalLightAngleKey : kGlobalLightAltitudeKey;
+    if (!section || !section->HasValue(key))
+        return 0;
+    bool ok = false;
+    const int value = section->GetValue(key).toInt(&ok);
+    if (!ok)
+        return 0;
+    const uint64_t n = writeResourceHeader(id, 4);
+    return n + WriteU32(uint32_t(int32_t(value)));
+}
+
 uint64_t PsdFileStruct::writeExif(const ContainerNode::ptr& exifTree)
 {
     if (!exifTree || exifTree->IsEmpty())
@@ -409,7 +433,9 @@ uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const
         }
         total += writeResource(kThumbnail, data + thumbnailJpeg);
     }
+    total += writeGlobalLight(metadata, kGlobalAngle);
     total += writeResource(kIccProfile, iccProfile);
+    total += writeGlobalLight(metadata, kGlobalAltitude);
     if (!alphaIdentifiers.empty()) {
         total += writeResourceHeader(kAlphaIdentifiers, uint32_t(4 * alphaIdentifiers.size()));
         for (uint32_t id : alphaIdentifiers)

@@ -320,6 +320,7 @@ int fixedBodySize(uint32_t key)
 {
     switch (key) {
     case fourCC("lclr"): return 8;
+    case fourCC("tsly"):
     case fourCC("infx"):
     case fourCC("knko"):
     case fourCC("lspf"):
@@ -433,12 +434,14 @@ int PsdBlockGuardOf(uint32_t key, bool shapes)
 {
     switch (key) {
     case fourCC("lclr"):
+    case fourCC("tsly"):
     case fourCC("infx"):
     case fourCC("lyvr"):
     case fourCC("sn2P"):
     case fourCC("vowv"):
     case fourCC("lmgm"): return GuardNone;
-    case fourCC("hue2"): return GuardAdjustment;
+    case fourCC("hue2"):
+    case fourCC("CgEd"): return GuardAdjustment;
     case fourCC("vmsk"):
     case fourCC("vsms"):
     case fourCC("vogk"): return GuardVectorMask;

@@ -94,21 +94,24 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //   uint32 the fingerprint of the layer's name (the CRC-32 of its UTF-16
 //          units, big-endian), uint8 p, then p bytes: the record's Pascal
 //          name as read, written again while the layer's name is that one
-//          (p is 0 where a save writes the same bytes)
+//          (p is 0 where a save writes the same bytes; an empty name
+//          as read where p is 0 and the fingerprint is not; a record read
+//          without any name keeps p 0 and the fingerprint 0xFFFFFFFF)
 //   uint8  1 when the record's rectangle follows (a raster layer's:
 //          written again while the layer's pixels lie within it), else 0;
 //          then int32 left, top, right, bottom
 //
 // Guards and the keys each takes: 0 none, always written ("lclr" the
-// sheet colour, 8 bytes; "infx" blend interior elements, "lyvr" the layer
-// version, "sn2P" the shape's aligned edges, "vowv" a further origination
-// setting, "lmgm" the layer mask as global mask, 4 bytes each); 1 the
+// sheet colour, 8 bytes; "tsly" transparency shapes the layer, "infx"
+// blend interior elements, "lyvr" the layer version, "sn2P" the shape's
+// aligned edges, "vowv" a further origination setting, "lmgm" the layer
+// mask as global mask, 4 bytes each); 1 the
 // vector mask ("vmsk", "vsms", "vogk" the shape's origination, "vstk" of a
 // layer that is no shapes layer); 2 the knockout ("knko", 4 bytes); 3 the
-// section ("lsct", "lsdk"); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
+// section ("lsct", "lsdk": a group's, or a layer's of type 0); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
 // ("vstk"); 6 the effects ("lfx2", "lmfx", "lfxs", "lrFX"); 7 the locks
 // ("lspf", 4 bytes); 8 the adjustment of an adjustment layer ("hue2", 100
-// bytes). A key comes once in a list. ReadPsdKeptBlocks checks
+// bytes, and "CgEd" the editor's further data of it). A key comes once in a list. ReadPsdKeptBlocks checks
 // all of it before a save uses it: a layout it does not know, a key
 // outside its guard's set or given twice, a length that is not the bytes
 // there or not the fixed size of its key, a body whose descriptor does not
@@ -144,13 +147,19 @@ struct PsdKeptBlocks {
 
     bool IsEmpty() const
     {
-        return blocks.empty() && dividerBlocks.empty() && pixelsOf.empty() && pascalName.isEmpty() && !hasRect;
+        return blocks.empty() && dividerBlocks.empty() && pixelsOf.empty() && pascalName.isEmpty() &&
+               nameFingerprint == 0 && !hasRect;
     }
     // The blocks of the guard, in the order they were read.
     std::vector<const PsdKeptBlock*> Of(uint8_t guard) const;
     // The block of the key; null without one.
     const PsdKeptBlock* Find(uint32_t key) const;
 };
+
+// The name fingerprint a record read without a name keeps (beside no
+// Pascal name): a save of the layer under a name it was given since tells
+// so.
+inline constexpr uint32_t kPsdEmptyNameRead = 0xFFFFFFFFu;
 
 // The CRC-32 of the bytes; of a name, of its UTF-16 units, big-endian.
 uint32_t PsdFingerprint(const QByteArray& bytes);

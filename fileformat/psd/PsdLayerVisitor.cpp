@@ -283,15 +283,17 @@ std::unique_ptr<DrawnMask> drawnVectorMask(const PsdLayerRecord& record)
     return drawn;
 }
 
-// Gives the record's pixels under the vector mask's antialiased edge the
-// alpha they had before the mask: each pixel the mask covers in part has its
-// alpha divided by the coverage (at most opaque), so that a reader that
-// applies the mask to them, as every reader does to a layer of pixels,
-// draws them as they were; pixels the mask covers fully or not at all stay
-// as they are. False, the pixels unchanged, where the mask would cut them
-// (a pixel more opaque than the mask's coverage there by a quarter: a
-// stroke past the outline); true where there are no pixels to cut.
-bool undoVectorMaskCoverage(PsdLayerRecord& record)
+// How much the vector mask drawn over the record's pixels may change one
+// for it to stay on.
+constexpr float kMaskSlack = 0.02f;
+
+// Whether the record's vector mask, drawn over its pixels as every reader
+// draws a layer's vector mask (each with its own antialiasing of the
+// edge), changes none of them by more than kMaskSlack: the pixels carry
+// the picture, and a mask that would cut them (a stroke past the outline,
+// an antialiased edge, which the mask would cut a second time) cannot stay
+// on. True where there are no pixels to cut.
+bool maskKeepsPixels(const PsdLayerRecord& record)
 {
     const auto alpha = std::find_if(record.channels.begin(), record.channels.end(),
                                     [](const PsdChannelEntry& e) { return e.sourceChannel == kPsdAlphaId; });
@@ -311,13 +313,8 @@ bool undoVectorMaskCoverage(PsdLayerRecord& record)
     DataStorage::getData(*values, rect, a.data(), width * 4);
     DataStorage::getData(*coverage, rect, c.data(), width);
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] > float(c[i]) / 255.0f + 0.25f)
+        if (a[i] * (1.0f - float(c[i]) / 255.0f) > kMaskSlack)
             return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (c[i] > 0 && c[i] < 255)
-            a[i] = std::min(1.0f, a[i] * 255.0f / float(c[i]));
-    DataStorage::setData(*values, rect, a.data(), width * 4);
-    alpha->data = copyOf(*values, rect, alpha->data->elementType());
     return true;
 }
 
@@ -651,10 +648,10 @@ void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer)
         FillRecord(record, layer, Pixels::WholePlane);
         record.vectorMaskKey = fill.maskKey;
         warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its pattern fill is saved as pixels"));
-        // Pixels past the outline (a stroke's outer part) are not cut by the
-        // vector mask they came with: it goes out turned off, as the save
-        // tells.
-        if (record.vectorMask && !(record.vectorMaskFlags & 0x4) && !undoVectorMaskCoverage(record)) {
+        // The pixels are the picture: a vector mask that would cut them
+        // (pixels past the outline, a stroke's outer part, an antialiased
+        // edge) goes out turned off, as the save tells.
+        if (record.vectorMask && !(record.vectorMaskFlags & 0x4) && !maskKeepsPixels(record)) {
             record.vectorMaskFlags |= 0x4;
             warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its vector mask is saved turned off, as its "
                                                                      "pixels reach past it"));
@@ -705,6 +702,8 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     // the picture (flag 0x10, as for shapes drawn from their vector mask):
     // a fill covers the page.
     const bool page = read.withoutPixels && !(read.flags & 0x10);
+    if (asRead && read.withoutPixels)
+        warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its pixels are saved as drawn here (the file held none)"));
     FillRecord(record, layer,
                asRead && page                ? Pixels::Page
                : asRead && data->pixelsAsRead ? Pixels::WholePlane

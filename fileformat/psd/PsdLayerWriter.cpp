@@ -173,6 +173,65 @@ bool namesPattern(const PsdKeptBlock& block, int words)
     return words >= 0 && holdsKey(*keptDescriptor(block, words), "Ptrn");
 }
 
+// Whether an effects descriptor's item (an effect, or a list of them)
+// holds an effect that is off and not shown (no "present" on): the editor
+// lists such effects, and the reader leaves them out of the layer.
+bool holdsHiddenDisabled(const ContainerNode& node, int depth = 0)
+{
+    const DataNode::ptr enabled = node.Data("enab");
+    if (enabled && !enabled->m_values.empty() && !enabled->Value(0).toBool()) {
+        const DataNode::ptr present = node.Data("present");
+        if (!present || present->m_values.empty() || !present->Value(0).toBool())
+            return true;
+    }
+    if (depth >= 3)
+        return false;
+    for (const ContainerNode::ptr& child : node.m_containers)
+        if (child && holdsHiddenDisabled(*child, depth + 1))
+            return true;
+    return false;
+}
+
+// The body of a kept block whose descriptor follows `words` 32-bit words,
+// without the descriptor's own items of the keys: every other item's bytes
+// as read, the item count less those left out (`dropped` of them). Empty
+// where the descriptor does not read.
+QByteArray withoutItems(const PsdKeptBlock& block, int words, const std::vector<QByteArray>& keys, int& dropped)
+{
+    dropped = 0;
+    QByteArray copy = block.body;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        PsdFileStruct file(&buffer, 1);
+        if (words < 0 || !file.Seek(4 * words) || file.ReadU32() != 16)
+            return QByteArray();
+        // The class's name (a count of UTF-16 units, then the units) and id.
+        file.Skip(2 * int64_t(file.ReadU32()));
+        file.ReadDescriptorKey();
+        const int64_t countAt = file.Pos();
+        const uint32_t count = file.ReadU32();
+        QByteArray out = block.body.left(int(countAt) + 4);
+        const ContainerNode::ptr scratch = ContainerNode::Create();
+        for (uint32_t i = 0; i < count; ++i) {
+            const int64_t start = file.Pos();
+            const QByteArray key = file.ReadDescriptorKey();
+            file.ReadDescriptorItem(key, scratch, 1);
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                ++dropped;
+            else
+                out += block.body.mid(int(start), int(file.Pos() - start));
+        }
+        out += block.body.mid(int(file.Pos()));
+        const uint32_t left = count - uint32_t(dropped);
+        for (int k = 0; k < 4; ++k)
+            out[int(countAt) + k] = char(uint8_t(left >> (24 - 8 * k)));
+        return out;
+    } catch (const FileFormatError&) {
+        return QByteArray();
+    }
+}
+
 } // namespace
 
 QByteArray PsdFileStruct::WrittenInMemory(const std::function<void(PsdFileStruct&)>& write) const
@@ -493,9 +552,13 @@ uint64_t PsdFileStruct::WriteLayerRecords()
         uint64_t extra = WriteLayerMaskData(record);
         extra += WriteBlendingRanges(record);
         // The Pascal name as read while the layer has the name it was read
-        // with (the Unicode name follows in "luni" either way).
+        // with, an empty one too (the Unicode name follows in "luni" either
+        // way).
         const PsdKeptBlocks* kept = record.keptBlocks.get();
-        extra += kept && !kept->pascalName.isEmpty() && kept->nameFingerprint == PsdNameFingerprint(record.name)
+        if (kept && kept->nameFingerprint == kPsdEmptyNameRead && kept->pascalName.isEmpty() && !record.name.isEmpty())
+            saveNotes << PsdSaveLossLine(record.name, QStringLiteral("it was read without a name and is saved with "
+                                                                     "the one it was given"));
+        extra += kept && kept->nameFingerprint != 0 && kept->nameFingerprint == PsdNameFingerprint(record.name)
                      ? writePascalName(kept->pascalName)
                      : WriteLayerName(record.name);
         extra += WriteAdditionalLayerInfo(record);
@@ -639,8 +702,15 @@ uint64_t PsdFileStruct::writeAdjustmentBlock(const PsdLayerRecord& record)
     if (const Adjustment* adjustment = record.adjustment.get()) {
         if (dynamic_cast<const Adjustment_HueSaturation*>(adjustment)) {
             // As read while the adjustment is the one read (a colorize hue
-            // of -118 degrees is read as 242).
-            n += writeKeptOrOurs(record, GuardAdjustment, fourCC("hue2"), AdjustmentBody(adjustment));
+            // of -118 degrees is read as 242), with the editor's further
+            // data of it ("CgEd").
+            const QByteArray ours = AdjustmentBody(adjustment);
+            const std::vector<const PsdKeptBlock*> kept = allKeptStill(record, GuardAdjustment, ours);
+            for (const PsdKeptBlock* block : kept)
+                n += writeKeptBlock(*block);
+            if (std::none_of(kept.begin(), kept.end(),
+                             [](const PsdKeptBlock* block) { return block->key == fourCC("hue2"); }))
+                n += writeBodyBlock(*this, fourCC("hue2"), ours);
         } else if (adjustment->Type() == 6) {
             n += writeBlock(*this, fourCC("nvrt"), 2, [] { return uint64_t(0); });
         } else {
@@ -664,6 +734,10 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
     }
     if (record.sectionType != PsdLayer) {
         n += writeKeptOrOurs(record, GuardSection, fourCC("lsct"), SectionBody(record.sectionType, record.blendMode));
+    } else if (const PsdKeptBlock* kept = keptStill(record, GuardSection, SectionBody(PsdLayer, record.blendMode))) {
+        // A layer's section block of type 0, as read while its blend mode
+        // is the one read.
+        n += writeKeptBlock(*kept);
     }
     // Blocks read with the layer go out as read while what they stand for
     // is what it was: a knockout block of none too, and the section's with
@@ -717,10 +791,12 @@ uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
         n += writeBodyBlock(*this, record.fillKey, record.fillBlock);
     // The vector mask as read while it is the one read; with it the shape's
     // origination and, on a layer that is no shape record (a pattern fill
-    // saved as its pixels), the stroke about its outline.
+    // saved as its pixels, a pixel layer), the stroke about its outline:
+    // these also where the layer was read without a vector mask and still
+    // has none.
     const QByteArray mask = VectorMaskBody(record.vectorMask.get(), record.vectorMaskFlags);
+    const std::vector<const PsdKeptBlock*> still = allKeptStill(record, GuardVectorMask, mask);
     if (!mask.isEmpty()) {
-        const std::vector<const PsdKeptBlock*> still = allKeptStill(record, GuardVectorMask, mask);
         const auto read = std::find_if(still.begin(), still.end(), [](const PsdKeptBlock* kept) {
             return kept->key == fourCC("vmsk") || kept->key == fourCC("vsms");
         });
@@ -731,15 +807,15 @@ uint64_t PsdFileStruct::writeContentBlocks(const PsdLayerRecord& record)
                              : record.vectorMaskKey ? record.vectorMaskKey
                                                     : fourCC("vmsk");
         n += writeBodyBlock(*this, key, body, 4);
-        for (const PsdKeptBlock* kept : still) {
-            if (kept->key == fourCC("vogk")) {
+    }
+    for (const PsdKeptBlock* kept : still) {
+        if (kept->key == fourCC("vogk")) {
+            n += writeKeptBlock(*kept);
+        } else if (kept->key == fourCC("vstk") && !record.shapesData) {
+            if (!namesPattern(*kept, 0))
                 n += writeKeptBlock(*kept);
-            } else if (kept->key == fourCC("vstk") && !record.shapesData) {
-                if (!namesPattern(*kept, 0))
-                    n += writeKeptBlock(*kept);
-                else
-                    saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern stroke is not saved"));
-            }
+            else
+                saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern stroke is not saved"));
         }
     }
     return n;
@@ -750,23 +826,42 @@ uint64_t PsdFileStruct::writeEffectsBlocks(const PsdLayerRecord& record)
     // The effects blocks as read while the effects are those read (the
     // editor's old form and its list of several beside them too), else the
     // effects' own; those read that the effects do not hold (gradient and
-    // pattern overlays, which are not read) are then told.
+    // pattern overlays, which are not read, and disabled effects the editor
+    // lists without showing them) are then told.
     const QByteArray ours = EffectsBody(*record.effectsTree);
     std::vector<const PsdKeptBlock*> kept = allKeptStill(record, GuardEffects, ours);
-    bool pattern = false;
-    for (const PsdKeptBlock* block : kept)
-        pattern = pattern || namesPattern(*block, effectsWords(block->key));
+    // A pattern overlay names a pattern the file will not hold: the blocks
+    // go out as read without it (their other effects, disabled ones and
+    // gradient overlays too), where nothing else in them names one.
+    std::vector<QByteArray> bodies;
+    bool withoutOverlay = false;
+    for (const PsdKeptBlock* block : kept) {
+        const int words = effectsWords(block->key);
+        if (!namesPattern(*block, words)) {
+            bodies.push_back(block->body);
+            continue;
+        }
+        int dropped = 0;
+        PsdKeptBlock rest{block->key, block->guard, block->fingerprint,
+                          withoutItems(*block, words, {"patternFill", "patternFillMulti"}, dropped)};
+        if (rest.body.isEmpty() || dropped == 0 || namesPattern(rest, words))
+            break;
+        withoutOverlay = true;
+        bodies.push_back(rest.body);
+    }
     uint64_t n = 0;
-    if (!kept.empty() && !pattern) {
-        for (const PsdKeptBlock* block : kept)
-            n += writeKeptBlock(*block);
+    if (!kept.empty() && bodies.size() == kept.size()) {
+        for (size_t k = 0; k < kept.size(); ++k)
+            n += writeBodyBlock(*this, kept[k]->key, bodies[k]);
+        if (withoutOverlay)
+            saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its pattern overlay is not saved"));
         return n;
     }
     if (!ours.isEmpty())
         n += writeBodyBlock(*this, fourCC("lfx2"), ours);
     if (!record.keptBlocks)
         return n;
-    bool gradientOverlay = false, patternOverlay = false, named = false;
+    bool gradientOverlay = false, patternOverlay = false, named = false, hidden = false;
     for (const PsdKeptBlock* block : record.keptBlocks->Of(GuardEffects)) {
         if (effectsWords(block->key) < 0)
             continue;
@@ -776,7 +871,14 @@ uint64_t PsdFileStruct::writeEffectsBlocks(const PsdLayerRecord& record)
         patternOverlay = patternOverlay || !root->Container("patternFill")->IsEmpty() ||
                          !root->Container("patternFillMulti")->IsEmpty();
         named = named || holdsKey(*root, "Ptrn");
+        for (const ContainerNode::ptr& item : root->m_containers) {
+            static const QByteArray kOverlays[] = {"GrFl", "gradientFillMulti", "patternFill", "patternFillMulti"};
+            if (item && std::find(std::begin(kOverlays), std::end(kOverlays), item->m_name) == std::end(kOverlays))
+                hidden = hidden || holdsHiddenDisabled(*item);
+        }
     }
+    if (hidden)
+        saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its effects that are off and not shown are not saved"));
     if (gradientOverlay)
         saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its gradient overlay is not saved"));
     if (patternOverlay)

@@ -445,23 +445,23 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
     const DocumentData::ptr_t native = throughNative(first.document);
     ASSERT_TRUE(native);
     std::vector<QByteArray> files{original};
+    std::vector<QStringList> tolds;
     for (const bool throughTheNativeFormat : {false, true}) {
         SCOPED_TRACE(throughTheNativeFormat ? "through the native format" : "directly");
         const DocumentData::ptr_t& source = throughTheNativeFormat ? native : first.document;
-        QStringList told;
+        QStringList& told = tolds.emplace_back();
         const QByteArray saved = saveDocument(source, compositeOf(source), uint16_t(c.version), false, false, false,
                                               &told);
         const LoadedDocument second = loadDocument(saved, false);
         ASSERT_TRUE(second.ok) << second.error.toStdString();
-        // A pattern fill saved as its pixels keeps its vector mask, which the
-        // read applies to them again: the save divides the mask's partial
-        // coverage out of them, which leaves a few levels at the edge where
-        // the editor's coverage was more than ours.
+        // A pattern fill saved as its pixels keeps its vector mask on only
+        // where the mask, which the read applies to them, changes none of
+        // them by more than 0.02 (before, by up to a quarter: 0.03 here).
         if (told.filter(QStringLiteral("its pattern fill is saved as pixels")).isEmpty()) {
             EXPECT_EQ(rgbaFloats(compositeOf(second.document)), rgbaFloats(before))
                 << "the composite changed by the round trip";
         } else {
-            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(compositeOf(second.document)), rgbaFloats(before)), 0.03)
+            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(compositeOf(second.document)), rgbaFloats(before)), 0.021)
                 << "the composite changed by the round trip";
         }
         files.push_back(saved);
@@ -483,10 +483,17 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
             EXPECT_EQ(i[0], w[0]);
             // A pattern fill names patterns of the file that a save does not
             // write: it goes out as its pixels, with the vector mask as read
-            // (psd-tools sees a pixel layer with a vector mask).
+            // (psd-tools sees a pixel layer with a vector mask), turned off
+            // where the save tells so.
             if (w[5] == QLatin1String("pattern")) {
                 EXPECT_EQ(i[1].toStdString(), "pixel") << "the kind";
-                EXPECT_EQ(i[4].toStdString(), w[4].toStdString()) << "the vector mask";
+                const bool off = tolds[n - 1].contains(
+                    QStringLiteral("layer '%1': its vector mask is saved turned off, as its pixels reach past it")
+                        .arg(w[0]));
+                const QString mask = off && w[4].startsWith(QLatin1String("on "))
+                                         ? QStringLiteral("off ") + w[4].mid(3)
+                                         : w[4];
+                EXPECT_EQ(i[4].toStdString(), mask.toStdString()) << "the vector mask";
                 EXPECT_EQ(i[5].toStdString(), "-") << "the fill";
                 continue;
             }

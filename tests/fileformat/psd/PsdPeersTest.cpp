@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <string>
@@ -902,6 +903,61 @@ TEST(PsdPeers, AnEditorsFilledShapesDrawAlikeThroughTheNativeFormat)
     EXPECT_EQ(lines[1].toStdString(), lines[0].toStdString());
 }
 
+// ag-psd's file of a layer whose drop shadow and outer glow use the
+// document's global light (angle 120, altitude 30: resources 1037 and
+// 1049), saved PSD -> PSD -> PSD, directly and through the native format:
+// each save draws as the file (our reading of the effects takes its light
+// from the resources, as the editor's does), and psd-tools reads the
+// light as the file's. Before, the saves left the resources out, and the
+// second generation's shadow fell at the reader's default of 30 degrees
+// (the first save read back 0.077 off the file's picture). The light is a
+// record kept for the layers' records, no metadata a flat format loses.
+TEST(PsdGlobalLight, GoesBackWithTheEffectsThatUseIt)
+{
+    const QByteArray original = testDataBytes("psd-peers/agpsd_blend-mode_src.psd.gz");
+    ASSERT_FALSE(original.isEmpty());
+    const Loaded merged = loadBytes(original);
+    ASSERT_TRUE(merged.ok) << merged.error.toStdString();
+    LoadedDocument first = loadDocument(original, false);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    const PixelPlane picture = CompositeDocuments(first.list);
+    EXPECT_LE(rmseOverWhite(picture, merged.plane), 0.003) << "the file drawn against its merged image";
+    uint32_t used = 0, lost = 0;
+    FileFormatPNG().LostPlaneFeatures(picture, {}, first.document->GetMetaData(), used, lost);
+    EXPECT_EQ(lost & uint32_t(LostOtherMetadata), 0u) << "a PNG save told of lost metadata";
+    QTemporaryDir dir;
+    QStringList paths{writeTemp(dir, "original.psd", original)};
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native ? "through the native format" : "directly");
+        QByteArray bytes = original;
+        for (int generation = 1; generation <= 3; ++generation) {
+            SCOPED_TRACE(generation);
+            LoadedDocument loaded = loadDocument(bytes, false);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            PixelPlane drawn = CompositeDocuments(loaded.list);
+            EXPECT_LE(rmseOverWhite(drawn, picture), 0.001) << "the save drawn";
+            if (native) {
+                const QByteArray file = Pelor::Test::Native::saveDocuments(loaded.list, drawn, 2);
+                loaded.list = Pelor::Test::Native::loadDocuments(file);
+                ASSERT_EQ(loaded.list.documents.size(), 1u);
+                loaded.document = loaded.list.documents.front().document;
+                drawn = CompositeDocuments(loaded.list);
+            }
+            bytes = saveAsConverter(loaded.document, drawn, 1);
+        }
+        paths << writeTemp(dir, native ? "native.psd" : "direct.psd", bytes);
+    }
+    if (!havePsdTools())
+        return;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    r = PSDImage.open(path).image_resources\n"
+                                            "    print(r.get_data(1037), r.get_data(1049))\n"),
+                             paths, &out));
+    EXPECT_EQ(out.toStdString(), "120 30\n120 30\n120 30\n");
+}
+
 // What psd-tools reads of a file, printed by kPeerReading after the block
 // walker: "B" and the blocks of odd length; "P" and the count of pattern
 // ids its fills name that it does not store; an "L" line a layer (name,
@@ -1070,11 +1126,13 @@ const char* const kPeerFiles[] = {
     "psd-editor/unicode_pathname.psd",
     "psd-editor/vector-mask.psd",
     "psd-editor/vector-mask2.psd",
+    "psd-peers/agpsd_blend-mode_src.psd.gz",
     "psd-peers/agpsd_lantern_channel3.psd",
     "psd-peers/agpsd_winding-even-odd_src.psd.gz",
     "psd-peers/agpsd_winding-non-zero_expected.psd.gz",
     "psd-peers/artboard.psd",
     "psd-peers/duotone.psd",
+    "psd-peers/effects__shape-fx2.psd.gz",
     "psd-peers/gradient-sizes.psd.gz",
     "psd-peers/knockout.psd",
     "psd-peers/layers__pattern-fill.psd.gz",
@@ -1209,20 +1267,140 @@ TEST(PsdPeers, ReadOurSavesAsTheyReadTheOriginals)
     }
 }
 
+// Our picture of one layer of the document alone: every other layer but
+// the groups hidden.
+PixelPlane layerAlone(const QByteArray& file, const QString& name)
+{
+    LoadedDocument loaded = loadDocument(file, false);
+    EXPECT_TRUE(loaded.ok) << loaded.error.toStdString();
+    if (!loaded.ok)
+        return PixelPlane();
+    const std::function<void(const LayerGroup&)> hide = [&](const LayerGroup& group) {
+        for (const Layer::ptr_t& child : group.Children()) {
+            if (const auto* inner = dynamic_cast<const LayerGroup*>(child.get()))
+                hide(*inner);
+            else if (child->Name() != name)
+                child->SetVisible(false);
+        }
+    };
+    hide(*loaded.document->Root());
+    return CompositeDocuments(loaded.list);
+}
+
+// A pattern fill goes out as the pixel layer of its pixels, which are the
+// picture, beside its vector mask: on as read where the mask drawn over
+// them changes no pixel by more than 0.02, else turned off, as the save
+// tells (an antialiased edge, which every reader's mask would cut a second
+// time, each by its own antialiasing: psd-tools draws a half-covered edge
+// pixel at 0.75). Each layer alone, our reading of the save and psd-tools'
+// drawing of it (but for a layer whose stroke block it draws itself) are
+// our picture of the layer within 0.025 at every pixel. Before, the save
+// divided the mask's coverage out of the edge and kept the mask on over
+// pixels up to a quarter more opaque than it: our reading 0.027 off in
+// vector-mask2.psd, psd-tools 0.87 there and 0.24 over the soft edge of
+// records-pattern-fill-soft-edge.psd.gz.
+TEST(PsdPatternFill, SavedAsPixelsDrawsAsOursInEveryReader)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to draw the saves";
+    QTemporaryDir dir;
+    QStringList args;
+    std::vector<PixelPlane> ours;
+    std::vector<bool> turnedOff;
+    std::vector<std::string> names;
+    for (const char* path : {"psd-editor/vector-mask2.psd", "psd-peers/patterns.psd.gz",
+                             "psd-peers/adjustment-fillers.psd.gz", "psd-peers/layers__pattern-fill.psd.gz",
+                             "psd-peers/stroke.psd.gz", "psd-peers/records-pattern-fill-soft-edge.psd.gz"}) {
+        SCOPED_TRACE(path);
+        const QByteArray original = testDataBytes(path);
+        LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        QStringList told;
+        const QByteArray saved = saveAsConverter(loaded.document, CompositeDocuments(loaded.list), 1, &told);
+        const QString file = writeTemp(dir, (std::to_string(args.size()) + ".psd").c_str(), saved);
+        const QString words = QStringLiteral("': its pattern fill is saved as pixels");
+        for (const QString& line : told.filter(words)) {
+            const QString name = line.mid(7, line.size() - 7 - words.size());
+            const PixelPlane picture = layerAlone(original, name);
+            const PixelPlane back = layerAlone(saved, name);
+            EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(back), rgbaFloats(picture)), 0.025)
+                << name.toStdString() << ": our reading of the save";
+            ours.push_back(picture);
+            turnedOff.push_back(
+                told.contains(QStringLiteral("layer '%1': its vector mask is saved turned off, as its pixels reach "
+                                             "past it")
+                                  .arg(name)));
+            names.push_back(std::string(path) + ": " + name.toStdString());
+            args << file << name;
+        }
+    }
+    ASSERT_GE(names.size(), 8u);
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral("import base64, warnings, logging\n"
+                       "warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)\n"
+                       "from psd_tools import PSDImage\n"
+                       "for path, name in zip(sys.argv[1::2], sys.argv[2::2]):\n"
+                       "    p = PSDImage.open(path)\n"
+                       "    l = [l for l in p.descendants() if l.name == name][0]\n"
+                       "    off = l.has_vector_mask() and l.vector_mask.disabled\n"
+                       "    stroke = l.has_stroke() and l.stroke.enabled\n"
+                       "    image = p.composite(force=True, layer_filter=lambda x: x.is_group() or x.name == name)\n"
+                       "    print('%d%d %s' % (off, stroke, base64.b64encode(np.asarray(image.convert('RGBA')).tobytes()).decode()))\n"),
+        args, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(size_t(lines.size()), names.size());
+    size_t drawn = 0;
+    for (size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        EXPECT_EQ(lines[int(k)].startsWith("1"), bool(turnedOff[k])) << "the vector mask turned off as told";
+        // psd-tools draws a stroke block (kept as read) on its own over the
+        // pixels, which hold the editor's drawing of the stroke already.
+        if (lines[int(k)][1] == '1')
+            continue;
+        ++drawn;
+        EXPECT_LE(maxDifferenceOverWhite(rgbaOfBase64(lines[int(k)].mid(3)), rgbaFloats(ours[k])), 0.025)
+            << "psd-tools' drawing of the save";
+    }
+    EXPECT_GE(drawn, 6u);
+}
+
 // What psd-tools reads of each layer of each file (top first, as it lists
 // them, groups too), after the block walker: "L", the layer's name, kind,
 // rectangle and Pascal name (hex), then a "K" line per tagged block of its
 // record, by the format's own layout: the key and the MD5 of its body
-// without the zero bytes that pad it (the first block of a key); "E" ends
-// each file.
+// without the zero bytes that pad it (the first block of a key); an "R"
+// line with the document's records that records of its layers refer to
+// (the global light's angle and altitude resources, 1037 and 1049, that
+// effects using the global light take their light from: each as its id and
+// psd-tools' value, or nothing where the file has none); "E" ends each
+// file.
 const char* const kLayerBlocks = R"(import hashlib, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
 from psd_tools.constants import Tag
+SINGLE = {'dropShadowMulti': 'DrSh', 'innerShadowMulti': 'IrSh', 'solidFillMulti': 'SoFi', 'frameFXMulti': 'FrFX',
+          'gradientFillMulti': 'GrFl', 'patternFillMulti': 'patternFill'}
+def effects(l):
+    # The effects of the layer's effects descriptor, on and off: kind (a
+    # list of several under its single kind's key) and each entry's switch.
+    b = l.tagged_blocks
+    if not b or Tag.OBJECT_BASED_EFFECTS_LAYER_INFO not in b:
+        return ''
+    out = []
+    for k, v in b.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO).items():
+        k = k.decode('latin-1') if isinstance(k, bytes) else str(k)
+        entries = [v] if hasattr(v, 'get') else list(v) if hasattr(v, '__iter__') and not isinstance(v, (str, bytes)) else []
+        switches = [('on' if e.get(b'enab') else 'off') for e in entries if hasattr(e, 'get') and e.get(b'enab') is not None]
+        if switches:
+            out.append('%s:%s' % (SINGLE.get(k, k), ','.join(switches)))
+    return ' '.join(sorted(out))
 for path in sys.argv[1:]:
     bodies = []
     walk(path, bodies)
     p = PSDImage.open(path)
+    print('R\t' + ' '.join('%d=%r' % (k, p.image_resources.get_data(k)) for k in (1037, 1049)
+                           if k in p.image_resources))
     info = p._record.layer_and_mask_information
     records = list(info.layer_info.layer_records) if info.layer_info and info.layer_info.layer_records else []
     for key in (Tag.LAYER_16, Tag.LAYER_32):
@@ -1239,32 +1417,44 @@ for path in sys.argv[1:]:
             if key not in seen:
                 seen.add(key)
                 print('K\t%s\t%s' % (key, hashlib.md5(body.rstrip(b'\0')).hexdigest()))
+        print('F\t' + effects(l))
     print('E')
 )";
 
 struct ReadLayer {
     QString name, kind, rect, pascal;
     std::map<QString, QString> blocks;
+    QString effects;
+};
+
+struct ReadFile {
+    QString referred;
+    std::vector<ReadLayer> layers;
 };
 
 // psd-tools' readings of the files, in one run; empty on failure.
-std::vector<std::vector<ReadLayer>> psdToolsLayerBlocks(const QStringList& paths)
+std::vector<ReadFile> psdToolsLayerBlocks(const QStringList& paths)
 {
     QByteArray out;
     if (!runPsdPython(QString::fromLatin1(kBlockWalker) + QString::fromLatin1(kLayerBlocks), paths, &out))
         return {};
-    std::vector<std::vector<ReadLayer>> files(1);
+    std::vector<ReadFile> files(1);
     for (const QByteArray& line : out.split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        std::vector<ReadLayer>& layers = files.back().layers;
         if (fields[0] == QLatin1String("E"))
             files.emplace_back();
+        else if (fields[0] == QLatin1String("R") && fields.size() == 2)
+            files.back().referred = fields[1];
         else if (fields[0] == QLatin1String("L") && fields.size() == 5)
-            files.back().push_back({fields[1], fields[2], fields[3], fields[4], {}});
-        else if (fields[0] == QLatin1String("K") && fields.size() == 3 && !files.back().empty())
-            files.back().back().blocks.emplace(fields[1], fields[2]);
+            layers.push_back({fields[1], fields[2], fields[3], fields[4], {}});
+        else if (fields[0] == QLatin1String("K") && fields.size() == 3 && !layers.empty())
+            layers.back().blocks.emplace(fields[1], fields[2]);
+        else if (fields[0] == QLatin1String("F") && fields.size() == 2 && !layers.empty())
+            layers.back().effects = fields[1];
     }
     files.pop_back();
-    return files.size() == size_t(paths.size()) ? files : std::vector<std::vector<ReadLayer>>();
+    return files.size() == size_t(paths.size()) ? files : std::vector<ReadFile>();
 }
 
 // The words of a save that tells it made pixels of an adjustment layer,
@@ -1294,9 +1484,9 @@ QString adjustmentWords(const QString& kind)
 // The differences of a save's layers from its file's, layer by layer, that
 // neither the save told nor docs/formats.md names as the writer's own
 // (record ids given anew, the name source by the writer's rule, the
-// Unicode name and the locks written where a file had none, the pixels
-// drawn for a fill or shape record that held none, the blocks the reader
-// does not take in: the reference point and the layer's metadata), and the
+// Unicode name and the locks written where a file had none, the blocks the
+// reader does not take in: the reference point and the layer's metadata),
+// and the
 // lines the save told of a layer that explain no difference of it.
 QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vector<ReadLayer>& is,
                               const QStringList& told)
@@ -1308,15 +1498,25 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
     for (size_t k = 0; k < was.size(); ++k) {
         const ReadLayer& w = was[k];
         const ReadLayer& i = is[k];
-        // psd-tools' reading writes a NUL of a name as "\0".
-        const QString prefix =
-            QStringLiteral("layer '%1': ").arg(QString(w.name).replace(QLatin1String("\\0"), QString(QChar(0))));
-        // Whether the save told the words of this layer.
+        // psd-tools' reading writes a NUL of a name as "\0", as the save's
+        // words show it (once a NUL itself).
+        const QString prefix = QStringLiteral("layer '%1': ").arg(w.name);
+        const QString withNul = QString(prefix).replace(QLatin1String("\\0"), QString(QChar(0)));
+        // Whether the save told the words of this layer (of the name it is
+        // saved with, for one read without a name).
+        const auto tellsOf = [&](const QString& start, const QString& words) {
+            return unused.removeAll(start + words) > 0 || told.contains(start + words);
+        };
         const auto tells = [&](const QString& words) {
-            return unused.removeAll(prefix + words) > 0 || told.contains(prefix + words);
+            return tellsOf(prefix, words) || tellsOf(withNul, words);
         };
         const auto differs = [&](const QString& what) { out << QStringLiteral("%1: %2").arg(w.name, what); };
-        if (i.name != w.name)
+        // A layer read without a name is given one on opening, which the
+        // save tells: its names are then the one given.
+        const bool given = w.name.isEmpty() && !i.name.isEmpty() &&
+                           tellsOf(QStringLiteral("layer '%1': ").arg(i.name),
+                                   QStringLiteral("it was read without a name and is saved with the one it was given"));
+        if (i.name != w.name && !given)
             differs(QStringLiteral("named %1").arg(i.name));
         const auto has = [](const ReadLayer& l, const char* key) { return l.blocks.count(QLatin1String(key)) != 0; };
         bool pixels = false;
@@ -1334,20 +1534,41 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
                 differs(QStringLiteral("of the kind %1, not %2").arg(i.kind, w.kind));
         }
         if (i.rect != w.rect) {
+            // A record that held no pixels goes out with those drawn here,
+            // and the save tells it.
             const QStringList sides = w.rect.split(QLatin1Char(','));
             const bool held =
                 sides.size() == 4 && sides[2].toInt() > sides[0].toInt() && sides[3].toInt() > sides[1].toInt();
-            if (held)
+            if (held || !tells(QStringLiteral("its pixels are saved as drawn here (the file held none)")))
                 differs(QStringLiteral("of the rectangle %1, not %2").arg(i.rect, w.rect));
         }
-        if (i.pascal != w.pascal)
+        if (i.pascal != w.pascal && !given)
             differs(QStringLiteral("of the Pascal name %1, not %2").arg(i.pascal, w.pascal));
         // Each told line is taken (not one for all: "|", not "||").
-        const bool effects = tells(QStringLiteral("its gradient overlay is not saved")) |
-                             tells(QStringLiteral("its pattern overlay is not saved")) |
+        const bool gradientOverlay = tells(QStringLiteral("its gradient overlay is not saved"));
+        const bool patternOverlay = tells(QStringLiteral("its pattern overlay is not saved"));
+        const bool hiddenOff = tells(QStringLiteral("its effects that are off and not shown are not saved"));
+        const bool effects = gradientOverlay | patternOverlay | hiddenOff |
                              tells(QStringLiteral("the pattern of its effects is not saved"));
+        // The effects on and off, each as read but for those told (of effects
+        // off and not shown, the save's effects that are on are compared).
+        if (i.effects != w.effects) {
+            const auto entries = [&](const QString& list, bool read) {
+                QStringList out;
+                for (const QString& entry : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    const QString kind = entry.section(QLatin1Char(':'), 0, 0);
+                    const bool off = !entry.section(QLatin1Char(':'), 1).contains(QLatin1String("on"));
+                    if (!(read && gradientOverlay && kind == QLatin1String("GrFl")) &&
+                        !(read && patternOverlay && kind == QLatin1String("patternFill")) && !(hiddenOff && off))
+                        out << entry;
+                }
+                return out.join(QLatin1Char(' '));
+            };
+            if (entries(w.effects, true) != entries(i.effects, false))
+                differs(QStringLiteral("its effects are %1, not %2").arg(i.effects, w.effects));
+        }
         for (const auto& [key, body] : w.blocks) {
-            if (key == QLatin1String("lyid") || key == QLatin1String("lnsr"))
+            if (key == QLatin1String("lyid") || key == QLatin1String("lnsr") || (given && key == QLatin1String("luni")))
                 continue;
             const auto found = i.blocks.find(key);
             if (found != i.blocks.end() && found->second == body)
@@ -1387,8 +1608,9 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
 // as it reads the file's (its name, kind, rectangle, Pascal name and every
 // tagged block as stored), but for what the save tells of the layer on
 // standard error ("layer 'TEXT': its type is saved as pixels") and what
-// docs/formats.md names as the writer's own. A native file read and saved
-// again is its own bytes.
+// docs/formats.md names as the writer's own. The document's global light,
+// which effects that use it take their light from, goes back as read. A
+// native file read and saved again is its own bytes.
 TEST(PsdPeers, SavesGiveBackEveryRecordTheyRead)
 {
     if (!havePsdTools())
@@ -1432,16 +1654,28 @@ TEST(PsdPeers, SavesGiveBackEveryRecordTheyRead)
         toldNative.push_back(native);
     }
     EXPECT_GE(compared.size(), 60u);
-    const std::vector<std::vector<ReadLayer>> readings = psdToolsLayerBlocks(paths);
+    const std::vector<ReadFile> readings = psdToolsLayerBlocks(paths);
     ASSERT_EQ(readings.size(), size_t(paths.size())) << "psd-tools failed";
+    size_t withLight = 0;
     for (size_t k = 0; k < compared.size(); ++k) {
         SCOPED_TRACE(compared[k]);
-        const std::vector<ReadLayer>& was = readings[3 * k];
-        EXPECT_EQ(untoldDifferences(was, readings[3 * k + 1], toldDirect[k]).join(QLatin1Char('\n')).toStdString(), "")
+        const ReadFile& was = readings[3 * k];
+        EXPECT_EQ(untoldDifferences(was.layers, readings[3 * k + 1].layers, toldDirect[k])
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  "")
             << "the save";
-        EXPECT_EQ(untoldDifferences(was, readings[3 * k + 2], toldNative[k]).join(QLatin1Char('\n')).toStdString(), "")
+        EXPECT_EQ(untoldDifferences(was.layers, readings[3 * k + 2].layers, toldNative[k])
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  "")
             << "the save through the native format";
+        EXPECT_EQ(readings[3 * k + 1].referred.toStdString(), was.referred.toStdString()) << "the global light";
+        EXPECT_EQ(readings[3 * k + 2].referred.toStdString(), was.referred.toStdString())
+            << "the global light through the native format";
+        withLight += was.referred.isEmpty() ? 0 : 1;
     }
+    EXPECT_GE(withLight, 20u) << "files with a global light";
 }
 
 } // namespace

@@ -14,11 +14,26 @@
 #   records-shape-drawn-without-pixels.psd.gz  dissolve.psd whose first
 #       ellipse holds no pixels and is marked as pixels irrelevant to the
 #       picture (flag 0x10): it is drawn within its shape
+#   records-huesaturation-cged.psd.gz  huesaturation_colorize_rgb.psd whose
+#       "Hue/Saturation 1" also holds the editor's further data of its
+#       adjustment (a "CgEd" descriptor block)
+#   records-empty-names-unmasked-stroke.psd.gz  clipping-mask3.psd whose
+#       group's record has an empty Pascal name beside its Unicode name,
+#       whose "Rectangle 1" has no name at all (Pascal and Unicode names
+#       empty), and whose pixel layer "Background" holds the stroke block of
+#       shape-layer.psd's polygon ("vstk") without a vector mask
+#   records-pattern-fill-soft-edge.psd.gz  patterns.psd (../psd-peers,
+#       psd-tools' test file) whose "Rectangle 1", a pattern fill, has its
+#       vector mask moved half a pixel in on every side (0.5, 0.5 to 58.5,
+#       58.5) and its pixels' alpha the mask's coverage there: the edge
+#       half covered, the corners a quarter
 # Run: python3 tests/fileformat/data/psd/make_records_fixtures.py
 import gzip, io, os
+import numpy as np
 from psd_tools import PSDImage
 from psd_tools.constants import ChannelID, ColorMode, Compression, Resource, Tag
-from psd_tools.psd.descriptor import Bool, Descriptor, Double, List, String
+from psd_tools.psd.descriptor import Bool, Descriptor, Double, Integer, List, String
+from psd_tools.psd.tagged_blocks import DescriptorBlock
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'data')
 editor = os.path.join(root, 'psd-editor')
@@ -79,3 +94,39 @@ for info, channel in zip(record.channel_info, ellipse._channels):
     channel.compression, channel.data, info.length = Compression.RAW, b'', 2
 record.flags.pixel_data_irrelevant = True
 save(p, 'records-shape-drawn-without-pixels.psd.gz')
+
+p = PSDImage.open(os.path.join(editor, 'huesaturation_colorize_rgb.psd'))
+extra = DescriptorBlock(classID=b'null')
+extra[b'Vrsn'], extra[b'Brgh'], extra[b'Cntr'] = Integer(1), Integer(12), Integer(-7)
+extra[b'useLegacy'] = Bool(False)
+layer(p, 'Hue/Saturation 1').tagged_blocks.set_data(Tag.CONTENT_GENERATOR_EXTRA_DATA, extra)
+save(p, 'records-huesaturation-cged.psd.gz')
+
+p = PSDImage.open(os.path.join(editor, 'clipping-mask3.psd'))
+layer(p, 'Group 1')._record.name = ''
+unnamed = layer(p, 'Rectangle 1')
+unnamed._record.name = ''
+unnamed.tagged_blocks.set_data(Tag.UNICODE_LAYER_NAME, '')
+stroke = layer(PSDImage.open(os.path.join(editor, 'shape-layer.psd')), 'Polygon 1').tagged_blocks.get_data(
+    Tag.VECTOR_STROKE_DATA)
+layer(p, 'Background').tagged_blocks.set_data(Tag.VECTOR_STROKE_DATA, stroke)
+save(p, 'records-empty-names-unmasked-stroke.psd.gz')
+
+with gzip.open(os.path.join(out, 'patterns.psd.gz')) as f:
+    p = PSDImage.open(io.BytesIO(f.read()))
+soft = layer(p, 'Rectangle 1')
+width = p.width
+for knot in soft.vector_mask.paths[0]:
+    y, x = knot.anchor
+    moved = tuple((v * width + (0.5 if v * width < 1 else -0.5)) / width for v in (y, x))
+    knot.preceding = knot.anchor = knot.leaving = moved
+record = soft._record
+w, h = record.right - record.left, record.bottom - record.top
+cover = np.zeros(w, np.float64)
+cover[1:w - 1] = 1.0
+cover[1] = cover[w - 2] = 0.5
+alpha = np.round(np.outer(cover, cover) * 255).astype(np.uint8)
+for info, channel in zip(record.channel_info, soft._channels):
+    if info.id == ChannelID.TRANSPARENCY_MASK:
+        channel.compression, channel.data, info.length = Compression.RAW, alpha.tobytes(), 2 + alpha.size
+save(p, 'records-pattern-fill-soft-edge.psd.gz')
