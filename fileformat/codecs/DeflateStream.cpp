@@ -59,8 +59,8 @@ constexpr double kLevelMargin = 0.08;
 // level's search walks many places of the same few strings), 3 to 7 % on
 // residues: it takes runs alone where its matches come out this much more
 // over runs than the margin asks, and leaves the rest to the parse with the
-// chain of kChain places, which costs about as much again. On a painting's
-// rows some nine pieces in ten take runs on the first parse.
+// chain of kChain places, which costs about twice as much. On a painting's
+// rows nearly every piece takes runs on the first parse.
 constexpr double kLatestOver = 0.07;
 // The 4-byte places walked back from the latest: with 8 the parse is within
 // about 6 % of level 6's stream on few-valued noise and residues alike.

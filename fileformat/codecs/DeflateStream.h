@@ -51,8 +51,8 @@
 // latest place of each string alone, the parses had leaned to runs on
 // few-valued bytes (runs 11 to 13 % under their stream) and sent two-valued
 // noise and dithers to runs alone at up to 1.27 times the level's stream.
-// On a painting's rows nine pieces in ten take runs after the first parse,
-// which costs about what the run-length pass does. The choice depends on
+// On a painting's rows nearly every piece takes runs after the first
+// parse, which costs about what the run-length pass does. The choice depends on
 // the piece's bytes and the window before it alone. At the levels 1 to 4
 // zlib's search costs less than the run-length pass and the parse together
 // (the choice would make the write slower), so they, and level 0 (stored),
