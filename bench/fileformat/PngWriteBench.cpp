@@ -29,7 +29,10 @@
 // PELOR_PNG_BENCH_FILES (paths separated by ':', any kind Qt reads, as 8-bit
 // RGB; by default the photographs of tests/data) and the made pictures of
 // tests/fileformat/RunBaitPicture.h, 4095 x 64 and 4095 x 1024, eight seeds
-// each, written one after another in a run. Counters: MB_rows (the filtered
+// each, written one after another in a run, and the kinds of
+// tests/fileformat/NoisePictures.h (noise, dithers, tokens with noise in
+// the alpha, repeats past the window, in every colour type and depth, as
+// the test saves them), one after another. Counters: MB_rows (the filtered
 // rows), MB_idat (the image data: ours, or zlib's stream), over_zlib (ours
 // over zlib's, every picture of the row together) and worst_over_zlib (the
 // largest of one picture's).
@@ -47,6 +50,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "tests/fileformat/NoisePictures.h"
 #include "tests/fileformat/RunBaitPicture.h"
 
 #include <QBuffer>
@@ -368,6 +372,11 @@ size_t zlibStreamBytes(const std::vector<uint8_t>& rows)
 }
 
 bool isGrey(const DS::PixelPlane& plane) { return plane.hasChannel(1); }
+bool hasAlpha(const DS::PixelPlane& plane) { return plane.hasChannel(13); }
+bool isSixteen(const DS::PixelPlane& plane) { return plane.commonType() == -2; }
+
+// The plane's file as the rows save it: its alpha kept, at its depth.
+QByteArray savedRows(const DS::PixelPlane& plane) { return savedPng(plane, hasAlpha(plane), isSixteen(plane)); }
 
 // Makes the filtered rows (through our save at one worker) and zlib's
 // stream of them, once.
@@ -377,8 +386,10 @@ bool prepared(RowPictures& pictures)
         return true;
     Pelor::WorkerLimit limit{1u};
     for (const DS::PixelPlane& plane : pictures.planes) {
-        const QByteArray file = savedPng(plane, false, false);
-        const size_t size = size_t(plane.height()) * (1 + size_t(plane.width()) * (isGrey(plane) ? 1 : 3));
+        const QByteArray file = savedRows(plane);
+        const size_t channels = (isGrey(plane) ? 1 : 3) + (hasAlpha(plane) ? 1 : 0);
+        const size_t size =
+            size_t(plane.height()) * (1 + size_t(plane.width()) * channels * (isSixteen(plane) ? 2 : 1));
         std::vector<uint8_t> rows = inflated(imageData(file), size);
         if (rows.size() != size)
             return false;
@@ -413,7 +424,7 @@ void pelorRows(benchmark::State& state, RowPictures* pictures, int threads)
     std::vector<size_t> bytes(pictures->planes.size());
     for (auto _ : state)
         for (size_t i = 0; i < pictures->planes.size(); ++i)
-            bytes[i] = imageData(savedPng(pictures->planes[i], false, false)).size();
+            bytes[i] = imageData(savedRows(pictures->planes[i])).size();
     rowCounters(state, *pictures, bytes);
     state.counters["threads"] = threads;
 }
@@ -482,6 +493,19 @@ std::vector<std::unique_ptr<RowPictures>> rowPictures()
             const std::vector<uint8_t> grey = Pelor::Test::runBaitGrey(4095, height, seed);
             DS::PixelPlane plane(DS::ChannelSet(0x2), -1, Pelor::ISize(4095, height));
             DS::setData(plane, plane.rect(), grey.data(), 0, DS::PixelFormat(DS::ChannelSet(0x2), -1));
+            made->planes.push_back(plane);
+        }
+        all.push_back(std::move(made));
+    }
+    {
+        auto made = std::make_unique<RowPictures>();
+        const std::vector<Pelor::Test::NoisePicture> kinds = Pelor::Test::noisePictures();
+        made->name = "noise_dithers_tokens_" + std::to_string(kinds.size()) + "kinds";
+        uint32_t seed = 40;
+        for (const Pelor::Test::NoisePicture& kind : kinds) {
+            const std::vector<uint16_t> samples = Pelor::Test::noisePictureSamples(kind, ++seed);
+            DS::PixelPlane plane(DS::ChannelSet(kind.set), kind.type, Pelor::ISize(kind.width, kind.height));
+            DS::setData(plane, plane.rect(), samples.data(), 0, DS::PixelFormat(DS::ChannelSet(kind.set), -2));
             made->planes.push_back(plane);
         }
         all.push_back(std::move(made));

@@ -36,24 +36,35 @@ constexpr int kRunsFirstLevel = 5;
 constexpr int kRunsLastLevel = 9;
 constexpr size_t kBothWaysBytes = size_t(64) << 10;
 constexpr size_t kBothWaysRatio = 32;
-// Runs alone where the quick parse's matches come out at least the level's
-// margin over runs' bytes, the level alone where they come out at least 8 %
-// under, between both ways. The parse stands for level 6's search. Level 7
-// searches longer and finds about 2 % fewer bytes on paintings' rows, so its
-// margin for runs is that much wider; 8 and 9 find 4 to 8 % fewer, by the
-// picture (a watercolour's rows 8 % at 9), more than the parse can tell, so
-// there a piece takes runs only where they come out smaller deflated both
-// ways. On the corpus of docs/performance.md at level 6 no piece whose parse
-// showed 3 % over is more than 4.3 % over the level's bytes with runs, and
-// the level wins by 12 % or more on every piece whose parse showed 8 %
-// under; between, the parse misses the level's bytes against runs' by up to
-// 10 % (nine pieces in ten 7 %).
+// Runs alone where the chained parse's matches come out at least the
+// level's margin over runs' bytes, the level alone where they come out at
+// least 8 % under, between both ways. Priced by their codes' lengths, runs'
+// parse is within about 0.5 % of zlib's run-length stream; the chained
+// parse comes out 1 to 6 % over level 5's and 6's streams (on two-valued noise,
+// dithers and residues alike, 2 % under on a busy photograph's rows), so a
+// margin of 5 % keeps a piece that takes runs within about 1 % of the
+// level's bytes of it. Level 7 searches longer and finds 1 to 2 % more, so
+// its margin for runs is that much wider; 8 and 9 find 4 to 8 % more, by
+// the picture (a watercolour's rows 8 % at 9), more than the parse can
+// tell, so there a piece takes runs only where they come out smaller
+// deflated both ways.
 double runsMargin(int level)
 {
     const int effective = level < 0 ? 6 : level;
-    return effective <= 6 ? 0.03 : effective == 7 ? 0.05 : std::numeric_limits<double>::infinity();
+    return effective <= 6 ? 0.05 : effective == 7 ? 0.07 : std::numeric_limits<double>::infinity();
 }
 constexpr double kLevelMargin = 0.08;
+// The parse with the latest place of each string alone comes out 7 to 13 %
+// over the level's stream on few-valued noise and dithers (where the
+// level's search walks many places of the same few strings), 3 to 7 % on
+// residues: it takes runs alone where its matches come out this much more
+// over runs than the margin asks, and leaves the rest to the parse with the
+// chain of kChain places, which costs about twice as much. On a painting's
+// rows nearly every piece takes runs on the first parse.
+constexpr double kLatestOver = 0.07;
+// The 4-byte places walked back from the latest: with 8 the parse is within
+// about 6 % of level 6's stream on few-valued noise and residues alike.
+constexpr size_t kChain = 8;
 // The parse goes a stretch at a time and stops at the level once the
 // stretches so far show its matches kLevelMargin under runs (line art,
 // textures, few-valued repeats): taking the level never comes out over the
@@ -109,8 +120,12 @@ constexpr LengthCodes kLengthCodes;
 
 // The symbols of a parse (literals and matches of a length at a distance)
 // counted as a deflate block codes them, and what Huffman codes of those
-// counts would take: each symbol its information, 1 to 15 bits, and the
-// extra bits of the lengths and distances.
+// counts take: each symbol the length of its code (1 to 15 bits, as
+// deflate's codes are), and the extra bits of the lengths and distances.
+// The code lengths, not the symbols' information: on few-valued bytes the
+// two differ most (two literals of about half the bytes each carry about a
+// bit of information, where a code must give one of them 2 bits), and runs'
+// parse priced at the information came out 11 to 13 % under zlib's stream.
 class ParseTally {
 public:
     void literal(uint8_t byte) { ++m_literalsAndLengths[byte]; }
@@ -146,15 +161,65 @@ public:
     }
 
 private:
+    // The bits of the symbols as Huffman codes of their counts take them,
+    // the codes at most 15 bits long as deflate's are (the weights halved
+    // until the longest fits, as a length limit roughly does).
     static double codedBits(const uint32_t* counts, size_t n)
     {
-        double total = 0, bits = 0;
-        for (size_t i = 0; i < n; ++i)
-            total += counts[i];
+        uint32_t sorted[286];
+        size_t used = 0;
         for (size_t i = 0; i < n; ++i)
             if (counts[i] > 0)
-                bits += counts[i] * std::clamp(-std::log2(counts[i] / total), 1.0, 15.0);
+                sorted[used++] = counts[i];
+        if (used < 2)
+            return used == 0 ? 0.0 : double(sorted[0]);
+        std::sort(sorted, sorted + used);
+        uint64_t weights[286];
+        std::copy(sorted, sorted + used, weights);
+        uint8_t lengths[286];
+        while (huffmanLengths(weights, used, lengths) > 15)
+            for (size_t i = 0; i < used; ++i)
+                weights[i] = (weights[i] + 1) / 2;
+        double bits = 0;
+        for (size_t i = 0; i < used; ++i)
+            bits += double(sorted[i]) * lengths[i];
         return bits;
+    }
+    // The code lengths of m weights in ascending order (m >= 2), by the
+    // two queues of leaves and of joined nodes; returns the longest.
+    static int huffmanLengths(const uint64_t* weights, size_t m, uint8_t* lengths)
+    {
+        uint64_t joined[286];
+        uint16_t parent[2 * 286];
+        size_t leaf = 0, node = 0, made = 0;
+        // Nodes: leaves 0..m-1, joined m..2m-2.
+        const auto take = [&]() -> std::pair<uint64_t, size_t> {
+            if (leaf < m && (node == made || weights[leaf] <= joined[node])) {
+                const size_t at = leaf++;
+                return {weights[at], at};
+            }
+            const size_t at = node++;
+            return {joined[at], m + at};
+        };
+        while (made < m - 1) {
+            const auto [wa, a] = take();
+            const auto [wb, b] = take();
+            joined[made] = wa + wb;
+            parent[a] = parent[b] = uint16_t(m + made);
+            ++made;
+        }
+        uint8_t depth[2 * 286];
+        const size_t root = m + made - 1;
+        depth[root] = 0;
+        int longest = 0;
+        for (size_t k = root; k-- > 0;) {
+            depth[k] = uint8_t(std::min(255, depth[parent[k]] + 1));
+            if (k < m) {
+                lengths[k] = depth[k];
+                longest = std::max<int>(longest, depth[k]);
+            }
+        }
+        return longest;
     }
 
     uint32_t m_literalsAndLengths[286] = {};
@@ -216,21 +281,28 @@ private:
 // A parse of the n bytes at data (the `window` bytes before them the
 // dictionary) with matches at every distance the window allows, a stretch
 // at a time: at each place the longest of the match one byte back, the
-// latest place of its next 4 bytes and the latest place of its next 16
-// bytes, taken when 4 bytes or longer (as the level takes nearly every
-// match it finds); every place goes into both tables. The 4-byte table
-// finds the short matches at any distance that the level lives on in a
-// picture's residues, the 16-byte one the long repeats of few-valued bytes,
-// whose 4 bytes recur too often for their latest place to be the repeat.
-// `tables`: room that the parse uses.
+// latest place of its next 16 bytes and the `chain` (1 to kChain) latest
+// places of its next 4 bytes, taken when 4 bytes or longer (as the level
+// takes nearly every match it finds); every place goes into both tables.
+// The 4-byte places find the short matches at any distance that the level
+// lives on in a picture's residues, and their chain the longer ones among
+// the many recurrences of few-valued bytes (noise of two values, dithers),
+// where the latest place alone leaves the parse 7 to 13 % over the level's
+// stream; the 16-byte table the long repeats of few-valued bytes. `tables`:
+// room that the parse uses.
 class MatchesParse {
 public:
-    MatchesParse(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
-        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window))
+    MatchesParse(const uint8_t* data, size_t window, size_t n, size_t chain, std::vector<int32_t>& tables)
+        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window)),
+          m_chain(std::min(chain, kChain))
     {
-        tables.assign(2 * kTable, kNone);
+        // The two tables, then each place's link to the place before it
+        // of the same 4-byte entry (written as the place is entered).
+        tables.resize(2 * kTable + window + n);
+        std::fill(tables.begin(), tables.begin() + 2 * kTable, kNone);
         m_latest4 = tables.data();
         m_latest16 = m_latest4 + kTable;
+        m_previous = m_latest16 + kTable;
         for (int32_t q = int32_t(window - std::min(window, kDeflateWindow)); q < int32_t(window); ++q)
             enter(q);
     }
@@ -240,34 +312,20 @@ public:
         const int32_t stop = m_window + int32_t(end);
         int32_t q = m_at;
         while (q < stop) {
-            const uint8_t* const here = m_base + q;
-            const size_t most = std::min(kMaxMatch, size_t(m_total - q));
-            const int32_t candidates[3] = {q - 1, q <= m_total - 4 ? m_latest4[hash4(here)] : kNone,
-                                           q <= m_total - 16 ? m_latest16[hash16(here)] : kNone};
-            size_t best = 0;
-            int32_t bestDistance = 0;
-            for (const int32_t from : candidates) {
-                if (from < 0 || q - from > int32_t(kDeflateWindow) ||
-                    (best < most && m_base[from + best] != here[best]))
-                    continue;
-                const size_t length = matchLength(m_base + from, here, most);
-                if (length > best) {
-                    best = length;
-                    bestDistance = q - from;
-                }
-            }
+            int32_t distance = 0;
+            size_t best = longest(q, distance);
             enter(q);
-            if (best >= 4) {
-                m_tally.match(best, size_t(bestDistance));
+            if (best >= kMinMatch) {
+                m_tally.match(best, size_t(distance));
                 // Within a run (a match one byte back) every place but the
                 // last 16 holds the same 4 and 16 bytes, whose entries the
                 // later places of the run overwrite: only those are entered.
-                const int32_t first = bestDistance == 1 ? std::max<int32_t>(1, int32_t(best) - 16) : 1;
+                const int32_t first = distance == 1 ? std::max<int32_t>(1, int32_t(best) - 16) : 1;
                 for (int32_t i = first; i < int32_t(best); ++i)
                     enter(q + i);
                 q += int32_t(best);
             } else {
-                m_tally.literal(*here);
+                m_tally.literal(m_base[q]);
                 ++q;
             }
         }
@@ -276,6 +334,36 @@ public:
     double bits() const { return m_tally.bits(); }
 
 private:
+    static constexpr size_t kMinMatch = 4;
+    // The longest of the matches at q one byte back, at the chain's latest
+    // places of its next 4 bytes and at the latest of its next 16, and its
+    // distance.
+    size_t longest(int32_t q, int32_t& bestDistance) const
+    {
+        const uint8_t* const here = m_base + q;
+        const size_t most = std::min(kMaxMatch, size_t(m_total - q));
+        int32_t candidates[2 + kChain];
+        size_t count = 0;
+        candidates[count++] = q - 1;
+        candidates[count++] = q <= m_total - 16 ? m_latest16[hash16(here)] : kNone;
+        if (q <= m_total - 4)
+            for (int32_t from = m_latest4[hash4(here)];
+                 from >= 0 && count < 2 + m_chain && q - from <= int32_t(kDeflateWindow); from = m_previous[from])
+                candidates[count++] = from;
+        size_t best = 0;
+        for (size_t c = 0; c < count; ++c) {
+            const int32_t from = candidates[c];
+            if (from < 0 || from >= q || q - from > int32_t(kDeflateWindow) ||
+                (best < most && m_base[from + best] != here[best]))
+                continue;
+            const size_t length = matchLength(m_base + from, here, most);
+            if (length > best) {
+                best = length;
+                bestDistance = q - from;
+            }
+        }
+        return best;
+    }
     static constexpr int kHashBits = 14;
     static constexpr size_t kTable = size_t(1) << kHashBits;
     static constexpr int32_t kNone = INT32_MIN / 2;
@@ -288,8 +376,11 @@ private:
     }
     void enter(int32_t q)
     {
-        if (q <= m_total - 4)
-            m_latest4[hash4(m_base + q)] = q;
+        if (q <= m_total - 4) {
+            int32_t& head = m_latest4[hash4(m_base + q)];
+            m_previous[q] = head;
+            head = q;
+        }
         if (q <= m_total - 16)
             m_latest16[hash16(m_base + q)] = q;
     }
@@ -298,8 +389,10 @@ private:
     int32_t m_window;
     int32_t m_total;
     int32_t m_at;
+    size_t m_chain;
     int32_t* m_latest4 = nullptr;
     int32_t* m_latest16 = nullptr;
+    int32_t* m_previous = nullptr;
     ParseTally m_tally;
 };
 
@@ -407,7 +500,7 @@ struct DeflateStream::Piece {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
-        const Way way = n > kBothWaysBytes ? judged(data, n, runsMargin(level)) : Way::Both;
+        const Way way = n > kBothWaysBytes ? judged(data, n, level) : Way::Both;
         if (way == Way::AtLevel) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
@@ -427,21 +520,35 @@ struct DeflateStream::Piece {
 private:
     enum class Way { Runs, AtLevel, Both };
 
-    // The way the quick parse of the piece's n bytes at data chooses: its
-    // matches against runs, in runs' bits, with the margin for runs.
-    Way judged(const uint8_t* data, size_t n, double forRuns)
+    // The way the quick parse of the piece's n bytes at data chooses at the
+    // level: its matches against runs, in runs' bits.
+    Way judged(const uint8_t* data, size_t n, int level)
     {
+        // First with the latest place of each string alone: the level as
+        // soon as the stretches show it, runs alone where they are clearly
+        // smaller.
         RunsParse withRuns(data, n, dictionary > 0);
-        MatchesParse withMatches(data, dictionary, n, parseTables);
+        MatchesParse latest(data, dictionary, n, 1, parseTables);
+        double gain = 0;
         for (size_t end = std::min(kParseStretch, n);; end = std::min(end + kParseStretch, n)) {
             withRuns.parseTo(end);
-            withMatches.parseTo(end);
-            const double gain = 1.0 - withMatches.bits() / withRuns.bits();
-            if (end == n)
-                return gain <= -forRuns ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
+            latest.parseTo(end);
+            gain = 1.0 - latest.bits() / withRuns.bits();
             if (gain >= kLevelMargin)
                 return Way::AtLevel;
+            if (end == n)
+                break;
         }
+        const double forRuns = runsMargin(level);
+        if (gain <= -(forRuns + kLatestOver))
+            return Way::Runs;
+        if (std::isinf(forRuns))
+            return Way::Both;
+        // Between: the whole piece again with the chain of places.
+        MatchesParse chained(data, dictionary, n, kChain, parseTables);
+        chained.parseTo(n);
+        gain = 1.0 - chained.bits() / withRuns.bits();
+        return gain <= -forRuns ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
     }
 
     // Opens the state on first use, else starts it afresh.

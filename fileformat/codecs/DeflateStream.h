@@ -26,32 +26,37 @@
 // times the run-length pass (at 6, eight times on a painting's rows). The
 // whole piece decides, not samples of it: a quick parse of the piece (with
 // the 32 KiB before it as the window) finds at each place the longest of
-// the match one byte back and those at the latest places of its next 4 and
-// of its next 16 bytes, takes every match of 4 bytes or more, and the
-// information of its symbols (literals, lengths, distances and their extra
-// bits, as Huffman codes would take them) is set against that of zlib's
-// run-length parse of the piece, counted the same way. Where the parse's
-// matches come out at least 3 % over the runs' bytes (5 % at level 7, whose
-// longer search finds more; at 8 and 9, which find 4 to 8 % more, never) the
-// piece is deflated with runs, where at least 8 % under at the level, and
-// between both ways
-// with the smaller kept (the level's on a tie); so are a piece that runs
-// bring to 1/32 of its input or less and one of 64 KiB or less. The parse
-// goes 64 KiB at a time and takes the level as soon as the stretches so far
-// show it 8 % under runs: the level never comes out over the level's, so
-// only the choice of runs needs the whole piece. The parse sees what makes
-// the level win wherever it lies in the piece: the short matches at any
-// distance in busy residues, the long repeats of few-valued bytes that a
-// 4-byte table loses among their recurrences (the 16-byte table keeps
-// them), repeated tiles. Over the corpus of docs/performance.md no piece
-// that took runs alone is more than 4.3 % over the level's bytes of it, and
-// no picture more than 1.3 % over zlib's one stream of its rows. The parse
-// costs about what the run-length pass does (0.13 of the level's time at 6
-// on a painting's rows). The choice depends on the piece's bytes and the
-// window before it alone. At the levels 1 to 4 zlib's search costs less
-// than the run-length pass and the parse together (the choice would make
-// the write slower), so they, and level 0 (stored), deflate every piece at
-// the level.
+// the match one byte back, the one at the latest place of its next 16
+// bytes and those at the latest places of its next 4 bytes, takes every
+// match of 4 bytes or more, and prices its symbols (literals, lengths,
+// distances and their extra bits) at the lengths of the Huffman codes of
+// their counts; zlib's run-length parse of the piece, priced the same way,
+// comes within about 0.5 % of zlib's run-length stream. The parse goes
+// 64 KiB at a time with the latest place of the 4 bytes alone and takes the
+// level as soon as the stretches so far show its matches 8 % under runs
+// (the level never comes out over the level's, so only the choice of runs
+// needs the whole piece), and runs alone where the whole piece shows them
+// 12 % over runs (14 % at level 7, whose longer search finds 1 to 2 %
+// more): this parse comes out 7 to 13 % over the level's stream on
+// few-valued noise and dithers, where the level walks many places of the
+// same few strings, 3 to 7 % on a painting's residues. Between, the piece
+// is parsed again with the 8 latest places of each 4 bytes, which comes out
+// 1 to 6 % over the level's stream on both kinds: runs alone where its
+// matches are 5 % over runs (7 % at level 7), the level where 8 % under,
+// and between both ways with the smaller kept (the level's on a tie). At 8
+// and 9, which find 4 to 8 % more than 6, more than the parse can tell, a
+// piece not sent to the level by the first parse is deflated both ways. So
+// are a piece that runs bring to 1/32 of its input or less and one of
+// 64 KiB or less. Priced at the information of their symbols and with the
+// latest place of each string alone, the parses had leaned to runs on
+// few-valued bytes (runs 11 to 13 % under their stream) and sent two-valued
+// noise and dithers to runs alone at up to 1.27 times the level's stream.
+// On a painting's rows nearly every piece takes runs after the first
+// parse, which costs about what the run-length pass does. The choice depends on
+// the piece's bytes and the window before it alone. At the levels 1 to 4
+// zlib's search costs less than the run-length pass and the parse together
+// (the choice would make the write slower), so they, and level 0 (stored),
+// deflate every piece at the level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a

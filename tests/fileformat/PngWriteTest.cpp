@@ -1,7 +1,9 @@
 // PNG writing: saves of gray and RGB planes at 8 and 16 bits, with and
 // without alpha, plain and Adam7, read back pixel for pixel by ImageMagick
 // and by our reader; the chunk order and the resolution chunk; refused
-// colour models; the IDAT framing of the chunk stream; the codec's filter
+// colour models; the image data within 5 % of zlib's one stream of the same
+// rows for noise, dithers and tokens at every level; the IDAT framing of
+// the chunk stream; the codec's filter
 // choice by entropy against a double-precision reference, and its filters,
 // vector and scalar, against their definitions.
 
@@ -19,6 +21,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/document/support/PythonOracle.h"
 #include "tests/fileformat/PngTestSupport.h"
+#include "tests/fileformat/NoisePictures.h"
 #include "tests/fileformat/RunBaitPicture.h"
 
 #include <QBuffer>
@@ -241,21 +244,30 @@ QByteArray chunkData(const QByteArray& bytes, const char* type)
     return data;
 }
 
-// The plane's file at the level (no interlacing, no resolution chunk),
-// saved at one, three and eight workers: the same bytes at each (checked);
-// empty when a save fails.
+// The plane's file at the level (no interlacing, no resolution chunk) at
+// the worker bound; empty when the save fails.
+QByteArray savedAt(const PixelPlane& plane, int depth, bool alpha, int level, unsigned workers)
+{
+    Pelor::WorkerLimit limit(workers);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    FileFormatPNG format;
+    FileSaveOptionsPtr options = job(format, plane, depth, alpha, false, false, &buffer);
+    dynamic_cast<FileSaveOptionsPNG*>(options.get())->m_compression = level;
+    if (!format.Save(options, nullptr))
+        return QByteArray();
+    return bytes;
+}
+
+// The plane's file at the level, saved at one, three and eight workers: the
+// same bytes at each (checked); empty when a save fails.
 QByteArray savedAtEveryWorkerCount(const PixelPlane& plane, int depth, bool alpha, int level, const std::string& what)
 {
     QByteArray reference;
     for (const unsigned workers : {1u, 3u, 8u}) {
-        Pelor::WorkerLimit limit(workers);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        FileFormatPNG format;
-        FileSaveOptionsPtr options = job(format, plane, depth, alpha, false, false, &buffer);
-        dynamic_cast<FileSaveOptionsPNG*>(options.get())->m_compression = level;
-        if (!format.Save(options, nullptr)) {
+        const QByteArray bytes = savedAt(plane, depth, alpha, level, workers);
+        if (bytes.isEmpty()) {
             ADD_FAILURE() << what << ": the save at " << workers << " workers failed";
             return QByteArray();
         }
@@ -491,6 +503,62 @@ TEST(PngSave, PicturesMadeToBaitRunsStayWithinFivePerCentOfZlib)
             EXPECT_LE(double(idat.size()), 1.05 * double(singleSize))
                 << what << ": " << idat.size() << " bytes against zlib's " << singleSize;
         }
+    }
+}
+
+// Noise of two values and of more, dithers, two-valued textures, tokens with
+// noise in the alpha, repeats just past the deflate window and a
+// photograph's grain, in every colour type at 8 and 16 bits
+// (tests/fileformat/NoisePictures.h): at the levels 5, 6 and 7, where each
+// piece of the image data is judged between runs and the level, and at 1
+// and 9, the image data is at most 5 % over zlib's one stream of the same
+// filtered rows at the level (what compress2 makes of them), and the same
+// bytes at one, three and eight workers at the default level. Priced at the information of its
+// symbols and with one place of each string to match, the choice took runs
+// alone for several of these, up to 1.27 times zlib's stream.
+TEST(PngSave, NoiseDithersAndTokensStayWithinFivePerCentOfZlibAtEveryLevel)
+{
+    Pelor::Test::coreApplication();
+    uint32_t seed = 40;
+    for (const Pelor::Test::NoisePicture& picture : Pelor::Test::noisePictures()) {
+        // The levels 1 and 9 (the level alone, and runs only where smaller
+        // deflated both ways) on every third picture.
+        std::vector<int> levels{5, 6, 7};
+        if (seed % 3 == 1)
+            levels = {1, 5, 6, 7, 9};
+        if (Pelor::Test::kSanitized)
+            levels = {6};
+        const std::vector<uint16_t> samples = Pelor::Test::noisePictureSamples(picture, ++seed);
+        PixelPlane plane(ChannelSet(picture.set), picture.type, ISize(picture.width, picture.height));
+        Pelor::DataStorage::setData(plane, plane.rect(), samples.data(), 0, PixelFormat(ChannelSet(picture.set), -2));
+        const bool alpha = (picture.set & 0x2000) != 0;
+        const size_t channels = (picture.set & 0x1C ? 3 : 1) + (alpha ? 1 : 0);
+        const size_t rowsBytes =
+            size_t(picture.height) * (1 + size_t(picture.width) * channels * (picture.type == -2 ? 2 : 1));
+        std::string line = picture.name;
+        for (const int level : levels) {
+            const std::string what = std::string(picture.name) + ", level " + std::to_string(level);
+            // The same bytes on any worker count: checked at the default
+            // level, the others at eight workers.
+            const QByteArray file = level == 6 ? savedAtEveryWorkerCount(plane, picture.type, alpha, level, what)
+                                               : savedAt(plane, picture.type, alpha, level, 8);
+            ASSERT_FALSE(file.isEmpty()) << what;
+            const std::vector<uint8_t> rows = inflatedRows(chunkData(file, "IDAT"), rowsBytes);
+            ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
+            const size_t single = zlibStreamSize(rows, level, Z_DEFAULT_STRATEGY);
+            const size_t ours = size_t(chunkData(file, "IDAT").size());
+            EXPECT_LE(double(ours), 1.05 * double(single)) << what << ": " << ours << " against zlib's " << single;
+            char figure[64];
+            std::snprintf(figure, sizeof figure, "  L%d %.3f", level, double(ours) / double(single));
+            line += figure;
+            // What zlib's run-length stream of the rows would be.
+            if (level == 6) {
+                std::snprintf(figure, sizeof figure, " (runs %.3f)",
+                              double(zlibStreamSize(rows, level, Z_RLE)) / double(single));
+                line += figure;
+            }
+        }
+        std::printf("%s\n", line.c_str());
     }
 }
 
