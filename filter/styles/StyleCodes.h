@@ -52,6 +52,12 @@ inline constexpr int leastSide(int32_t code)
     return code >= 0 && code < kStyleCount ? sides[code] : 0;
 }
 
+// The span of colour sums (red + green + blue, 8-bit) from which a picture
+// holds dark and light for linocut and stencil: 64 levels a channel. Where
+// their one region or one tone zone would paint such a picture in one ink,
+// they split it at the middle of its own range instead.
+inline constexpr int kDarkAndLightSpan = 3 * 64;
+
 // Whether a picture of w x h pixels is below the style's least side.
 inline constexpr bool belowLeastSide(int32_t code, int w, int h)
 {

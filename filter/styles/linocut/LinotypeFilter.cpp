@@ -334,23 +334,64 @@ std::optional<std::vector<uint8_t>> decideLevel(const Params& params, LevelWork&
                       progress);
 }
 
-// The mask of the full-size decision (1 where none was made), darkened
+// The mask of a full-size decision, value(i) 0 or 1 for pixel i, darkened
 // along the outlines when asked.
-Mask decisionMask(const std::optional<std::vector<uint8_t>>& values, const Labels& labels, const Mask& outline,
-                  bool edges, int width, int height)
+template <class Value>
+Mask decisionMask(const Value& value, const Mask& outline, bool edges, int width, int height)
 {
-    if (!values)
-        return Pelor::Styles::filledPlane(size_t(width) * size_t(height), 1.0f);
     Mask mask(size_t(width) * size_t(height)); // every value written below
     forRows(height, [&](int from, int to) {
         for (size_t i = size_t(from) * size_t(width); i < size_t(to) * size_t(width); ++i) {
-            float m = float((*values)[size_t(labels[i])]);
+            float m = float(value(i));
             if (edges)
                 m = std::clamp(m * std::clamp(1.0f - outline[i] / 255.0f, 0.0f, 1.0f), 0.0f, 1.0f);
             mask[i] = m;
         }
     });
     return mask;
+}
+
+// The pixels' own split where the finest level's decision would paint the
+// page in one colour (one region, or every region in one ink, with no
+// outline across them): no move can split a single cluster, so the whole
+// page would take its one ink, though the picture may hold dark and light
+// (a small picture's few seeds merge a dark detail on a light field into one
+// region). A picture whose colour sums span kDarkAndLightSpan or more is
+// split pixel by pixel, background from the middle of its own range up (a
+// fixed mid-grey could leave one pixel on its far side); none for a
+// narrower span. Values as the levels' (0 paint, 1 background), one per
+// pixel.
+std::optional<std::vector<uint8_t>> pixelSplit(const uint8_t* source, int width, int height)
+{
+    const size_t pixels = size_t(width) * size_t(height);
+    auto sum = [source](size_t i) { return int(source[4 * i]) + int(source[4 * i + 1]) + int(source[4 * i + 2]); };
+    int lo = 765, hi = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        lo = std::min(lo, sum(i));
+        hi = std::max(hi, sum(i));
+    }
+    if (hi - lo < Pelor::Filter::kDarkAndLightSpan)
+        return std::nullopt;
+    const int from = lo + (hi - lo + 1) / 2;
+    std::vector<uint8_t> values(pixels);
+    for (size_t i = 0; i < pixels; ++i)
+        values[i] = sum(i) >= from ? 1 : 0;
+    return values;
+}
+
+// Whether the two inks by the smoothed mask make one colour on every pixel.
+bool mixesFlat(const Mask& smooth, const Ink& paint, const Ink& back)
+{
+    if (smooth.empty())
+        return true;
+    uint8_t first[4], px[4];
+    mix(first, smooth[0], paint, back);
+    for (float s : smooth) {
+        mix(px, s, paint, back);
+        if (px[0] != first[0] || px[1] != first[1] || px[2] != first[2])
+            return false;
+    }
+    return true;
 }
 
 // The destination in the two inks by the smoothed mask, with the source's
@@ -484,13 +525,28 @@ bool Filter(Pelor::DataUtils* owner, const Params& params, const uint8_t* source
     pyramid = {};
     finest->lab.reset();
 
-    const Mask mask =
-        decisionMask(values, finest->labels, finest->outline, params.poster.edges, width, height);
+    const bool edges = params.poster.edges;
+    Mask mask;
+    if (!values) {
+        mask = Pelor::Styles::filledPlane(size_t(width) * size_t(height), 1.0f);
+    } else {
+        const Labels& labels = finest->labels;
+        mask = decisionMask([&](size_t i) { return (*values)[size_t(labels[i])]; }, finest->outline, edges, width,
+                            height);
+    }
     if (cancelled(progress))
         return false;
-    const Mask smooth = smoothed(mask, width, height);
+    Mask smooth = smoothed(mask, width, height);
     if (cancelled(progress))
         return false;
+    if (values && mixesFlat(smooth, paint, back)) {
+        if (const auto split = pixelSplit(source, width, height)) {
+            mask = decisionMask([&](size_t i) { return (*split)[i]; }, finest->outline, edges, width, height);
+            smooth = smoothed(mask, width, height);
+            if (cancelled(progress))
+                return false;
+        }
+    }
     mixInks(source, smooth, paint, back, destination, width, height);
     return !cancelled(progress);
 }

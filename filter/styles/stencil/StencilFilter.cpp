@@ -54,6 +54,10 @@ constexpr int kVotes = 16;
 constexpr int kMaskRadius = 3;
 constexpr int kWindowArea = 49;
 constexpr int kHalfWindow = 24;
+// The least lightness span (0..1) a flat page is split over: 16 of 255
+// levels, so that a picture the median filter left flat, but for rounding,
+// stays flat rather than split along its noise.
+constexpr float kLeastLightnessSpan = 16.0f / 255.0f;
 
 // The options in working form, each mapped in double precision and rounded
 // to single precision.
@@ -189,6 +193,7 @@ public:
         } else {
             colorSource_ = src_;
         }
+        darkAndLight_ = spansDarkAndLight();
         return median() && lightness() && toneMask() && pattern() && result();
     }
 
@@ -213,6 +218,24 @@ private:
         to = from;
         if (progress_)
             progress_->step();
+    }
+
+    // Whether the source's colour sums span dark and light (read before the
+    // median filter, which may paint over it).
+    bool spansDarkAndLight() const
+    {
+        int off[3];
+        if (n_ == 0 || !rgbOffsets(format_, off[0], off[1], off[2]))
+            return false;
+        const size_t pixel = size_t(format_.pixelSize());
+        int lo = 765, hi = 0;
+        for (size_t i = 0; i < n_; ++i) {
+            const uint8_t* px = src_ + i * pixel;
+            const int sum = int(px[off[0]]) + int(px[off[1]]) + int(px[off[2]]);
+            lo = std::min(lo, sum);
+            hi = std::max(hi, sum);
+        }
+        return hi - lo >= Pelor::Filter::kDarkAndLightSpan;
     }
 
     bool median()
@@ -362,6 +385,36 @@ private:
         return go();
     }
 
+    // Where the zones' thresholds or the votes leave every pixel in one
+    // zone at one tone, with no contour and no pattern or source colour over
+    // it, the page would come out in one flat colour, though the picture may
+    // hold dark and light: a lightness range inside the midtones, or a small
+    // dark detail on a light field that the 7 x 7 majority outvotes (on a
+    // small picture the windows at its border hold too few cells for a
+    // majority at all). A source that spans dark and light is then split at
+    // the middle of its lightness range, dark below and light above, each
+    // pixel deep in its zone, where the range spans kLeastLightnessSpan. Any
+    // other mask is kept as it is.
+    void splitFlatPage()
+    {
+        if (!darkAndLight_ || p_.colorize || n_ == 0 || (!P_.empty() && M_[0] == 0))
+            return;
+        if (std::any_of(M_.begin(), M_.end(), [&](int8_t m) { return m != M_[0]; }) ||
+            std::any_of(N_.begin(), N_.end(), [&](int32_t v) { return v != N_[0]; }) ||
+            std::any_of(E_.begin(), E_.end(), [](float e) { return e != 0.0f; }))
+            return;
+        const auto [lo, hi] = std::minmax_element(L_.begin(), L_.end());
+        if (!(*hi - *lo >= kLeastLightnessSpan))
+            return;
+        const float middle = *lo + (*hi - *lo) / 2.0f;
+        forPixels(n_, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                M_[i] = L_[i] > middle ? 1 : -1;
+                N_[i] = M_[i] * kWindowArea;
+            }
+        });
+    }
+
     bool pattern()
     {
         if (p_.hatching)
@@ -410,6 +463,7 @@ private:
 
     bool result()
     {
+        splitFlatPage();
         openStage("MakeResult");
         ProgressStage stage(progress_);
         if (progress_)
@@ -470,6 +524,7 @@ private:
     std::vector<uint8_t> sourceCopy_;
     const uint8_t* colorSource_ = nullptr;
     std::vector<float> L_, S_, E_, P_;
+    bool darkAndLight_ = false; // the source spans dark and light
     std::vector<int8_t> M_;
     std::vector<int32_t> N_;
 };

@@ -261,10 +261,10 @@ TEST(SmallPictures, EveryStylePaintsPicturesOfDarkAndLightAtItsLeastSide)
             sizes.insert(sizes.end(), {{n - 1, n - 1}, {n - 1, 300}, {300, n - 1}});
         for (const auto& [w, h] : sizes) {
             std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
-            // Stencil paints some random colours in one ink at every size
-            // swept (10 to 46 a side; its tone zones, not its size): it is
-            // held to the photos' crops here.
-            for (unsigned seed = 1; seed <= 3 && row.style != Filter::StyleStencil; ++seed)
+            // Stencil painted some random colours in one ink at every size
+            // swept (10 to 46 a side; its tone zones, not its size) until a
+            // page in one zone was split at the picture's own middle tone.
+            for (unsigned seed = 1; seed <= 3; ++seed)
                 pictures.emplace_back("random colours " + std::to_string(seed), randomColours(w, h, seed));
             for (const auto& place : places) {
                 std::vector<uint8_t> crop = Pelor::Test::photoCrop(place.photo, place.left, place.top, w, h);
@@ -293,6 +293,97 @@ TEST(SmallPictures, EveryStylePaintsPicturesOfDarkAndLightAtItsLeastSide)
                 }
                 EXPECT_LT(nearWhiteShare(painting), 1.0) << what << ": a blank page";
             }
+        }
+    }
+}
+
+// Linocut and stencil choose each pixel's ink by tone, which at every size
+// left some pictures of dark and light in one ink: linocut's segmentation
+// can merge a small picture into one region (no split is then possible),
+// and stencil's tone zones or their 7 x 7 majority votes can leave every
+// pixel in one zone (a lightness range inside the midtones, or a small dark
+// detail on a light field outvoted). A sweep of crops of the test photos
+// found such pages at 16 to 119 pixels a side, at a share falling from a
+// quarter at 16 x 16 to one or two in a hundred at 60 x 60. Where the page
+// would come out in one colour, the two styles now split the picture at the
+// middle of its own tonal range: each row below, a crop that painted one
+// colour before, paints both inks, darker where the picture is darkest.
+struct BothInksRow {
+    int32_t style;
+    const char* photo; // null: a light field with a dark square
+    int left, top, side;
+    int square = 0; // the dark square's side, without a photo
+};
+
+const BothInksRow kBothInks[] = {
+    {Filter::StyleLinocut, "chelsea.png", 321, 57, 16},  {Filter::StyleLinocut, "chelsea.png", 184, 228, 24},
+    {Filter::StyleLinocut, "grass.png", 408, 231, 24},   {Filter::StyleLinocut, "gravel.png", 164, 50, 16},
+    {Filter::StyleLinocut, "camera.png", 332, 320, 40},  {Filter::StyleLinocut, "camera.png", 86, 411, 42},
+    {Filter::StyleLinocut, "camera.png", 166, 212, 60},  {Filter::StyleLinocut, nullptr, 19, 19, 40, 2},
+    {Filter::StyleStencil, "chelsea.png", 228, 152, 16}, {Filter::StyleStencil, "astronaut.png", 164, 50, 16},
+    {Filter::StyleStencil, "camera.png", 470, 481, 24},  {Filter::StyleStencil, "camera.png", 192, 433, 40},
+    {Filter::StyleStencil, "camera.png", 432, 349, 60},
+};
+
+// A side x side light grey field (200) with a square x square dark square
+// (40) whose corner is at (left, top).
+std::vector<uint8_t> darkDetail(int side, int left, int top, int square)
+{
+    std::vector<uint8_t> rgba(size_t(side) * size_t(side) * 4, 255);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const bool dark = x >= left && x < left + square && y >= top && y < top + square;
+            std::fill_n(rgba.begin() + (ptrdiff_t(y) * side + x) * 4, 3, uint8_t(dark ? 40 : 200));
+        }
+    return rgba;
+}
+
+TEST(SmallPictures, LinocutAndStencilPaintBothInksOnPicturesOfDarkAndLight)
+{
+    for (const BothInksRow& row : kBothInks) {
+        const int n = row.side;
+        const std::string what = std::string(PaintingRuns::shortName(row.style)) + " on " +
+                                 (row.photo ? row.photo : "a dark detail") + " at " + std::to_string(row.left) +
+                                 "," + std::to_string(row.top) + ", " + std::to_string(n) + " a side";
+        const std::vector<uint8_t> picture = row.photo ? Pelor::Test::photoCrop(row.photo, row.left, row.top, n, n)
+                                                       : darkDetail(n, row.left, row.top, row.square);
+        ASSERT_EQ(picture.size(), size_t(n) * size_t(n) * 4) << what;
+        auto sum = [](const std::vector<uint8_t>& rgba, size_t i) {
+            return int(rgba[4 * i]) + int(rgba[4 * i + 1]) + int(rgba[4 * i + 2]);
+        };
+        const size_t pixels = picture.size() / 4;
+        // The rows hold dark and light: colour sums 64 levels a channel apart
+        // or more, the span from which the styles split a flat page.
+        int lo = 765, hi = 0;
+        for (size_t i = 0; i < pixels; ++i) {
+            lo = std::min(lo, sum(picture, i));
+            hi = std::max(hi, sum(picture, i));
+        }
+        ASSERT_GE(hi - lo, 3 * 64) << what;
+
+        std::vector<uint8_t> painting(picture.size(), 0);
+        ASSERT_TRUE(PaintingRuns::paint(row.style, picture.data(), painting.data(), n, n)) << what;
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < painting.size(); i += 4)
+            colours.insert(uint32_t(painting[i]) | uint32_t(painting[i + 1]) << 8 | uint32_t(painting[i + 2]) << 16);
+        EXPECT_GT(colours.size(), 1u) << what << ": one flat colour";
+        // The darker ink lies on the darker pixels: the picture's mean
+        // colour sum under the painting's darker half is below its mean under
+        // the lighter half.
+        int paintedLo = 765, paintedHi = 0;
+        for (size_t i = 0; i < pixels; ++i) {
+            paintedLo = std::min(paintedLo, sum(painting, i));
+            paintedHi = std::max(paintedHi, sum(painting, i));
+        }
+        double under[2] = {0.0, 0.0};
+        size_t count[2] = {0, 0};
+        for (size_t i = 0; i < pixels; ++i) {
+            const int half = 2 * sum(painting, i) > paintedLo + paintedHi ? 1 : 0;
+            under[half] += sum(picture, i);
+            ++count[half];
+        }
+        if (count[0] > 0 && count[1] > 0) {
+            EXPECT_LT(under[0] / double(count[0]), under[1] / double(count[1])) << what << ": the inks the wrong way";
         }
     }
 }
