@@ -306,8 +306,9 @@ TEST(SmallPictures, EveryStylePaintsPicturesOfDarkAndLightAtItsLeastSide)
 // found such pages at 16 to 119 pixels a side, at a share falling from a
 // quarter at 16 x 16 to one or two in a hundred at 60 x 60. Where the page
 // would come out in one colour, the two styles now split the picture at the
-// middle of its own tonal range: each row below, a crop that painted one
-// colour before, paints both inks, darker where the picture is darkest.
+// middle of its own tonal range: each photo row below, a crop that painted
+// one colour before, paints both inks, darker where the picture is darkest;
+// the dark detail on a light field painted both before and still does.
 struct BothInksRow {
     int32_t style;
     const char* photo; // null: a light field with a dark square
