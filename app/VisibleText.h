@@ -41,4 +41,10 @@ std::string visibleText(const std::string& bytes);
 // where the word is put into the message (visibleText).
 QString visibleLines(const QString& text);
 
+// The text with each lone surrogate (a byte of a file name that is no
+// UTF-8, or half a pair) as U+FFFD, the one replacement for a character
+// that cannot be known: what every writer of a file's text stores, as no
+// format can hold a lone surrogate.
+QString WellFormedText(const QString& text);
+
 } // namespace Pelor

@@ -429,9 +429,14 @@ std::unique_ptr<cTagRecord> readTextTag(sTagIO& io)
 
 bool writeTextTag(sTagIO& io)
 {
-    const QString* text = recordValue<QString>(io);
-    if (!text)
+    const QString* read = recordValue<QString>(io);
+    if (!read)
         return false;
+    // A description read from a file of another kind can hold a lone
+    // surrogate (a name's byte that is no UTF-8); neither UTF-8 nor UTF-16
+    // can store one.
+    const QString wellFormed = WellFormedText(*read);
+    const QString* text = &wellFormed;
     const bool v4 = io.profile && io.profile->IsVersion4();
     uint32_t type;
     if (io.signature == Sig("targ"))

@@ -61,20 +61,6 @@ QByteArray eightBitBytes(QTextCodec* codec, const QString& text, int maxBytes)
 
 } // namespace
 
-QString WellFormedText(const QString& text)
-{
-    QString out = text;
-    const int n = out.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = out.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            out[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return out;
-}
-
 QString MacRomanText(const QByteArray& bytes)
 {
     return macRoman()->toUnicode(bytes);

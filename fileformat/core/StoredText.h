@@ -16,13 +16,12 @@
 // character that cannot be known. A character an 8-bit encoding has no
 // byte for is written "?".
 
+#include "app/VisibleText.h" // WellFormedText
+
 #include <QByteArray>
 #include <QString>
 
 namespace Pelor::Document::FileFormat {
-
-// The text with each lone surrogate as U+FFFD.
-QString WellFormedText(const QString& text);
 
 QString MacRomanText(const QByteArray& bytes);
 // The longest start of whole characters that fits in maxBytes (-1: all).

@@ -407,6 +407,28 @@ TEST(ProfileIO, TextTags)
     }
 }
 
+// A description taken from a file name's bytes that are no UTF-8 holds a
+// lone surrogate (the locale codec's U+DC80 + byte): it goes out as U+FFFD
+// in both versions, a pair kept whole, so every reader gets well-formed
+// UTF-8 or UTF-16; the old writers stored "?" (UTF-8) and the unpaired unit
+// (UTF-16).
+TEST(ProfileIO, ALoneSurrogateInATextGoesOutAsTheReplacementCharacter)
+{
+    cProfile p;
+    p.deviceClass = Sig("mntr");
+    const QString read = QStringLiteral("caf") + QChar(0xDCE9) + QString::fromUtf8(" \xF0\x9F\x8E\xA8") + QChar(0xD83C);
+    const QString expected = QStringLiteral("caf") + QChar(QChar::ReplacementCharacter) +
+                             QString::fromUtf8(" \xF0\x9F\x8E\xA8") + QChar(QChar::ReplacementCharacter);
+    p.SetText(Sig("desc"), read);
+    for (const uint32_t version : {0x02100000u, 0x04200000u}) {
+        p.version = version;
+        const QByteArray bytes = save(p);
+        cProfile::ptr_t back = load(bytes);
+        ASSERT_TRUE(back) << std::hex << version;
+        EXPECT_EQ(*back->Tag<QString>(Sig("desc")), expected) << std::hex << version;
+    }
+}
+
 TEST(ProfileIO, MlucPicksEnglishUS)
 {
     auto mluc = [](std::vector<std::pair<std::string, std::u16string>> records, uint32_t recordSize = 12) {
