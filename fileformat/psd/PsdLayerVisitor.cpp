@@ -283,14 +283,30 @@ std::unique_ptr<DrawnMask> drawnVectorMask(const PsdLayerRecord& record)
     return drawn;
 }
 
+// The 8-bit level whose product with the coverage (both of 255, the product
+// rounded to the nearest level) is `level`, or the nearest to it where none
+// is: opaque where the level is above the coverage.
+uint8_t undoneLevel(uint8_t level, uint8_t coverage)
+{
+    const auto times = [&](unsigned x) { return (x * coverage + 127u) / 255u; };
+    unsigned x = std::min(255u, (unsigned(level) * 255u + coverage / 2u) / coverage);
+    while (x > 0 && times(x) > level)
+        --x;
+    while (x < 255 && times(x) < level)
+        ++x;
+    return uint8_t(x);
+}
+
 // Gives the record's pixels under the vector mask's antialiased edge the
 // alpha they had before the mask: each pixel the mask covers in part has its
 // alpha divided by the coverage (at most opaque), so that a reader that
 // applies the mask to them, as every reader does to a layer of pixels,
 // draws them as they were; pixels the mask covers fully or not at all stay
 // as they are. False, the pixels unchanged, where the mask would cut them
-// (a pixel more opaque than the mask's coverage there by a quarter: a
-// stroke past the outline); true where there are no pixels to cut.
+// (a pixel more opaque than the mask's coverage there: a stroke past the
+// outline, or an edge another program drew wider than this one draws it),
+// as the picture then wins over the mask; true where there are no pixels
+// to cut.
 bool undoVectorMaskCoverage(PsdLayerRecord& record)
 {
     const auto alpha = std::find_if(record.channels.begin(), record.channels.end(),
@@ -310,9 +326,25 @@ bool undoVectorMaskCoverage(PsdLayerRecord& record)
     std::vector<uint8_t> c(a.size());
     DataStorage::getData(*values, rect, a.data(), width * 4);
     DataStorage::getData(*coverage, rect, c.data(), width);
+    // A pixel more opaque than the coverage cannot be drawn again through
+    // the mask (half a level allows for the rounding of the level).
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] > float(c[i]) / 255.0f + 0.25f)
+        if (a[i] > (float(c[i]) + 0.5f) / 255.0f)
             return false;
+    if (alpha->data->elementType() == DataStorage::ElementType::UInt8) {
+        // In 8 bits the quotient is the level whose product with the
+        // coverage, rounded as the compositor rounds it, is the level read:
+        // the save read back draws the very pixels it was saved from, and
+        // saves them again as they are.
+        std::vector<uint8_t> levels(a.size());
+        DataStorage::getData(*alpha->data, rect, levels.data(), width);
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (c[i] > 0 && c[i] < 255)
+                levels[i] = undoneLevel(levels[i], c[i]);
+        alpha->data = copyOf(*alpha->data, rect, alpha->data->elementType());
+        DataStorage::setData(*alpha->data, rect, levels.data(), width);
+        return true;
+    }
     for (size_t i = 0; i < a.size(); ++i)
         if (c[i] > 0 && c[i] < 255)
             a[i] = std::min(1.0f, a[i] * 255.0f / float(c[i]));

@@ -445,6 +445,7 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
     const DocumentData::ptr_t native = throughNative(first.document);
     ASSERT_TRUE(native);
     std::vector<QByteArray> files{original};
+    QStringList toldOff; // layers whose vector mask a save tells it turned off
     for (const bool throughTheNativeFormat : {false, true}) {
         SCOPED_TRACE(throughTheNativeFormat ? "through the native format" : "directly");
         const DocumentData::ptr_t& source = throughTheNativeFormat ? native : first.document;
@@ -453,11 +454,16 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
                                               &told);
         const LoadedDocument second = loadDocument(saved, false);
         ASSERT_TRUE(second.ok) << second.error.toStdString();
+        for (const QString& line : told.filter(QStringLiteral("its vector mask is saved turned off")))
+            toldOff << line.section(QLatin1Char('\''), 1, 1);
         // A pattern fill saved as its pixels keeps its vector mask, which the
         // read applies to them again: the save divides the mask's partial
-        // coverage out of them, which leaves a few levels at the edge where
-        // the editor's coverage was more than ours.
-        if (told.filter(QStringLiteral("its pattern fill is saved as pixels")).isEmpty()) {
+        // coverage out of them. Where the editor's edge is wider than the
+        // mask drawn here, the mask goes out turned off (told), and the
+        // picture stays as it was.
+        if (told.filter(QStringLiteral("its pattern fill is saved as pixels")).isEmpty() ||
+            told.filter(QStringLiteral("its pattern fill is saved as pixels")).size() ==
+                told.filter(QStringLiteral("its vector mask is saved turned off")).size()) {
             EXPECT_EQ(rgbaFloats(compositeOf(second.document)), rgbaFloats(before))
                 << "the composite changed by the round trip";
         } else {
@@ -486,7 +492,11 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
             // (psd-tools sees a pixel layer with a vector mask).
             if (w[5] == QLatin1String("pattern")) {
                 EXPECT_EQ(i[1].toStdString(), "pixel") << "the kind";
-                EXPECT_EQ(i[4].toStdString(), w[4].toStdString()) << "the vector mask";
+                if (toldOff.contains(w[0]))
+                    EXPECT_EQ(i[4].toStdString(), "off" + w[4].section(QLatin1Char(' '), 1).prepend(' ').toStdString())
+                        << "the vector mask, told turned off";
+                else
+                    EXPECT_EQ(i[4].toStdString(), w[4].toStdString()) << "the vector mask";
                 EXPECT_EQ(i[5].toStdString(), "-") << "the fill";
                 continue;
             }
