@@ -182,7 +182,9 @@ void readStroke(BlockFileStruct& view, ShapesStroke& stroke)
     stroke.capStyle = cap == 3 ? 0x20 : cap == 2 ? 0x10 : 0x00;
     const uint8_t join = view.ReadU8();
     stroke.joinStyle = join == 3 ? 0x80 : join == 2 ? 0x40 : 0x00;
-    stroke.width = float(int32_t(view.ReadU32()));
+    // As the writer stores it: none for a width of 0 or less, at most
+    // 10^9 (a wider stroke would be read back narrower than it was read).
+    stroke.width = recordWidth(float(int32_t(view.ReadU32())));
     stroke.color = ReadColorRecord(view);
     stroke.opacity = int32_t(view.ReadU32());
     const uint8_t style = view.ReadU8();

@@ -313,6 +313,10 @@ void takeLayerRecords(PsdFileStruct& file, const FileSaveOptionsPSD& job, bool u
         if (record)
             file.layerRecords.push_back(*record);
     file.selectedLayerIds = job.m_layerMap;
+    // Without a selection (written as layer IDs) the target layer's index
+    // names no record: index 0 would select the bottom layer, which a read
+    // of the save would select and its save write as selected.
+    file.targetLayerIndex = file.selectedLayerIds.empty() ? 0xFFFFu : 0u;
     if (useAlpha) {
         file.alphaIdentifiers.insert(0);
         file.hasMergedAlpha = true;

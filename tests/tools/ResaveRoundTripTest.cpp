@@ -63,6 +63,46 @@ TEST(ResaveRoundTrip, EverySeedOfTheHarnessSavesTheSameBytesTwice)
     EXPECT_GE(compared, 70);
 }
 
+// Files whose two saves once differed, each for a cause of its own, named
+// here so that no change of the seeds leaves them out: a PSD whose read
+// selects no layer (the save named the bottom layer as its target, which
+// the read of the save then selected), pattern fills saved as pixels under
+// their vector mask where the other program's edge is wider than the mask
+// drawn here (the edge pixels cannot be drawn again through the mask, which
+// goes out turned off), and a native document whose shapes' stroke is wider
+// than the stroke record holds (read as the record would hold it).
+TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
+{
+    app();
+    struct Case {
+        const char* file;
+        int format; // the byte choosing the format, or -1 where the file has it
+    };
+    const Case cases[] = {
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-no-selection-439c9542", -1},
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-no-selection-73937deb", -1},
+        {"tests/data/psd-editor/vector-mask2.psd", 1},
+        {"tests/fuzz/fileformat/corpus/fuzz_native_read/kinds-hostile-6.pelor", 0},
+        // Effects in the document's global light: the save writes the light
+        // back, so the read of the save draws them as the first read did.
+        {"tests/data/faults/psd_shadow_glow_falloff.psd", 1},
+    };
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(QString::fromStdString(Pelor::Test::sourceFile(c.file).string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        if (c.format >= 0)
+            bytes.prepend(char(c.format));
+        const Pelor::Test::ResaveResult r = Pelor::Test::resaveInput(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), work.path());
+        EXPECT_TRUE(r.compared);
+        EXPECT_EQ(r.fault, "");
+    }
+}
+
 // The save times compared as zeros wherever they lie, also past the zero
 // bytes that come before them in every file.
 TEST(ResaveRoundTrip, SaveTimesAreComparedAsZeros)

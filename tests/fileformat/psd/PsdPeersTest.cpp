@@ -346,15 +346,14 @@ TEST(PsdRenderedVectorMask, IsWrittenWherePixelsLieOutsideTheShape)
         bool editors;
         bool ours;
         double rmse;
-        // How far the save reads back from the file on white: 0, but where
-        // a pattern fill goes out as its pixels under its vector mask, which
-        // a reader applies to them again (the save divides the mask's
-        // partial coverage out of them: a few levels are left at the edge
-        // where the editor's coverage was more than ours).
+        // How far the save reads back from the file on white: 0 (a pattern
+        // fill goes out as its pixels under its vector mask, the mask's
+        // partial coverage divided out of them, or the mask turned off where
+        // the editor's edge is wider than ours).
         double readBack;
     };
     const Case cases[] = {
-        {"psd-editor/vector-mask2.psd", "Color Fill 1", true, true, 0.02, 0.03},
+        {"psd-editor/vector-mask2.psd", "Color Fill 1", true, true, 0.02, 0},
         {"psd-peers/mask-density-layervectormask.psd.gz", "Layer 1", true, true, 0.005, 0},
         {"psd-peers/passthrough_vector_mask.psd.gz", "Group 1", true, true, 0.005, 0},
         {"psd-editor/layer_mask_data.psd", "1", true, false, 0, 0},

@@ -3,11 +3,9 @@
 given: the native documents and the PSD and PSB files of the format
 harnesses' corpora and the PSD files of the editor and peer fixtures (the
 packed ones unpacked), each
-behind the byte that chooses its format. Left out are the files whose two
-saves differ today (the harness stops on them): kinds-hostile-6.pelor (8
-bytes of a layer's record), vector-mask2.psd, records-name-ending-in-nul.psd
-and records-bevel-gloss-contour.psd (the merged image and its thumbnail,
-the layer records the same). test_tools_resave runs every seed written here."""
+behind the byte that chooses its format, and the harness's own corpus
+(inputs it stopped on once, their format byte in front already).
+test_tools_resave runs every seed written here."""
 import gzip
 import os
 import sys
@@ -19,8 +17,8 @@ FOLDERS = [
     os.path.join("data", "psd-editor"),
     os.path.join("data", "psd-peers"),
 ]
-DIFFERING = {"kinds-hostile-6.pelor", "vector-mask2.psd", "records-name-ending-in-nul.psd",
-             "records-bevel-gloss-contour.psd"}
+DIFFERING = set()  # files whose two saves differ, left out
+OWN = os.path.join("fuzz", "tools", "corpus", "fuzz_resave")
 
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
@@ -37,3 +35,7 @@ for place in FOLDERS:
             data = file.read()
         with open(os.path.join(folder, "seed-" + plain), "wb") as seed:
             seed.write(bytes([FORMATS.index(extension)]) + data)
+own = os.path.join(tests, OWN)
+for name in sorted(os.listdir(own)):
+    with open(os.path.join(own, name), "rb") as file, open(os.path.join(folder, "seed-" + name), "wb") as seed:
+        seed.write(file.read())
