@@ -8,6 +8,7 @@
 #include "fileformat/psd/PsdFileStruct.h"
 
 #include "dataview/Guideline.h"
+#include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/metadata/IptcRecordBlock.h"

@@ -12,6 +12,7 @@
 #include "document/combiner/LayerCombinerFilter.h"
 #include "document/core/DocPath.h"
 #include "document/core/Selection.h"
+#include "document/workspace/DocumentComposite.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/native/PelorChannels.h"
