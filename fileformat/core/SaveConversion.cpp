@@ -511,10 +511,21 @@ public:
 
 // A colour of a profile of RGB or CMYK into the working profile of its
 // kind, within the range a file without a profile holds (as the pixels
-// are); false when no transform converts it. Other colours (grey, Lab, of
-// no profile: in the working one already) stay as they are.
+// are); a grey of a profile into the working RGB's greys, as a grey
+// document's pixels go (the green of its conversion); false when no
+// transform converts it. Other colours (Lab, of no profile: in the working
+// one already) stay as they are.
 bool colourInWorkingProfile(DataStorage::ColorExchange& colour)
 {
+    if (colour.profile && colour.colorSpace == DataStorage::ColorSpace_Gray) {
+        DataStorage::ColorExchange rgb(DataStorage::ColorSpace_RGB);
+        colour.convertToSpaceOf(rgb);
+        if (!std::isfinite(rgb.values[1]))
+            return false;
+        colour.values[0] = std::clamp(rgb.values[1], 0.0f, 1.0f);
+        colour.profile.reset();
+        return true;
+    }
     if (!colour.profile ||
         (colour.colorSpace != DataStorage::ColorSpace_RGB && colour.colorSpace != DataStorage::ColorSpace_CMYK))
         return true;
