@@ -44,7 +44,14 @@
 #include "document/layers/LayerVisitor.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
+#include "document/layers/TextLayer.h"
 #include "fileformat/core/FileSaveOptions.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -475,8 +482,8 @@ void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, Dat
 namespace {
 
 // The ids of a document's layers: raster layers with a plane, and every
-// layer whose colours (effects, a shapes layer's fill and stroke) go with
-// the pixels.
+// layer whose colours (effects, a shapes layer's fill and stroke, a text
+// layer's runs and pixels) go with the pixels.
 class LayerIds : public LayerVisitor {
 public:
     LayerIds() : LayerVisitor(true, true) {}
@@ -488,6 +495,7 @@ public:
             VisitLayer(layer);
     }
     void VisitShapesLayer(ShapesLayer& layer) override { shapes.push_back(layer.Id()); }
+    void VisitTextLayer(TextLayer& layer) override { texts.push_back(layer.Id()); }
     void VisitLayer(Layer& layer) override
     {
         if (!layer.Effects().empty())
@@ -498,15 +506,26 @@ public:
         if (group.Id() != 0)
             VisitLayer(group);
     }
-    std::vector<uint32_t> rasters, shapes, others;
+    std::vector<uint32_t> rasters, shapes, texts, others;
 };
 
 // A colour of a profile of RGB or CMYK into the working profile of its
 // kind, within the range a file without a profile holds (as the pixels
-// are); false when no transform converts it. Other colours (grey, Lab, of
-// no profile: in the working one already) stay as they are.
+// are); a grey of a profile into the working RGB's greys, as a grey
+// document's pixels go (the green of its conversion); false when no
+// transform converts it. Other colours (Lab, of no profile: in the working
+// one already) stay as they are.
 bool colourInWorkingProfile(DataStorage::ColorExchange& colour)
 {
+    if (colour.profile && colour.colorSpace == DataStorage::ColorSpace_Gray) {
+        DataStorage::ColorExchange rgb(DataStorage::ColorSpace_RGB);
+        colour.convertToSpaceOf(rgb);
+        if (!std::isfinite(rgb.values[1]))
+            return false;
+        colour.values[0] = std::clamp(rgb.values[1], 0.0f, 1.0f);
+        colour.profile.reset();
+        return true;
+    }
     if (!colour.profile ||
         (colour.colorSpace != DataStorage::ColorSpace_RGB && colour.colorSpace != DataStorage::ColorSpace_CMYK))
         return true;
@@ -522,6 +541,44 @@ bool colourInWorkingProfile(DataStorage::ColorExchange& colour)
     working.values[channels] = colour.values[channels];
     working.profile.reset();
     colour = working;
+    return true;
+}
+
+// The colours of a text's runs, of the document's profile, into the working
+// profile: each run's own colour is set anew over its range. Text without
+// an application for its layout is not written editable, and stays so.
+bool textInWorkingProfile(QTextDocument& text, const CMM::cProfile::ptr_t& profile)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return true;
+    struct Run {
+        int from, length;
+        QColor colour;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (fragment.isValid() && format.hasProperty(QTextFormat::ForegroundBrush))
+                runs.push_back({fragment.position(), fragment.length(), format.foreground().color()});
+        }
+    for (Run& run : runs) {
+        DataStorage::ColorExchange colour(DataStorage::ColorSpace_RGB);
+        colour.values[0] = float(run.colour.redF());
+        colour.values[1] = float(run.colour.greenF());
+        colour.values[2] = float(run.colour.blueF());
+        colour.values[3] = float(run.colour.alphaF());
+        colour.profile = profile;
+        if (!colourInWorkingProfile(colour))
+            return false;
+        QTextCursor cursor(&text);
+        cursor.setPosition(run.from);
+        cursor.setPosition(run.from + run.length, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setForeground(QColor::fromRgbF(colour.values[0], colour.values[1], colour.values[2], run.colour.alphaF()));
+        cursor.mergeCharFormat(format);
+    }
     return true;
 }
 
@@ -601,8 +658,9 @@ DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
     document.Root()->Accept(visitor);
     DocumentData::ptr_t copy(document.Clone());
     // Every colour the save writes goes with the pixels: the layers' planes,
-    // their effects' colours, and a shapes layer's fill, gradient and
-    // stroke colours with the pixels it shows.
+    // their effects' colours, a shapes layer's fill, gradient and stroke
+    // colours with the pixels it shows, and a text layer's run colours
+    // with its pixels.
     const auto layerOf = [&](uint32_t id) -> Layer* {
         Layer::ptr_t& slot = copy.Detach()->FindLayerRW(id);
         return slot ? slot.Detach() : nullptr;
@@ -633,6 +691,23 @@ DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
             data.plane = plane;
         }
         if (!converted || !effectsInWorkingProfile(*shapes))
+            return {};
+    }
+    for (const uint32_t id : visitor.texts) {
+        auto* text = dynamic_cast<TextLayer*>(layerOf(id));
+        if (!text || !text->Data())
+            continue;
+        TextLayer::sDataHolder& data = *text->GetDataRW().Detach();
+        if (data.document && model == 2 && !textInWorkingProfile(*data.document, profile))
+            return {};
+        if (data.plane) {
+            const DataStorage::PixelPlane::ptr_t plane =
+                planeInWorkingProfile(*data.plane, PlaneProfile(*data.plane, profile));
+            if (!plane)
+                return {};
+            data.plane = plane;
+        }
+        if (!effectsInWorkingProfile(*text))
             return {};
     }
     for (const uint32_t id : visitor.others)

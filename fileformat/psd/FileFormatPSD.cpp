@@ -10,6 +10,7 @@
 #include "document/DocumentData.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/combiner/LayerCombinerFilter.h"
+#include "document/layers/LayerVisitor.h"
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
@@ -19,6 +20,7 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
 #include "fileformat/psd/PsdFileStruct.h"
+#include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdKeys.h"
 #include "fileformat/psd/PsdLayerVisitor.h"
 
@@ -33,6 +35,21 @@
 namespace Pelor::Document::FileFormat {
 
 namespace {
+
+// The names of the layers kept as a file's fill record (a noise gradient's,
+// a pattern's) whose pixels a save without the profile converts: the
+// record's colours are the dropped profile's, so the layer goes out as its
+// pixels.
+class ConvertedFills : public LayerVisitor {
+public:
+    ConvertedFills() : LayerVisitor(true, true) {}
+    void VisitRasterLayer(RasterLayer& layer) override
+    {
+        if (layer.GetPlane() && layer.GetFileRecord().IsOf(kPsdRecordTag))
+            names << layer.Name();
+    }
+    QStringList names;
+};
 
 // Walks the file to its layer and mask information: header, colour mode
 // data, image resources into the root, the layers.
@@ -695,6 +712,13 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     layers.Root()->Accept(visitor);
     // What the save leaves out of the layers it writes.
     m_warnings = visitor.warnings;
+    if (converted) {
+        ConvertedFills fills;
+        document->Root()->Accept(fills);
+        for (const QString& name : fills.names)
+            m_warnings << PsdSaveLossLine(name, QStringLiteral("its fill is saved as its pixels, converted with them "
+                                                               "into the working profile (the save keeps no profile)"));
+    }
     for (const QString& warning : visitor.warnings)
         qWarning("FileFormatPSD: %s", qUtf8Printable(warning));
     const uint32_t chosen = job->m_capabilities & job->m_usedFeatures;

@@ -5,6 +5,7 @@
 // hostile values, and the old binary "lrFX" block from bytes laid out by
 // hand.
 
+#include "tests/common/EmbeddedProfiles.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
@@ -39,6 +40,7 @@ namespace {
 
 using Pelor::IPoint;
 using Pelor::ISize;
+using Pelor::CMM::cProfile;
 using Pelor::DataStorage::ColorExchange;
 using Pelor::DataStorage::PixelPlane;
 using namespace Pelor::Document;
@@ -1139,6 +1141,87 @@ TEST(PsdEffects, ADescriptorWinsOverTheOldBlock)
     layer = plainLayer();
     m.file->ApplyLayerEffects(*layer, record);
     EXPECT_TRUE(only<InnerGlow>(*layer));
+}
+
+// Saved without its profile (UsedProfile false), a grey document of a
+// profile of gamma 1 goes out in the working RGB's greys, its pixels and
+// its effects' greys alike (before, an overlay of grey 0.3 was stored as
+// read while the pixels moved): each stored grey as Little CMS converts
+// the one the save with the profile stores (the green of its sRGB).
+TEST(PsdEffects, WithoutItsProfileAGreyDocumentsEffectGreysGoWithThePixels)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) and Pillow's ImageCms are needed to read the saves";
+    const cProfile::ptr_t grey = Pelor::Test::profileOfBytes(testDataBytes("colour/Gray.icc"));
+    ASSERT_TRUE(grey);
+    constexpr uint32_t kGrey = 0x2002;
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(kGrey);
+    document->SetColorType(-1);
+    document->SetSize(ISize(40, 30));
+    document->SetProfile(grey);
+    RasterLayer* raster = new RasterLayer();
+    Layer::ptr_t layer(raster);
+    raster->SetName(QStringLiteral("Grey"));
+    raster->SetPlane(patternPlane(kGrey, -1, ISize(20, 10), 5));
+    raster->SetChannels(kGrey);
+    raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    const auto greyOf = [&](float v) {
+        ColorExchange c(Pelor::DataStorage::ColorSpace_Gray);
+        c.values[0] = v;
+        c.values[1] = 1;
+        c.profile = grey;
+        return c;
+    };
+    ColorOverlay* overlay = new ColorOverlay();
+    overlay->params.color = greyOf(0.3f);
+    raster->InsertEffect(LayerEffect::ptr_t(overlay), -1);
+    DropShadow* shadow = new DropShadow();
+    shadow->params.color = greyOf(0.1f);
+    raster->InsertEffect(LayerEffect::ptr_t(shadow), -1);
+    document->AddLayer(layer, 0, 0, 1);
+    const PixelPlane composite = *patternPlane(kGrey, -1, ISize(40, 30), 9);
+    QTemporaryDir dir;
+    const QStringList paths{writeTemp(dir, "kept.psd", saveDocument(document, composite, 1, false, true)),
+                            writeTemp(dir, "dropped.psd", saveDocument(document, composite, 1, false, false))};
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import io\n"
+                                            "from PIL import Image, ImageCms\n"
+                                            "from psd_tools import PSDImage\n"
+                                            "def greys(node, out):\n"
+                                            "    if hasattr(node, 'items'):\n"
+                                            "        if getattr(node, 'classID', None) == b'Grsc':\n"
+                                            "            out.append(255 * (1 - float(node[b'Gry ']) / 100))\n"
+                                            "            return\n"
+                                            "        for _, v in node.items():\n"
+                                            "            greys(v, out)\n"
+                                            "    elif isinstance(node, (list, tuple)):\n"
+                                            "        for v in node:\n"
+                                            "            greys(v, out)\n"
+                                            "def stored(p):\n"
+                                            "    g = []\n"
+                                            "    greys(list(p)[0].tagged_blocks.get_data(b'lfx2'), g)\n"
+                                            "    return g\n"
+                                            "was, now = PSDImage.open(sys.argv[1]), PSDImage.open(sys.argv[2])\n"
+                                            "print(int(now.image_resources.get_data(1039) is not None))\n"
+                                            "t = ImageCms.buildTransform(ImageCms.ImageCmsProfile(io.BytesIO(\n"
+                                            "    was.image_resources.get_data(1039))), ImageCms.createProfile('sRGB'),"
+                                            " 'L', 'RGB')\n"
+                                            "for a, b in zip(stored(was), stored(now)):\n"
+                                            "    im = Image.new('L', (1, 1), int(round(a)))\n"
+                                            "    print('%.3f' % a, '%.3f' % b, ImageCms.applyTransform(im, t).getpixel((0, 0))[1])\n"),
+                             paths, &out))
+        << out.toStdString();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << out.toStdString();
+    EXPECT_EQ(lines[0], "0") << "the save has no profile";
+    for (int k = 1; k < lines.size(); ++k) {
+        SCOPED_TRACE(lines[k].toStdString());
+        const QList<QByteArray> f = lines[k].split(' ');
+        ASSERT_EQ(f.size(), 3);
+        EXPECT_GT(std::abs(f[0].toDouble() - f[2].toDouble()), 10.0) << "a grey the conversion moves";
+        EXPECT_NEAR(f[1].toDouble(), f[2].toDouble(), 1.0);
+    }
 }
 
 } // namespace

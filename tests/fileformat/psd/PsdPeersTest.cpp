@@ -542,6 +542,37 @@ TEST(PsdPeers, WithoutItsProfileEveryStoredColourGoesWithThePixels)
     EXPECT_EQ(file, 2);
 }
 
+// A noise-gradient fill kept as the file stored it holds the numbers of
+// the document's profile: saved without the profile, the layer goes out
+// as its pixels converted with the others (not as the record with the old
+// numbers), and the save tells so; with the profile it stays the record.
+TEST(PsdPeers, WithoutItsProfileAKeptFillGoesOutAsItsConvertedPixelsAndIsTold)
+{
+    const LoadedDocument wide = loadDocument(testDataBytes("psd-peers/overlay-widegamut.psd"), false);
+    ASSERT_TRUE(wide.ok) << wide.error.toStdString();
+    LoadedDocument loaded = loadDocument(testDataBytes("psd-peers/noise-gradient.psd"), false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    loaded.document->SetProfile(wide.document->Profile());
+    const PixelPlane merged = CompositeDocuments(loaded.list);
+    QStringList keptTold, droppedTold;
+    const QByteArray kept = saveDocument(loaded.document, merged, 1, false, true, true, &keptTold);
+    const QByteArray dropped = saveDocument(loaded.document, merged, 1, false, false, true, &droppedTold);
+    EXPECT_FALSE(keptTold.join('\n').contains(QStringLiteral("converted"))) << keptTold.join('\n').toStdString();
+    EXPECT_TRUE(droppedTold.join('\n').contains(QStringLiteral("layer 'Gradient Fill 1'")) &&
+                droppedTold.join('\n').contains(QStringLiteral("its fill is saved as its pixels, converted")))
+        << droppedTold.join('\n').toStdString();
+    if (!havePsdTools())
+        return;
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    l = list(PSDImage.open(path))[0]\n"
+                                            "    print(l.kind, int(b'GdFl' in l.tagged_blocks))\n"),
+                             {writeTemp(dir, "kept.psd", kept), writeTemp(dir, "dropped.psd", dropped)}, &out));
+    EXPECT_EQ(out.toStdString(), "gradientfill 1\npixel 0\n");
+}
+
 // Stroke widths are kept as stored, fractions of a pixel too, and drawn
 // with their coverage: across an edge of a rectangle outlined by a centred
 // stroke of width w the coverage adds up to w (the exact area). Saved as a

@@ -391,6 +391,77 @@ QByteArray handEngineData(const HandTextCase& c)
     return e;
 }
 
+// Saved without its profile (UsedProfile false), a wide-gamut document's
+// text layer goes out in sRGB, the working profile, as its pixels and
+// merged image do: the run's colour (before, stored with the dropped
+// profile's numbers, 200, 40, 10) and the layer's pixels, against Little
+// CMS's conversion of the save that keeps the profile.
+TEST(PsdTextLayer, WithoutItsProfileTheTextsColoursGoWithThePixels)
+{
+    Pelor::Test::widgetApplication();
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) and Pillow's ImageCms are needed to read the saves";
+    const LoadedDocument wide = loadDocument(testDataBytes("psd-peers/overlay-widegamut.psd"), false);
+    ASSERT_TRUE(wide.ok) << wide.error.toStdString();
+    ASSERT_TRUE(wide.document->Profile());
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetChannels(0x201C);
+    document->SetColorType(-2);
+    document->SetSize(ISize(200, 120));
+    document->SetProfile(wide.document->Profile());
+    EditableTextCase point{"point text", 1, false, Qt::AlignLeft, 0, 1, 0, 0, 50};
+    Layer::ptr_t layer = editableTextLayer(point);
+    auto& text = static_cast<TextLayer&>(*layer);
+    TextLayer::sDataHolder& data = *text.GetDataRW().Detach();
+    QTextCursor word(data.document);
+    word.setPosition(6);
+    word.setPosition(8, QTextCursor::KeepAnchor);
+    QTextCharFormat colour;
+    colour.setForeground(QColor(200, 40, 10));
+    word.mergeCharFormat(colour);
+    data.Render(Pelor::DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    document->AddLayer(layer, 0, 0, 1);
+    const PixelPlane composite = *patternPlane(0x201C, -2, ISize(200, 120), 3);
+    QTemporaryDir dir;
+    const QStringList paths{writeTemp(dir, "kept.psd", saveDocument(document, composite, 1, true, true)),
+                            writeTemp(dir, "dropped.psd", saveDocument(document, composite, 1, true, false))};
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral("import io\n"
+                       "from psd_tools import PSDImage\n"
+                       "from PIL import Image, ImageCms\n"
+                       "was, now = PSDImage.open(sys.argv[1]), PSDImage.open(sys.argv[2])\n"
+                       "print(int(now.image_resources.get_data(1039) is not None))\n"
+                       "t = ImageCms.buildTransform(ImageCms.ImageCmsProfile(io.BytesIO(\n"
+                       "    was.image_resources.get_data(1039))), ImageCms.createProfile('sRGB'), 'RGB', 'RGB')\n"
+                       "def fill(p):\n"
+                       "    e = list(p)[0].engine_dict\n"
+                       "    return [float(v) * 255 for v in e['StyleRun']['RunArray'][1]['StyleSheet']"
+                       "['StyleSheetData']['FillColor']['Values']][1:]\n"
+                       "im = Image.new('RGB', (1, 1), tuple(int(round(v)) for v in fill(was)))\n"
+                       "print(*['%.3f' % v for v in fill(now)], *ImageCms.applyTransform(im, t).getpixel((0, 0)))\n"
+                       "a, b = list(was)[0], list(now)[0]\n"
+                       "pa = np.asarray(ImageCms.applyTransform(a.topil().convert('RGB'), t), dtype=float)\n"
+                       "pb = np.asarray(b.topil().convert('RGB'), dtype=float)\n"
+                       "m = np.asarray(a.topil())[..., 3] > 0\n"
+                       "print(int(m.sum()), '%.3f' % np.abs(pa - pb)[m].max())\n"),
+        paths, &out))
+        << out.toStdString();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << out.toStdString();
+    EXPECT_EQ(lines[0], "0") << "the save has no profile";
+    const QList<QByteArray> f = lines[1].split(' ');
+    ASSERT_EQ(f.size(), 6) << lines[1].toStdString();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(f[k].toDouble(), f[3 + k].toDouble(), 1.0) << "the run's colour, channel " << k;
+    EXPECT_GT(std::abs(f[0].toDouble() - 200.0) + std::abs(f[2].toDouble() - 10.0), 10.0)
+        << "a colour the conversion moves";
+    const QList<QByteArray> p = lines[2].split(' ');
+    ASSERT_EQ(p.size(), 2);
+    EXPECT_GT(p[0].toInt(), 100) << "pixels of the text";
+    EXPECT_LE(p[1].toDouble(), 2.0) << "the layer's pixels, as Little CMS converts them";
+}
+
 TEST(PsdTextLayer, DamagedOrUnsupportedTypeToolTreesGiveHiddenLayersOrNone)
 {
     Pelor::Test::widgetApplication();
