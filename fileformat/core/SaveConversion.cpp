@@ -582,6 +582,19 @@ bool textInWorkingProfile(QTextDocument& text, const CMM::cProfile::ptr_t& profi
     return true;
 }
 
+// Calls `convert` on the colour of an effect of one of the kinds Effects
+// (each holding one, params.color); false where it is of none of them.
+template <class... Effects, class Convert>
+bool convertOneColour(LayerEffect* effect, const Convert& convert)
+{
+    const auto one = [&](auto* e) {
+        if (e)
+            convert(e->params.color);
+        return e != nullptr;
+    };
+    return (one(dynamic_cast<Effects*>(effect)) || ...);
+}
+
 // The colours of a layer's effects into the working profile.
 bool effectsInWorkingProfile(Layer& layer)
 {
@@ -593,21 +606,10 @@ bool effectsInWorkingProfile(Layer& layer)
         if (!effect)
             continue;
         LayerEffect* own = effect.Detach();
-        if (auto* e = dynamic_cast<ColorOverlay*>(own))
-            convert(e->params.color);
-        else if (auto* e = dynamic_cast<ColorStroke*>(own))
-            convert(e->params.color);
-        else if (auto* e = dynamic_cast<DropShadow*>(own))
-            convert(e->params.color);
-        else if (auto* e = dynamic_cast<InnerShadow*>(own))
-            convert(e->params.color);
-        else if (auto* e = dynamic_cast<OuterGlow*>(own))
-            convert(e->params.color);
-        else if (auto* e = dynamic_cast<InnerGlow*>(own))
-            convert(e->params.color);
-        else if (auto* e = dynamic_cast<Satin*>(own))
-            convert(e->params.color);
-        else if (auto* e = dynamic_cast<BaseEmboss*>(own)) {
+        if (convertOneColour<ColorOverlay, ColorStroke, DropShadow, InnerShadow, OuterGlow, InnerGlow, Satin>(own,
+                                                                                                          convert))
+            continue;
+        if (auto* e = dynamic_cast<BaseEmboss*>(own)) {
             convert(e->params.highlightColor);
             convert(e->params.shadowColor);
         }
