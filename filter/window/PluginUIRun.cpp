@@ -388,11 +388,17 @@ void PluginUI::showStyleTools(int mode)
     shown(7, mode == StylePenInk || mode == StyleLinocut || mode == StyleStencil);
     shown(8, false);
 
+    // The view the switch shows (switchStyle): Before for a style without
+    // its painting, else the one shown now. The Before view previews the
+    // style, also one whose painting is kept from an earlier run (shown in
+    // the After view, with no tool checked): a switch back to it in the
+    // Before view would otherwise show the bare photo until an option edit
+    // or a preset chosen brought the preview back.
     if (mode == StyleLinocut) {
         setToolMode(-1, false);
     } else {
         ui_.mainView->SetTool(nullptr);
-        setToolMode(1, !ready_[size_t(mode)]);
+        setToolMode(1, !ready_[size_t(mode)] || ui_.btnBefore->isChecked());
     }
 }
 

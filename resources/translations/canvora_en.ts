@@ -864,11 +864,11 @@
     </message>
     <message>
         <source>BTN_SAVE_OUTLINES_HINT</source>
-        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Export outlines&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Write the direction lines to a .direction file, to use them again on this or another image.</translation>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Export outlines&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Write the direction lines to a .direction file, to use them again on this or another image. The options the host stores hold no lines: its repeat of the filter without this window paints without them.</translation>
     </message>
     <message>
         <source>BTN_LINEPEN_HINT</source>
-        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Direction&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Draw lines on the photo in the Before view: the strokes of oil and pastel follow them. Drag to draw a line; with Shift held the last piece stays straight, and the next press goes on from its end. Each line is one undo step.</translation>
+        <translation>&lt;FONT COLOR="#18115A"&gt;&lt;b&gt;Stroke Direction&lt;/b&gt;&lt;/FONT&gt;&lt;br&gt;&lt;br&gt;Draw lines on the photo in the Before view: the strokes of oil and pastel follow them. Drag to draw a line; with Shift held the last piece stays straight, and the next press goes on from its end. Each line is one undo step. The lines are not stored with the options: the host's repeat of the filter without this window paints without them (export them to use them again).</translation>
     </message>
     <message>
         <source>BTN_LINEDROP_HINT</source>

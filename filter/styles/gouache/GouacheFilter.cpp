@@ -9,6 +9,7 @@
 
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelFormat.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/StyleMath.h"
 #include "filter/styles/gouache/GouacheCallback.h"
 #include "filter/styles/gouache/GouacheColor.h"
@@ -165,6 +166,8 @@ bool Filter(Pelor::DataUtils* owner, const GouacheParams& params, const uint8_t*
         return false;
     if (W == 0 || H == 0)
         return true;
+    if (Pelor::Filter::belowLeastSide(Pelor::Filter::StyleGouache, W, H))
+        return false;
 
     Planes planes(size_t(W) * size_t(H));
     if (!paintCanvas(params, source, W, H, planes, progress, display ? &callback : nullptr) || cancelled(progress))

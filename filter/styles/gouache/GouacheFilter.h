@@ -9,8 +9,9 @@
 // strokes and then the additional strokes on a white Lab canvas, and writes
 // the canvas back as RGB with a and b quantised to multiples of 6. Stroke
 // counts are strokeDensity and spotDensity per 24,000 pixels (truncated);
-// with none the result is white. The random generator starts at 0 for
-// every call, so a picture and a record always give the same painting.
+// where none comes the smoothed colours show as a ground. The random
+// generator starts at 0 for every call, so a picture and a record always
+// give the same painting.
 //
 // Source and destination may be the same buffer; the destination's alpha is
 // the source's. With a receiver of intermediate pictures (an object with an
@@ -20,7 +21,9 @@
 //
 // Returns true for a finished painting, false when the progress record's
 // cancel flag stopped it (the destination then not written but for the
-// displays). A failed allocation throws std::bad_alloc.
+// displays) and for a picture narrower or lower than the style's least side
+// (Filter::leastSide, 8 pixels; the destination not written). A failed
+// allocation throws std::bad_alloc.
 
 #include "app/Geometry.h"
 #include "filter/styles/PaintStyleParams.h"

@@ -5,6 +5,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "filter/styles/outline/ToolSupport.h"
 #include "datastorage/planes/PixelFormat.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/oil/OilDetailStrokes.h"
 #include "filter/styles/oil/OilDirectionField.h"
 #include "filter/styles/oil/OilRelief.h"
@@ -109,6 +110,8 @@ bool FilterOilstr(Pelor::DataUtils* owner, const OilstrParams& params, const uin
     // An empty rectangle has nothing to paint (and no column or row for the
     // random start points).
     if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
+        return false;
+    if (Pelor::Filter::belowLeastSide(Pelor::Filter::StyleOil, int(w), int(h)))
         return false;
     OilstrParams p = params;
     p.clamp();

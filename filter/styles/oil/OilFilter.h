@@ -38,7 +38,8 @@ class ProgressData;
 // owner's working result: first a white picture, then the strokes laid so
 // far, at most once a second. True for a finished painting (always without
 // a progress record); false when the progress record's cancel flag stopped
-// it, and for an empty rectangle (nothing written). Only the intermediate
+// it, and for an empty rectangle or one narrower or lower than the style's
+// least side (Filter::leastSide, 3 pixels; nothing written). Only the intermediate
 // pictures write the output before the painting is finished.
 bool FilterOilstr(Pelor::DataUtils* owner, const OilstrParams& params, const uint8_t* input, uint8_t* output,
                   const Pelor::IRect& rect, const Pelor::OutlineList& lines,

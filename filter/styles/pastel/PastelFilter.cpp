@@ -5,6 +5,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/common/DirectionLines.h"
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/PlanePreview.h"
@@ -160,6 +161,8 @@ bool Filter(Pelor::DataUtils* owner, const PastelParams& params, const uint8_t* 
         return false;
     if (width == 0 || height == 0)
         return true;
+    if (Pelor::Filter::belowLeastSide(Pelor::Filter::StylePastel, width, height))
+        return false;
 
     const float diagonal = diagonalLength(fullSize.w, fullSize.h);
     const Pelor::IRect picture = Pelor::IRect(fullSize).united(rect);

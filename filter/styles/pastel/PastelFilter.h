@@ -41,7 +41,9 @@ namespace Pastel {
 // are written into the destination and shown through the owner. True when
 // the destination holds the finished painting; false when the progress
 // record's cancel flag stopped the run, at any stage (the destination then
-// holds at most the intermediate pictures).
+// holds at most the intermediate pictures), and for a rectangle narrower or
+// lower than the style's least side (Filter::leastSide, 2 pixels; the
+// destination is then not written).
 bool Filter(Pelor::DataUtils* owner, const PastelParams& params, const uint8_t* source, uint8_t* destination,
             const Pelor::IRect& rect, const Pelor::ISize& fullSize, const Pelor::OutlineList& lines,
             Pelor::DataStorage::ProgressData* progress, QObject* receiver);

@@ -5,6 +5,7 @@
 
 #include "datastorage/planes/PlaneTransfer.h"
 #include "datastorage/core/ProgressData.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/oil/OilFilter.h"
 #include "filter/styles/pen/OutlineFilter.h"
@@ -14,13 +15,17 @@
 #include "filter/window/DataUtils.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QSignalSpy>
 
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -358,12 +363,12 @@ TEST_F(CalcThreadTest, LivePreviewShowsPicturesAndFinishesWithTheSameResult)
     EXPECT_EQ(pixels(data.workingResult), expectedComics(PosterParams()));
 }
 
-// Every style has a least side (Filter::leastSide: 16 for points and
-// linocut, 10 for stencil, 8 for pen and ink, 4 for comics, 3 for
-// watercolour, 1 for the others): a smaller picture is a run that does not succeed and says why in
-// words, naming the least side and the size (the host heard "Error
-// processing image" with no cause, or got a blank page), and a picture of
-// the least side paints.
+// Every style has a least side (Filter::leastSide: 16 for points, linocut
+// and comics, 10 for stencil, 8 for pen and ink and gouache, 3 for oil and
+// watercolour, 2 for pastel): a smaller picture is a run that does not
+// succeed and says why in words, naming the least side and the size (the
+// host heard "Error processing image" with no cause, or got a blank page),
+// and a picture of the least side paints.
 void selectStyle(CalcThread& thread, int32_t style)
 {
     const StyleRecords defaults;
@@ -380,49 +385,192 @@ void selectStyle(CalcThread& thread, int32_t style)
     }
 }
 
+const char* const kStyleWords[Filter::kStyleCount] = {"oil",    "comics",  "pen & ink", "linocut", "watercolor",
+                                                      "pastel", "gouache", "points",    "stencil"};
+
+// The run's refusal of a picture under the least side, in its words.
+std::string refusalOf(int32_t style, const ISize size)
+{
+    return QStringLiteral("the %1 style paints pictures of %2 pixels a side or more; this one is %3 x %4 pixels")
+        .arg(QLatin1String(kStyleWords[style]))
+        .arg(Filter::leastSide(style))
+        .arg(size.w)
+        .arg(size.h)
+        .toStdString();
+}
+
+// A run of the style's defaults on a picture (RGBA bytes) of its own data set.
+struct StyleRun {
+    bool succeeded = false;
+    std::string failure;
+    std::vector<uint8_t> painting;
+};
+
+StyleRun runStyle(int32_t style, const std::vector<uint8_t>& rgba, const ISize size)
+{
+    DataUtils data;
+    PixelPlane plane(kRgba, size);
+    setData(plane, plane.rect(), rgba.data(), 0, kRgba);
+    data.sourcePyramid.assign(plane);
+    CalcThread thread(&data);
+    thread.livePreview = false;
+    selectStyle(thread, style);
+    thread.progress.reset();
+    thread.start();
+    thread.wait();
+    StyleRun run;
+    run.succeeded = thread.succeeded();
+    run.failure = thread.failure().toStdString();
+    if (run.succeeded)
+        run.painting = pixels(data.workingResult);
+    return run;
+}
+
 TEST(CalcThreadSizes, EveryStyleRefusesAPictureUnderItsLeastSideNamingIt)
 {
     app();
-    const int sides[Filter::kStyleCount] = {1, 4, 8, 16, 3, 1, 1, 16, 10};
-    const char* const names[Filter::kStyleCount] = {"oil",    "comics",  "pen & ink", "linocut", "watercolor",
-                                                    "pastel", "gouache", "points",    "stencil"};
+    const int sides[Filter::kStyleCount] = {3, 16, 8, 16, 3, 2, 8, 16, 10};
     for (int32_t style = 0; style < Filter::kStyleCount; ++style) {
         const int least = Filter::leastSide(style);
-        ASSERT_EQ(least, sides[style]) << names[style];
+        ASSERT_EQ(least, sides[style]) << kStyleWords[style];
         std::vector<ISize> sizes = {{least, least}, {least, 300}, {300, least}};
         if (least > 1)
             sizes.insert(sizes.end(), {{least - 1, least - 1}, {least - 1, 300}, {300, least - 1}, {1, 1}});
         if (style == Filter::StylePoints || style == Filter::StyleStencil)
             sizes.insert(sizes.end(), {{8, 8}, {3, 2000}, {2000, 3}, {64, 3}, {9, 10}});
         for (const ISize size : sizes) {
-            SCOPED_TRACE(std::string(names[style]) + " " + std::to_string(size.w) + "x" + std::to_string(size.h));
-            DataUtils data;
+            SCOPED_TRACE(std::string(kStyleWords[style]) + " " + std::to_string(size.w) + "x" + std::to_string(size.h));
             std::vector<uint8_t> px(size_t(size.w) * size.h * 4);
             for (size_t i = 0; i < px.size(); ++i)
                 px[i] = uint8_t(i % 4 == 3 ? 255 : (i * 37) % 251);
-            PixelPlane plane(kRgba, size);
-            setData(plane, plane.rect(), px.data(), 0, kRgba);
-            data.sourcePyramid.assign(plane);
-            CalcThread thread(&data);
-            thread.livePreview = false;
-            selectStyle(thread, style);
-            thread.progress.reset();
-            thread.start();
-            thread.wait();
+            const StyleRun run = runStyle(style, px, size);
             if (size.w >= least && size.h >= least) {
-                EXPECT_TRUE(thread.succeeded());
-                EXPECT_TRUE(thread.failure().isEmpty()) << thread.failure().toStdString();
+                EXPECT_TRUE(run.succeeded);
+                EXPECT_TRUE(run.failure.empty()) << run.failure;
                 continue;
             }
-            EXPECT_FALSE(thread.succeeded());
-            EXPECT_EQ(thread.failure().toStdString(),
-                      QStringLiteral("the %1 style paints pictures of %2 pixels a side or more; this one is %3 x %4 "
-                                     "pixels")
-                          .arg(QLatin1String(names[style]))
-                          .arg(least)
-                          .arg(size.w)
-                          .arg(size.h)
-                          .toStdString());
+            EXPECT_FALSE(run.succeeded);
+            EXPECT_EQ(run.failure, refusalOf(style, size));
+        }
+    }
+}
+
+// Crops of a test photo of w x h pixels whose pixels pass the test, taken
+// on a grid over the photo in reading order, at most `count`.
+std::vector<std::vector<uint8_t>> cropsOf(const char* photo, int w, int h, size_t count,
+                                          const std::function<bool(const std::vector<uint8_t>&)>& wanted)
+{
+    const QImage image = QImage(QString::fromStdString(Pelor::Test::dataFile(photo).string()))
+                             .convertToFormat(QImage::Format_RGBA8888);
+    std::vector<std::vector<uint8_t>> crops;
+    for (int top = 0; top + h <= image.height() && crops.size() < count; top += 3)
+        for (int left = 0; left + w <= image.width() && crops.size() < count; left += 5) {
+            std::vector<uint8_t> crop(size_t(w) * size_t(h) * 4);
+            for (int y = 0; y < h; ++y)
+                std::copy_n(image.constScanLine(top + y) + 4 * left, 4 * w, crop.begin() + 4 * y * w);
+            if (wanted(crop))
+                crops.push_back(std::move(crop));
+        }
+    return crops;
+}
+
+// Luma (Rec. 601) of each pixel.
+std::vector<double> lumas(const std::vector<uint8_t>& rgba)
+{
+    std::vector<double> l;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        l.push_back(0.299 * rgba[i] + 0.587 * rgba[i + 1] + 0.114 * rgba[i + 2]);
+    return l;
+}
+
+// Dark and light: half the tonal scale or more, and a quarter of the pixels
+// or more on each side of its middle (the 4 x 4 crops that comics painted
+// black held luma 5 to 251, 7 of 16 pixels above 128).
+bool darkAndLight(const std::vector<uint8_t>& rgba)
+{
+    const std::vector<double> l = lumas(rgba);
+    const auto [lo, hi] = std::minmax_element(l.begin(), l.end());
+    const size_t light = size_t(std::count_if(l.begin(), l.end(), [](double v) { return v > 128.0; }));
+    return *hi - *lo >= 128.0 && 4 * light >= l.size() && 4 * (l.size() - light) >= l.size();
+}
+
+// Colours close together but not one: a channel 16 levels or more apart.
+bool closeColours(const std::vector<uint8_t>& rgba)
+{
+    int spread = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        int lo = 255, hi = 0;
+        for (size_t i = c; i < rgba.size(); i += 4)
+            lo = std::min(lo, int(rgba[i])), hi = std::max(hi, int(rgba[i]));
+        spread = std::max(spread, hi - lo);
+    }
+    const std::vector<double> l = lumas(rgba);
+    const auto [lo, hi] = std::minmax_element(l.begin(), l.end());
+    return spread >= 16 && *hi - *lo < 64.0;
+}
+
+// The smallest pictures the styles were handed: comics on crops of dark and
+// light of 4 to 8 pixels a side (2 of 8 pages at 4 x 4 came out pure black,
+// the others' mean luma 0 to 33 where the crops' was over 120), gouache and
+// pastel on columns of one pixel by 2 to 4 (one flat colour, as on the
+// column of four colours 22 levels apart a user met), next to pictures of
+// the styles' least sides. Each is refused in the run's words, or painted:
+// not one flat colour, and no page of black (nine tenths of it under luma
+// 48) where a quarter of the picture is light.
+TEST(CalcThreadSizes, TheSmallestPicturesArePaintedOrRefusedInWords)
+{
+    app();
+    const std::vector<uint8_t> metColumn = {135, 101, 73, 255, 136, 101, 72, 255,
+                                            157, 106, 63, 255, 156, 102, 54, 255};
+    const struct {
+        int32_t style;
+        int w, h;
+        bool (*kind)(const std::vector<uint8_t>&);
+    } rows[] = {
+        {Filter::StyleComics, 4, 4, darkAndLight},     {Filter::StyleComics, 5, 5, darkAndLight},
+        {Filter::StyleComics, 6, 6, darkAndLight},     {Filter::StyleComics, 7, 7, darkAndLight},
+        {Filter::StyleComics, 8, 8, darkAndLight},     {Filter::StyleComics, 4, 8, darkAndLight},
+        {Filter::StyleComics, 16, 16, darkAndLight},   {Filter::StyleComics, 16, 40, darkAndLight},
+        {Filter::StyleGouache, 1, 2, closeColours},    {Filter::StyleGouache, 1, 3, closeColours},
+        {Filter::StyleGouache, 1, 4, closeColours},    {Filter::StyleGouache, 1, 4, darkAndLight},
+        {Filter::StyleGouache, 8, 8, closeColours},    {Filter::StyleGouache, 8, 40, closeColours},
+        {Filter::StylePastel, 1, 2, closeColours},     {Filter::StylePastel, 1, 3, closeColours},
+        {Filter::StylePastel, 1, 4, closeColours},     {Filter::StylePastel, 1, 2, darkAndLight},
+        {Filter::StylePastel, 2, 2, closeColours},     {Filter::StylePastel, 2, 4, darkAndLight},
+        {Filter::StyleOil, 1, 2, darkAndLight},        {Filter::StyleOil, 2, 2, darkAndLight},
+        {Filter::StyleOil, 3, 3, darkAndLight},
+    };
+    for (const auto& row : rows) {
+        const ISize size(row.w, row.h);
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const char* photo :
+             {"chelsea.png", "astronaut.png", "camera.png", "grass.png", "gravel.png", "brick.png"})
+            for (auto& crop : cropsOf(photo, row.w, row.h, 2, row.kind))
+                pictures.push_back(std::move(crop));
+        if (row.w == 1 && row.h == 4 && row.kind == closeColours)
+            pictures.push_back(metColumn);
+        ASSERT_GE(pictures.size(), 6u) << kStyleWords[row.style] << " " << row.w << "x" << row.h;
+        for (size_t k = 0; k < pictures.size(); ++k) {
+            const std::string what = std::string(kStyleWords[row.style]) + " on " + std::to_string(row.w) + "x" +
+                                     std::to_string(row.h) + ", picture " + std::to_string(k);
+            const StyleRun run = runStyle(row.style, pictures[k], size);
+            if (!run.succeeded) {
+                EXPECT_TRUE(Filter::belowLeastSide(row.style, row.w, row.h)) << what << ": " << run.failure;
+                EXPECT_EQ(run.failure, refusalOf(row.style, size)) << what;
+                continue;
+            }
+            const std::vector<double> painted = lumas(run.painting), shown = lumas(pictures[k]);
+            std::vector<uint32_t> colours;
+            for (size_t i = 0; i < run.painting.size(); i += 4)
+                colours.push_back(uint32_t(run.painting[i]) | uint32_t(run.painting[i + 1]) << 8 |
+                                  uint32_t(run.painting[i + 2]) << 16);
+            EXPECT_NE(std::count(colours.begin(), colours.end(), colours.front()), std::ptrdiff_t(colours.size()))
+                << what << ": one flat colour";
+            const size_t light = size_t(std::count_if(shown.begin(), shown.end(), [](double v) { return v > 128.0; }));
+            const size_t dark = size_t(std::count_if(painted.begin(), painted.end(), [](double v) { return v < 48.0; }));
+            if (4 * light >= shown.size()) {
+                EXPECT_LT(10 * dark, 9 * painted.size()) << what << ": a page of black";
+            }
         }
     }
 }

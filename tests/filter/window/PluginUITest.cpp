@@ -24,6 +24,7 @@
 #include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/common/LogCapture.h"
 #include "tests/filter/styles/PanelTestSupport.h"
+#include "tests/filter/styles/paintings/PaintingRuns.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QComboBox>
@@ -408,6 +409,108 @@ TEST_F(WindowTest, StyleSwitchSetsTheTools)
     }
 }
 
+// The switches of the style list in an order that goes from every style to
+// every other once (a circuit through the 72 ordered pairs), from oil.
+std::vector<int> everySwitchOnce()
+{
+    std::vector<std::vector<int>> ahead(kStyleCount);
+    for (int from = 0; from < kStyleCount; ++from)
+        for (int to = kStyleCount - 1; to >= 0; --to)
+            if (to != from)
+                ahead[size_t(from)].push_back(to);
+    std::vector<int> stack = {StyleOil}, circuit;
+    while (!stack.empty()) {
+        std::vector<int>& next = ahead[size_t(stack.back())];
+        if (next.empty()) {
+            circuit.push_back(stack.back());
+            stack.pop_back();
+        } else {
+            stack.push_back(next.back());
+            next.pop_back();
+        }
+    }
+    std::reverse(circuit.begin(), circuit.end());
+    return circuit;
+}
+
+// Every switch of the style list shows the new style's preview in the
+// Before view (linocut, which makes none, shows no preview tool): from every
+// style to every other, first with no style painted, then with every style
+// painted (a painting kept from a run is shown in the After view; the
+// Before view previews the options, as a fresh window does, where the
+// switch back to a painted style showed the bare photo with no tool
+// checked). The preview shown is the style's own filter on the photo (the
+// preview rectangle is the whole of this small photo). In the After view a
+// switch to a painted style shows its painting, with no tool checked.
+TEST_F(WindowTest, EverySwitchOfTheStyleListShowsTheNewStylesPreview)
+{
+    PluginUI& w = opened();
+    const Ui_PluginUIClass& f = w.form();
+    const std::vector<uint8_t> photo = rgbaBytes(DataStorage::PixelPlane(w.data().sourcePyramid));
+    const ISize size = w.data().sourcePyramid.size();
+    ASSERT_EQ(w.previewTool().Rect(), IRect(0, 0, size.w, size.h));
+    std::vector<std::vector<uint8_t>> expected(kStyleCount);
+    for (int style = 0; style < kStyleCount; ++style) {
+        StyleRecords shown;
+        w.panelRecord(style, shown);
+        // The alpha the styles leave is the photo's, as a run keeps it.
+        expected[size_t(style)] = photo;
+        ASSERT_TRUE(PaintingRuns::paint(style, shown, photo.data(), expected[size_t(style)].data(), size.w, size.h))
+            << style;
+    }
+    const std::vector<int> circuit = everySwitchOnce();
+    ASSERT_EQ(circuit.size(), size_t(kStyleCount * (kStyleCount - 1) + 1));
+
+    const auto switchTo = [&](int style) { w.activateStyle(f.modeCombo->findData(style)); };
+    const auto walk = [&](const char* state) {
+        for (size_t k = 1; k < circuit.size(); ++k) {
+            const int from = circuit[k - 1], to = circuit[k];
+            SCOPED_TRACE(std::string(state) + ": from " + std::to_string(from) + " to " + std::to_string(to));
+            switchTo(to);
+            ASSERT_EQ(w.mode(), to);
+            EXPECT_TRUE(f.btnBefore->isChecked());
+            if (to == StyleLinocut) {
+                EXPECT_TRUE(f.btnMoveTool->isHidden());
+                EXPECT_FALSE(f.btnMoveTool->isChecked());
+                EXPECT_EQ(f.mainView->Tool(), nullptr);
+                continue;
+            }
+            ASSERT_TRUE(waitFor([&] { return w.previewTool().HasPreview() && !w.isPreviewPending(); }));
+            EXPECT_FALSE(f.btnMoveTool->isHidden());
+            EXPECT_TRUE(f.btnMoveTool->isChecked());
+            EXPECT_EQ(f.mainView->Tool(), &w.previewTool());
+            EXPECT_EQ(w.previewThread().mode, to);
+            EXPECT_TRUE(rgbaBytes(w.previewThread().result) == expected[size_t(to)]);
+        }
+    };
+    walk("no style painted");
+
+    for (int style = 0; style < kStyleCount; ++style) {
+        switchTo(style);
+        w.runFilter();
+        ASSERT_TRUE(w.resultReady(style)) << style;
+    }
+    ASSERT_EQ(w.mode(), StyleStencil);
+    switchTo(StyleOil);
+    ASSERT_TRUE(f.btnAfter->isChecked());
+    for (size_t k = 1; k < circuit.size(); ++k) {
+        const int to = circuit[k];
+        SCOPED_TRACE("after view: to " + std::to_string(to));
+        switchTo(to);
+        EXPECT_TRUE(f.btnAfter->isChecked());
+        EXPECT_EQ(f.mainView->Tool(), nullptr);
+        for (const QToolButton* b : {f.btnMoveTool, f.btnLinePen, f.btnLineDrop, f.btnSmudge, f.btnBlurPen,
+                                     f.btnHistory, f.btnColorFore, f.btnColorBack, f.btnHandTool, f.btnZoomTool})
+            EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+        EXPECT_EQ(rgbaBytes(w.data().workingResult), expected[size_t(to)]);
+    }
+    w.setBefore();
+    walk("every style painted");
+    // Each style that previews painted its preview once; every other switch
+    // to it showed the one it keeps for the same rectangle and options.
+    EXPECT_EQ(w.previewThread().painted, kStyleCount - 1);
+}
+
 // Twenty choices of the style list in a row, as keys on the closed list
 // give them faster than the window switches styles (a key held down, keys
 // typed during a switch): a choice that a later one overtakes is dropped,
@@ -532,3 +635,4 @@ TEST_F(WindowTest, TheDecorationPanelsSettingsAreStoredWhenTheWindowCloses)
 }
 
 } // namespace PluginUITestFile
+

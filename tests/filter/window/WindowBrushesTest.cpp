@@ -27,6 +27,8 @@
 #include "gui/widgets/PelorComboBox.h"
 #include "dataview/gpu/FastViewport.h"
 #include "filter/styles/StyleCodes.h"
+#include "filter/styles/oil/OilFilter.h"
+#include "filter/window/FilterParameters.h"
 #include "filter/window/DataUtils.h"
 #include "filter/window/PluginUIBrushes.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
@@ -620,6 +622,51 @@ TEST_F(WindowTest, DirectionLinesInTheBeforeViewOfOilAndPastelAreOneUndoStepEach
         EXPECT_TRUE(w.data().outlines.isEmpty());
         window.reset();
     }
+}
+
+// The direction lines are the window's own, not among the options the host
+// stores (the style's options and the Decoration's): OK with a line writes
+// the painting that follows it, and the stored options, repeated as the host
+// repeats the filter without the window (a data set of its own, with no
+// lines), paint as oil does without the line. The pen's hint says so.
+TEST_F(WindowTest, ARepeatWithoutTheWindowPaintsTheStoredOptionsWithoutTheDirectionLines)
+{
+    PluginUI& w = opened();
+    ASSERT_EQ(w.mode(), StyleOil);
+    const Ui_PluginUIClass& f = w.form();
+    EXPECT_TRUE(f.btnLinePen->statusTip().contains(QLatin1String("repeat of the filter without this window paints "
+                                                                 "without them")));
+    QTest::mouseClick(f.btnLinePen, Qt::LeftButton);
+    drag(w, w.brushes().lines, {{10, 60}, {60, 10}, {110, 40}});
+    const OutlineList lines = w.data().outlines;
+    ASSERT_FALSE(lines.isEmpty());
+    w.saveChanges();
+    ASSERT_EQ(result, 0);
+    int32_t mode = -1;
+    FilterParameters stored;
+    w.readParameters(mode, stored);
+    ASSERT_EQ(mode, StyleOil);
+
+    const DataStorage::PixelPlane photo(w.data().sourcePyramid);
+    const std::vector<uint8_t> source = rgbaBytes(photo);
+    const IRect rect = photo.rect();
+    std::vector<uint8_t> alongLines = source, withoutLines = source;
+    ASSERT_TRUE(FilterOilstr(nullptr, stored.oil, source.data(), alongLines.data(), rect, lines, nullptr, nullptr));
+    ASSERT_TRUE(
+        FilterOilstr(nullptr, stored.oil, source.data(), withoutLines.data(), rect, OutlineList(), nullptr, nullptr));
+    ASSERT_NE(alongLines, withoutLines) << "the line steers no stroke";
+    EXPECT_EQ(rgbaBytes(host->saved), alongLines);
+
+    DataUtils repeat;
+    repeat.sourcePyramid.assign(photo);
+    CalcThread thread(&repeat);
+    thread.livePreview = false;
+    thread.setParams(stored.oil);
+    thread.progress.reset();
+    thread.start();
+    thread.wait();
+    ASSERT_TRUE(thread.succeeded());
+    EXPECT_EQ(rgbaBytes(repeat.workingResult), withoutLines);
 }
 
 TEST_F(WindowTest, AColourButtonPicksFromTheImageThroughTheEyedropper)

@@ -151,12 +151,12 @@ TEST(PosterFilter, CancelledBeforeStartWritesNothing)
 
 TEST(PosterFilter, ExtremeSizesFinishWithAndWithoutDisplay)
 {
-    // A quarter size of 1 (a division by zero in the quarter mapping) skips
-    // the progressive display; the picture is the same as without it. Under
-    // the least side (4 pixels) a picture is refused and its destination
-    // left alone.
-    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StyleComics), 4);
-    for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {3, 3}, {2, 300}, {30001, 3}}) {
+    // The progressive display gives the picture painted without it, at the
+    // least side and on strips of it. Under the least side (16 pixels) a
+    // picture is refused and its destination left alone.
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StyleComics), 16);
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 40}, {40, 1}, {3, 3}, {4, 4}, {8, 8}, {15, 15}, {15, 300},
+                               {300, 15}, {2, 300}, {30001, 3}}) {
         const std::vector<uint8_t> src = shapesPicture(w, h);
         std::vector<uint8_t> dst(src.size(), 7);
         EXPECT_FALSE(Poster::Filter(nullptr, PosterParams(), src.data(), dst.data(), IRect(0, 0, w, h), nullptr,
@@ -164,7 +164,8 @@ TEST(PosterFilter, ExtremeSizesFinishWithAndWithoutDisplay)
             << w << "x" << h;
         EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 7; })) << w << "x" << h;
     }
-    for (const auto& [w, h] : {std::pair{4, 4}, {4, 40}, {40, 4}, {5, 5}, {6, 9}, {9, 6}, {4, 300}, {30001, 4}}) {
+    for (const auto& [w, h] :
+         {std::pair{16, 16}, {16, 40}, {40, 16}, {17, 17}, {16, 19}, {19, 16}, {16, 300}, {30001, 16}}) {
         const std::vector<uint8_t> src = shapesPicture(w, h);
         const std::vector<uint8_t> plain = comics(src, w, h, PosterParams());
         Owner owner(w, h);

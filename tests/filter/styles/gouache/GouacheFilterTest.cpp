@@ -9,6 +9,7 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/gouache/GouacheColor.h"
 #include "filter/styles/gouache/GouacheFilter.h"
 #include "filter/styles/gouache/GouacheTranscate.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -131,11 +133,21 @@ double meanDifference(const std::vector<uint8_t>& x, const std::vector<uint8_t>&
 
 } // namespace
 
+// Every size from the least side (8 pixels) on finishes; a smaller picture
+// is refused and its destination left alone.
 TEST(GouacheFilter, EverySizeFinishesInPlaceAsWithTwoBuffersAndKeepsAlpha)
 {
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StyleGouache), 8);
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 4}, {7, 7}, {7, 300}, {300, 7}, {2, 2}, {1, 30000}, {30001, 1}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const std::vector<uint8_t> src = scene(w, h);
+        std::vector<uint8_t> dst(src.size(), 7);
+        EXPECT_FALSE(Gouache::Filter(nullptr, GouacheParams(), src.data(), dst.data(), ISize(w, h), nullptr, nullptr));
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 7; }));
+    }
     const struct {
         int w, h;
-    } sizes[] = {{1, 1}, {1, 300}, {300, 1}, {2, 2}, {3, 50}, {64, 48}, {1, 30000}, {30001, 1}};
+    } sizes[] = {{8, 8}, {8, 300}, {300, 8}, {9, 50}, {64, 48}, {8, 30000}, {30001, 8}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
         const std::vector<uint8_t> src = scene(s.w, s.h);

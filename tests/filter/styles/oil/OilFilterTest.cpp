@@ -10,10 +10,12 @@
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "filter/styles/StyleCodes.h"
 #include "tests/filter/styles/outline/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -162,22 +164,31 @@ TEST(OilFilter, EmptyRectanglesAreRefused)
     }
 }
 
-// Every size finishes, thin ones included (a 30001 x 1 row has starts only
-// in its first 32768 columns and cells of 173 x 1), with options out of
-// range limited.
+// Every size from the least side (3 pixels) on finishes, thin ones included
+// (a 30001 x 3 strip has starts only in its first 32768 columns and cells of
+// 173 x 3), with options out of range limited; a smaller picture is refused
+// and its output left alone.
 TEST(OilFilter, AllSizesFinish)
 {
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StyleOil), 3);
     const struct {
         int w, h;
-    } sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {1, 300}, {300, 1}, {30001, 1}, {2, 500}};
+    } sizes[] = {{3, 3}, {3, 7}, {7, 3}, {3, 300}, {300, 3}, {30001, 3}, {3, 500},
+                 {1, 1}, {1, 7}, {7, 1}, {2, 2}, {1, 300}, {300, 1}, {30001, 1}, {2, 500}};
     for (const auto& s : sizes) {
         std::vector<uint8_t> input(size_t(s.w) * s.h * 4);
         for (size_t i = 0; i < input.size(); ++i)
             input[i] = uint8_t((i * 2654435761u) >> 24);
+        const bool painted = !Pelor::Filter::belowLeastSide(Pelor::Filter::StyleOil, s.w, s.h);
         for (const OilstrParams& p : {OilstrParams(), heavy()}) {
-            bool finished = false;
+            bool finished = !painted;
             const std::vector<uint8_t> out = paint(input, s.w, s.h, p, {{0, 0, 100, 3}}, &finished);
-            EXPECT_TRUE(finished) << s.w << " x " << s.h;
+            EXPECT_EQ(finished, painted) << s.w << " x " << s.h;
+            if (!painted) {
+                EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 7; }))
+                    << s.w << " x " << s.h;
+                continue;
+            }
             for (size_t i = 3; i < out.size(); i += 4)
                 ASSERT_EQ(out[i], input[i]);
         }

@@ -207,21 +207,46 @@ TEST(SmallPictures, EveryStylePaintsACropOrRefusesItUnderItsLeastSide)
 // At each style's least side pictures holding dark and light paint: crops
 // of photos of half the tonal scale or more and random colours, of the
 // least side a side, in strips of it by 300 pixels and 300 by it, paint
-// more than one colour and more than paper, and one pixel less is refused.
-// Under these sides a sweep of every size from 1 to 40 a side found such
-// crops painted one colour or a white page: comics on 2 x 2 and 3 x 3
-// random colours all black, pen and ink on 4 x 4 to 7 x 7 white, points on
-// 11 x 11 to 15 x 15 a page of its light ground.
+// more than one colour and more than paper, the styles that paint in the
+// picture's colours (all but pen and ink, linocut and stencil, whose inks
+// are chosen by tone) no page of black where a quarter of the picture is
+// light, and one pixel less is refused. Under these sides a sweep of every
+// size from 1 to 40 a side found such crops painted one colour, a white
+// page or a black one: comics on 2 x 2 and 3 x 3 random colours all black
+// and on crops of dark and light near black up to 15 x 15 (a third at
+// 4 x 4), pen and ink on 4 x 4 to 7 x 7 white, points on 11 x 11 to 15 x 15
+// a page of its light ground, oil on 1 x 2, 2 x 1 and 2 x 2 near black,
+// pastel on 1 x 2 one colour.
 struct LeastSideRow {
     int32_t style;
     int least;
 };
 
 const LeastSideRow kLeastSides[] = {
-    {Filter::StyleOil, 1},      {Filter::StyleComics, 4},      {Filter::StylePenInk, 8},
-    {Filter::StyleLinocut, 16}, {Filter::StyleWatercolor, 3},  {Filter::StylePastel, 1},
-    {Filter::StyleGouache, 1},  {Filter::StylePoints, 16},     {Filter::StyleStencil, 10},
+    {Filter::StyleOil, 3},      {Filter::StyleComics, 16},     {Filter::StylePenInk, 8},
+    {Filter::StyleLinocut, 16}, {Filter::StyleWatercolor, 3},  {Filter::StylePastel, 2},
+    {Filter::StyleGouache, 8},  {Filter::StylePoints, 16},     {Filter::StyleStencil, 10},
 };
+
+// A page of black: nine tenths of the painted pixels under luma 48, where
+// a quarter or more of the picture's pixels are light (luma above 128).
+bool blackPageOfLight(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& painting)
+{
+    size_t light = 0, dark = 0;
+    for (size_t i = 0; i < picture.size(); i += 4) {
+        light += HardPictures::luma(&picture[i]) > 128.0;
+        dark += HardPictures::luma(&painting[i]) < 48.0;
+    }
+    const size_t pixels = picture.size() / 4;
+    return 4 * light >= pixels && 10 * dark >= 9 * pixels;
+}
+
+// Whether a style paints in the picture's own colours (not inks chosen by
+// tone on a ground).
+bool paintsInThePicturesColours(int32_t style)
+{
+    return style != Filter::StylePenInk && style != Filter::StyleLinocut && style != Filter::StyleStencil;
+}
 
 // Random colours, one byte each from a fixed seed, alpha 255.
 std::vector<uint8_t> randomColours(int w, int h, unsigned seed)
@@ -292,6 +317,9 @@ TEST(SmallPictures, EveryStylePaintsPicturesOfDarkAndLightAtItsLeastSide)
                     EXPECT_GT(colours.size(), 1u) << what << ": one flat colour";
                 }
                 EXPECT_LT(nearWhiteShare(painting), 1.0) << what << ": a blank page";
+                if (paintsInThePicturesColours(row.style)) {
+                    EXPECT_FALSE(blackPageOfLight(picture, painting)) << what << ": a page of black";
+                }
             }
         }
     }

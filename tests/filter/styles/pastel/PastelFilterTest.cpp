@@ -11,6 +11,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "filter/styles/PaintStyleParams.h"
+#include "filter/styles/StyleCodes.h"
 #include "filter/styles/pastel/PastelFilter.h"
 #include "filter/styles/pastel/PastelStrokes.h"
 #include "filter/window/DataUtils.h"
@@ -168,18 +169,30 @@ TEST(PastelFilter, CancelledRunsReportFailureAndWriteNothing)
     EXPECT_EQ(progress.stageDepth(), 0);
 }
 
+// Every size from the least side (2 pixels) on finishes, thin strips
+// included; a picture of one pixel across is refused and its destination
+// left alone.
 TEST(PastelFilter, ExtremeSizesFinish)
 {
+    ASSERT_EQ(Pelor::Filter::leastSide(Pelor::Filter::StylePastel), 2);
     PastelParams light;
     light.density = 5.0f; // the fewest strokes
-    for (const auto& [w, h] : {std::pair{1, 1}, {1, 57}, {57, 1}, {2, 2}, {3, 1}, {2, 40}, {30001, 1}, {1, 30001}}) {
-        if (kSanitized && w * h > 1000 && w == 1) // 1.5 million strokes each; one long line suffices there
+    for (const auto& [w, h] : {std::pair{2, 2}, {2, 57}, {57, 2}, {3, 2}, {2, 40}, {30001, 2}, {2, 30001}}) {
+        if (kSanitized && w * h > 1000 && w == 2) // 1.5 million strokes each; one long line suffices there
             continue;
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         const std::vector<uint8_t> src = shapesPicture(w, h);
         const std::vector<uint8_t> out = pastel(src, w, h, w * h > 1000 ? light : PastelParams());
         for (size_t i = 0; i < src.size() / 4; ++i)
             ASSERT_EQ(out[4 * i + 3], src[4 * i + 3]);
+    }
+    for (const auto& [w, h] : {std::pair{1, 1}, {1, 2}, {2, 1}, {1, 57}, {57, 1}, {30001, 1}, {1, 30001}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const std::vector<uint8_t> src = shapesPicture(w, h);
+        std::vector<uint8_t> dst(src.size(), 7);
+        EXPECT_FALSE(Pastel::Filter(nullptr, PastelParams(), src.data(), dst.data(), IRect(0, 0, w, h), ISize(w, h),
+                                    {}, nullptr, nullptr));
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 7; }));
     }
     // An empty rectangle paints nothing and succeeds.
     uint8_t px[4] = {1, 2, 3, 4};
