@@ -401,7 +401,7 @@ void writeHeader(QDataStream& stream, const cProfile& profile)
 
 // The tag directory, reserved, then each tag padded to 4 bytes with its
 // entry filled in behind it.
-bool writeTags(QDataStream& stream, cProfile& profile)
+bool writeTags(QDataStream& stream, const cProfile& profile)
 {
     QIODevice* device = stream.device();
     stream << quint32(profile.Tags().size());
@@ -509,6 +509,7 @@ bool cProfile::LoadFromFile(const QString& path)
 bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
 {
     readBytes.clear();
+    forgetBuiltBytes();
     loadProblem.clear();
     loadDamage.clear();
     tagDamage.clear();
@@ -589,30 +590,64 @@ bool cProfile::SaveToStream(QDataStream& out)
         return false;
     if (!readBytes.isEmpty() && headerIsReadBytes())
         return writeWhole(out, readBytes.constData(), readBytes.size());
-    // The profile is built in memory, where the directory is filled in behind
-    // its tags and the version 4 identifier is digested from the bytes, and
-    // goes to the stream's device in one write: that device need neither
-    // seek nor read back (a buffer opened write-only, a file being saved).
+    const QByteArray bytes = built(profileID);
+    return !bytes.isEmpty() && writeWhole(out, bytes.constData(), bytes.size());
+}
+
+QByteArray cProfile::Serialized() const
+{
+    if (!readBytes.isEmpty() && headerIsReadBytes())
+        return readBytes;
+    // The bytes made before hold the header as it is now, but for the size
+    // and the identifier (which the tags decide).
+    QByteArray header;
+    {
+        QBuffer memory(&header);
+        memory.open(QIODevice::WriteOnly);
+        QDataStream stream(&memory);
+        stream.setByteOrder(QDataStream::BigEndian);
+        writeHeader(stream, *this);
+    }
+    const std::lock_guard<std::mutex> lock(builtMutex);
+    const auto sameHeader = [&] {
+        return builtBytes.size() >= 128 && header.size() == 128 &&
+               std::memcmp(builtBytes.constData() + 4, header.constData() + 4, 80) == 0 &&
+               std::memcmp(builtBytes.constData() + 100, header.constData() + 100, 28) == 0;
+    };
+    if (!sameHeader()) {
+        uint8_t id[16];
+        std::memcpy(id, profileID, sizeof id);
+        builtBytes = built(id);
+    }
+    return builtBytes;
+}
+
+// The profile built in memory, where the directory is filled in behind its
+// tags and the version 4 identifier is digested from the bytes (and kept in
+// `id`); empty when a tag does not serialise. The bytes go to a device in
+// one write, which need neither seek nor read back (a buffer opened
+// write-only, a file being saved).
+QByteArray cProfile::built(uint8_t (&id)[16]) const
+{
     QByteArray bytes;
     QBuffer memory(&bytes);
     memory.open(QIODevice::ReadWrite);
     QDataStream stream(&memory);
-    stream.setVersion(out.version());
-    stream.setByteOrder(out.byteOrder());
-    stream.setFloatingPointPrecision(out.floatingPointPrecision());
+    stream.setByteOrder(QDataStream::BigEndian);
 
     writeHeader(stream, *this);
     if (!writeTags(stream, *this))
-        return false;
+        return {};
     const qint64 total = memory.pos();
     if (total > 0xFFFFFFFFLL || !memory.seek(0))
-        return false;
+        return {};
     stream << quint32(total);
-    if (IsVersion4() && !writeProfileID(stream, total, profileID))
-        return false;
+    if (IsVersion4() && !writeProfileID(stream, total, id))
+        return {};
     if (stream.status() != QDataStream::Ok)
-        return false;
-    return writeWhole(out, bytes.constData(), int(total));
+        return {};
+    bytes.truncate(int(total));
+    return bytes;
 }
 
 } // namespace Pelor::CMM
