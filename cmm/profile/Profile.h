@@ -141,7 +141,7 @@ private:
     template <class T>
     void setTyped(uint32_t signature, const T& value);
     void keepReadBytes(QDataStream& stream, qint64 base, quint32 size, qint64 available);
-    QByteArray built(uint8_t (&id)[16]) const;
+    QByteArray built(const QByteArray& header) const;
     void forgetBuiltBytes();
     bool headerIsReadBytes() const;
 

@@ -588,11 +588,31 @@ bool cProfile::SaveToStream(QDataStream& out)
 {
     if (!out.device())
         return false;
-    if (!readBytes.isEmpty() && headerIsReadBytes())
-        return writeWhole(out, readBytes.constData(), readBytes.size());
-    const QByteArray bytes = built(profileID);
-    return !bytes.isEmpty() && writeWhole(out, bytes.constData(), bytes.size());
+    const QByteArray bytes = Serialized();
+    if (bytes.isEmpty())
+        return false;
+    // A version 4 profile keeps the identifier digested from its bytes.
+    if (IsVersion4() && bytes.size() >= 100)
+        std::memcpy(profileID, bytes.constData() + 84, sizeof profileID);
+    return writeWhole(out, bytes.constData(), bytes.size());
 }
+
+namespace {
+
+// The 128 bytes of the header as writeHeader writes it (size 0, no
+// identifier).
+QByteArray headerBytes(const cProfile& profile)
+{
+    QByteArray header;
+    QBuffer memory(&header);
+    memory.open(QIODevice::WriteOnly);
+    QDataStream stream(&memory);
+    stream.setByteOrder(QDataStream::BigEndian);
+    writeHeader(stream, profile);
+    return header;
+}
+
+} // namespace
 
 QByteArray cProfile::Serialized() const
 {
@@ -600,43 +620,30 @@ QByteArray cProfile::Serialized() const
         return readBytes;
     // The bytes made before hold the header as it is now, but for the size
     // and the identifier (which the tags decide).
-    QByteArray header;
-    {
-        QBuffer memory(&header);
-        memory.open(QIODevice::WriteOnly);
-        QDataStream stream(&memory);
-        stream.setByteOrder(QDataStream::BigEndian);
-        writeHeader(stream, *this);
-    }
+    const QByteArray header = headerBytes(*this);
     const std::lock_guard<std::mutex> lock(builtMutex);
-    const auto sameHeader = [&] {
-        return builtBytes.size() >= 128 && header.size() == 128 &&
-               std::memcmp(builtBytes.constData() + 4, header.constData() + 4, 80) == 0 &&
-               std::memcmp(builtBytes.constData() + 100, header.constData() + 100, 28) == 0;
-    };
-    if (!sameHeader()) {
-        uint8_t id[16];
-        std::memcpy(id, profileID, sizeof id);
-        builtBytes = built(id);
-    }
+    const bool sameHeader = builtBytes.size() >= 128 && header.size() == 128 &&
+                            std::memcmp(builtBytes.constData() + 4, header.constData() + 4, 80) == 0 &&
+                            std::memcmp(builtBytes.constData() + 100, header.constData() + 100, 28) == 0;
+    if (!sameHeader)
+        builtBytes = built(header);
     return builtBytes;
 }
 
-// The profile built in memory, where the directory is filled in behind its
-// tags and the version 4 identifier is digested from the bytes (and kept in
-// `id`); empty when a tag does not serialise. The bytes go to a device in
-// one write, which need neither seek nor read back (a buffer opened
-// write-only, a file being saved).
-QByteArray cProfile::built(uint8_t (&id)[16]) const
+// The profile built in memory from its header's bytes: the tag directory
+// filled in behind its tags, the size, and the version 4 identifier
+// digested from the bytes; empty when a tag does not serialise. The bytes
+// go to a device in one write, which need neither seek nor read back (a
+// buffer opened write-only, a file being saved).
+QByteArray cProfile::built(const QByteArray& header) const
 {
-    QByteArray bytes;
+    QByteArray bytes = header;
     QBuffer memory(&bytes);
     memory.open(QIODevice::ReadWrite);
     QDataStream stream(&memory);
     stream.setByteOrder(QDataStream::BigEndian);
-
-    writeHeader(stream, *this);
-    if (!writeTags(stream, *this))
+    uint8_t id[16] = {};
+    if (!memory.seek(header.size()) || !writeTags(stream, *this))
         return {};
     const qint64 total = memory.pos();
     if (total > 0xFFFFFFFFLL || !memory.seek(0))
