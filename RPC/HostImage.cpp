@@ -10,6 +10,7 @@
 #include "app/VisibleText.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/PlaneConversion.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "datastorage/core/ImageLimits.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -370,7 +371,7 @@ bool loadFromHost(PixelPlane& plane, ProgressData* progress, double limit)
     const CMM::cProfile::ptr_t working = workingRgbProfile();
     if (plane.commonType() == ElementType::UInt8 &&
         plane.presentChannels(kColorChannels) == ChannelSet::of({ChannelId::Red, ChannelId::Green, ChannelId::Blue}) &&
-        (!plane.profile() || plane.profile() == working)) {
+        (!plane.profile() || CMM::SameProfile(plane.profile().get(), working.get()))) {
         whitenTransparentPixels(plane);
         return true;
     }

@@ -229,7 +229,7 @@ bool isPlaceholder(const CMM::cProfile& p, int kind)
     if (p.colorSpace != space)
         return true;
     const CMM::cProfile::ptr_t working = named ? workingProfile(kind) : CMM::cProfile::ptr_t();
-    return working && (working.get() == &p || CMM::SameColors(p, *working));
+    return working && CMM::SameColors(p, *working);
 }
 
 // Whether the run can use the profile in both directions: host colours into

@@ -71,7 +71,10 @@ if [ ${#dialog[@]} -gt 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exit 2
 fi
 
-mkdir -p "$out" "$(dirname "$output")"
+# The run's own folder (the default output, the logs, the stored
+# parameters); the emulator checks that OUTPUT's place takes the file before
+# the painting ("cannot write nodir/out.png: No such file or directory").
+mkdir -p "$out"
 "$build_dir/tools/hostemu/canvora-hostemu" \
   --slave "$program" \
   --input "$input" \

@@ -50,14 +50,18 @@ Pair pair(int kind)
     case 2:
         return {cmykProfile(), srgb, MakeColorFormat(Model_CMYK, 2, 4), MakeColorFormat(Model_RGB, 2, 3),
             TYPE_CMYK_16, TYPE_RGB_16, 8, 6};
-    default:
+    case 3:
         return {makeLabProfile(2.1), srgb, MakeColorFormat(Model_Lab, 0, 3), MakeColorFormat(Model_RGB, 0, 3),
             TYPE_Lab_FLT, TYPE_RGB_FLT, 12, 12, true};
+    default:
+        // Random values over the whole Lab cube, most of it outside sRGB.
+        return {makeLabProfile(2.1), srgb, MakeColorFormat(Model_Lab, 2, 3), MakeColorFormat(Model_RGB, 2, 3),
+            TYPE_LabV2_16, TYPE_RGB_16, 6, 6};
     }
 }
 
 const char* const Names[] = {"RGBA8 sRGB to AdobeRGB", "RGB8 sRGB to CMYK8", "CMYK16 to RGB16 sRGB",
-    "Lab float to RGB float sRGB"};
+    "Lab float to RGB float sRGB", "Lab16 to RGB16 sRGB"};
 
 std::vector<uint8_t> input(const Pair& p)
 {
@@ -153,7 +157,7 @@ void CreateLcms(benchmark::State& state, int kind)
 }
 
 const int registered = [] {
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < 5; ++kind) {
         const std::string name = Names[kind];
         benchmark::RegisterBenchmark(("convert " + name + "/Pelor").c_str(), ConvertPelor, kind)
             ->Unit(benchmark::kMillisecond);

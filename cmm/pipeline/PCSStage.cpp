@@ -12,6 +12,16 @@ namespace Pelor::CMM {
 
 namespace {
 
+// The bound of the XYZ a matrix-shaper output takes unclipped.
+constexpr float kFixedXYZLimit = 16.0f;
+
+// The companding of LabToXYZ without its floor at zero: the linear branch
+// goes on below zero, as in a floating-point pipeline.
+double signedLabInverse(double t)
+{
+    return t > 6.0 / 29.0 ? t * t * t : (t - 4.0 / 29.0) * 108.0 / 841.0;
+}
+
 // The matrix step in the XYZ domain; shifted[] keeps the results before the
 // clamp (the Lab stages test them for black).
 inline void matrixStep(const sPCSStage& s, const uint16_t* in, uint16_t* out, int64_t* shifted)
@@ -111,19 +121,33 @@ void StageLabToLab(const sPCSStage& s, const uint16_t* in, uint16_t* out)
 
 void sPCSStage::RunToFixedXYZ(const uint16_t* in, int32_t* xyz, uint16_t* encoded) const
 {
-    uint16_t decoded[3];
-    const uint16_t* from = in;
+    // The XYZ in s15.16: from Lab as a floating-point pipeline takes it,
+    // below zero and above the 16-bit encoding's top too (Lab (100, 34,
+    // -128) has Z 3.6, Lab (0, -128, -19) X -0.03); else the encoding's
+    // values, twice the 1.15 number.
+    int64_t from[3];
     if (op == StageLabToXYZ) {
-        labToXYZEncoded(in, decoded);
-        from = decoded;
+        sCIELab lab;
+        DecodeLab16(in, lab);
+        const double fy = (double(lab.L) + 16.0) / 116.0;
+        const double values[3] = {signedLabInverse(fy + double(lab.a) * 0.002) * 0.9642, signedLabInverse(fy),
+                                  signedLabInverse(fy - double(lab.b) * 0.005) * 0.8249};
+        for (int k = 0; k < 3; ++k)
+            from[k] = std::llround(std::clamp(values[k], -double(kFixedXYZLimit), double(kFixedXYZLimit)) * 65536.0);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            from[k] = 2 * int64_t(in[k]);
     }
-    int64_t shifted[3];
-    matrixStep(*this, from, encoded, shifted);
-    // Twice the 1.15 value, as a matrix-shaper output stage reads its input:
-    // the same numbers as from the clipped encoding wherever that does not
-    // clip below zero. Down to -2.0: far below any black a profile gives.
-    for (int k = 0; k < 3; ++k)
-        xyz[k] = int32_t(2 * std::clamp<int64_t>(shifted[k], -0x10000, 0xFFFF));
+    for (int k = 0; k < 3; ++k) {
+        const int64_t r =
+            ((matrix[3 * k] * from[0] + matrix[3 * k + 1] * from[1] + matrix[3 * k + 2] * from[2] + 0x8000) >> 16)
+            + offset[k];
+        const int64_t v = r >> 1;
+        encoded[k] = uint16_t(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
+        // Held within +-16, far past any colour of the Lab cube (whose
+        // largest XYZ is about 4), so that the matrix after cannot overflow.
+        xyz[k] = int32_t(std::clamp<int64_t>(r, -int64_t(kFixedXYZLimit) * 0x10000, int64_t(kFixedXYZLimit) * 0x10000));
+    }
 }
 
 void AbsoluteIntentMatrix(const sCIEXYZ& whiteIn, const sMat3& adaptIn, const sCIEXYZ& whiteOut,

@@ -31,12 +31,14 @@ struct sPCSStage {
     void Run(const uint16_t* in, uint16_t* out) const { op(*this, in, out); }
     // A stage that gives XYZ can also hand its result on before the 16-bit
     // encoding clips it: black-point compensation moves dark saturated
-    // colours below zero in X, Y or Z, which a matrix-shaper output still
-    // turns into the right device colour.
+    // colours below zero in X, Y or Z, and Lab outside sRGB has XYZ below
+    // zero or above the encoding's top (2.0), which a matrix-shaper output
+    // still turns into the device colour a floating-point pipeline gives,
+    // clipped at its end (as Little CMS clips).
     bool EndsInXYZ() const { return op == StageXYZToXYZ || op == StageLabToXYZ; }
-    // The XYZ in s15.16 (1.0 is 0x10000), negative values kept, values above
-    // the encoding's top clipped there as Run clips them; `encoded` gets what
-    // Run gives.
+    // The XYZ in s15.16 (1.0 is 0x10000), neither end clipped (held within
+    // +-16; Lab decoded to XYZ in floating point, not through the 16-bit
+    // encoding); `encoded` gets what Run gives.
     void RunToFixedXYZ(const uint16_t* in, int32_t* xyz, uint16_t* encoded) const;
 };
 

@@ -49,9 +49,9 @@ public:
     bool IsUsable() const { return evaluator != nullptr; }
     void Eval(const uint16_t* in, uint16_t* out) const { evaluator(*this, in, out); }
     // A PCS-to-device pipeline (InputIsPCS) from XYZ in s15.16 that may lie
-    // below zero: the matrix sees the signed values, the device values are
-    // clipped after it. For XYZ of 0 to 1.99997 the same as Eval of the
-    // encoding.
+    // below zero or above the 16-bit encoding's top: the matrix sees the
+    // values as they are, the device values are clipped after it. For XYZ
+    // of 0 to 1.99997 the same as Eval of the encoding.
     void EvalFromFixedXYZ(const int32_t* xyz, uint16_t* out) const;
 };
 

@@ -5,6 +5,7 @@
 #include "cmm/pixel/FastPaths.h"
 #include "cmm/pixel/RunRows.h"
 #include "cmm/processing/StaticProcessing.h"
+#include "cmm/profile/ProfileMatch.h"
 
 #include <array>
 
@@ -228,7 +229,9 @@ ProcessingPtr createCMMProcessing(const PixelFormat& srcFormat, cProfile::ptr_t&
         srcProfile = manager->GetProfile(manager->WorkingProfileName(srcKind));
     if (!dstProfile && dstKind != ColorSpace_Unknown)
         dstProfile = manager->GetProfile(manager->WorkingProfileName(dstKind));
-    if ((srcKind == dstKind && srcProfile == dstProfile) || !srcProfile || !dstProfile)
+    // One profile on both sides (one object, or two of the same bytes)
+    // changes no colour.
+    if ((srcKind == dstKind && CMM::SameProfile(srcProfile.get(), dstProfile.get())) || !srcProfile || !dstProfile)
         return {};
     const uint32_t srcWord = cmmFormatFromPixelFormat(srcFormat), dstWord = cmmFormatFromPixelFormat(dstFormat);
     if (!srcWord || !dstWord)

@@ -60,6 +60,7 @@ void cProfile::SetTag(uint32_t signature, std::unique_ptr<cTagRecord> record, bo
     tags[signature] = std::move(record);
     tagDamage.erase(signature);
     readBytes.clear();
+    forgetBuiltBytes();
     if (!skipUpdate && (signature == Sig("wtpt") || signature == Sig("bkpt") || signature == Sig("chad")))
         UpdateMediaPoints(signature);
 }
@@ -68,6 +69,7 @@ template <class T>
 void cProfile::setTyped(uint32_t signature, const T& value)
 {
     readBytes.clear();
+    forgetBuiltBytes();
     tagDamage.erase(signature);
     auto it = tags.find(signature);
     if (it != tags.end()) {
@@ -112,8 +114,15 @@ void cProfile::RemoveTag(uint32_t signature)
     tags.erase(signature);
     tagDamage.erase(signature);
     readBytes.clear();
+    forgetBuiltBytes();
     if (signature == Sig("wtpt") || signature == Sig("bkpt") || signature == Sig("chad"))
         UpdateMediaPoints(signature);
+}
+
+void cProfile::forgetBuiltBytes()
+{
+    const std::lock_guard<std::mutex> lock(builtMutex);
+    builtBytes.clear();
 }
 
 void cProfile::UpdateMediaPoints(uint32_t signature)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class QDataStream;
 class QIODevice;
@@ -45,6 +46,10 @@ public:
     bool LoadFromStream(QDataStream& stream, const QString& sourceName);
     bool SaveToDevice(QIODevice* device);
     bool SaveToStream(QDataStream& stream);
+    // The ICC bytes SaveToStream writes, the profile left as it is (a
+    // version 4 identifier goes into the bytes only); empty when a tag does
+    // not serialise.
+    QByteArray Serialized() const;
 
     // --- Building. Each change also ends the keeping of the bytes read
     // (below), but for the rendering intent, which is set in them too.
@@ -136,6 +141,8 @@ private:
     template <class T>
     void setTyped(uint32_t signature, const T& value);
     void keepReadBytes(QDataStream& stream, qint64 base, quint32 size, qint64 available);
+    QByteArray built(const QByteArray& header) const;
+    void forgetBuiltBytes();
     bool headerIsReadBytes() const;
 
     // A tag the load left out: its words and whether it counts as listed
@@ -147,6 +154,12 @@ private:
 
     TagMap tags;
     QByteArray readBytes;
+    // What a profile built in memory serialises to, kept once made (profiles
+    // are compared by their bytes, again and again): dropped by every change
+    // of a tag, and made anew when a header field no longer has the value
+    // they hold.
+    mutable std::mutex builtMutex;
+    mutable QByteArray builtBytes;
     QString loadProblem;
     QStringList loadDamage;
     std::map<uint32_t, sTagDamage> tagDamage;

@@ -401,7 +401,7 @@ void writeHeader(QDataStream& stream, const cProfile& profile)
 
 // The tag directory, reserved, then each tag padded to 4 bytes with its
 // entry filled in behind it.
-bool writeTags(QDataStream& stream, cProfile& profile)
+bool writeTags(QDataStream& stream, const cProfile& profile)
 {
     QIODevice* device = stream.device();
     stream << quint32(profile.Tags().size());
@@ -509,6 +509,7 @@ bool cProfile::LoadFromFile(const QString& path)
 bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
 {
     readBytes.clear();
+    forgetBuiltBytes();
     loadProblem.clear();
     loadDamage.clear();
     tagDamage.clear();
@@ -587,32 +588,73 @@ bool cProfile::SaveToStream(QDataStream& out)
 {
     if (!out.device())
         return false;
+    const QByteArray bytes = Serialized();
+    if (bytes.isEmpty())
+        return false;
+    // A version 4 profile keeps the identifier digested from its bytes.
+    if (IsVersion4() && bytes.size() >= 100)
+        std::memcpy(profileID, bytes.constData() + 84, sizeof profileID);
+    return writeWhole(out, bytes.constData(), bytes.size());
+}
+
+namespace {
+
+// The 128 bytes of the header as writeHeader writes it (size 0, no
+// identifier).
+QByteArray headerBytes(const cProfile& profile)
+{
+    QByteArray header;
+    QBuffer memory(&header);
+    memory.open(QIODevice::WriteOnly);
+    QDataStream stream(&memory);
+    stream.setByteOrder(QDataStream::BigEndian);
+    writeHeader(stream, profile);
+    return header;
+}
+
+} // namespace
+
+QByteArray cProfile::Serialized() const
+{
     if (!readBytes.isEmpty() && headerIsReadBytes())
-        return writeWhole(out, readBytes.constData(), readBytes.size());
-    // The profile is built in memory, where the directory is filled in behind
-    // its tags and the version 4 identifier is digested from the bytes, and
-    // goes to the stream's device in one write: that device need neither
-    // seek nor read back (a buffer opened write-only, a file being saved).
-    QByteArray bytes;
+        return readBytes;
+    // The bytes made before hold the header as it is now, but for the size
+    // and the identifier (which the tags decide).
+    const QByteArray header = headerBytes(*this);
+    const std::lock_guard<std::mutex> lock(builtMutex);
+    const bool sameHeader = builtBytes.size() >= 128 && header.size() == 128 &&
+                            std::memcmp(builtBytes.constData() + 4, header.constData() + 4, 80) == 0 &&
+                            std::memcmp(builtBytes.constData() + 100, header.constData() + 100, 28) == 0;
+    if (!sameHeader)
+        builtBytes = built(header);
+    return builtBytes;
+}
+
+// The profile built in memory from its header's bytes: the tag directory
+// filled in behind its tags, the size, and the version 4 identifier
+// digested from the bytes; empty when a tag does not serialise. The bytes
+// go to a device in one write, which need neither seek nor read back (a
+// buffer opened write-only, a file being saved).
+QByteArray cProfile::built(const QByteArray& header) const
+{
+    QByteArray bytes = header;
     QBuffer memory(&bytes);
     memory.open(QIODevice::ReadWrite);
     QDataStream stream(&memory);
-    stream.setVersion(out.version());
-    stream.setByteOrder(out.byteOrder());
-    stream.setFloatingPointPrecision(out.floatingPointPrecision());
-
-    writeHeader(stream, *this);
-    if (!writeTags(stream, *this))
-        return false;
+    stream.setByteOrder(QDataStream::BigEndian);
+    uint8_t id[16] = {};
+    if (!memory.seek(header.size()) || !writeTags(stream, *this))
+        return {};
     const qint64 total = memory.pos();
     if (total > 0xFFFFFFFFLL || !memory.seek(0))
-        return false;
+        return {};
     stream << quint32(total);
-    if (IsVersion4() && !writeProfileID(stream, total, profileID))
-        return false;
+    if (IsVersion4() && !writeProfileID(stream, total, id))
+        return {};
     if (stream.status() != QDataStream::Ok)
-        return false;
-    return writeWhole(out, bytes.constData(), int(total));
+        return {};
+    bytes.truncate(int(total));
+    return bytes;
 }
 
 } // namespace Pelor::CMM

@@ -8,8 +8,11 @@
 #include "cmm/transform/XForm.h"
 #include "cmm/transform/XFormInternal.h"
 
+#include <QByteArray>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Pelor::CMM {
@@ -169,11 +172,50 @@ bool sameConversions(const cProfile& a, const cProfile& b)
     return true;
 }
 
+// The ICC bytes of two profiles equal but for the header's flags (44 to
+// 47), rendering intent (64 to 67) and profile identifier (84 to 99), the
+// fields the identifier's digest leaves out.
+bool sameIdentifiedBytes(const QByteArray& a, const QByteArray& b)
+{
+    constexpr int kFlags = 44, kIntent = 64, kIdentifier = 84, kHeader = 128;
+    if (a.size() != b.size() || a.size() < kHeader)
+        return false;
+    const char* x = a.constData();
+    const char* y = b.constData();
+    return std::memcmp(x, y, kFlags) == 0 && std::memcmp(x + kFlags + 4, y + kFlags + 4, kIntent - kFlags - 4) == 0 &&
+           std::memcmp(x + kIntent + 4, y + kIntent + 4, kIdentifier - kIntent - 4) == 0 &&
+           std::memcmp(x + kIdentifier + 16, y + kIdentifier + 16, size_t(a.size() - kIdentifier - 16)) == 0;
+}
+
 } // namespace
+
+bool SameProfile(const cProfile* a, const cProfile* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    // What the header says first: most profiles differ there already.
+    if (a->colorSpace != b->colorSpace || a->pcs != b->pcs || a->deviceClass != b->deviceClass ||
+        a->version != b->version)
+        return false;
+    // The identifiers of two profiles as read (a profile changed since keeps
+    // the identifier of what it was).
+    static constexpr uint8_t kNoIdentifier[16] = {};
+    if (!a->ReadBytes().isEmpty() && !b->ReadBytes().isEmpty() &&
+        std::memcmp(a->profileID, kNoIdentifier, 16) != 0 && std::memcmp(a->profileID, b->profileID, 16) == 0)
+        return true;
+    return sameIdentifiedBytes(a->Serialized(), b->Serialized());
+}
+
+bool SameProfile(const DataStorage::ColorProfileBase* a, const DataStorage::ColorProfileBase* b)
+{
+    return SameProfile(static_cast<const cProfile*>(a), static_cast<const cProfile*>(b));
+}
 
 bool SameColors(const cProfile& a, const cProfile& b)
 {
-    if (&a == &b)
+    if (SameProfile(&a, &b))
         return true;
     if (a.colorSpace != b.colorSpace)
         return false;

@@ -9,9 +9,24 @@
 // taken for another only where its content is the other's, whatever its
 // description says.
 
+#include "datastorage/core/ColorProfileBase.h"
+
 namespace Pelor::CMM {
 
 class cProfile;
+
+// Whether two profiles are one profile: the same object (or both none),
+// the same version 4 profile identifier, or the same ICC bytes but for the
+// header fields that identifier leaves out (flags, rendering intent, the
+// identifier itself). Colours do not change between them, so no conversion
+// from the one into the other is made: a table profile's way to the
+// connection space and back costs colour (1.6 to 5.1 CIEDE2000 for the
+// CMYK tables of Little CMS and Ghostscript). A profile read from a file
+// and the same one embedded in a picture are two objects of one profile.
+bool SameProfile(const cProfile* a, const cProfile* b);
+// The same for the profiles of pixel storage's planes and pyramids, which
+// are only ever the engine's.
+bool SameProfile(const DataStorage::ColorProfileBase* a, const DataStorage::ColorProfileBase* b);
 
 // Matrix-shapers: colorants and white points within 0.002 in XYZ, tone
 // curves within 0.002 of full scale at every 16th 16-bit input. With tables:
@@ -21,6 +36,7 @@ class cProfile;
 // to 100 by 10, a and b -96 to 96 by 24) within one 8-bit step, and the
 // media white points within 0.002; spaces of more than four channels match
 // only themselves.
+// Profiles that are one profile (SameProfile) hold the same colours.
 bool SameColors(const cProfile& a, const cProfile& b);
 
 // Whether the greys of a grey profile are the RGB profile's greys: every

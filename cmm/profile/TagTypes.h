@@ -28,7 +28,7 @@ struct cToneCurve;
 
 // Context of one tag read or write.
 struct sTagIO {
-    cProfile* profile = nullptr;
+    const cProfile* profile = nullptr;
     QDataStream* stream = nullptr;
     uint32_t signature = 0;
     // Position of the profile's first byte on the device; tag offsets and

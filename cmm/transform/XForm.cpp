@@ -173,7 +173,7 @@ void cXForm::create(const cProfile* input, uint32_t inFormat, const cProfile* ou
     BuildConversions(*input, *output, proof, *lab, flags & BlackPointCompensation);
     if (flags & NoPrecalc)
         return;
-    if (shapersOnly() && !(proof && (flags & GamutCheck)))
+    if ((shapersOnly() || labIntoShaper()) && !(proof && (flags & GamutCheck)))
         return;
     precalculateLink(*input, *output, proof, *lab);
 }
@@ -228,6 +228,17 @@ bool cXForm::shapersOnly() const
     return pixelTransform == &cXForm::SmeltedShaperWorker
         || (deviceToPCS == &cXForm::InputShaperStage && pcsToDevice == &cXForm::OutputShaperStage
             && !previewLUT.IsUsable() && !gamutLUT.IsUsable());
+}
+
+// So do those from Lab into a matrix-shaper output: a Lab picture spans the
+// whole Lab cube, most of it outside the output's gamut, and a sampled
+// grid clips inside its cells (33 a side put colours near sRGB's edge up to
+// 1.8 CIEDE2000 from the exact ones, Little CMS's floating-point colours,
+// which the stages give within 0.1).
+bool cXForm::labIntoShaper() const
+{
+    return inputSpace == Sig("Lab ") && pcsToDevice == &cXForm::OutputShaperStage && !previewLUT.IsUsable()
+        && !gamutLUT.IsUsable();
 }
 
 void cXForm::precalculateLink(const cProfile& input, const cProfile& output, const cProfile* proof,

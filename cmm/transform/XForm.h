@@ -162,6 +162,7 @@ private:
     bool takeChainEnds(const cProfile& first, const cProfile& last);
     // Whether the stages are matrix-shapers alone.
     bool shapersOnly() const;
+    bool labIntoShaper() const;
     // The stages sampled into one device link (black-preserving for CMYK to
     // CMYK when asked), with the gamut check's table; unusable after a
     // message when no link can be sampled.

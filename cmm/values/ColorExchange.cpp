@@ -3,6 +3,7 @@
 #include "app/SettingsGroup.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/processing/CMMProcessing.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "datastorage/conversions/ConvertMemory.h"
 
 #include <algorithm>
@@ -284,7 +285,7 @@ bool ColorExchange::isEqual(const ColorExchange& other, bool ignoreAlpha) const
     for (int i = 0; i < n; ++i)
         if (!(values[i] == other.values[i]))
             return false;
-    if (profile == other.profile)
+    if (CMM::SameProfile(profile.get(), other.profile.get()))
         return true;
     if (profile && other.profile)
         return false;
@@ -292,7 +293,7 @@ bool ColorExchange::isEqual(const ColorExchange& other, bool ignoreAlpha) const
     if (!m)
         return false;
     const cProfile::ptr_t working = m->GetProfile(m->WorkingProfileName(colorSpace));
-    return (profile ? profile : other.profile) == working;
+    return CMM::SameProfile((profile ? profile : other.profile).get(), working.get());
 }
 
 DragAndDropColorExchange::DragAndDropColorExchange(const ColorExchange& value)
@@ -351,7 +352,8 @@ void saveColor(const Pelor::SettingsGroupRO& parent, const char* name, const Col
     ColorExchange stored = value;
     if (value.colorSpace != ColorSpace_Unknown && value.profile) {
         cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
-        if (m && value.profile != m->GetProfile(cManagerCMM_Profile::DefaultProfileName(value.colorSpace))) {
+        if (m && !CMM::SameProfile(value.profile.get(),
+                                   m->GetProfile(cManagerCMM_Profile::DefaultProfileName(value.colorSpace)).get())) {
             const PixelFormat lab(ChannelSet(0x2E00), ElementType::Float);
             ColorExchange converted = ColorExchange::fromPixel(lab, cProfile::ptr_t(), nullptr);
             value.convertTo(converted.pixelFormat(), cProfile::ptr_t(), converted.values, plainOptions());

@@ -3,6 +3,7 @@
 #include "app/PixelFill.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/processing/CMMProcessing.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "cmm/values/ColorExchange.h"
 #include "dataview/DataViewLog.h"
 #include "datastorage/channels/DataChannel.h"
@@ -308,7 +309,8 @@ void cTextureGrid::sCacheEntry::Setup(int stamp_, DataStorage::ChannelSet channe
     // Gray, single-channel and alpha-like content never meets the colour
     // engine.
     cManagerCMM_Profile* manager = source != 0 ? cManagerCMM_Profile::Instance() : nullptr;
-    if (source != 0 && imageProfile && monitorProfile && imageProfile.get() != monitorProfile.get() && manager)
+    if (source != 0 && imageProfile && monitorProfile && !CMM::SameProfile(imageProfile.get(), monitorProfile.get()) &&
+        manager)
         wanted = manager->XFormManager()->GetXForm(imageProfile, source, monitorProfile, target, sXFormOptions());
     // CMYK and Lab pixels have no blue, green and red to read directly: without
     // a transform of their own they are shown through one to sRGB (or to the

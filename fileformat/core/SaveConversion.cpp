@@ -8,7 +8,9 @@
 // four standard element types, is not converted (there is nothing a format
 // could write differently); a plane whose colour model changes is always
 // transformed (kept as it is when no transform exists), never copied
-// channel by channel; a plane whose profile the file will not carry (the
+// channel by channel, into the working profile of the format's model,
+// which a file that keeps a profile carries (but for greys read without a
+// profile, which go without one); a plane whose profile the file will not carry (the
 // format keeps none, or the user leaves it out) is converted to the working
 // profile (a grey one to RGB where the format keeps no profile and takes
 // RGB, else to the greys of the working RGB), unless its colours are in
@@ -150,6 +152,14 @@ void saveFlattenTiles(DataStorage::PixelPlane& plane, const std::vector<int>& id
         }
 }
 
+// The colour manager's working profile of a model (1 grey, 2 RGB, 3 CMYK,
+// 4 Lab), or none.
+CMM::cProfile::ptr_t workingProfileOf(int model)
+{
+    auto* manager = DataStorage::cManagerCMM_Profile::Instance();
+    return manager ? manager->GetProfile(manager->WorkingProfileName(model)) : CMM::cProfile::ptr_t();
+}
+
 // Whether the colours of a plane in this profile are those a reader takes a
 // file without profile for, so that dropping the profile changes nothing:
 // the working profile's of its kind; for grey, the greys of the working RGB
@@ -157,14 +167,12 @@ void saveFlattenTiles(DataStorage::PixelPlane& plane, const std::vector<int>& id
 // gamma 2.2 or 1.8 gives: the built-in "Gray Gamma 2.2" too is converted).
 bool inWorkingProfile(const CMM::cProfile& profile, int model)
 {
-    auto* manager = DataStorage::cManagerCMM_Profile::Instance();
-    const CMM::cProfile::ptr_t working =
-        manager ? manager->GetProfile(manager->WorkingProfileName(model == 1 ? 2 : model)) : CMM::cProfile::ptr_t();
+    const CMM::cProfile::ptr_t working = workingProfileOf(model == 1 ? 2 : model);
     if (!working)
         return false;
     if (model == 1)
         return CMM::ShowsGreysOf(profile, *working);
-    return working.get() == &profile || CMM::SameColors(profile, *working);
+    return CMM::SameColors(profile, *working);
 }
 
 } // namespace
@@ -451,6 +459,11 @@ void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, Dat
             if (rgbTarget)
                 return;
             target.setProfile(source.profile());
+        } else if (rgbTarget && profileKept && !asTheyAre) {
+            // Greys of a profile of their own, converted: the file carries
+            // the profile of their RGB (greys read without a profile go
+            // without one, as read).
+            target.setProfile(workingProfileOf(DataStorage::ColorSpace_RGB));
         }
         if (present.contains(DataStorage::ChannelId::Alpha))
             DataStorage::copyRect(target, source, kAlphaChannel, whole, IPoint(0, 0));
@@ -475,6 +488,11 @@ void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, Dat
         DataStorage::processRect(target, source, processing.get(), whole, IPoint(0, 0));
         if (present.contains(DataStorage::ChannelId::Alpha))
             DataStorage::copyRect(target, source, kAlphaChannel, whole, IPoint(0, 0));
+        // A file that keeps a profile carries the one its samples are in
+        // now, the working profile of the format's model (a CMYK or Lab
+        // picture saved as PNG holds sRGB's colours).
+        if (profileKept)
+            target.setProfile(destination);
     }
     source.swap(target);
 }

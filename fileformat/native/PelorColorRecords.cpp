@@ -3,6 +3,7 @@
 #include "fileformat/native/PelorColorRecords.h"
 
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 
@@ -52,19 +53,6 @@ CMM::cProfile::ptr_t defaultProfileOf(int kind)
     return manager ? manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(kind)) : CMM::cProfile::ptr_t();
 }
 
-// Whether the two profiles are one, or hold the same bytes (false for one
-// that cannot be written).
-bool sameProfileBytes(const CMM::cProfile::ptr_t& a, const CMM::cProfile::ptr_t& b)
-{
-    if (a == b)
-        return true;
-    try {
-        return SerializedProfile(a) == SerializedProfile(b);
-    } catch (const FileFormatError&) {
-        return false;
-    }
-}
-
 // The colour as it is stored: in the default profile of its kind, without
 // the profile; an indexed colour as the RGB colour it shows. `converted`
 // tells whether its values changed on the way.
@@ -80,7 +68,7 @@ ColorExchange storedColor(const ColorExchange& color, bool& converted)
     // in another object (a document without a stored profile gives its
     // colours its own): its values are those stored, not converted again.
     const CMM::cProfile::ptr_t standard = defaultProfileOf(color.colorSpace);
-    if (standard && !sameProfileBytes(standard, color.profile)) {
+    if (standard && !CMM::SameProfile(standard.get(), color.profile.get())) {
         ColorExchange into(color.colorSpace);
         into.profile = standard;
         color.convertToSpaceOf(into);
@@ -91,18 +79,11 @@ ColorExchange storedColor(const ColorExchange& color, bool& converted)
     return stored;
 }
 
-// Whether the colour's profile is the document's, the same object or the
-// same bytes.
+// Whether the colour's profile is the document's (CMM::SameProfile).
 bool inProfile(const ColorExchange& color, const CMM::cProfile::ptr_t& profile)
 {
-    if (!color.profile || !profile)
-        return false;
-    if (color.profile == profile)
-        return true;
-    return DataStorage::colorModelOf(color.profile->colorSpace) == DataStorage::colorModelOf(profile->colorSpace) &&
-           SerializedProfile(color.profile) == SerializedProfile(profile);
+    return color.profile && profile && CMM::SameProfile(color.profile.get(), profile.get());
 }
-
 // The fields after the length byte: the kind and the kind's values (the
 // alpha when it is not 1).
 void writeColorFields(BaseReadWrite& structure, const ColorExchange& stored)
@@ -212,7 +193,7 @@ void BeginRecordColours(BaseReadWrite& structure, const CMM::cProfile::ptr_t& pr
     if (!profile)
         return;
     const CMM::cProfile::ptr_t standard = defaultProfileOf(DataStorage::colorModelOf(profile->colorSpace));
-    if (standard && sameProfileBytes(standard, profile))
+    if (standard && CMM::SameProfile(standard.get(), profile.get()))
         file->m_documentProfile = profile;
 }
 

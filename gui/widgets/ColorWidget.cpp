@@ -3,6 +3,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/pixel/ColorFormat.h"
 #include "cmm/pixel/Processing.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "gui/style/StyleElements.h"
 #include "gui/widgets/ColorButton.h"
 
@@ -53,7 +54,7 @@ void imageToScreen(QImage& image, const QWidget* widget, int intent)
     const CMM::cProfile::ptr_t source =
         manager->GetProfile(cManagerCMM_Profile::DefaultProfileName(DataStorage::ColorSpace_RGB));
     const CMM::cProfile::ptr_t screen = manager->GetProfile(cManagerCMM_Profile::ScreenProfileName(widget));
-    if (!source || !screen || source == screen)
+    if (!source || !screen || CMM::SameProfile(source.get(), screen.get()))
         return;
     DataStorage::sXFormOptions options;
     options.intent = intent;

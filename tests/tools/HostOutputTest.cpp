@@ -4,19 +4,28 @@
 // Normal:100, which gives the photo back) is written in every format the
 // converter writes, and in every document mode (grey, RGB, CMYK and Lab at
 // 8 and 16 bits) without a profile, under a profile of the mode's colour
-// model and under one the program refuses. Each file is read by tifffile
-// (TIFF) or Pillow (the others) with the profile it carries (none: sRGB),
-// its colours through Little CMS, and comes back within Little CMS's own
-// round trip of the photo through the document's profile + 0.5 mean
-// CIEDE2000 (lossy JPEG and WebP + 2). The greys of a grey picture without
-// a profile (sRGB's greys, as the converter and every reader take them)
-// come back as they were. A format the emulator cannot write is refused
-// before the painting starts and leaves no file; a missing input and a
-// profile that does not read are told naming the file.
+// model (CMYK's of matrix-free tables: ghostscript's, a lut16 one, a
+// version 4 one Little CMS makes, the working one) and under one the
+// program refuses. Each file is read by tifffile (TIFF) or Pillow (the
+// others) with the profile it carries (none: sRGB), its colours through
+// Little CMS, and comes back within Little CMS's own round trip of the photo
+// through the document's profile + 0.5 mean CIEDE2000 (lossy JPEG and WebP
+// + 2), carrying the profile its samples are in where the format keeps one
+// (sRGB where they were converted to RGB). A CMYK photo that embeds the
+// very profile given comes back within the round trip of its own inks (it
+// was converted into that profile again). The greys of a grey picture
+// without a profile (sRGB's greys, as the converter and every reader take
+// them) come back as they were. A format the emulator cannot write, an
+// output folder that is missing or cannot be written, is refused before the
+// painting starts and leaves no file; a missing input and a profile that
+// does not read are told naming the file, and a profile the program does
+// not use never reaches it.
 
+#include "tests/cmm/common/TestProfiles.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
+#include "tests/tools/ConvertColourSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,16 +34,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace HostOutputTestFile {
@@ -51,9 +63,11 @@ struct ProgramRun {
     QByteArray out, err;
 };
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments)
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ProgramRun run;
     if (!process.waitForStarted(10000) || !process.waitForFinished(120000))
@@ -65,7 +79,8 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments)
 }
 
 // The emulator as scripts/run.sh runs it, giving the photo back painted.
-ProgramRun paint(const QString& dir, const QString& input, const QString& output, const QStringList& more = {})
+ProgramRun paint(const QString& dir, const QString& input, const QString& output, const QStringList& more = {},
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     static int runs = 0;
     return runProgram(QStringLiteral(PELOR_HOSTEMU),
@@ -74,7 +89,19 @@ ProgramRun paint(const QString& dir, const QString& input, const QString& output
                                   QStringLiteral("oil"), QStringLiteral("--adjust"), QStringLiteral("Normal:100"),
                                   QStringLiteral("--work-dir"), dir + QStringLiteral("/logs%1").arg(++runs),
                                   QStringLiteral("--no-trace")} +
-                          more);
+                          more,
+                      environment);
+}
+
+// Whether the program said anything: a run that went as asked leaves no
+// "program: " line (a profile the program refuses gave six critical lines
+// and its log's header).
+bool programSpoke(const ProgramRun& run)
+{
+    for (const QByteArray& line : run.err.split('\n'))
+        if (line.startsWith("program: "))
+            return true;
+    return false;
 }
 
 QString dataFile(const char* name) { return QString::fromStdString(Pelor::Test::dataFile(name).string()); }
@@ -185,10 +212,18 @@ Profile open(const QByteArray& icc)
                    &cmsCloseProfile);
 }
 
+// How the program converts: perceptual with black-point compensation (its
+// colour settings' default), or what the settings ask.
+struct Rendering {
+    cmsUInt32Number intent = INTENT_PERCEPTUAL;
+    cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION;
+};
+
 // Little CMS's Lab (D50) of pixels of `channels` doubles (0..1, ink 1 for
 // CMYK) in the profile, perceptual with black-point compensation as the
 // program converts; none when the transform does not build.
-std::vector<cmsCIELab> labOf(const std::vector<double>& samples, int channels, const QByteArray& icc)
+std::vector<cmsCIELab> labOf(const std::vector<double>& samples, int channels, const QByteArray& icc,
+                             const Rendering& rendering = {})
 {
     std::vector<cmsCIELab> lab;
     Profile from = open(icc);
@@ -196,8 +231,8 @@ std::vector<cmsCIELab> labOf(const std::vector<double>& samples, int channels, c
     if (!from || !to)
         return lab;
     const cmsUInt32Number type = channels == 1 ? TYPE_GRAY_DBL : channels == 3 ? TYPE_RGB_DBL : TYPE_CMYK_DBL;
-    cmsHTRANSFORM t = cmsCreateTransform(from.get(), type, to.get(), TYPE_Lab_DBL, INTENT_PERCEPTUAL,
-                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(from.get(), type, to.get(), TYPE_Lab_DBL, rendering.intent, rendering.flags | cmsFLAGS_NOCACHE);
     if (!t)
         return lab;
     std::vector<double> in(samples);
@@ -247,10 +282,43 @@ double meanDeltaE2000(const std::vector<cmsCIELab>& a, const std::vector<cmsCIEL
     return sum / double(a.size());
 }
 
+// Inks (0..1) in a CMYK profile through Little CMS to 8-bit sRGB and back
+// to the profile at 16 bits, and their Lab: the round trip of a CMYK
+// document through the program's 8-bit sRGB, as Little CMS makes it.
+std::vector<cmsCIELab> inkRoundTrip(const std::vector<double>& inks, const QByteArray& icc, const Rendering& rendering)
+{
+    Profile cmyk = open(icc), srgb(cmsCreate_sRGBProfile(), &cmsCloseProfile);
+    const cmsUInt32Number flags = rendering.flags | cmsFLAGS_NOCACHE;
+    cmsHTRANSFORM out = cmsCreateTransform(cmyk.get(), TYPE_CMYK_DBL, srgb.get(), TYPE_RGB_8, rendering.intent, flags);
+    cmsHTRANSFORM in = cmsCreateTransform(srgb.get(), TYPE_RGB_8, cmyk.get(), TYPE_CMYK_16, rendering.intent, flags);
+    std::vector<cmsCIELab> lab;
+    if (out && in) {
+        const size_t n = inks.size() / 4;
+        std::vector<double> percent(inks);
+        for (double& v : percent)
+            v *= 100;
+        std::vector<uint8_t> rgb(n * 3);
+        std::vector<uint16_t> back(n * 4);
+        cmsDoTransform(out, percent.data(), rgb.data(), cmsUInt32Number(n));
+        cmsDoTransform(in, rgb.data(), back.data(), cmsUInt32Number(n));
+        std::vector<double> again;
+        for (const uint16_t v : back)
+            again.push_back(v / 65535.0);
+        lab = labOf(again, 4, icc, rendering);
+    }
+    if (out)
+        cmsDeleteTransform(out);
+    if (in)
+        cmsDeleteTransform(in);
+    return lab;
+}
+
 // The photo (8-bit sRGB pixels) through Little CMS into the profile's
 // model at 16 bits and back to Lab: its own round trip. A grey profile's
-// greys, a CMYK profile's inks, a Lab document's Lab.
-std::vector<cmsCIELab> lcmsRoundTrip(const std::vector<double>& rgb, const QByteArray& icc, int channels)
+// greys, a CMYK profile's inks (`throughSrgb`: on through 8-bit sRGB and
+// back, as the program takes them), a Lab document's Lab.
+std::vector<cmsCIELab> lcmsRoundTrip(const std::vector<double>& rgb, const QByteArray& icc, int channels,
+                                     bool throughSrgb = false)
 {
     Profile srgb(cmsCreate_sRGBProfile(), &cmsCloseProfile);
     Profile to = channels == 0 ? Profile(cmsCreateLab4Profile(nullptr), &cmsCloseProfile) : open(icc);
@@ -275,7 +343,43 @@ std::vector<cmsCIELab> lcmsRoundTrip(const std::vector<double>& rgb, const QByte
     std::vector<double> back;
     for (uint16_t v : inModel)
         back.push_back(double(v) / 65535.0);
-    return labOf(back, channels, icc);
+    return throughSrgb && channels == 4 ? inkRoundTrip(back, icc, Rendering()) : labOf(back, channels, icc);
+}
+
+// Whether a profile holds sRGB's colours: an RGB grid, 8 a side, within 0.1
+// CIEDE2000 of Little CMS's sRGB through it.
+bool holdsSrgb(const QByteArray& icc)
+{
+    std::vector<double> grid;
+    for (int r = 0; r < 8; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 8; ++b)
+                grid.insert(grid.end(), {r / 7.0, g / 7.0, b / 7.0});
+    const std::vector<cmsCIELab> a = labOf(grid, 3, icc), b = labOf(grid, 3, QByteArray());
+    if (a.empty() || a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (cmsCIE2000DeltaE(&a[i], &b[i], 1, 1, 1) > 0.1)
+            return false;
+    return true;
+}
+
+// The CMYK table profiles of the tests: ghostscript's press and default
+// ones (libgs-common), a lut16 profile of a naive ink model, and a version
+// 4 printer profile of lutAtoB and lutBtoA tables as Little CMS makes them
+// (as painting programs' own CMYK profiles are made); empty where one is
+// not installed.
+struct CmykProfile {
+    const char* name;
+    QByteArray bytes;
+};
+
+std::vector<CmykProfile> cmykTableProfiles()
+{
+    return {{"ghostscript ps_cmyk.icc", bytesOf(QStringLiteral("/usr/share/color/icc/ghostscript/ps_cmyk.icc"))},
+            {"ghostscript default_cmyk.icc", bytesOf(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"))},
+            {"naive lut16 v2", bytesOf(dataFile("colour/cmyk_naive_lut16_v2.icc"))},
+            {"Little CMS v4 tables", Pelor::CMM::Test::makeCmykProfile(4.3)}};
 }
 
 // An RGB profile whose header says CMYK: the program refuses it for a CMYK
@@ -333,7 +437,12 @@ protected:
 };
 
 struct Case {
+    Case(std::string m, std::string p, std::string e, QString o = QString())
+        : mode(std::move(m)), profile(std::move(p)), extension(std::move(e)), own(std::move(o))
+    {
+    }
     std::string mode, profile, extension; // profile: none, own, refused
+    QString own;                          // the own profile, where not the model's first
 };
 
 std::ostream& operator<<(std::ostream& o, const Case& c) { return o << c.mode << " " << c.profile << " ." << c.extension; }
@@ -360,6 +469,24 @@ TEST_F(HostOutput, EveryModeAndFormatCarriesTheProfileItsSamplesAreIn)
                                            {"cmyk8", "own", "psd"}, {"cmyk8", "refused", "png"},
                                            {"rgb16", "own", "png"}, {"grey16", "own", "png"}})
         cases.push_back(c);
+    // Samples converted to sRGB (CMYK and Lab as PNG or WebP, grey of its
+    // own profile as WebP), which the file says.
+    for (const Case& c : std::vector<Case>{{"cmyk8", "none", "webp"}, {"cmyk16", "own", "png"}, {"lab8", "none", "png"},
+                                           {"lab16", "none", "webp"}, {"grey8", "own", "webp"}})
+        cases.push_back(c);
+    // The CMYK table profiles, of the photo converted into each.
+    const std::vector<CmykProfile> tables = cmykTableProfiles();
+    for (size_t k = 0; k < tables.size(); ++k) {
+        if (tables[k].bytes.isEmpty()) {
+            ADD_FAILURE() << tables[k].name << " is missing (scripts/install-deps.sh installs it)";
+            continue;
+        }
+        const QString file = path(QStringLiteral("cmyk-table%1.icc").arg(k));
+        ASSERT_TRUE(write(file, tables[k].bytes));
+        cases.push_back({"cmyk8", "own", "tif", file});
+        if (k == 0)
+            cases.push_back({"cmyk16", "own", "tif", file});
+    }
 
     QStringList files;
     std::vector<QString> outputs;
@@ -367,7 +494,9 @@ TEST_F(HostOutput, EveryModeAndFormatCarriesTheProfileItsSamplesAreIn)
         const Case& c = cases[i];
         const std::string model = c.mode.substr(0, c.mode.find_first_of("81"));
         QStringList more{QStringLiteral("--mode"), QString::fromStdString(c.mode)};
-        const QString profile = c.profile == "own" ? profiles.at(model).first : profiles.at(model).second;
+        const QString profile = c.profile != "own"  ? profiles.at(model).second
+                                : c.own.isEmpty() ? profiles.at(model).first
+                                                  : c.own;
         if (c.profile != "none")
             more << QStringLiteral("--profile") << profile;
         const QString out = path(QStringLiteral("case%1.%2").arg(i).arg(QString::fromStdString(c.extension)));
@@ -377,6 +506,9 @@ TEST_F(HostOutput, EveryModeAndFormatCarriesTheProfileItsSamplesAreIn)
         EXPECT_EQ(run.err.contains("host emulator: warning: the profile " + profile.toUtf8() + " is not used (it "),
                   c.profile == "refused")
             << c << ": " << run.err.toStdString();
+        // What the emulator says it hands over it does: a profile it does
+        // not use never reaches the program, which has nothing to say.
+        EXPECT_FALSE(programSpoke(run)) << c << ": " << run.err.toStdString();
         EXPECT_TRUE(QFile::exists(out)) << c;
         outputs.push_back(out);
         files << out;
@@ -394,7 +526,7 @@ TEST_F(HostOutput, EveryModeAndFormatCarriesTheProfileItsSamplesAreIn)
         // sRGB's greys for grey, Little CMS's Lab.
         QByteArray documentProfile;
         if (c.profile == "own")
-            documentProfile = bytesOf(profiles.at(model).first);
+            documentProfile = bytesOf(c.own.isEmpty() ? profiles.at(model).first : c.own);
         else if (model == "cmyk")
             documentProfile = bytesOf(cmyk);
         else if (model == "grey" && c.profile == "refused" && r.kind == QLatin1String("grey")) {
@@ -417,7 +549,10 @@ TEST_F(HostOutput, EveryModeAndFormatCarriesTheProfileItsSamplesAreIn)
                                 255);
             trip = labOf(asSrgbGreys(greys), 3, QByteArray());
         } else {
-            trip = lcmsRoundTrip(photoRgb, documentProfile, model == "rgb" && documentProfile.isEmpty() ? 3 : channels);
+            // (A CMYK table profile's way to sRGB and back costs colour of
+            // its own: ghostscript's ps_cmyk.icc 1.8 CIEDE2000.)
+            trip = lcmsRoundTrip(photoRgb, documentProfile, model == "rgb" && documentProfile.isEmpty() ? 3 : channels,
+                                 !c.own.isEmpty());
         }
         const double lcms = meanDeltaE2000(photoLab, trip);
         const double written = meanDeltaE2000(photoLab, shown(r));
@@ -438,6 +573,96 @@ TEST_F(HostOutput, EveryModeAndFormatCarriesTheProfileItsSamplesAreIn)
         if (model == "grey" && documentProfile.isEmpty() && r.kind == QLatin1String("grey")) {
             EXPECT_TRUE(r.icc.isEmpty()) << c << ": sRGB's greys go without a profile";
         }
+        // Samples converted to RGB are sRGB's, which a format that keeps a
+        // profile says.
+        const bool keepsProfile = c.extension == "png" || c.extension == "jpg" || c.extension == "webp";
+        if (!keepsModel && keepsProfile && r.kind == QLatin1String("rgb")) {
+            EXPECT_FALSE(r.icc.isEmpty()) << c << ": the file says nothing of its samples' profile";
+            EXPECT_TRUE(holdsSrgb(r.icc)) << c << ": the file's profile is not sRGB's";
+        }
+    }
+}
+
+// A CMYK photo that embeds the very profile given (--mode cmyk8 or cmyk16
+// --profile P) is taken as it is: its inks come back within Little CMS's
+// own round trip of them through 8-bit sRGB + 0.5 mean CIEDE2000, at the
+// colour settings' intent, and the file carries P. Each photo's profile is
+// another object than the one given, of the same bytes; a conversion
+// between the two went through the connection space and cost 0.9 to 2
+// CIEDE2000 over the round trip (ghostscript's ps_cmyk.icc +1.83, and +1.96
+// relative; the lut16 grid's ink (60, 80, 100, 40) came back (76, 91, 92,
+// 0), Little CMS's round trip (76, 89, 95, 0)).
+TEST_F(HostOutput, ACmykPhotoInTheProfileGivenIsTakenAsItIs)
+{
+    struct Row {
+        std::string mode;
+        CmykProfile profile;
+        bool relative; // XFrom/Intent=icRelativeColorimetric, XFrom/UseBBC=false
+        QString photo; // a CMYK TIFF in the profile; else the photo converted into it
+    };
+    const std::vector<CmykProfile> tables = cmykTableProfiles();
+    std::vector<Row> rows;
+    for (const CmykProfile& table : tables)
+        rows.push_back({"cmyk8", table, false, QString()});
+    rows.push_back({"cmyk16", tables[0], false, QString()});
+    rows.push_back({"cmyk8", tables[0], true, QString()});
+    rows.push_back({"cmyk8", tables[1], true, QString()});
+    rows.push_back({"cmyk8", tables[2], false, dataFile("faults/cmyk8-naive-lut16-grid.tif")});
+
+    // The colour settings asking for relative colorimetric without
+    // compensation.
+    const QString config = path(QStringLiteral("relative"));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/PELOR")));
+    ASSERT_TRUE(write(config + QStringLiteral("/PELOR/Canvora.ini"),
+                      "[General]\n[Profiles]\nXFrom\\Intent=icRelativeColorimetric\nXFrom\\UseBBC=false\n"));
+    QProcessEnvironment relative = QProcessEnvironment::systemEnvironment();
+    relative.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+
+    QStringList inputs, outputs;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        ASSERT_FALSE(row.profile.bytes.isEmpty()) << row.profile.name << " (scripts/install-deps.sh installs it)";
+        const QString icc = path(QStringLiteral("given%1.icc").arg(i));
+        ASSERT_TRUE(write(icc, row.profile.bytes));
+        QString input = row.photo;
+        if (input.isEmpty()) {
+            // The photo's inks by Little CMS, in a TIFF that embeds the profile.
+            Profile srgb(cmsCreate_sRGBProfile(), &cmsCloseProfile), cmyk = open(row.profile.bytes);
+            cmsHTRANSFORM t = cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, cmyk.get(), TYPE_CMYK_8, INTENT_PERCEPTUAL,
+                                                 cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+            ASSERT_TRUE(t) << row.profile.name;
+            std::vector<uint8_t> inks(size_t(kWidth * kHeight * 4));
+            cmsDoTransform(t, photoRgb.data(), inks.data(), cmsUInt32Number(kWidth * kHeight));
+            cmsDeleteTransform(t);
+            input = path(QStringLiteral("cmyk-photo%1.tif").arg(i));
+            ASSERT_TRUE(write(input, Pelor::Test::Convert::tiffOfPicture(kWidth, kHeight, 4, 8,
+                                                                         std::vector<int>(inks.begin(), inks.end()),
+                                                                         row.profile.bytes)));
+        }
+        const QString out = path(QStringLiteral("given%1.tif").arg(i));
+        const ProgramRun run =
+            paint(m_dir.path(), input, out, {QStringLiteral("--mode"), QString::fromStdString(row.mode),
+                                             QStringLiteral("--profile"), icc},
+                  row.relative ? relative : QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(run.exitCode, 0) << row.profile.name << ": " << run.err.toStdString();
+        EXPECT_FALSE(programSpoke(run)) << row.profile.name << ": " << run.err.toStdString();
+        inputs << input;
+        outputs << out;
+    }
+    const std::map<QString, Read> reads = readAll(inputs + outputs);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(std::string(row.profile.name) + " " + row.mode + (row.relative ? " relative" : ""));
+        const auto in = reads.find(inputs[int(i)]), out = reads.find(outputs[int(i)]);
+        ASSERT_TRUE(in != reads.end() && out != reads.end());
+        ASSERT_TRUE(in->second.ok && out->second.ok) << in->second.error.toStdString() << out->second.error.toStdString();
+        ASSERT_EQ(out->second.kind, QLatin1String("cmyk"));
+        EXPECT_EQ(out->second.icc, row.profile.bytes) << "the file carries the document's profile";
+        const Rendering rendering = row.relative ? Rendering{INTENT_RELATIVE_COLORIMETRIC, 0} : Rendering{};
+        const std::vector<cmsCIELab> inks = labOf(in->second.samples, 4, row.profile.bytes, rendering);
+        const double lcms = meanDeltaE2000(inks, inkRoundTrip(in->second.samples, row.profile.bytes, rendering));
+        const double written = meanDeltaE2000(inks, labOf(out->second.samples, 4, row.profile.bytes, rendering));
+        EXPECT_LE(written, lcms + 0.5) << "Little CMS's own round trip " << lcms;
     }
 }
 
@@ -503,10 +728,11 @@ TEST_F(HostOutput, AGreyPictureWithoutAProfileKeepsItsGreys)
     }
 }
 
-// What the emulator cannot write is refused before the program paints and
-// leaves nothing; a missing input and a profile that does not read are
-// told naming the file; the converter's words for a missing input are the
-// emulator's.
+// What the emulator cannot write (a format, or a place: a missing folder,
+// a file for a folder, a folder that cannot be written) is refused before
+// the program paints and leaves nothing; a missing input and a profile that
+// does not read are told naming the file, and the profile is not handed
+// over; the converter's words for a missing input are the emulator's.
 TEST_F(HostOutput, RefusalsComeBeforeThePaintingAndNameTheFile)
 {
     for (const auto& [name, more] : std::vector<std::pair<QString, QStringList>>{
@@ -522,6 +748,46 @@ TEST_F(HostOutput, RefusalsComeBeforeThePaintingAndNameTheFile)
         QDirIterator probes(m_dir.path(), {QStringLiteral("probe-*")}, QDir::Files, QDirIterator::Subdirectories);
         EXPECT_FALSE(probes.hasNext()) << probes.next().toStdString();
     }
+    // An output folder that is missing, a file in its place, or a folder
+    // that cannot be written: refused before the painting (it was found
+    // after it, the painting lost), and nothing is left there.
+    const QString unwritable = path(QStringLiteral("unwritable"));
+    ASSERT_TRUE(QDir().mkpath(unwritable));
+    QFile(unwritable).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QString closed = unwritable;
+    if (QFile probe(unwritable + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly)) {
+        // The owner writes anywhere (root): a folder of the kernel's, if it
+        // refuses a file.
+        probe.close();
+        probe.remove();
+        QFile kernel(QStringLiteral("/sys/kernel/probe"));
+        closed = QDir(QStringLiteral("/sys/kernel")).exists() && !kernel.open(QIODevice::WriteOnly)
+                     ? QStringLiteral("/sys/kernel")
+                     : QString();
+    }
+    ASSERT_TRUE(write(path(QStringLiteral("a-file")), "x"));
+    struct Place {
+        QString out, words;
+    };
+    std::vector<Place> places = {{path(QStringLiteral("nodir/out.png")), QStringLiteral("No such file or directory")},
+                                 {path(QStringLiteral("a-file/out.tif")), QStringLiteral("Not a directory")}};
+    if (!closed.isEmpty())
+        places.push_back({closed + QStringLiteral("/out.png"), QStringLiteral("Permission denied")});
+    else
+        std::fprintf(stderr, "no folder that refuses a file here: its row is left out\n");
+    for (const Place& place : places) {
+        const ProgramRun run = paint(m_dir.path(), photo, place.out);
+        EXPECT_EQ(run.exitCode, 2) << place.out.toStdString() << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("result:")) << place.out.toStdString() << ": the program painted";
+        EXPECT_EQ(run.err.trimmed(), "cannot write " + place.out.toUtf8() + ": " + place.words.toUtf8());
+        EXPECT_FALSE(QFile::exists(place.out));
+    }
+    EXPECT_FALSE(QDir(path(QStringLiteral("nodir"))).exists());
+    if (closed == unwritable) {
+        EXPECT_TRUE(QDir(unwritable).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+    QFile(unwritable).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
     const QString missing = path(QStringLiteral("missing.png"));
     const ProgramRun absent = paint(m_dir.path(), missing, path(QStringLiteral("o.png")));
     EXPECT_EQ(absent.exitCode, 2);
@@ -537,10 +803,11 @@ TEST_F(HostOutput, RefusalsComeBeforeThePaintingAndNameTheFile)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("host emulator: warning: the profile " + junk.toUtf8() + " does not read ("))
         << run.err.toStdString();
-    // Every other line is the program's, told as its words.
+    // Every other line is the emulator's: the program never got the
+    // bytes, and has nothing to say (it told its log's header and six
+    // critical lines of the profile it refused).
     for (const QByteArray& line : run.err.split('\n'))
-        EXPECT_TRUE(line.isEmpty() || line.startsWith("program: ") || line.startsWith("host emulator: ") ||
-                    line.startsWith("QStandardPaths: "))
+        EXPECT_TRUE(line.isEmpty() || line.startsWith("host emulator: ") || line.startsWith("QStandardPaths: "))
             << line.toStdString();
     EXPECT_TRUE(QFile::exists(out));
 }

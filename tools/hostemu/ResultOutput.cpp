@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <future>
@@ -66,6 +67,15 @@ bool writableResult(const QString& path, const ISize& size, const DataStorage::P
     error = resultWriteRefusal(path, size);
     if (!error.isEmpty())
         return false;
+    // The output's own place, as the result's write takes it: a temporary
+    // file beside the path (its folder exists and takes a new file, and a
+    // file there may be replaced), gone again at once.
+    QSaveFile place(path);
+    if (!place.open(QIODevice::WriteOnly)) {
+        error = place.errorString();
+        return false;
+    }
+    place.cancelWriting();
     // A name of its own in the folder, with the output's extension.
     QTemporaryFile reserved(QDir(folder).filePath(QStringLiteral("probe-XXXXXX.") + QFileInfo(path).suffix()));
     if (!reserved.open()) {

@@ -30,10 +30,12 @@ bool writeResultImage(const QString& path, const DataStorage::PixelPlane& pictur
 QString resultWriteRefusal(const QString& path, const ISize& size);
 
 // Whether a result of the size and of the kind of `kind` (its colour model,
-// depth, alpha and profile; a small picture) is written at the path, tried
-// by writing `kind` into `folder` (the file goes again), so that a result
-// the format refuses is told before the painting starts; false with the
-// reason in `error`.
+// depth, alpha and profile; a small picture) is written at the path: the
+// path's own place takes the file (its folder exists and can be written, a
+// file there may be replaced; nothing is left there), and `kind` written
+// into `folder` is taken by the format (that file goes again), so that a
+// result that cannot be written is told before the painting starts; false
+// with the reason in `error`.
 bool writableResult(const QString& path, const ISize& size, const DataStorage::PixelPlane& kind, const QString& folder,
                     QString& error);
 

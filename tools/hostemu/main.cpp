@@ -235,16 +235,18 @@ int readDocument(const Arguments& args, const Pelor::DataStorage::PixelPlane::Pr
 // program refuses the profile given, else as sRGB's greys (none: the
 // emulator embeds their profile, and the result goes out as the converter
 // writes a grey file without a profile), Lab as Little CMS's D50 Lab. A
-// profile the program does not use is said, naming the file.
-Pelor::DataStorage::PixelPlane::ProfilePtr documentProfile(const Arguments& args)
+// profile the program does not use is said, naming the file, and is not
+// embedded: the document goes to the program as one without a profile.
+Pelor::DataStorage::PixelPlane::ProfilePtr documentProfile(Arguments& args)
 {
-    const std::vector<unsigned char>& bytes = args.options.iccProfile;
+    std::vector<unsigned char>& bytes = args.options.iccProfile;
     const int16_t mode = HostDocument::modeNumber(args.mode);
     const bool cmyk = args.mode.rfind("cmyk", 0) == 0;
     const bool grey = args.mode == "grey8" || args.mode == "grey16";
+    const bool given = !bytes.empty();
     const auto fallback = [&] {
-        return cmyk || (grey && !bytes.empty()) ? Pelor::Glue::documentProfileOfMode({}, mode)
-                                                : Pelor::CMM::cProfile::ptr_t();
+        bytes.clear();
+        return cmyk || (grey && given) ? Pelor::Glue::documentProfileOfMode({}, mode) : Pelor::CMM::cProfile::ptr_t();
     };
     if (bytes.empty())
         return fallback();
@@ -430,8 +432,9 @@ int main(int argc, char** argv)
     // sRGB's greys: the host embeds the profile of those greys, so that the
     // program takes them as the converter and every reader do (its working
     // grey would show other greys, and lose the darkest steps through its
-    // RGB).
-    if (args.options.iccProfile.empty() && (args.mode == "grey8" || args.mode == "grey16"))
+    // RGB). One whose profile is not used is in the working grey, as the
+    // program takes a grey document without a profile.
+    if (args.profilePath.empty() && (args.mode == "grey8" || args.mode == "grey16"))
         args.options.iccProfile = srgbGreyBytes();
     HostDocument document = HostDocument::blank("rgb8", 1, 1, false);
     if (!args.input.empty())

@@ -1,7 +1,9 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/processing/CMMProcessing.h"
 #include "cmm/processing/StaticProcessing.h"
+#include "cmm/core/Signature.h"
 #include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/profile/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,18 @@ TEST(CMMProcessing, NoConversionNeeded)
     EXPECT_FALSE(b);
     cProfile::ptr_t srgb = CMM::CreateSRGBProfile(), same = srgb;
     EXPECT_FALSE(createCMMProcessing(fmt({Red, Green, Blue}, U8), srgb, fmt({Red, Green, Blue}, U16), same, {}));
+    // Two objects of one profile (its bytes read again) are one profile:
+    // nothing converts between them, a table profile's included.
+    for (const cProfile::ptr_t& profile : {CMM::CreateSRGBProfile(), CMM::CreateDefaultCMYKProfile()}) {
+        ASSERT_TRUE(profile);
+        const QByteArray bytes = profile->Serialized();
+        cProfile::ptr_t read(new cProfile);
+        ASSERT_TRUE(read->LoadFromMemory(bytes.constData(), bytes.size()));
+        cProfile::ptr_t from = profile;
+        const PixelFormat format = profile->colorSpace == CMM::Sig("CMYK") ? fmt({Cyan, Magenta, Yellow, Black}, U16)
+                                                                            : fmt({Red, Green, Blue}, U16);
+        EXPECT_FALSE(createCMMProcessing(format, from, format, read, {}));
+    }
 }
 
 TEST(CMMProcessing, EmptyHandlesTakeTheWorkingProfiles)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace ProfileMatchTestFile {
 
@@ -167,6 +168,86 @@ TEST(ProfileMatch, TheProfileOfSRGBsGreysShowsEveryGreyAsSRGBsGrey)
     const cProfile::ptr_t gamma22 = CreateGrayProfile(&d65, &gamma);
     ASSERT_TRUE(gamma22);
     EXPECT_FALSE(ShowsGreysOf(*gamma22, *builtInSrgb));
+}
+
+} // namespace ProfileMatchTestFile
+
+namespace ProfileMatchTestFile {
+
+namespace {
+
+QByteArray fileBytes(const std::string& path)
+{
+    return readAll(QString::fromStdString(path));
+}
+
+// The bytes with a header word of four bytes replaced.
+QByteArray withWord(QByteArray bytes, int at, const char* word)
+{
+    bytes.replace(at, 4, word, 4);
+    return bytes;
+}
+
+} // namespace
+
+// One profile is one whatever object holds it: the same bytes read twice, a
+// profile and its bytes read back, the same bytes but for the header fields
+// the profile identifier leaves out, two profiles of one identifier; never
+// two profiles whose tags or other header fields differ, nor a changed copy
+// that still holds the identifier of what it was.
+TEST(ProfileMatch, SameProfileIsOneProfileByItsBytesOrIdentifier)
+{
+    const QByteArray cmyk = fileBytes(Pelor::Test::dataFile("colour/cmyk_naive_lut16_v2.icc").string());
+    const QByteArray press = readAll(systemProfile("ghostscript/ps_cmyk.icc"));
+    const QByteArray v4 = fileBytes(Pelor::Test::dataFile("colour/ProPhotoRGB.icc").string());
+    ASSERT_FALSE(cmyk.isEmpty());
+    ASSERT_FALSE(press.isEmpty()) << "scripts/install-deps.sh installs ghostscript's profiles";
+    ASSERT_FALSE(v4.isEmpty());
+    const cProfile::ptr_t srgb = CreateSRGBProfile();
+    cProfile changed(*profileOfBytes(v4));
+    changed.SetText(Sig("desc"), QStringLiteral("another"));
+    struct Case {
+        const char* what;
+        cProfile::ptr_t a, b;
+        bool same;
+    } const cases[] = {
+        {"one object", srgb, srgb, true},
+        {"none and none", {}, {}, true},
+        {"a profile and none", srgb, {}, false},
+        {"two built-in sRGB objects", srgb, CreateSRGBProfile(), true},
+        {"the built-in sRGB and its bytes read", srgb, profileOfBytes(srgb->Serialized()), true},
+        {"a CMYK table profile read twice", profileOfBytes(cmyk), profileOfBytes(cmyk), true},
+        {"another flags word and intent", profileOfBytes(cmyk),
+         profileOfBytes(withWord(withWord(cmyk, 44, "\0\0\0\1"), 64, "\0\0\0\1")), true},
+        {"another creator", profileOfBytes(cmyk), profileOfBytes(withWord(cmyk, 80, "else")), false},
+        {"two CMYK table profiles", profileOfBytes(cmyk), profileOfBytes(press), false},
+        {"a version 4 profile and one of its identifier", profileOfBytes(v4),
+         profileOfBytes(withWord(v4, 80, "else")), true},
+        {"a changed copy holding the identifier", profileOfBytes(v4), cProfile::ptr_t(new cProfile(changed)), false},
+        {"sRGB and sRGB's greys", srgb, CreateSRGBGreyProfile(), false},
+    };
+    for (const Case& c : cases) {
+        if (c.what != std::string("none and none") && c.what != std::string("a profile and none")) {
+            ASSERT_TRUE(c.a && c.b) << c.what;
+        }
+        EXPECT_EQ(SameProfile(c.a.get(), c.b.get()), c.same) << c.what;
+        EXPECT_EQ(SameProfile(c.b.get(), c.a.get()), c.same) << c.what;
+        if (c.same && c.a && c.b) {
+            EXPECT_TRUE(SameColors(*c.a, *c.b)) << c.what;
+        }
+    }
+    // A profile built in memory is compared as it is now, a header field or
+    // a tag changed after an earlier comparison too.
+    const cProfile::ptr_t built = CreateSRGBProfile();
+    const cProfile::ptr_t bytes = profileOfBytes(built->Serialized());
+    EXPECT_TRUE(SameProfile(built.get(), bytes.get()));
+    const uint32_t model = built->model;
+    built->model = Sig("else");
+    EXPECT_FALSE(SameProfile(built.get(), bytes.get()));
+    built->model = model;
+    EXPECT_TRUE(SameProfile(built.get(), bytes.get()));
+    built->SetText(Sig("desc"), QStringLiteral("another"));
+    EXPECT_FALSE(SameProfile(built.get(), bytes.get()));
 }
 
 } // namespace ProfileMatchTestFile

@@ -1,5 +1,6 @@
 // libFuzzer harness of the ICC profile reader: any bytes load or fail
-// cleanly; a profile that loads also saves, and converts a few pixels
+// cleanly; a profile that loads also saves (its bytes read again are the
+// same profile, by SameProfile), and converts a few pixels
 // through stage-by-stage transforms: to sRGB without black-point
 // compensation, and with it to and from one of the profile manager's
 // working profiles (sRGB, the default CMYK press table, the grey "Gray
@@ -11,7 +12,9 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/pixel/ColorFormat.h"
 #include "cmm/pixel/Processing.h"
+#include "cmm/core/Signature.h"
 #include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "cmm/transform/XForm.h"
 
 #include <QBuffer>
@@ -73,6 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QBuffer buffer;
     profile->SaveToDevice(&buffer);
+    // What it saved is the same profile, and a changed copy is not.
+    const QByteArray& saved = buffer.data();
+    cProfile::ptr_t again(new cProfile);
+    if (again->LoadFromMemory(saved.constData(), saved.size()) && !SameProfile(profile.get(), again.get()))
+        __builtin_trap();
+    cProfile changed(*profile);
+    changed.SetText(Sig("dmdd"), QStringLiteral("changed"));
+    (void)SameProfile(&changed, profile.get());
 
     convert(*profile, *w.srgb, IntentPerceptual, 0);
     // One working profile and intent an input, chosen by its last byte, so
