@@ -114,14 +114,20 @@ bool hasLinearCurves(const CMM::cProfile& profile)
 // profile (its merged image through that profile is far lighter than the
 // editor's own view), so such a profile is not the samples' space and the
 // file reads as one without a profile; its output then carries the profile
-// its pixels are in.
-bool samplesProfile(PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profile)
+// its pixels are in. `read` gets the embedded profile as read where the
+// samples are in it (NoteProfileAsRead).
+bool samplesProfile(PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profile,
+                    CMM::cProfile::ptr_t* read = nullptr)
 {
     profile = ReadEmbeddedProfile(file.iccProfile, model, file.m_damage);
+    if (read)
+        *read = profile;
     const bool missing = ResolveVirtualProfile(profile, model);
     if (file.bitsPerSample == 32 && profile && hasLinearCurves(*profile)) {
         profile.reset();
         ResolveVirtualProfile(profile, model);
+        if (read)
+            read->reset();
     }
     return missing;
 }
@@ -483,7 +489,8 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                 file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
             ContainerNode::ptr root = ContainerNode::Create();
             readToImageData(file, root);
-            const bool missingProfile = samplesProfile(file, file.colorModel, profile);
+            CMM::cProfile::ptr_t read;
+            const bool missingProfile = samplesProfile(file, file.colorModel, profile, &read);
             if (!preview) {
                 file.ReadMergedImage(plane, 1);
             } else {
@@ -501,6 +508,7 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                 fillMetaData(file, root, metadata);
                 if (missingProfile)
                     metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+                NoteProfileAsRead(*metadata, read, profile, file.colorModel);
             }
             CompactPlane(plane);
             m_warnings = file.m_damage;
@@ -523,8 +531,8 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             ContainerNode::ptr root = ContainerNode::Create();
             readToImageData(file, root);
 
-            CMM::cProfile::ptr_t profile;
-            const bool missingProfile = samplesProfile(file, file.colorModel, profile);
+            CMM::cProfile::ptr_t profile, read;
+            const bool missingProfile = samplesProfile(file, file.colorModel, profile, &read);
             file.documentProfile = profile;
             QImage thumbnail;
             if (!file.hasMergedAlpha) {
@@ -536,6 +544,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             fillMetaData(file, root, metadata);
             if (missingProfile)
                 metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+            NoteProfileAsRead(*metadata, read, profile, file.colorModel);
 
             const DataStorage::ChannelSet channels = PsdChannelSetOfModel(file.colorModel);
             DocumentData::ptr_t document(new DocumentData());
@@ -784,7 +793,7 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const SummaryValues summary = takeSummary(file, metadata);
         const ContainerNode::ptr exif = (metadata && (chosen & ExifIptc)) ? exifTree(file, *metadata, summary, plane)
                                                                            : ContainerNode::Create("IFD0");
-        file.iccProfile = EmbeddedProfileBytes(plane, ProfileWritten(*job), file.colorModel);
+        file.iccProfile = EmbeddedProfileBytes(plane, ProfileWritten(*job), file.colorModel, metadata);
         file.MakeJpegThumbnail(plane);
 
         const bool layerResources = useAlpha || !job->m_layerRecords.empty();
