@@ -336,10 +336,20 @@ void takeLayerRecords(PsdFileStruct& file, const FileSaveOptionsPSD& job, bool u
         if (record)
             file.layerRecords.push_back(*record);
     file.selectedLayerIds = job.m_layerMap;
-    // Without a selection (written as layer IDs) the target layer's index
-    // names no record: index 0 would select the bottom layer, which a read
-    // of the save would select and its save write as selected.
-    file.targetLayerIndex = file.selectedLayerIds.empty() ? 0xFFFFu : 0u;
+    // The target layer's index names the record of the first selected
+    // layer (counted from the bottom record), one of those the selection
+    // names, for readers that go by the index alone; without a selection
+    // neither is written, and the save's read selects no layer either.
+    file.hasTargetLayer = false;
+    for (size_t k = 0; k < file.layerRecords.size() && k <= 0xFFFF; ++k) {
+        const uint32_t id = file.layerRecords[k].layerId;
+        if (id == job.m_targetRecord || (!file.hasTargetLayer && file.selectedLayerIds.count(id))) {
+            file.targetLayerIndex = uint16_t(k);
+            file.hasTargetLayer = true;
+            if (id == job.m_targetRecord)
+                break;
+        }
+    }
     if (useAlpha) {
         file.alphaIdentifiers.insert(0);
         file.hasMergedAlpha = true;
@@ -747,6 +757,7 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
             job->m_layerRecords.push_back(std::make_shared<PsdLayerRecord>(std::move(record)));
         }
         job->m_layerMap.swap(visitor.selectedRecordIds);
+        job->m_targetRecord = visitor.targetRecordId;
     }
     if (chosen & Paths)
         job->m_docPaths = document->Paths();
@@ -761,6 +772,7 @@ void FileFormatPSD::SetPlaneForSave(const FileSaveOptionsPtr& options, const Dat
         return;
     job->m_layerRecords.push_back(std::make_shared<PsdLayerRecord>(MakeLayerRecordFromPlane(plane)));
     job->m_layerMap.insert(1);
+    job->m_targetRecord = 1;
 }
 
 bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)

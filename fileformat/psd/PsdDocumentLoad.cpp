@@ -29,10 +29,20 @@ namespace Pelor::Document::FileFormat {
 
 void PsdFileStruct::noteActive(const PsdLayerRecord& record, uint32_t id, std::vector<uint32_t>& active) const
 {
-    const bool selected = selectedLayerIds.empty() ? int32_t(record.layerId) == int16_t(targetLayerIndex)
-                                                   : selectedLayerIds.count(record.layerId) != 0;
-    if (selected && id != 0)
-        active.push_back(id);
+    // The selection by ids where the file gives one, else the target
+    // layer's record (none for a file without either); the target goes
+    // first among the selected, as a save writes its index of the first.
+    if (id == 0)
+        return;
+    if (selectedLayerIds.empty()) {
+        if (hasTargetLayer && int32_t(record.layerId) == int16_t(targetLayerIndex))
+            active.push_back(id);
+    } else if (selectedLayerIds.count(record.layerId)) {
+        if (targetLayerId != 0 && record.layerId == targetLayerId)
+            active.insert(active.begin(), id);
+        else
+            active.push_back(id);
+    }
 }
 
 void PsdFileStruct::ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record)
