@@ -34,6 +34,7 @@
 class QIODevice;
 
 namespace Pelor::DataStorage {
+class ColorExchange;
 class ProgressData;
 }
 
@@ -365,6 +366,13 @@ bool GreyReadWithoutProfile(const MetaData::ptr& metadata, const CMM::cProfile::
 // picture read without a profile, no profile) or no transform converts
 // them.
 DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document);
+// A colour of a profile of RGB or CMYK into the working profile of its
+// kind, within the range a file without a profile holds (as the pixels
+// are); a grey of a profile into the working RGB's greys, as a grey
+// document's pixels go (the green of its conversion); false when no
+// transform converts it. Other colours (Lab, of no profile: in the working
+// one already) stay as they are.
+bool ColourInWorkingProfile(DataStorage::ColorExchange& colour);
 
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.

@@ -15,7 +15,6 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
 #include "fileformat/core/FormatEntryHelpers.h"
-#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
@@ -263,22 +262,11 @@ struct SummaryValues {
 // or a unit other than per inch and per centimetre).
 SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
 {
-    file.resolutionX = file.resolutionY = double(screenResolutionSetting());
-    file.resolutionUnit = 2;
+    file.TakeSaveResolution(metadata);
     SummaryValues values;
     const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
     if (!std)
         return values;
-    if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
-        const double x = std->GetValue("XResolution").toDouble();
-        const double y = std->GetValue("YResolution").toDouble();
-        const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
-        if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
-            file.resolutionX = x;
-            file.resolutionY = y;
-            file.resolutionUnit = int(unit);
-        }
-    }
     values.creation = std->GetValue("CreationDate").toDateTime();
     values.make = Utf8Bytes(std->GetValue("Make").toString());
     values.model = Utf8Bytes(std->GetValue("Model").toString());
@@ -724,7 +712,10 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     // Without the profile, the layers go in the working profile, as the
     // merged picture does (a reader takes a file without one for it).
     const uint32_t used = job->m_capabilities & job->m_usedFeatures;
-    const DocumentData::ptr_t converted = used & Profile ? DocumentData::ptr_t() : DocumentInWorkingProfile(*document);
+    DocumentData::ptr_t converted = used & Profile ? DocumentData::ptr_t() : DocumentInWorkingProfile(*document);
+    // The records kept with the layers go with their colours.
+    if (converted)
+        PsdKeptRecordsInWorkingProfile(*document, *converted.Detach());
     const DocumentData& layers = converted ? *converted : *document;
     PsdLayerVisitor visitor(layers, (m_options & 2) != 0);
     visitor.maxRecordSide = MaxDimension();

@@ -189,7 +189,11 @@ public:
 
     // Descriptors and engine data. Readers of tagged blocks set the block's
     // end as the read end for what they read (ScopedReadEnd): descriptors
-    // and their counts stay within it.
+    // and their counts stay within it. With `notePlaces`, each double read
+    // (of "doub" and "UntF" items) notes where its 8 bytes lie (the
+    // attribute "At"), and so does each colour of the old effects block (of
+    // its components), so that they can be written over.
+    bool notePlaces = false;
     void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
     QByteArray ReadDescriptorKey();
     void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
@@ -320,6 +324,12 @@ public:
     // fill's key first) when asked; its stroke block.
     QByteArray ShapesFillBody(const ShapesLayer::sDataHolder::ptr_t& data, bool content) const;
     QByteArray StrokeBody(const ShapesLayer::sDataHolder::ptr_t& data) const;
+    // The fingerprint of what this writer writes for what a kept block of
+    // the guard stands for in the layer (PsdKeptRecord.h): the vector mask,
+    // knockout, section, fill (in a stroke content block with
+    // `contentFill`), stroke, locks, adjustment or effects; 0 for another
+    // guard, or a fill or stroke of a layer that is no shapes layer.
+    uint32_t GuardFingerprintOf(const Layer& layer, int guard, bool contentFill) const;
     // The bytes `write` writes on a structure in memory of this one's page
     // size and resolution.
     QByteArray WrittenInMemory(const std::function<void(PsdFileStruct&)>& write) const;
