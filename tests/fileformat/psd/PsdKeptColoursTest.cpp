@@ -79,7 +79,7 @@ for path in sys.argv[1:]:
         b = l.tagged_blocks
         if not b:
             continue
-        keys = [t.value for t in b.keys()]
+        keys = [getattr(t, 'value', t) for t in b.keys()]
         for k in KEYS:
             if k in keys:
                 out = []
