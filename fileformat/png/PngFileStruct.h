@@ -34,6 +34,7 @@
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/core/MetaData.h"
 #include "fileformat/core/BaseReadWrite.h"
 
 #include <QByteArray>

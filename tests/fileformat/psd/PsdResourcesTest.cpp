@@ -18,6 +18,7 @@
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include "document/core/MetaData.h"
+#include "fileformat/psd/PsdKeys.h"
 
 #include <QTemporaryDir>
 
