@@ -289,7 +289,8 @@ CMM::cProfile::ptr_t ReadEmbeddedProfile(const QByteArray& bytes, int model, QSt
     return {};
 }
 
-QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept, int model)
+QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept, int model,
+                                const MetaData::ptr& metadata)
 {
     if (!kept)
         return QByteArray();
@@ -297,6 +298,36 @@ QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept,
     auto* manager = DataStorage::cManagerCMM_Profile::Instance();
     if (!profile && manager && !manager->WorkingProfileName(model).isEmpty())
         profile = manager->GetProfile(manager->WorkingProfileName(model));
+    return ProfileBytesForSave(profile, metadata);
+}
+
+void NoteProfileAsRead(MetaData& metadata, const CMM::cProfile::ptr_t& read, const CMM::cProfile::ptr_t& resolved,
+                       int model)
+{
+    if (!read || !resolved || read == resolved || read->ReadBytes().isEmpty() ||
+        DataStorage::colorModelOf(read->colorSpace) != model ||
+        DataStorage::colorModelOf(resolved->colorSpace) != model)
+        return;
+    metadata.GetSectionRW("/TMP/FileHints").Detach()->SetValue(kProfileAsReadHint, read->ReadBytes());
+}
+
+QByteArray ProfileBytesForSave(const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata)
+{
+    const MetaDataSection::ptr& hints = metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::ptr();
+    const QByteArray asRead = hints ? hints->GetValue(kProfileAsReadHint).toByteArray() : QByteArray();
+    if (profile && !asRead.isEmpty()) {
+        // The bytes stand for the profile where a read of them takes them
+        // for it again: the same colour model, the same built-in profile.
+        CMM::cProfile::ptr_t read(new CMM::cProfile);
+        const int model = DataStorage::colorModelOf(profile->colorSpace);
+        if (read->LoadFromMemory(asRead.constData(), asRead.size()) && read->LoadDamage().isEmpty() &&
+            DataStorage::colorModelOf(read->colorSpace) == model) {
+            CMM::cProfile::ptr_t resolved = read;
+            ResolveVirtualProfile(resolved, model);
+            if (resolved == profile)
+                return SerializedProfile(read);
+        }
+    }
     return SerializedProfile(profile);
 }
 

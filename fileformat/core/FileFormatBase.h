@@ -34,6 +34,7 @@
 class QIODevice;
 
 namespace Pelor::DataStorage {
+class ColorExchange;
 class ProgressData;
 }
 
@@ -322,7 +323,26 @@ QByteArray SerializedProfile(const CMM::cProfile::ptr_t& profile);
 // profile out (kept false: the colours are then those a reader takes a
 // file without one for, as ConvertForSave gives them) or there is none to
 // write. Throws as SerializedProfile.
-QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept, int model);
+// With metadata that note the file's own profile as read (below), those
+// bytes where they stand for the profile written.
+QByteArray EmbeddedProfileBytes(const DataStorage::PixelPlane& plane, bool kept, int model,
+                                const MetaData::ptr& metadata = MetaData::ptr());
+
+// The "/TMP/FileHints" key under which a reader keeps the bytes of a
+// file's own profile that it took for the built-in profile of the same
+// colours (ResolveVirtualProfile), so that a save of pictures in that
+// profile writes the profile as read, not the built-in's bytes.
+inline constexpr char kProfileAsReadHint[] = "ProfileAsRead";
+// Notes the profile `read` (as ReadEmbeddedProfile gave it) into the
+// metadata's file hints where `resolved` (what ResolveVirtualProfile made
+// of it, for pictures of the model) is another profile of the same colour
+// model: the built-in one it was taken for. Nothing otherwise.
+void NoteProfileAsRead(MetaData& metadata, const CMM::cProfile::ptr_t& read, const CMM::cProfile::ptr_t& resolved,
+                       int model);
+// The ICC bytes a save writes for the profile: the bytes the metadata note
+// as read where they resolve to that very profile (the file's own bytes
+// of it), else its own (SerializedProfile, which throws as it does).
+QByteArray ProfileBytesForSave(const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata);
 
 // Whether the file the options write carries a profile: the format keeps
 // one and the user keeps it, and the picture is not one that goes without
@@ -346,6 +366,13 @@ bool GreyReadWithoutProfile(const MetaData::ptr& metadata, const CMM::cProfile::
 // picture read without a profile, no profile) or no transform converts
 // them.
 DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document);
+// A colour of a profile of RGB or CMYK into the working profile of its
+// kind, within the range a file without a profile holds (as the pixels
+// are); a grey of a profile into the working RGB's greys, as a grey
+// document's pixels go (the green of its conversion); false when no
+// transform converts it. Other colours (Lab, of no profile: in the working
+// one already) stay as they are.
+bool ColourInWorkingProfile(DataStorage::ColorExchange& colour);
 
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.

@@ -36,6 +36,9 @@ public:
     std::vector<std::shared_ptr<PsdLayerRecord>> m_layerRecords;
     // The ids of the records made from the document's selected layers.
     std::set<uint32_t> m_layerMap;
+    // The id of the record of the first selected layer, the target (0 for
+    // none).
+    uint32_t m_targetRecord = 0;
     std::vector<DocPath::ptr_t> m_docPaths;
     uint16_t m_version = 1;
 };

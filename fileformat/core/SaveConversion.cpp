@@ -527,41 +527,6 @@ public:
     std::vector<uint32_t> rasters, shapes, texts, others;
 };
 
-// A colour of a profile of RGB or CMYK into the working profile of its
-// kind, within the range a file without a profile holds (as the pixels
-// are); a grey of a profile into the working RGB's greys, as a grey
-// document's pixels go (the green of its conversion); false when no
-// transform converts it. Other colours (Lab, of no profile: in the working
-// one already) stay as they are.
-bool colourInWorkingProfile(DataStorage::ColorExchange& colour)
-{
-    if (colour.profile && colour.colorSpace == DataStorage::ColorSpace_Gray) {
-        DataStorage::ColorExchange rgb(DataStorage::ColorSpace_RGB);
-        colour.convertToSpaceOf(rgb);
-        if (!std::isfinite(rgb.values[1]))
-            return false;
-        colour.values[0] = std::clamp(rgb.values[1], 0.0f, 1.0f);
-        colour.profile.reset();
-        return true;
-    }
-    if (!colour.profile ||
-        (colour.colorSpace != DataStorage::ColorSpace_RGB && colour.colorSpace != DataStorage::ColorSpace_CMYK))
-        return true;
-    DataStorage::ColorExchange working(colour.colorSpace);
-    working.extraChannel = colour.extraChannel;
-    colour.convertToSpaceOf(working);
-    const int channels = colour.colorSpace == DataStorage::ColorSpace_CMYK ? 4 : 3;
-    for (int k = 0; k < channels; ++k) {
-        if (!std::isfinite(working.values[k]))
-            return false;
-        working.values[k] = std::clamp(working.values[k], 0.0f, 1.0f);
-    }
-    working.values[channels] = colour.values[channels];
-    working.profile.reset();
-    colour = working;
-    return true;
-}
-
 // The colours of a text's runs, of the document's profile, into the working
 // profile: each run's own colour is set anew over its range. Text without
 // an application for its layout is not written editable, and stays so.
@@ -588,7 +553,7 @@ bool textInWorkingProfile(QTextDocument& text, const CMM::cProfile::ptr_t& profi
         colour.values[2] = float(run.colour.blueF());
         colour.values[3] = float(run.colour.alphaF());
         colour.profile = profile;
-        if (!colourInWorkingProfile(colour))
+        if (!ColourInWorkingProfile(colour))
             return false;
         QTextCursor cursor(&text);
         cursor.setPosition(run.from);
@@ -618,7 +583,7 @@ bool effectsInWorkingProfile(Layer& layer)
 {
     bool converted = true;
     const auto convert = [&](DataStorage::ColorExchange& colour) {
-        converted = colourInWorkingProfile(colour) && converted;
+        converted = ColourInWorkingProfile(colour) && converted;
     };
     for (LayerEffect::ptr_t& effect : layer.EffectsRW()) {
         if (!effect)
@@ -667,6 +632,35 @@ DataStorage::PixelPlane::ptr_t planeInWorkingProfile(const DataStorage::PixelPla
 
 } // namespace
 
+bool ColourInWorkingProfile(DataStorage::ColorExchange& colour)
+{
+    if (colour.profile && colour.colorSpace == DataStorage::ColorSpace_Gray) {
+        DataStorage::ColorExchange rgb(DataStorage::ColorSpace_RGB);
+        colour.convertToSpaceOf(rgb);
+        if (!std::isfinite(rgb.values[1]))
+            return false;
+        colour.values[0] = std::clamp(rgb.values[1], 0.0f, 1.0f);
+        colour.profile.reset();
+        return true;
+    }
+    if (!colour.profile ||
+        (colour.colorSpace != DataStorage::ColorSpace_RGB && colour.colorSpace != DataStorage::ColorSpace_CMYK))
+        return true;
+    DataStorage::ColorExchange working(colour.colorSpace);
+    working.extraChannel = colour.extraChannel;
+    colour.convertToSpaceOf(working);
+    const int channels = colour.colorSpace == DataStorage::ColorSpace_CMYK ? 4 : 3;
+    for (int k = 0; k < channels; ++k) {
+        if (!std::isfinite(working.values[k]))
+            return false;
+        working.values[k] = std::clamp(working.values[k], 0.0f, 1.0f);
+    }
+    working.values[channels] = colour.values[channels];
+    working.profile.reset();
+    colour = working;
+    return true;
+}
+
 DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
 {
     const CMM::cProfile::ptr_t& profile = document.Profile();
@@ -700,9 +694,9 @@ DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
         if (!shapes || !shapes->Data())
             continue;
         ShapesLayer::sDataHolder& data = *shapes->GetDataRW().Detach();
-        bool converted = colourInWorkingProfile(data.fill.color) && colourInWorkingProfile(data.stroke.color);
+        bool converted = ColourInWorkingProfile(data.fill.color) && ColourInWorkingProfile(data.stroke.color);
         for (DataStorage::GradientData::Point& point : data.fill.gradient.points)
-            converted = colourInWorkingProfile(point.color) && converted;
+            converted = ColourInWorkingProfile(point.color) && converted;
         if (data.plane) {
             const DataStorage::PixelPlane::ptr_t plane =
                 planeInWorkingProfile(*data.plane, PlaneProfile(*data.plane, profile));

@@ -334,12 +334,14 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
         jpegWarnDamaged(jpeg, device);
         profile = jpegProfile(jpeg, root, jpeg.m_damage);
+        const CMM::cProfile::ptr_t read = profile;
         const bool missing = ResolveVirtualProfile(profile, jpeg.ColorModel());
         if (metadata) {
             jpegAddStandardKeys(jpeg, root);
             jpegTreeToMetaData(root, metadata);
             if (missing)
                 metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+            NoteProfileAsRead(*metadata, read, profile, jpeg.ColorModel());
         }
         DataStorage::PixelPlane exifThumbnail;
         if (preview && jpegExifThumbnail(jpeg, root, exifThumbnail, 256, nullptr)) {
@@ -626,7 +628,7 @@ void jpegWriteProfile(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job, cons
 {
     const bool keepProfile = ProfileWritten(job);
     const int kind = colorModelOfChannels(plane.presentChannels(DataStorage::kColorChannels));
-    const QByteArray icc = EmbeddedProfileBytes(plane, keepProfile, kind);
+    const QByteArray icc = EmbeddedProfileBytes(plane, keepProfile, kind, job.m_metadata);
     if (!icc.isEmpty())
         jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(icc.constData()), uint32_t(icc.size()));
 }

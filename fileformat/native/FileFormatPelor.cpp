@@ -14,6 +14,7 @@
 #include "fileformat/native/PelorContainer.h"
 #include "fileformat/native/PelorDocumentBlocks.h"
 #include "fileformat/native/PelorLayerRecords.h"
+#include "fileformat/psd/PsdKeptRecord.h"
 
 #include <QIODevice>
 
@@ -576,8 +577,11 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
     // reader takes a document without one for it).
     const bool profiles = featureOn(*pelor, Profile);
     for (const NamedDocument& named : documents.documents) {
-        const DocumentData::ptr_t converted =
+        DocumentData::ptr_t converted =
             profiles || !named.document ? DocumentData::ptr_t() : DocumentInWorkingProfile(*named.document);
+        // The records a PSD read kept with the layers go with their colours.
+        if (converted)
+            PsdKeptRecordsInWorkingProfile(*named.document, *converted.Detach());
         pelor->m_documents.push_back(MakeDocumentStruct(converted ? NamedDocument{converted, named.name} : named));
     }
     pelor->m_plane = plane;

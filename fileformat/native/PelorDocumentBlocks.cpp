@@ -318,13 +318,13 @@ bool ReadMetaDataBlock(BlockFileStruct& view, BlockReadContext& context, MetaDat
     return true;
 }
 
-int64_t WriteProfileBlock(PelorFileStruct& structure, const CMM::cProfile::ptr_t& profile)
+int64_t WriteProfileBlock(PelorFileStruct& structure, const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata)
 {
     if (!profile)
         return 0;
     // A profile that cannot be written fails the save in words; it is not
-    // dropped.
-    const QByteArray bytes = SerializedProfile(profile);
+    // dropped. A file's own profile taken for a built-in one goes as read.
+    const QByteArray bytes = ProfileBytesForSave(profile, metadata);
     const std::shared_ptr<Codecs::BaseCodec> kept = structure.Codec();
     structure.SetCodec(std::make_shared<Codecs::PelorZipPredCodec>(&structure));
     int64_t encoded = 0;
@@ -392,6 +392,7 @@ ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& 
         ReadProfileBlock(block, model, context.damage, profile);
     }
     const bool missing = !profile;
+    const CMM::cProfile::ptr_t read = profile;
     if (profile)
         ResolveVirtualProfile(profile, model);
     if (metadata) {
@@ -402,6 +403,7 @@ ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& 
         // As the other readers tell a file without a usable profile.
         if (missing)
             metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        NoteProfileAsRead(*metadata, read, profile, model);
     }
     return ISize(int(width), int(height));
 }

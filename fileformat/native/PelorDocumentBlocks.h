@@ -55,7 +55,10 @@ bool ReadMetaDataBlock(BlockFileStruct& view, BlockReadContext& context, MetaDat
 bool ReadMetaSectionBlock(BlockFileStruct& view, BlockReadContext& context, ContainerNode& parent, int depth);
 bool ReadMetaValueBlock(BlockFileStruct& view, BlockReadContext& context, ContainerNode& container);
 
-int64_t WriteProfileBlock(PelorFileStruct& structure, const CMM::cProfile::ptr_t& profile);
+// The document profile block: the profile's bytes as a save writes them
+// (ProfileBytesForSave).
+int64_t WriteProfileBlock(PelorFileStruct& structure, const CMM::cProfile::ptr_t& profile,
+                          const MetaData::ptr& metadata);
 // The document's profile for its pictures of `model`: false, the profile
 // unchanged, when the bytes fall short; false and no profile when they are
 // not a profile that can be used. Either is noted in `damage`.

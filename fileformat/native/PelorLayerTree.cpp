@@ -315,7 +315,7 @@ int64_t WriteDocumentBlock(PelorFileStruct& structure, const PelorDocumentStruct
     structure.m_convertedColours.clear();
     structure.m_documentProfile.reset();
     if (includeProfile) {
-        const int64_t profile = WriteProfileBlock(structure, document.profile);
+        const int64_t profile = WriteProfileBlock(structure, document.profile, document.metadata);
         blocks.Add(BlockId::Profile, profile);
         if (profile > 0)
             structure.m_documentProfile = document.profile;
@@ -680,8 +680,10 @@ CMM::cProfile::ptr_t readDocumentProfile(BlockFileStruct& view, const BlockDirec
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);
         stored = ReadProfileBlock(block, model, context.damage, profile);
     }
+    const CMM::cProfile::ptr_t read = profile;
     if (ResolveVirtualProfile(profile, model))
         metadata.GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+    NoteProfileAsRead(metadata, read, profile, model);
     BeginRecordColours(view, profile);
     if (const BlockEntry* entry = FindBlock(directory, BlockId::OwnSpaceColours); entry && stored) {
         BlockFileStruct block = OpenBlock(view, contentBase, *entry);

@@ -67,6 +67,7 @@ bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         PngFileStruct png(device);
         png.ReadStructure();
         png.ReadProfile(profile);
+        const CMM::cProfile::ptr_t read = profile;
         const bool missing = ResolveVirtualProfile(profile, png.m_colorModel);
         if (!preview) {
             png.LoadPlaneSubsampled(plane, 1, progress);
@@ -80,6 +81,7 @@ bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
             WriteMetaData(png, *metadata);
             if (missing)
                 metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+            NoteProfileAsRead(*metadata, read, profile, png.m_colorModel);
         }
         CompactPlane(plane);
         m_warnings = png.m_damage;
@@ -256,7 +258,7 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         CMM::cProfile::ptr_t profile;
         if (plane.profile() && ProfileWritten(*job))
             profile = CMM::cProfile::ptr_t(dynamic_cast<CMM::cProfile*>(plane.profile().get()));
-        png.WriteProfile(profile);
+        png.WriteProfile(profile, job->m_metadata);
         if (png.m_bitDepth == 16)
             png.WritePlane16(plane, alpha, job->m_compression, progress);
         else

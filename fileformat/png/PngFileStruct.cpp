@@ -683,7 +683,7 @@ void PngFileStruct::WriteResolution(uint32_t x, uint32_t y)
     writeChunk(kpHYs, data);
 }
 
-void PngFileStruct::WriteProfile(const CMM::cProfile::ptr_t& profile)
+void PngFileStruct::WriteProfile(const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata)
 {
     if (!profile)
         return;
@@ -694,7 +694,7 @@ void PngFileStruct::WriteProfile(const CMM::cProfile::ptr_t& profile)
     name = name.left(name.indexOf('\0') < 0 ? name.size() : name.indexOf('\0'));
     if (name.isEmpty())
         name = "P";
-    const QByteArray serialised = SerializedProfile(profile);
+    const QByteArray serialised = ProfileBytesForSave(profile, metadata);
     QByteArray compressed;
     if (!deflateProfile(serialised, compressed))
         throwFormatError("Cannot write the color profile!");

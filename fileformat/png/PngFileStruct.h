@@ -34,6 +34,7 @@
 
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
+#include "document/core/MetaData.h"
 #include "fileformat/core/BaseReadWrite.h"
 
 #include <QByteArray>
@@ -111,7 +112,9 @@ public:
     void WriteHeader();
     void WriteSoftware();
     void WriteResolution(uint32_t x, uint32_t y);
-    void WriteProfile(const CMM::cProfile::ptr_t& profile);
+    // The profile as a save writes it (ProfileBytesForSave: the file's own
+    // bytes where the metadata note them as read).
+    void WriteProfile(const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata = MetaData::ptr());
     void WritePlane8(const DataStorage::PixelPlane& plane, bool alpha, int level, DataStorage::ProgressData* progress);
     void WritePlane16(const DataStorage::PixelPlane& plane, bool alpha, int level,
                       DataStorage::ProgressData* progress);

@@ -15,7 +15,6 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
 #include "fileformat/core/FormatEntryHelpers.h"
-#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
@@ -114,14 +113,20 @@ bool hasLinearCurves(const CMM::cProfile& profile)
 // profile (its merged image through that profile is far lighter than the
 // editor's own view), so such a profile is not the samples' space and the
 // file reads as one without a profile; its output then carries the profile
-// its pixels are in.
-bool samplesProfile(PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profile)
+// its pixels are in. `read` gets the embedded profile as read where the
+// samples are in it (NoteProfileAsRead).
+bool samplesProfile(PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profile,
+                    CMM::cProfile::ptr_t* read = nullptr)
 {
     profile = ReadEmbeddedProfile(file.iccProfile, model, file.m_damage);
+    if (read)
+        *read = profile;
     const bool missing = ResolveVirtualProfile(profile, model);
     if (file.bitsPerSample == 32 && profile && hasLinearCurves(*profile)) {
         profile.reset();
         ResolveVirtualProfile(profile, model);
+        if (read)
+            read->reset();
     }
     return missing;
 }
@@ -257,22 +262,11 @@ struct SummaryValues {
 // or a unit other than per inch and per centimetre).
 SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
 {
-    file.resolutionX = file.resolutionY = double(screenResolutionSetting());
-    file.resolutionUnit = 2;
+    file.TakeSaveResolution(metadata);
     SummaryValues values;
     const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
     if (!std)
         return values;
-    if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
-        const double x = std->GetValue("XResolution").toDouble();
-        const double y = std->GetValue("YResolution").toDouble();
-        const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
-        if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
-            file.resolutionX = x;
-            file.resolutionY = y;
-            file.resolutionUnit = int(unit);
-        }
-    }
     values.creation = std->GetValue("CreationDate").toDateTime();
     values.make = Utf8Bytes(std->GetValue("Make").toString());
     values.model = Utf8Bytes(std->GetValue("Model").toString());
@@ -330,10 +324,20 @@ void takeLayerRecords(PsdFileStruct& file, const FileSaveOptionsPSD& job, bool u
         if (record)
             file.layerRecords.push_back(*record);
     file.selectedLayerIds = job.m_layerMap;
-    // Without a selection (written as layer IDs) the target layer's index
-    // names no record: index 0 would select the bottom layer, which a read
-    // of the save would select and its save write as selected.
-    file.targetLayerIndex = file.selectedLayerIds.empty() ? 0xFFFFu : 0u;
+    // The target layer's index names the record of the first selected
+    // layer (counted from the bottom record), one of those the selection
+    // names, for readers that go by the index alone; without a selection
+    // neither is written, and the save's read selects no layer either.
+    file.hasTargetLayer = false;
+    for (size_t k = 0; k < file.layerRecords.size() && k <= 0xFFFF; ++k) {
+        const uint32_t id = file.layerRecords[k].layerId;
+        if (id == job.m_targetRecord || (!file.hasTargetLayer && file.selectedLayerIds.count(id))) {
+            file.targetLayerIndex = uint16_t(k);
+            file.hasTargetLayer = true;
+            if (id == job.m_targetRecord)
+                break;
+        }
+    }
     if (useAlpha) {
         file.alphaIdentifiers.insert(0);
         file.hasMergedAlpha = true;
@@ -483,7 +487,8 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                 file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
             ContainerNode::ptr root = ContainerNode::Create();
             readToImageData(file, root);
-            const bool missingProfile = samplesProfile(file, file.colorModel, profile);
+            CMM::cProfile::ptr_t read;
+            const bool missingProfile = samplesProfile(file, file.colorModel, profile, &read);
             if (!preview) {
                 file.ReadMergedImage(plane, 1);
             } else {
@@ -501,6 +506,7 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                 fillMetaData(file, root, metadata);
                 if (missingProfile)
                     metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+                NoteProfileAsRead(*metadata, read, profile, file.colorModel);
             }
             CompactPlane(plane);
             m_warnings = file.m_damage;
@@ -523,8 +529,8 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             ContainerNode::ptr root = ContainerNode::Create();
             readToImageData(file, root);
 
-            CMM::cProfile::ptr_t profile;
-            const bool missingProfile = samplesProfile(file, file.colorModel, profile);
+            CMM::cProfile::ptr_t profile, read;
+            const bool missingProfile = samplesProfile(file, file.colorModel, profile, &read);
             file.documentProfile = profile;
             QImage thumbnail;
             if (!file.hasMergedAlpha) {
@@ -536,6 +542,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             fillMetaData(file, root, metadata);
             if (missingProfile)
                 metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+            NoteProfileAsRead(*metadata, read, profile, file.colorModel);
 
             const DataStorage::ChannelSet channels = PsdChannelSetOfModel(file.colorModel);
             DocumentData::ptr_t document(new DocumentData());
@@ -705,7 +712,10 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     // Without the profile, the layers go in the working profile, as the
     // merged picture does (a reader takes a file without one for it).
     const uint32_t used = job->m_capabilities & job->m_usedFeatures;
-    const DocumentData::ptr_t converted = used & Profile ? DocumentData::ptr_t() : DocumentInWorkingProfile(*document);
+    DocumentData::ptr_t converted = used & Profile ? DocumentData::ptr_t() : DocumentInWorkingProfile(*document);
+    // The records kept with the layers go with their colours.
+    if (converted)
+        PsdKeptRecordsInWorkingProfile(*document, *converted.Detach());
     const DocumentData& layers = converted ? *converted : *document;
     PsdLayerVisitor visitor(layers, (m_options & 2) != 0);
     visitor.maxRecordSide = MaxDimension();
@@ -738,6 +748,7 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
             job->m_layerRecords.push_back(std::make_shared<PsdLayerRecord>(std::move(record)));
         }
         job->m_layerMap.swap(visitor.selectedRecordIds);
+        job->m_targetRecord = visitor.targetRecordId;
     }
     if (chosen & Paths)
         job->m_docPaths = document->Paths();
@@ -752,6 +763,7 @@ void FileFormatPSD::SetPlaneForSave(const FileSaveOptionsPtr& options, const Dat
         return;
     job->m_layerRecords.push_back(std::make_shared<PsdLayerRecord>(MakeLayerRecordFromPlane(plane)));
     job->m_layerMap.insert(1);
+    job->m_targetRecord = 1;
 }
 
 bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
@@ -784,7 +796,7 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const SummaryValues summary = takeSummary(file, metadata);
         const ContainerNode::ptr exif = (metadata && (chosen & ExifIptc)) ? exifTree(file, *metadata, summary, plane)
                                                                            : ContainerNode::Create("IFD0");
-        file.iccProfile = EmbeddedProfileBytes(plane, ProfileWritten(*job), file.colorModel);
+        file.iccProfile = EmbeddedProfileBytes(plane, ProfileWritten(*job), file.colorModel, metadata);
         file.MakeJpegThumbnail(plane);
 
         const bool layerResources = useAlpha || !job->m_layerRecords.empty();

@@ -107,14 +107,25 @@ void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNod
         break;
     }
     case kVlLs: readDescriptorList(key, container, depth); break;
-    case kDoub: container->AddData(DataNode::Create(key, ReadDouble())); break;
+    case kDoub: {
+        const int64_t at = Pos();
+        const DataNode::ptr value = DataNode::Create(key, ReadDouble());
+        if (notePlaces)
+            value->SetAttribute("At", qlonglong(at));
+        container->AddData(value);
+        break;
+    }
     case kLong: container->AddData(DataNode::Create(key, uint32_t(ReadU32()))); break;
     case kBool: container->AddData(DataNode::Create(key, ReadU8() != 0)); break;
     case kText: container->AddData(DataNode::Create(key, readUnicodeString())); break;
     case kUntF: {
         const ContainerNode::ptr unit = ContainerNode::Create(key);
         const QByteArray code = Read(4);
-        unit->AddData(DataNode::Create(code, ReadDouble()));
+        const int64_t at = Pos();
+        const DataNode::ptr value = DataNode::Create(code, ReadDouble());
+        if (notePlaces)
+            value->SetAttribute("At", qlonglong(at));
+        unit->AddData(value);
         container->AddContainer(unit);
         break;
     }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
 
 namespace Pelor::Document::FileFormat {
@@ -589,6 +591,137 @@ void ReadGradientFill(ShapesFill& fill, const ContainerNode& object, QStringList
     if (unitValue(*point, "Vrtc", "#Prc", value))
         fill.offsetY = value / 100.0;
     ReadDescriptorGradient(fill.gradient, object, damage);
+}
+
+namespace {
+
+// The deepest a colour is looked for in a descriptor tree (objects and
+// lists each nest at most 64 deep as read).
+constexpr int kMaxColourDepth = 256;
+
+// Writes the double, big-endian, over the 8 bytes at the place.
+void placeDouble(QByteArray& bytes, const DataNode& value, double v)
+{
+    bool ok = false;
+    const qint64 at = value.Attribute("At").toLongLong(&ok);
+    if (!ok || at < 0 || at + 8 > bytes.size())
+        return;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, 8);
+    for (int k = 0; k < 8; ++k)
+        bytes[int(at) + k] = char(uint8_t(bits >> (56 - 8 * k)));
+}
+
+// HSB (hue in degrees, saturation and brightness in percent) and RGB
+// fractions, both ways, in double precision.
+void hsbToRgb(double h, double s, double b, double rgb[3])
+{
+    s = std::clamp(s / 100.0, 0.0, 1.0);
+    b = std::clamp(b / 100.0, 0.0, 1.0);
+    h = std::fmod(h, 360.0);
+    if (h < 0)
+        h += 360.0;
+    const double sector = h / 60.0;
+    const int i = std::min(int(sector), 5);
+    const double f = sector - i, p = b * (1 - s), q = b * (1 - s * f), t = b * (1 - s * (1 - f));
+    const double table[6][3] = {{b, t, p}, {q, b, p}, {p, b, t}, {p, q, b}, {t, p, b}, {b, p, q}};
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = table[i][k];
+}
+
+void rgbToHsb(const double rgb[3], double& h, double& s, double& b)
+{
+    const double high = std::max({rgb[0], rgb[1], rgb[2]}), low = std::min({rgb[0], rgb[1], rgb[2]});
+    const double range = high - low;
+    b = high * 100.0;
+    s = high > 0 ? range / high * 100.0 : 0.0;
+    if (range <= 0) {
+        h = 0;
+        return;
+    }
+    if (high == rgb[0])
+        h = 60.0 * std::fmod((rgb[1] - rgb[2]) / range, 6.0);
+    else if (high == rgb[1])
+        h = 60.0 * ((rgb[2] - rgb[0]) / range + 2.0);
+    else
+        h = 60.0 * ((rgb[0] - rgb[1]) / range + 4.0);
+    if (h < 0)
+        h += 360.0;
+}
+
+// An HSB colour object ("HSBC", the document's RGB as hue, saturation and
+// brightness) converted as RGB and written back as HSB.
+bool convertHsbColour(QByteArray& bytes, const ContainerNode& object,
+                      const std::function<bool(ColorExchange&)>& convert)
+{
+    const DataNode::ptr hue = object.Container("H   ")->Data(0);
+    const DataNode::ptr saturation = object.Data("Strt"), brightness = object.Data("Brgh");
+    if (!hue || !present(*hue) || !present(*saturation) || !present(*brightness))
+        return true;
+    double rgb[3];
+    hsbToRgb(hue->Value(0).toDouble(), saturation->Value(0).toDouble(), brightness->Value(0).toDouble(), rgb);
+    ColorExchange colour(DataStorage::ColorSpace_RGB);
+    for (int k = 0; k < 3; ++k)
+        colour.values[k] = float(rgb[k]);
+    colour.values[3] = 1.0f;
+    const ColorExchange before = colour;
+    if (!convert(colour))
+        return false;
+    if (std::equal(colour.values, colour.values + 3, before.values))
+        return true;
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = double(colour.values[k]);
+    double h = 0, s = 0, b = 0;
+    rgbToHsb(rgb, h, s, b);
+    placeDouble(bytes, *hue, h);
+    placeDouble(bytes, *saturation, s);
+    placeDouble(bytes, *brightness, b);
+    return true;
+}
+
+} // namespace
+
+bool ConvertDescriptorColours(QByteArray& bytes, const ContainerNode& tree,
+                              const std::function<bool(ColorExchange&)>& convert, int depth)
+{
+    bool converted = true;
+    for (const ContainerNode::ptr& child : tree.m_containers) {
+        if (!child)
+            continue;
+        if (child->m_name == "HSBC") {
+            converted = convertHsbColour(bytes, *child, convert) && converted;
+            continue;
+        }
+        const auto known = std::find_if(std::begin(kColorClasses), std::end(kColorClasses),
+                                        [&](const ColorClass& c) { return child->m_name == c.name; });
+        if (known == std::end(kColorClasses)) {
+            // A book colour and every other object or list: its own
+            // colours, if any, are looked for inside it.
+            if (depth < kMaxColourDepth)
+                converted = ConvertDescriptorColours(bytes, *child, convert, depth + 1) && converted;
+            continue;
+        }
+        // The colour as the reader reads it from its key node (this one).
+        ColorExchange colour = ReadDescriptorColor(tree);
+        const ColorExchange before = colour;
+        if (!convert(colour)) {
+            converted = false;
+            continue;
+        }
+        static constexpr const char* kFloatKeys[] = {"redFloat", "greenFloat", "blueFloat"};
+        const bool fractions = known->kind == 2 && !present(*child->Data(known->keys[0])) &&
+                               present(*child->Data(kFloatKeys[0]));
+        for (int k = 0; k < known->channels; ++k) {
+            if (colour.values[k] == before.values[k])
+                continue;
+            const DataNode::ptr value = child->Data(fractions ? kFloatKeys[k] : known->keys[k]);
+            if (present(*value))
+                placeDouble(bytes, *value,
+                            fractions ? double(colour.values[k])
+                                      : fromChannel(known->kind, k, double(colour.values[k])));
+        }
+    }
+    return converted;
 }
 
 } // namespace Pelor::Document::FileFormat

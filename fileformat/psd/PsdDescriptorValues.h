@@ -17,6 +17,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace Pelor::Document::FileFormat {
 
 struct PsdLayerRecord;
@@ -27,6 +29,15 @@ DataStorage::ColorExchange ReadDescriptorColor(const ContainerNode& keyNode);
 // A key node ("Objc") holding the colour object of the value; no class node
 // for kinds other than gray, RGB, CMYK and Lab.
 ContainerNode::ptr WriteDescriptorColor(const QByteArray& key, const DataStorage::ColorExchange& color);
+
+// The colours of a descriptor tree read with the places of its values
+// (PsdFileStruct::notePlaces) from `bytes`: each colour object the reader
+// reads (grey, RGB, CMYK, Lab, and HSB as RGB) goes through `convert` as
+// the reader reads it, and what changed is written over its values in
+// `bytes` in the form they had (a book colour, which the reader takes for
+// black, stays as it is). False where a colour did not convert.
+bool ConvertDescriptorColours(QByteArray& bytes, const ContainerNode& tree,
+                              const std::function<bool(DataStorage::ColorExchange&)>& convert, int depth = 0);
 
 // The fill colour from "/null/Clr " of a solid-colour block's tree, when
 // present; the fill mode is left as it is.

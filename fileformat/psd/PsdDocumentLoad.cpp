@@ -29,10 +29,20 @@ namespace Pelor::Document::FileFormat {
 
 void PsdFileStruct::noteActive(const PsdLayerRecord& record, uint32_t id, std::vector<uint32_t>& active) const
 {
-    const bool selected = selectedLayerIds.empty() ? int32_t(record.layerId) == int16_t(targetLayerIndex)
-                                                   : selectedLayerIds.count(record.layerId) != 0;
-    if (selected && id != 0)
-        active.push_back(id);
+    // The selection by ids where the file gives one, else the target
+    // layer's record (none for a file without either); the target goes
+    // first among the selected, as a save writes its index of the first.
+    if (id == 0)
+        return;
+    if (selectedLayerIds.empty()) {
+        if (hasTargetLayer && int32_t(record.layerId) == int16_t(targetLayerIndex))
+            active.push_back(id);
+    } else if (selectedLayerIds.count(record.layerId)) {
+        if (targetLayerId != 0 && record.layerId == targetLayerId)
+            active.insert(active.begin(), id);
+        else
+            active.push_back(id);
+    }
 }
 
 void PsdFileStruct::ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, const PsdLayerRecord& record)
@@ -90,6 +100,51 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
         ApplyLayerEffects(layer, record);
 }
 
+uint32_t PsdFileStruct::GuardFingerprintOf(const Layer& layer, int guard, bool contentFill) const
+{
+    const auto* shapes = dynamic_cast<const ShapesLayer*>(&layer);
+    QByteArray ours;
+    uint32_t flags = 0;
+    switch (guard) {
+    case GuardVectorMask: {
+        const DocPath::ptr_t mask = SavedVectorMask(layer, false, flags);
+        ours = VectorMaskBody(mask.get(), flags);
+        break;
+    }
+    case GuardKnockout: ours = KnockoutBody(layer.Flags()); break;
+    case GuardSection:
+        ours = SectionBody(layer.Kind() != Layer::GroupKind         ? PsdLayer
+                           : layer.Flags() & Layer::GroupCollapsed ? PsdClosedFolder
+                                                                    : PsdOpenFolder,
+                           layer.Combiner() ? layer.Combiner()->Mode() : 1);
+        break;
+    case GuardFill:
+        if (!shapes)
+            return 0;
+        ours = ShapesFillBody(shapes->Data(), contentFill);
+        break;
+    case GuardStroke:
+        if (!shapes)
+            return 0;
+        ours = StrokeBody(shapes->Data());
+        break;
+    case GuardLocks: ours = LocksBody(layer.Locks()); break;
+    case GuardAdjustment: {
+        const auto* adjust = dynamic_cast<const AdjustLayer*>(&layer);
+        ours = AdjustmentBody(adjust ? adjust->GetAdjustment().get() : nullptr);
+        break;
+    }
+    case GuardEffects: {
+        const ContainerNode::ptr tree = ContainerNode::Create();
+        BuildEffectsDescriptor(tree, layer);
+        ours = EffectsBody(*tree);
+        break;
+    }
+    default: return 0;
+    }
+    return PsdGuardFingerprint(uint8_t(guard), ours);
+}
+
 void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record, bool pixels,
                                      const PsdLayerRecord* divider)
 {
@@ -102,38 +157,7 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
     const auto fingerprint = [&](int guard) {
         if (const auto found = fingerprints.find(guard); found != fingerprints.end())
             return found->second;
-        QByteArray ours;
-        uint32_t flags = 0;
-        switch (guard) {
-        case GuardVectorMask: {
-            const DocPath::ptr_t mask = SavedVectorMask(layer, false, flags);
-            ours = VectorMaskBody(mask.get(), flags);
-            break;
-        }
-        case GuardKnockout: ours = KnockoutBody(layer.Flags()); break;
-        case GuardSection:
-            ours = SectionBody(layer.Kind() != Layer::GroupKind         ? PsdLayer
-                               : layer.Flags() & Layer::GroupCollapsed ? PsdClosedFolder
-                                                                        : PsdOpenFolder,
-                               layer.Combiner() ? layer.Combiner()->Mode() : 1);
-            break;
-        case GuardFill: ours = ShapesFillBody(shapes->Data(), record.fillKey == fourCC("vscg")); break;
-        case GuardStroke: ours = StrokeBody(shapes->Data()); break;
-        case GuardLocks: ours = LocksBody(layer.Locks()); break;
-        case GuardAdjustment: {
-            const auto* adjust = dynamic_cast<const AdjustLayer*>(&layer);
-            ours = AdjustmentBody(adjust ? adjust->GetAdjustment().get() : nullptr);
-            break;
-        }
-        case GuardEffects: {
-            const ContainerNode::ptr tree = ContainerNode::Create();
-            BuildEffectsDescriptor(tree, layer);
-            ours = EffectsBody(*tree);
-            break;
-        }
-        default: return uint32_t(0);
-        }
-        return fingerprints[guard] = PsdGuardFingerprint(uint8_t(guard), ours);
+        return fingerprints[guard] = GuardFingerprintOf(layer, guard, record.fillKey == fourCC("vscg"));
     };
     for (const auto& [key, body] : record.keptBodies) {
         const int guard = PsdBlockGuardOf(key, shapeRecord);

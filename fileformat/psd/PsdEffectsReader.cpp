@@ -439,6 +439,8 @@ void PsdFileStruct::ReadOldEffects(const ContainerNode::ptr& tree, uint32_t leng
         ReadU16();
         const int64_t at = Pos();
         ContainerNode::ptr node = ContainerNode::Create(QByteArray(name));
+        if (notePlaces)
+            node->SetAttribute("At", qlonglong(at));
         ReadColorComponents(node);
         // Colour modes without components leave their eight bytes unread.
         Seek(at + 8);

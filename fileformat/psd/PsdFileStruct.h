@@ -81,6 +81,18 @@ private:
     bool m_opened = false;
 };
 
+// An image resource block as the walk finds it: its signature, id, name
+// and data size as stored, the size rounded up to even, and where the
+// block begins.
+struct PsdResourceBlock {
+    uint32_t signature = 0;
+    uint16_t id = 0;
+    QByteArray name;
+    uint32_t size = 0;
+    uint64_t padded = 0;
+    int64_t at = 0;
+};
+
 // A path resource as read: resource id, name, paths, where they lay.
 struct PsdPathResource {
     uint16_t id = 0;
@@ -145,10 +157,17 @@ public:
     // The preview step of a reduced read for a larger side of maxSide.
     static int PreviewStep(int64_t width, int64_t height, int maxSide);
 
-    // Image resources.
+    // Image resources. The signatures whose blocks hold resources: the
+    // format's "8BIM" and those other programs of the editor's family
+    // wrote ("MeSa", "PHUT", "AgHg", "DCSR").
+    static bool IsResourceSignature(uint32_t signature);
     void ReadImageResources(int64_t position, const ContainerNode::ptr& root);
     void ScanImageResources(int64_t position);
     void AddStdMetadata(const ContainerNode::ptr& root);
+    // The resolution a save writes: the metadata summary's ("/STD"), or
+    // the screen resolution where it gives none the format can name (not
+    // positive, or a unit other than per inch and per centimetre).
+    void TakeSaveResolution(const MetaData::ptr& metadata);
     uint64_t WriteImageResources(const MetaData::ptr& metadata, const ContainerNode::ptr& exifTree,
                                  bool layerResources, bool paths);
     bool ReadJpegThumbnail(DataStorage::PixelPlane& plane, int minSide, DataStorage::ProgressData* progress);
@@ -170,7 +189,11 @@ public:
 
     // Descriptors and engine data. Readers of tagged blocks set the block's
     // end as the read end for what they read (ScopedReadEnd): descriptors
-    // and their counts stay within it.
+    // and their counts stay within it. With `notePlaces`, each double read
+    // (of "doub" and "UntF" items) notes where its 8 bytes lie (the
+    // attribute "At"), and so does each colour of the old effects block (of
+    // its components), so that they can be written over.
+    bool notePlaces = false;
     void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
     QByteArray ReadDescriptorKey();
     void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
@@ -301,6 +324,12 @@ public:
     // fill's key first) when asked; its stroke block.
     QByteArray ShapesFillBody(const ShapesLayer::sDataHolder::ptr_t& data, bool content) const;
     QByteArray StrokeBody(const ShapesLayer::sDataHolder::ptr_t& data) const;
+    // The fingerprint of what this writer writes for what a kept block of
+    // the guard stands for in the layer (PsdKeptRecord.h): the vector mask,
+    // knockout, section, fill (in a stroke content block with
+    // `contentFill`), stroke, locks, adjustment or effects; 0 for another
+    // guard, or a fill or stroke of a layer that is no shapes layer.
+    uint32_t GuardFingerprintOf(const Layer& layer, int guard, bool contentFill) const;
     // The bytes `write` writes on a structure in memory of this one's page
     // size and resolution.
     QByteArray WrittenInMemory(const std::function<void(PsdFileStruct&)>& write) const;
@@ -335,7 +364,14 @@ public:
     float globalAngle = 30.0f;
     float globalAltitude = 0.0f;
     std::set<uint32_t> alphaIdentifiers;
+    // The target layer's record, counted from the bottom record (the layer
+    // state resource), and whether the file gave one or the save writes
+    // one: a file without it targets no layer.
     uint16_t targetLayerIndex = 0;
+    bool hasTargetLayer = false;
+    // The "lyid" id of the record the target layer's index names, where
+    // the file gives a selection of ids too (0 for none).
+    uint32_t targetLayerId = 0;
     bool hasMergedAlpha = false;
     // The layer count was stored negative (the merged image has alpha).
     bool negativeLayerCount = false;
@@ -375,7 +411,8 @@ private:
     // from `channels`.
     void applyCommonSettings(Layer& layer, const PsdLayerRecord& record, DataStorage::ChannelSet channels,
                              bool vectorMask, bool blendIf);
-    // Appends the layer's id when the record was selected or is the target.
+    // Adds the layer's id when the record was selected or is the target
+    // (the target first).
     void noteActive(const PsdLayerRecord& record, uint32_t id, std::vector<uint32_t>& active) const;
     // The record's pixels as a plane of the file's colour model and depth,
     // opaque where the record has no transparency channel.
@@ -540,10 +577,12 @@ private:
     void readGuides(const ContainerNode::ptr& root, uint64_t size);
     void readThumbnailResource(uint64_t size);
     void readPathResource(uint16_t id, const QByteArray& name, uint64_t size);
-    // Walks the resource blocks of the section at the position: handle(id,
-    // padded size, size, name) at the start of each block's data.
-    void walkResources(int64_t position,
-                       const std::function<void(uint16_t, uint64_t, uint32_t, const QByteArray&)>& handle);
+    // Walks the resource blocks of the section at the position: handle at
+    // the start of the data of each block of a resource signature. With
+    // `tell`, a block of another signature and one that passes the
+    // section's end are damage.
+    void walkResources(int64_t position, const std::function<void(const PsdResourceBlock&)>& handle,
+                       bool tell = false);
     uint64_t writeResourceHeader(uint16_t id, uint32_t size);
     // A block with the empty name, the data and its pad byte; nothing for
     // empty data.

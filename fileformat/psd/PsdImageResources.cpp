@@ -1,15 +1,20 @@
 // Image resources: the walk over the tagged resource blocks with the
 // values the loaders need and the metadata they carry, and the resources a
-// save writes. Every block is read within its padded size and left by a
-// seek to its end, so one block of an unexpected size never shifts the
-// next; a walk ends at a signature other than "8BIM", or when less than a
-// block header or a block's data is left in the section.
+// save writes. Every block is read by the format's layout whatever its
+// signature, within its padded size, and left by a seek to its end, so one
+// block of an unexpected size never shifts the next. Blocks under the
+// signatures of the editor's family ("8BIM", and its web and other tools'
+// "MeSa", "PHUT", "AgHg", "DCSR") hold the same resources; a block of any
+// other signature is damage, passed over by its size. A walk ends when
+// less than a block header is left in the section, or at a block whose
+// data would pass the section's end (damage too).
 
 #include "fileformat/psd/PsdFileStruct.h"
 
 #include "dataview/Guideline.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/TagsFileStruct.h"
@@ -20,6 +25,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace Pelor::Document::FileFormat {
 
@@ -76,8 +82,14 @@ int32_t fixedResolution(double value)
 
 } // namespace
 
-void PsdFileStruct::walkResources(int64_t position,
-                                  const std::function<void(uint16_t, uint64_t, uint32_t, const QByteArray&)>& handle)
+bool PsdFileStruct::IsResourceSignature(uint32_t signature)
+{
+    return signature == fourCC("8BIM") || signature == fourCC("MeSa") || signature == fourCC("PHUT") ||
+           signature == fourCC("AgHg") || signature == fourCC("DCSR");
+}
+
+void PsdFileStruct::walkResources(int64_t position, const std::function<void(const PsdResourceBlock&)>& handle,
+                                  bool tell)
 {
     readingPart = "image resources";
     if (position >= Size() || !Seek(position))
@@ -87,115 +99,214 @@ void PsdFileStruct::walkResources(int64_t position,
     const uint32_t length = ReadU32();
     layerMaskOffset = position + int64_t(length) + 4;
     const int64_t end = std::min(layerMaskOffset, Size());
+    PsdResourceBlock block;
     while (end - Pos() >= 12) {
-        if (ReadU32() != fourCC("8BIM"))
-            break;
-        const uint16_t id = ReadU16();
+        block.at = Pos();
+        block.signature = ReadU32();
+        block.id = ReadU16();
         const uint8_t nameLength = ReadU8();
-        const QByteArray name = Read(nameLength | 1).left(nameLength);
-        const uint32_t size = ReadU32();
-        const uint64_t padded = (uint64_t(size) + 1) & ~uint64_t(1);
+        block.name = Read(nameLength | 1).left(nameLength);
+        block.size = ReadU32();
+        block.padded = (uint64_t(block.size) + 1) & ~uint64_t(1);
         const int64_t start = Pos();
-        if (start > end || padded > uint64_t(end - start))
+        if (start > end || block.padded > uint64_t(end - start)) {
+            if (tell)
+                warnDamaged("image resources",
+                            QStringLiteral("the block at byte %1 (resource %2) claims %3, past the section's end at "
+                                           "byte %4 (it and any after it are not read)")
+                                .arg(Count(block.at))
+                                .arg(block.id)
+                                .arg(countOf(block.size, "byte", "bytes"))
+                                .arg(Count(end)));
             break;
-        if (size != 0 && size != 0xFFFFFFFFu)
-            handle(id, padded, size, name);
-        if (!Seek(start + int64_t(padded)))
+        }
+        if (!IsResourceSignature(block.signature)) {
+            if (tell)
+                warnDamaged("image resources",
+                            QStringLiteral("the block at byte %1 has the signature \"%2\", which no resource has (its "
+                                           "%3 are passed over)")
+                                .arg(Count(block.at), fourCCText(block.signature),
+                                     countOf(block.size, "byte", "bytes")));
+        } else {
+            handle(block);
+        }
+        if (!Seek(start + int64_t(block.padded)))
             throwFormatError("Seek error!");
     }
 }
 
+namespace {
+
+// The fields a resource of a fixed layout holds ahead of anything else; 0
+// for resources of other layouts.
+uint64_t fixedFieldBytes(uint16_t id)
+{
+    switch (id) {
+    case kResolution: return 16;
+    case kGlobalAngle:
+    case kGlobalAltitude: return 4;
+    case kTargetLayer:
+    case kIndexedColorCount:
+    case kTransparencyIndex:
+    case kLayerSelection: return 2;
+    default: return 0;
+    }
+}
+
+// What a fixed resource is, in the words of its damage.
+QString resourceWords(uint16_t id)
+{
+    switch (id) {
+    case kResolution: return QStringLiteral("the resolution resource (1005)");
+    case kGlobalAngle: return QStringLiteral("the global light's angle resource (1037)");
+    case kGlobalAltitude: return QStringLiteral("the global light's altitude resource (1049)");
+    case kTargetLayer: return QStringLiteral("the target layer resource (1024)");
+    case kIndexedColorCount: return QStringLiteral("the indexed colour count resource (1046)");
+    case kTransparencyIndex: return QStringLiteral("the transparency index resource (1047)");
+    case kLayerSelection: return QStringLiteral("the layer selection resource (1069)");
+    default: return QStringLiteral("the resource %1").arg(id);
+    }
+}
+
+} // namespace
+
 void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::ptr& root)
 {
-    walkResources(position, [&](uint16_t id, uint64_t padded, uint32_t size, const QByteArray& name) {
-        // Fixed layouts read only blocks that hold them.
-        const uint64_t need = id == kResolution ? 16
-                              : id == kGlobalAngle || id == kGlobalAltitude ? 4
-                              : id == kTargetLayer || id == kIndexedColorCount || id == kTransparencyIndex ||
-                                        id == kLayerSelection
-                                  ? 2
-                                  : 0;
-        if (padded < need)
-            return;
-        switch (id) {
-        case kResolution: {
-            resolutionX = int32_t(ReadU32()) / 65536.0;
-            resolutionUnit = ReadU16() == 1 ? 2 : 3;
-            ReadU16();
-            resolutionY = int32_t(ReadU32()) / 65536.0;
-            const int verticalUnit = ReadU16() == 1 ? 2 : 3;
-            if (verticalUnit != resolutionUnit)
-                resolutionY = verticalUnit == 2 ? resolutionY / 2.54 : resolutionY * 2.54;
-            break;
-        }
-        case kTargetLayer: targetLayerIndex = ReadU16(); break;
-        case kLayerGroups:
-            for (uint64_t i = 0; i + 2 <= padded; i += 2)
-                layerGroupIds.push_back(ReadU16());
-            break;
-        case kIptc: TagsFileStruct::ReadIptc(root, Read(int64_t(padded))); break;
-        case kGuides: readGuides(root, padded); break;
-        case kThumbnail: readThumbnailResource(padded); break;
-        case kGlobalAngle: {
-            const int32_t stored = int32_t(ReadU32());
-            globalAngle = normalizedAngle(stored);
-            setData(TagsFileStruct::childContainer(root, "PELOR"), kGlobalLightAngleKey, stored);
-            break;
-        }
-        case kIccProfile:
-            iccProfile = Read(int64_t(padded));
-            if (uint64_t(iccProfile.size()) != padded)
-                throwFormatError("Read error!");
-            break;
-        case kIndexedColorCount: indexedColorCount = int16_t(ReadU16()); break;
-        case kTransparencyIndex: transparencyIndex = int16_t(ReadU16()); break;
-        case kGlobalAltitude: {
-            const int32_t stored = int32_t(ReadU32());
-            globalAltitude = normalizedAngle(stored);
-            setData(TagsFileStruct::childContainer(root, "PELOR"), kGlobalLightAltitudeKey, stored);
-            break;
-        }
-        case kAlphaIdentifiers:
-            for (uint64_t i = 0; i < (uint64_t(size) + 1) / 4; ++i)
-                alphaIdentifiers.insert(ReadU32());
-            break;
-        case kExif1:
-        case kExif3: {
-            QByteArray block = Read(int64_t(padded));
-            QBuffer buffer(&block);
-            buffer.open(QIODevice::ReadOnly);
-            TagsFileStruct tags(&buffer);
-            tags.ReadTags(root);
-            break;
-        }
-        case kXmp: TagsFileStruct::ReadXmp(root, Read(size)); break;
-        case kLayerSelection: {
-            const uint64_t count = std::min<uint64_t>(ReadU16(), (padded - 2) / 4);
-            for (uint64_t i = 0; i < count; ++i)
-                selectedLayerIds.insert(ReadU32());
-            break;
-        }
-        default:
-            if (id == kWorkPath || (id >= kFirstSavedPath && id <= kLastSavedPath))
-                readPathResource(id, name, padded);
-            break;
-        }
-    });
+    // The blocks of the fixed resources met so far, by id: one met again is
+    // damage (the last one is read, as other readers read it).
+    std::map<uint16_t, int64_t> fixedAt;
+    walkResources(
+        position,
+        [&](const PsdResourceBlock& block) {
+            const uint16_t id = block.id;
+            const uint64_t padded = block.padded;
+            const uint32_t size = block.size;
+            // Fixed layouts read only blocks that hold them; one of another
+            // size is damage.
+            if (const uint64_t need = fixedFieldBytes(id); need != 0) {
+                const auto before = fixedAt.find(id);
+                if (before != fixedAt.end())
+                    warnDamaged("image resources", QStringLiteral("%1 comes twice, at bytes %2 and %3 (the %4 is read)")
+                                                       .arg(resourceWords(id), Count(before->second), Count(block.at),
+                                                            size < need ? QStringLiteral("first")
+                                                                        : QStringLiteral("second")));
+                fixedAt[id] = block.at;
+                const bool light = id == kGlobalAngle || id == kGlobalAltitude;
+                if (size < need) {
+                    // Without the value, the light is drawn at the one the
+                    // read has (the default, or the block before).
+                    const QString instead =
+                        !light ? QStringLiteral("it is not read")
+                               : QStringLiteral("effects that use the global light are drawn at the %1 of %2 degrees")
+                                     .arg(id == kGlobalAngle ? QStringLiteral("angle") : QStringLiteral("altitude"))
+                                     .arg(double(id == kGlobalAngle ? globalAngle : globalAltitude));
+                    warnDamaged("image resources", QStringLiteral("%1 holds %2, fewer than its %3 (%4)")
+                                                       .arg(resourceWords(id), countOf(size, "byte", "bytes"))
+                                                       .arg(need)
+                                                       .arg(instead));
+                    return;
+                }
+                if (size > need && id != kLayerSelection)
+                    warnDamaged("image resources", QStringLiteral("%1 holds %2, where it has %3 (the first %3 are read)")
+                                                       .arg(resourceWords(id), countOf(size, "byte", "bytes"))
+                                                       .arg(need));
+            }
+            if (size == 0 || size == 0xFFFFFFFFu)
+                return;
+            switch (id) {
+            case kResolution: {
+                resolutionX = int32_t(ReadU32()) / 65536.0;
+                resolutionUnit = ReadU16() == 1 ? 2 : 3;
+                ReadU16();
+                resolutionY = int32_t(ReadU32()) / 65536.0;
+                const int verticalUnit = ReadU16() == 1 ? 2 : 3;
+                if (verticalUnit != resolutionUnit)
+                    resolutionY = verticalUnit == 2 ? resolutionY / 2.54 : resolutionY * 2.54;
+                break;
+            }
+            case kTargetLayer:
+                targetLayerIndex = ReadU16();
+                hasTargetLayer = true;
+                break;
+            case kLayerGroups:
+                for (uint64_t i = 0; i + 2 <= padded; i += 2)
+                    layerGroupIds.push_back(ReadU16());
+                break;
+            case kIptc: TagsFileStruct::ReadIptc(root, Read(int64_t(padded))); break;
+            case kGuides: readGuides(root, padded); break;
+            case kThumbnail: readThumbnailResource(padded); break;
+            case kGlobalAngle: {
+                const int32_t stored = int32_t(ReadU32());
+                globalAngle = normalizedAngle(stored);
+                setData(TagsFileStruct::childContainer(root, "PELOR"), kGlobalLightAngleKey, stored);
+                break;
+            }
+            case kIccProfile:
+                iccProfile = Read(int64_t(padded));
+                if (uint64_t(iccProfile.size()) != padded)
+                    throwFormatError("Read error!");
+                break;
+            case kIndexedColorCount: indexedColorCount = int16_t(ReadU16()); break;
+            case kTransparencyIndex: transparencyIndex = int16_t(ReadU16()); break;
+            case kGlobalAltitude: {
+                const int32_t stored = int32_t(ReadU32());
+                globalAltitude = normalizedAngle(stored);
+                setData(TagsFileStruct::childContainer(root, "PELOR"), kGlobalLightAltitudeKey, stored);
+                break;
+            }
+            case kAlphaIdentifiers:
+                for (uint64_t i = 0; i < (uint64_t(size) + 1) / 4; ++i)
+                    alphaIdentifiers.insert(ReadU32());
+                break;
+            case kExif1:
+            case kExif3: {
+                QByteArray bytes = Read(int64_t(padded));
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                TagsFileStruct tags(&buffer);
+                tags.ReadTags(root);
+                break;
+            }
+            case kXmp: TagsFileStruct::ReadXmp(root, Read(size)); break;
+            case kLayerSelection: {
+                const uint16_t stored = ReadU16();
+                if (uint64_t(size) != 2 + 4 * uint64_t(stored))
+                    warnDamaged("image resources",
+                                QStringLiteral("%1 holds %2, where its count of %3 has %4 (%5 read)")
+                                    .arg(resourceWords(id), countOf(size, "byte", "bytes"),
+                                         countOf(stored, "layer", "layers"))
+                                    .arg(2 + 4 * uint64_t(stored))
+                                    .arg(countOf(std::min<uint64_t>(stored, (size - 2) / 4), "layer is", "layers are")));
+                const uint64_t count = std::min<uint64_t>(stored, (size - 2) / 4);
+                selectedLayerIds.clear();
+                for (uint64_t i = 0; i < count; ++i)
+                    selectedLayerIds.insert(ReadU32());
+                break;
+            }
+            default:
+                if (id == kWorkPath || (id >= kFirstSavedPath && id <= kLastSavedPath))
+                    readPathResource(id, block.name, padded);
+                break;
+            }
+        },
+        true);
     hasMergedAlpha = MergedAlphaRule();
 }
 
 void PsdFileStruct::ScanImageResources(int64_t position)
 {
-    walkResources(position, [&](uint16_t id, uint64_t padded, uint32_t size, const QByteArray&) {
-        if ((id == kIndexedColorCount || id == kTransparencyIndex) && padded < 2)
+    walkResources(position, [&](const PsdResourceBlock& block) {
+        const uint16_t id = block.id;
+        if (block.size == 0 || block.size == 0xFFFFFFFFu ||
+            ((id == kIndexedColorCount || id == kTransparencyIndex) && block.size < 2))
             return;
         switch (id) {
-        case kThumbnail: readThumbnailResource(padded); break;
-        case kIccProfile: iccProfile = Read(int64_t(padded)); break;
+        case kThumbnail: readThumbnailResource(block.padded); break;
+        case kIccProfile: iccProfile = Read(int64_t(block.padded)); break;
         case kIndexedColorCount: indexedColorCount = int16_t(ReadU16()); break;
         case kTransparencyIndex: transparencyIndex = int16_t(ReadU16()); break;
         case kAlphaIdentifiers:
-            for (uint64_t i = 0; i < (uint64_t(size) + 1) / 4; ++i)
+            for (uint64_t i = 0; i < (uint64_t(block.size) + 1) / 4; ++i)
                 alphaIdentifiers.insert(ReadU32());
             break;
         default: break;
@@ -214,7 +325,9 @@ void PsdFileStruct::readGuides(const ContainerNode::ptr& root, uint64_t size)
     QString text;
     if (left > 4) {
         for (uint32_t i = 0; i < count && left >= 5; ++i, left -= 5) {
-            const double position = ReadU32() / 32.0;
+            // A guide off the page, before its top or left, is stored
+            // negative.
+            const double position = int32_t(ReadU32()) / 32.0;
             DataView::Guideline guide;
             if (ReadU8() != 0) {
                 guide.x = width / 2.0;
@@ -258,6 +371,23 @@ void PsdFileStruct::readPathResource(uint16_t id, const QByteArray& name, uint64
     if (!trouble.isEmpty())
         warnDamaged("path", QStringLiteral("the path resource %1: %2 (the paths read are kept)").arg(id).arg(trouble));
     pathResources.push_back(std::move(entry));
+}
+
+void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
+{
+    resolutionX = resolutionY = double(screenResolutionSetting());
+    resolutionUnit = 2;
+    const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
+    if (!std || !std->HasValue("XResolution") || !std->HasValue("YResolution") || !std->HasValue("ResolutionUnit"))
+        return;
+    const double x = std->GetValue("XResolution").toDouble();
+    const double y = std->GetValue("YResolution").toDouble();
+    const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
+    if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
+        resolutionX = x;
+        resolutionY = y;
+        resolutionUnit = int(unit);
+    }
 }
 
 void PsdFileStruct::AddStdMetadata(const ContainerNode::ptr& root)
@@ -414,7 +544,7 @@ uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const
     total += WriteU32(uint32_t(fixedResolution(resolutionY)));
     total += WriteU16(unit);
     total += WriteU16(3);
-    if (layerResources) {
+    if (layerResources && hasTargetLayer) {
         total += writeResourceHeader(kTargetLayer, 2);
         total += WriteU16(targetLayerIndex);
     }

@@ -42,6 +42,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Pelor::Document {
+class DocumentData;
+}
+
 namespace Pelor::Document::FileFormat {
 
 inline constexpr uint32_t kPsdRecordTag = fourCC("8BPS");
@@ -187,6 +191,16 @@ QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body);
 QString PsdPixelsOfWords(uint32_t key);
 // Whether the key is that of an adjustment layer's block.
 bool IsPsdAdjustmentKey(uint32_t key);
+
+// A save without the profile: the records and blocks kept with the layers
+// of `converted`, the document `original` with its colours in the working
+// profile (DocumentInWorkingProfile), get every colour they hold converted
+// as the layers' are, in its own kind, written over its values; the blocks
+// of a guard that stood for the layer as it was then stand for it as
+// converted (their fingerprints taken for a page of the document's size at
+// the resolution a PSD save writes), and go out as read but for their
+// colours. The PSD and native saves without the profile call it.
+void PsdKeptRecordsInWorkingProfile(const DocumentData& original, DocumentData& converted);
 
 // A line of what a PSD save tells of a layer it writes otherwise than it
 // was read: "layer 'TEXT': its type is saved as pixels". Every such line

@@ -626,6 +626,8 @@ bool PsdFileStruct::readLayerSettingBlock(PsdLayerRecord& record, uint32_t index
             const uint32_t id = ReadU32();
             if (!selectedLayerIds.empty())
                 record.layerId = id;
+            if (hasTargetLayer && index == targetLayerIndex)
+                targetLayerId = id;
         }
         return true;
     case fourCC("lsct"):

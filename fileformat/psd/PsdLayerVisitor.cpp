@@ -428,8 +428,11 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
     record.bounds = IRect(own.left + offset.x, own.top + offset.y, own.right + offset.x, own.bottom + offset.y);
     record.offset = offset;
     record.position = layer.Offset();
-    if (std::find(activeLayerIds.begin(), activeLayerIds.end(), layer.Id()) != activeLayerIds.end())
+    if (std::find(activeLayerIds.begin(), activeLayerIds.end(), layer.Id()) != activeLayerIds.end()) {
         selectedRecordIds.insert(record.layerId);
+        if (layer.Id() == activeLayerIds.front())
+            targetRecordId = record.layerId;
+    }
     record.lockWord = layer.Locks();
     record.flagWord = layer.Flags();
     if (!(record.flagWord & Layer::Visible))

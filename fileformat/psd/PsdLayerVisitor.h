@@ -75,6 +75,9 @@ public:
     int64_t maxRecordSide = 30000;
     std::vector<PsdLayerRecord> records;
     std::set<uint32_t> selectedRecordIds;
+    // The record of the first of the document's active layers (its target;
+    // 0 for none).
+    uint32_t targetRecordId = 0;
     // Kept records that did not check and were left out, their layers
     // saved from their data.
     QStringList warnings;

@@ -98,6 +98,7 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             throwFormatError("Damaged file!");
         const int model = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
         tiff.ReadColorProfile(root, model, profile);
+        const CMM::cProfile::ptr_t read = profile;
         const bool missingProfile = ResolveVirtualProfile(profile, model);
         if (preview) {
             DataStorage::PixelPlane reduced;
@@ -114,6 +115,7 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
             if (missingProfile)
                 metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+            NoteProfileAsRead(*metadata, read, profile, model);
         }
         CompactPlane(plane);
         m_warnings = tiff.m_damage;

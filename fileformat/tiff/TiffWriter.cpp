@@ -657,7 +657,7 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
     const ContainerNode::ptr ifd0 =
         imageDirectory(*this, keepMetadata ? &texts : nullptr, !isTiled, withAlpha && extraChannels, type == -3);
     setWriteCodec(*this, ifd0, int(options.m_quality));
-    const QByteArray icc = EmbeddedProfileBytes(plane, ProfileWritten(options), colorKind);
+    const QByteArray icc = EmbeddedProfileBytes(plane, ProfileWritten(options), colorKind, metadata);
     if (!icc.isEmpty())
         add(ifd0, "InterColorProfile", icc);
     if (metadata && keepMetadata)

@@ -629,6 +629,7 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         }
         webpStep(progress);
         profile = ReadEmbeddedProfile(frame.Chunk("ICCP"), 2, m_warnings);
+        const CMM::cProfile::ptr_t read = profile;
         const bool missing = ResolveVirtualProfile(profile, 2);
         decoded.setProfile(profile);
         webpStep(progress);
@@ -636,6 +637,8 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         webpStep(progress);
         if (metadata && missing)
             metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        if (metadata)
+            NoteProfileAsRead(*metadata, read, profile, 2);
         frame.FreeDecoded();
         webpStep(progress);
         webpLoadMuxMetaInfo(frame, metadata);
@@ -770,7 +773,7 @@ bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         failed = webpSetMetadataChunks(mux.get(), *job, exifBytes, xmpBytes, failed, m_error, progress);
         QByteArray iccBytes;
         if (withProfile) {
-            iccBytes = SerializedProfile(CMM::profileOf(plane.profile()));
+            iccBytes = ProfileBytesForSave(CMM::profileOf(plane.profile()), job->m_metadata);
             webpStep(progress);
         }
         if (!iccBytes.isEmpty()) {

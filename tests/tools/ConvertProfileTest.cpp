@@ -136,6 +136,46 @@ TEST(ConvertProfile, APictureKeepsItsProfileThroughEveryFormatThatStoresOne)
     }
 }
 
+// A file's own profile that the read takes for the built-in sRGB, whose
+// colours it holds (Little CMS's sRGB of both versions), goes through
+// every format that stores one as its own bytes, and so back to PNG: each
+// read notes the bytes, each save writes them. Before, every save wrote the
+// built-in's 6,808 bytes in its place.
+TEST(ConvertProfile, AProfileTakenForTheBuiltInOneGoesThroughEveryFormatAsRead)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    const auto lcmsSRGB = [](double version) {
+        cmsHPROFILE p = cmsCreate_sRGBProfile();
+        cmsSetProfileVersion(p, version);
+        cmsUInt32Number n = 0;
+        cmsSaveProfileToMem(p, nullptr, &n);
+        QByteArray bytes(int(n), '\0');
+        cmsSaveProfileToMem(p, bytes.data(), &n);
+        cmsCloseProfile(p);
+        return bytes;
+    };
+    std::vector<uint8_t> samples(4 * 4 * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t((i * 37 + 11) % 256);
+    QTemporaryDir dir;
+    for (const double version : {2.1, 4.3}) {
+        SCOPED_TRACE(version);
+        const QByteArray icc = lcmsSRGB(version);
+        const QString input = write(dir, QStringLiteral("in.tif"), tiffOf(samples, icc));
+        for (const char* extension : {"psd", "pelor", "tif", "png", "jpg", "webp"}) {
+            SCOPED_TRACE(extension);
+            const QString middle = pathIn(dir, QStringLiteral("middle.%1").arg(QLatin1String(extension)));
+            const QString out = pathIn(dir, QStringLiteral("out.png"));
+            ASSERT_EQ(convert(input, middle).code, 0);
+            ASSERT_EQ(convert(middle, out).code, 0);
+            if (QByteArray(extension) != "pelor")
+                EXPECT_TRUE(magickProfile(middle) == icc) << "the middle file's profile";
+            EXPECT_TRUE(magickProfile(out) == icc) << "the profile, bit for bit";
+        }
+    }
+}
+
 // A document of three layers goes through the composite, which has always
 // carried the document's profile; a PSD of it keeps the profile too.
 TEST(ConvertProfile, ALayeredPsdKeepsItsProfileThroughAPsdAndAPelor)

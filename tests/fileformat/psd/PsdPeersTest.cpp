@@ -1403,8 +1403,13 @@ TEST(PsdPatternFill, SavedAsPixelsDrawsAsOursInEveryReader)
 // line with the document's records that records of its layers refer to
 // (the global light's angle and altitude resources, 1037 and 1049, that
 // effects using the global light take their light from: each as its id and
-// psd-tools' value, or nothing where the file has none); "E" ends each
-// file.
+// psd-tools' value, or nothing where the file has none); an "S" line per
+// image resource, walked by the format's layout (its signature, id and the
+// MD5 of its data); "V" with psd-tools' resolution (1005) and guides
+// (1032) and the file's depth; "Q" with the layers (their places in
+// psd-tools' list) that the target layer's index (1024) and the selection
+// of ids (1069) name ("?" for a record that is no layer, "-" where the
+// file has no such resource); "E" ends each file.
 const char* const kLayerBlocks = R"(import hashlib, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
@@ -1425,18 +1430,47 @@ def effects(l):
         if switches:
             out.append('%s:%s' % (SINGLE.get(k, k), ','.join(switches)))
     return ' '.join(sorted(out))
+def resources(path):
+    d = open(path, 'rb').read()
+    at = 26
+    at += 4 + struct.unpack_from('>I', d, at)[0]
+    end = at + 4 + struct.unpack_from('>I', d, at)[0]
+    at += 4
+    while at + 12 <= end:
+        sig, rid, n = d[at:at + 4], struct.unpack_from('>H', d, at + 4)[0], d[at + 6]
+        at += 6 + ((n + 2) & ~1)
+        size = struct.unpack_from('>I', d, at)[0]
+        yield sig, rid, d[at + 4:at + 4 + size]
+        at += 4 + ((size + 1) & ~1)
 for path in sys.argv[1:]:
     bodies = []
     walk(path, bodies)
     p = PSDImage.open(path)
-    print('R\t' + ' '.join('%d=%r' % (k, p.image_resources.get_data(k)) for k in (1037, 1049)
-                           if k in p.image_resources))
+    r = p.image_resources
+    print('R\t' + ' '.join('%d=%r' % (k, r.get_data(k)) for k in (1037, 1049) if k in r))
+    for sig, rid, body in resources(path):
+        print('S\t%s\t%d\t%s' % (sig.decode('latin-1'), rid, hashlib.md5(body).hexdigest()))
+    res = r.get_data(1005) if 1005 in r else None
+    guides = r.get_data(1032) if 1032 in r else None
+    print('V\t%s\t%s\t%d' % ('%d %d %d %d' % (res.horizontal, res.horizontal_unit, res.vertical, res.vertical_unit)
+                                if res else '-',
+                                ' '.join(sorted('%d:%d' % tuple(g)[:2] for g in guides.data))
+                                if guides else '-', p.depth))
     info = p._record.layer_and_mask_information
     records = list(info.layer_info.layer_records) if info.layer_info and info.layer_info.layer_records else []
     for key in (Tag.LAYER_16, Tag.LAYER_32):
         if info.tagged_blocks and key in info.tagged_blocks:
             records += list(info.tagged_blocks.get_data(key).layer_records)
     index = {id(r): k for k, r in enumerate(records)}
+    names = {id(l._record): str(k) for k, l in enumerate(p.descendants())}
+    named = lambda k: names.get(id(records[k]), '?') if 0 <= k < len(records) else '?'
+    ids = [c.tagged_blocks.get_data(Tag.LAYER_ID) if c.tagged_blocks and Tag.LAYER_ID in c.tagged_blocks else None
+           for c in records]
+    t = r.get_data(1024) if 1024 in r else None
+    chosen = r.get_data(1069) if 1069 in r else None
+    print('Q\t%s\t%s' % (named(t) if t is not None else '-',
+                         '\x1f'.join(sorted(named(ids.index(i)) if i in ids else '?' for i in chosen))
+                         if chosen is not None else '-'))
     for l in p.descendants():
         r = l._record
         name, blocks = bodies[index[id(r)]]
@@ -1457,9 +1491,22 @@ struct ReadLayer {
     QString effects;
 };
 
+struct ReadResource {
+    QString signature;
+    int id = 0;
+    QString md5;
+};
+
 struct ReadFile {
     QString referred;
     std::vector<ReadLayer> layers;
+    std::vector<ReadResource> resources;
+    QString resolution, guides;
+    int depth = 8;
+    // The layer the target layer's index names ("-" for no such
+    // resource) and those the selection names (unit separators between
+    // them), by their places in psd-tools' list of the layers.
+    QString target, selection;
 };
 
 // psd-tools' readings of the files, in one run; empty on failure.
@@ -1476,6 +1523,12 @@ std::vector<ReadFile> psdToolsLayerBlocks(const QStringList& paths)
             files.emplace_back();
         else if (fields[0] == QLatin1String("R") && fields.size() == 2)
             files.back().referred = fields[1];
+        else if (fields[0] == QLatin1String("S") && fields.size() == 4)
+            files.back().resources.push_back({fields[1], fields[2].toInt(), fields[3]});
+        else if (fields[0] == QLatin1String("V") && fields.size() == 4)
+            files.back().resolution = fields[1], files.back().guides = fields[2], files.back().depth = fields[3].toInt();
+        else if (fields[0] == QLatin1String("Q") && fields.size() == 3)
+            files.back().target = fields[1], files.back().selection = fields[2];
         else if (fields[0] == QLatin1String("L") && fields.size() == 5)
             layers.push_back({fields[1], fields[2], fields[3], fields[4], {}});
         else if (fields[0] == QLatin1String("K") && fields.size() == 3 && !layers.empty())
@@ -1631,6 +1684,73 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
     return out;
 }
 
+// The differences of a save's image resources from its file's that
+// docs/formats.md does not name as the writer's own: the global light
+// (1037, 1049), the profile (1039; but for a 32-bit file, whose linear
+// profile is not its samples' space) and the XMP packet (1060) go back as
+// read, under "8BIM"; the resolution (1005) and the guides (1032) are
+// written anew holding what psd-tools reads in the file; the target
+// layer's index (1024) and the selection (1069) name the layers the file
+// selects (by its ids where it gives any, else by the index), the index
+// one of the selection, and neither is written where the file selects no
+// layer; the software name (1035), thumbnail (1036), EXIF (1058), IPTC
+// records (1028), alpha identifiers (1053) and paths (1025, 2000 to 2998)
+// are written anew from what the read took in; no other resource is
+// written, nor one of another signature.
+QStringList untoldResourceDifferences(const ReadFile& was, const ReadFile& is)
+{
+    QStringList out;
+    const auto find = [](const ReadFile& file, int id) -> const ReadResource* {
+        const ReadResource* found = nullptr;
+        for (const ReadResource& r : file.resources)
+            if (r.id == id)
+                found = &r;
+        return found;
+    };
+    const auto anew = [](int id) {
+        return id == 1005 || id == 1024 || id == 1025 || id == 1028 || id == 1032 || id == 1035 || id == 1036 ||
+               id == 1039 || id == 1053 || id == 1058 || id == 1069 || (id >= 2000 && id <= 2998);
+    };
+    for (const ReadResource& r : is.resources)
+        if (r.signature != QLatin1String("8BIM"))
+            out << QStringLiteral("the save's resource %1 has the signature %2").arg(r.id).arg(r.signature);
+    for (const ReadResource& r : was.resources) {
+        const ReadResource* saved = find(is, r.id);
+        const bool kept = r.id == 1037 || r.id == 1049 || r.id == 1060 || (r.id == 1039 && was.depth != 32);
+        if (kept && (!saved || saved->md5 != r.md5))
+            out << QStringLiteral("the resource %1 is %2").arg(r.id).arg(saved ? "changed" : "gone");
+        else if (!kept && !anew(r.id) && saved)
+            out << QStringLiteral("the resource %1 is written, which the save does not keep").arg(r.id);
+    }
+    for (const ReadResource& r : is.resources)
+        if (!find(was, r.id) && !anew(r.id))
+            out << QStringLiteral("the resource %1 is added").arg(r.id);
+    if (is.resolution != was.resolution && was.resolution != QLatin1String("-"))
+        out << QStringLiteral("the resolution is %1, not %2").arg(is.resolution, was.resolution);
+    if (is.guides != was.guides && !(was.guides == QLatin1String("-") && is.guides.isEmpty()) &&
+        !(was.guides.isEmpty() && is.guides == QLatin1String("-")))
+        out << QStringLiteral("the guides are %1, not %2").arg(is.guides, was.guides);
+    // The layers selected, by the ids where the file gives any, else by the
+    // index (records that are no layer select nothing).
+    const auto selected = [](const ReadFile& file) {
+        QStringList names = file.selection != QLatin1String("-") && !file.selection.isEmpty()
+                                ? file.selection.split(QChar(0x1F))
+                                : QStringList{file.target};
+        names.removeAll(QStringLiteral("?"));
+        names.removeAll(QStringLiteral("-"));
+        return names;
+    };
+    const QStringList wanted = selected(was), got = selected(is);
+    if (got != wanted)
+        out << QStringLiteral("the save selects %1, not %2")
+                   .arg(got.join(QLatin1Char(',')), wanted.join(QLatin1Char(',')));
+    if (wanted.isEmpty() && (is.target != QLatin1String("-") || is.selection != QLatin1String("-")))
+        out << QStringLiteral("the save names a target or a selection where the file selects no layer");
+    if (!got.isEmpty() && !is.selection.split(QChar(0x1F)).contains(is.target))
+        out << QStringLiteral("the save's target layer %1 is not among its selection").arg(is.target);
+    return out;
+}
+
 // Every layered PSD of the test data (the editor's files, the peers'
 // fixtures and the damage fixtures that read without damage), read as the
 // converter reads it and saved as PSD as the converter saves it, directly
@@ -1700,6 +1820,10 @@ TEST(PsdPeers, SavesGiveBackEveryRecordTheyRead)
                       .toStdString(),
                   "")
             << "the save through the native format";
+        EXPECT_EQ(untoldResourceDifferences(was, readings[3 * k + 1]).join(QLatin1Char('\n')).toStdString(), "")
+            << "the save's resources";
+        EXPECT_EQ(untoldResourceDifferences(was, readings[3 * k + 2]).join(QLatin1Char('\n')).toStdString(), "")
+            << "the save's resources through the native format";
         EXPECT_EQ(readings[3 * k + 1].referred.toStdString(), was.referred.toStdString()) << "the global light";
         EXPECT_EQ(readings[3 * k + 2].referred.toStdString(), was.referred.toStdString())
             << "the global light through the native format";

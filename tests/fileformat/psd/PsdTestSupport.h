@@ -285,6 +285,86 @@ inline QByteArray rectangleVectorMask(int left, int top, int right, int bottom, 
     return b.data;
 }
 
+// The image resources of a file, block by block as stored (signature, id,
+// Pascal name, data), and the file around the section, by the format's
+// layout: made and taken apart by the tests, independent of our reader.
+struct ResourceBlock {
+    QByteArray signature;
+    uint16_t id = 0;
+    QByteArray name;
+    QByteArray data;
+};
+
+struct ResourceSection {
+    QByteArray before, after;
+    std::vector<ResourceBlock> blocks;
+};
+
+inline uint32_t u32At(const QByteArray& bytes, int at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+}
+
+inline QByteArray u32Bytes(uint32_t v)
+{
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+}
+
+// The resource section of a file by the format's layout (header, colour
+// mode data, the section's length, then blocks of a signature, id, padded
+// Pascal name, size and data padded to even).
+inline ResourceSection splitResources(const QByteArray& file)
+{
+    ResourceSection s;
+    int at = 26;
+    at += 4 + int(u32At(file, at));
+    const int end = at + 4 + int(u32At(file, at));
+    s.before = file.left(at);
+    s.after = file.mid(end);
+    for (int p = at + 4; p + 12 <= end;) {
+        ResourceBlock b;
+        b.signature = file.mid(p, 4);
+        b.id = uint16_t(uint8_t(file[p + 4]) << 8 | uint8_t(file[p + 5]));
+        const int n = uint8_t(file[p + 6]);
+        b.name = file.mid(p + 7, n);
+        p += 6 + ((n + 2) & ~1);
+        const int size = int(u32At(file, p));
+        b.data = file.mid(p + 4, size);
+        p += 4 + ((size + 1) & ~1);
+        s.blocks.push_back(b);
+    }
+    return s;
+}
+
+inline QByteArray joinResources(const ResourceSection& s)
+{
+    QByteArray body;
+    for (const ResourceBlock& b : s.blocks) {
+        body += b.signature;
+        body += char(b.id >> 8);
+        body += char(b.id & 0xFF);
+        body += char(b.name.size());
+        body += b.name;
+        if (b.name.size() % 2 == 0)
+            body += '\0';
+        body += u32Bytes(uint32_t(b.data.size()));
+        body += b.data;
+        if (b.data.size() % 2)
+            body += '\0';
+    }
+    return s.before + u32Bytes(uint32_t(body.size())) + body + s.after;
+}
+
+inline int resourceIndex(const ResourceSection& s, uint16_t id)
+{
+    for (size_t k = 0; k < s.blocks.size(); ++k)
+        if (s.blocks[k].id == id)
+            return int(k);
+    return -1;
+}
+
 // A file structure reading the bytes (kept alive by the holder).
 struct MemoryFile {
     explicit MemoryFile(const QByteArray& bytes, uint16_t version = 1) : data(bytes), buffer(&data)

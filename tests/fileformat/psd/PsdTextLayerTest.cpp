@@ -530,6 +530,9 @@ TEST(PsdTextLayer, DamagedOrUnsupportedTypeToolTreesGiveHiddenLayersOrNone)
         record.textTree->AddContainer(descriptor);
 
         MemoryFile memory{QByteArray()};
+        // The file's target layer is this record, the first (index 0).
+        memory.file->hasTargetLayer = true;
+        memory.file->targetLayerIndex = 0;
         DocumentData document;
         document.SetChannels(0x201C);
         document.SetColorType(-2);
