@@ -85,6 +85,38 @@ QByteArray Utf8Bytes(const QString& text)
     return WellFormedText(text).toUtf8();
 }
 
+bool IsUtf8(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    utf8()->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+QByteArray WellFormedUtf8(const QByteArray& bytes)
+{
+    if (IsUtf8(bytes))
+        return bytes;
+    // (Qt's decoder takes an encoded surrogate for a sequence that is no
+    // UTF-8.)
+    return Utf8Bytes(QString::fromUtf8(bytes));
+}
+
+QString FieldText(const QVariant& value)
+{
+    if (value.userType() != QMetaType::QByteArray)
+        return value.toString();
+    const QByteArray bytes = value.toByteArray();
+    const int zero = bytes.indexOf('\0');
+    return Utf8OrWindows1252Text(zero < 0 ? bytes : bytes.left(zero));
+}
+
+QByteArray AsciiFieldBytes(const QVariant& value)
+{
+    QByteArray bytes = Utf8Bytes(FieldText(value));
+    bytes.append('\0');
+    return bytes;
+}
+
 QString Windows1252Text(const QByteArray& bytes)
 {
     return windows1252()->toUnicode(bytes);

@@ -143,8 +143,7 @@ bool encodeRow(const ExifTagRow& row, const QVariant& value, QByteArray& data)
 {
     using namespace ExifType;
     if (row.type == kAscii) {
-        data = Utf8Bytes(value.toString());
-        data.append('\0');
+        data = AsciiFieldBytes(value);
         return true;
     }
     if (row.type == kUndefined) {

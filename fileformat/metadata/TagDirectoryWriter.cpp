@@ -4,6 +4,7 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/StoredText.h"
 
 #include <QDateTime>
 
@@ -491,7 +492,9 @@ bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::s
     entry.SetAttribute("Type", type);
     entry.m_values.clear();
     if (isByteKind(type)) {
-        const QByteArray bytes = source.ByteArrayValue(0);
+        // A text is written by the text rule: UTF-8, ending in its zero
+        // byte, whether it was read as bytes or is the program's own.
+        const QByteArray bytes = type == 2 ? AsciiFieldBytes(source.Value(0)) : source.ByteArrayValue(0);
         entry.AddValue(bytes);
         entry.SetAttribute("Length", uint32_t(bytes.size()));
         return true;
