@@ -133,4 +133,23 @@ QByteArray Windows1252Bytes(const QString& text)
     return eightBitBytes(windows1252(), text, -1);
 }
 
+QByteArray UserCommentBytes(const QVariant& value, bool littleEndian)
+{
+    if (value.userType() == QMetaType::QByteArray)
+        return value.toByteArray();
+    const QString text = WellFormedText(value.toString());
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return QByteArray("ASCII\0\0\0", 8) + text.toLatin1();
+    QByteArray bytes("UNICODE\0", 8);
+    bytes.reserve(8 + 2 * text.size());
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
 } // namespace Pelor::Document::FileFormat

@@ -48,6 +48,11 @@ QString FieldText(const QVariant& value);
 // The same as an ASCII field stores it: UTF-8, well formed, and the zero
 // byte that ends it.
 QByteArray AsciiFieldBytes(const QVariant& value);
+// An EXIF UserComment's bytes: a text (read from one, its character code
+// taken off) with its code again, "ASCII" for a text of ASCII alone, else
+// "UNICODE" and its UTF-16 in the block's byte order, well formed; bytes
+// (a comment of another code, or of none) as they are.
+QByteArray UserCommentBytes(const QVariant& value, bool littleEndian);
 
 QString Windows1252Text(const QByteArray& bytes);
 // False where a character has no byte in Windows-1252.

@@ -147,7 +147,8 @@ bool encodeRow(const ExifTagRow& row, const QVariant& value, QByteArray& data)
         return true;
     }
     if (row.type == kUndefined) {
-        data = value.toByteArray();
+        // (The block is little-endian.)
+        data = row.tag == 37510 ? UserCommentBytes(value, true) : value.toByteArray();
         return true;
     }
     const QVariantList list = valueList(value);

@@ -127,15 +127,12 @@ bool nonEmpty(const QVariant& value)
     return true;
 }
 
-// "A, B and C" of at most eight names, "A, B, ... and 5 others" past them.
+// "A, B and C", every name.
 QString nameList(const QStringList& names)
 {
-    constexpr int kNamed = 8;
-    QStringList shown = names.mid(0, kNamed);
+    QStringList shown = names;
     for (QString& n : shown)
         n = visibleText(n);
-    if (names.size() > kNamed)
-        shown << countOf(names.size() - kNamed, "other", "others");
     if (shown.size() == 1)
         return shown.front();
     const QString last = shown.takeLast();
@@ -169,6 +166,19 @@ bool inExifBlockTable(const QString& name)
     for (const ExifTagRow& row : ExifTagTable())
         if (n.compare(row.name, Qt::CaseInsensitive) == 0)
             return true;
+    return false;
+}
+
+// Whether an "/EXIF" value is one of the first directory's (the EXIF block
+// reader files those there too): a summary text, counted as such, or one
+// that describes the file's picture, the software or the time of the last
+// change, which every writer gives its own.
+bool firstDirectoryRow(const QString& name)
+{
+    const QByteArray n = name.toLatin1();
+    for (const ExifTagRow& row : ExifTagTable())
+        if (n.compare(row.name, Qt::CaseInsensitive) == 0)
+            return std::strcmp(row.directory, "image") == 0;
     return false;
 }
 
@@ -239,7 +249,7 @@ void exifLosses(Losses& l, const MetaData& metadata)
         return inTagTable(table, name);
     };
     for (const QString& name : values)
-        if (!kept(name, ExifTagDefinitions()))
+        if (!firstDirectoryRow(name) && !kept(name, ExifTagDefinitions()))
             left << name;
     for (const QString& name : subsections) {
         // The tag directory writers write the Interoperability and GPS

@@ -216,7 +216,14 @@ std::vector<Entry> dataEntries(const ContainerNode& container, std::span<const T
             continue;
         }
         DataNode entryNode;
-        if (TagsFileStruct::MakeTagNode(*node, entryNode, table)) {
+        // A user comment read as its text goes out with its character code.
+        DataNode coded;
+        if (node->m_name == "UserComment" && !node->m_values.empty() &&
+            node->Value(0).userType() != QMetaType::QByteArray) {
+            coded.m_name = node->m_name;
+            coded.AddValue(UserCommentBytes(node->Value(0), le));
+        }
+        if (TagsFileStruct::MakeTagNode(coded.m_name.isEmpty() ? *node : coded, entryNode, table)) {
             Entry e;
             e.tag = uint16_t(entryNode.Attribute("Id").toUInt());
             e.type = uint16_t(entryNode.Attribute("Type").toUInt());
