@@ -14,10 +14,17 @@
 #include <QVariantList>
 
 #include <cstring>
+#include <span>
 
 namespace Pelor::Document::FileFormat {
 
 namespace {
+
+// A summary text: its "/STD" key and the first directory's tag name.
+struct SummaryText {
+    const char* key;
+    const char* tag;
+};
 
 constexpr SummaryText kSummaryTexts[] = {
     {"ImageDescription", "ImageDescription"}, {"Make", "Make"},           {"Model", "Model"},
@@ -315,7 +322,8 @@ void iptcLosses(Losses& l, const MetaData& metadata)
     if (!left.isEmpty())
         l.lines << fieldsLine(left.size() == 1 ? "IPTC dataset" : "IPTC datasets", left,
                               keeps == Keeps::None ? l.noneWhy("IPTC")
-                                                   : QStringLiteral("the %1 writer writes no dataset of no name")
+                                                   : QStringLiteral("the %1 writer writes no dataset it has no "
+                                                                    "name for")
                                                          .arg(l.writerName));
 }
 
@@ -351,11 +359,6 @@ void commentLosses(Losses& l, const MetaData& metadata)
 }
 
 } // namespace
-
-std::span<const SummaryText> SummaryTexts()
-{
-    return kSummaryTexts;
-}
 
 void AddSummaryTexts(const ContainerNode::ptr& root)
 {

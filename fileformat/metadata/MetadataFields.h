@@ -26,18 +26,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <span>
 
 namespace Pelor::Document::FileFormat {
-
-// A summary text: its "/STD" key and the first directory's tag name.
-struct SummaryText {
-    const char* key;
-    const char* tag;
-};
-
-// ImageDescription, Make, Model, Author (Artist) and Copyright.
-std::span<const SummaryText> SummaryTexts();
 
 // The first directory's summary texts ("TMP/IFD0" of the root) into the
 // root's "STD" container by the EXIF text rule, white space trimmed; the

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace Pelor::Document::FileFormat {
 
@@ -343,21 +342,18 @@ void PngFileStruct::noteChunkFaults()
     constexpr int kToldOneByOne = 8;
     int faults = 0;
     bool unknownCriticalPast = false;
-    const auto tell = [&](const std::function<void()>& note) {
-        if (++faults <= kToldOneByOne)
-            note();
-    };
+    // Whether the next fault is one of those told by itself.
+    const auto toldAlone = [&] { return ++faults <= kToldOneByOne; };
     QStringList texts;
     std::vector<uint8_t> buffer;
     for (const auto& [position, type] : chunks) {
         const uint8_t bytes[4] = {uint8_t(type >> 24), uint8_t(type >> 16), uint8_t(type >> 8), uint8_t(type)};
         if (!isLetter(bytes[0]) || !isLetter(bytes[1]) || !isLetter(bytes[2]) || !isLetter(bytes[3])) {
-            tell([&] {
+            if (toldAlone())
                 NoteDamage(QStringLiteral("the chunk at byte %1 is of type %2 (bytes %3), which is not four letters; "
                                           "it is passed over by its length (libpng: invalid chunk type)")
                                .arg(countText(position), chunkName(type),
                                     QByteArray(reinterpret_cast<const char*>(bytes), 4).toHex(' ').toUpper()));
-            });
             continue;
         }
         // The critical chunks PNG defines are checked by their readers (the
@@ -366,14 +362,13 @@ void PngFileStruct::noteChunkFaults()
         // refuses the file: the picture is read without it, as damage.
         const bool ancillary = bytes[0] & 0x20;
         if (!ancillary && type != kIHDR && type != kPLTE && type != kIDAT && type != kIEND && type != kCgBI) {
-            if (faults >= kToldOneByOne)
-                unknownCriticalPast = true;
-            tell([&] {
+            if (toldAlone())
                 NoteDamage(QStringLiteral("the %1 chunk at byte %2 is critical (its first letter is a capital) and of "
                                           "no type PNG defines; it is passed over and the picture read without it "
                                           "(libpng: %1: unknown critical chunk)")
                                .arg(chunkName(type), countText(position)));
-            });
+            else
+                unknownCriticalPast = true;
             continue;
         }
         if (!ancillary && type != kIEND)
@@ -400,7 +395,8 @@ void PngFileStruct::noteChunkFaults()
         const uint32_t stored = ReadU32();
         if (stored != crc) {
             m_badCrc.insert(position);
-            tell([&] { noteBadCrc(type, crcAt, stored, crc); });
+            if (toldAlone())
+                noteBadCrc(type, crcAt, stored, crc);
             continue;
         }
         // A text chunk's keyword: Latin-1, up to its zero byte.

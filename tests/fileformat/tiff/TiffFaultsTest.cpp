@@ -77,15 +77,15 @@ struct Loaded {
     QString warnings;
 };
 
-Loaded loadWithWarnings(const QByteArray& file)
+// (With a metadata object, the load fills it.)
+Loaded loadWithWarnings(const QByteArray& file, Pelor::Document::MetaData::ptr metadata = {})
 {
     QByteArray bytes = file;
     QBuffer buffer(&bytes);
     FileFormatTiff format;
     Loaded loaded;
     Pelor::CMM::cProfile::ptr_t profile;
-    Pelor::Document::MetaData::ptr noMetadata;
-    loaded.ok = format.LoadPlane(&buffer, loaded.plane, profile, noMetadata, nullptr, nullptr);
+    loaded.ok = format.LoadPlane(&buffer, loaded.plane, profile, metadata, nullptr, nullptr);
     loaded.error = format.m_error;
     loaded.warnings = format.m_warnings.join(QLatin1Char('\n'));
     return loaded;
@@ -959,14 +959,10 @@ TEST(TiffFields, TextAndResolutionFieldsAreReadByTheirStoredTypeAsLibtiffReadsTh
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = c.file;
-        QBuffer buffer(&bytes);
-        FileFormatTiff format;
-        PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData());
-        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr)) << format.m_error.toStdString();
-        const QString warnings = format.m_warnings.join(QLatin1Char('\n'));
+        const Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData());
+        const Loaded loaded = loadWithWarnings(c.file, metadata);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const QString& warnings = loaded.warnings;
         const QVariant value = c.text ? metadata->GetSection("/TMP/IFD0")->GetValue(c.key.toLatin1().constData())
                                       : metadata->GetSection("/STD")->GetValue("XResolution");
         const bool read = c.text ? value.toString() == QLatin1String("Artist!") : value.toDouble() == 100.0;
