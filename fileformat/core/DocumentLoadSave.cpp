@@ -8,6 +8,7 @@
 #include "datastorage/core/ElementTypes.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/RasterLayer.h"
+#include "fileformat/metadata/MetadataFields.h"
 
 #include <QCoreApplication>
 
@@ -100,6 +101,12 @@ void FileFormatBase::StartSaveWarnings(const MetaData::ptr& metadata)
         m_warnings << warning;
 }
 
+void FileFormatBase::TellMetadataLeftOut(const FileSaveOptionsBase& options, const MetaData::ptr& metadata)
+{
+    const bool chosen = (options.m_capabilities & ExifIptc) && (options.m_usedFeatures & ExifIptc);
+    m_warnings << MetadataLeftOut(Extension(), metadata, chosen);
+}
+
 void FileFormatBase::PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
                                             const DataStorage::PixelPlane& plane)
 {
@@ -107,6 +114,8 @@ void FileFormatBase::PrepareDocumentForSave(const FileSaveOptionsPtr& options, c
     const MetaData::ptr metadata = document ? document->GetMetaData() : MetaData::ptr();
     SetPlaneForSave(options, plane, document ? document->Profile() : CMM::cProfile::ptr_t(), metadata);
     StartSaveWarnings(metadata);
+    if (options)
+        TellMetadataLeftOut(*options, metadata);
 }
 
 DocumentData::ptr_t OnePictureDocument(const DataStorage::PixelPlane::ptr_t& plane, const CMM::cProfile::ptr_t& profile,

@@ -234,6 +234,10 @@ protected:
     // every format's save leaves out of it (DuotoneSaveWarning); a format
     // that keeps the duotone does not call it.
     void StartSaveWarnings(const MetaData::ptr& metadata);
+    // Adds to m_warnings what the save leaves out of the metadata's text
+    // and metadata fields, by the format's extension (MetadataLeftOut),
+    // unless the user turned the format's metadata off.
+    void TellMetadataLeftOut(const FileSaveOptionsBase& options, const MetaData::ptr& metadata);
     // Runs one entry point: returns what `body` returns, or false after
     // turning an exception into m_error and a critical log line
     // "<className>::<operation>() : exception caught %s".

@@ -48,6 +48,7 @@
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/TextLayer.h"
 #include "fileformat/core/FileSaveOptions.h"
+#include "fileformat/metadata/MetadataFields.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -264,6 +265,10 @@ uint32_t metadataFeatures(const MetaData::ptr& metadata)
         const MetaDataSection::ptr& standard = metadata->GetSection("/STD");
         known = standard && (standard->HasValue("Author") || standard->HasValue("Copyright"));
     }
+    // So are the picture's other texts that writers of EXIF keep: its
+    // description, maker and model, the first directory's other texts and
+    // a JPEG's comments (under "/TMP", which is otherwise passed over).
+    known = known || HoldsTextFields(*metadata);
     names.removeAll(QByteArray("TMP"));
     uint32_t features = 0;
     if (!names.isEmpty())

@@ -85,6 +85,38 @@ QByteArray Utf8Bytes(const QString& text)
     return WellFormedText(text).toUtf8();
 }
 
+bool IsUtf8(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    utf8()->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+QByteArray WellFormedUtf8(const QByteArray& bytes)
+{
+    if (IsUtf8(bytes))
+        return bytes;
+    // (Qt's decoder takes an encoded surrogate for a sequence that is no
+    // UTF-8.)
+    return Utf8Bytes(QString::fromUtf8(bytes));
+}
+
+QString FieldText(const QVariant& value)
+{
+    if (value.userType() != QMetaType::QByteArray)
+        return value.toString();
+    const QByteArray bytes = value.toByteArray();
+    const int zero = bytes.indexOf('\0');
+    return Utf8OrWindows1252Text(zero < 0 ? bytes : bytes.left(zero));
+}
+
+QByteArray AsciiFieldBytes(const QVariant& value)
+{
+    QByteArray bytes = Utf8Bytes(FieldText(value));
+    bytes.append('\0');
+    return bytes;
+}
+
 QString Windows1252Text(const QByteArray& bytes)
 {
     return windows1252()->toUnicode(bytes);
@@ -99,6 +131,25 @@ bool Windows1252Holds(const QString& text)
 QByteArray Windows1252Bytes(const QString& text)
 {
     return eightBitBytes(windows1252(), text, -1);
+}
+
+QByteArray UserCommentBytes(const QVariant& value, bool littleEndian)
+{
+    if (value.userType() == QMetaType::QByteArray)
+        return value.toByteArray();
+    const QString text = WellFormedText(value.toString());
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return QByteArray("ASCII\0\0\0", 8) + text.toLatin1();
+    QByteArray bytes("UNICODE\0", 8);
+    bytes.reserve(8 + 2 * text.size());
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
 }
 
 } // namespace Pelor::Document::FileFormat

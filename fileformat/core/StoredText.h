@@ -10,7 +10,12 @@
 // - EXIF and TIFF ASCII fields (and a JPEG comment) are UTF-8 where their
 //   bytes are UTF-8 and Windows-1252 otherwise (which reads every Latin-1
 //   letter as Latin-1 does); they are written in UTF-8.
-// - IPTC text without the UTF-8 mark is Windows-1252.
+// - IPTC text without the UTF-8 mark is Windows-1252; text under the mark
+//   whose bytes are no UTF-8 (as tools that set the mark over Latin-1
+//   captions write it) follows the EXIF rule.
+// Windows-1252's five bytes without a character (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) read as the C1 controls of the same numbers, as exiftool and the
+// web read them, so that every byte is kept.
 // Every writer first makes its text well formed: a lone surrogate (a byte
 // of a file name, or half a pair) becomes U+FFFD, the one replacement for a
 // character that cannot be known. A character an 8-bit encoding has no
@@ -20,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 namespace Pelor::Document::FileFormat {
 
@@ -29,6 +35,24 @@ QByteArray MacRomanBytes(const QString& text, int maxBytes = -1);
 
 QString Utf8OrWindows1252Text(const QByteArray& bytes);
 QByteArray Utf8Bytes(const QString& text);
+// Whether the bytes are UTF-8 throughout.
+bool IsUtf8(const QByteArray& bytes);
+// UTF-8 bytes made well formed: kept where they are UTF-8, else each
+// sequence that is no UTF-8 (an encoded surrogate among them) as U+FFFD,
+// the rest kept (an XMP packet, which is UTF-8 by its format).
+QByteArray WellFormedUtf8(const QByteArray& bytes);
+
+// A value of a text field as its characters: the bytes a reader stored (up
+// to the first zero byte) by the EXIF rule, a text as it is.
+QString FieldText(const QVariant& value);
+// The same as an ASCII field stores it: UTF-8, well formed, and the zero
+// byte that ends it.
+QByteArray AsciiFieldBytes(const QVariant& value);
+// An EXIF UserComment's bytes: a text (read from one, its character code
+// taken off) with its code again, "ASCII" for a text of ASCII alone, else
+// "UNICODE" and its UTF-16 in the block's byte order, well formed; bytes
+// (a comment of another code, or of none) as they are.
+QByteArray UserCommentBytes(const QVariant& value, bool littleEndian);
 
 QString Windows1252Text(const QByteArray& bytes);
 // False where a character has no byte in Windows-1252.

@@ -17,6 +17,7 @@
 #include "fileformat/png/PngSoftware.h"
 #include "cmm/planes/QImageConversion.h"
 #include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
@@ -125,10 +126,12 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
             };
             if (const QVariant orientation = value("Orientation"); orientation.isValid())
                 jpeg.m_orientation = quint16(orientation.toUInt());
-            jpeg.m_make = value("Make").toString().trimmed();
-            jpeg.m_model = value("Model").toString().trimmed();
-            jpeg.m_artist = value("Artist").toString().trimmed();
-            jpeg.m_copyright = value("Copyright").toString().trimmed();
+            // Make and Model are kept as their bytes: by the text rule,
+            // as the other texts.
+            jpeg.m_make = FieldText(value("Make")).trimmed();
+            jpeg.m_model = FieldText(value("Model")).trimmed();
+            jpeg.m_artist = FieldText(value("Artist")).trimmed();
+            jpeg.m_copyright = FieldText(value("Copyright")).trimmed();
             const QVariant x = value("XResolution"), y = value("YResolution"), unit = value("ResolutionUnit");
             if (x.isValid() && y.isValid() && unit.isValid()) {
                 const int u = unit.toInt();
@@ -160,11 +163,9 @@ void jpegAddStandardKeys(const JpegFileStruct& jpeg, const ContainerNode::ptr& r
     jpegSetValue(std, "ResolutionUnit", unsigned(jpeg.m_resolutionUnit));
     jpegSetValue(std, "Width", jpeg.Width());
     jpegSetValue(std, "Height", jpeg.Height());
-    const std::pair<const char*, const QString*> texts[] = {
-        {"Make", &jpeg.m_make}, {"Model", &jpeg.m_model}, {"Author", &jpeg.m_artist}, {"Copyright", &jpeg.m_copyright}};
-    for (const auto& [name, text] : texts)
-        if (!text->isEmpty())
-            jpegSetValue(std, name, *text);
+    // The description, maker, model, author and copyright, as every reader
+    // of a first directory gives them.
+    AddSummaryTexts(root);
 }
 
 // The tree into the caller's metadata object in place (its sections copy
@@ -482,15 +483,14 @@ JpegSaveSpace jpegSaveSpace(int colorSpace)
 
 // What the save takes from the metadata's "/STD" section: the resolution
 // (the screen setting per inch unless the section holds the complete
-// triple) and, with the Exif feature on, the texts and the creation date
-// the Exif segment carries.
+// triple) and, with the Exif feature on, the creation date the Exif
+// segment carries.
 struct JpegSaveTexts {
     bool exifOn = false;
     double xResolution = 72;
     double yResolution = 72;
     unsigned unit = 2;
     QDateTime creation;
-    QByteArray make, model, author, copyright;
 };
 
 JpegSaveTexts jpegSaveTexts(const FileSaveOptionsJpeg& job)
@@ -508,13 +508,8 @@ JpegSaveTexts jpegSaveTexts(const FileSaveOptionsJpeg& job)
         texts.yResolution = std->GetValue("YResolution").toDouble();
         texts.unit = std->GetValue("ResolutionUnit").toUInt();
     }
-    if (texts.exifOn) {
+    if (texts.exifOn)
         texts.creation = std->GetValue("CreationDate").toDateTime();
-        texts.make = Utf8Bytes(std->GetValue("Make").toString());
-        texts.model = Utf8Bytes(std->GetValue("Model").toString());
-        texts.author = Utf8Bytes(std->GetValue("Author").toString());
-        texts.copyright = Utf8Bytes(std->GetValue("Copyright").toString());
-    }
     return texts;
 }
 
@@ -552,7 +547,8 @@ void jpegAddValue(const ContainerNode::ptr& container, const char* name, const Q
 }
 
 // The Exif segment's first directory: orientation and resolution, and with
-// the Exif feature the software, the date, the maker texts and the "EXIF"
+// the Exif feature the software, the date, the summary texts (description,
+// maker, model, author, copyright) and the "EXIF"
 // (with the picture's size and colour space) and "GPS" directories of the
 // metadata.
 ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataStorage::PixelPlane& plane,
@@ -568,11 +564,7 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
         return ifd0;
     jpegAddValue(ifd0, "Software", pngSoftwareText());
     jpegAddValue(ifd0, "DateTime", QDateTime::currentDateTime());
-    const std::pair<const char*, const QByteArray*> named[] = {
-        {"Make", &texts.make}, {"Model", &texts.model}, {"Artist", &texts.author}, {"Copyright", &texts.copyright}};
-    for (const auto& [name, text] : named)
-        if (!text->isEmpty())
-            jpegAddValue(ifd0, name, *text);
+    AddSummaryTextEntries(ifd0, *metadata);
     ContainerNode::ptr exif = ContainerNode::Create("EXIF");
     SectionToNode(exif, metadata->GetSection("/EXIF"));
     exif->m_name = "EXIF";
@@ -598,8 +590,8 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
 }
 
 // With metadata: the Exif segment (its first directory and the thumbnail's
-// directory of 256 pixels at quality 90) and, with the Exif feature, the XMP
-// and Photoshop (IPTC) segments.
+// directory of 256 pixels at quality 90) and, with the Exif feature, the XMP,
+// Photoshop (IPTC) and comment segments.
 void jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job,
                               const DataStorage::PixelPlane& plane, const JpegSaveTexts& texts)
 {
@@ -618,6 +610,7 @@ void jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& j
     if (texts.exifOn) {
         jpeg.WriteXmpMarker(metadata);
         jpeg.WritePhotoshopMarker(metadata);
+        jpeg.WriteCommentMarkers(metadata);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "fileformat/core/RowStrips.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
@@ -470,15 +471,27 @@ void JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)
 {
     if (!metadata)
         return;
-    const MetaDataSection::ptr& xmp = metadata->GetSection("XMP");
-    if (!xmp || !xmp->HasValue("XMLPacket"))
-        return;
-    const QVariant value = xmp->GetValue("XMLPacket");
-    const QByteArray packet =
-        value.userType() == QMetaType::QString ? Utf8Bytes(value.toString()) : value.toByteArray();
+    const QByteArray packet = XmpPacketBytes(*metadata);
     if (packet.isEmpty() || packet.size() > 65503)
         return;
     WriteMarker(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + packet);
+}
+
+void JpegFileStruct::WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata)
+{
+    if (!metadata)
+        return;
+    constexpr int kLargest = 65533;
+    for (const QString& comment : JpegComments(*metadata)) {
+        QByteArray bytes = Utf8Bytes(comment);
+        if (bytes.size() > kLargest) {
+            int end = kLargest;
+            while (end > 0 && (uint8_t(bytes[end]) & 0xC0) == 0x80)
+                --end;
+            bytes.truncate(end);
+        }
+        WriteMarker(0xFE, bytes);
+    }
 }
 
 void JpegFileStruct::WritePhotoshopMarker(const Pelor::SharedPtr<MetaData>& metadata)

@@ -159,9 +159,13 @@ public:
     // and GPS containers) followed by IFD1; a payload above 65530 bytes is
     // not written.
     void WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0, const std::shared_ptr<ContainerNode>& ifd1);
-    // APP1 XMP: the "XMP" "XMLPacket" of 1 to 65503 bytes behind the
-    // namespace identifier; nothing otherwise.
+    // APP1 XMP: the "XMP" "XMLPacket" of 1 to 65503 bytes, well-formed
+    // UTF-8, behind the namespace identifier; nothing otherwise.
     void WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata);
+    // A COM segment for each comment a JPEG was read with ("/TMP/TEXT"),
+    // in UTF-8, in their order; one longer than a segment holds keeps the
+    // whole characters that fit.
+    void WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata);
     // APP13 "Photoshop 3.0" with one 8BIM IPTC-NAA resource (id 0x0404) of
     // the metadata's IPTC block; nothing for an empty block. A block that
     // does not fit one segment fails with "Bad marker length" instead of

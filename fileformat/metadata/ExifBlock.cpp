@@ -143,12 +143,12 @@ bool encodeRow(const ExifTagRow& row, const QVariant& value, QByteArray& data)
 {
     using namespace ExifType;
     if (row.type == kAscii) {
-        data = Utf8Bytes(value.toString());
-        data.append('\0');
+        data = AsciiFieldBytes(value);
         return true;
     }
     if (row.type == kUndefined) {
-        data = value.toByteArray();
+        // (The block is little-endian.)
+        data = row.tag == 37510 ? UserCommentBytes(value, true) : value.toByteArray();
         return true;
     }
     const QVariantList list = valueList(value);

@@ -62,7 +62,9 @@ bool TagsFileStruct::ReadIptc(const ContainerNode::ptr& root, const QByteArray& 
                     const int zero = bytes.indexOf('\0');
                     if (zero >= 0)
                         bytes.truncate(zero);
-                    node->AddValue(utf8 ? QString::fromUtf8(bytes) : Windows1252Text(bytes));
+                    // Under the UTF-8 mark, bytes that are no UTF-8 (a
+                    // Latin-1 caption a tool marked) follow the EXIF rule.
+                    node->AddValue(utf8 ? Utf8OrWindows1252Text(bytes) : Windows1252Text(bytes));
                 } else {
                     node->AddValue(int(io.ReadU16()));
                 }

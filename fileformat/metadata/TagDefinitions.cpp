@@ -109,6 +109,16 @@ constexpr TagDefinition kExifTagDefinitions[] = {
     {37522, typeBit(2), 0, "SubSecTimeDigitized"},
     {40964, typeBit(2), 13, "RelatedSoundFile"},
     {42016, typeBit(2), 33, "ImageUniqueID"},
+    // The texts of EXIF 2.3 that the readers name, written back as the
+    // other texts are (the EXIF block writer's table holds them too).
+    {36880, typeBit(2), 0, "OffsetTime"},
+    {36881, typeBit(2), 0, "OffsetTimeOriginal"},
+    {36882, typeBit(2), 0, "OffsetTimeDigitized"},
+    {42032, typeBit(2), 0, "CameraOwnerName"},
+    {42033, typeBit(2), 0, "BodySerialNumber"},
+    {42035, typeBit(2), 0, "LensMake"},
+    {42036, typeBit(2), 0, "LensModel"},
+    {42037, typeBit(2), 0, "LensSerialNumber"},
     {36867, kDateTimeBit, 20, "DateTimeOriginal"},
     {36868, kDateTimeBit, 20, "DateTimeDigitized"},
     {36864, typeBit(7), 4, "ExifVersion"},
@@ -163,7 +173,7 @@ constexpr TagDefinition kGpsTagDefinitions[] = {
 };
 
 static_assert(std::size(kTiffTagDefinitions) == 56);
-static_assert(std::size(kExifTagDefinitions) == 49);
+static_assert(std::size(kExifTagDefinitions) == 57);
 static_assert(std::size(kInteropTagDefinitions) == 5);
 static_assert(std::size(kGpsTagDefinitions) == 32);
 

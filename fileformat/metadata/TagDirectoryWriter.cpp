@@ -4,6 +4,7 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/StoredText.h"
 
 #include <QDateTime>
 
@@ -215,7 +216,14 @@ std::vector<Entry> dataEntries(const ContainerNode& container, std::span<const T
             continue;
         }
         DataNode entryNode;
-        if (TagsFileStruct::MakeTagNode(*node, entryNode, table)) {
+        // A user comment read as its text goes out with its character code.
+        DataNode coded;
+        if (node->m_name == "UserComment" && !node->m_values.empty() &&
+            node->Value(0).userType() != QMetaType::QByteArray) {
+            coded.m_name = node->m_name;
+            coded.AddValue(UserCommentBytes(node->Value(0), le));
+        }
+        if (TagsFileStruct::MakeTagNode(coded.m_name.isEmpty() ? *node : coded, entryNode, table)) {
             Entry e;
             e.tag = uint16_t(entryNode.Attribute("Id").toUInt());
             e.type = uint16_t(entryNode.Attribute("Type").toUInt());
@@ -491,7 +499,9 @@ bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::s
     entry.SetAttribute("Type", type);
     entry.m_values.clear();
     if (isByteKind(type)) {
-        const QByteArray bytes = source.ByteArrayValue(0);
+        // A text is written by the text rule: UTF-8, ending in its zero
+        // byte, whether it was read as bytes or is the program's own.
+        const QByteArray bytes = type == 2 ? AsciiFieldBytes(source.Value(0)) : source.ByteArrayValue(0);
         entry.AddValue(bytes);
         entry.SetAttribute("Length", uint32_t(bytes.size()));
         return true;

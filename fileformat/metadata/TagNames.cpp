@@ -4,6 +4,7 @@
 
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/core/StoredText.h"
+#include "fileformat/core/FileFormatError.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -550,6 +551,80 @@ QString textUpToZero(const QByteArray& bytes)
     return Utf8OrWindows1252Text(zero < 0 ? bytes : bytes.left(zero));
 }
 
+// What a field the readers take holds, by its tag: a text (the texts the
+// table converts, the maker, the model and the time), a block of bytes
+// (XMP, IPTC, an ICC profile), a number (the resolutions) or a whole
+// number (their unit); nothing is asked of other fields here.
+enum class ValueKind { Any, Text, Bytes, Number, WholeNumber };
+
+ValueKind valueKindOf(uint32_t tag)
+{
+    if (isTextTag(tag) || tag == 271 || tag == 272 || tag == 306)
+        return ValueKind::Text;
+    switch (tag) {
+    case 700:
+    case 33723:
+    case 34675:
+        return ValueKind::Bytes;
+    case 282:
+    case 283:
+        return ValueKind::Number;
+    case 296:
+        return ValueKind::WholeNumber;
+    default:
+        return ValueKind::Any;
+    }
+}
+
+bool wholeType(int type)
+{
+    return type == 1 || type == 3 || type == 4 || type == 6 || type == 8 || type == 9 || type == 16 || type == 17;
+}
+
+// Whether the entry's values can be read as its field's, as libtiff's
+// TIFFReadDirEntry* read them: a text or a block of bytes from bytes, or
+// from whole numbers that are each a byte (the node then holds those bytes);
+// a number from any kind of number, a whole number from whole numbers. The
+// cause where they cannot (IFD and IFD8 hold no value of any such field).
+QString fitEntryType(DataNode& node, uint32_t tag)
+{
+    const ValueKind kind = valueKindOf(tag);
+    const QVariant stored = node.Attribute("Type");
+    if (kind == ValueKind::Any || !stored.isValid())
+        return {};
+    const int type = stored.toInt();
+    const QString typeName = TagsFileStruct::TypeName(type);
+    switch (kind) {
+    case ValueKind::Text:
+    case ValueKind::Bytes: {
+        const char* what = kind == ValueKind::Text ? "text" : "bytes";
+        if (node.Value(0).userType() == QMetaType::QByteArray)
+            return {};
+        if (!wholeType(type))
+            return QStringLiteral("its type %1 holds no %2").arg(typeName, QLatin1String(what));
+        QByteArray bytes;
+        for (const int64_t v : TagsFileStruct::IntegerValues(node)) {
+            if (v < 0 || v > 255)
+                return QStringLiteral("its %1 value %2 is no byte of %3")
+                    .arg(typeName)
+                    .arg(v)
+                    .arg(QLatin1String(kind == ValueKind::Text ? "a text" : "its bytes"));
+            bytes.append(char(v));
+        }
+        node.SetValue(bytes);
+        return {};
+    }
+    case ValueKind::Number:
+        return wholeType(type) || type == 5 || type == 10 || type == 11 || type == 12
+                   ? QString()
+                   : QStringLiteral("its type %1 holds no number").arg(typeName);
+    case ValueKind::WholeNumber:
+        return wholeType(type) ? QString() : QStringLiteral("its type %1 holds no whole number").arg(typeName);
+    default:
+        return {};
+    }
+}
+
 QVariant userComment(const QByteArray& value, bool littleEndian)
 {
     const QByteArray code = value.left(8);
@@ -580,6 +655,16 @@ void TagsFileStruct::NameTags(const DataNode::ptr& node)
     const uint32_t tag = node->Attribute("Id").toUInt();
     const char* name = lookUp(kMainNames, tag);
     node->m_name = name ? QByteArray(name) : unknownName(tag);
+    if (node->Attribute("Unread").isValid())
+        return;
+    // An entry of a type its field's values are not read from loses itself
+    // alone, as an entry of no type does (the reader lists it unread).
+    if (const QString misfit = fitEntryType(*node, tag); !misfit.isEmpty()) {
+        node->m_values.clear();
+        node->m_attributes.remove("Offset");
+        node->SetAttribute("Unread", textWithCause("Bad TIFF tag!", misfit));
+        return;
+    }
     if (isTextTag(tag)) {
         node->SetValue(textUpToZero(node->ByteArrayValue(0)));
     } else if (tag == 306 || tag == 36867 || tag == 36868) {

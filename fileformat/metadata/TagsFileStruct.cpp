@@ -76,6 +76,11 @@ void TagsFileStruct::spendBudget(uint64_t bytes)
     m_valueBudget -= bytes;
 }
 
+bool TagsFileStruct::IsFieldType(uint32_t type)
+{
+    return type >= 1 && type <= 18 && type != 14 && type != 15;
+}
+
 QString TagsFileStruct::TypeName(int type)
 {
     static const char* const kNames[] = {"",          "BYTE",   "ASCII", "SHORT",     "LONG",  "RATIONAL", "SBYTE",
@@ -488,7 +493,7 @@ void TagsFileStruct::setClaim(DataNode& node, const EntryClaim& claim)
 void TagsFileStruct::readValues(DataNode& node, uint32_t tag, const EntryClaim& claim)
 {
     const uint32_t storedType = claim.type;
-    if (storedType > 18 || storedType == 14 || storedType == 15)
+    if (!IsFieldType(storedType))
         throwFormatError("Bad TIFF tag!", formatText("field type %1 is none of TIFF's").arg(storedType));
     // A count of 0 is read as one value.
     uint64_t count = std::max<uint64_t>(claim.count, 1);
@@ -528,8 +533,7 @@ void TagsFileStruct::readValues(DataNode& node, uint32_t tag, const EntryClaim& 
             node.AddValue(ReadDoubleAt(offset));
         break;
     }
-    default: // 0: the field as one number
-        node.AddValue(ReadU32());
+    default:
         break;
     }
 }
@@ -566,13 +570,18 @@ void TagsFileStruct::ReadTag(DataNode& node)
     const uint32_t storedType = ReadU16();
     node.SetAttribute("Id", int(tag));
     const EntryClaim claim{ReadU32(), storedType};
-    // An entry of a field type TIFF does not have: what its values take
-    // cannot be known, but the entry is 12 bytes, so it loses only itself
-    // and the directory reads on.
-    if (storedType > 18 || storedType == 14 || storedType == 15) {
+    // An entry of a field type TIFF does not have (0 among them: TIFF's
+    // types start at 1, and libtiff ignores such an entry): what its values
+    // take cannot be known, but the entry is 12 bytes, so it loses only
+    // itself and the directory reads on.
+    if (!IsFieldType(storedType)) {
         setClaim(node, claim);
-        node.SetAttribute("Unread", textWithCause("Bad TIFF tag!", formatText("field type %1 is none of TIFF's")
-                                                                       .arg(storedType)));
+        // (A blank entry, of no type and no value, loses nothing: it is
+        // passed over without a word.)
+        const bool blank = storedType == 0 && claim.count == 0;
+        node.SetAttribute("Unread", blank ? QString()
+                                          : textWithCause("Bad TIFF tag!", formatText("field type %1 is none of TIFF's")
+                                                                               .arg(storedType)));
         if (!Seek(start + 12))
             throwFormatError("Seek error!");
         return;
@@ -623,6 +632,8 @@ bool TagsFileStruct::ReadExifDirectory(const ContainerNode::ptr& root, uint32_t 
             if (node->Attribute("Unread").isValid())
                 continue;
             NameTags(node);
+            if (node->Attribute("Unread").isValid())
+                continue;
             const int id = node->Attribute("Id").toInt();
             if (id == kInteropIfd) {
                 ReadDirectory(root, exif, firstUInt(*node), "Interoperability", visited, depth + 1);

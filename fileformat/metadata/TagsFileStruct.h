@@ -71,7 +71,10 @@ public:
     virtual void ReadMakerNote(const ContainerNode::ptr& root, uint64_t offset, uint32_t length, VisitedOffsets& visited);
     virtual void ReadDNGPrivateData(const ContainerNode::ptr& directory, const QVariant& value);
     // Names a tag node from the main table and converts texts, dates and the
-    // user comment.
+    // user comment. An entry of a field type its field's values are not read
+    // from (a text of type RATIONAL, an XMP packet of type IFD8, a text of
+    // whole numbers past a byte) keeps no value and is noted "Unread" with
+    // the cause, as an entry of no type is.
     virtual void NameTags(const DataNode::ptr& node);
 
     static void NameGpsTag(const DataNode::ptr& node);
@@ -90,6 +93,9 @@ public:
     void ReadTag(DataNode& node);
     // The name of a field type ("SHORT"), or its number when it is none.
     static QString TypeName(int type);
+    // Whether the number is one of TIFF's field types (1 to 13 and
+    // BigTIFF's 16 to 18).
+    static bool IsFieldType(uint32_t type);
     // An entry's values as the whole numbers they are, read by the field
     // type it is stored as, as libtiff's TIFFReadDirEntry* read them: BYTE
     // and SBYTE from their byte string, SHORT, SSHORT, LONG, SLONG, LONG8

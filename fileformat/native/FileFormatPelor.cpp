@@ -592,6 +592,7 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
     pelor->m_listMetaData = documents.metaData;
     // The file hints, the duotone's inks among them, are not stored.
     StartSaveWarnings(pelor->m_metadata);
+    TellMetadataLeftOut(*pelor, pelor->m_metadata);
     // The preview is drawn from the picture saved, in the profile its
     // colours are in (a layer's plane, which carries none, is in the
     // document's). The root's thumbnail is the preview a native file was

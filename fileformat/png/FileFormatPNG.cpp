@@ -61,6 +61,7 @@ bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatPNG", "LoadPlane", [&] {
@@ -85,6 +86,7 @@ bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         }
         CompactPlane(plane);
         m_warnings = png.m_damage;
+        m_notes = png.m_notes;
         return true;
     });
 }

@@ -5,6 +5,7 @@
 #include "fileformat/png/PngFileStruct.h"
 
 #include "app/ProductInfo.h"
+#include "app/VisibleText.h"
 #include "cmm/core/ColorMath.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/BuiltinProfiles.h"
@@ -152,7 +153,7 @@ int64_t PngFileStruct::firstChunk(uint32_t type) const
 bool PngFileStruct::enterChunk(uint32_t type, uint32_t& length)
 {
     const int64_t position = firstChunk(type);
-    if (position < 0)
+    if (position < 0 || m_badCrc.count(position))
         return false;
     if (!Seek(position) || position + 12 > Size())
         throwFormatError("Seek error!",
@@ -308,6 +309,7 @@ void PngFileStruct::ReadStructure()
         throwFormatError("Missing 'IDAT' chunk!");
     if (!hasChunk(kIEND))
         throwFormatError("Missing 'IEND' chunk!");
+    noteChunkFaults();
     ReadHeader();
     ReadPalette();
     ReadResolution();
@@ -318,7 +320,15 @@ void PngFileStruct::ReadStructure()
     for (auto range = m_chunks.equal_range(int32_t(kIDAT)); range.first != range.second; ++range.first)
         m_idat.push_back(uint64_t(range.first->second));
     std::sort(m_idat.begin(), m_idat.end());
-    noteChunkFaults();
+}
+
+void PngFileStruct::noteBadCrc(uint32_t type, int64_t crcAt, uint32_t stored, uint32_t computed)
+{
+    // (IEND holds nothing to pass over: the file's end is taken as read.)
+    NoteDamage(QStringLiteral("the %1 chunk's CRC at byte %2 is %3; its data give %4: %5 (libpng: %1: CRC error)")
+                   .arg(chunkName(type), countText(crcAt), crcText(stored), crcText(computed),
+                        type == kIEND ? QStringLiteral("the file's end is read as it is")
+                                      : QStringLiteral("the chunk is passed over")));
 }
 
 void PngFileStruct::noteChunkFaults()
@@ -331,53 +341,86 @@ void PngFileStruct::noteChunkFaults()
     // The first few are told one by one, the rest in one line.
     constexpr int kToldOneByOne = 8;
     int faults = 0;
-    const auto tell = [&](const QString& text) {
-        if (++faults <= kToldOneByOne)
-            NoteDamage(text);
-    };
+    bool unknownCriticalPast = false;
+    // Whether the next fault is one of those told by itself.
+    const auto toldAlone = [&] { return ++faults <= kToldOneByOne; };
+    QStringList texts;
     std::vector<uint8_t> buffer;
     for (const auto& [position, type] : chunks) {
         const uint8_t bytes[4] = {uint8_t(type >> 24), uint8_t(type >> 16), uint8_t(type >> 8), uint8_t(type)};
         if (!isLetter(bytes[0]) || !isLetter(bytes[1]) || !isLetter(bytes[2]) || !isLetter(bytes[3])) {
-            tell(QStringLiteral("the chunk at byte %1 is of type %2 (bytes %3), which is not four letters; it is "
-                                "passed over by its length (libpng: invalid chunk type)")
-                     .arg(countText(position), chunkName(type),
-                          QByteArray(reinterpret_cast<const char*>(bytes), 4).toHex(' ').toUpper()));
+            if (toldAlone())
+                NoteDamage(QStringLiteral("the chunk at byte %1 is of type %2 (bytes %3), which is not four letters; "
+                                          "it is passed over by its length (libpng: invalid chunk type)")
+                               .arg(countText(position), chunkName(type),
+                                    QByteArray(reinterpret_cast<const char*>(bytes), 4).toHex(' ').toUpper()));
             continue;
         }
-        // Ancillary chunks the readers read check their CRC themselves; the
-        // image data are checked as they are read.
+        // The critical chunks PNG defines are checked by their readers (the
+        // image data as they are read), IEND aside; a critical chunk of
+        // another type says the file cannot be read without it, and libpng
+        // refuses the file: the picture is read without it, as damage.
         const bool ancillary = bytes[0] & 0x20;
-        if (!ancillary || type == kpHYs || type == kiCCP || type == ksRGB || type == kcHRM || type == kgAMA ||
-            type == ktIME || type == ktRNS || type == kbKGD)
+        if (!ancillary && type != kIHDR && type != kPLTE && type != kIDAT && type != kIEND && type != kCgBI) {
+            if (toldAlone())
+                NoteDamage(QStringLiteral("the %1 chunk at byte %2 is critical (its first letter is a capital) and of "
+                                          "no type PNG defines; it is passed over and the picture read without it "
+                                          "(libpng: %1: unknown critical chunk)")
+                               .arg(chunkName(type), countText(position)));
+            else
+                unknownCriticalPast = true;
+            continue;
+        }
+        if (!ancillary && type != kIEND)
             continue;
         int64_t at = position;
         const uint32_t length = ReadU32At(at);
         if (position + 12 + int64_t(length) > Size() || !Seek(position + 8))
             continue;
         uint32_t crc = uint32_t(crc32(0, bytes, 4));
-        buffer.resize(std::min<size_t>(length, 65536));
+        buffer.resize(std::min<size_t>(std::max<uint32_t>(length, 1), 65536));
+        QByteArray head;
         bool whole = true;
         for (uint32_t left = length; left > 0 && whole;) {
             const int64_t piece = std::min<int64_t>(left, int64_t(buffer.size()));
             whole = BaseReadWrite::ReadBytes(buffer.data(), piece) == piece;
             crc = uint32_t(crc32(crc, buffer.data(), uInt(piece)));
+            if (head.size() < 80)
+                head.append(reinterpret_cast<const char*>(buffer.data()), int(std::min<int64_t>(piece, 80)));
             left -= uint32_t(piece);
         }
         if (!whole)
             continue;
         const int64_t crcAt = Pos();
         const uint32_t stored = ReadU32();
-        if (stored != crc)
-            tell(QStringLiteral("the %1 chunk's CRC at byte %2 is %3; its data give %4: the chunk is passed over "
-                                "(libpng: %1: CRC error)")
-                     .arg(chunkName(type), countText(crcAt), crcText(stored), crcText(crc)));
+        if (stored != crc) {
+            m_badCrc.insert(position);
+            if (toldAlone())
+                noteBadCrc(type, crcAt, stored, crc);
+            continue;
+        }
+        // A text chunk's keyword: Latin-1, up to its zero byte.
+        if (type == 0x74455874 || type == 0x7A545874 || type == 0x69545874) {
+            const int zero = head.indexOf('\0');
+            const QString keyword = QString::fromLatin1(zero < 0 ? head.left(79) : head.left(zero));
+            if (keyword != QLatin1String("Software"))
+                texts << QStringLiteral("%1 \"%2\"").arg(chunkName(type), visibleText(keyword));
+        }
     }
     if (faults > kToldOneByOne)
-        NoteDamage(QStringLiteral("%1 whose type is not four letters or whose CRC does not match its data %2 "
+        NoteDamage(QStringLiteral("%1 whose type is not four letters%2 or whose CRC does not match its data %3 "
                                   "passed over")
                        .arg(countOf(faults - kToldOneByOne, "other chunk", "other chunks"),
+                            unknownCriticalPast ? QStringLiteral(", of critical chunks of no type PNG defines")
+                                                : QString(),
                             QLatin1String(faults - kToldOneByOne == 1 ? "is" : "are")));
+    if (!texts.isEmpty()) {
+        const QString last = texts.takeLast();
+        const QString listed = texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        m_notes << QStringLiteral("the text %1 %2 %3 not kept: the PNG reader takes no text chunks")
+                       .arg(QLatin1String(texts.isEmpty() ? "chunk" : "chunks"), listed)
+                       .arg(QLatin1String(texts.isEmpty() ? "is" : "are"));
+    }
 }
 
 void PngFileStruct::ReadHeader()

@@ -39,9 +39,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace Pelor::DataStorage {
@@ -145,6 +147,10 @@ public:
     QDateTime m_dateTime;
     bool m_cgbi = false;
     std::vector<uint64_t> m_idat;
+    // What the read passed over that is no damage, one line each: the text
+    // chunks, which no reader takes (the software's aside, every writer's
+    // own).
+    QStringList m_notes;
 
 private:
     // Chunk fields read with the running CRC (big-endian).
@@ -153,7 +159,8 @@ private:
     uint32_t crcU32();
     void crcBytes(void* buffer, int64_t count);
     // Starts a chunk: seeks to the first chunk of the type, reads its length
-    // and type (into the CRC); false when the file has none.
+    // and type (into the CRC); false when the file has none, or when that
+    // chunk's CRC does not match its data (passed over as damage).
     bool enterChunk(uint32_t type, uint32_t& length);
     bool storedCrcMatches();
     void writeChunk(uint32_t type, const QByteArray& data);
@@ -168,9 +175,13 @@ private:
     void scanToHeader();
     ChunkPlace scanChunks();
     void chooseColourModel();
-    // The chunks no reader checks, as libpng checks every chunk: a type that
-    // is not four letters, the CRC of an ancillary chunk no reader reads.
+    // The chunks as libpng checks every chunk, before any is read: a type
+    // that is not four letters, a critical chunk of no type PNG defines, the
+    // CRC of every ancillary chunk and of IEND (a chunk whose CRC does not
+    // match is passed over by its reader); and the text chunks, noted.
     void noteChunkFaults();
+    // Bad CRC: one line of damage, the chunk passed over.
+    void noteBadCrc(uint32_t type, int64_t crcAt, uint32_t stored, uint32_t computed);
     void readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile);
     void readSrgbProfile(DataStorage::cManagerCMM_Profile* manager, CMM::cProfile::ptr_t& profile);
     void readChromaticities(CMM::cProfile::ptr_t& profile);
@@ -197,6 +208,8 @@ private:
     friend struct RowDecoder;
 
     uint32_t m_crc = 0;
+    // The positions of the chunks whose CRC does not match their data.
+    std::set<int64_t> m_badCrc;
     // IDAT stream state.
     uint32_t m_count = 0;
     uint32_t m_nextChunk = 0;

@@ -1,7 +1,6 @@
 // The PSD and PSB formats' entry points over PsdFileStruct.
 
 #include "fileformat/psd/FileFormatPSD.h"
-#include "fileformat/core/StoredText.h"
 
 #include "cmm/core/Signature.h"
 #include "cmm/core/ToneCurve.h"
@@ -16,6 +15,7 @@
 #include "fileformat/core/FileSaveOptionsPSD.h"
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
 #include "fileformat/psd/PsdFileStruct.h"
@@ -251,10 +251,9 @@ void writeHeader(PsdFileStruct& file)
     file.WriteU16(file.colorMode);
 }
 
-// The "/STD" values a save writes beside the resolution.
+// The "/STD" value a save writes beside the resolution.
 struct SummaryValues {
     QDateTime creation;
-    QByteArray make, model, author, copyright;
 };
 
 // The "/STD" values of the metadata; the file takes their resolution, or
@@ -268,10 +267,6 @@ SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
     if (!std)
         return values;
     values.creation = std->GetValue("CreationDate").toDateTime();
-    values.make = Utf8Bytes(std->GetValue("Make").toString());
-    values.model = Utf8Bytes(std->GetValue("Model").toString());
-    values.author = Utf8Bytes(std->GetValue("Author").toString());
-    values.copyright = Utf8Bytes(std->GetValue("Copyright").toString());
     return values;
 }
 
@@ -283,20 +278,14 @@ ContainerNode::ptr exifTree(const PsdFileStruct& file, const MetaData& metadata,
 {
     ContainerNode::ptr exif = ContainerNode::Create("IFD0");
     SectionToNode(exif, metadata.GetSection("/TMP/IFD0"));
-    if (!summary.make.isEmpty())
-        addData(exif, "Make", summary.make);
-    if (!summary.model.isEmpty())
-        addData(exif, "Model", summary.model);
+    // The description, maker, model, author and copyright.
+    AddSummaryTextEntries(exif, metadata);
     addData(exif, "Orientation", 1u);
     addData(exif, "Software", pngSoftwareText());
     addData(exif, "DateTime", QDateTime::currentDateTime());
     addData(exif, "XResolution", file.resolutionX);
     addData(exif, "YResolution", file.resolutionY);
     addData(exif, "ResolutionUnit", unsigned(file.resolutionUnit));
-    if (!summary.author.isEmpty())
-        addData(exif, "Artist", summary.author);
-    if (!summary.copyright.isEmpty())
-        addData(exif, "Copyright", summary.copyright);
     ContainerNode::ptr exifIfd = ContainerNode::Create("EXIF");
     SectionToNode(exifIfd, metadata.GetSection("/EXIF"));
     addData(exifIfd, "ExifVersion", QByteArray("0230"));
@@ -720,8 +709,10 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     PsdLayerVisitor visitor(layers, (m_options & 2) != 0);
     visitor.maxRecordSide = MaxDimension();
     layers.Root()->Accept(visitor);
-    // What the save leaves out of the layers it writes.
+    // What the save leaves out of the layers it writes, and of the
+    // metadata.
     m_warnings = visitor.warnings;
+    TellMetadataLeftOut(*job, document->GetMetaData());
     if (converted) {
         ConvertedFills fills;
         document->Root()->Accept(fills);

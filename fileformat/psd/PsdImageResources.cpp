@@ -17,6 +17,7 @@
 #include "fileformat/core/ScreenResolution.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
 #include "fileformat/psd/PsdKeys.h"
@@ -392,20 +393,13 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
 
 void PsdFileStruct::AddStdMetadata(const ContainerNode::ptr& root)
 {
-    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
-    const auto text = [&](const char* name) { return ifd0->Data(QByteArray(name))->Value(0).toString().trimmed(); };
-    const QString make = text("Make"), model = text("Model"), artist = text("Artist"), copyright = text("Copyright");
     const ContainerNode::ptr std = TagsFileStruct::childContainer(root, "STD");
     setData(std, "XResolution", resolutionX);
     setData(std, "YResolution", resolutionY);
     setData(std, "ResolutionUnit", unsigned(resolutionUnit));
     setData(std, "Width", unsigned(width));
     setData(std, "Height", unsigned(height));
-    const std::pair<const char*, const QString*> texts[] = {
-        {"Make", &make}, {"Model", &model}, {"Author", &artist}, {"Copyright", &copyright}};
-    for (const auto& [key, value] : texts)
-        if (!value->isEmpty())
-            setData(std, key, *value);
+    AddSummaryTexts(root);
 }
 
 bool PsdFileStruct::ReadJpegThumbnail(DataStorage::PixelPlane& plane, int minSide, DataStorage::ProgressData* progress)
@@ -573,14 +567,8 @@ uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const
             total += WriteU32(id);
     }
     total += writeExif(exifTree);
-    if (metadata) {
-        const MetaDataSection::ptr& xmp = metadata->GetSection("/XMP");
-        if (xmp && xmp->HasValue("XMLPacket")) {
-            const QVariant value = xmp->GetValue("XMLPacket");
-            total += writeResource(kXmp, value.userType() == QMetaType::QString ? Utf8Bytes(value.toString())
-                                                                                : value.toByteArray());
-        }
-    }
+    if (metadata)
+        total += writeResource(kXmp, XmpPacketBytes(*metadata));
     if (layerResources && !selectedLayerIds.empty()) {
         const size_t count = std::min<size_t>(selectedLayerIds.size(), 0xFFFF);
         total += writeResourceHeader(kLayerSelection, uint32_t(2 + 4 * count));

@@ -438,11 +438,12 @@ uint64_t PsdFileStruct::WritePathResources()
         if (workPath) {
             n += WriteU16(0);
         } else {
+            // The Pascal string's length byte counts the name alone; a
+            // pad byte after it makes the field's size even.
             const QByteArray name = MacRomanBytes(path->Name(), 255);
-            const int rounded = name.size() | 1;
-            n += WriteU8(uint8_t(rounded));
+            n += WriteU8(uint8_t(name.size()));
             n += WriteBytes(name.constData(), name.size());
-            for (int k = name.size(); k < rounded; ++k)
+            if (name.size() % 2 == 0)
                 n += WriteU8(0);
         }
         const int64_t sizeField = Pos();

@@ -600,6 +600,7 @@ void FileFormatSVG::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     job->m_document = data;
     SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
     StartSaveWarnings(document->GetMetaData());
+    TellMetadataLeftOut(*job, document->GetMetaData());
 }
 
 void FileFormatSVG::ConvertForSave(const FileSaveOptionsPtr& options)

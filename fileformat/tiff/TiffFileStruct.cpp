@@ -16,6 +16,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TiffImageList.h"
 
 #include <QBuffer>
@@ -1191,16 +1192,6 @@ void TiffFileStruct::CreateCodec()
 
 void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
 {
-    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
-    const auto text = [&](const char* name) {
-        const DataNode::ptr node = ifd0->Data(name);
-        return node->IsEmpty() ? QString() : node->StringValue(0).trimmed();
-    };
-    const QString make = text("Make");
-    const QString model = text("Model");
-    const QString artist = text("Artist");
-    const QString copyright = text("Copyright");
-
     ContainerNode::ptr std = root->Container("STD");
     if (std->IsEmpty()) {
         std->m_name = "STD";
@@ -1211,14 +1202,7 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
     std->AddData(DataNode::Create("ResolutionUnit", int(resolutionUnit)));
     std->AddData(DataNode::Create("Width", imageWidth));
     std->AddData(DataNode::Create("Height", imageLength));
-    if (!make.isEmpty())
-        std->AddData(DataNode::Create("Make", make));
-    if (!model.isEmpty())
-        std->AddData(DataNode::Create("Model", model));
-    if (!artist.isEmpty())
-        std->AddData(DataNode::Create("Author", artist));
-    if (!copyright.isEmpty())
-        std->AddData(DataNode::Create("Copyright", copyright));
+    AddSummaryTexts(root);
 
     ContainerNode::ptr tmp = root->Container("TMP");
     if (tmp->IsEmpty()) {

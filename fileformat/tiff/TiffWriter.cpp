@@ -35,6 +35,7 @@
 #include "fileformat/core/ScreenResolution.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/png/PngSoftware.h"
 
 #include <QBuffer>
@@ -81,19 +82,6 @@ void addList(const ContainerNode::ptr& container, const char* name, uint32_t val
     for (uint32_t i = 0; i < count; ++i)
         node->AddValue(value);
     container->AddData(node);
-}
-
-// A text tag's bytes with the closing NUL that TIFF counts.
-QByteArray asciiBytes(QByteArray bytes)
-{
-    if (bytes.isEmpty() || bytes.back() != '\0')
-        bytes.append('\0');
-    return bytes;
-}
-
-QByteArray bytesOf(const QVariant& value)
-{
-    return value.userType() == QMetaType::QByteArray ? value.toByteArray() : Utf8Bytes(value.toString());
 }
 
 // The samples of one segment in the file's sample form.
@@ -404,23 +392,16 @@ void describeImage(TiffFileStruct& f, const FileSaveOptionsTiff& options, uint32
     f.rowsPerStrip = stripRows;
 }
 
-// The texts of the picture's metadata that a save writes.
+// What a save takes of the picture's metadata: its creation date (with
+// metadata kept) and, in place of the screen's, a stored resolution.
 struct SaveTexts {
-    QByteArray description, make, model, author, copyright;
     QDateTime creation;
 };
 
-// The description, a stored resolution (taken in place of the screen's)
-// and, where metadata are kept, the camera, author and creation texts.
 SaveTexts readSaveTexts(TiffFileStruct& f, const MetaData::ptr& metadata, bool keepMetadata)
 {
     SaveTexts texts;
-    if (!metadata)
-        return texts;
-    const MetaDataSection::ptr& ifd0 = metadata->GetSection("/TMP/IFD0");
-    if (ifd0 && ifd0->HasValue("ImageDescription"))
-        texts.description = bytesOf(ifd0->GetValue("ImageDescription"));
-    const MetaDataSection::ptr& std = metadata->GetSection("/STD");
+    const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
     if (!std)
         return texts;
     if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
@@ -433,30 +414,19 @@ SaveTexts readSaveTexts(TiffFileStruct& f, const MetaData::ptr& metadata, bool k
             f.resolutionUnit = uint16_t(unit);
         }
     }
-    if (keepMetadata) {
-        texts.make = bytesOf(std->GetValue("Make"));
-        texts.model = bytesOf(std->GetValue("Model"));
+    if (keepMetadata)
         texts.creation = std->GetValue("CreationDate").toDateTime();
-        texts.author = bytesOf(std->GetValue("Author"));
-        texts.copyright = bytesOf(std->GetValue("Copyright"));
-    }
     return texts;
 }
 
-void addTexts(const ContainerNode::ptr& ifd0, const SaveTexts& texts)
+// The summary texts (description, maker, model, author, copyright), the
+// software and the time of the save.
+void addTexts(const ContainerNode::ptr& ifd0, const MetaData::ptr& metadata)
 {
-    if (!texts.description.isEmpty())
-        add(ifd0, "ImageDescription", asciiBytes(texts.description));
-    if (!texts.make.isEmpty())
-        add(ifd0, "Make", asciiBytes(texts.make));
-    if (!texts.model.isEmpty())
-        add(ifd0, "Model", asciiBytes(texts.model));
-    add(ifd0, "Software", asciiBytes(pngSoftwareText()));
+    if (metadata)
+        AddSummaryTextEntries(ifd0, *metadata);
+    add(ifd0, "Software", AsciiFieldBytes(pngSoftwareText()));
     add(ifd0, "DateTime", QDateTime::currentDateTime());
-    if (!texts.author.isEmpty())
-        add(ifd0, "Artist", asciiBytes(texts.author));
-    if (!texts.copyright.isEmpty())
-        add(ifd0, "Copyright", asciiBytes(texts.copyright));
 }
 
 // IFD0's entries of the image as described; the texts where metadata are
@@ -464,7 +434,7 @@ void addTexts(const ContainerNode::ptr& ifd0, const SaveTexts& texts)
 // RowsPerStrip stands in every page of strips, also of one strip, where
 // TIFF lets it default to the whole page: it is among the fields every
 // baseline writer writes, and ImageMagick misreads pages without it.
-ContainerNode::ptr imageDirectory(const TiffFileStruct& f, const SaveTexts* texts, bool strips, bool extraAlpha,
+ContainerNode::ptr imageDirectory(const TiffFileStruct& f, const MetaData::ptr* texts, bool strips, bool extraAlpha,
                                   bool floats)
 {
     const uint32_t N = f.samplesPerPixel;
@@ -550,7 +520,7 @@ void addMetadataBlocks(const TiffFileStruct& f, const ContainerNode::ptr& ifd0, 
     add(exif, "PixelXDimension", f.imageWidth);
     add(exif, "PixelYDimension", f.imageLength);
     if (const MetaDataSection::ptr& xmp = metadata->GetSection("XMP"); xmp && xmp->HasValue("XMLPacket")) {
-        const QByteArray packet = bytesOf(xmp->GetValue("XMLPacket"));
+        const QByteArray packet = XmpPacketBytes(*metadata);
         if (!packet.isEmpty())
             add(ifd0, "XMLPacket", packet);
     }
@@ -655,7 +625,7 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
 
     // 7. IFD0, 8. its codec, 9. the ICC profile, 10. the metadata blocks.
     const ContainerNode::ptr ifd0 =
-        imageDirectory(*this, keepMetadata ? &texts : nullptr, !isTiled, withAlpha && extraChannels, type == -3);
+        imageDirectory(*this, keepMetadata ? &metadata : nullptr, !isTiled, withAlpha && extraChannels, type == -3);
     setWriteCodec(*this, ifd0, int(options.m_quality));
     const QByteArray icc = EmbeddedProfileBytes(plane, ProfileWritten(options), colorKind, metadata);
     if (!icc.isEmpty())

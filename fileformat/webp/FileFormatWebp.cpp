@@ -357,8 +357,8 @@ bool webpEncodePlane(const WebPConfig& config, const DataStorage::PixelPlane& pl
     return true;
 }
 
-// The metadata's XMP packet as the "XMP " chunk's bytes: a text in UTF-8, a
-// byte array only of up to 65503 bytes; empty without one.
+// The metadata's XMP packet as the "XMP " chunk's bytes, well-formed UTF-8:
+// a text, a byte array only of up to 65503 bytes; empty without one.
 QByteArray webpXmpPacket(const MetaData& metadata)
 {
     const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
@@ -367,7 +367,7 @@ QByteArray webpXmpPacket(const MetaData& metadata)
     const QVariant packet = xmp->GetValue("XMLPacket");
     if (packet.userType() == QMetaType::QString)
         return Utf8Bytes(packet.toString());
-    QByteArray bytes = packet.toByteArray();
+    QByteArray bytes = WellFormedUtf8(packet.toByteArray());
     if (bytes.size() > 65503)
         bytes.clear();
     return bytes;

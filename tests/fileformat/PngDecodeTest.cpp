@@ -614,10 +614,14 @@ TEST(PngRead, CompressedDataAfterAStreamsEndAreToldAsLibpngTellsThem)
 // it is whole: a text chunk between two IDAT chunks of one stream (libpng
 // ends the image data there, "Not enough image data", and Pillow refuses
 // it; the data joined are whole), chunk types that are not four letters
-// (libpng refuses them, "invalid chunk type"; Pillow reads on), a text chunk
-// whose CRC does not match its data (libpng warns, "tEXt: CRC error", and
-// passes over it; Pillow refuses it). pngcheck names each. Before, each read
-// without a word (the converter's exit 0).
+// (libpng refuses them, "invalid chunk type"; Pillow reads on), a critical
+// chunk of no type PNG defines (libpng refuses the file, "unknown critical
+// chunk"; Pillow reads on), an ancillary chunk whose CRC does not match its
+// data, one the reader reads or not (libpng warns, "gAMA: CRC error", and
+// passes over it; Pillow refuses it), an IEND chunk of a bad CRC (libpng:
+// "IEND: CRC error"). pngcheck names each. Before, each read without a word
+// (the converter's exit 0), but a bad CRC on cHRM, sRGB or iCCP, which
+// refused the whole file.
 TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
 {
     Pelor::Test::coreApplication();
@@ -644,13 +648,45 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
             bytes += (k == 1 ? between : QByteArray()) + Png::chunk("IDAT", idat[k]);
         return bytes + after + Png::chunk("IEND", {});
     };
-    QByteArray fault;
-    {
-        QFile file(QString::fromStdString(
-            Pelor::Test::sourceFile("tests/data/faults/png_text_chunk_between_idats_untold.png").string()));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        fault = file.readAll();
-    }
+    const auto faultFile = [](const char* name) {
+        QFile file(QString::fromStdString(Pelor::Test::sourceFile(std::string("tests/data/faults/") + name).string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray fault = faultFile("png_text_chunk_between_idats_untold.png");
+    ASSERT_FALSE(fault.isEmpty());
+    // A chunk whose CRC does not match its data, and the line of damage it
+    // makes where it stands right after IHDR.
+    const auto badCrc = [](const char* type, const QByteArray& data) {
+        QByteArray c = Png::chunk(type, data);
+        c[c.size() - 1] = char(c[c.size() - 1] ^ 0x5A);
+        return c;
+    };
+    const auto crcDamage = [&](const char* type, const QByteArray& data, int at, const char* then) {
+        const QByteArray good = Png::chunk(type, data), bad = badCrc(type, data);
+        return QStringLiteral("the %1 chunk's CRC at byte %2 is 0x%3; its data give 0x%4: %5 (libpng: %1: CRC error)")
+            .arg(QLatin1String(type))
+            .arg(at + 8 + data.size())
+            .arg(QString::fromLatin1(bad.right(4).toHex().toUpper()), QString::fromLatin1(good.right(4).toHex().toUpper()),
+                 QLatin1String(then));
+    };
+    // The chunks the reader reads, each with data of its kind for an RGB
+    // picture of 8 bits.
+    const struct {
+        const char* type;
+        QByteArray data;
+    } read[] = {
+        {"gAMA", QByteArray("\x00\x00\xb1\x8f", 4)},
+        // (sRGB's white point and primaries, times 100,000.)
+        {"cHRM", Png::u32(31270) + Png::u32(32900) + Png::u32(64000) + Png::u32(33000) + Png::u32(30000) +
+                     Png::u32(60000) + Png::u32(15000) + Png::u32(6000)},
+        {"sRGB", QByteArray(1, '\0')},
+        {"iCCP", QByteArray("P\0\0", 3) + Png::deflated("not a profile")},
+        {"pHYs", QByteArray("\0\0\x0b\x13\0\0\x0b\x13\x01", 9)},
+        {"tIME", QByteArray("\x07\xe8\x01\x02\x03\x04\x05", 7)},
+        {"tRNS", QByteArray(6, '\0')},
+        {"bKGD", QByteArray(6, '\x10')},
+    };
+
     const int afterHeader = 8 + 25;
     // Ten chunks of a type that is not four letters: the first eight told
     // one by one, the rest in one line.
@@ -669,16 +705,18 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
     const QString split = QStringLiteral("IDAT chunk 2 at byte %1 comes after a tEXt chunk at byte %2 inside the "
                                          "image data, where IDAT chunks follow one another; the image data are read "
                                          "joined (libpng: Not enough image data)");
-    const struct {
-        const char* what;
+    struct Case {
+        std::string what;
         QByteArray bytes;
         QString damage;
         const char* pngcheck; // its words (empty: it passes the file)
         bool pillowReads;
-    } cases[] = {
+        bool sameRows = true; // the picture of rgbRows(8, 4)
+    };
+    std::vector<Case> cases = {
         {"the rows", png({}, {stream}), {}, "", true},
         {"png_text_chunk_between_idats_untold.png", fault, split.arg(91).arg(68), "IDAT chunks must be consecutive",
-         false},
+         false, false},
         {"a text chunk between two IDAT chunks of the stream", png({}, {stream.left(20), stream.mid(20)}, text),
          split.arg(afterHeader + 32 + text.size()).arg(afterHeader + 32), "IDAT chunks must be consecutive", false},
         {"a text chunk of a bad CRC", png(badText, {stream}),
@@ -701,7 +739,29 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
                         "passed over by its length (libpng: invalid chunk type)")
              .arg(afterHeader + 12 + stream.size()),
          "invalid chunk name", true},
+        {"a critical chunk of type ABCD", png(typed("ABCD", "ab"), {stream}),
+         QStringLiteral("the ABCD chunk at byte %1 is critical (its first letter is a capital) and of no type PNG "
+                        "defines; it is passed over and the picture read without it (libpng: ABCD: unknown critical "
+                        "chunk)")
+             .arg(afterHeader),
+         "unknown, public chunk", true},
+        {"png_unknown_critical_chunk.png", faultFile("png_unknown_critical_chunk.png"),
+         QStringLiteral("the ABCD chunk at byte 33 is critical (its first letter is a capital) and of no type PNG "
+                        "defines; it is passed over and the picture read without it (libpng: ABCD: unknown critical "
+                        "chunk)"),
+         "unknown, public chunk", true, false},
+        {"png_gama_bad_crc_untold.png", faultFile("png_gama_bad_crc_untold.png"),
+         QStringLiteral("the gAMA chunk's CRC at byte 45 is 0x00000000; its data give 0x0BFC6105: the chunk is passed "
+                        "over (libpng: gAMA: CRC error)"),
+         "CRC error in chunk gAMA", false, false},
+        {"an IEND chunk of a bad CRC", png({}, {stream}).chopped(12) + badCrc("IEND", {}),
+         crcDamage("IEND", {}, afterHeader + 12 + stream.size(), "the file's end is read as it is"),
+         "CRC error in chunk IEND", true},
     };
+    for (const auto& chunk : read)
+        cases.push_back({std::string("a ") + chunk.type + " chunk of a bad CRC", png(badCrc(chunk.type, chunk.data), {stream}),
+                         crcDamage(chunk.type, chunk.data, afterHeader, "the chunk is passed over"),
+                         chunk.type == std::string("iCCP") ? "CRC error in chunk iCCP" : "CRC error in chunk", false});
     const bool withPngcheck = !QStandardPaths::findExecutable(QStringLiteral("pngcheck")).isEmpty();
     // Debian's python3 with PIL, where there is one.
     QString pillow = QFile::exists(QStringLiteral("/usr/bin/python3"))
@@ -715,7 +775,7 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
     }
     QTemporaryDir dir;
     std::vector<uint16_t> intactRows;
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QByteArray data = c.bytes;
         QBuffer buffer(&data);
@@ -725,7 +785,7 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
         Pelor::Document::MetaData::ptr noMetadata;
         ASSERT_TRUE(format.LoadPlane(&buffer, plane, read, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
         EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
-        if (c.bytes != fault) {
+        if (c.sameRows) {
             if (intactRows.empty())
                 intactRows = Png::planeRgba16(plane);
             EXPECT_EQ(Png::planeRgba16(plane), intactRows) << "the picture kept";

@@ -162,6 +162,26 @@ std::vector<int> convertedSamples(const QString& out, const QString& extension, 
     return wordsOf(uprightSamples(picture, "rgb"), 8);
 }
 
+// What the converter says of a file that went through without a word of
+// its colours: nothing, but where the input holds a description (the JSON
+// one tifffile wrote into two of the pictures) that a writer of no EXIF
+// leaves out, the line telling it.
+QByteArray expectedWords(const QByteArray& input, const QString& out, const char* extension)
+{
+    const QByteArray e(extension);
+    const char* writer = e == "png"   ? "PNG"
+                         : e == "bmp" ? "BMP"
+                         : e == "tga" ? "TGA"
+                         : e == "hdr" ? "Radiance HDR"
+                         : e == "pdf" ? "PDF"
+                         : e == "svg" ? "SVG"
+                                      : nullptr;
+    if (!writer || !input.contains("{\"shape\""))
+        return {};
+    return "canvora-convert: " + out.toUtf8() + ": the EXIF field ImageDescription is not kept (the " + writer +
+           " writer writes no EXIF)\n";
+}
+
 bool haveReaderFor(const char* extension)
 {
     const QByteArray e(extension);
@@ -187,7 +207,7 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
     const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(row.extension)));
     const ConvertRun run = convert(colourFile(row.file), out);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    EXPECT_EQ(run.errors, expectedWords(input, out, row.extension));
     const size_t channel = 1; // the README names the green sample of a coloured pixel
 
     switch (row.outcome) {
@@ -355,7 +375,7 @@ TEST_P(ConvertColourDropped, TheFileHasNoProfileAndShowsTheColoursAsSrgb)
         args << QStringLiteral("--save-option") << QStringLiteral("Jpeg/Quality=100");
     const ConvertRun run = convertWith(args << colourFile(row.file) << out);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    EXPECT_EQ(run.errors, expectedWords(input, out, row.extension));
     // The native format is read by the converter alone: its picture goes on
     // to a TIFF, which keeps the profile the document is read with.
     QString shown = out;

@@ -57,12 +57,14 @@ int zlibLevelClass(const QString& png)
 }
 
 // A 40 x 24 gradient whose alpha falls from the top row to the bottom one,
-// by ImageMagick.
+// by ImageMagick (without its text chunks of the file's times, which the
+// converter would note as not kept).
 QString picture(const QTemporaryDir& dir)
 {
     const QString png = dir.filePath(QStringLiteral("in.png"));
     const QStringList args = QStringLiteral("-size 40x24 gradient:orange-navy ( -size 40x24 gradient:white-black ) "
-                                            "-alpha off -compose copyopacity -composite -depth 8")
+                                            "-alpha off -compose copyopacity -composite -depth 8 "
+                                            "-define png:exclude-chunk=date,time")
                                  .split(QLatin1Char(' '));
     runTool(QStringLiteral("convert"), args + QStringList{png});
     return png;

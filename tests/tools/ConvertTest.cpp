@@ -88,7 +88,8 @@ TEST(Convert, A16BitTiledLzwTiffFromOutsideToolsBecomesAPngImageMagickReads)
                                          "y, x = np.mgrid[0:45, 0:70]\n"
                                          "a = np.stack([x * 900, y * 1400, (x * y * 13) % 65536], axis=2)\n"
                                          "a = a.astype(np.uint16)\n"
-                                         "tifffile.imwrite(sys.argv[1], a, photometric='rgb', tile=(32, 32))\n"
+                                         "tifffile.imwrite(sys.argv[1], a, photometric='rgb', tile=(32, 32), "
+                                         "metadata=None)\n"
                                          "sys.stdout.buffer.write(a.astype('>u2').tobytes())\n"),
                           {plain}, &samples));
     ASSERT_TRUE(runTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("lzw:2"), plain, in}));
@@ -801,7 +802,11 @@ TEST(Convert, APsdWithADamagedLayerRecordIsReadWithDamageAndTheCodeIsThree)
     const QString png = dir.filePath(QStringLiteral("damaged.png"));
     const ConvertRun run = convert(psd, png);
     EXPECT_EQ(run.code, 3) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + psd + ": read with damage: layer records: record 1 of ")
+    // What the PNG save leaves out (the editor's XMP packet) is told first,
+    // then the damage of the read.
+    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + png + ": the XMP packet is not kept (the PNG writer "
+                                                                   "writes no XMP)\ncanvora-convert: " +
+                                       psd + ": read with damage: layer records: record 1 of ")
                                           .toUtf8()))
         << run.errors.toStdString();
     EXPECT_TRUE(QFile::exists(png));
@@ -823,7 +828,12 @@ TEST(Convert, ALaterVersionsBlockIsANoteAndTheCodeStaysZero)
                                                                       "block 0x7f000b of 46 bytes")
                                           .toUtf8()))
         << run.errors.toStdString();
-    EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+    // The note, and the save's line of what PNG leaves out.
+    EXPECT_TRUE(run.errors.endsWith(("\ncanvora-convert: " + png +
+                                     ": the XMP packet is not kept (the PNG writer writes no XMP)\n")
+                                        .toUtf8()))
+        << run.errors.toStdString();
+    EXPECT_EQ(run.errors.count('\n'), 2) << run.errors.toStdString();
     EXPECT_TRUE(QFile::exists(png));
     const QString misplaced =
         QString::fromStdString(Pelor::Test::dataFile("faults/pelor_colour_table_as_800002.pelor").string());

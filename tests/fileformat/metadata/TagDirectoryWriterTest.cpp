@@ -54,7 +54,8 @@ TEST(TagDirectoryWriter, SmallBlockLayoutSortedWithEvenOffsets)
     uint32_t next = 77;
     ASSERT_EQ(TagsFileStruct::WriteTags(dir, t.io, positions, next), 2);
     const QByteArray want = QByteArray("II*\0\x08\0\0\0", 8) + QByteArray("\x02\x00", 2) +
-                            QByteArray("\x10\x01\x02\x00\x05\x00\x00\x00\x26\x00\x00\x00", 12) +
+                            // (TIFF's ASCII count holds the ending zero byte.)
+                            QByteArray("\x10\x01\x02\x00\x06\x00\x00\x00\x26\x00\x00\x00", 12) +
                             QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00", 12) + QByteArray(4, '\0') +
                             QByteArray("ABCDE\0", 6);
     EXPECT_EQ(t.buffer.data().toHex(' '), want.toHex(' '));

@@ -328,11 +328,11 @@ TEST(TagsFileStruct, ValueTypesAttributesAndRationals)
         entry(4003, 4, 2, 180),         // LONG count 2: none
         entry(4004, 3, 0, 0x00000009),  // count 0 read as 1
         entry(4005, 8, 2, 0xFFFEFFFFu), // SSHORT -1, -2
-        entry(4006, 0, 7, 0xDEADBEEFu), // type 0: the field
+        entry(4006, 0, 7, 0xDEADBEEFu), // type 0: none of TIFF's, the entry unread
     });
     const Read r = readTags(tiffHeader() + dir + data);
     const ContainerNode::ptr ifd0 = r.root->ContainerByPath("TMP/IFD0");
-    ASSERT_EQ(ifd0->m_data.size(), 11u);
+    ASSERT_EQ(ifd0->m_data.size(), 10u);
     EXPECT_EQ(ifd0->Data("DocumentName")->Value(0), QVariant(QString("AB")));
     EXPECT_EQ(ifd0->Data("ImageDescription")->Attribute("Offset").toULongLong(), 146u);
     const DataNode::ptr sbyte = ifd0->FindData("Id", 4000);
@@ -347,8 +347,15 @@ TEST(TagsFileStruct, ValueTypesAttributesAndRationals)
     EXPECT_EQ(ifd0->FindData("Id", 4004)->Attribute("Length").toUInt(), 1u);
     EXPECT_EQ(ifd0->FindData("Id", 4004)->m_values, std::vector<QVariant>{9});
     EXPECT_EQ(ifd0->FindData("Id", 4005)->m_values, (std::vector<QVariant>{-1, -2}));
-    EXPECT_EQ(ifd0->FindData("Id", 4006)->m_values, std::vector<QVariant>{0xDEADBEEFu});
-    EXPECT_EQ(ifd0->FindData("Id", 4006)->m_name, "Unknown (4006)");
+    // TIFF's types start at 1: an entry of type 0 is listed unread with its
+    // cause, as libtiff ignores it ("Incompatible type"), its field never
+    // read as a number.
+    EXPECT_TRUE(ifd0->FindData("Id", 4006)->IsEmpty());
+    const QVariantList unread = ifd0->Attribute("UnreadEntries").toList();
+    ASSERT_EQ(unread.size(), 1);
+    EXPECT_EQ(unread[0].toMap().value(QStringLiteral("Id")).toInt(), 4006);
+    EXPECT_EQ(unread[0].toMap().value(QStringLiteral("Unread")).toString().toStdString(),
+              "Bad TIFF tag! (field type 0 is none of TIFF's)");
 }
 
 TEST(TagsFileStruct, ThumbnailIsEmbeddedOnlyWhenItFits)

@@ -77,15 +77,15 @@ struct Loaded {
     QString warnings;
 };
 
-Loaded loadWithWarnings(const QByteArray& file)
+// (With a metadata object, the load fills it.)
+Loaded loadWithWarnings(const QByteArray& file, Pelor::Document::MetaData::ptr metadata = {})
 {
     QByteArray bytes = file;
     QBuffer buffer(&bytes);
     FileFormatTiff format;
     Loaded loaded;
     Pelor::CMM::cProfile::ptr_t profile;
-    Pelor::Document::MetaData::ptr noMetadata;
-    loaded.ok = format.LoadPlane(&buffer, loaded.plane, profile, noMetadata, nullptr, nullptr);
+    loaded.ok = format.LoadPlane(&buffer, loaded.plane, profile, metadata, nullptr, nullptr);
     loaded.error = format.m_error;
     loaded.warnings = format.m_warnings.join(QLatin1Char('\n'));
     return loaded;
@@ -887,6 +887,101 @@ TEST(TiffFields, EveryWholeNumberFieldIsReadByItsStoredTypeAsLibtiffReadsIt)
     }
     if (!withLibtiff)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
+// The text fields the readers take (Artist, Software, ImageDescription,
+// Make) and the resolution stored in every field type, as libtiff's
+// TIFFReadDirEntry* read them: a text from bytes, or from whole numbers
+// that are each a byte; a resolution from any number. An entry of another
+// type (RATIONAL, IFD, IFD8 for a text; ASCII, UNDEFINED, IFD, IFD8 for a
+// resolution), of type 0 (none of TIFF's), or a text of whole numbers past
+// a byte, is ignored with damage naming the field, as libtiff ignores it
+// ("Incompatible type", "Incorrect value"), and the page is read; tiffinfo
+// is the oracle of which are read. Before, every such entry was read: an
+// Artist of type 0, SHORT or RATIONAL was the text of its numbers ("308",
+// "29249", "0.9575...").
+TEST(TiffFields, TextAndResolutionFieldsAreReadByTheirStoredTypeAsLibtiffReadsThem)
+{
+    Pelor::Test::coreApplication();
+    const struct {
+        uint16_t tag;
+        const char* name;
+        const char* tiffinfo; // libtiff's line of the field's value
+        bool text;
+    } fields[] = {
+        {315, "Artist", "Artist: Artist!", true},
+        {305, "Software", "Software: Artist!", true},
+        {270, "ImageDescription", "ImageDescription: Artist!", true},
+        {271, "Make", "Make: Artist!", true},
+        {282, "XResolution", "Resolution: 100, 72", false},
+    };
+    const QByteArray text("Artist!", 8); // with its zero byte
+    struct Case {
+        std::string what;
+        QByteArray file;
+        QString key;   // the metadata's value of the field ("/TMP/IFD0")
+        QString place; // "Artist (tag 315)"
+        bool text;
+        const char* tiffinfo;
+    };
+    std::vector<Case> cases;
+    for (const auto& f : fields) {
+        for (const uint16_t type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 16, 17, 18}) {
+            TinyTag tag{f.tag, type, {}};
+            if (f.text) {
+                for (const char c : text)
+                    tag.values.push_back(uint8_t(c));
+                if (type == 5 || type == 10) // numerator and denominator
+                    for (size_t i = tag.values.size(); i-- > 0;)
+                        tag.values.insert(tag.values.begin() + long(i) + 1, 1u);
+            } else {
+                tag.values = type == 5 || type == 10 ? std::vector<uint32_t>{100, 1} : std::vector<uint32_t>{100};
+                if (type == 2)
+                    tag.bytes = QByteArray("100", 4);
+            }
+            const std::vector<TinyTag> tags = {tag, {283, 5, {72, 1}}, {296, 3, {2}}};
+            cases.push_back({std::string(f.name) + " as " + TagsFileStruct::TypeName(type).toStdString(),
+                             TinyTiff().build({TinyIfd{1, 1, QByteArray(1, '\x40'), tags, {}}}),
+                             QString::fromLatin1(f.name), QStringLiteral("%1 (tag %2)").arg(QLatin1String(f.name)).arg(f.tag),
+                             f.text, f.tiffinfo});
+        }
+        if (f.text) {
+            // Whole numbers past a byte.
+            cases.push_back({std::string(f.name) + " as SHORT values past a byte",
+                             TinyTiff().build({TinyIfd{1, 1, QByteArray(1, '\x40'),
+                                                       {{f.tag, 3, {0x4141, 0x4141, 0}}, {283, 5, {72, 1}}, {296, 3, {2}}},
+                                                       {}}}),
+                             QString::fromLatin1(f.name),
+                             QStringLiteral("%1 (tag %2)").arg(QLatin1String(f.name)).arg(f.tag), true, f.tiffinfo});
+        }
+    }
+    const bool withLibtiff = haveTool("tiffinfo");
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData());
+        const Loaded loaded = loadWithWarnings(c.file, metadata);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const QString& warnings = loaded.warnings;
+        const QVariant value = c.text ? metadata->GetSection("/TMP/IFD0")->GetValue(c.key.toLatin1().constData())
+                                      : metadata->GetSection("/STD")->GetValue("XResolution");
+        const bool read = c.text ? value.toString() == QLatin1String("Artist!") : value.toDouble() == 100.0;
+        if (read) {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.toStdString();
+        } else {
+            EXPECT_FALSE(c.text && value.isValid()) << value.toString().toStdString();
+            // (A count the field does not take is told by its count.)
+            EXPECT_TRUE(warnings.startsWith(c.place) && warnings.endsWith(QLatin1String(": the entry is ignored")))
+                << warnings.toStdString();
+        }
+        if (withLibtiff) {
+            QByteArray info;
+            runTool(QStringLiteral("tiffinfo"), {writeFile(dir, QStringLiteral("field.tif"), c.file)}, &info);
+            EXPECT_EQ(info.contains(c.tiffinfo), read) << info.toStdString();
+        }
+    }
+    if (!withLibtiff)
+        GTEST_SKIP() << "tiffinfo (libtiff-tools) is needed to compare with libtiff";
 }
 
 // Every field the readers take is read by its count as libtiff's table of

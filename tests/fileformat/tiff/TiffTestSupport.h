@@ -240,7 +240,8 @@ namespace Pelor::Test::Tiff {
 struct TinyTag {
     uint16_t tag;
     // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL (values: numerator,
-    // denominator, ...), 6 SBYTE, 7 UNDEFINED, 8 SSHORT, 9 SLONG, 13 IFD,
+    // denominator, ...), 6 SBYTE, 7 UNDEFINED, 8 SSHORT, 9 SLONG, 10
+    // SRATIONAL (as RATIONAL), 13 IFD,
     // 16 LONG8, 17 SLONG8 (each value sign-extended from 32 bits), 18 IFD8;
     // signed values as their two's complement.
     uint16_t type;
@@ -324,7 +325,7 @@ private:
                 continue;
             const QByteArray value = encode(t);
             const uint32_t n = !t.bytes.isEmpty() ? uint32_t(t.bytes.size())
-                               : t.type == 5       ? uint32_t(t.values.size() / 2)
+                               : t.type == 5 || t.type == 10 ? uint32_t(t.values.size() / 2)
                                                    : uint32_t(t.values.size());
             m_out.append(le16(number) + le16(t.type) + le32(n));
             if (apart.count(number))
@@ -349,6 +350,7 @@ private:
             case 4:
             case 5:
             case 9:
+            case 10:
             case 13: v.append(le32(x)); break;
             case 16:
             case 18: v.append(le32(x) + le32(0)); break;

@@ -34,9 +34,11 @@ READ = ["gray-int1", "gray-int12", "gray-int24", "gray-int64", "rgb-float16", "r
 DIRECTORY = ["gray-int12", "palette4", "rgb13-pred-tiles", "rgba16-tiffcp-be", "photo-jpeg-tiles", "ycbcr22",
              "sgilog-luv24"]
 # Inputs that found faults: the floating-point predictor on 1-bit samples
-# read past its row (and past the heap block on a row of 300,000 samples).
+# read past its row (and past the heap block on a row of 300,000 samples);
+# entries of no type, or of one their field's values are not read from.
 FAULTS = ["tiff_float_predictor_1bit_overread.tif", "tiff_float_predictor_1bit_300000x1_segv.tif",
-          "tiff_yresolution_count2_past_end_refused.tif", "tiff_orientation_count_2p31_refused.tif"]
+          "tiff_yresolution_count2_past_end_refused.tif", "tiff_orientation_count_2p31_refused.tif",
+          "tiff_last_entry_type99.tif", "tiff_artist_type0.tif"]
 FAULTS_DIR = os.path.join(HERE, "..", "..", "data", "faults")
 # name: (decoder, file, flags)
 CODECS = {

@@ -1,0 +1,441 @@
+// The table of text and metadata fields: the readers' summary texts, the
+// writers' entries of them, and what each writer leaves out.
+
+#include "fileformat/metadata/MetadataFields.h"
+
+#include "app/CountWords.h"
+#include "app/VisibleText.h"
+#include "fileformat/core/StoredText.h"
+#include "fileformat/metadata/ExifTagTable.h"
+#include "fileformat/metadata/IptcRecordBlock.h"
+#include "fileformat/metadata/TagDefinitions.h"
+#include "fileformat/metadata/TagsFileStruct.h"
+
+#include <QVariantList>
+
+#include <cstring>
+#include <span>
+
+namespace Pelor::Document::FileFormat {
+
+namespace {
+
+// A summary text: its "/STD" key and the first directory's tag name.
+struct SummaryText {
+    const char* key;
+    const char* tag;
+};
+
+constexpr SummaryText kSummaryTexts[] = {
+    {"ImageDescription", "ImageDescription"}, {"Make", "Make"},           {"Model", "Model"},
+    {"Author", "Artist"},                     {"Copyright", "Copyright"},
+};
+
+// The first directory's texts beside the summary ones that readers take
+// (the software and the time of the last change are every writer's own).
+constexpr const char* kOtherFirstDirectoryFields[] = {
+    "DocumentName", "PageName", "HostComputer", "InkNames", "TargetPrinter", "XPTitle",
+    "XPComment",    "XPAuthor", "XPKeywords",   "XPSubject", "Rating",       "RatingPercent",
+};
+
+// Fields that say how a file of EXIF or IPTC is made, not what the picture
+// is (the versions, the colour space and size of the file's picture, the
+// order of its compressed components): every writer of EXIF or IPTC writes
+// its own, and one without them loses nothing of the picture's.
+constexpr const char* kFileStructureFields[] = {
+    "ExifVersion",       "FlashpixVersion",       "ColorSpace",      "PixelXDimension",
+    "PixelYDimension",   "ComponentsConfiguration", "InteroperabilityIndex", "InteroperabilityVersion",
+    "GPSVersionID",      "RecordVersion",         "ModelVersion",
+};
+
+bool fileStructureField(const QByteArray& name)
+{
+    for (const char* field : kFileStructureFields)
+        if (name == field)
+            return true;
+    return false;
+}
+
+// How a writer keeps a kind of field: not at all, those its table of tags
+// (or of datasets) holds, or all.
+enum class Keeps { None, ByTable, All };
+
+// The EXIF tables a writer looks names up in.
+enum class ExifTables { TagDirectory, ExifBlock };
+
+struct WriterFields {
+    const char* extensions; // blank-separated
+    const char* name;
+    bool summary;
+    Keeps firstDirectory; // its other texts, by the TIFF table
+    Keeps exif;
+    ExifTables tables;
+    Keeps gps;
+    Keeps iptc; // by name: the datasets the IPTC block writer names
+    bool xmp;
+    int64_t xmpLargest; // bytes; -1 for any size
+    bool xmpLimitOnBytesOnly;
+    bool comments;
+};
+
+constexpr WriterFields kWriters[] = {
+    {"jpg jpeg", "JPEG", true, Keeps::None, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
+     Keeps::ByTable, true, 65503, false, true},
+    {"tif tiff", "TIFF", true, Keeps::None, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
+     Keeps::ByTable, true, -1, false, false},
+    {"webp", "WebP", true, Keeps::None, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, 65503,
+     true, false},
+    {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
+     Keeps::ByTable, true, -1, false, false},
+    {"pelor", "native (.pelor)", true, Keeps::None, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
+     true, -1, false, false},
+};
+
+bool extensionIn(const char* list, const char* extension)
+{
+    const QList<QByteArray> names = QByteArray(list).split(' ');
+    return names.contains(QByteArray(extension).toLower());
+}
+
+// The writer's row; null for a writer of no metadata.
+const WriterFields* writerOf(const char* extension)
+{
+    for (const WriterFields& w : kWriters)
+        if (extensionIn(w.extensions, extension))
+            return &w;
+    return nullptr;
+}
+
+// The name of a writer of no metadata, by its extension.
+QString plainWriterName(const char* extension)
+{
+    const QByteArray e = QByteArray(extension).toLower();
+    if (e == "png")
+        return QStringLiteral("PNG");
+    if (e == "bmp")
+        return QStringLiteral("BMP");
+    if (e == "tga")
+        return QStringLiteral("TGA");
+    if (e == "hdr")
+        return QStringLiteral("Radiance HDR");
+    if (e == "odi")
+        return QStringLiteral("OpenDocument image");
+    return QString::fromLatin1(e.toUpper());
+}
+
+bool nonEmpty(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (value.userType() == QMetaType::QVariantList)
+        return !value.toList().isEmpty();
+    if (value.userType() == QMetaType::QByteArray || value.userType() == QMetaType::QString)
+        return !FieldText(value).trimmed().isEmpty();
+    return true;
+}
+
+// "A, B and C", every name.
+QString nameList(const QStringList& names)
+{
+    QStringList shown = names;
+    for (QString& n : shown)
+        n = visibleText(n);
+    if (shown.size() == 1)
+        return shown.front();
+    const QString last = shown.takeLast();
+    return shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString fieldsLine(const char* kind, const QStringList& names, const QString& why)
+{
+    return QStringLiteral("the %1 %2 %3 not kept (%4)")
+        .arg(QLatin1String(kind), nameList(names), QLatin1String(names.size() == 1 ? "is" : "are"), why);
+}
+
+// The names of a section's values that hold something, and of its
+// subsections, each with its path below the section.
+void heldNames(const MetaDataSection& section, const QString& prefix, QStringList& values, QStringList& subsections)
+{
+    for (const MetaDataSection::Entry& e : section.Values())
+        if (nonEmpty(e.value) && !fileStructureField(e.name))
+            values << prefix + QString::fromLatin1(e.name);
+    for (const MetaDataSection::ptr& sub : section.Subsections())
+        if (sub)
+            subsections << prefix + QString::fromLatin1(sub->Name());
+}
+
+// Whether an EXIF block writer's row (or its other name) names the field.
+bool inExifBlockTable(const QString& name)
+{
+    const QByteArray n = name.toLatin1();
+    if (n.compare("ISOSpeedRatings", Qt::CaseInsensitive) == 0)
+        return true;
+    for (const ExifTagRow& row : ExifTagTable())
+        if (n.compare(row.name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Whether an "/EXIF" value is one of the first directory's (the EXIF block
+// reader files those there too): a summary text, counted as such, or one
+// that describes the file's picture, the software or the time of the last
+// change, which every writer gives its own.
+bool firstDirectoryRow(const QString& name)
+{
+    const QByteArray n = name.toLatin1();
+    for (const ExifTagRow& row : ExifTagTable())
+        if (n.compare(row.name, Qt::CaseInsensitive) == 0)
+            return std::strcmp(row.directory, "image") == 0;
+    return false;
+}
+
+bool inTagTable(std::span<const TagDefinition> table, const QString& name)
+{
+    return FindTagDefinition(table, name.toLatin1()) != nullptr;
+}
+
+struct Losses {
+    const WriterFields* writer;
+    QString writerName;
+    QStringList lines;
+
+    QString noneWhy(const char* what) const
+    {
+        return QStringLiteral("the %1 writer writes no %2").arg(writerName, QLatin1String(what));
+    }
+    QString tableWhy() const { return QStringLiteral("the %1 writer writes no such field").arg(writerName); }
+};
+
+// The summary texts the writer leaves out.
+QStringList summaryLosses(const Losses& l, const MetaData& metadata)
+{
+    QStringList names;
+    const MetaDataSection::ptr& std = metadata.GetSection("/STD");
+    if (!std || (l.writer && l.writer->summary))
+        return names;
+    for (const SummaryText& t : kSummaryTexts)
+        if (nonEmpty(std->GetValue(t.key)))
+            names << QString::fromLatin1(t.tag);
+    return names;
+}
+
+// The first directory's other texts the writer leaves out.
+QStringList firstDirectoryLosses(const Losses& l, const MetaData& metadata)
+{
+    QStringList names;
+    const MetaDataSection::ptr& ifd0 = metadata.GetSection("/TMP/IFD0");
+    if (!ifd0)
+        return names;
+    const Keeps keeps = l.writer ? l.writer->firstDirectory : Keeps::None;
+    for (const char* field : kOtherFirstDirectoryFields)
+        if (nonEmpty(ifd0->GetValue(field)) &&
+            (keeps == Keeps::None || (keeps == Keeps::ByTable && !inTagTable(TiffTagDefinitions(), field))))
+            names << QString::fromLatin1(field);
+    return names;
+}
+
+// Those and the EXIF directory's fields it leaves out, in one line.
+void exifLosses(Losses& l, const MetaData& metadata)
+{
+    QStringList left = summaryLosses(l, metadata) + firstDirectoryLosses(l, metadata);
+    const Keeps keeps = l.writer ? l.writer->exif : Keeps::None;
+    const MetaDataSection::ptr& exif = metadata.GetSection("/EXIF");
+    if (!exif || keeps == Keeps::All) {
+        if (!left.isEmpty())
+            l.lines << fieldsLine(left.size() == 1 ? "EXIF field" : "EXIF fields", left,
+                                  l.writer ? l.tableWhy() : l.noneWhy("EXIF"));
+        return;
+    }
+    QStringList values, subsections;
+    heldNames(*exif, QString(), values, subsections);
+    const auto kept = [&](const QString& name, std::span<const TagDefinition> table) {
+        if (keeps == Keeps::None)
+            return false;
+        if (l.writer->tables == ExifTables::ExifBlock)
+            return inExifBlockTable(name);
+        return inTagTable(table, name);
+    };
+    for (const QString& name : values)
+        if (!firstDirectoryRow(name) && !kept(name, ExifTagDefinitions()))
+            left << name;
+    for (const QString& name : subsections) {
+        // The tag directory writers write the Interoperability and GPS
+        // directories below the EXIF one, each field by its table; every
+        // other subsection (the EXIF block reader's flash and sensitivity)
+        // is no directory they write, and the EXIF block writer takes no
+        // field of a subsection.
+        const MetaDataSection& sub = *exif->GetSubsection(name.toLatin1().constData());
+        QStringList inner, nested;
+        heldNames(sub, name + QLatin1Char('/'), inner, nested);
+        const bool directories = keeps == Keeps::ByTable && l.writer->tables == ExifTables::TagDirectory;
+        const bool interop = name == QLatin1String("Interoperability");
+        if (directories && (interop || name == QLatin1String("GPS"))) {
+            for (const QString& field : inner)
+                if (!inTagTable(interop ? InteropTagDefinitions() : GpsTagDefinitions(),
+                                field.mid(name.size() + 1)))
+                    left << field;
+            continue;
+        }
+        left << inner;
+    }
+    if (!left.isEmpty())
+        l.lines << fieldsLine(left.size() == 1 ? "EXIF field" : "EXIF fields", left,
+                              l.writer ? l.tableWhy() : l.noneWhy("EXIF"));
+}
+
+void gpsLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& gps = metadata.GetSection("GPS");
+    if (!gps)
+        return;
+    const Keeps keeps = l.writer ? l.writer->gps : Keeps::None;
+    if (keeps == Keeps::All)
+        return;
+    QStringList values, subsections;
+    heldNames(*gps, QString(), values, subsections);
+    QStringList left;
+    for (const QString& name : values)
+        if (keeps == Keeps::None || !inTagTable(GpsTagDefinitions(), name))
+            left << name;
+    if (!left.isEmpty())
+        l.lines << fieldsLine(left.size() == 1 ? "GPS field" : "GPS fields", left,
+                              keeps == Keeps::None ? l.noneWhy("GPS fields") : l.tableWhy());
+}
+
+void iptcLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& iptc = metadata.GetSection("IPTC");
+    if (!iptc)
+        return;
+    const Keeps keeps = l.writer ? l.writer->iptc : Keeps::None;
+    if (keeps == Keeps::All)
+        return;
+    QStringList left;
+    for (const MetaDataSection::Entry& e : iptc->Values()) {
+        // The character set is the block's, written by the text it holds.
+        if (!nonEmpty(e.value) || e.name == "CodeCharacterSet" || fileStructureField(e.name))
+            continue;
+        int record = 0, dataset = 0;
+        if (keeps == Keeps::None || !IptcDatasetByName(e.name, record, dataset))
+            left << QString::fromLatin1(e.name);
+    }
+    if (!left.isEmpty())
+        l.lines << fieldsLine(left.size() == 1 ? "IPTC dataset" : "IPTC datasets", left,
+                              keeps == Keeps::None ? l.noneWhy("IPTC")
+                                                   : QStringLiteral("the %1 writer writes no dataset it has no "
+                                                                    "name for")
+                                                         .arg(l.writerName));
+}
+
+void xmpLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
+    if (!xmp || !xmp->HasValue("XMLPacket"))
+        return;
+    const QVariant packet = xmp->GetValue("XMLPacket");
+    const QByteArray bytes = XmpPacketBytes(metadata);
+    if (bytes.isEmpty())
+        return;
+    if (!l.writer || !l.writer->xmp) {
+        l.lines << QStringLiteral("the XMP packet is not kept (%1)").arg(l.noneWhy("XMP"));
+        return;
+    }
+    const bool limited = !l.writer->xmpLimitOnBytesOnly || packet.userType() != QMetaType::QString;
+    if (l.writer->xmpLargest >= 0 && limited && bytes.size() > l.writer->xmpLargest)
+        l.lines << QStringLiteral("the XMP packet of %1 is not kept (the %2 writer writes one of at most %3)")
+                       .arg(countOf(bytes.size(), "byte", "bytes"), l.writerName,
+                            countOf(l.writer->xmpLargest, "byte", "bytes"));
+}
+
+void commentLosses(Losses& l, const MetaData& metadata)
+{
+    const QStringList comments = JpegComments(metadata);
+    if (comments.isEmpty() || (l.writer && l.writer->comments))
+        return;
+    l.lines << QStringLiteral("%1 not kept (%2)")
+                   .arg(comments.size() == 1 ? QStringLiteral("the JPEG comment is")
+                                             : QStringLiteral("the %1 JPEG comments are").arg(comments.size()),
+                        l.noneWhy("comments"));
+}
+
+} // namespace
+
+void AddSummaryTexts(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+    if (ifd0->IsEmpty())
+        return;
+    ContainerNode::ptr std;
+    for (const SummaryText& t : kSummaryTexts) {
+        const DataNode::ptr node = ifd0->Data(QByteArray(t.tag));
+        const QString text = node->IsEmpty() ? QString() : FieldText(node->Value(0)).trimmed();
+        if (text.isEmpty())
+            continue;
+        if (!std)
+            std = TagsFileStruct::childContainer(root, "STD");
+        std->AddData(DataNode::Create(QByteArray(t.key), text));
+    }
+}
+
+void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& std = metadata.GetSection("/STD");
+    if (!std)
+        return;
+    for (const SummaryText& t : kSummaryTexts) {
+        const QVariant value = std->GetValue(t.key);
+        if (nonEmpty(value))
+            directory->AddData(DataNode::Create(QByteArray(t.tag), AsciiFieldBytes(value)));
+    }
+}
+
+bool HoldsTextFields(const MetaData& metadata)
+{
+    if (const MetaDataSection::ptr& std = metadata.GetSection("/STD"))
+        for (const SummaryText& t : kSummaryTexts)
+            if (nonEmpty(std->GetValue(t.key)))
+                return true;
+    if (const MetaDataSection::ptr& ifd0 = metadata.GetSection("/TMP/IFD0"))
+        for (const char* field : kOtherFirstDirectoryFields)
+            if (nonEmpty(ifd0->GetValue(field)))
+                return true;
+    return !JpegComments(metadata).isEmpty();
+}
+
+QByteArray XmpPacketBytes(const MetaData& metadata)
+{
+    const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
+    if (!xmp || !xmp->HasValue("XMLPacket"))
+        return {};
+    const QVariant packet = xmp->GetValue("XMLPacket");
+    return packet.userType() == QMetaType::QString ? Utf8Bytes(packet.toString())
+                                                   : WellFormedUtf8(packet.toByteArray());
+}
+
+QStringList JpegComments(const MetaData& metadata)
+{
+    QStringList comments;
+    const MetaDataSection::ptr& text = metadata.GetSection("/TMP/TEXT");
+    if (!text)
+        return comments;
+    // Named by their index, in the order read.
+    for (int k = 0; text->HasValue(QByteArray::number(k).constData()); ++k)
+        comments << FieldText(text->GetValue(QByteArray::number(k).constData()));
+    return comments;
+}
+
+QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata, bool chosen)
+{
+    const WriterFields* writer = writerOf(extension);
+    if (!metadata || (writer && !chosen))
+        return {};
+    Losses l{writer, writer ? QString::fromLatin1(writer->name) : plainWriterName(extension), {}};
+    exifLosses(l, *metadata);
+    gpsLosses(l, *metadata);
+    iptcLosses(l, *metadata);
+    xmpLosses(l, *metadata);
+    commentLosses(l, *metadata);
+    return l.lines;
+}
+
+} // namespace Pelor::Document::FileFormat
