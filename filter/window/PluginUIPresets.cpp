@@ -436,7 +436,8 @@ void PluginUI::my_deletePreset_clicked()
         return;
     const QString text = QCoreApplication::translate("PluginUIClass", "Delete this preset?");
     const QString title = QCoreApplication::translate("PluginUIClass", "Warning");
-    if (ask(text, title) == QDialogButtonBox::No)
+    // Only a yes deletes: Escape and the box's close button keep the preset.
+    if (ask(text, title) != QDialogButtonBox::Yes)
         return;
     presets_[m].removeAt(index);
     presetsChosenByUser(mode_);

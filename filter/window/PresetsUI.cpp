@@ -132,7 +132,9 @@ void PresetsUI::buildForm()
     btnOk_->setObjectName(QStringLiteral("btnOk"));
     btnCancel_ = new QPushButton(presetsText("Cancel"), this);
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel_->setDefault(true);
+    // Return takes the box's action (Import or Export, once a preset is
+    // checked); Escape and the close button cancel.
+    btnOk_->setDefault(true);
     buttons->addWidget(btnOk_);
     buttons->addWidget(btnCancel_);
     outer->addLayout(buttons);
