@@ -173,8 +173,9 @@ TEST_F(WindowQuestionsTest, ReadingThePictureAgainDropsTheStrokesOnYesAlone)
         EXPECT_EQ(read, answer == Answer::Yes);
         EXPECT_TRUE(waitFor([&] { return w.imageLoaded() && w.isEnabled(); }));
         EXPECT_EQ(w.brushes().strokes[StyleComics].size(), read ? 0u : 1u);
-        if (!read)
+        if (!read) {
             EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
+        }
         window.reset();
     }
 }
@@ -268,12 +269,14 @@ TEST_F(WindowQuestionsTest, ApplyingOnClosingOverStrokesOfAnotherStyleDoesWhatTh
         EXPECT_EQ(host->saves, applied ? 1 : 0);
         EXPECT_EQ(w.isVisible(), !applied);
         EXPECT_EQ(result, applied ? 0 : -128);
-        if (applied)
+        if (applied) {
             EXPECT_EQ(rgbaBytes(host->saved) == stroked, answer == Answer::Yes);
+        }
         window.reset();
-        if (applied)
+        if (applied) {
             EXPECT_EQ(WindowSupport::windowSetting(QStringLiteral("InitStyle")).toInt(),
                       answer == Answer::Yes ? StyleComics : StylePenInk);
+        }
     }
 }
 
