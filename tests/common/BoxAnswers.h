@@ -11,13 +11,19 @@
 
 #include "gui/widgets/FileOptionsDialog.h"
 #include "tests/common/ScopedEnvironment.h"
+#include "tests/common/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +130,47 @@ inline BoxAction pressKey(Qt::Key key)
     };
 }
 
+// In a file dialog: the names its list shows once it shows `rows` of them
+// or the folder's reading tells no more (the model reads the folder on a
+// thread of its own and tells each batch in an event).
+inline std::set<QString> listedNames(QFileDialog& dialog, int rows)
+{
+    std::set<QString> names;
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (!view || !files) {
+        ADD_FAILURE() << "no list of files in the dialog";
+        return names;
+    }
+    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+    const QAbstractItemModel* shown = view->model();
+    while (shown->rowCount(view->rootIndex()) < rows && loaded.wait(kEventWaitMs / 6)) {
+    }
+    for (int r = 0; r < shown->rowCount(view->rootIndex()); ++r)
+        names.insert(shown->index(r, 0, view->rootIndex()).data().toString());
+    return names;
+}
+
+// In a file dialog: the name typed into its name field, as a user types
+// it, and Return (Save or Open). `listed` (when given) first receives the
+// names the dialog lists, once it lists `rows`.
+inline BoxAction typeFileName(const QString& name, std::set<QString>* listed = nullptr, int rows = 1)
+{
+    return [name, listed, rows](QWidget& box) {
+        auto* dialog = qobject_cast<QFileDialog*>(&box);
+        auto* edit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!dialog || !edit) {
+            ADD_FAILURE() << "no file dialog: " << box.windowTitle().toStdString();
+            box.close();
+            return;
+        }
+        if (listed)
+            *listed = listedNames(*dialog, rows);
+        edit->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
 // Answers the modal boxes that open one after another, each with its
 // action in turn; `said` (when given) receives each box's title and the
 // texts of its labels, one a line. A box beyond the actions is a failure
@@ -167,7 +215,13 @@ inline std::unique_ptr<QTimer> answerBoxes(std::vector<BoxAction> actions, std::
         }
         if (said)
             said->push_back(words());
-        state->actions[state->next++](*box);
+        // Run from an event of its own, so that a box the action opens in
+        // turn (a question inside a dialog's accept) finds this timer free.
+        const BoxAction& action = state->actions[state->next++];
+        QTimer::singleShot(0, box, [action, box = QPointer<QWidget>(box)] {
+            if (box)
+                action(*box);
+        });
     });
     poll->start(10);
     return poll;

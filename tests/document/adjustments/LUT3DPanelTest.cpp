@@ -16,6 +16,7 @@
 #include "document/workspace/UndoRedo.h"
 #include "document/workspace/WorkSpace.h"
 #include "gui/widgets/FloatingLUT.h"
+#include "tests/common/BoxAnswers.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/WhenShown.h"
 
@@ -25,6 +26,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
@@ -32,6 +35,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <set>
 
 namespace LUT3DPanelTestFile {
 namespace {
@@ -288,6 +293,53 @@ TEST_F(LUT3DPanel, ImportExportAndDelete)
         p->OnBnDelete_clicked();
     }
     EXPECT_EQ(cb->count(), 1); // only the shared table, no separator
+    p->accept(true);
+}
+
+
+// The import's dialog is the one the program's other dialogs share: a table
+// whose name is no UTF-8 ("caf\xe9.cube" from an older disk) is listed
+// beside one named in UTF-8 (Qt's own dialog listed neither such name), and
+// the one chosen comes into the library under that name.
+TEST_F(LUT3DPanel, TheImportDialogListsAndOpensATableNamedInLatin1)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QString latin1 = QFile::decodeName(folder + "/caf\xe9.cube");
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(lutPanelTable(QStringLiteral("latin1"), 0.4f), latin1));
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(lutPanelTable(QStringLiteral("plain"), 0.6f), dir.filePath("plain.cube")));
+    QFile notes(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    makeWorkspace(QStringLiteral("a.cube"), false);
+    auto p = panel();
+    p->start(ws.get());
+    std::set<QString> listed;
+    // The user goes to the folder (its path typed, then Return), sees its
+    // tables and picks the one named in Latin-1.
+    const auto choosing = Pelor::Test::answerBoxes({[&](QWidget& box) {
+        auto* dialog = qobject_cast<QFileDialog*>(&box);
+        auto* edit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!dialog || !edit) {
+            ADD_FAILURE() << "no file dialog";
+            box.close();
+            return;
+        }
+        edit->setText(dir.path());
+        QMetaObject::invokeMethod(dialog, "accept");
+        listed = Pelor::Test::listedNames(*dialog, 2);
+        edit->setText(QStringLiteral("\"%1\"").arg(QFileInfo(latin1).fileName()));
+        QMetaObject::invokeMethod(dialog, "accept");
+    }});
+    p->OnImport_clicked();
+    EXPECT_EQ(listed, (std::set<QString>{QFileInfo(latin1).fileName(), QStringLiteral("plain.cube")}));
+    const QString name = QFileInfo(latin1).fileName();
+    EXPECT_EQ(p->Working().Name, name);
+    const QString imported = library->PathOf(name);
+    ASSERT_FALSE(imported.isEmpty());
+    EXPECT_EQ(lutPanelRead(imported), lutPanelRead(latin1));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    library->Remove(name);
     p->accept(true);
 }
 
