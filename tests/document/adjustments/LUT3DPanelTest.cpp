@@ -17,6 +17,7 @@
 #include "document/workspace/WorkSpace.h"
 #include "gui/widgets/FloatingLUT.h"
 #include "tests/common/BoxAnswers.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/WhenShown.h"
 
@@ -37,6 +38,8 @@
 #include <QToolButton>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace LUT3DPanelTestFile {
 namespace {
@@ -296,6 +299,38 @@ TEST_F(LUT3DPanel, ImportExportAndDelete)
     p->accept(true);
 }
 
+
+// A table imported under the name of one in the library asks first: only a
+// yes replaces the library's file.
+TEST_F(LUT3DPanel, ImportingOverATableReplacesItOnYesAlone)
+{
+    using Pelor::Test::Answer;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("b.cube"));
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(lutPanelTable(QStringLiteral("b.cube"), 0.9f), source));
+    makeWorkspace(QStringLiteral("a.cube"), false);
+    auto p = panel();
+    p->start(ws.get());
+    Adj_LUT3D_UI::DialogHooks().openFiles = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList{source};
+    };
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    for (Answer answer : Pelor::Test::kEveryAnswer) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        ASSERT_TRUE(library->Save(lutPanelTable("b.cube", 0.25f), false));
+        const QByteArray before = lutPanelRead(library->PathOf("b.cube"));
+        ASSERT_NE(before, lutPanelRead(source));
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes({Pelor::Test::answerWith(answer)}, &said);
+            p->OnImport_clicked();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("already exist, override ?"), std::string::npos) << said[0];
+        EXPECT_EQ(lutPanelRead(library->PathOf("b.cube")), answer == Answer::Yes ? lutPanelRead(source) : before);
+    }
+    p->accept(true);
+}
 
 // The import's dialog is the one the program's other dialogs share: a table
 // whose name is no UTF-8 ("caf\xe9.cube" from an older disk) is listed
