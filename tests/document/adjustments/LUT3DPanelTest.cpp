@@ -27,7 +27,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -353,18 +352,8 @@ TEST_F(LUT3DPanel, TheImportDialogListsAndOpensATableNamedInLatin1)
     // The user goes to the folder (its path typed, then Return), sees its
     // tables and picks the one named in Latin-1.
     const auto choosing = Pelor::Test::answerBoxes({[&](QWidget& box) {
-        auto* dialog = qobject_cast<QFileDialog*>(&box);
-        auto* edit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!dialog || !edit) {
-            ADD_FAILURE() << "no file dialog";
-            box.close();
-            return;
-        }
-        edit->setText(dir.path());
-        QMetaObject::invokeMethod(dialog, "accept");
-        listed = Pelor::Test::listedNames(*dialog, 2);
-        edit->setText(QStringLiteral("\"%1\"").arg(QFileInfo(latin1).fileName()));
-        QMetaObject::invokeMethod(dialog, "accept");
+        Pelor::Test::typeFileName(dir.path())(box);
+        Pelor::Test::typeFileName(QStringLiteral("\"%1\"").arg(QFileInfo(latin1).fileName()), &listed, 2)(box);
     }});
     p->OnImport_clicked();
     EXPECT_EQ(listed, (std::set<QString>{QFileInfo(latin1).fileName(), QStringLiteral("plain.cube")}));

@@ -22,7 +22,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -47,6 +46,17 @@ protected:
     {
         windowApplication().settingsGroup(QString()).remove(QString());
         setLivePreview(false);
+    }
+    // A new window on comics over a new host, its first preview shown.
+    PluginUI& openComics()
+    {
+        freshSettings();
+        host = std::make_unique<FakeHost>(samplePhoto());
+        result = 12345;
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(StyleComics));
+        opened();
+        return w;
     }
     SettingsGroupRW comicsGroup() { return windowApplication().settingsGroup(QStringLiteral("Poster")); }
 
@@ -159,10 +169,7 @@ TEST_F(WindowQuestionsTest, ReadingThePictureAgainDropsTheStrokesOnYesAlone)
 {
     for (Answer answer : kEveryAnswer) {
         SCOPED_TRACE(answerName(answer));
-        freshSettings();
-        PluginUI& w = make();
-        w.activateStyle(w.form().modeCombo->findData(StyleComics));
-        opened();
+        PluginUI& w = openComics();
         const std::vector<uint8_t> stroked = retouchComics(w).stroked;
         std::vector<std::string> said;
         const AnsweredBoxes waiting;
@@ -187,10 +194,7 @@ TEST_F(WindowQuestionsTest, ARunOverBrushStrokesDoesWhatTheAnswerSays)
 {
     for (Answer answer : kEveryAnswer) {
         SCOPED_TRACE(answerName(answer));
-        freshSettings();
-        PluginUI& w = make();
-        w.activateStyle(w.form().modeCombo->findData(StyleComics));
-        opened();
+        PluginUI& w = openComics();
         const std::vector<uint8_t> stroked = retouchComics(w).stroked;
         userEdit(w.form().panelPoster->form().posterDistanceDiff, 9);
         std::vector<std::string> said;
@@ -221,12 +225,7 @@ TEST_F(WindowQuestionsTest, ClosingWithAPaintingNotAppliedDoesWhatTheAnswerSays)
 {
     for (Answer answer : kEveryAnswer) {
         SCOPED_TRACE(answerName(answer));
-        freshSettings();
-        host = std::make_unique<FakeHost>(samplePhoto());
-        result = 12345;
-        PluginUI& w = make();
-        w.activateStyle(w.form().modeCombo->findData(StyleComics));
-        opened();
+        PluginUI& w = openComics();
         w.runFilter();
         ASSERT_TRUE(w.resultReady(StyleComics));
         std::vector<std::string> said;
@@ -250,12 +249,7 @@ TEST_F(WindowQuestionsTest, ApplyingOnClosingOverStrokesOfAnotherStyleDoesWhatTh
 {
     for (Answer answer : kEveryAnswer) {
         SCOPED_TRACE(answerName(answer));
-        freshSettings();
-        host = std::make_unique<FakeHost>(samplePhoto());
-        result = 12345;
-        PluginUI& w = make();
-        w.activateStyle(w.form().modeCombo->findData(StyleComics));
-        opened();
+        PluginUI& w = openComics();
         const std::vector<uint8_t> stroked = retouchComics(w).stroked;
         w.activateStyle(w.form().modeCombo->findData(StylePenInk));
         std::vector<std::string> said;
@@ -319,17 +313,7 @@ TEST_F(WindowQuestionsTest, ThePresetsImportBoxImportsOnReturnAndImportAlone)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         ASSERT_TRUE(PresetListWriter().write(&out, {p}, 0, StyleComics));
     }
-    const BoxAction chooseTheFile = [file](QWidget& box) {
-        auto* dialog = qobject_cast<QFileDialog*>(&box);
-        auto* edit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!dialog || !edit) {
-            ADD_FAILURE() << "no file dialog";
-            box.close();
-            return;
-        }
-        edit->setText(file);
-        QMetaObject::invokeMethod(dialog, "accept");
-    };
+    const BoxAction chooseTheFile = typeFileName(file);
     struct Row {
         const char* name;
         BoxAction action;
