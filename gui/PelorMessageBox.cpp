@@ -125,13 +125,34 @@ bool PelorMessageBox::nonBlocking()
     return Pelor::headlessRun();
 }
 
+int PelorMessageBox::refusingAnswer() const
+{
+    int no = 0;
+    for (QAbstractButton* button : m_buttonBox->buttons()) {
+        const int value = int(m_buttonBox->standardButton(button));
+        if (value == 0)
+            continue;
+        const QDialogButtonBox::ButtonRole role = m_buttonBox->buttonRole(button);
+        if (role == QDialogButtonBox::RejectRole)
+            return value;
+        if (role == QDialogButtonBox::NoRole && no == 0)
+            no = value;
+    }
+    return no;
+}
+
+void PelorMessageBox::reject()
+{
+    done(refusingAnswer());
+}
+
 int PelorMessageBox::exec()
 {
     if (nonBlocking()) {
         std::fprintf(stderr, "%s: %s\n", Pelor::visibleText(windowTitle()).toUtf8().constData(),
                      Pelor::visibleLines(text()).toUtf8().constData());
         std::fflush(stderr);
-        return 0;
+        return refusingAnswer();
     }
     return FileOptionsDialog::exec();
 }
@@ -260,13 +281,18 @@ void WarningDlg::clickedButton(QAbstractButton* button)
     done(int(m_buttonBox->standardButton(button)));
 }
 
+void WarningDlg::reject()
+{
+    done(int(QDialogButtonBox::No));
+}
+
 int WarningDlg::exec()
 {
     if (PelorMessageBox::nonBlocking()) {
         std::fprintf(stderr, "%s: %s\n", Pelor::visibleText(windowTitle()).toUtf8().constData(),
                      Pelor::visibleLines(m_msgLabel->text()).toUtf8().constData());
         std::fflush(stderr);
-        return 0;
+        return int(QDialogButtonBox::No);
     }
     return FileOptionsDialog::exec();
 }
@@ -278,7 +304,9 @@ int WarningDlg::question(QWidget* parent, const QString& text, const QString& ti
     dialog.m_buttonBox->setCenterButtons(true);
     dialog.setWindowTitle(Pelor::visibleText(title));
     dialog.m_msgLabel->setText(Pelor::visibleLines(text));
-    return dialog.exec();
+    // Anything but Yes is No: a caller testing for No alone never takes
+    // another answer for a yes.
+    return dialog.exec() == int(QDialogButtonBox::Yes) ? int(QDialogButtonBox::Yes) : int(QDialogButtonBox::No);
 }
 
 namespace Pelor::GUI {

@@ -3,13 +3,18 @@
 // The toolkit's modal message box on the program's own dialog frame: a title,
 // an icon by kind, a word-wrapped text and a centred row of buttons. exec()
 // returns the standard button that closed the box, the index of a custom
-// button (-1 for a button that is neither), or 0 when it was closed otherwise.
+// button (-1 for a button that is neither). A box closed otherwise (Escape,
+// its close button, the window manager) gives its refusing answer: Cancel,
+// Close or Abort where the box has one, else No, else 0 (a box that asks
+// nothing, or one of custom buttons). So Escape never reads as a yes, in no
+// box and for no caller.
 // Beside it: the yes/no question dialog, the "apply the changes?" question and
 // the hand-over of a mouse press in progress to another widget.
 //
 // With the environment variable PELOR_HEADLESS set (headless runs
 // and tests), exec() writes the title and the text to standard error and
-// returns 0 at once instead of waiting for a user.
+// returns at once, as a box closed without an answer, instead of waiting for
+// a user.
 
 #include "gui/widgets/FileOptionsDialog.h"
 
@@ -63,6 +68,11 @@ public:
     int kind() const { return m_kind; }
 
     int exec() override;
+    // Escape and every close end the box with its refusing answer.
+    void reject() override;
+    // That answer: the standard button of the rejecting role (Cancel, Close,
+    // Abort), else of the no role (No), else 0.
+    int refusingAnswer() const;
 
     // Whether message boxes return at once (PELOR_HEADLESS is set).
     static bool nonBlocking();
@@ -87,11 +97,13 @@ class WarningDlg : public Pelor::GUI::FileOptionsDialog {
     Q_OBJECT
 public:
     explicit WarningDlg(QWidget* parent = nullptr);
-    // Yes (0x4000), No (0x10000), or 0 when the dialog was closed otherwise.
+    // Yes (0x4000) or No (0x10000): a dialog closed otherwise (Escape, its
+    // close button; headless, at once) answered No. There is no third answer.
     static int question(QWidget* parent, const QString& text, const QString& title);
     QDialogButtonBox* buttonBox() const { return m_buttonBox; }
     QLabel* messageLabel() const { return m_msgLabel; }
     int exec() override;
+    void reject() override;
 
 private slots:
     void clickedButton(QAbstractButton* button);

@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -131,7 +130,7 @@ Adj_LUT3D_UI::Dialogs& Adj_LUT3D_UI::DialogHooks()
 {
     static Dialogs hooks{
         [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
-            return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+            return Pelor::GUI::GetOpenFileNames(parent, caption, folder, filter);
         },
         [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
             return Pelor::GUI::GetSaveFileName(parent, caption, path, filter);

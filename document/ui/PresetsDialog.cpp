@@ -125,7 +125,9 @@ PresetsDialog::PresetsDialog(Presets* store, bool import, QWidget* parent)
     buttons->addWidget(m_ok);
     auto* cancel = new QPushButton(QCoreApplication::translate("PresetsDialog", "Cancel"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setDefault(true);
+    // Return takes the box's action (Import or Export, once a preset is
+    // checked); Escape and the close button cancel.
+    m_ok->setDefault(true);
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -172,9 +172,11 @@ void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
         }
     };
     // While the style shows what the host handed, not applied, the settings
-    // keep the state it had before.
+    // keep the state it had before: OK applies the style shown, and the
+    // host's edit of a style left for it is no more the user's than after
+    // Cancel.
     PresetState state{currentPreset_[s], changed_[s], screenPresets_[s]};
-    if (hostShown_[s] && *result_ != 0) {
+    if (hostShown_[s] && (*result_ != 0 || mode != mode_)) {
         state = beforeHost_[s];
     } else if (changed_[s] && mode == mode_) {
         PresetValues screen = newPresetRecord();
@@ -436,7 +438,8 @@ void PluginUI::my_deletePreset_clicked()
         return;
     const QString text = QCoreApplication::translate("PluginUIClass", "Delete this preset?");
     const QString title = QCoreApplication::translate("PluginUIClass", "Warning");
-    if (ask(text, title) == QDialogButtonBox::No)
+    // Only a yes deletes: Escape and the box's close button keep the preset.
+    if (ask(text, title) != QDialogButtonBox::Yes)
         return;
     presets_[m].removeAt(index);
     presetsChosenByUser(mode_);

@@ -132,7 +132,9 @@ void PresetsUI::buildForm()
     btnOk_->setObjectName(QStringLiteral("btnOk"));
     btnCancel_ = new QPushButton(presetsText("Cancel"), this);
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel_->setDefault(true);
+    // Return takes the box's action (Import or Export, once a preset is
+    // checked); Escape and the close button cancel.
+    btnOk_->setDefault(true);
     buttons->addWidget(btnOk_);
     buttons->addWidget(btnCancel_);
     outer->addLayout(buttons);
@@ -167,15 +169,11 @@ QString PresetsUI::chooseImportFile(QWidget* parent)
 
 QString PresetsUI::chooseExportFile()
 {
+    // The dialog gives a name typed without ".canvora" the extension.
     QString path = Pelor::GUI::GetSaveFileName(this, QCoreApplication::translate("Canvora", "Export presets"),
                                                 presetsFolder(), fileFilter());
-    path = path.trimmed();
-    while (path.endsWith(QLatin1Char('.')))
-        path.chop(1);
     if (path.isEmpty())
         return QString();
-    if (!path.endsWith(QLatin1String(".canvora")))
-        path += QStringLiteral(".canvora");
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     storeWindowSetting(QStringLiteral("presetsFilePath"), path);
     return path;

@@ -38,8 +38,8 @@ public:
     // Asks for a file to import; the path (stored as "presetsFilePath") or
     // empty when none was chosen.
     static QString chooseImportFile(QWidget* parent);
-    // Asks for the export file's name; ".canvora" is appended unless the
-    // name ends with it. Empty when cancelled.
+    // Asks for the export file's name; a name typed without ".canvora" (in
+    // any letter case) gets it. Empty when cancelled.
     QString chooseExportFile();
 
     // Reads a preset file. False (with a message box) when it cannot be

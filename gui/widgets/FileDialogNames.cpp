@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
@@ -13,15 +14,20 @@ namespace Pelor::GUI {
 namespace {
 
 // The patterns of one filter: "Presets (*.canvora *.xml)" or "*.png".
-std::vector<QRegularExpression> patternsOf(const QString& filter)
+QStringList patternTexts(const QString& filter)
 {
     QString text = filter;
     const int open = text.lastIndexOf(QLatin1Char('('));
     const int close = text.lastIndexOf(QLatin1Char(')'));
     if (open >= 0 && close > open)
         text = text.mid(open + 1, close - open - 1);
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+std::vector<QRegularExpression> patternsOf(const QString& filter)
+{
     std::vector<QRegularExpression> out;
-    for (const QString& pattern : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString& pattern : patternTexts(filter))
         out.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
                          QRegularExpression::CaseInsensitiveOption);
     return out;
@@ -72,21 +78,77 @@ private:
     std::vector<QRegularExpression> patterns_;
 };
 
-QString chooseOne(QWidget* parent, const QString& caption, const QString& path, const QString& filter, bool save)
+// Saving, the name typed is given the chosen filter's extension before the
+// dialog takes it, so that its question about replacing a file is about the
+// file written.
+class FileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (acceptMode() == AcceptSave && files.size() == 1 && edit && !edit->text().isEmpty() && !QFileInfo(files.first()).isDir()) {
+            const QString named = withFilterExtension(files.first(), selectedNameFilter());
+            if (named != files.first())
+                edit->setText(QFileInfo(named).fileName());
+        }
+        QFileDialog::accept();
+    }
+};
+
+QStringList choose(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                   QFileDialog::FileMode mode)
 {
-    QFileDialog dialog(parent, caption, path, filter);
+    const bool save = mode == QFileDialog::AnyFile;
+    FileDialog dialog(parent, caption, path, filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(mode);
     // As the static functions do: the start path's file chosen again.
     if (const QFileInfo start(path); !path.isEmpty() && !start.isDir())
         dialog.selectFile(start.fileName());
     ListNamesOfAnyBytes(dialog);
     if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+        return {};
+    QStringList files = dialog.selectedFiles();
+    // A platform's own dialog takes the name as it was typed.
+    if (save && !files.isEmpty())
+        files.first() = withFilterExtension(files.first(), dialog.selectedNameFilter());
+    return files;
 }
 
 } // namespace
+
+QString withFilterExtension(const QString& path, const QString& filter)
+{
+    const auto matches = [&filter](const QString& file) {
+        const QString name = wellFormed(QFileInfo(file).fileName());
+        for (const QRegularExpression& pattern : patternsOf(filter))
+            if (pattern.match(name).hasMatch())
+                return true;
+        return false;
+    };
+    if (QFileInfo(path).fileName().isEmpty() || matches(path))
+        return path;
+    QString extension;
+    for (const QString& pattern : patternTexts(filter)) {
+        static const QRegularExpression plain(QStringLiteral("^\\*(\\.[^*?\\[\\]./]+)$"));
+        if (const QRegularExpressionMatch m = plain.match(pattern); m.hasMatch()) {
+            extension = m.captured(1);
+            break;
+        }
+    }
+    if (extension.isEmpty())
+        return path;
+    // "lines." and "lines " are "lines" typed with a slip.
+    QString out = path;
+    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    if (QFileInfo(out).fileName().isEmpty())
+        return path;
+    return matches(out) ? out : out + extension;
+}
 
 void ListNamesOfAnyBytes(QFileDialog& dialog)
 {
@@ -98,12 +160,17 @@ void ListNamesOfAnyBytes(QFileDialog& dialog)
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
 {
-    return chooseOne(parent, caption, path, filter, false);
+    return choose(parent, caption, path, filter, QFileDialog::ExistingFile).value(0);
+}
+
+QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
+{
+    return choose(parent, caption, path, filter, QFileDialog::ExistingFiles);
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
 {
-    return chooseOne(parent, caption, path, filter, true);
+    return choose(parent, caption, path, filter, QFileDialog::AnyFile).value(0);
 }
 
 } // namespace Pelor::GUI

@@ -11,6 +11,7 @@
 // by itself and is left alone.
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QWidget;
@@ -20,8 +21,19 @@ namespace Pelor::GUI {
 // Fits a dialog made by the caller, before it is shown.
 void ListNamesOfAnyBytes(QFileDialog& dialog);
 
-// QFileDialog::getOpenFileName and getSaveFileName with the dialog above.
+// QFileDialog::getOpenFileName, getOpenFileNames and getSaveFileName with
+// the dialog above. A name the save dialog is given without the chosen
+// filter's extension ("lines" for "Outlines (*.direction)") gets it before
+// the dialog asks about replacing a file, so that what is written is what
+// the matching open dialog lists.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
+QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
+
+// The path as a save dialog with that filter takes it: unchanged when its
+// file name matches one of the filter's patterns (any letter case) or the
+// filter has no pattern of the form "*.ext"; otherwise without trailing dots
+// and blanks and with the first such pattern's ".ext".
+QString withFilterExtension(const QString& path, const QString& filter);
 
 } // namespace Pelor::GUI

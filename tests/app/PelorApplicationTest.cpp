@@ -206,7 +206,7 @@ TEST_F(ApplicationObject, MessageBoxFromAWorkerWaitsForTheBox)
     });
     EXPECT_TRUE(spinUntil([&] { return done.load(); }));
     worker.join();
-    EXPECT_EQ(result, 0); // closed without a button
+    EXPECT_EQ(result, int(QMessageBox::Cancel)); // closed without a button: the box's refusal
     app.show_dialog("Title", "Only a text"); // stores nothing
     ::unsetenv("PELOR_HEADLESS");
 }

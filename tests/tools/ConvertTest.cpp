@@ -42,6 +42,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -156,18 +157,29 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
           {"png", "bmp", "jpg", "jpeg", "tif", "tiff", "webp", "tga", "hdr", "odi", "dng", "cr2", "pelor", "pdf", "psd",
            "psb", "svg"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(expected))) << expected;
+    // The extensions a refused output names as those that save, and those
+    // a file was made with.
+    std::set<QString> namedAsSaving, saved;
     for (const QString& extension : extensions) {
         SCOPED_TRACE(extension.toStdString());
         // Camera raw formats only load: a file of theirs is never made.
         if (!(Pelor::Tools::Convert::formatForExtension(extension)->Capabilities() &
               Pelor::Document::FileFormat::Save)) {
-            EXPECT_EQ(convert(png, dir.filePath(QStringLiteral("out.") + extension)).code, 2);
+            const ConvertRun refused = convert(png, dir.filePath(QStringLiteral("out.") + extension));
+            EXPECT_EQ(refused.code, 2);
+            const QRegularExpressionMatch named =
+                QRegularExpression(QStringLiteral("\\(extensions that save: ([^)]*)\\)")).match(QString::fromUtf8(refused.errors));
+            ASSERT_TRUE(named.hasMatch()) << refused.errors.toStdString();
+            for (const QString& name : named.captured(1).split(QStringLiteral(", ")))
+                namedAsSaving.insert(name);
+            EXPECT_EQ(namedAsSaving.count(extension), 0u);
             continue;
         }
         // Any letter case names the format.
         const QString out = dir.filePath(QStringLiteral("out.") + extension.toUpper());
         const ConvertRun there = convert(png, out);
         ASSERT_EQ(there.code, 0) << there.errors.toStdString();
+        saved.insert(extension);
         // PDF only saves: its file goes to poppler (below), not back.
         if (!(Pelor::Tools::Convert::formatForExtension(extension)->Capabilities() &
               Pelor::Document::FileFormat::Load))
@@ -177,6 +189,9 @@ TEST(Convert, EveryFormatOfTheTableIsReachedByItsExtension)
         ASSERT_EQ(home.code, 0) << home.errors.toStdString();
         EXPECT_EQ(pngSize(readAll(back)), QSize(33, 17));
     }
+    // A refused output names every extension a file was made with, and no
+    // other (cr2 and dng were among them).
+    EXPECT_EQ(namedAsSaving, saved);
     // Lossless formats give the pixels back.
     for (const char* lossless : {"bmp", "tif", "tga", "odi", "pelor", "psd", "psb", "svg"})
         EXPECT_EQ(magickSamples(dir.filePath(QStringLiteral("back-%1.png").arg(QLatin1String(lossless))), "rgb", 8),

@@ -631,6 +631,11 @@ TEST(HostResultOutput, RefusedAndFailedWritesLeaveNoFileAndTheOldOneAsItWas)
     const auto small = picture(8, 6);
     EXPECT_FALSE(Pelor::HostEmu::writeResultImage(dir.filePath(QStringLiteral("out.nothing")), small, error));
     EXPECT_TRUE(error.contains(QLatin1String("no format saves files named *.nothing"))) << error.toStdString();
+    // A camera raw name is refused too, naming only extensions that save.
+    EXPECT_FALSE(Pelor::HostEmu::writeResultImage(dir.filePath(QStringLiteral("o.cr2")), small, error));
+    EXPECT_TRUE(error.contains(QLatin1String("no format saves files named *.cr2 (extensions that save: png, "))) << error.toStdString();
+    for (const char* loadOnly : {"cr2", "dng"})
+        EXPECT_FALSE(error.section(QLatin1Char('('), 1).contains(QLatin1String(loadOnly))) << error.toStdString();
     EXPECT_EQ(files(), QStringList{QStringLiteral("out.jpg")});
     // What fits is written and reads back.
     ASSERT_TRUE(Pelor::HostEmu::writeResultImage(jpeg, small, error)) << error.toStdString();

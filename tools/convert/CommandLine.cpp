@@ -79,7 +79,8 @@ QString helpText()
 {
     QString text = usageText();
     text += QStringLiteral("\nOpens IN and saves it as OUT, each through the format its extension names.\n");
-    text += wrapped(QString(), QStringList{QStringLiteral("Formats by extension:")} + convertibleExtensions());
+    text += wrapped(QString(), QStringList{QStringLiteral("Formats by extension, to open:")} + convertibleExtensions());
+    text += wrapped(QString(), QStringList{QStringLiteral("To save:")} + writableExtensions());
     text += QLatin1Char('\n');
     text += wrapped(QString(),
                     QStringLiteral("--save-option GROUP/KEY=VALUE, which may be given again and again, sets one "

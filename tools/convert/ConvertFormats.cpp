@@ -72,4 +72,13 @@ QStringList convertibleExtensions()
     return names;
 }
 
+QStringList writableExtensions()
+{
+    QStringList names;
+    for (Factory factory : kFormats)
+        if (const std::unique_ptr<FileFormatBase> format = factory(); format->Capabilities() & Document::FileFormat::Save)
+            names += Document::FileFormat::extensionsOfFilter(format->FilterText());
+    return names;
+}
+
 } // namespace Pelor::Tools::Convert

@@ -21,6 +21,9 @@ std::unique_ptr<Document::FileFormat::FileFormatBase> formatForExtension(const Q
 
 // Every extension of the table, in table order.
 QStringList convertibleExtensions();
+// The extensions of the formats that save, in table order: those a
+// refused output may be named with (a camera raw format only loads).
+QStringList writableExtensions();
 
 // A new object of every format of the table, in table order.
 std::vector<std::unique_ptr<Document::FileFormat::FileFormatBase>> convertibleFormats();

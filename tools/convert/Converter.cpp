@@ -183,8 +183,8 @@ bool savePlane(const PixelPlane& picture, const QString& out, QString& message, 
 {
     const std::unique_ptr<FileFormatBase> format = formatForExtension(extensionOf(out));
     if (!format || !(format->Capabilities() & Document::FileFormat::Save)) {
-        message = QStringLiteral("no format saves files named *.%1 (known: %2)")
-                      .arg(visibleText(extensionOf(out)), convertibleExtensions().join(QStringLiteral(", ")));
+        message = QStringLiteral("no format saves files named *.%1 (extensions that save: %2)")
+                      .arg(visibleText(extensionOf(out)), writableExtensions().join(QStringLiteral(", ")));
         return false;
     }
     if (!checkSaveOptions(*format, options, message))
@@ -294,9 +294,9 @@ int convert(const QString& in, const QString& out, QString& message, const SaveO
 {
     std::unique_ptr<FileFormatBase> target = formatForExtension(extensionOf(out));
     if (!target || !(target->Capabilities() & Document::FileFormat::Save)) {
-        message = QStringLiteral("%1: no format saves files named *.%2 (known: %3)")
+        message = QStringLiteral("%1: no format saves files named *.%2 (extensions that save: %3)")
                       .arg(visibleText(out), visibleText(extensionOf(out)),
-                           convertibleExtensions().join(QStringLiteral(", ")));
+                           writableExtensions().join(QStringLiteral(", ")));
         return Usage;
     }
     if (!checkSaveOptions(*target, options, message))

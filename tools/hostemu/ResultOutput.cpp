@@ -29,9 +29,9 @@ QString resultWriteRefusal(const QString& path, const ISize& size)
     const std::unique_ptr<Document::FileFormat::FileFormatBase> format =
         Tools::Convert::formatForExtension(QFileInfo(path).suffix());
     if (!format || !(format->Capabilities() & Document::FileFormat::Save))
-        return QStringLiteral("no format saves files named *.%1 (known: %2)")
+        return QStringLiteral("no format saves files named *.%1 (extensions that save: %2)")
             .arg(visibleText(QFileInfo(path).suffix()),
-                 Tools::Convert::convertibleExtensions().join(QStringLiteral(", ")));
+                 Tools::Convert::writableExtensions().join(QStringLiteral(", ")));
     return format->SideLimitRefusal(size.w, size.h);
 }
 

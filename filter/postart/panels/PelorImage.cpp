@@ -123,6 +123,8 @@ bool PelorImage::loadImage(const QString& location)
         }
     }
     bool loaded = false;
+    bool chosen = false;
+    QString why;
     if (path.startsWith(QStringLiteral(":/")) && path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
         qWarning("Disk file loading (by Qt): %s", qUtf8Printable(visibleText(path)));
         loaded = currentImage_.load(path);
@@ -136,13 +138,14 @@ bool PelorImage::loadImage(const QString& location)
             if (files.isEmpty())
                 return false;
             path = files.first();
+            chosen = true;
         }
         // The picture is decoded by the library's reader, which checks the
         // file and reduces very large pictures while decoding; then it is
         // brought to the pixel budget here.
         qWarning("Disk file loading: %s", qUtf8Printable(visibleText(path)));
         QImage image;
-        if (loadImageByUrl(nullptr, QStringLiteral("osfile://") + path, image)) {
+        if (loadImageByUrl(nullptr, QStringLiteral("osfile://") + path, image, PictureLimits(), &why)) {
             const qint64 pixels = qint64(image.width()) * image.height();
             if (pixels > kReduceAbove) {
                 const double t = budgetFactor(pixels);
@@ -155,10 +158,16 @@ bool PelorImage::loadImage(const QString& location)
     }
     if (loaded) {
         pictureCache().insert(path, currentImage_);
+        why.clear();
     } else {
         currentImage_.load(kNotFoundPath);
     }
+    loadFailure_ = why;
     commit(path);
+    // The placeholder alone would leave the user guessing why the picture
+    // chosen does not show.
+    if (!loaded && chosen)
+        emit chosenPictureUnread(why);
     return loaded;
 }
 

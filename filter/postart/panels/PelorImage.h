@@ -40,8 +40,15 @@ public:
     static int cachedPictures();
     static bool isCached(const QString& path);
 
+    // Why the last load showed the placeholder (the reader's words naming
+    // the file); empty after a load that read its picture.
+    const QString& loadFailure() const { return loadFailure_; }
+
 signals:
     void imageChanged();
+    // A file the user chose in the dialog does not read: `why` names it and
+    // tells the cause. Emitted after imageChanged, once the placeholder shows.
+    void chosenPictureUnread(const QString& why);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -58,6 +65,7 @@ private:
     QImage defaultImage_;
     QString pictureUrl_;
     QString picturePath_;
+    QString loadFailure_;
 };
 
 } // namespace Pelor::GUI

@@ -9,6 +9,7 @@
 #include "filter/postart/PostSignOptions.h"
 #include "filter/postart/library/LibraryImage.h"
 #include "filter/postart/panels/PelorImage.h"
+#include "gui/PelorMessageBox.h"
 #include "gui/style/StyleElements.h"
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleSetup.h"
@@ -358,6 +359,16 @@ PostSignUI::PostSignUI(QWidget* parent)
     connect(ui_.signGlowSize, &QSlider::sliderReleased, this, &PostSignUI::my_signCommonChanged);
     connect(ui_.signTextEdit, &QLineEdit::editingFinished, this, &PostSignUI::my_signCommonChanged);
     connect(ui_.signImage, &Pelor::GUI::PelorImage::imageChanged, this, &PostSignUI::my_signCommonChanged);
+    // A picture chosen that does not read is told in the words of the step
+    // that would use it: with the signature on, that step tells it in the
+    // preview; off, nothing else would.
+    connect(ui_.signImage, &Pelor::GUI::PelorImage::chosenPictureUnread, this, [this](const QString& why) {
+        if (ui_.signIsApply->isChecked())
+            return;
+        PelorMessageBox::critical(this, productNameTranslated(),
+                                  QCoreApplication::translate("PostArt", "Signature") + QStringLiteral(": ") + why,
+                                  QDialogButtonBox::Ok);
+    });
     connect(ui_.signBackground, &Pelor::GUI::colorButton::valueChanged, this, &PostSignUI::my_signFontChanged);
     ui_.signGlowBox->setRange(ui_.signGlowSize->minimum(), ui_.signGlowSize->maximum());
     connect(ui_.signGlowSize, &QSlider::valueChanged, ui_.signGlowBox, &PelorSpinBox::setValue);

@@ -45,7 +45,9 @@
 #include "gui/widgets/ParamDbl.h"
 #include "gui/widgets/PelorSpinBox.h"
 #include "gui/widgets/RangeGradientSlider.h"
+#include "tests/common/BoxAnswers.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/WhenShown.h"
 #include "app/PelorApplication.h"
@@ -78,6 +80,8 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace AdjustmentPanelsTestFile {
 
@@ -246,6 +250,52 @@ TEST_F(BrightnessPanel, ChangesCommitWithTheirCommandAndCancelRestores)
     }
     EXPECT_FALSE(ws->IsInTransaction());
     EXPECT_EQ(params().brightness, 25.5);
+}
+
+// A name given that a preset of the store bears asks "already exist,
+// override ?" in its real box: only a yes writes the panel's values over
+// that preset.
+TEST_F(BrightnessPanel, NamingAPresetAfterOneOfTheStoreOverridesItOnYesAlone)
+{
+    using Pelor::Test::Answer;
+    auto first = panel();
+    first->start(ws.get());
+    PresetsUI* chooser = first->PresetsWidget();
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    const auto brightnessOf = [store](const char* key) {
+        const auto* preset = dynamic_cast<const BrightnessContrastPreset*>(store->Find(QLatin1String(key)).get());
+        return preset ? preset->params.brightness : -1000.0;
+    };
+    const auto nameAs = [chooser](const char* name) {
+        chooser->CustomActionButton()->click();
+        ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+        chooser->Combo()->lineEdit()->setText(QLatin1String(name));
+        emit chooser->Combo()->lineEdit()->returnPressed();
+    };
+    first->BrightnessSlider()->setValue(30.0);
+    nameAs("Kept");
+    ASSERT_EQ(brightnessOf("Kept"), 30.0);
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    double value = 40.0;
+    for (Answer answer : Pelor::Test::kEveryAnswer) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        const double before = brightnessOf("Kept");
+        value += 5.0;
+        first->BrightnessSlider()->setValue(value);
+        if (chooser->Mode() == PresetsUI::Naming)
+            chooser->CustomActionButton()->click(); // the naming left open ends
+        ASSERT_EQ(chooser->Mode(), PresetsUI::Save);
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes({Pelor::Test::answerWith(answer)}, &said);
+            nameAs("Kept");
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("already exist, override ?"), std::string::npos) << said[0];
+        EXPECT_EQ(brightnessOf("Kept"), answer == Answer::Yes ? value : before);
+    }
+    store->RemovePreset(QStringLiteral("Kept"));
+    first->accept(false);
 }
 
 TEST_F(BrightnessPanel, PresetsAreSavedPickedAndFollowedByOtherChoosers)

@@ -14,6 +14,8 @@
 #include "dataview/gpu/DrawItemWO.h"
 #include "dataview/gpu/FastViewport.h"
 #include "gui/widgets/ColorButton.h"
+#include "tests/common/BoxAnswers.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/adjustments/AdjustmentTestSupport.h"
@@ -42,6 +44,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace LUT3DEditorTestFile {
 namespace {
@@ -351,6 +354,46 @@ TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
     library->Remove(QStringLiteral("EditorSaved.3dl"));
 }
 
+
+// Saving an edited table in place asks "Overwrite preset?" in its real
+// box: only a yes writes the edit over the library's file.
+TEST_F(LUT3DEditor, SavingInPlaceOverwritesOnYesAlone)
+{
+    using Pelor::Test::Answer;
+    LUT3DLibrary* library = LUT3DLibrary::Instance();
+    ASSERT_TRUE(library);
+    Adj_LUTedit_UI::DialogHooks().ask = saved.ask;
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    for (Answer answer : Pelor::Test::kEveryAnswer) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        library->Remove(QStringLiteral("EditorEdited.cube"));
+        Adjustment_LUT3D::sParams params = editorTable(QStringLiteral("EditorEdited.cube"));
+        ASSERT_TRUE(library->Save(params, true));
+        const QString path = library->PathOf(params.Name);
+        QFile stored(path);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray before = stored.readAll();
+        stored.close();
+        Adj_LUTedit_UI editor(false);
+        editor.Setup(&params, nullptr);
+        settle();
+        editor.Polar()->setCurrZOff(-0.5f, false);
+        editor.OnCubeGridChanged();
+        editor.OnDefferedUpdate();
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes({Pelor::Test::answerWith(answer)}, &said);
+            editor.on_btnSave_clicked();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("Overwrite preset?"), std::string::npos) << said[0];
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(stored.readAll() != before, answer == Answer::Yes);
+        stored.close();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        library->Remove(QStringLiteral("EditorEdited.cube"));
+    }
+}
 
 TEST_F(LUT3DEditor, ClearAndRestoreTheGridStage)
 {

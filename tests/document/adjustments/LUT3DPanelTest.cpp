@@ -16,6 +16,8 @@
 #include "document/workspace/UndoRedo.h"
 #include "document/workspace/WorkSpace.h"
 #include "gui/widgets/FloatingLUT.h"
+#include "tests/common/BoxAnswers.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/WhenShown.h"
 
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
@@ -32,6 +35,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace LUT3DPanelTestFile {
 namespace {
@@ -288,6 +295,75 @@ TEST_F(LUT3DPanel, ImportExportAndDelete)
         p->OnBnDelete_clicked();
     }
     EXPECT_EQ(cb->count(), 1); // only the shared table, no separator
+    p->accept(true);
+}
+
+
+// A table imported under the name of one in the library asks first: only a
+// yes replaces the library's file.
+TEST_F(LUT3DPanel, ImportingOverATableReplacesItOnYesAlone)
+{
+    using Pelor::Test::Answer;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("b.cube"));
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(lutPanelTable(QStringLiteral("b.cube"), 0.9f), source));
+    makeWorkspace(QStringLiteral("a.cube"), false);
+    auto p = panel();
+    p->start(ws.get());
+    Adj_LUT3D_UI::DialogHooks().openFiles = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList{source};
+    };
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    for (Answer answer : Pelor::Test::kEveryAnswer) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        ASSERT_TRUE(library->Save(lutPanelTable("b.cube", 0.25f), false));
+        const QByteArray before = lutPanelRead(library->PathOf("b.cube"));
+        ASSERT_NE(before, lutPanelRead(source));
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes({Pelor::Test::answerWith(answer)}, &said);
+            p->OnImport_clicked();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("already exist, override ?"), std::string::npos) << said[0];
+        EXPECT_EQ(lutPanelRead(library->PathOf("b.cube")), answer == Answer::Yes ? lutPanelRead(source) : before);
+    }
+    p->accept(true);
+}
+
+// The import's dialog is the one the program's other dialogs share: a table
+// whose name is no UTF-8 ("caf\xe9.cube" from an older disk) is listed
+// beside one named in UTF-8 (Qt's own dialog listed neither such name), and
+// the one chosen comes into the library under that name.
+TEST_F(LUT3DPanel, TheImportDialogListsAndOpensATableNamedInLatin1)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QString latin1 = QFile::decodeName(folder + "/caf\xe9.cube");
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(lutPanelTable(QStringLiteral("latin1"), 0.4f), latin1));
+    ASSERT_TRUE(LUT3DLibrary::WriteFile(lutPanelTable(QStringLiteral("plain"), 0.6f), dir.filePath("plain.cube")));
+    QFile notes(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    makeWorkspace(QStringLiteral("a.cube"), false);
+    auto p = panel();
+    p->start(ws.get());
+    std::set<QString> listed;
+    // The user goes to the folder (its path typed, then Return), sees its
+    // tables and picks the one named in Latin-1.
+    const auto choosing = Pelor::Test::answerBoxes({[&](QWidget& box) {
+        Pelor::Test::typeFileName(dir.path())(box);
+        Pelor::Test::typeFileName(QStringLiteral("\"%1\"").arg(QFileInfo(latin1).fileName()), &listed, 2)(box);
+    }});
+    p->OnImport_clicked();
+    EXPECT_EQ(listed, (std::set<QString>{QFileInfo(latin1).fileName(), QStringLiteral("plain.cube")}));
+    const QString name = QFileInfo(latin1).fileName();
+    EXPECT_EQ(p->Working().Name, name);
+    const QString imported = library->PathOf(name);
+    ASSERT_FALSE(imported.isEmpty());
+    EXPECT_EQ(lutPanelRead(imported), lutPanelRead(latin1));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    library->Remove(name);
     p->accept(true);
 }
 

@@ -22,6 +22,8 @@
 #include "filter/window/StyleCompare.h"
 #include "gui/widgets/PelorComboBox.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
+#include "filter/postart/library/LibraryImage.h"
+#include "tests/common/BoxAnswers.h"
 #include "tests/common/LogCapture.h"
 #include "tests/filter/styles/PanelTestSupport.h"
 #include "tests/filter/styles/paintings/PaintingRuns.h"
@@ -29,9 +31,11 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,6 +44,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace PluginUITestFile {
@@ -613,6 +618,55 @@ TEST_F(WindowTest, AFailedPostProcessingStepIsToldWithItsCause)
     ASSERT_TRUE(w.resultReady(StyleComics));
     said = toldBy([&] { w.my_postArtValueChanged(); });
     EXPECT_EQ(said.find(told), std::string::npos) << said;
+}
+
+// A signature picture chosen that does not read (a file of random bytes)
+// is told in a box naming it with the reader's cause, as the step that uses
+// it tells it: by the panel while the signature is off, by the preview once
+// it is on (one box each time, not two).
+TEST_F(WindowTest, ASignaturePictureThatDoesNotReadIsToldWithItsCause)
+{
+    QTemporaryDir dir;
+    const QString noise = dir.filePath(QStringLiteral("noise.png"));
+    {
+        QFile f(noise);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray bytes;
+        for (int i = 0; i < 4096; ++i)
+            bytes.append(char((i * 7919 + 13) % 251));
+        f.write(bytes);
+    }
+    QString why;
+    QImage unread;
+    ASSERT_FALSE(loadImageByUrl(nullptr, QStringLiteral("osfile://") + noise, unread, PictureLimits(), &why));
+    ASSERT_TRUE(why.contains(noise)) << why.toStdString();
+    for (const bool signatureOn : {false, true}) {
+        SCOPED_TRACE(signatureOn ? "the signature on" : "the signature off");
+        windowApplication().settingsGroup(QString()).remove(QString());
+        setLivePreview(false);
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(StyleComics));
+        opened();
+        const Ui_PostSignUIClass& sign = w.form().postArtPanel->signPanel()->form();
+        sign.signTypeCombo->setCurrentIndex(1);
+        if (signatureOn)
+            sign.signIsApply->click();
+        ASSERT_TRUE(waitFor([&] { return !w.isPreviewPending(); }));
+        std::vector<std::string> said;
+        {
+            const AnsweredBoxes waiting;
+            const auto answering = answerBoxes({typeFileName(noise), answerWith(Answer::Yes)}, &said);
+            QTest::mouseDClick(sign.signImage, Qt::LeftButton);
+            EXPECT_TRUE(waitFor([&] { return said.size() >= 2 && !QApplication::activeModalWidget(); }));
+            EXPECT_TRUE(waitFor([&] { return !w.isPreviewPending(); }));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(sign.signImage->pictureUrl(), QStringLiteral("osfile://") + noise);
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_NE(said[1].find(("Signature: " + why).toStdString()), std::string::npos) << said[1];
+        EXPECT_EQ(said[1].find("Post-processing failed") != std::string::npos, signatureOn) << said[1];
+        window.reset();
+    }
 }
 
 // The Decoration panels' own settings: stored when the window closes

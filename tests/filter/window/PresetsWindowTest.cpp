@@ -320,6 +320,47 @@ TEST_F(PresetsWindowTest, WhatTheHostHandsAWindowIsStoredOnlyWhenTheUserAppliesO
     EXPECT_EQ(WindowSupport::windowSetting(QStringLiteral("InitStyle")).toInt(), StylePenInk);
 }
 
+// The host's edit of a style the user left for another is not the user's
+// when OK applies the other: the next window shows that style's Default,
+// not "Default (1)" for options the user never saved nor applied. The
+// style OK applied keeps its host's edit, and a host's edit of the style
+// applied is kept too.
+TEST_F(PresetsWindowTest, OkKeepsTheHostsEditOfTheStyleAppliedAloneAmongTheStyles)
+{
+    struct Case {
+        const char* name;
+        int handedStyle;
+        int appliedStyle;
+        bool comicsEditKept;
+    };
+    for (const Case& c : {Case{"comics left for pen and ink", StyleComics, StylePenInk, false},
+                          Case{"comics applied", StyleComics, StyleComics, true}}) {
+        SCOPED_TRACE(c.name);
+        windowApplication().settingsGroup(QString()).remove(QString());
+        FilterParameters handed = hostsChoiceOfTheStyle(c.handedStyle);
+        handed.comics.distanceDiff = 9;
+        PluginUI& w = make();
+        w.applyParameters(c.handedStyle, handed);
+        ASSERT_TRUE(w.styleChanged(StyleComics));
+        if (c.appliedStyle != c.handedStyle)
+            w.activateStyle(w.form().modeCombo->findData(c.appliedStyle));
+        opened();
+        w.saveChanges();
+        ASSERT_EQ(result, 0);
+        window.reset();
+        EXPECT_EQ(group("Poster").value(QStringLiteral("UserChangedPreset")).toBool(), c.comicsEditKept);
+        EXPECT_EQ(WindowSupport::windowSetting(QStringLiteral("InitStyle")).toInt(), c.appliedStyle);
+
+        PluginUI& next = make();
+        next.applyParameters(StylePenInk, hostsChoiceOfTheStyle(StylePenInk));
+        next.activateStyle(next.form().modeCombo->findData(StyleComics));
+        EXPECT_EQ(next.styleChanged(StyleComics), c.comicsEditKept);
+        EXPECT_EQ(next.form().comboPresets->currentText().toStdString(), c.comicsEditKept ? "Default (1)" : "Default");
+        window.reset();
+        result = 12345;
+    }
+}
+
 // A fresh window on the host's choice of a style, with nothing else stored,
 // opens on the style's Default preset under its own name, unedited: Save
 // and Reset are off, in every style.

@@ -50,24 +50,6 @@ using namespace Pelor;
 using namespace Pelor::Test;
 using namespace Pelor::Filter;
 
-IPoint viewOf(PluginUI& w, double x, double y)
-{
-    const DPoint v = w.form().mainView->MainViewport()->ImageToViewport(DPoint(x, y));
-    return IPoint(int(std::lround(v.x)), int(std::lround(v.y)));
-}
-
-void drag(PluginUI& w, DataView::AbstractTool& tool, const std::vector<std::pair<double, double>>& points)
-{
-    bool consumed = false;
-    tool.OnMousePress(viewOf(w, points[0].first, points[0].second), Qt::LeftButton, 0, Qt::LeftButton, &consumed, 0,
-                      nullptr);
-    ASSERT_TRUE(consumed);
-    for (size_t k = 1; k < points.size(); ++k)
-        tool.OnMouseMove(viewOf(w, points[k].first, points[k].second), Qt::LeftButton, 0, &consumed, 0, nullptr);
-    tool.OnMouseRelease(viewOf(w, points.back().first, points.back().second), 0, 0, Qt::LeftButton, &consumed, 0,
-                        nullptr);
-}
-
 TEST_F(WindowTest, AColourStrokeOnThePenPaintingUndoesRedoesAndIsSaved)
 {
     PluginUI& w = make();
@@ -260,27 +242,6 @@ TEST_F(WindowTest, HoldingTheButtonOnThePhotoShowsThePaintingUntilItIsLetGo)
 // keeping shows the retouched painting as the result, painting anew clears
 // the strokes; a new painting that is cancelled on its way puts the
 // retouched one back under its strokes.
-// The comics painting of an opened window, and one stroke of the restore
-// brush drawn across it: the painting's bytes before and after the stroke.
-struct RetouchedComics {
-    std::vector<uint8_t> painting, stroked;
-};
-RetouchedComics retouchComics(PluginUI& w)
-{
-    RetouchedComics r;
-    w.runFilter();
-    EXPECT_TRUE(w.resultReady(StyleComics));
-    r.painting = rgbaBytes(w.data().workingResult);
-    WindowBrushes& b = w.brushes();
-    w.form().btnHistory->click();
-    EXPECT_EQ(w.form().mainView->Tool(), &b.history);
-    b.history.setBrushSize(30);
-    drag(w, b.history, {{30, 30}, {90, 50}});
-    EXPECT_TRUE(waitFor([&] { return !b.history.IsWorking() && !b.history.strokeActive(); }));
-    EXPECT_EQ(b.strokes[StyleComics].size(), 1u);
-    r.stroked = rgbaBytes(w.data().workingResult);
-    return r;
-}
 
 TEST_F(WindowTest, ARunKeepsTheStrokesOrAsksBeforeAPaintingReplacesThem)
 {

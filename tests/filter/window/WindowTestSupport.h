@@ -6,7 +6,10 @@
 // waits that process events until a condition holds.
 
 #include "app/PelorApplication.h"
+#include "dataview/ImageWindow.h"
 #include "dataview/PreviewRectTool.h"
+#include "dataview/gpu/FastViewport.h"
+#include "filter/window/PluginUIBrushes.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/window/PluginUI.h"
@@ -22,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Pelor::Test {
 
@@ -91,6 +97,49 @@ inline PosterParams comicsRecordOf(const PluginUI& w)
     StyleRecords r;
     w.panelRecord(Filter::StyleComics, r);
     return r.comics;
+}
+
+// The view point of an image point of the window's main view.
+inline IPoint viewOf(PluginUI& w, double x, double y)
+{
+    const DPoint v = w.form().mainView->MainViewport()->ImageToViewport(DPoint(x, y));
+    return IPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+}
+
+// A drag of the left button through image points, as the view hands it to
+// the tool.
+inline void drag(PluginUI& w, DataView::AbstractTool& tool, const std::vector<std::pair<double, double>>& points)
+{
+    bool consumed = false;
+    tool.OnMousePress(viewOf(w, points[0].first, points[0].second), Qt::LeftButton, 0, Qt::LeftButton, &consumed, 0,
+                      nullptr);
+    ASSERT_TRUE(consumed);
+    for (size_t k = 1; k < points.size(); ++k)
+        tool.OnMouseMove(viewOf(w, points[k].first, points[k].second), Qt::LeftButton, 0, &consumed, 0, nullptr);
+    tool.OnMouseRelease(viewOf(w, points.back().first, points.back().second), 0, 0, Qt::LeftButton, &consumed, 0,
+                        nullptr);
+}
+
+// The comics painting of an opened window, and one stroke of the restore
+// brush drawn across it: the painting's bytes before and after the stroke.
+struct RetouchedComics {
+    std::vector<uint8_t> painting, stroked;
+};
+inline RetouchedComics retouchComics(PluginUI& w)
+{
+    RetouchedComics r;
+    w.runFilter();
+    EXPECT_TRUE(w.resultReady(Filter::StyleComics));
+    r.painting = rgbaBytes(w.data().workingResult);
+    WindowBrushes& b = w.brushes();
+    w.form().btnHistory->click();
+    EXPECT_EQ(w.form().mainView->Tool(), &b.history);
+    b.history.setBrushSize(30);
+    drag(w, b.history, {{30, 30}, {90, 50}});
+    EXPECT_TRUE(waitFor([&] { return !b.history.IsWorking() && !b.history.strokeActive(); }));
+    EXPECT_EQ(b.strokes[Filter::StyleComics].size(), 1u);
+    r.stroked = rgbaBytes(w.data().workingResult);
+    return r;
 }
 
 class WindowTest : public ::testing::Test {

@@ -8,6 +8,8 @@
 #include "gui/widgets/FileOptionsDialog.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "tests/common/BoxAnswers.h"
+#include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +30,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace FramelessDialogTestFile {
@@ -523,6 +529,106 @@ TEST(MessageBoxTest, QuestionDialogAndApplyChanges)
     EXPECT_EQ(ask(), int(QMessageBox::Discard));
     whenModal([](QWidget* w) { clickButton(w->findChild<QPushButton*>(QStringLiteral("cancelButton"))); });
     EXPECT_EQ(ask(), int(QMessageBox::Cancel));
+}
+
+// Every box the program asks through, with each of a user's answers:
+// Escape and the close button are the box's refusal (No, Cancel), never an
+// answer a caller could take for a yes; a box that asks nothing gives 0 and
+// one of custom buttons -1. So is a headless run's box, which nobody
+// answers. Qt's own box (where no hook shows the frameless one) agrees.
+TEST(MessageBoxTest, EscapeAndTheCloseButtonAreTheRefusalOfEveryBox)
+{
+    app();
+    using Pelor::Test::Answer;
+    const int yes = QDialogButtonBox::Yes, no = QDialogButtonBox::No, ok = QDialogButtonBox::Ok,
+              cancel = QDialogButtonBox::Cancel;
+    const auto hookless = [](auto call) {
+        const Pelor::InterfaceHooks saved = Pelor::interfaceHooks();
+        Pelor::InterfaceHooks hooks = saved;
+        hooks.messageBox = nullptr;
+        Pelor::setInterfaceHooks(hooks);
+        const int answer = call();
+        Pelor::setInterfaceHooks(saved);
+        return answer;
+    };
+    struct Box {
+        const char* name;
+        std::function<int()> ask;
+        int yes, no, closed;
+    };
+    const std::vector<Box> boxes = {
+        {"question Yes/No", [] { return PelorMessageBox::question(nullptr, QStringLiteral("t"), QStringLiteral("q")); },
+         yes, no, no},
+        {"warning OK/Cancel",
+         [] {
+             return PelorMessageBox::warning(nullptr, QStringLiteral("t"), QStringLiteral("w"),
+                                             QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+         },
+         ok, cancel, cancel},
+        {"WarningDlg", [] { return WarningDlg::question(nullptr, QStringLiteral("q"), QStringLiteral("t")); }, 0x4000,
+         0x10000, 0x10000},
+        {"apply the changes?", [] { return Pelor::GUI::askApplyChanges(nullptr, QStringLiteral("doc")); },
+         int(QMessageBox::Save), int(QMessageBox::Discard), int(QMessageBox::Cancel)},
+        {"keep or discard",
+         [] {
+             return Pelor::GUI::askKeepOrDiscard(nullptr, QStringLiteral("q"), QStringLiteral("&Drop"),
+                                                 QStringLiteral("&Keep"));
+         },
+         int(QMessageBox::Save), int(QMessageBox::Discard), int(QMessageBox::Cancel)},
+        {"the application's box, Yes/No",
+         [] {
+             Pelor::GUI::installApplicationHooks();
+             return Pelor::showMessageBox(4, QStringLiteral("t"), QStringLiteral("q"),
+                                          QMessageBox::Yes | QMessageBox::No, nullptr);
+         },
+         int(QMessageBox::Yes), int(QMessageBox::No), int(QMessageBox::No)},
+        {"Qt's box, Yes/No",
+         [hookless] {
+             return hookless([] {
+                 return Pelor::showMessageBox(4, QStringLiteral("t"), QStringLiteral("q"),
+                                              QMessageBox::Yes | QMessageBox::No, nullptr);
+             });
+         },
+         int(QMessageBox::Yes), int(QMessageBox::No), int(QMessageBox::No)},
+        {"Qt's box, OK/Cancel",
+         [hookless] {
+             return hookless([] {
+                 return Pelor::showMessageBox(2, QStringLiteral("t"), QStringLiteral("w"),
+                                              QMessageBox::Ok | QMessageBox::Cancel, nullptr);
+             });
+         },
+         int(QMessageBox::Ok), int(QMessageBox::Cancel), int(QMessageBox::Cancel)},
+    };
+    for (const Box& box : boxes) {
+        for (Answer answer : Pelor::Test::kEveryAnswer) {
+            SCOPED_TRACE(std::string(box.name) + ", " + Pelor::Test::answerName(answer));
+            const auto answering = Pelor::Test::answerNextBox(answer);
+            const int expected = answer == Answer::Yes ? box.yes : answer == Answer::No ? box.no : box.closed;
+            EXPECT_EQ(box.ask(), expected);
+        }
+    }
+    // Boxes that ask nothing, and custom buttons, closed without a button.
+    for (Answer answer : {Answer::Escape, Answer::CloseButton}) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        auto answering = Pelor::Test::answerNextBox(answer);
+        EXPECT_EQ(PelorMessageBox::critical(nullptr, QStringLiteral("t"), QStringLiteral("x")), 0);
+        answering = Pelor::Test::answerNextBox(answer);
+        EXPECT_EQ(PelorMessageBox::information(nullptr, QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("a"),
+                                               QStringLiteral("b"), QString(), 1),
+                  -1);
+    }
+    // Nobody answers a headless run's box: it is refused at once.
+    {
+        const Pelor::Test::ScopedEnvironment headless("PELOR_HEADLESS", QByteArray("1"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PelorMessageBox::question(nullptr, QStringLiteral("t"), QStringLiteral("q")), no);
+        EXPECT_EQ(PelorMessageBox::warning(nullptr, QStringLiteral("t"), QStringLiteral("w"),
+                                           QDialogButtonBox::Ok | QDialogButtonBox::Cancel),
+                  cancel);
+        EXPECT_EQ(WarningDlg::question(nullptr, QStringLiteral("q"), QStringLiteral("t")), 0x10000);
+        EXPECT_EQ(Pelor::GUI::askApplyChanges(nullptr, QString()), int(QMessageBox::Cancel));
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 TEST(MessageBoxTest, ApplicationHookShowsTheFramelessBox)

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "tests/common/BoxAnswers.h"
 #include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
 
@@ -617,6 +618,32 @@ TEST_F(GradientLibraryTest, DeleteAsksFirstAndAnUnansweredQuestionDeletesNothing
     headless.reset();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(lib.entries().count(7), 1u);
+}
+
+// "Do you want to delete ...?" answered each way: only a yes deletes the
+// gradient, from the list and from the store.
+TEST_F(GradientLibraryTest, DeleteDeletesOnYesAlone)
+{
+    using Pelor::Test::Answer;
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    for (Answer answer : Pelor::Test::kEveryAnswer) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        clearStore();
+        storeUserGradients();
+        GradientLibrary lib;
+        lib.Update();
+        lib.OnGradientSelected(7);
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes({Pelor::Test::answerWith(answer)}, &said);
+            lib.findChild<QToolButton*>(QStringLiteral("btnDelete"))->click();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("Do you want to delete"), std::string::npos) << said[0];
+        const bool deleted = answer == Answer::Yes;
+        EXPECT_EQ(lib.entries().count(7), deleted ? 0u : 1u);
+        EXPECT_EQ(storeSnapshot().contains(QStringLiteral("GradientLibrary/Item_00007/Name")), !deleted);
+    }
 }
 
 TEST_F(GradientLibraryTest, DelegateSizesAndDrawsTheEntries)
