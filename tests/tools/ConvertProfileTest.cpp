@@ -169,8 +169,9 @@ TEST(ConvertProfile, AProfileTakenForTheBuiltInOneGoesThroughEveryFormatAsRead)
             const QString out = pathIn(dir, QStringLiteral("out.png"));
             ASSERT_EQ(convert(input, middle).code, 0);
             ASSERT_EQ(convert(middle, out).code, 0);
-            if (QByteArray(extension) != "pelor")
+            if (QByteArray(extension) != "pelor") {
                 EXPECT_TRUE(magickProfile(middle) == icc) << "the middle file's profile";
+            }
             EXPECT_TRUE(magickProfile(out) == icc) << "the profile, bit for bit";
         }
     }
