@@ -611,14 +611,21 @@ void PluginUI::my_resetParam_clicked()
 void PluginUI::my_effectRectChanged(QRect rect)
 {
     qWarning("my_effectRectChanged() exec\n");
-    if (!imageLoaded() || ui_.mainView->Tool() != previewTool_.get() || calcThread_->isRunning() ||
+    // No preview while a run is under way, also before its thread starts:
+    // the run has stopped the preview, and a request queued before it (a
+    // style switch, an edit's timer) served while the run sets up would
+    // paint alongside it. The run's end shows its painting or the Before
+    // view again.
+    if (!imageLoaded() || ui_.mainView->Tool() != previewTool_.get() || runGuard_ || calcThread_->isRunning() ||
         rect.right() < rect.left() || rect.bottom() < rect.top())
         return;
+    // A preview under way, from its start until its finish is handled (the
+    // thread may have ended with its finish still queued), is of what was
+    // asked before: it is cancelled and this request served once its finish
+    // is handled, so that the last request is the one shown.
     if (previewStarting_) {
-        if (previewThread_->isRunning()) {
-            previewRestart_ = true;
-            previewThread_->progress.setCanceled(true);
-        }
+        previewRestart_ = true;
+        previewThread_->progress.setCanceled(true);
         return;
     }
     previewStarting_ = true;
@@ -652,10 +659,13 @@ void PluginUI::previewFinishEvent()
 {
     if (ui_.mainView->ProgressWidget() && progressBar_->Progress() == &previewThread_->progress)
         ui_.mainView->SetProgressWidget(nullptr, 0);
-    const bool shown = previewThread_->ok && !previewThread_->progress.isCanceled();
+    // A preview asked for again is not shown, nor one of a style the window
+    // has left (a switch in the After view asks for no preview).
+    const bool restart = previewRestart_;
+    const bool shown = !restart && previewThread_->ok && !previewThread_->progress.isCanceled() &&
+                       previewThread_->mode == mode_;
     if (shown)
         previewTool_->SetPreviewImage(previewThread_->result);
-    const bool restart = !shown && previewRestart_;
     previewStarting_ = false;
     previewRestart_ = false;
     if (restart)

@@ -2,29 +2,44 @@
 // run (each edit cancels the running preview and asks for a new one), runs
 // are cancelled part way and started again, the window is closed (it asks
 // to interrupt, and closes once the run has stopped; Escape asks the same)
-// and destroyed while a run is under way. Nothing deadlocks, and what is
-// finally shown is the painting of the last options; a window destroyed
+// and destroyed while a run is under way; a preview is asked for while the
+// last one is under way, in every order of the request, the end of the
+// thread and the handling of its finish, and just before a run. Nothing
+// deadlocks, no preview paints alongside a run, and what is finally shown
+// is the painting of the last options; a window destroyed
 // during a run stores its presets before it stops the thread and writes its
 // settings.
 // (ThreadSanitizer cannot judge it: see tests/filter/CMakeLists.txt.)
 
+#include "datastorage/planes/PixelPlane.h"
+#include "dataview/ImageWindow.h"
+#include "dataview/PreviewRectTool.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterFilter.h"
 #include "filter/styles/comics/PosterUI.h"
 #include "filter/window/CalcThread.h"
 #include "filter/window/FilterPreviewThread.h"
+#include "filter/window/StyleCompare.h"
+#include "gui/widgets/PelorStyledPushBTab.h"
 #include "tests/filter/styles/PanelTestSupport.h"
+#include "tests/filter/styles/paintings/PaintingRuns.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include "app/SettingsGroup.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLoggingCategory>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace WindowThreadsTestFile {
@@ -55,6 +70,218 @@ TEST_F(WindowTest, EditsDuringPreviewsEndWithThePreviewOfTheLastOptions)
     ASSERT_TRUE(Poster::FilterPreview(nullptr, r.comics, DataStorage::PixelPlane(w.data().sourcePyramid), expected,
                                       w.previewTool().Rect(), nullptr));
     EXPECT_EQ(rgbaBytes(w.previewThread().result), rgbaBytes(expected));
+}
+
+// The window's preview of the whole photo (the preview rectangle of this
+// small photo), as the style's own filter paints it with the options its
+// panel shows (the alpha the styles leave is the photo's).
+std::vector<uint8_t> filterPreviewOf(PluginUI& w, int style)
+{
+    const std::vector<uint8_t> photo = rgbaBytes(DataStorage::PixelPlane(w.data().sourcePyramid));
+    const ISize size = w.data().sourcePyramid.size();
+    EXPECT_EQ(w.previewTool().Rect(), IRect(0, 0, size.w, size.h));
+    StyleRecords shown;
+    w.panelRecord(style, shown);
+    std::vector<uint8_t> painted = photo;
+    EXPECT_TRUE(PaintingRuns::paint(style, shown, photo.data(), painted.data(), size.w, size.h)) << style;
+    return painted;
+}
+
+// Whether the preview thread's last job was the style with the options its
+// panel shows.
+bool previewIsOfThePanel(PluginUI& w, int style)
+{
+    StyleRecords shown;
+    w.panelRecord(style, shown);
+    return w.previewThread().mode == style && sameStyleResult(style, w.previewThread().records, shown);
+}
+
+// A preview asked for while the last one is under way is the one shown,
+// whatever the order of the request (R), the end of the old preview's
+// thread (E: let go and waited for) and the handling of the events posted
+// by then (P), which hold the old preview's finish once it has ended: while
+// the thread paints, after it has ended with its finish still queued (no
+// longer running, yet not done with), after its finish; once or twice (the
+// last wins). A request is a switch of the style list (stencil to oil, then
+// watercolour; the switch asks through a queued call, as for a user) or an
+// option edit of comics that asks at once. The old preview's thread is
+// held at its start by its progress record's lock, which it takes there,
+// until the row lets it go: no timing decides the order. After the request
+// the preview tool shows no picture (the switch clears it; the test does
+// for the edit), and a finish that shows one shows the last request's:
+// never the old style's or the old options'. The picture finally shown is
+// the style's own filter on the photo.
+TEST_F(WindowTest, APreviewAskedForWhileTheLastIsUnderWayIsTheOneShown)
+{
+    struct Row {
+        bool switchStyle;
+        const char* script;
+    };
+    const Row rows[] = {
+        {true, "RPEP"}, {true, "REP"}, {true, "EPRP"}, {true, "RPRPEP"}, {true, "RPERP"},
+        {false, "REP"}, {false, "ERP"}, {false, "EPRP"}, {false, "RREP"}, {false, "RERP"},
+    };
+    const int switchTargets[] = {StyleOil, StyleWatercolor};
+    const int distances[] = {3, 14};
+    PluginUI& w = opened();
+    FilterPreviewThread& thread = w.previewThread();
+    PelorParam* distance = w.form().panelPoster->form().posterDistanceDiff;
+    const int firstDistance = int(comicsRecordOf(w).distanceDiff);
+    ASSERT_NE(firstDistance, distances[0]);
+    ASSERT_NE(distances[0], distances[1]);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.switchStyle ? "switch " : "edit ") + row.script);
+        // Each row starts on its style, the first options shown, previewed.
+        const int first = row.switchStyle ? StyleStencil : StyleComics;
+        if (w.mode() != first)
+            w.activateStyle(w.form().modeCombo->findData(first));
+        if (first == StyleComics)
+            userEdit(distance, firstDistance);
+        ASSERT_TRUE(waitFor([&] {
+            return !w.isPreviewPending() && w.previewTool().HasPreview() && thread.ok && previewIsOfThePanel(w, first);
+        }));
+
+        int requests = 0;
+        bool handled = false;
+        int style = w.mode();
+        // Each finish handled after the first request: a picture shown is
+        // the last request's (the recorder runs right after the window's
+        // own handling of the finish, connected before it).
+        int finishes = 0;
+        int stale = 0;
+        const struct Recorder {
+            QMetaObject::Connection connection;
+            ~Recorder() { QObject::disconnect(connection); }
+        } recorder{QObject::connect(&thread, &QThread::finished, &w, [&] {
+            if (requests == 0)
+                return;
+            ++finishes;
+            if (w.previewTool().HasPreview() && !(thread.ok && previewIsOfThePanel(w, style)))
+                ++stale;
+        })};
+
+        // The old preview: the options shown, asked for again, held.
+        std::unique_lock hold(thread.progress.mutex());
+        w.recalcPreview();
+        ASSERT_TRUE(w.isPreviewPending());
+        ASSERT_TRUE(thread.isRunning());
+        for (const char* step = row.script; *step; ++step) {
+            switch (*step) {
+            case 'R':
+                if (row.switchStyle) {
+                    style = switchTargets[requests];
+                    w.activateStyle(w.form().modeCombo->findData(style));
+                } else {
+                    const bool was = w.form().panelPoster->blockSignals(true);
+                    userEdit(distance, distances[requests]);
+                    w.form().panelPoster->blockSignals(was);
+                    w.previewTool().SetPreviewImage(DataStorage::PixelPlane());
+                    w.recalcPreview();
+                    handled = true;
+                }
+                ++requests;
+                EXPECT_FALSE(w.previewTool().HasPreview());
+                break;
+            case 'E':
+                ASSERT_TRUE(thread.isRunning());
+                hold.unlock();
+                thread.wait();
+                // Ended, its finish queued: nothing has been processed since
+                // the start.
+                EXPECT_TRUE(w.isPreviewPending());
+                // An old preview that no handled request cancelled ended
+                // painted: the one that must not be shown.
+                if (!handled) {
+                    EXPECT_TRUE(thread.ok);
+                }
+                break;
+            case 'P':
+                QCoreApplication::processEvents();
+                handled = requests > 0;
+                if (hold.owns_lock()) {
+                    EXPECT_TRUE(thread.isRunning()) << "held";
+                }
+                break;
+            }
+        }
+        ASSERT_FALSE(hold.owns_lock());
+        const bool served = waitFor([&] {
+            return !w.isPreviewPending() && w.previewTool().HasPreview() && thread.ok && previewIsOfThePanel(w, style);
+        });
+        EXPECT_TRUE(served) << "the last request was not served";
+        EXPECT_EQ(w.mode(), style);
+        EXPECT_GE(finishes, 1);
+        EXPECT_EQ(stale, 0) << "finishes showing another preview than the last asked";
+        if (served) {
+            EXPECT_TRUE(rgbaBytes(thread.result) == filterPreviewOf(w, style));
+        }
+        if (!row.switchStyle) {
+            EXPECT_EQ(comicsRecordOf(w).distanceDiff, distances[requests - 1]);
+        }
+    }
+}
+
+// A switch in the After view to a painted style asks for no preview: the
+// preview of the style left, under way at the switch (held at its start as
+// above), is not shown in the new style's preview rectangle when it ends;
+// the preview tool chosen again in the Before view previews the new style.
+TEST_F(WindowTest, APreviewOfTheStyleLeftIsNotShownAfterASwitchInTheAfterView)
+{
+    PluginUI& w = make();
+    const Ui_PluginUIClass& f = w.form();
+    w.activateStyle(f.modeCombo->findData(StyleOil));
+    opened();
+    w.runFilter();
+    w.activateStyle(f.modeCombo->findData(StyleStencil));
+    w.runFilter();
+    ASSERT_TRUE(w.resultReady(StyleOil) && w.resultReady(StyleStencil));
+    ASSERT_TRUE(f.btnAfter->isChecked());
+
+    // Stencil's preview, asked for in the Before view and held.
+    FilterPreviewThread& thread = w.previewThread();
+    w.setBefore();
+    f.btnMoveTool->click();
+    std::unique_lock hold(thread.progress.mutex());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.isPreviewPending());
+    ASSERT_TRUE(thread.isRunning());
+    ASSERT_EQ(thread.mode, StyleStencil);
+
+    w.setAfter();
+    w.activateStyle(f.modeCombo->findData(StyleOil));
+    ASSERT_TRUE(f.btnAfter->isChecked());
+    ASSERT_EQ(f.mainView->Tool(), nullptr);
+    hold.unlock();
+    thread.wait();
+    EXPECT_TRUE(thread.ok) << "stencil's preview ended painted";
+    ASSERT_TRUE(waitFor([&] { return !w.isPreviewPending(); }));
+    EXPECT_FALSE(w.previewTool().HasPreview()) << "stencil's preview in oil's rectangle";
+
+    w.setBefore();
+    f.btnMoveTool->click();
+    ASSERT_TRUE(waitFor([&] {
+        return !w.isPreviewPending() && w.previewTool().HasPreview() && thread.ok && previewIsOfThePanel(w, StyleOil);
+    }));
+    EXPECT_TRUE(rgbaBytes(thread.result) == filterPreviewOf(w, StyleOil));
+}
+
+// A preview asked for just before a run (a choice of the style list queues
+// its request) is not served while the run sets up: the run has stopped the
+// preview, and none paints alongside it. The preview thread is held at its
+// start (as above), so one started then would still run when the run ends.
+TEST_F(WindowTest, APreviewAskedForJustBeforeARunDoesNotPaintAlongsideIt)
+{
+    PluginUI& w = opened();
+    FilterPreviewThread& thread = w.previewThread();
+    std::unique_lock hold(thread.progress.mutex());
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    ASSERT_FALSE(w.isPreviewPending()) << "the switch's request is queued";
+    w.runFilter();
+    EXPECT_TRUE(w.resultReady(StyleComics));
+    EXPECT_FALSE(w.isPreviewPending());
+    EXPECT_FALSE(thread.isRunning()) << "a preview started during the run";
+    hold.unlock();
+    thread.wait();
 }
 
 TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
