@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
