@@ -60,8 +60,9 @@ void readToImageData(PsdFileStruct& file, const ContainerNode::ptr& root)
     file.ReadLayerAndMaskInfo(file.layerMaskOffset);
 }
 
-// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too) and a
-// duotone's data (kDuotoneDataHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
+// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too), a duotone's
+// data (kDuotoneDataHint) and the image resources no save writes
+// (kImageResourcesLeftOutHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
 // sections copy on write), so every holder of it sees the values.
 void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const MetaData::ptr& metadata)
 {
@@ -74,6 +75,15 @@ void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const Met
         hints->AddData(DataNode::Create(
             kDuotoneDataHint, QByteArray(reinterpret_cast<const char*>(file.colorModeData.data()),
                                          qsizetype(file.colorModeData.size()))));
+    // The resources no save writes again, for the saves to name.
+    if (!file.resourcesLeftOut.empty()) {
+        std::vector<uint16_t> sorted = file.resourcesLeftOut;
+        std::sort(sorted.begin(), sorted.end());
+        QStringList ids;
+        for (const uint16_t id : sorted)
+            ids << QString::number(id);
+        hints->AddData(DataNode::Create(kImageResourcesLeftOutHint, ids.join(QLatin1Char(' '))));
+    }
     file.AddStdMetadata(root);
     NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
 }
