@@ -262,7 +262,8 @@ QStringList firstDirectoryLosses(const Losses& l, const MetaData& metadata)
         return names;
     const Keeps keeps = l.writer ? l.writer->firstDirectory : Keeps::None;
     for (const char* field : kOtherFirstDirectoryFields)
-        if (nonEmpty(ifd0->GetValue(field)) && (keeps == Keeps::None || (keeps == Keeps::ByTable && !firstDirectoryText(field))))
+        if (nonEmpty(ifd0->GetValue(field)) &&
+            (keeps == Keeps::None || (keeps == Keeps::ByTable && !firstDirectoryText(field))))
             names << QString::fromLatin1(field);
     return names;
 }
@@ -494,7 +495,8 @@ void resourceLosses(Losses& l, const MetaData& metadata)
     if (!hints || !l.writer || !l.writer->psdResources)
         return;
     QStringList names;
-    for (const QString& id : hints->GetValue(kImageResourcesLeftOutHint).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    const QString ids = hints->GetValue(kImageResourcesLeftOutHint).toString();
+    for (const QString& id : ids.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         names << resourceName(uint16_t(id.toUInt()));
     if (!names.isEmpty())
         l.lines << FieldsNotKeptLine("image resource", names,

@@ -487,6 +487,32 @@ Saves saveEach(const QString& in, const QString& out, const QStringList& sources
     return s;
 }
 
+// The EXIF sources built in a folder of their own and each saved by every
+// writer of EXIF, each save ending well: the folders, the sources' texts
+// and the saves.
+struct ExifRun {
+    QTemporaryDir dir;
+    QString in, out;
+    QJsonObject texts;
+    Saves saves;
+};
+
+bool runExifSources(ExifRun& run, const QStringList& sources)
+{
+    run.in = run.dir.filePath(QStringLiteral("in"));
+    run.out = run.dir.filePath(QStringLiteral("out"));
+    if (!QDir().mkpath(run.in) || !QDir().mkpath(run.out))
+        return false;
+    run.texts = buildExifSources(run.in);
+    if (run.texts.isEmpty())
+        return false;
+    run.saves = saveEach(run.in, run.out, sources);
+    for (const Job& job : run.saves.jobs)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+    return true;
+}
+
 QStringList filesRead(const Saves& s)
 {
     QStringList files;
@@ -521,17 +547,13 @@ TEST(MetadataTable, NoSaveHoldsTheFieldsOfAnotherFilesPicture)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
         GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
-    ASSERT_FALSE(buildExifSources(in).isEmpty());
     const QStringList sources = {QStringLiteral("structure.tif"), QStringLiteral("tiled.tif"),
                                  QStringLiteral("structure.webp"), QStringLiteral("structure.psd"),
                                  QStringLiteral("rotated.jpg"), QStringLiteral("baseline.tif")};
-    const Saves s = saveEach(in, out, sources);
-    for (const Job& job : s.jobs)
-        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
-                               << job.errors.toStdString();
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, sources));
+    const Saves& s = run.saves;
+    const QString& out = run.out;
     const std::map<QString, QJsonObject> readings = exiftoolReadings(filesRead(s));
     const std::map<QString, QStringList> warnings = exiftoolWarnings(filesRead(s));
     for (const QString& source : sources) {
@@ -556,8 +578,9 @@ TEST(MetadataTable, NoSaveHoldsTheFieldsOfAnotherFilesPicture)
             // The picture's size where a directory gives it: the saved one's.
             const QString size = r.value(QStringLiteral("Composite:ImageSize")).toString();
             const QJsonValue width = r.value(QStringLiteral("ExifIFD:ExifImageWidth"));
+            const QJsonValue height = r.value(QStringLiteral("ExifIFD:ExifImageHeight"));
             if (!width.isUndefined())
-                EXPECT_EQ(QStringLiteral("%1x%2").arg(width.toInt()).arg(r.value(QStringLiteral("ExifIFD:ExifImageHeight")).toInt()).toStdString(),
+                EXPECT_EQ(QStringLiteral("%1x%2").arg(width.toInt()).arg(height.toInt()).toStdString(),
                           size.toStdString());
             if (w == "tif")
                 EXPECT_EQ(QStringLiteral("%1x%2")
@@ -575,7 +598,8 @@ TEST(MetadataTable, NoSaveHoldsTheFieldsOfAnotherFilesPicture)
                           source == QLatin1String("baseline.tif") ? "baseline lens" : "structure lens");
             if (w != "webp" && r.contains(QStringLiteral("GPS:GPSMapDatum")))
                 EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSVersionID"))).toStdString(), "2.3.0.0");
-            if (w != "webp" && (source.startsWith(QLatin1String("structure")) || source == QLatin1String("baseline.tif")))
+            const bool gps = source.startsWith(QLatin1String("structure")) || source == QLatin1String("baseline.tif");
+            if (w != "webp" && gps)
                 EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSMapDatum"))).toStdString(), "WGS-84");
             // Nothing amiss beyond what the writer's save of the baseline
             // shows.
@@ -600,21 +624,19 @@ TEST(MetadataTable, AnExifBlockPastOneJpegSegmentKeepsWhatFitsAndTellsTheRest)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
         GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
-    const QJsonObject texts = buildExifSources(in);
-    ASSERT_FALSE(texts.isEmpty());
-    const Saves s = saveEach(in, out, {QStringLiteral("big.tif"), QStringLiteral("nearly.tif")});
-    for (const Job& job : s.jobs)
-        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, {QStringLiteral("big.tif"), QStringLiteral("nearly.tif")}));
+    const Saves& s = run.saves;
+    const QString& out = run.out;
+    const QJsonObject& texts = run.texts;
     const std::map<QString, QJsonObject> readings = exiftoolReadings(filesRead(s));
     for (const char* source : {"big", "nearly"}) {
         const std::string text = texts.value(QLatin1String(source)).toString().toStdString();
         ASSERT_EQ(text.size(), std::strcmp(source, "big") == 0 ? 70000u : 60000u);
         for (const std::string& w : kExifWriters) {
             SCOPED_TRACE(std::string(source) + ".tif to ." + w);
-            const QString saved = QStringLiteral("%1/%2.tif.%3").arg(out, QLatin1String(source), QString::fromStdString(w));
+            const QString saved =
+                QStringLiteral("%1/%2.tif.%3").arg(out, QLatin1String(source), QString::fromStdString(w));
             const QJsonObject& r = readings.at(s.read.at(saved));
             const QByteArray& words = s.words.at(saved);
             const QJsonValue comment = r.value(QStringLiteral("ExifIFD:UserComment"));
@@ -647,15 +669,12 @@ TEST(MetadataTable, TheXpFieldsAndTheRatingsAreToldWhereNoTableOfTagsHoldsThem)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
         GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
-    ASSERT_FALSE(buildExifSources(in).isEmpty());
     const QStringList sources = {QStringLiteral("xp.jpg"), QStringLiteral("xp.tif"), QStringLiteral("xp.webp"),
                                  QStringLiteral("xp.psd")};
-    const Saves s = saveEach(in, out, sources);
-    for (const Job& job : s.jobs)
-        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, sources));
+    const Saves& s = run.saves;
+    const QString &in = run.in, &out = run.out;
     QStringList files = filesRead(s);
     for (const QString& source : sources)
         files << in + QLatin1Char('/') + source;

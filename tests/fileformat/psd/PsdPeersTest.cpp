@@ -698,9 +698,8 @@ TEST(PsdArtboard, IsKeptThroughASaveAndTheNativeFormat)
         // The file's image resources no save writes are told apart
         // (PsdResourcesTest).
         QStringList told = psd.m_warnings;
-        told.erase(std::remove_if(told.begin(), told.end(),
-                                  [](const QString& line) { return line.startsWith(QLatin1String("the image resource")); }),
-                   told.end());
+        const auto resources = [](const QString& line) { return line.startsWith(QLatin1String("the image resource")); };
+        told.erase(std::remove_if(told.begin(), told.end(), resources), told.end());
         ASSERT_EQ(told.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
         EXPECT_NE(told.front().indexOf(QLatin1String("\"Group 1\"")), -1) << told.front().toStdString();
     }

@@ -34,6 +34,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace PsdResourcesTestFile {
@@ -778,8 +779,9 @@ TEST(PsdResources, ASaveNamesEveryResourceItLeavesOutAndNoOther)
                               "Lightroom workflow (8000)", "print flags information (10000)",
                               "(the PSD writer writes no such resource)"})
         EXPECT_TRUE(made.contains(QLatin1String(words))) << words << ": " << made.toStdString();
-    EXPECT_TRUE(rows.front().native.filter(QStringLiteral("the native (.pelor) writer writes no such resource")).size() == 1)
-        << rows.front().native.join(QLatin1Char('\n')).toStdString();
+    const QStringList native = rows.front().native;
+    EXPECT_EQ(native.filter(QStringLiteral("the native (.pelor) writer writes no such resource")).size(), 1)
+        << native.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace PsdResourcesTestFile
