@@ -4,6 +4,7 @@
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/core/StoredText.h"
 
+#include "app/CountWords.h"
 #include "app/PelorApplication.h"
 #include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
@@ -565,9 +566,7 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
     jpegAddValue(ifd0, "Software", pngSoftwareText());
     jpegAddValue(ifd0, "DateTime", QDateTime::currentDateTime());
     AddSummaryTextEntries(ifd0, *metadata);
-    ContainerNode::ptr exif = ContainerNode::Create("EXIF");
-    SectionToNode(exif, metadata->GetSection("/EXIF"));
-    exif->m_name = "EXIF";
+    ContainerNode::ptr exif = ExifDirectoryNode(*metadata);
     jpegAddValue(exif, "ExifVersion", QByteArray("0230"));
     jpegAddValue(exif, "PixelXDimension", unsigned(plane.width()));
     jpegAddValue(exif, "PixelYDimension", unsigned(plane.height()));
@@ -582,22 +581,20 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
     if (texts.creation.isValid())
         jpegAddValue(exif, "DateTimeOriginal", texts.creation);
     ifd0->AddContainer(exif);
-    ContainerNode::ptr gps = ContainerNode::Create("GPS");
-    SectionToNode(gps, metadata->GetSection("GPS"));
-    gps->m_name = "GPS";
-    ifd0->AddContainer(gps);
+    ifd0->AddContainer(GpsDirectoryNode(*metadata));
     return ifd0;
 }
 
 // With metadata: the Exif segment (its first directory and the thumbnail's
 // directory of 256 pixels at quality 90) and, with the Exif feature, the XMP,
-// Photoshop (IPTC) and comment segments.
-void jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job,
-                              const DataStorage::PixelPlane& plane, const JpegSaveTexts& texts)
+// Photoshop (IPTC) and comment segments. The line of the fields an Exif
+// block too large for its segment leaves out, if any.
+QString jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job,
+                                 const DataStorage::PixelPlane& plane, const JpegSaveTexts& texts)
 {
     const MetaData::ptr& metadata = job.m_metadata;
     if (!metadata)
-        return;
+        return QString();
     ContainerNode::ptr ifd0 = jpegExifDirectory(job, plane, texts);
     ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
     jpegAddValue(ifd1, "Orientation", 1u);
@@ -606,12 +603,19 @@ void jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& j
     jpegAddValue(ifd1, "ResolutionUnit", 2u);
     jpegAddValue(ifd1, "Compression", 6u);
     jpegAddValue(ifd1, "JPEGInterchangeFormatArray", MakeJpegThumbnail(plane, 256, 90));
-    jpeg.WriteExifMarker(ifd0, ifd1);
+    int64_t wholeSize = 0;
+    const QStringList left = jpeg.WriteExifMarker(ifd0, ifd1, &wholeSize);
     if (texts.exifOn) {
         jpeg.WriteXmpMarker(metadata);
         jpeg.WritePhotoshopMarker(metadata);
         jpeg.WriteCommentMarkers(metadata);
     }
+    if (left.isEmpty())
+        return QString();
+    return FieldsNotKeptLine("EXIF field", left,
+                             QStringLiteral("the JPEG writer writes an EXIF block of at most 65,530 bytes, and "
+                                            "the whole would hold %1")
+                                 .arg(countOf(wholeSize, "byte", "bytes")));
 }
 
 // The ICC profile where it is kept: the plane's own, or for a plane without
@@ -689,7 +693,8 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         JpegFileStruct jpeg(job->m_device, JpegFileStruct::ForWriting{});
         const JpegSaveTexts texts = jpegSaveTexts(*job);
         jpegStartCompression(jpeg, plane, layout, job->m_quality, texts);
-        jpegWriteMetadataMarkers(jpeg, *job, plane, texts);
+        if (const QString left = jpegWriteMetadataMarkers(jpeg, *job, plane, texts); !left.isEmpty())
+            m_warnings << left;
         jpegWriteProfile(jpeg, *job, plane);
         jpegWriteRows(jpeg, plane, layout, progress);
         jpeg.FinishCompress();

@@ -438,15 +438,19 @@ void JpegFileStruct::WriteMarker(int marker, const QByteArray& payload)
                      : -1);
 }
 
-void JpegFileStruct::WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0,
-                                     const std::shared_ptr<ContainerNode>& ifd1)
+namespace {
+
+constexpr int kLargestExifPayload = 65530;
+
+// The APP1 payload of the directories: "Exif", two zero bytes and the
+// big-endian TIFF block of IFD0 (its Exif and GPS directories inside)
+// followed by IFD1 where given.
+QByteArray exifPayload(const std::shared_ptr<ContainerNode>& ifd0, const std::shared_ptr<ContainerNode>& ifd1)
 {
-    if (!m_compress || !ifd0)
-        return;
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    BaseReadWrite block(&buffer, kBigEndian);
-    block.WriteU16(0x4D4D);
+    BaseReadWrite block(&buffer, BaseReadWrite::kBigEndian);
+    block.WriteU16(BaseReadWrite::kBigEndian);
     block.WriteU16(42);
     block.WriteU32(8);
     std::vector<uint32_t> positions;
@@ -462,9 +466,86 @@ void JpegFileStruct::WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0,
         uint32_t lastField = 0;
         TagsFileStruct::WriteTags(ifd1, block, positions, lastField);
     }
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + buffer.data();
-    if (payload.size() <= 65530)
+    return QByteArray("Exif\0\0", 6) + buffer.data();
+}
+
+// The bytes a field's values hold, near enough to find the largest.
+int64_t valueBytes(const DataNode& node)
+{
+    int64_t bytes = 0;
+    for (const QVariant& v : node.m_values) {
+        if (v.userType() == QMetaType::QByteArray)
+            bytes += v.toByteArray().size();
+        else if (v.userType() == QMetaType::QString)
+            bytes += v.toString().toUtf8().size();
+        else if (v.userType() == QMetaType::QVariantList)
+            bytes += 8 * int64_t(v.toList().size());
+        else
+            bytes += 8;
+    }
+    return bytes;
+}
+
+// The largest field of the directory and those below it, with its path
+// below `prefix`; none in a tree without fields.
+void findLargest(const ContainerNode& directory, const QString& prefix, QString& path, int64_t& largest)
+{
+    for (const DataNode::ptr& node : directory.m_data)
+        if (node && valueBytes(*node) > largest) {
+            largest = valueBytes(*node);
+            path = prefix + QString::fromLatin1(node->m_name);
+        }
+    for (const std::shared_ptr<ContainerNode>& child : directory.m_containers)
+        if (child)
+            findLargest(*child, prefix + QString::fromLatin1(child->m_name) + QLatin1Char('/'), path, largest);
+}
+
+// A copy of the directory without the field at the path below `prefix`.
+std::shared_ptr<ContainerNode> withoutField(const ContainerNode& directory, const QString& prefix, const QString& path)
+{
+    std::shared_ptr<ContainerNode> copy = ContainerNode::Create(directory.m_name);
+    copy->m_attributes = directory.m_attributes;
+    for (const DataNode::ptr& node : directory.m_data)
+        if (node && prefix + QString::fromLatin1(node->m_name) != path)
+            copy->AddData(node);
+    for (const std::shared_ptr<ContainerNode>& child : directory.m_containers)
+        if (child)
+            copy->AddContainer(
+                withoutField(*child, prefix + QString::fromLatin1(child->m_name) + QLatin1Char('/'), path));
+    return copy;
+}
+
+} // namespace
+
+QStringList JpegFileStruct::WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0,
+                                            const std::shared_ptr<ContainerNode>& ifd1, int64_t* wholeSize)
+{
+    QStringList left;
+    if (!m_compress || !ifd0)
+        return left;
+    QByteArray payload = exifPayload(ifd0, ifd1);
+    if (wholeSize)
+        *wholeSize = payload.size();
+    if (payload.size() > kLargestExifPayload) {
+        // The thumbnail is the writer's own: the file's fields go first.
+        std::shared_ptr<ContainerNode> fields = ifd0;
+        payload = exifPayload(fields, nullptr);
+        while (payload.size() > kLargestExifPayload) {
+            QString path;
+            int64_t largest = -1;
+            findLargest(*fields, QString(), path, largest);
+            if (path.isEmpty())
+                break;
+            // The Exif directory's fields by their own names, as the
+            // metadata name them.
+            left << (path.startsWith(QLatin1String("EXIF/")) ? path.mid(5) : path);
+            fields = withoutField(*fields, QString(), path);
+            payload = exifPayload(fields, nullptr);
+        }
+    }
+    if (payload.size() <= kLargestExifPayload)
         WriteMarker(0xE1, payload);
+    return left;
 }
 
 void JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)

@@ -156,9 +156,13 @@ public:
     // One segment through the library (fails above 65533 bytes).
     void WriteMarker(int marker, const QByteArray& payload);
     // APP1 "Exif\0\0" and a big-endian TIFF block of IFD0 (with its Exif
-    // and GPS containers) followed by IFD1; a payload above 65530 bytes is
-    // not written.
-    void WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0, const std::shared_ptr<ContainerNode>& ifd1);
+    // and GPS containers) followed by IFD1. A payload above the 65530 bytes
+    // of one segment goes without IFD1 (the thumbnail's), then without the
+    // largest of IFD0's fields one after another until it fits. Returns the
+    // names of the fields left out so ("UserComment", "GPS/GPSAreaInformation"),
+    // and in *wholeSize the payload's size with all of them.
+    QStringList WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0, const std::shared_ptr<ContainerNode>& ifd1,
+                                int64_t* wholeSize = nullptr);
     // APP1 XMP: the "XMP" "XMLPacket" of 1 to 65503 bytes, well-formed
     // UTF-8, behind the namespace identifier; nothing otherwise.
     void WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata);

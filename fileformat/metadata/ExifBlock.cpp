@@ -8,6 +8,7 @@
 #include "app/Units.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/metadata/ExifTagTable.h"
+#include "fileformat/metadata/MetadataFields.h"
 
 #include <QStringList>
 
@@ -533,6 +534,11 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
     for (const ExifTagRow& row : ExifTagTable()) {
         if (!metadata)
             break;
+        // Another file's picture is not the one saved: its size, strips,
+        // compression, colour space and the like would say what the saved
+        // picture is not, or point at nothing.
+        if (DescribesFilePicture(QByteArray(row.name)))
+            continue;
         QVariant value;
         bool held = false;
         for (const char* path : paths) {

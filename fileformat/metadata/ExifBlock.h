@@ -17,6 +17,9 @@
 // main directory (with the EXIF pointer last), then the EXIF directory; the
 // tags of each directory in ascending order; every out-of-entry value at an
 // even offset (a value of odd length is followed by one zero byte).
+// The tags that describe a file's own picture (its size, strips,
+// compression, colour space...: DescribesFilePicture) are not written:
+// the values found would be another file's.
 
 #include "document/core/MetaData.h"
 #include "fileformat/metadata/MetadataNodes.h"

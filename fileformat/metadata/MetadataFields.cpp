@@ -8,6 +8,7 @@
 #include "fileformat/core/StoredText.h"
 #include "fileformat/metadata/ExifTagTable.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
+#include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/TagDefinitions.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
@@ -39,13 +40,31 @@ constexpr const char* kOtherFirstDirectoryFields[] = {
 };
 
 // Fields that say how a file of EXIF or IPTC is made, not what the picture
-// is (the versions, the colour space and size of the file's picture, the
-// order of its compressed components): every writer of EXIF or IPTC writes
-// its own, and one without them loses nothing of the picture's.
+// is (the versions and the Interoperability index; DescribesFilePicture
+// has the rest): every writer of EXIF or IPTC writes its own, and one
+// without them loses nothing of the picture's.
 constexpr const char* kFileStructureFields[] = {
-    "ExifVersion",       "FlashpixVersion",       "ColorSpace",      "PixelXDimension",
-    "PixelYDimension",   "ComponentsConfiguration", "InteroperabilityIndex", "InteroperabilityVersion",
-    "GPSVersionID",      "RecordVersion",         "ModelVersion",
+    "ExifVersion",   "FlashpixVersion", "InteroperabilityIndex", "InteroperabilityVersion",
+    "GPSVersionID",  "RecordVersion",   "ModelVersion",
+};
+
+// The fields of a file's own picture, by the names the readers give them
+// (the TIFF, EXIF and thumbnail directories' fields of its size, samples,
+// compression, strips and tiles, colours and their colorimetry).
+constexpr const char* kPictureFields[] = {
+    "NewSubfileType", "SubfileType", "ImageWidth", "ImageLength", "BitsPerSample", "Compression",
+    "PhotometricInterpretation", "Thresholding", "CellWidth", "CellLength", "FillOrder", "StripOffsets",
+    "SamplesPerPixel", "RowsPerStrip", "StripByteCounts", "MinSampleValue", "MaxSampleValue",
+    "PlanarConfiguration", "FreeOffsets", "FreeByteCounts", "GrayResponseUnit", "GrayResponseCurve",
+    "T4Options", "T6Options", "TransferFunction", "Predictor", "WhitePoint", "PrimaryChromaticities",
+    "ColorMap", "HalftoneHints", "TileWidth", "TileLength", "TileOffsets", "TileByteCounts", "SubIFDs",
+    "InkSet", "NumberOfInks", "DotRange", "ExtraSamples", "SampleFormat", "SMinSampleValue",
+    "SMaxSampleValue", "TransferRange", "Indexed", "JPEGTables", "JPEGProc", "JPEGInterchangeFormat",
+    "JPEGInterchangeFormatLength", "JPEGInterchangeFormatArray", "JPEGRestartInterval",
+    "JPEGLosslessPredictors", "JPEGPointTransforms", "JPEGQTables", "JPEGDCTables", "JPEGACTables",
+    "YCbCrCoefficients", "YCbCrSubSampling", "YCbCrPositioning", "ReferenceBlackWhite", "StripRowCounts",
+    "InterColorProfile", "PixelXDimension", "PixelYDimension", "ColorSpace", "ComponentsConfiguration",
+    "CompressedBitsPerPixel", "Gamma",
 };
 
 bool fileStructureField(const QByteArray& name)
@@ -53,7 +72,14 @@ bool fileStructureField(const QByteArray& name)
     for (const char* field : kFileStructureFields)
         if (name == field)
             return true;
-    return false;
+    return DescribesFilePicture(name);
+}
+
+// The first directory's other texts of the TIFF table (the XP fields and
+// the rating are none of its rows).
+bool firstDirectoryText(const char* field)
+{
+    return FindTagDefinition(TiffTagDefinitions(), QByteArray(field)) != nullptr;
 }
 
 // How a writer keeps a kind of field: not at all, those its table of tags
@@ -76,19 +102,20 @@ struct WriterFields {
     int64_t xmpLargest; // bytes; -1 for any size
     bool xmpLimitOnBytesOnly;
     bool comments;
+    bool psdResources; // names the image resources of a PSD read that it leaves out
 };
 
 constexpr WriterFields kWriters[] = {
     {"jpg jpeg", "JPEG", true, Keeps::None, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, 65503, false, true},
+     Keeps::ByTable, true, 65503, false, true, false},
     {"tif tiff", "TIFF", true, Keeps::None, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, -1, false, false},
+     Keeps::ByTable, true, -1, false, false, false},
     {"webp", "WebP", true, Keeps::None, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, 65503,
-     true, false},
+     true, false, false},
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, -1, false, false},
+     Keeps::ByTable, true, -1, false, false, true},
     {"pelor", "native (.pelor)", true, Keeps::None, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
-     true, -1, false, false},
+     true, -1, false, false, true},
 };
 
 bool extensionIn(const char* list, const char* extension)
@@ -146,10 +173,17 @@ QString nameList(const QStringList& names)
     return shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-QString fieldsLine(const char* kind, const QStringList& names, const QString& why)
+// A value's name in a save's words: a tag the EXIF block reader names by
+// its number ("tag:9c9b") by the tag tables' name where they have one.
+QString shownName(const QString& name)
 {
-    return QStringLiteral("the %1 %2 %3 not kept (%4)")
-        .arg(QLatin1String(kind), nameList(names), QLatin1String(names.size() == 1 ? "is" : "are"), why);
+    if (name.startsWith(QLatin1String("tag:"))) {
+        bool ok = false;
+        const uint32_t tag = name.mid(4).toUInt(&ok, 16);
+        if (const QByteArray known = ok ? TagsFileStruct::MainTagName(tag) : QByteArray(); !known.isEmpty())
+            return QString::fromLatin1(known);
+    }
+    return name;
 }
 
 // The names of a section's values that hold something, and of its
@@ -229,7 +263,7 @@ QStringList firstDirectoryLosses(const Losses& l, const MetaData& metadata)
     const Keeps keeps = l.writer ? l.writer->firstDirectory : Keeps::None;
     for (const char* field : kOtherFirstDirectoryFields)
         if (nonEmpty(ifd0->GetValue(field)) &&
-            (keeps == Keeps::None || (keeps == Keeps::ByTable && !inTagTable(TiffTagDefinitions(), field))))
+            (keeps == Keeps::None || (keeps == Keeps::ByTable && !firstDirectoryText(field))))
             names << QString::fromLatin1(field);
     return names;
 }
@@ -242,7 +276,7 @@ void exifLosses(Losses& l, const MetaData& metadata)
     const MetaDataSection::ptr& exif = metadata.GetSection("/EXIF");
     if (!exif || keeps == Keeps::All) {
         if (!left.isEmpty())
-            l.lines << fieldsLine(left.size() == 1 ? "EXIF field" : "EXIF fields", left,
+            l.lines << FieldsNotKeptLine("EXIF field", left,
                                   l.writer ? l.tableWhy() : l.noneWhy("EXIF"));
         return;
     }
@@ -278,8 +312,10 @@ void exifLosses(Losses& l, const MetaData& metadata)
         }
         left << inner;
     }
+    for (QString& name : left)
+        name = shownName(name);
     if (!left.isEmpty())
-        l.lines << fieldsLine(left.size() == 1 ? "EXIF field" : "EXIF fields", left,
+        l.lines << FieldsNotKeptLine("EXIF field", left,
                               l.writer ? l.tableWhy() : l.noneWhy("EXIF"));
 }
 
@@ -298,7 +334,7 @@ void gpsLosses(Losses& l, const MetaData& metadata)
         if (keeps == Keeps::None || !inTagTable(GpsTagDefinitions(), name))
             left << name;
     if (!left.isEmpty())
-        l.lines << fieldsLine(left.size() == 1 ? "GPS field" : "GPS fields", left,
+        l.lines << FieldsNotKeptLine("GPS field", left,
                               keeps == Keeps::None ? l.noneWhy("GPS fields") : l.tableWhy());
 }
 
@@ -320,7 +356,7 @@ void iptcLosses(Losses& l, const MetaData& metadata)
             left << QString::fromLatin1(e.name);
     }
     if (!left.isEmpty())
-        l.lines << fieldsLine(left.size() == 1 ? "IPTC dataset" : "IPTC datasets", left,
+        l.lines << FieldsNotKeptLine("IPTC dataset", left,
                               keeps == Keeps::None ? l.noneWhy("IPTC")
                                                    : QStringLiteral("the %1 writer writes no dataset it has no "
                                                                     "name for")
@@ -356,6 +392,115 @@ void commentLosses(Losses& l, const MetaData& metadata)
                    .arg(comments.size() == 1 ? QStringLiteral("the JPEG comment is")
                                              : QStringLiteral("the %1 JPEG comments are").arg(comments.size()),
                         l.noneWhy("comments"));
+}
+
+// The editor's image resources a save may name, by the words of their
+// kind; any other is named by its id alone.
+struct ResourceName {
+    uint16_t first, last;
+    const char* words;
+};
+
+constexpr ResourceName kResourceNames[] = {
+    {1001, 1001, "Macintosh print manager information"},
+    {1002, 1002, "Macintosh page format"},
+    {1006, 1006, "alpha channel names"},
+    {1007, 1007, "display information"},
+    {1008, 1008, "caption"},
+    {1009, 1009, "border information"},
+    {1010, 1010, "background colour"},
+    {1011, 1011, "print flags"},
+    {1012, 1012, "grey halftoning"},
+    {1013, 1013, "colour halftoning"},
+    {1014, 1014, "duotone halftoning"},
+    {1015, 1015, "grey transfer functions"},
+    {1016, 1016, "colour transfer functions"},
+    {1017, 1017, "duotone transfer functions"},
+    {1018, 1018, "duotone image information"},
+    {1019, 1019, "effective black and white values"},
+    {1021, 1021, "EPS options"},
+    {1022, 1022, "quick mask information"},
+    {1026, 1026, "layer group information"},
+    {1029, 1029, "raw format image mode"},
+    {1030, 1030, "JPEG quality"},
+    {1034, 1034, "copyright flag"},
+    {1035, 1035, "URL"},
+    {1038, 1038, "colour samplers"},
+    {1040, 1040, "watermark"},
+    {1041, 1041, "ICC untagged flag"},
+    {1042, 1042, "effects visible"},
+    {1043, 1043, "spot halftone"},
+    {1044, 1044, "document id seed"},
+    {1045, 1045, "Unicode alpha channel names"},
+    {1050, 1050, "slices"},
+    {1051, 1051, "workflow URL"},
+    {1052, 1052, "jump to XPEP"},
+    {1054, 1054, "URL list"},
+    {1057, 1057, "version information"},
+    {1061, 1061, "caption digest"},
+    {1062, 1062, "print scale"},
+    {1064, 1064, "pixel aspect ratio"},
+    {1065, 1065, "layer comps"},
+    {1066, 1066, "alternate duotone colours"},
+    {1067, 1067, "alternate spot colours"},
+    {1070, 1070, "HDR toning information"},
+    {1071, 1071, "print information"},
+    {1072, 1072, "layer groups enabled"},
+    {1073, 1073, "colour samplers"},
+    {1074, 1074, "measurement scale"},
+    {1075, 1075, "timeline information"},
+    {1076, 1076, "sheet disclosure"},
+    {1077, 1077, "display information"},
+    {1078, 1078, "onion skins"},
+    {1080, 1080, "count information"},
+    {1082, 1082, "print information"},
+    {1083, 1083, "print style"},
+    {1084, 1084, "Macintosh print information"},
+    {1085, 1085, "Windows print settings"},
+    {1086, 1086, "auto-save file path"},
+    {1087, 1087, "auto-save format"},
+    {1088, 1088, "path selection state"},
+    {2999, 2999, "clipping path name"},
+    {3000, 3000, "origin path information"},
+    {4000, 4999, "plug-in resource"},
+    {7000, 7006, "ImageReady data"},
+    {8000, 8000, "Lightroom workflow"},
+    {10000, 10000, "print flags information"},
+};
+
+QString resourceName(uint16_t id)
+{
+    for (const ResourceName& r : kResourceNames)
+        if (id >= r.first && id <= r.last)
+            return QStringLiteral("%1 (%2)").arg(QLatin1String(r.words)).arg(id);
+    return QString::number(id);
+}
+
+// The values of a section (not its subsections) into the container, but
+// those that describe a file's picture.
+void addValuesOf(const ContainerNode::ptr& container, const MetaDataSection::ptr& section)
+{
+    const ContainerNode::ptr all = ContainerNode::Create();
+    SectionToNode(all, section);
+    for (const DataNode::ptr& node : all->m_data)
+        if (node && !DescribesFilePicture(node->m_name))
+            container->AddData(node);
+}
+
+// The image resources of a PSD read that the PSD and native saves leave
+// out, in one line; none where the read left none.
+void resourceLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
+    if (!hints || !l.writer || !l.writer->psdResources)
+        return;
+    QStringList names;
+    const QString ids = hints->GetValue(kImageResourcesLeftOutHint).toString();
+    for (const QString& id : ids.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        names << resourceName(uint16_t(id.toUInt()));
+    if (!names.isEmpty())
+        l.lines << FieldsNotKeptLine("image resource", names,
+                                     QStringLiteral("the %1 writer writes no such resource").arg(l.writerName));
 }
 
 } // namespace
@@ -427,15 +572,71 @@ QStringList JpegComments(const MetaData& metadata)
 QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata, bool chosen)
 {
     const WriterFields* writer = writerOf(extension);
-    if (!metadata || (writer && !chosen))
+    if (!metadata)
         return {};
     Losses l{writer, writer ? QString::fromLatin1(writer->name) : plainWriterName(extension), {}};
+    resourceLosses(l, *metadata);
+    if (writer && !chosen)
+        return l.lines;
     exifLosses(l, *metadata);
     gpsLosses(l, *metadata);
     iptcLosses(l, *metadata);
     xmpLosses(l, *metadata);
     commentLosses(l, *metadata);
     return l.lines;
+}
+
+bool DescribesFilePicture(const QByteArray& name)
+{
+    for (const char* field : kPictureFields)
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void AddFirstDirectoryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& ifd0 = metadata.GetSection("/TMP/IFD0");
+    if (!ifd0)
+        return;
+    for (const char* field : kOtherFirstDirectoryFields) {
+        const QVariant value = ifd0->GetValue(field);
+        if (firstDirectoryText(field) && nonEmpty(value))
+            directory->AddData(DataNode::Create(QByteArray(field), AsciiFieldBytes(value)));
+    }
+}
+
+ContainerNode::ptr ExifDirectoryNode(const MetaData& metadata)
+{
+    ContainerNode::ptr exif = ContainerNode::Create("EXIF");
+    const MetaDataSection::ptr& section = metadata.GetSection("/EXIF");
+    if (!section)
+        return exif;
+    addValuesOf(exif, section);
+    if (const MetaDataSection::ptr& interop = section->GetSubsection("Interoperability")) {
+        ContainerNode::ptr node = ContainerNode::Create("Interoperability");
+        addValuesOf(node, interop);
+        exif->AddContainer(node);
+    }
+    return exif;
+}
+
+ContainerNode::ptr GpsDirectoryNode(const MetaData& metadata)
+{
+    ContainerNode::ptr gps = ContainerNode::Create("GPS");
+    if (const MetaDataSection::ptr& exif = metadata.GetSection("/EXIF"))
+        if (const MetaDataSection::ptr& below = exif->GetSubsection("GPS"))
+            addValuesOf(gps, below);
+    if (const MetaDataSection::ptr& section = metadata.GetSection("GPS"))
+        addValuesOf(gps, section);
+    return gps;
+}
+
+QString FieldsNotKeptLine(const char* kind, const QStringList& names, const QString& why)
+{
+    return QStringLiteral("the %1%2 %3 %4 not kept (%5)")
+        .arg(QLatin1String(kind), QLatin1String(names.size() == 1 ? "" : "s"), nameList(names),
+             QLatin1String(names.size() == 1 ? "is" : "are"), why);
 }
 
 } // namespace Pelor::Document::FileFormat

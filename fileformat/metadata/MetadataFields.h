@@ -16,8 +16,11 @@
 // - The IPTC datasets ("/IPTC"), kept by a writer of IPTC where named.
 // - The XMP packet ("/XMP" "XMLPacket").
 // - The JPEG comments ("/TMP/TEXT"), which only the JPEG writer writes.
+// - The image resources of a PSD that no save writes ("/TMP/FileHints"
+//   kImageResourcesLeftOutHint), which the PSD and native saves name.
 // The software and the time of the last change are every writer's own, not
-// a loss.
+// a loss, and so are the fields that describe a file's own picture
+// (DescribesFilePicture): no writer copies another file's.
 
 #include "document/core/MetaData.h"
 #include "fileformat/metadata/MetadataNodes.h"
@@ -34,10 +37,42 @@ namespace Pelor::Document::FileFormat {
 // empty ones left out.
 void AddSummaryTexts(const ContainerNode::ptr& root);
 
+// The "/TMP/FileHints" value a PSD read leaves of the image resources no
+// save writes: their ids, blank-separated, ascending.
+inline constexpr char kImageResourcesLeftOutHint[] = "ImageResourcesLeftOut";
+
+// Whether a field describes a file's own picture and its storage rather
+// than what the picture is: its size, samples and their layout,
+// compression, strips and tiles, thumbnail, colour space, colorimetry and
+// the order of its compressed components. A writer of EXIF writes its own
+// such fields where it needs them and never another file's, which would
+// point at bytes the save does not hold or say what its picture is not.
+bool DescribesFilePicture(const QByteArray& name);
+
 // The metadata's summary texts ("/STD") as ASCII entries of a directory
 // node (UTF-8 with their ending zero byte), under the tag names; the empty
 // ones left out.
 void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata);
+
+// The first directory's other texts ("/TMP/IFD0") that the TIFF table
+// names (DocumentName, PageName, HostComputer, InkNames, TargetPrinter) as
+// ASCII entries of a directory node; the empty ones left out.
+void AddFirstDirectoryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata);
+
+// The EXIF directory of the metadata ("/EXIF") as a node named "EXIF" for a
+// tag directory writer, its Interoperability directory with it: without the
+// fields that describe the file's picture, and without a GPS directory a
+// reader filed below it, which belongs beside it (GpsDirectoryNode).
+ContainerNode::ptr ExifDirectoryNode(const MetaData& metadata);
+
+// The GPS directory of the metadata as a node named "GPS": the "GPS"
+// section, and one that the EXIF block reader filed below "/EXIF".
+ContainerNode::ptr GpsDirectoryNode(const MetaData& metadata);
+
+// A save's line of fields it leaves out, in the words of the others: "the
+// EXIF fields A and B are not kept (why)"; `kind` is the singular, and the
+// plural adds an "s".
+QString FieldsNotKeptLine(const char* kind, const QStringList& names, const QString& why);
 
 // Whether the metadata hold a field of the table beyond the EXIF, IPTC
 // and XMP sections: a summary text, another text of the first directory or
@@ -54,6 +89,8 @@ QStringList JpegComments(const MetaData& metadata);
 // "psd", "psb", "pelor", ...) leaves out of the metadata, one line for each
 // kind of field; `chosen` is whether the save keeps metadata (its Exif
 // feature chosen: a user who turns it off is told nothing).
+// The PSD and native saves also name the image resources of a PSD read
+// that no save writes (kImageResourcesLeftOutHint), whatever `chosen` is.
 QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata, bool chosen);
 
 } // namespace Pelor::Document::FileFormat

@@ -172,6 +172,12 @@ QByteArray gpsVersionBytes(const DataNode& node)
 {
     const QVariant v = node.Value(0);
     QByteArray out(4, '\0');
+    // The four numbers, as the EXIF block reader gives a BYTE field.
+    if (node.m_values.size() > 1) {
+        for (size_t k = 0; k < 4 && k < node.m_values.size(); ++k)
+            out[int(k)] = char(node.m_values[k].toUInt() & 0xFF);
+        return out;
+    }
     if (v.userType() == QMetaType::QByteArray) {
         const QByteArray b = v.toByteArray();
         for (int k = 0; k < 4 && k < b.size(); ++k)

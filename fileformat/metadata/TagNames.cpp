@@ -676,6 +676,12 @@ void TagsFileStruct::NameTags(const DataNode::ptr& node)
     }
 }
 
+QByteArray TagsFileStruct::MainTagName(uint32_t tag)
+{
+    const char* name = lookUp(kMainNames, tag);
+    return name ? QByteArray(name) : QByteArray();
+}
+
 void TagsFileStruct::NameGpsTag(const DataNode::ptr& node)
 {
     const uint32_t tag = node->Attribute("Id").toUInt();

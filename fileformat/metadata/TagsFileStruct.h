@@ -78,6 +78,8 @@ public:
     virtual void NameTags(const DataNode::ptr& node);
 
     static void NameGpsTag(const DataNode::ptr& node);
+    // The main table's name of a tag number; empty where it has none.
+    static QByteArray MainTagName(uint32_t tag);
     // The private table; other numbers through NameTags.
     void NamePrivateTag(const DataNode::ptr& node);
     // Names an IPTC dataset node from its "Id" and converts dates and times.

@@ -60,8 +60,9 @@ void readToImageData(PsdFileStruct& file, const ContainerNode::ptr& root)
     file.ReadLayerAndMaskInfo(file.layerMaskOffset);
 }
 
-// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too) and a
-// duotone's data (kDuotoneDataHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
+// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too), a duotone's
+// data (kDuotoneDataHint) and the image resources no save writes
+// (kImageResourcesLeftOutHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
 // sections copy on write), so every holder of it sees the values.
 void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const MetaData::ptr& metadata)
 {
@@ -74,6 +75,15 @@ void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const Met
         hints->AddData(DataNode::Create(
             kDuotoneDataHint, QByteArray(reinterpret_cast<const char*>(file.colorModeData.data()),
                                          qsizetype(file.colorModeData.size()))));
+    // The resources no save writes again, for the saves to name.
+    if (!file.resourcesLeftOut.empty()) {
+        std::vector<uint16_t> sorted = file.resourcesLeftOut;
+        std::sort(sorted.begin(), sorted.end());
+        QStringList ids;
+        for (const uint16_t id : sorted)
+            ids << QString::number(id);
+        hints->AddData(DataNode::Create(kImageResourcesLeftOutHint, ids.join(QLatin1Char(' '))));
+    }
     file.AddStdMetadata(root);
     NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
 }
@@ -270,24 +280,26 @@ SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
     return values;
 }
 
-// The EXIF tree of a save: the metadata's first directory, EXIF and GPS
-// sections with the values the save sets (the summary's, the file's
-// resolution and size, whether the plane is sRGB).
+// The EXIF tree of a save: the metadata's texts of the first directory,
+// its EXIF and GPS directories with the values the save sets (the
+// summary's, the file's resolution and size, whether the plane is sRGB);
+// none of the fields that describe another file's picture (a TIFF's strips
+// would point at nothing here).
 ContainerNode::ptr exifTree(const PsdFileStruct& file, const MetaData& metadata, const SummaryValues& summary,
                             const DataStorage::PixelPlane& plane)
 {
     ContainerNode::ptr exif = ContainerNode::Create("IFD0");
-    SectionToNode(exif, metadata.GetSection("/TMP/IFD0"));
-    // The description, maker, model, author and copyright.
+    // The description, maker, model, author and copyright, and the other
+    // texts.
     AddSummaryTextEntries(exif, metadata);
+    AddFirstDirectoryTextEntries(exif, metadata);
     addData(exif, "Orientation", 1u);
     addData(exif, "Software", pngSoftwareText());
     addData(exif, "DateTime", QDateTime::currentDateTime());
     addData(exif, "XResolution", file.resolutionX);
     addData(exif, "YResolution", file.resolutionY);
     addData(exif, "ResolutionUnit", unsigned(file.resolutionUnit));
-    ContainerNode::ptr exifIfd = ContainerNode::Create("EXIF");
-    SectionToNode(exifIfd, metadata.GetSection("/EXIF"));
+    ContainerNode::ptr exifIfd = ExifDirectoryNode(metadata);
     addData(exifIfd, "ExifVersion", QByteArray("0230"));
     addData(exifIfd, "PixelXDimension", file.width);
     addData(exifIfd, "PixelYDimension", file.height);
@@ -298,10 +310,8 @@ ContainerNode::ptr exifTree(const PsdFileStruct& file, const MetaData& metadata,
     addData(exifIfd, "ColorSpace", srgb ? 1u : 0xFFFFu);
     if (summary.creation.isValid())
         addData(exifIfd, "DateTimeOriginal", summary.creation);
-    ContainerNode::ptr gps = ContainerNode::Create("GPS");
-    SectionToNode(gps, metadata.GetSection("GPS"));
     exif->AddContainer(exifIfd);
-    exif->AddContainer(gps);
+    exif->AddContainer(GpsDirectoryNode(metadata));
     return exif;
 }
 

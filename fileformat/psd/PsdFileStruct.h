@@ -387,6 +387,9 @@ public:
     std::set<uint32_t> selectedLayerIds;
     std::vector<uint16_t> layerGroupIds;
     std::vector<PsdPathResource> pathResources;
+    // The ids of the image resources read that no save writes again (the
+    // editor's print settings, slices, version information...), each once.
+    std::vector<uint16_t> resourcesLeftOut;
     std::vector<DocPath::ptr_t> pathsToWrite;
     bool loadEditableText = false;
     bool loadEditableShapes = false;

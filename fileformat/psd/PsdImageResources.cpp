@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -40,6 +41,7 @@ constexpr uint16_t kIptc = 1028;
 constexpr uint16_t kGuides = 1032;
 constexpr uint16_t kSoftware = 1035;
 constexpr uint16_t kThumbnail = 1036;
+constexpr uint16_t kOldThumbnail = 1033;
 constexpr uint16_t kGlobalAngle = 1037;
 constexpr uint16_t kIccProfile = 1039;
 constexpr uint16_t kIndexedColorCount = 1046;
@@ -169,6 +171,37 @@ QString resourceWords(uint16_t id)
     }
 }
 
+// Whether a save writes the resource again, as read or anew from what the
+// read took in: the resolution, the selection, the paths, the IPTC records,
+// the guides, the global light, the profile, the alpha identifiers, EXIF
+// and XMP (their fields are each told where a save leaves one out), and
+// what is the saved picture's own: its thumbnail (an older one's too) and
+// an indexed picture's colour count and transparency index. The URL (1035)
+// is told apart, by what it holds.
+bool savedAgain(uint16_t id)
+{
+    switch (id) {
+    case kResolution:
+    case kTargetLayer:
+    case kWorkPath:
+    case kIptc:
+    case kGuides:
+    case kOldThumbnail:
+    case kThumbnail:
+    case kGlobalAngle:
+    case kIccProfile:
+    case kIndexedColorCount:
+    case kTransparencyIndex:
+    case kGlobalAltitude:
+    case kAlphaIdentifiers:
+    case kExif1:
+    case kExif3:
+    case kXmp:
+    case kLayerSelection: return true;
+    default: return id >= kFirstSavedPath && id <= kLastSavedPath;
+    }
+}
+
 } // namespace
 
 void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::ptr& root)
@@ -176,12 +209,26 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
     // The blocks of the fixed resources met so far, by id: one met again is
     // damage (the last one is read, as other readers read it).
     std::map<uint16_t, int64_t> fixedAt;
+    resourcesLeftOut.clear();
+    const auto leftOut = [this](uint16_t id) {
+        if (std::find(resourcesLeftOut.begin(), resourcesLeftOut.end(), id) == resourcesLeftOut.end())
+            resourcesLeftOut.push_back(id);
+    };
     walkResources(
         position,
         [&](const PsdResourceBlock& block) {
             const uint16_t id = block.id;
             const uint64_t padded = block.padded;
             const uint32_t size = block.size;
+            // The save writes its own software name where a URL stood:
+            // one that names anything else is lost.
+            if (id == kSoftware) {
+                if (size != 0 && size != 0xFFFFFFFFu && Read(size) != pngSoftwareText())
+                    leftOut(id);
+                return;
+            }
+            if (!savedAgain(id))
+                leftOut(id);
             // Fixed layouts read only blocks that hold them; one of another
             // size is damage.
             if (const uint64_t need = fixedFieldBytes(id); need != 0) {

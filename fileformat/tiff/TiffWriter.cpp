@@ -34,7 +34,6 @@
 #include "fileformat/core/RowStrips.h"
 #include "fileformat/core/ScreenResolution.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
-#include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/png/PngSoftware.h"
 
@@ -511,8 +510,7 @@ void addMetadataBlocks(const TiffFileStruct& f, const ContainerNode::ptr& ifd0, 
     const QByteArray iptc = MakeIptcBlock(metadata);
     if (!iptc.isEmpty())
         add(ifd0, "IPTCNAA", iptc);
-    ContainerNode::ptr exif = ContainerNode::Create("EXIF");
-    SectionToNode(exif, metadata->GetSection("/EXIF"));
+    ContainerNode::ptr exif = ExifDirectoryNode(*metadata);
     add(exif, "ExifVersion", QByteArray("0230"));
     if (creation.isValid())
         add(exif, "DateTimeOriginal", creation);
@@ -525,11 +523,8 @@ void addMetadataBlocks(const TiffFileStruct& f, const ContainerNode::ptr& ifd0, 
             add(ifd0, "XMLPacket", packet);
     }
     ifd0->AddContainer(exif);
-    if (const MetaDataSection::ptr& gps = metadata->GetSection("GPS")) {
-        ContainerNode::ptr node = ContainerNode::Create("GPS");
-        SectionToNode(node, gps);
-        ifd0->AddContainer(node);
-    }
+    if (ContainerNode::ptr gps = GpsDirectoryNode(*metadata); !gps->IsEmpty())
+        ifd0->AddContainer(gps);
 }
 
 // The field at `at` pointed at the next directory, which starts on an even

@@ -485,12 +485,22 @@ TEST(JpegMetaDataSave, OversizedSegmentsAreNotWrittenWithAWrappedLength)
     EXPECT_TRUE(failed);
     for (const Segment& s : segmentsOf(partial))
         EXPECT_NE(s.marker, 0xED);
-    // An /EXIF value too large for the Exif segment drops the segment.
+    // An /EXIF value too large for the Exif segment is left out of it; the
+    // segment, within its size, keeps the other fields (it was dropped
+    // whole, without a word: the converter's words are ConvertTest's).
     MetaData::ptr exif(new MetaData);
     exif->GetSectionRW("/EXIF")->SetValue("UserComment", QByteArray(70000, 'm'));
+    exif->GetSectionRW("/EXIF")->SetValue("LensModel", QStringLiteral("a lens"));
     const QByteArray file = saveJpeg(exif, true);
+    int found = 0;
     for (const Segment& s : segmentsOf(file))
-        EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("Exif"));
+        if (s.marker == 0xE1 && s.payload.startsWith("Exif")) {
+            ++found;
+            EXPECT_LE(s.payload.size(), 65530);
+            EXPECT_TRUE(s.payload.contains("a lens"));
+            EXPECT_FALSE(s.payload.contains(QByteArray(100, 'm')));
+        }
+    EXPECT_EQ(found, 1);
 }
 
 

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -170,10 +171,11 @@ std::map<QString, QJsonObject> exiftoolReadings(const QStringList& files)
     return readings;
 }
 
-// A reading's text: a list's first item.
+// A reading's text: a list's first item, a number's digits.
 QString textOf(const QJsonValue& value)
 {
-    return value.isArray() ? value.toArray().first().toString() : value.toString();
+    const QJsonValue first = value.isArray() ? value.toArray().first() : value;
+    return first.isDouble() ? QString::number(first.toDouble()) : first.toString();
 }
 
 // Whether a save's words tell that the field is not kept.
@@ -414,6 +416,309 @@ TEST(MetadataTable, TheFaultFilesFieldsComeBackOrAreTold)
         }
         if (*r.told) {
             EXPECT_TRUE(jobs[k].errors.contains(r.told)) << jobs[k].errors.toStdString();
+        }
+    }
+}
+
+// exiftool's -validate warnings of each file, by path (all of them: its
+// JSON keeps one).
+std::map<QString, QStringList> exiftoolWarnings(const QStringList& files)
+{
+    QByteArray output;
+    runTool(QStringLiteral("exiftool"),
+            QStringList{QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"), QStringLiteral("-validate"),
+                        QStringLiteral("-warning")} +
+                files,
+            &output, nullptr, 120000);
+    std::map<QString, QStringList> warnings;
+    QString file = files.size() == 1 ? files.front() : QString();
+    for (const QString& line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("======== ")))
+            file = line.mid(9).trimmed();
+        else if (line.startsWith(QLatin1String("[ExifTool]")) && line.contains(QLatin1String(" Warning ")))
+            warnings[file] << line.section(QLatin1Char(':'), 1).trimmed();
+    }
+    return warnings;
+}
+
+// The sources of the EXIF rows (tests/tools/exif_sources.py) in `dir`; the
+// UserComment texts of big.tif and nearly.tif.
+QJsonObject buildExifSources(const QString& dir)
+{
+    QByteArray output;
+    const QString script = QString::fromStdString(Pelor::Test::sourceFile("tests/tools/exif_sources.py").string());
+    const QString data = QString::fromStdString(Pelor::Test::sourceFile("tests/data").string());
+    if (!runTool(Pelor::Test::Psd::psdPython(), {script, dir, data}, &output, nullptr, 120000))
+        return {};
+    return QJsonDocument::fromJson(output).object();
+}
+
+// Every source through every writer of EXIF, the native saves read back as
+// their PSD saves: the jobs, the file exiftool reads of each save and the
+// words of each (a native save's with its PSD save's).
+struct Saves {
+    std::vector<Job> jobs;
+    std::map<QString, QString> read; // the save -> the file read
+    std::map<QString, QByteArray> words;
+};
+
+Saves saveEach(const QString& in, const QString& out, const QStringList& sources)
+{
+    Saves s;
+    for (const QString& source : sources)
+        for (const std::string& w : kExifWriters)
+            s.jobs.push_back({in + QLatin1Char('/') + source,
+                              QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w))});
+    runAll(s.jobs);
+    std::vector<Job> again;
+    for (const Job& job : s.jobs) {
+        s.words[job.out] = job.errors;
+        s.read[job.out] = job.out;
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".psd")});
+    }
+    runAll(again);
+    // What a native file keeps and its PSD save leaves out is told there.
+    for (const Job& job : again) {
+        s.read[job.in] = job.out;
+        s.words[job.in] += job.errors;
+        s.jobs.push_back(job);
+    }
+    return s;
+}
+
+// The EXIF sources built in a folder of their own and each saved by every
+// writer of EXIF, each save ending well: the folders, the sources' texts
+// and the saves.
+struct ExifRun {
+    QTemporaryDir dir;
+    QString in, out;
+    QJsonObject texts;
+    Saves saves;
+};
+
+bool runExifSources(ExifRun& run, const QStringList& sources)
+{
+    run.in = run.dir.filePath(QStringLiteral("in"));
+    run.out = run.dir.filePath(QStringLiteral("out"));
+    if (!QDir().mkpath(run.in) || !QDir().mkpath(run.out))
+        return false;
+    run.texts = buildExifSources(run.in);
+    if (run.texts.isEmpty())
+        return false;
+    run.saves = saveEach(run.in, run.out, sources);
+    for (const Job& job : run.saves.jobs)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+    return true;
+}
+
+QStringList filesRead(const Saves& s)
+{
+    QStringList files;
+    for (const auto& [saved, read] : s.read)
+        files << read;
+    return files;
+}
+
+// The fields that describe a file's own picture, by exiftool's names.
+const char* const kPictureTags[] = {
+    "ImageWidth", "ImageHeight", "BitsPerSample", "Compression", "PhotometricInterpretation", "StripOffsets",
+    "SamplesPerPixel", "RowsPerStrip", "StripByteCounts", "PlanarConfiguration", "TileWidth", "TileLength",
+    "TileOffsets", "TileByteCounts", "SubfileType", "YCbCrPositioning", "YCbCrSubSampling", "WhitePoint",
+    "PrimaryChromaticities", "ComponentsConfiguration", "CompressedBitsPerPixel",
+};
+
+// Sources whose EXIF holds another file's picture (a TIFF's strips and
+// SubIFD, a tiled TIFF's tiles, a WebP's and a PSD's EXIF of a size, strips,
+// LZW, colorimetry and YCbCr positioning that are not theirs, a JPEG stored
+// turned), through the JPEG, TIFF, WebP, PSD and native saves, read by
+// exiftool: no save holds a field of a picture but its own (a TIFF its own
+// page's, each EXIF directory's picture size the saved picture's), the GPS
+// directory stands in the first directory with its version as read, and
+// exiftool -validate finds nothing in any save that it does not find in the
+// same writer's save of a file whose EXIF is a description, a lens and a
+// GPS datum. Before, the PSD save copied a TIFF's strips into its EXIF
+// resource ("StripOffsets+StripByteCounts runs past end of file"), the
+// WebP save a WebP's strips, LZW, a picture size of 999 x 777 and a
+// turned JPEG's stored width, and a WebP's GPS directory went below the
+// EXIF directory ("Wrong IFD for 0x8825 GPSInfo") with its version 2.0.0.0.
+TEST(MetadataTable, NoSaveHoldsTheFieldsOfAnotherFilesPicture)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
+    const QStringList sources = {QStringLiteral("structure.tif"), QStringLiteral("tiled.tif"),
+                                 QStringLiteral("structure.webp"), QStringLiteral("structure.psd"),
+                                 QStringLiteral("rotated.jpg"), QStringLiteral("baseline.tif")};
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, sources));
+    const Saves& s = run.saves;
+    const QString& out = run.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(filesRead(s));
+    const std::map<QString, QStringList> warnings = exiftoolWarnings(filesRead(s));
+    for (const QString& source : sources) {
+        for (const std::string& w : kExifWriters) {
+            const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w));
+            SCOPED_TRACE((source + QStringLiteral(" to .") + QString::fromStdString(w)).toStdString());
+            const QString file = s.read.at(saved);
+            ASSERT_TRUE(readings.count(file)) << file.toStdString();
+            const QJsonObject& r = readings.at(file);
+            for (auto it = r.begin(); it != r.end(); ++it) {
+                const QString group = it.key().section(QLatin1Char(':'), 0, 0);
+                const QString tag = it.key().section(QLatin1Char(':'), 1);
+                EXPECT_FALSE(group.startsWith(QLatin1String("SubIFD"))) << it.key().toStdString();
+                // A TIFF's first directory is its own page's.
+                if (group == QLatin1String("IFD0") && w == "tif")
+                    continue;
+                if (group == QLatin1String("IFD0") || group == QLatin1String("ExifIFD") ||
+                    group == QLatin1String("GPS") || group == QLatin1String("InteropIFD"))
+                    for (const char* picture : kPictureTags)
+                        EXPECT_NE(tag, QLatin1String(picture)) << it.key().toStdString();
+            }
+            // The picture's size where a directory gives it: the saved one's.
+            const QString size = r.value(QStringLiteral("Composite:ImageSize")).toString();
+            const QJsonValue width = r.value(QStringLiteral("ExifIFD:ExifImageWidth"));
+            const QJsonValue height = r.value(QStringLiteral("ExifIFD:ExifImageHeight"));
+            if (!width.isUndefined())
+                EXPECT_EQ(QStringLiteral("%1x%2").arg(width.toInt()).arg(height.toInt()).toStdString(),
+                          size.toStdString());
+            if (w == "tif")
+                EXPECT_EQ(QStringLiteral("%1x%2")
+                              .arg(r.value(QStringLiteral("IFD0:ImageWidth")).toInt())
+                              .arg(r.value(QStringLiteral("IFD0:ImageHeight")).toInt())
+                              .toStdString(),
+                          size.toStdString());
+            EXPECT_EQ(size.toStdString(), source == QLatin1String("rotated.jpg") ? "12x16"
+                                          : source == QLatin1String("structure.psd") ? "16x16" : "16x12");
+            // The metadata's fields beside them are kept.
+            const QString name = source.section(QLatin1Char('.'), 0, 0);
+            EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:ImageDescription"))).toStdString(), name.toStdString());
+            if (source != QLatin1String("rotated.jpg"))
+                EXPECT_EQ(textOf(r.value(QStringLiteral("ExifIFD:LensModel"))).toStdString(),
+                          source == QLatin1String("baseline.tif") ? "baseline lens" : "structure lens");
+            if (w != "webp" && r.contains(QStringLiteral("GPS:GPSMapDatum")))
+                EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSVersionID"))).toStdString(), "2.3.0.0");
+            const bool gps = source.startsWith(QLatin1String("structure")) || source == QLatin1String("baseline.tif");
+            if (w != "webp" && gps)
+                EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSMapDatum"))).toStdString(), "WGS-84");
+            // Nothing amiss beyond what the writer's save of the baseline
+            // shows.
+            const QString base = s.read.at(QStringLiteral("%1/baseline.tif.%2").arg(out, QString::fromStdString(w)));
+            const QStringList none;
+            const QStringList& shown = warnings.count(base) ? warnings.at(base) : none;
+            if (warnings.count(file))
+                for (const QString& warning : warnings.at(file))
+                    EXPECT_TRUE(shown.contains(warning)) << warning.toStdString();
+        }
+    }
+}
+
+// An EXIF block past the 65,530 bytes of one JPEG segment: a TIFF's
+// UserComment of 70,000 bytes is left out of the JPEG save, which says so
+// naming it and keeps the maker, the artist, the lens and the GPS datum
+// beside it; a UserComment of 60,000 bytes fits once the thumbnail (the
+// writer's own) goes, and is kept whole. The TIFF, WebP, PSD and native
+// saves keep each whole, as exiftool reads them. Before, the JPEG save
+// dropped the whole EXIF block without a word.
+TEST(MetadataTable, AnExifBlockPastOneJpegSegmentKeepsWhatFitsAndTellsTheRest)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, {QStringLiteral("big.tif"), QStringLiteral("nearly.tif")}));
+    const Saves& s = run.saves;
+    const QString& out = run.out;
+    const QJsonObject& texts = run.texts;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(filesRead(s));
+    for (const char* source : {"big", "nearly"}) {
+        const std::string text = texts.value(QLatin1String(source)).toString().toStdString();
+        ASSERT_EQ(text.size(), std::strcmp(source, "big") == 0 ? 70000u : 60000u);
+        for (const std::string& w : kExifWriters) {
+            SCOPED_TRACE(std::string(source) + ".tif to ." + w);
+            const QString saved =
+                QStringLiteral("%1/%2.tif.%3").arg(out, QLatin1String(source), QString::fromStdString(w));
+            const QJsonObject& r = readings.at(s.read.at(saved));
+            const QByteArray& words = s.words.at(saved);
+            const QJsonValue comment = r.value(QStringLiteral("ExifIFD:UserComment"));
+            if (w == "jpg" && std::strcmp(source, "big") == 0) {
+                EXPECT_TRUE(comment.isUndefined());
+                EXPECT_TRUE(toldNotKept(words, "UserComment") && words.contains("65,530")) << words.toStdString();
+                EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:Make"))).toStdString(), "big make");
+                EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:Artist"))).toStdString(), "big artist");
+                EXPECT_EQ(textOf(r.value(QStringLiteral("ExifIFD:LensModel"))).toStdString(), "big lens");
+                EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSMapDatum"))).toStdString(), "WGS-84");
+                continue;
+            }
+            EXPECT_TRUE(textOf(comment).toStdString() == text)
+                << textOf(comment).size() << " characters read of " << text.size();
+            EXPECT_FALSE(toldNotKept(words, "UserComment")) << words.toStdString();
+            if (w == "jpg")
+                EXPECT_FALSE(r.contains(QStringLiteral("IFD1:ThumbnailImage"))) << "the thumbnail made way";
+        }
+    }
+}
+
+// The XP fields (XPTitle, XPComment, XPAuthor, XPKeywords, XPSubject) and
+// the ratings (Rating, RatingPercent) of a JPEG's, a TIFF's, a WebP's and a
+// PSD's first directory, through every writer of EXIF: none of the
+// writers' tables of tags holds them, so each save leaves them out and
+// says so, naming each; but the WebP save of a WebP keeps the percent
+// rating, which the EXIF block's table holds (in the EXIF directory,
+// where exiftool reads it).
+TEST(MetadataTable, TheXpFieldsAndTheRatingsAreToldWhereNoTableOfTagsHoldsThem)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
+    const QStringList sources = {QStringLiteral("xp.jpg"), QStringLiteral("xp.tif"), QStringLiteral("xp.webp"),
+                                 QStringLiteral("xp.psd")};
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, sources));
+    const Saves& s = run.saves;
+    const QString &in = run.in, &out = run.out;
+    QStringList files = filesRead(s);
+    for (const QString& source : sources)
+        files << in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    const struct {
+        const char* tag;
+        const char* told;
+        QString value;
+    } fields[] = {
+        {"XPTitle", "XPTitle", QStringLiteral("a title")},      {"XPComment", "XPComment", QStringLiteral("a comment")},
+        {"XPAuthor", "XPAuthor", QStringLiteral("an author")},  {"XPKeywords", "XPKeywords", QStringLiteral("one;two")},
+        {"XPSubject", "XPSubject", QStringLiteral("a subject")}, {"Rating", "Rating", QStringLiteral("4")},
+        {"RatingPercent", "RatingPercent", QStringLiteral("75")},
+    };
+    for (const QString& source : sources) {
+        // The sources hold every field, as exiftool reads them.
+        const QJsonObject& original = readings.at(in + QLatin1Char('/') + source);
+        for (const auto& f : fields)
+            EXPECT_EQ(textOf(original.value(QStringLiteral("IFD0:") + QLatin1String(f.tag))).toStdString(),
+                      f.value.toStdString())
+                << source.toStdString() << " " << f.tag;
+        for (const std::string& w : kExifWriters) {
+            SCOPED_TRACE((source + QStringLiteral(" to .") + QString::fromStdString(w)).toStdString());
+            const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w));
+            const QJsonObject& r = readings.at(s.read.at(saved));
+            const QByteArray& words = s.words.at(saved);
+            EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:ImageDescription"))).toStdString(), "xp");
+            for (const auto& f : fields) {
+                SCOPED_TRACE(f.tag);
+                const bool kept = source == QLatin1String("xp.webp") && w == "webp" &&
+                                  std::strcmp(f.tag, "RatingPercent") == 0;
+                if (kept) {
+                    EXPECT_EQ(textOf(r.value(QStringLiteral("ExifIFD:RatingPercent"))).toStdString(), "75");
+                    continue;
+                }
+                for (auto it = r.begin(); it != r.end(); ++it)
+                    EXPECT_NE(it.key().section(QLatin1Char(':'), 1), QLatin1String(f.tag)) << it.key().toStdString();
+                // The WebP reader names the percent rating as the EXIF
+                // block's table does.
+                const char* told = source == QLatin1String("xp.webp") && std::strcmp(f.tag, "RatingPercent") == 0
+                                       ? "ImageRating"
+                                       : f.told;
+                EXPECT_TRUE(toldNotKept(words, told)) << words.toStdString();
+            }
         }
     }
 }

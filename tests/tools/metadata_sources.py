@@ -11,7 +11,7 @@
 #   xmp      UTF-8, each sequence that is no UTF-8 as U+FFFD
 #   macroman Mac Roman (a PSD's Pascal names)
 # Usage: metadata_sources.py OUT_DIR TESTS_DATA_DIR; prints the kinds and
-# their readings as JSON.
+# their readings as JSON. exif_sources.py builds on its pieces.
 
 import io
 import json
@@ -24,7 +24,8 @@ from PIL import Image
 from psd_tools.constants import Resource
 from psd_tools.psd.image_resources import AlphaNamesPascal, ImageResource
 
-OUT, DATA = sys.argv[1], sys.argv[2]
+# The folders of the run (main sets them).
+OUT = DATA = None
 
 KINDS = [
     ("ascii", b"plain text"),
@@ -54,19 +55,24 @@ def exif_rule(b):
 ASCII, SHORT, LONG, RATIONAL, UNDEFINED, BYTE = 2, 3, 4, 5, 7, 1
 
 
-def tag_block(directories, order=">", image=b"", image_tags=()):
+POINTERS = {34665: "exif", 34853: "gps", 330: "sub"}
+
+
+def tag_block(directories, order=">", image=b"", image_tags=(), tiles=False):
     """A TIFF structure: directories is a list of (name, entries), the first
     the main one; entries are (tag, type, count, bytes). Pointer entries
-    34665 (EXIF) and 34853 (GPS) to the directories named so are added to
-    the main one. image: the strip's bytes, pointed at by 273/279."""
+    34665 (EXIF), 34853 (GPS) and 330 (SubIFDs) to the directories named so
+    are added to the main one. image: the strip's bytes, pointed at by
+    273/279 (by 324/325, one tile, with tiles); a 273 or 324 entry of a
+    directory given with no bytes points at them too."""
     names = [n for n, _ in directories]
     dirs = [list(e) for _, e in directories]
-    if "exif" in names:
-        dirs[0].append((34665, LONG, 1, None))
-    if "gps" in names:
-        dirs[0].append((34853, LONG, 1, None))
+    for tag, name in POINTERS.items():
+        if name in names:
+            dirs[0].append((tag, LONG, 1, None))
     if image:
-        dirs[0] += [(273, LONG, 1, None), (279, LONG, 1, struct.pack(order + "I", len(image)))]
+        first, counts = (324, 325) if tiles else (273, 279)
+        dirs[0] += [(first, LONG, 1, None), (counts, LONG, 1, struct.pack(order + "I", len(image)))]
     dirs = [sorted(d, key=lambda e: e[0]) for d in dirs]
     # Places: each directory, then its data, in order; the image last.
     at = 8
@@ -83,9 +89,9 @@ def tag_block(directories, order=">", image=b"", image_tags=()):
         data_at = places[k] + 2 + 12 * len(d) + 4
         head, data = struct.pack(order + "H", len(d)), b""
         for tag, typ, count, v in d:
-            if tag in (34665, 34853):
-                v = struct.pack(order + "I", places[names.index("exif" if tag == 34665 else "gps")])
-            elif tag == 273:
+            if tag in POINTERS and v is None:
+                v = struct.pack(order + "I", places[names.index(POINTERS[tag])])
+            elif tag in (273, 324) and v is None:
                 v = struct.pack(order + "I", image_at)
             if len(v) > 4:
                 field = struct.pack(order + "I", data_at + len(data))
@@ -226,20 +232,27 @@ def psd_channel(text, path):
     psd.save(path)
 
 
-readings = []
-for name, text in KINDS:
-    for suffix, make in (("jpg", jpeg), ("tif", tiff), ("webp", webp), ("png", png)):
-        with open("%s/%s.%s" % (OUT, name, suffix), "wb") as f:
-            f.write(make(text))
-    psd_main(text, "%s/%s.psd" % (OUT, name))
-    psd_path(text, "%s/%s-path.psd" % (OUT, name))
-    psd_channel(text, "%s/%s-channel.psd" % (OUT, name))
-    readings.append({
-        "kind": name,
-        "hex": text.hex(),
-        "exif": exif_rule(text),
-        "cp1252": cp1252(text),
-        "xmp": text.decode("utf-8", "replace"),
-        "macroman": text.decode("mac_roman"),
-    })
-print(json.dumps(readings))
+def main():
+    global OUT, DATA
+    OUT, DATA = sys.argv[1], sys.argv[2]
+    readings = []
+    for name, text in KINDS:
+        for suffix, make in (("jpg", jpeg), ("tif", tiff), ("webp", webp), ("png", png)):
+            with open("%s/%s.%s" % (OUT, name, suffix), "wb") as f:
+                f.write(make(text))
+        psd_main(text, "%s/%s.psd" % (OUT, name))
+        psd_path(text, "%s/%s-path.psd" % (OUT, name))
+        psd_channel(text, "%s/%s-channel.psd" % (OUT, name))
+        readings.append({
+            "kind": name,
+            "hex": text.hex(),
+            "exif": exif_rule(text),
+            "cp1252": cp1252(text),
+            "xmp": text.decode("utf-8", "replace"),
+            "macroman": text.decode("mac_roman"),
+        })
+    print(json.dumps(readings))
+
+
+if __name__ == "__main__":
+    main()

@@ -334,7 +334,7 @@ TEST(ExifBlockWrite, PythonReadsTheTagsSortedAtEvenOffsets)
     Pelor::SharedPtr<MetaData> data(new MetaData);
     MetaDataSection::ptr& std = data->GetSectionRW("/STD");
     std->SetValue("Author", "Ann");      // Artist, by its standard name
-    std->SetValue("Width", 640);         // ImageWidth
+    std->SetValue("Width", 640);         // ImageWidth: another file's picture, not written
     std->SetValue("CreationDate", "2021:03:04 05:06:07");
     MetaDataSection::ptr& exif = data->GetSectionRW("/EXIF");
     exif->SetValue("make", "Canon");     // any letter case
@@ -361,11 +361,10 @@ TEST(ExifBlockWrite, PythonReadsTheTagsSortedAtEvenOffsets)
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QStringList lines = QString::fromLatin1(process.readAllStandardOutput()).trimmed().split('\n');
     const QStringList want{
-        "256\t4\t1\t640",
         "271\t2\t6\t" + QByteArray("Canon\0", 6).toHex(),
         "272\t2\t2\t" + QByteArray("X\0", 2).toHex(),
         "315\t2\t4\t" + QByteArray("Ann\0", 4).toHex(),
-        "34665\t4\t1\t" + lines.value(4).section('\t', 3),
+        "34665\t4\t1\t" + lines.value(3).section('\t', 3),
         "34855\t3\t1\t200",
         "36864\t7\t4\t" + QByteArray("0231").toHex(),
         "36867\t2\t20\t" + QByteArray("2021:03:04 05:06:07\0", 20).toHex(),

@@ -436,12 +436,13 @@ uint32_t layerIdNamed(const Pelor::Document::LayerGroup& group, const QString& n
 
 // A save's warnings without the lines it tells of every save of the file
 // (what the reader made pixels of: "layer 'Exposure 1': its exposure
-// adjustment is saved as pixels"; PsdPeersTest's table checks those).
+// adjustment is saved as pixels"; PsdPeersTest's table checks those; the
+// image resources no save writes, PsdResourcesTest's).
 QStringList beyondToldLosses(const QStringList& warnings)
 {
     QStringList out;
     for (const QString& line : warnings)
-        if (!line.startsWith(QLatin1String("layer '")))
+        if (!line.startsWith(QLatin1String("layer '")) && !line.startsWith(QLatin1String("the image resource")))
             out << line;
     return out;
 }

@@ -208,9 +208,10 @@ inline Pelor::SharedPtr<FF::FileSaveOptionsPelor> pelorOptions(FF::FileFormatPel
     return options;
 }
 
-// The file that saving the documents with the codec writes.
+// The file that saving the documents with the codec writes; what the save
+// tells it leaves out into `told` when given.
 inline QByteArray saveDocuments(const Document::NamedDocumentList& documents, const PixelPlane& composite, int codec,
-                                bool preview = true)
+                                bool preview = true, QStringList* told = nullptr)
 {
     FF::FileFormatPelor format;
     auto options = pelorOptions(format, codec);
@@ -219,6 +220,8 @@ inline QByteArray saveDocuments(const Document::NamedDocumentList& documents, co
     Memory out;
     options->m_device = &out.buffer;
     EXPECT_TRUE(format.Save(FF::FileSaveOptionsPtr(options.get()), nullptr)) << format.ErrorText().toStdString();
+    if (told)
+        *told = format.m_warnings;
     return out.data;
 }
 

@@ -695,9 +695,13 @@ TEST(PsdArtboard, IsKeptThroughASaveAndTheNativeFormat)
         options->SetUsedLayers(true);
         NamedDocumentList list = documentList(broken);
         psd.PrepareDocumentForSave(FileSaveOptionsPtr(options.get()), list, CompositeDocuments(list));
-        ASSERT_EQ(psd.m_warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
-        EXPECT_NE(psd.m_warnings.front().indexOf(QLatin1String("\"Group 1\"")), -1)
-            << psd.m_warnings.front().toStdString();
+        // The file's image resources no save writes are told apart
+        // (PsdResourcesTest).
+        QStringList told = psd.m_warnings;
+        const auto resources = [](const QString& line) { return line.startsWith(QLatin1String("the image resource")); };
+        told.erase(std::remove_if(told.begin(), told.end(), resources), told.end());
+        ASSERT_EQ(told.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(told.front().indexOf(QLatin1String("\"Group 1\"")), -1) << told.front().toStdString();
     }
     QTemporaryDir dir;
     QStringList paths{writeTemp(dir, "original.psd", original)};

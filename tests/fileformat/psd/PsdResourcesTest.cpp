@@ -10,16 +10,21 @@
 //    layers the file selects, one of the selection by both, and none where
 //    the file has neither;
 //  - a file's profile taken for the built-in one of its colours goes back
-//    as its own bytes, directly and through the native format.
+//    as its own bytes, directly and through the native format;
+//  - the resources no save writes again are named by the PSD and native
+//    saves, one line, each resource psd-tools finds gone and no other.
 // Files are made from tests/data's bevel file by moving, relabelling and
 // cutting its resource blocks.
 
 #include "tests/common/LcmsProfileBytes.h"
+#include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include "document/core/MetaData.h"
 #include "fileformat/psd/PsdKeys.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +34,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace PsdResourcesTestFile {
@@ -566,6 +572,216 @@ TEST(PsdResources, AProfileTakenForTheBuiltInOneGoesBackAsRead)
             }
         }
     }
+}
+
+namespace {
+
+// psd-tools' image resources of each file, one line a file: the ids, and
+// the URL's bytes (1035) in hex or "-"; "ERR" where it does not open it.
+const char* const kResourceIds = R"(import warnings, logging
+warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+for path in sys.argv[1:]:
+    try:
+        r = PSDImage.open(path).image_resources
+        url = r[1035].data if 1035 in r else None
+        print(' '.join(str(int(k)) for k in sorted(int(k) for k in r.keys())), url.hex() if url else '-', sep='\t')
+    except Exception:
+        print('ERR')
+)";
+
+struct ResourceIds {
+    bool opened = false;
+    std::set<int> ids;
+    QString url;
+};
+
+std::vector<ResourceIds> psdToolsResourceIds(const QStringList& paths)
+{
+    QByteArray out;
+    if (!runPsdPython(QString::fromLatin1(kResourceIds), paths, &out))
+        return {};
+    std::vector<ResourceIds> files;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        ResourceIds r;
+        const QStringList f = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (f.size() == 2) {
+            r.opened = true;
+            for (const QString& id : f[0].split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                r.ids.insert(id.toInt());
+            r.url = f[1];
+        }
+        files.push_back(r);
+    }
+    return files.size() == size_t(paths.size()) ? files : std::vector<ResourceIds>();
+}
+
+// The ids a save's words name as image resources not kept (each in the
+// line "the image resources ... (1011) ... are not kept"), and how many
+// such lines there are.
+std::set<int> toldResources(const QStringList& told, int* lines)
+{
+    std::set<int> ids;
+    *lines = 0;
+    static const QRegularExpression id(QStringLiteral("\\b(\\d{4,5})\\b"));
+    for (const QString& line : told) {
+        if (!line.startsWith(QLatin1String("the image resource")))
+            continue;
+        ++*lines;
+        const QString names = line.left(line.indexOf(QLatin1String(" not kept")));
+        for (auto m = id.globalMatch(names); m.hasNext();)
+            ids.insert(m.next().captured(1).toInt());
+    }
+    return ids;
+}
+
+// The resources that a save writes from what its document holds, not as
+// the file had them, so that psd-tools may find them gone where the
+// document has nothing for them: the target layer and the selection
+// (1024, 1069, none without a selection), the guides (1032, none without
+// a guide), the thumbnail's (1033, 1036: the save makes its own), an
+// indexed picture's colour count and transparency index (1046, 1047: the
+// save's picture is not indexed), the profile (1039, 1053), IPTC, EXIF and
+// XMP (1028, 1058, 1059, 1060: their fields are told each, by the field
+// tables) and the paths (1025, 2000 to 2998, numbered anew from 2000).
+bool writtenFromTheDocument(int id)
+{
+    static const std::set<int> ids = {1024, 1025, 1028, 1032, 1033, 1036, 1039, 1046,
+                                      1047, 1053, 1058, 1059, 1060, 1069};
+    return ids.count(id) || (id >= 2000 && id <= 2998);
+}
+
+// The ids psd-tools finds in the file and not in its save, but those
+// written from the document; the URL (1035), which every save writes with
+// its own software name, where the file's names anything else.
+std::set<int> goneResources(const ResourceIds& was, const ResourceIds& is)
+{
+    std::set<int> gone;
+    for (const int id : was.ids)
+        if (!is.ids.count(id) && !writtenFromTheDocument(id))
+            gone.insert(id);
+    if (was.ids.count(1035) && was.url != QLatin1String("-") && was.url != is.url)
+        gone.insert(1035);
+    return gone;
+}
+
+// A file of tests/data's bevel with resources of the editor's family that
+// no save writes, under every signature psd-tools reads, one of them
+// empty, and a URL that another program wrote.
+QByteArray fileOfOtherResources()
+{
+    ResourceSection s = splitResources(bevelFile());
+    const auto add = [&s](const char* signature, uint16_t id, const QByteArray& data) {
+        s.blocks.push_back(ResourceBlock{QByteArray(signature), id, QByteArray(), data});
+    };
+    add("8BIM", 1011, QByteArray::fromHex("00000000000001000000"));
+    add("8BIM", 1034, QByteArray(1, '\1'));
+    add("8BIM", 1035, QByteArray("https://example.org/picture"));
+    add("MeSa", 1050, QByteArray::fromHex("00000006000000000000000000000000000000000000"));
+    add("PHUT", 4000, QByteArray("a plug-in's own"));
+    add("AgHg", 1092, QByteArray::fromHex("0001"));
+    add("DCSR", 2999, QByteArray::fromHex("0000"));
+    add("8BIM", 8000, QByteArray());
+    add("8BIM", 10000, QByteArray::fromHex("000100000000"));
+    return joinResources(s);
+}
+
+} // namespace
+
+// The image resources no save writes again, over the editor's and the
+// peers' files of tests/data, those of the damage fixtures that read
+// without damage and a file of the editor's other resources under every
+// signature of its family: the PSD save and the native save each name them
+// in one line ("the image resources print flags (1011), ... are not
+// kept"), every resource psd-tools finds in the file and not in the save
+// (but those the save writes from what the document holds, and the URL
+// where it names the software) and no other; a file with none gets no
+// such line, and neither do a save of the save, nor the PSD save of the
+// native file, which keeps none of them. Before, they went without a word.
+TEST(PsdResources, ASaveNamesEveryResourceItLeavesOutAndNoOther)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the resources";
+    std::vector<std::pair<std::string, QByteArray>> files = {{"other resources", fileOfOtherResources()}};
+    for (const char* folder : {"psd-editor", "psd-peers", "faults"}) {
+        const QDir dir(QString::fromStdString(Pelor::Test::dataFile(folder).string()));
+        for (const QString& file :
+             dir.entryList({QStringLiteral("*.psd"), QStringLiteral("*.psd.gz")}, QDir::Files, QDir::Name)) {
+            const std::string name = std::string(folder) + "/" + file.toStdString();
+            files.emplace_back(name, testDataBytes(name));
+        }
+    }
+    QTemporaryDir dir;
+    QStringList paths;
+    struct Row {
+        std::string name;
+        QStringList direct, native, again, throughNative;
+    };
+    std::vector<Row> rows;
+    for (const auto& [name, original] : files) {
+        SCOPED_TRACE(name);
+        LoadedDocument loaded = loadDocument(original, false);
+        if (!loaded.ok || !loaded.warnings.isEmpty())
+            continue; // a damaged file's repairs are the read's to tell
+        Row row{name, {}, {}, {}, {}};
+        const PixelPlane composite = CompositeDocuments(loaded.list);
+        const QByteArray saved = saveAsConverter(loaded.document, composite, 1, &row.direct);
+        const QByteArray file = Pelor::Test::Native::saveDocuments(loaded.list, composite, 2, true, &row.native);
+        NamedDocumentList back = Pelor::Test::Native::loadDocuments(file);
+        ASSERT_EQ(back.documents.size(), 1u);
+        const QByteArray through =
+            saveAsConverter(back.documents.front().document, CompositeDocuments(back), 1, &row.throughNative);
+        LoadedDocument second = loadDocument(saved, false);
+        ASSERT_TRUE(second.ok) << second.error.toStdString();
+        saveAsConverter(second.document, CompositeDocuments(second.list), 1, &row.again);
+        const std::string stem = std::to_string(rows.size());
+        paths << writeTemp(dir, (stem + "-original.psd").c_str(), original)
+              << writeTemp(dir, (stem + "-saved.psd").c_str(), saved)
+              << writeTemp(dir, (stem + "-native.psd").c_str(), through);
+        rows.push_back(row);
+    }
+    EXPECT_GE(rows.size(), 60u);
+    ASSERT_EQ(rows.front().name, "other resources") << "the made file reads without damage";
+    const std::vector<ResourceIds> ids = psdToolsResourceIds(paths);
+    ASSERT_EQ(ids.size(), size_t(paths.size())) << "psd-tools failed";
+    size_t withLosses = 0, without = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        SCOPED_TRACE(row.name);
+        const ResourceIds &was = ids[3 * k], &saved = ids[3 * k + 1], &native = ids[3 * k + 2];
+        if (!was.opened)
+            continue; // psd-tools cannot say what the file holds
+        ASSERT_TRUE(saved.opened && native.opened);
+        for (const auto& [told, is, what] : {std::tuple{&row.direct, &saved, "the save"},
+                                             std::tuple{&row.native, &native, "the native save"}}) {
+            SCOPED_TRACE(what);
+            int lines = 0;
+            const std::set<int> named = toldResources(*told, &lines);
+            const std::set<int> gone = goneResources(was, *is);
+            EXPECT_EQ(lines, gone.empty() ? 0 : 1) << told->join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(named, gone) << told->join(QLatin1Char('\n')).toStdString();
+        }
+        (goneResources(was, saved).empty() ? without : withLosses) += 1;
+        int lines = 0;
+        EXPECT_TRUE(toldResources(row.again, &lines).empty() && lines == 0)
+            << "a save of the save: " << row.again.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(toldResources(row.throughNative, &lines).empty() && lines == 0)
+            << "the PSD save of the native file: " << row.throughNative.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GE(withLosses, 20u) << "files with resources no save writes";
+    EXPECT_GE(without, 5u) << "files with none";
+    // The made file's, by their words.
+    const QString made = rows.front().direct.filter(QStringLiteral("the image resources")).join(QString());
+    for (const char* words : {"print flags (1011)", "copyright flag (1034)", "URL (1035)", "slices (1050)",
+                              "plug-in resource (4000)", "1092", "clipping path name (2999)",
+                              "Lightroom workflow (8000)", "print flags information (10000)",
+                              "(the PSD writer writes no such resource)"})
+        EXPECT_TRUE(made.contains(QLatin1String(words))) << words << ": " << made.toStdString();
+    const QStringList native = rows.front().native;
+    EXPECT_EQ(native.filter(QStringLiteral("the native (.pelor) writer writes no such resource")).size(), 1)
+        << native.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace PsdResourcesTestFile
