@@ -25,51 +25,54 @@ namespace {
 // zlib's window: the input a piece may refer back to.
 constexpr size_t kDeflateWindow = size_t(32) << 10;
 
-// Pieces handed on at a time, per worker: with one per worker the stream
+// Pieces handed on at a time, per worker (of the larger pieces of a
+// stream that may take runs, half as many): with one per worker the stream
 // would wait for its oldest piece while the workers done with theirs idle.
-constexpr size_t kWindowPerWorker = 4;
+constexpr size_t kPiecesPerWorker = 4;
 
 // The run-length choice (see the header): the levels it serves, the pieces
 // deflated both ways whatever the parse says, and the margins of the
 // parse's verdict.
 constexpr int kRunsFirstLevel = 5;
 constexpr int kRunsLastLevel = 9;
-constexpr size_t kBothWaysBytes = size_t(64) << 10;
 constexpr size_t kBothWaysRatio = 32;
-// Runs alone where the chained parse's matches come out at least the
-// level's margin over runs' bytes, the level alone where they come out at
-// least 8 % under, between both ways. Priced by their codes' lengths, runs'
-// parse is within about 0.5 % of zlib's run-length stream; the chained
-// parse comes out 1 to 6 % over level 5's and 6's streams (on two-valued noise,
-// dithers and residues alike, 2 % under on a busy photograph's rows), so a
-// margin of 5 % keeps a piece that takes runs within about 1 % of the
-// level's bytes of it. Level 7 searches longer and finds 1 to 2 % more, so
-// its margin for runs is that much wider; 8 and 9 find 4 to 8 % more, by
-// the picture (a watercolour's rows 8 % at 9), more than the parse can
-// tell, so there a piece takes runs only where they come out smaller
-// deflated both ways.
+// A piece takes runs where the quick parse's matches come out at least
+// this much over runs' bits (the matches' bits over runs' at least 1 plus
+// the margin), else the level. The parse takes every match of 4 bytes or
+// more that the latest places show and misses the longer ones that the
+// level's chain of places finds: on the filtered rows of paintings,
+// photographs, textures, noise of 2 to 256 values, dithers, tokens and made
+// pictures (659 pieces of 256 KiB) its matches came out 0 to 12 % over the
+// level's stream at 6 (13 % on a pen painting's rows, which the level wins
+// by far), so that with a margin of 3 % every picture's pieces that took
+// runs were at most the level's bytes of them together. Each level finds
+// more than the one below: the margins are wider by what it finds (5 to 6
+// under 1 to 2 %, 7 1 to 2 % more, 8 and 9 up to 4 and 8 % more, by the
+// picture); with these margins no picture of those came out over the
+// level's stream.
 double runsMargin(int level)
 {
-    const int effective = level < 0 ? 6 : level;
-    return effective <= 6 ? 0.05 : effective == 7 ? 0.07 : std::numeric_limits<double>::infinity();
+    static constexpr double kMargins[10] = {0, 0, 0, 0, 0, 0.02, 0.04, 0.06, 0.09, 0.11};
+    return kMargins[level < 0 ? 6 : std::min(level, 9)];
 }
+// The level without parsing on where the stretches so far show the
+// matches this much under runs (line art, textures, few-valued repeats):
+// taking the level never comes out over the level's, so only the choice of
+// runs needs the whole piece.
 constexpr double kLevelMargin = 0.08;
-// The parse with the latest place of each string alone comes out 7 to 13 %
-// over the level's stream on few-valued noise and dithers (where the
-// level's search walks many places of the same few strings), 3 to 7 % on
-// residues: it takes runs alone where its matches come out this much more
-// over runs than the margin asks, and leaves the rest to the parse with the
-// chain of kChain places, which costs about twice as much. On a painting's
-// rows nearly every piece takes runs on the first parse.
-constexpr double kLatestOver = 0.07;
-// The 4-byte places walked back from the latest: with 8 the parse is within
-// about 6 % of level 6's stream on few-valued noise and residues alike.
-constexpr size_t kChain = 8;
-// The parse goes a stretch at a time and stops at the level once the
-// stretches so far show its matches kLevelMargin under runs (line art,
-// textures, few-valued repeats): taking the level never comes out over the
-// level's, so only the choice of runs needs the whole piece.
 constexpr size_t kParseStretch = size_t(64) << 10;
+// Runs where the parse's matches beyond runs cover less than this share of
+// the piece (1/32) and cost no fewer bits than runs: noise of 32 to 256
+// values, where the level's stream came out 0 to 5 % over runs'.
+constexpr size_t kFewMatches = 32;
+
+// A piece of a stream that may take runs grows by a piece's bytes, to at
+// most kLargestPieceBytes, where the quick parse of its last
+// kGrowthProbeBytes (with the window before them) prices them at
+// 1/kGrowthRatio of their bits or less.
+constexpr size_t kLargestPieceBytes = size_t(16) << 20;
+constexpr size_t kGrowthProbeBytes = size_t(16) << 10;
+constexpr double kGrowthRatio = 32.0;
 
 // The longest match deflate codes.
 constexpr size_t kMaxMatch = 258;
@@ -278,31 +281,28 @@ private:
     ParseTally m_tally;
 };
 
-// A parse of the n bytes at data (the `window` bytes before them the
+// A quick parse of the n bytes at data (the `window` bytes before them the
 // dictionary) with matches at every distance the window allows, a stretch
-// at a time: at each place the longest of the match one byte back, the
-// latest place of its next 16 bytes and the `chain` (1 to kChain) latest
-// places of its next 4 bytes, taken when 4 bytes or longer (as the level
-// takes nearly every match it finds); every place goes into both tables.
-// The 4-byte places find the short matches at any distance that the level
-// lives on in a picture's residues, and their chain the longer ones among
-// the many recurrences of few-valued bytes (noise of two values, dithers),
-// where the latest place alone leaves the parse 7 to 13 % over the level's
-// stream; the 16-byte table the long repeats of few-valued bytes. `tables`:
-// room that the parse uses.
+// at a time: at each place the longest of the match one byte back and those
+// at the latest places of its next 4 and its next 8 bytes, taken when 4
+// bytes or longer (as the level takes nearly every match it finds). The
+// 4-byte places find the short matches at any distance that the level lives
+// on in a picture's residues, the 8-byte places the longer ones among the
+// many recurrences of few-valued bytes (noise of two values, dithers),
+// where the latest 4 bytes alone show the level's matches 15 % too long.
+// Where it finds nothing it steps on faster, a byte more each 8 places
+// without a match (the bytes passed over are literals): noise of many
+// values costs a twentieth of its bytes' search. `tables`: room that the
+// parse uses.
 class MatchesParse {
 public:
-    MatchesParse(const uint8_t* data, size_t window, size_t n, size_t chain, std::vector<int32_t>& tables)
-        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window)),
-          m_chain(std::min(chain, kChain))
+    MatchesParse(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
+        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window))
     {
-        // The two tables, then each place's link to the place before it
-        // of the same 4-byte entry (written as the place is entered).
-        tables.resize(2 * kTable + window + n);
-        std::fill(tables.begin(), tables.begin() + 2 * kTable, kNone);
+        tables.resize(2 * kTable);
+        std::fill(tables.begin(), tables.end(), kNone);
         m_latest4 = tables.data();
-        m_latest16 = m_latest4 + kTable;
-        m_previous = m_latest16 + kTable;
+        m_latest8 = m_latest4 + kTable;
         for (int32_t q = int32_t(window - std::min(window, kDeflateWindow)); q < int32_t(window); ++q)
             enter(q);
     }
@@ -310,56 +310,77 @@ public:
     void parseTo(size_t end)
     {
         const int32_t stop = m_window + int32_t(end);
+        // The last 8 bytes are literals: the tables hold places of 8 bytes.
+        const int32_t searched = std::min(stop, m_total - 8);
         int32_t q = m_at;
-        while (q < stop) {
+        while (q < searched) {
             int32_t distance = 0;
-            size_t best = longest(q, distance);
+            const size_t best = longest(q, distance);
             enter(q);
             if (best >= kMinMatch) {
                 m_tally.match(best, size_t(distance));
+                if (distance > 1)
+                    m_matchedFar += best;
                 // Within a run (a match one byte back) every place but the
-                // last 16 holds the same 4 and 16 bytes, whose entries the
-                // later places of the run overwrite: only those are entered.
-                const int32_t first = distance == 1 ? std::max<int32_t>(1, int32_t(best) - 16) : 1;
-                for (int32_t i = first; i < int32_t(best); ++i)
+                // last 16 holds the same strings, whose entries the later
+                // places of the run overwrite; within a longer match the
+                // first and the last 16 stand for the rest, whose strings
+                // the places it repeats hold already.
+                const int32_t length = int32_t(best);
+                const int32_t head = distance == 1 ? 0 : std::min<int32_t>(length, 16);
+                for (int32_t i = 1; i < head; ++i)
                     enter(q + i);
-                q += int32_t(best);
+                for (int32_t i = std::max<int32_t>(head, std::max<int32_t>(1, length - 16)); i < length; ++i)
+                    enter(q + i);
+                q += length;
+                m_misses = 0;
             } else {
-                m_tally.literal(m_base[q]);
-                ++q;
+                const int32_t step = std::min<int32_t>(1 + int32_t(m_misses >> kSkipShift), stop - q);
+                for (int32_t i = 0; i < step; ++i, ++q)
+                    ++m_literals[q & 3][m_base[q]];
+                ++m_misses;
             }
         }
-        m_at = q;
+        for (; q < stop; ++q)
+            ++m_literals[q & 3][m_base[q]];
+        m_at = std::max(q, m_at);
     }
-    double bits() const { return m_tally.bits(); }
+    double bits() const
+    {
+        ParseTally tally = m_tally;
+        for (const auto& lane : m_literals)
+            tally.literals(lane);
+        return tally.bits();
+    }
+    // The bytes parsed so far in matches more than a byte back.
+    size_t matchedFar() const { return m_matchedFar; }
 
 private:
     static constexpr size_t kMinMatch = 4;
-    // The longest of the matches at q one byte back, at the chain's latest
-    // places of its next 4 bytes and at the latest of its next 16, and its
-    // distance.
+    static constexpr unsigned kSkipShift = 3;
+    // The longest of the matches at q (at least 8 bytes before the end) one
+    // byte back and at the latest places of its next 8 and next 4 bytes, and
+    // its distance.
     size_t longest(int32_t q, int32_t& bestDistance) const
     {
         const uint8_t* const here = m_base + q;
         const size_t most = std::min(kMaxMatch, size_t(m_total - q));
-        int32_t candidates[2 + kChain];
-        size_t count = 0;
-        candidates[count++] = q - 1;
-        candidates[count++] = q <= m_total - 16 ? m_latest16[hash16(here)] : kNone;
-        if (q <= m_total - 4)
-            for (int32_t from = m_latest4[hash4(here)];
-                 from >= 0 && count < 2 + m_chain && q - from <= int32_t(kDeflateWindow); from = m_previous[from])
-                candidates[count++] = from;
+        const int32_t candidates[3] = {q - 1, m_latest8[hash8(here)], m_latest4[hash4(here)]};
         size_t best = 0;
-        for (size_t c = 0; c < count; ++c) {
-            const int32_t from = candidates[c];
-            if (from < 0 || from >= q || q - from > int32_t(kDeflateWindow) ||
-                (best < most && m_base[from + best] != here[best]))
+        for (const int32_t from : candidates) {
+            if (from < 0 || q - from > int32_t(kDeflateWindow))
+                continue;
+            // Longer than the best only where the 4 bytes up to the best's
+            // end agree too (the first 4 while none is found).
+            const size_t probe = best >= 4 ? best - 3 : 0;
+            if (load32(m_base + from + probe) != load32(here + probe))
                 continue;
             const size_t length = matchLength(m_base + from, here, most);
             if (length > best) {
                 best = length;
                 bestDistance = q - from;
+                if (best == most)
+                    break;
             }
         }
         return best;
@@ -369,30 +390,24 @@ private:
     static constexpr int32_t kNone = INT32_MIN / 2;
 
     static uint32_t hash4(const uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); }
-    static uint32_t hash16(const uint8_t* p)
-    {
-        return uint32_t(((load64(p) ^ (load64(p + 8) * 0xff51afd7ed558ccdull)) * 0x9e3779b97f4a7c15ull) >>
-                        (64 - kHashBits));
-    }
+    static uint32_t hash8(const uint8_t* p) { return uint32_t((load64(p) * 0x9e3779b97f4a7c15ull) >> (64 - kHashBits)); }
     void enter(int32_t q)
     {
-        if (q <= m_total - 4) {
-            int32_t& head = m_latest4[hash4(m_base + q)];
-            m_previous[q] = head;
-            head = q;
+        if (q <= m_total - 8) {
+            m_latest4[hash4(m_base + q)] = q;
+            m_latest8[hash8(m_base + q)] = q;
         }
-        if (q <= m_total - 16)
-            m_latest16[hash16(m_base + q)] = q;
     }
 
     const uint8_t* m_base;
     int32_t m_window;
     int32_t m_total;
     int32_t m_at;
-    size_t m_chain;
+    uint32_t m_misses = 0;
+    size_t m_matchedFar = 0;
     int32_t* m_latest4 = nullptr;
-    int32_t* m_latest16 = nullptr;
-    int32_t* m_previous = nullptr;
+    int32_t* m_latest8 = nullptr;
+    uint32_t m_literals[4][256] = {};
     ParseTally m_tally;
 };
 
@@ -457,6 +472,9 @@ struct DeflateStream::Piece {
     bool last = false;
     int group = -1; // the pool's group while it deflates there
     std::atomic<bool> done{false};
+    // The input the piece takes (without the dictionary): the stream's
+    // piece size, or more where it grows.
+    size_t room = 0;
     // zlib's states at the level and with runs, made when first used.
     z_stream atLevel{};
     z_stream runs{};
@@ -466,7 +484,7 @@ struct DeflateStream::Piece {
     ByteBuffer other;
     std::vector<int32_t> parseTables;
 
-    Piece() { input.reserve(kDeflateWindow + kPieceBytes); }
+    explicit Piece(size_t pieceBytes) { input.reserve(kDeflateWindow + pieceBytes); }
     ~Piece()
     {
         if (atLevelOpen)
@@ -496,19 +514,15 @@ struct DeflateStream::Piece {
         const size_t n = length();
         adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        if (!mayRun) {
-            produced = deflateAtLevel(level, data, dictionary, n, flush, output);
-            return;
-        }
-        const Way way = n > kBothWaysBytes ? judged(data, n, level) : Way::Both;
-        if (way == Way::AtLevel) {
+        if (!mayRun || !judgedRuns(data, n, level)) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
         produced = deflateRuns(level, data, dictionary, n, flush, output);
-        if (way == Way::Runs && produced * kBothWaysRatio > n)
+        if (produced * kBothWaysRatio > n)
             return;
-        // Both ways: the level's stream beside the runs', the smaller kept
+        // Runs bring the piece to a thirtysecond or less (flat fields): the
+        // level's stream beside them costs little there, the smaller kept
         // (the level's on a tie).
         const size_t matched = deflateAtLevel(level, data, dictionary, n, flush, other);
         if (matched <= produced) {
@@ -518,37 +532,28 @@ struct DeflateStream::Piece {
     }
 
 private:
-    enum class Way { Runs, AtLevel, Both };
-
-    // The way the quick parse of the piece's n bytes at data chooses at the
-    // level: its matches against runs, in runs' bits.
-    Way judged(const uint8_t* data, size_t n, int level)
+    // Whether the quick parse of the piece's n bytes at data sends it to
+    // runs at the level: its matches against runs, in runs' bits.
+    bool judgedRuns(const uint8_t* data, size_t n, int level)
     {
-        // First with the latest place of each string alone: the level as
-        // soon as the stretches show it, runs alone where they are clearly
-        // smaller.
         RunsParse withRuns(data, n, dictionary > 0);
-        MatchesParse latest(data, dictionary, n, 1, parseTables);
-        double gain = 0;
+        MatchesParse matches(data, dictionary, n, parseTables);
+        double over = 0;
         for (size_t end = std::min(kParseStretch, n);; end = std::min(end + kParseStretch, n)) {
             withRuns.parseTo(end);
-            latest.parseTo(end);
-            gain = 1.0 - latest.bits() / withRuns.bits();
-            if (gain >= kLevelMargin)
-                return Way::AtLevel;
+            matches.parseTo(end);
+            over = matches.bits() / std::max(1.0, withRuns.bits()) - 1.0;
+            if (over <= -kLevelMargin)
+                return false;
             if (end == n)
                 break;
         }
-        const double forRuns = runsMargin(level);
-        if (gain <= -(forRuns + kLatestOver))
-            return Way::Runs;
-        if (std::isinf(forRuns))
-            return Way::Both;
-        // Between: the whole piece again with the chain of places.
-        MatchesParse chained(data, dictionary, n, kChain, parseTables);
-        chained.parseTo(n);
-        gain = 1.0 - chained.bits() / withRuns.bits();
-        return gain <= -forRuns ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
+        // Where the parse finds next to no matches beyond runs (noise of
+        // many values), the level finds next to none either: runs, as
+        // small, at a fraction of the level's time.
+        if (matches.matchedFar() * kFewMatches < n && over >= 0)
+            return true;
+        return over >= runsMargin(level);
     }
 
     // Opens the state on first use, else starts it afresh.
@@ -613,7 +618,9 @@ private:
 
 DeflateStream::DeflateStream(int level, Sink sink, size_t block, Matches matches)
     : m_level(level < -1 || level > 9 ? -1 : level),
-      m_runs(matches == Matches::RunsWhereSmaller && runsServe(m_level)), m_sink(std::move(sink)),
+      m_runs(matches == Matches::RunsWhereSmaller && runsServe(m_level)),
+      m_pieceBytes(matches == Matches::RunsWhereSmaller ? kRunsPieceBytes : kPieceBytes),
+      m_mayGrow(matches == Matches::RunsWhereSmaller && m_level != 0), m_sink(std::move(sink)),
       m_block(std::max<size_t>(block, 1))
 {
 }
@@ -628,10 +635,27 @@ DeflateStream::Piece& DeflateStream::freshPiece()
         m_spare.pop_back();
         piece->reset();
     } else {
-        piece = std::make_unique<Piece>();
+        piece = std::make_unique<Piece>(m_pieceBytes);
     }
     m_filling = std::move(piece);
+    m_filling->room = m_pieceBytes;
     return *m_filling;
+}
+
+bool DeflateStream::growsOn(const Piece& piece) const
+{
+    if (!m_mayGrow || piece.room >= kLargestPieceBytes)
+        return false;
+    // The quick parse of the piece's last 16 KiB with the 32 KiB before it:
+    // at 32 times under their bytes or less (a tile repeated, flat fields),
+    // what the next piece would cost (its block and the start of its parse)
+    // is more than its share of the stream.
+    const uint8_t* end = piece.input.data() + piece.input.size;
+    const size_t window = std::min(piece.input.size - kGrowthProbeBytes, kDeflateWindow);
+    std::vector<int32_t> tables;
+    MatchesParse parse(end - kGrowthProbeBytes, window, kGrowthProbeBytes, tables);
+    parse.parseTo(kGrowthProbeBytes);
+    return parse.bits() * kGrowthRatio <= double(kGrowthProbeBytes) * 8.0;
 }
 
 int64_t DeflateStream::Write(const void* data, size_t count)
@@ -648,13 +672,20 @@ int64_t DeflateStream::Write(const void* data, size_t count)
         const auto* bytes = static_cast<const uint8_t*>(data);
         while (count > 0) {
             // A full piece is handed on once more input follows it, so that
-            // the input's length alone decides which piece is the last.
-            if (m_filling->length() == kPieceBytes) {
-                submit(false);
-                drain(false);
+            // the input's length alone decides which piece is the last; a
+            // piece of a stream that may take runs whose end deflates to
+            // far less grows by another piece's bytes instead (see above).
+            if (m_filling->length() == m_filling->room) {
+                if (growsOn(*m_filling)) {
+                    m_filling->room += m_pieceBytes;
+                    m_filling->input.reserve(m_filling->dictionary + m_filling->room);
+                } else {
+                    submit(false);
+                    drain(false);
+                }
             }
             Piece& piece = *m_filling;
-            const size_t take = std::min(count, kPieceBytes - piece.length());
+            const size_t take = std::min(count, piece.room - piece.length());
             std::memcpy(piece.input.data() + piece.input.size, bytes, take);
             piece.input.size += take;
             bytes += take;
@@ -669,8 +700,10 @@ int64_t DeflateStream::Write(const void* data, size_t count)
 
 void DeflateStream::submit(bool last)
 {
-    // At most kWindowPerWorker pieces a worker on their way.
-    while (!last && m_workers > 1 && m_queue.size() >= kWindowPerWorker * m_workers)
+    // At most kPiecesPerWorker pieces a worker on their way (half as many
+    // of the larger).
+    const size_t perWorker = m_pieceBytes > kPieceBytes ? kPiecesPerWorker / 2 : kPiecesPerWorker;
+    while (!last && m_workers > 1 && m_queue.size() >= perWorker * m_workers)
         drain(true);
     std::unique_ptr<Piece> piece = std::move(m_filling);
     piece->last = last;

@@ -1,8 +1,8 @@
 // PNG writing: saves of gray and RGB planes at 8 and 16 bits, with and
 // without alpha, plain and Adam7, read back pixel for pixel by ImageMagick
 // and by our reader; the chunk order and the resolution chunk; refused
-// colour models; the image data within 5 % of zlib's one stream of the same
-// rows for noise, dithers and tokens at every level; the IDAT framing of
+// colour models; the image data within 1 % of zlib's one stream of the same
+// rows for noise, dithers, tokens and tiles at every level; the IDAT framing of
 // the chunk stream; the codec's filter
 // choice by entropy against a double-precision reference, and its filters,
 // vector and scalar, against their definitions.
@@ -506,26 +506,29 @@ TEST(PngSave, PicturesMadeToBaitRunsStayWithinFivePerCentOfZlib)
     }
 }
 
-// Noise of two values and of more, dithers, two-valued textures, tokens with
-// noise in the alpha, repeats just past the deflate window and a
-// photograph's grain, in every colour type at 8 and 16 bits
-// (tests/fileformat/NoisePictures.h): at the levels 5, 6 and 7, where each
-// piece of the image data is judged between runs and the level, and at 1
-// and 9, the image data is at most 5 % over zlib's one stream of the same
-// filtered rows at the level (what compress2 makes of them), and the same
-// bytes at one, three and eight workers at the default level. Priced at the information of its
-// symbols and with one place of each string to match, the choice took runs
-// alone for several of these, up to 1.27 times zlib's stream.
-TEST(PngSave, NoiseDithersAndTokensStayWithinFivePerCentOfZlibAtEveryLevel)
+// Noise of two values and of more (to every byte value), dithers (of a
+// smooth field and of a grey ramp), two-valued textures, tokens with noise
+// in the alpha, repeats just past the deflate window, small tiles repeated
+// and a photograph's grain, in every colour type at 8 and 16 bits
+// (tests/fileformat/NoisePictures.h): at the levels 1 to 7, and at 8 or 9
+// for every third picture, the image data is at most 1 % over zlib's one
+// stream of the same filtered rows at the level (what compress2 makes of
+// them), and the same bytes at one, three and eight workers at the default
+// level. With the choice of runs of before, a dither of a grey ramp came to
+// 1.035 of zlib's stream at 6 and a repeated 7 x 13 tile to 1.01 to 1.025
+// at every level.
+TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
 {
     Pelor::Test::coreApplication();
     uint32_t seed = 40;
+    int index = 0;
     for (const Pelor::Test::NoisePicture& picture : Pelor::Test::noisePictures()) {
-        // The levels 1 and 9 (the level alone, and runs only where smaller
-        // deflated both ways) on every third picture.
-        std::vector<int> levels{5, 6, 7};
-        if (seed % 3 == 1)
-            levels = {1, 5, 6, 7, 9};
+        std::vector<int> levels{1, 2, 3, 4, 5, 6, 7};
+        if (index % 6 == 0)
+            levels.push_back(8);
+        if (index % 6 == 3)
+            levels.push_back(9);
+        ++index;
         if (Pelor::Test::kSanitized)
             levels = {6};
         const std::vector<uint16_t> samples = Pelor::Test::noisePictureSamples(picture, ++seed);
@@ -547,16 +550,10 @@ TEST(PngSave, NoiseDithersAndTokensStayWithinFivePerCentOfZlibAtEveryLevel)
             ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
             const size_t single = zlibStreamSize(rows, level, Z_DEFAULT_STRATEGY);
             const size_t ours = size_t(chunkData(file, "IDAT").size());
-            EXPECT_LE(double(ours), 1.05 * double(single)) << what << ": " << ours << " against zlib's " << single;
+            EXPECT_LE(double(ours), 1.01 * double(single)) << what << ": " << ours << " against zlib's " << single;
             char figure[64];
-            std::snprintf(figure, sizeof figure, "  L%d %.3f", level, double(ours) / double(single));
+            std::snprintf(figure, sizeof figure, "  L%d %.4f", level, double(ours) / double(single));
             line += figure;
-            // What zlib's run-length stream of the rows would be.
-            if (level == 6) {
-                std::snprintf(figure, sizeof figure, " (runs %.3f)",
-                              double(zlibStreamSize(rows, level, Z_RLE)) / double(single));
-                line += figure;
-            }
         }
         std::printf("%s\n", line.c_str());
     }
@@ -565,12 +562,13 @@ TEST(PngSave, NoiseDithersAndTokensStayWithinFivePerCentOfZlibAtEveryLevel)
 // Every level 0 to 9 writes image data that zlib inflates to the filtered
 // rows: stored at level 0, at most 1 % over zlib's one stream of the rows
 // at the level otherwise, and under it at the levels 5 to 9, where the
-// painted half's pieces take runs. pngcheck passes each file, and Python's
-// zlib and Pillow read each to the plane's pixels, as does our reader.
+// painted half's first piece (of 1 MiB) takes runs. pngcheck passes each
+// file, and Python's zlib and Pillow read each to the plane's pixels, as
+// does our reader.
 TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
 {
     Pelor::Test::coreApplication();
-    const int w = 640, h = 480;
+    const int w = 1024, h = 768;
     const PixelPlane plane = strokesOverTilesPlane(w, h);
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
     Pelor::DataStorage::getData(plane, plane.rect(), pixels.data(), 0, PixelFormat(ChannelSet(0x1C), -1));
