@@ -7,9 +7,9 @@
 // (DeflateStream.h: pieces deflated side by side on the job pool, the same
 // bytes on any worker count; at the levels 5 to 9 a piece takes zlib's
 // run-length matching where a quick parse of the whole of it shows that
-// smaller, as it does for most photographs and paintings, and stays within
-// a few per cent of the level's), whose output
-// goes to the structure in writes of at most 4096 bytes.
+// smaller by the level's margin, as it does for most photographs and
+// paintings, and is deflated once, one way), whose output goes to the
+// structure in writes of at most 4096 bytes.
 //
 // Filter choice: candidates None, Sub, Up, Average, Paeth (Up, Average and
 // Paeth only with a previous row); H = sum over byte values of count k > 0
