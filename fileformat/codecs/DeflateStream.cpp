@@ -33,26 +33,28 @@ constexpr size_t kPiecesPerWorker = 4;
 // The run-length choice (see the header): the levels it serves, the pieces
 // deflated both ways whatever the parse says, and the margins of the
 // parse's verdict.
-constexpr int kRunsFirstLevel = 5;
+constexpr int kRunsFirstLevel = 3;
 constexpr int kRunsLastLevel = 9;
 constexpr size_t kBothWaysRatio = 32;
 // A piece takes runs where the quick parse's matches come out at least
 // this much over runs' bits (the matches' bits over runs' at least 1 plus
 // the margin), else the level. The parse takes every match of 4 bytes or
 // more that the latest places show and misses the longer ones that the
-// level's chain of places finds: on the filtered rows of paintings,
-// photographs, textures, noise of 2 to 256 values, dithers, tokens and made
-// pictures (659 pieces of 256 KiB) its matches came out 0 to 12 % over the
-// level's stream at 6 (13 % on a pen painting's rows, which the level wins
-// by far), so that with a margin of 3 % every picture's pieces that took
-// runs were at most the level's bytes of them together. Each level finds
-// more than the one below: the margins are wider by what it finds (5 to 6
-// under 1 to 2 %, 7 1 to 2 % more, 8 and 9 up to 4 and 8 % more, by the
-// picture); with these margins no picture of those came out over the
-// level's stream.
+// level's chain of places finds, the more the higher the level. Measured on
+// the filtered rows of 51 photographs, textures and made pictures (noise of
+// 2 to 256 values, dithers, tokens, tiles, pictures made to bait the
+// choice) and of 27 paintings of 12 megapixels in the nine styles (1,130
+// pieces of 1 MiB or less, each deflated at every level and with runs):
+// with these margins no picture's pieces that took runs came out over the
+// level's bytes of them. Half a point to a point less put a picture over
+// (by 0.03 % at 3, 0.1 % at 5, 0.2 % at 6, 0.9 % at 7: a pastel's rows and
+// noise of three values); at 8 and 9 a watercolour's rows, whose level
+// finds the repeats of the paper's grain that the latest places miss, came
+// 0.4 and 0.8 % over at 16 % (up to 2.4 and 4.1 % with the 9 and 11 % of
+// before).
 double runsMargin(int level)
 {
-    static constexpr double kMargins[10] = {0, 0, 0, 0, 0, 0.02, 0.04, 0.06, 0.09, 0.11};
+    static constexpr double kMargins[10] = {0, 0, 0, 0.02, 0.02, 0.02, 0.04, 0.075, 0.18, 0.18};
     return kMargins[level < 0 ? 6 : std::min(level, 9)];
 }
 // The level without parsing on where the stretches so far show the
@@ -284,16 +286,19 @@ private:
 // A quick parse of the n bytes at data (the `window` bytes before them the
 // dictionary) with matches at every distance the window allows, a stretch
 // at a time: at each place the longest of the match one byte back and those
-// at the latest places of its next 4 and its next 8 bytes, taken when 4
-// bytes or longer (as the level takes nearly every match it finds). The
-// 4-byte places find the short matches at any distance that the level lives
-// on in a picture's residues, the 8-byte places the longer ones among the
-// many recurrences of few-valued bytes (noise of two values, dithers),
-// where the latest 4 bytes alone show the level's matches 15 % too long.
-// Where it finds nothing it steps on faster, a byte more each 8 places
-// without a match (the bytes passed over are literals): noise of many
-// values costs a twentieth of its bytes' search. `tables`: room that the
-// parse uses.
+// at the latest places of its next 4 and its next 8 bytes (the first of
+// equals), taken when 4 bytes or longer (as the level takes nearly every
+// match it finds). The 4-byte places find the short matches at any distance
+// that the level lives on in a picture's residues, the 8-byte places the
+// longer ones among the many recurrences of few-valued bytes (noise of two
+// values, dithers), where the latest 4 bytes alone show the level's matches
+// 15 % too long. Where it finds nothing it steps on faster, a byte more each
+// 8 places without a match (the bytes passed over are literals): noise of
+// many values costs a twentieth of its bytes' search. The tables of places
+// (8 Ki each) stay in the processor's first cache beside the window: with
+// 16 Ki each, a place of a photograph's residues took a third longer, and
+// the margins of the verdict (runsMargin) are measured with these.
+// `tables`: room that the parse uses.
 class MatchesParse {
 public:
     MatchesParse(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
@@ -312,37 +317,68 @@ public:
         const int32_t stop = m_window + int32_t(end);
         // The last 8 bytes are literals: the tables hold places of 8 bytes.
         const int32_t searched = std::min(stop, m_total - 8);
+        const uint8_t* const base = m_base;
+        int32_t* const latest4 = m_latest4;
+        int32_t* const latest8 = m_latest8;
+        uint32_t misses = m_misses;
         int32_t q = m_at;
         while (q < searched) {
-            int32_t distance = 0;
-            const size_t best = longest(q, distance);
-            enter(q);
-            if (best >= kMinMatch) {
-                m_tally.match(best, size_t(distance));
+            // The place's 8 bytes, hashed once for the look-up and the entry.
+            const uint8_t* const here = base + q;
+            const uint64_t word = load64(here);
+            const uint32_t slot8 = hash8(word), slot4 = hash4(uint32_t(word));
+            const int32_t from8 = latest8[slot8], from4 = latest4[slot4];
+            latest4[slot4] = q;
+            latest8[slot8] = q;
+            const int32_t most = std::min<int32_t>(int32_t(kMaxMatch), m_total - q);
+            int32_t best = 0, distance = 0;
+            // A candidate agrees on its first 8 bytes or on fewer, where
+            // the first that differs tells how many.
+            const auto consider = [&](int32_t from) {
+                if (from < 0 || q - from > int32_t(kDeflateWindow))
+                    return;
+                const uint64_t differ = load64(base + from) ^ word;
+                int32_t length = differ != 0 ? int32_t(__builtin_ctzll(differ) >> 3)
+                                             : int32_t(matchLength(base + from, here, size_t(most)));
+                if (length < int32_t(kMinMatch))
+                    return;
+                length = std::min(length, most);
+                if (length > best) {
+                    best = length;
+                    distance = q - from;
+                }
+            };
+            consider(q - 1);
+            if (best < most)
+                consider(from8);
+            if (best < most)
+                consider(from4);
+            if (best > 0) {
+                m_tally.match(size_t(best), size_t(distance));
                 if (distance > 1)
-                    m_matchedFar += best;
+                    m_matchedFar += size_t(best);
                 // Within a run (a match one byte back) every place but the
                 // last 16 holds the same strings, whose entries the later
                 // places of the run overwrite; within a longer match the
                 // first and the last 16 stand for the rest, whose strings
                 // the places it repeats hold already.
-                const int32_t length = int32_t(best);
-                const int32_t head = distance == 1 ? 0 : std::min<int32_t>(length, 16);
+                const int32_t head = distance == 1 ? 0 : std::min<int32_t>(best, 16);
                 for (int32_t i = 1; i < head; ++i)
                     enter(q + i);
-                for (int32_t i = std::max<int32_t>(head, std::max<int32_t>(1, length - 16)); i < length; ++i)
+                for (int32_t i = std::max<int32_t>(head, std::max<int32_t>(1, best - 16)); i < best; ++i)
                     enter(q + i);
-                q += length;
-                m_misses = 0;
+                q += best;
+                misses = 0;
             } else {
-                const int32_t step = std::min<int32_t>(1 + int32_t(m_misses >> kSkipShift), stop - q);
+                const int32_t step = std::min<int32_t>(1 + int32_t(misses >> kSkipShift), stop - q);
                 for (int32_t i = 0; i < step; ++i, ++q)
-                    ++m_literals[q & 3][m_base[q]];
-                ++m_misses;
+                    ++m_literals[q & 3][base[q]];
+                ++misses;
             }
         }
+        m_misses = misses;
         for (; q < stop; ++q)
-            ++m_literals[q & 3][m_base[q]];
+            ++m_literals[q & 3][base[q]];
         m_at = std::max(q, m_at);
     }
     double bits() const
@@ -358,44 +394,18 @@ public:
 private:
     static constexpr size_t kMinMatch = 4;
     static constexpr unsigned kSkipShift = 3;
-    // The longest of the matches at q (at least 8 bytes before the end) one
-    // byte back and at the latest places of its next 8 and next 4 bytes, and
-    // its distance.
-    size_t longest(int32_t q, int32_t& bestDistance) const
-    {
-        const uint8_t* const here = m_base + q;
-        const size_t most = std::min(kMaxMatch, size_t(m_total - q));
-        const int32_t candidates[3] = {q - 1, m_latest8[hash8(here)], m_latest4[hash4(here)]};
-        size_t best = 0;
-        for (const int32_t from : candidates) {
-            if (from < 0 || q - from > int32_t(kDeflateWindow))
-                continue;
-            // Longer than the best only where the 4 bytes up to the best's
-            // end agree too (the first 4 while none is found).
-            const size_t probe = best >= 4 ? best - 3 : 0;
-            if (load32(m_base + from + probe) != load32(here + probe))
-                continue;
-            const size_t length = matchLength(m_base + from, here, most);
-            if (length > best) {
-                best = length;
-                bestDistance = q - from;
-                if (best == most)
-                    break;
-            }
-        }
-        return best;
-    }
-    static constexpr int kHashBits = 14;
+    static constexpr int kHashBits = 13;
     static constexpr size_t kTable = size_t(1) << kHashBits;
     static constexpr int32_t kNone = INT32_MIN / 2;
 
-    static uint32_t hash4(const uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); }
-    static uint32_t hash8(const uint8_t* p) { return uint32_t((load64(p) * 0x9e3779b97f4a7c15ull) >> (64 - kHashBits)); }
+    static uint32_t hash4(uint32_t bytes) { return (bytes * 2654435761u) >> (32 - kHashBits); }
+    static uint32_t hash8(uint64_t bytes) { return uint32_t((bytes * 0x9e3779b97f4a7c15ull) >> (64 - kHashBits)); }
     void enter(int32_t q)
     {
         if (q <= m_total - 8) {
-            m_latest4[hash4(m_base + q)] = q;
-            m_latest8[hash8(m_base + q)] = q;
+            const uint64_t word = load64(m_base + q);
+            m_latest4[hash4(uint32_t(word))] = q;
+            m_latest8[hash8(word)] = q;
         }
     }
 

@@ -32,35 +32,37 @@
 // A stream made with Matches::RunsWhereSmaller (the PNG writer's image
 // data, whose filtered rows are mostly small residues) may deflate a piece
 // with zlib's run-length strategy (matches of distance 1 only) instead, at
-// the levels 5 to 9, where the level's search for matches costs several
-// times the run-length pass (at 6, five to eight times on a painting's or a
-// photograph's rows). Each piece is deflated once, one way or the other,
-// and the whole piece decides, not samples of it: a quick parse of the piece
-// (with the 32 KiB before it as the window) finds at each place the longest
-// of the match one byte back and those at the latest places of its next 4
-// and next 8 bytes, takes every match of 4 bytes or more, steps on faster
-// where it finds none, and prices its symbols (literals, lengths, distances
-// and their extra bits) at the lengths of the Huffman codes of their
-// counts; zlib's run-length parse of the piece, priced the same way, comes
-// within about 0.5 % of zlib's run-length stream. The parse goes 64 KiB at
-// a time and takes the level as soon as the stretches so far show its
-// matches 8 % under runs (the level never comes out over the level's, so
-// only the choice of runs needs the whole piece); the piece takes runs
-// where its matches come out the level's margin over runs' bits or more (2 %
-// at 5, 4 % at 6, 6 % at 7, 9 % at 8, 11 % at 9: the parse misses the
-// longer matches the level's chain finds, and each level finds more), else
-// the level. A piece that runs bring to 1/32 of its input or less is
-// deflated at the level too and the smaller kept. The choice depends on the
-// piece's bytes and the window before it alone. At the levels 1 to 4 zlib's
-// search costs less than the run-length pass and the parse together (the
-// choice would make the write slower), so they, and level 0 (stored),
-// deflate every piece at the level.
+// the levels 3 to 9, where the level's search for matches costs more than
+// the run-length pass and the choice together (at 6, five to eight times the
+// run-length pass on a painting's or a photograph's rows; at 3 and 4 about
+// twice it, at 1 and 2 about as much, so that they keep the level). Each
+// piece is deflated once, one way or the other, and the whole piece
+// decides, not samples of it: a quick parse of the piece (with the 32 KiB
+// before it as the window) finds at each place the longest of the match one
+// byte back and those at the latest places of its next 4 and next 8 bytes,
+// takes every match of 4 bytes or more, steps on faster where it finds
+// none, and prices its symbols (literals, lengths, distances and their
+// extra bits) at the lengths of the Huffman codes of their counts; zlib's
+// run-length parse of the piece, priced the same way, comes within about
+// 0.5 % of zlib's run-length stream. The parse goes 64 KiB at a time and
+// takes the level as soon as the stretches so far show its matches 8 %
+// under runs (the level never comes out over the level's, so only the
+// choice of runs needs the whole piece); the piece takes runs where its
+// matches come out the level's margin over runs' bits or more (2 % at 3 to
+// 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and 9: the parse misses the longer
+// matches the level's chain finds, and each level finds more), or where
+// they reach less than 1/32 of the piece beyond runs and cost no fewer
+// bits (noise of many values), else the level. A piece that runs bring to
+// 1/32 of its input or less is deflated at the level too and the smaller
+// kept. The choice depends on the piece's bytes and the window before it
+// alone. Level 0 (stored) and the levels 1 and 2 deflate every piece at the
+// level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a
-// time (two of the larger pieces that may take runs), so that the workers keep busy while the oldest one is still being
-// deflated; with a bound of one, and for the last piece, on the caller's
-// thread. Their output goes to
+// time (two of the larger pieces that may take runs), so that the workers
+// keep busy while the oldest one is still being deflated; with a bound of
+// one, and for the last piece, on the caller's thread. Their output goes to
 // the sink in stream order, on the caller's thread, in writes of at most the
 // block size given, during later writes and at Finish: a write returns
 // before its bytes are all written, and Finish writes the rest.

@@ -25,6 +25,7 @@
 #include "tests/fileformat/RunBaitPicture.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
@@ -39,6 +40,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -559,9 +561,52 @@ TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
     }
 }
 
+// A watercolour painting's rows (a crop of the program's painting of the
+// rocket photo, tests/data/paintings): at every level 1 to 9 the image data
+// is at most 1 % over zlib's one stream of the same filtered rows at the
+// level, and under it at 3 to 7, where the pieces take runs. At 8 and 9 the
+// level finds the repeats of the paper's grain that the quick parse of the
+// choice misses: zlib's run-length stream is more than 5 % over the level's
+// there, and with the margins of before the pieces took runs and came to
+// 1.055 and 1.089 of zlib's stream.
+TEST(PngSave, APaintingsRowsStayWithinOnePerCentOfZlibAtEveryLevel)
+{
+    Pelor::Test::coreApplication();
+    const std::string path = Pelor::Test::dataFile("paintings/watercolour-rocket-crop.png").string();
+    const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(image.isNull());
+    const int w = image.width(), h = image.height();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(pixels.data() + size_t(y) * size_t(w) * 3, image.constScanLine(y), size_t(w) * 3);
+    PixelPlane plane(ChannelSet(0x1C), -1, ISize(w, h));
+    Pelor::DataStorage::setData(plane, plane.rect(), pixels.data(), 0, PixelFormat(ChannelSet(0x1C), -1));
+    const size_t rowsBytes = size_t(h) * (1 + size_t(w) * 3);
+    std::string line = "watercolour crop";
+    for (int level = 1; level <= 9; ++level) {
+        const std::string what = "level " + std::to_string(level);
+        const QByteArray file = savedAt(plane, -1, false, level, 3);
+        const QByteArray idat = chunkData(file, "IDAT");
+        const std::vector<uint8_t> rows = inflatedRows(idat, rowsBytes);
+        ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
+        const size_t single = zlibStreamSize(rows, level, Z_DEFAULT_STRATEGY);
+        EXPECT_LE(double(idat.size()), 1.01 * double(single)) << what << ": " << idat.size() << " against " << single;
+        if (level >= 3 && level <= 7) {
+            EXPECT_LT(size_t(idat.size()), single) << what;
+        }
+        if (level >= 8) {
+            EXPECT_GT(double(zlibStreamSize(rows, level, Z_RLE)), 1.05 * double(single)) << what << ": what it claims";
+        }
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "  L%d %.4f", level, double(idat.size()) / double(single));
+        line += figure;
+    }
+    std::printf("%s\n", line.c_str());
+}
+
 // Every level 0 to 9 writes image data that zlib inflates to the filtered
 // rows: stored at level 0, at most 1 % over zlib's one stream of the rows
-// at the level otherwise, and under it at the levels 5 to 9, where the
+// at the level otherwise, and under it at the levels 3 to 9, where the
 // painted half's first piece (of 1 MiB) takes runs. pngcheck passes each
 // file, and Python's zlib and Pillow read each to the plane's pixels, as
 // does our reader.
@@ -598,7 +643,7 @@ TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
             uLongf singleSize = uLongf(single.size());
             ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, level), Z_OK);
             EXPECT_LE(double(idat.size()), 1.01 * double(singleSize)) << "level " << level;
-            if (level >= 5) {
+            if (level >= 3) {
                 EXPECT_LT(uLongf(idat.size()), singleSize) << "level " << level;
             }
         }

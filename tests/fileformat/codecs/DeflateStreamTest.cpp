@@ -5,7 +5,7 @@
 // with runs where smaller, each piece is zlib's run-length or level deflate
 // of it (runs for residues, the level for tiled bytes, the smaller for a
 // short last piece and for pieces whose samples mislead, within a few per
-// cent of the level's) at the levels 5 to 9 and the level's stream at the
+// cent of the level's) at the levels 3 to 9 and the level's stream at the
 // others; the sink sees writes of at most the block size; a failing sink or
 // a drop while pieces deflate on the pool leaves the next stream whole.
 
@@ -260,7 +260,7 @@ TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
     }
 }
 
-// With runs where smaller, at the levels 5 to 9 (and -1, zlib's 6): a piece
+// With runs where smaller, at the levels 3 to 9 (and -1, zlib's 6): a piece
 // of residues is zlib's run-length deflate of it, a piece of tiled bytes the
 // level's, and a short last piece the smaller of the two; at the other
 // levels the stream is the level's alone, in the pieces of a stream that may
@@ -271,16 +271,16 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
     const Bytes input = joined({residueBytes(kRunsPiece, 4), tiledBytes(kRunsPiece, 5, true),
                                 residueBytes(kRunsPiece, 6), tiledBytes(kRunsPiece + tail, 7, true)});
     // The ends of each span of levels, and one between.
-    for (const int level : {-1, 0, 1, 4, 5, 7, 9}) {
+    for (const int level : {-1, 0, 2, 3, 5, 7, 9}) {
         const Bytes stream = deflated(input, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
         Bytes back;
         ASSERT_TRUE(inflates(stream, back, input.size())) << "level " << level;
         EXPECT_EQ(back, input) << "level " << level;
         const Bytes atLevel = deflated(input, level, 8);
-        const bool levelAlone = level >= 0 && level < 5;
+        const bool levelAlone = level >= 0 && level < 3;
         // The header and the check are the level's stream's; between them,
         // piece by piece, what zlib makes of each (the level's alone at the
-        // levels 0 to 4).
+        // levels 0 to 2).
         Bytes expected(atLevel.begin(), atLevel.begin() + 2);
         for (size_t k = 0; k < 5; ++k) {
             const size_t at = k * kRunsPiece, count = k < 4 ? kRunsPiece : tail;
