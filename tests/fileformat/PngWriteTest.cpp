@@ -1017,6 +1017,78 @@ TEST(PngZipCodec, RowsOfAlikePixelsGetTheFilterAndBytesOfTheFullRule)
     EXPECT_EQ(cases, 6 * 6 * 12);
 }
 
+// Rows of a pattern repeated along them (a tile of 2 to 40 pixels, the
+// previous row repeating with the same tile, with a tile that fits the
+// row's some times over, with another or not at all, or no previous row)
+// take the shortcut through the filter choice that rows of alike pixels
+// take: the type and every byte equal the rule's, and of the five filtered
+// rows only the winner's is left written out where both rows repeat.
+TEST(PngZipCodec, RowsOfARepeatedTileGetTheFilterAndBytesOfTheFullRule)
+{
+    Pelor::RandomGenerator random(11);
+    int cases = 0, shortcuts = 0;
+    for (int d : {1, 3, 4, 6, 8})
+        for (int tile : {2, 3, 7, 13, 40})
+            for (int pixels : {tile * 4, tile * 4 + 1, tile * 9 + 5, 700})
+                for (int trial = 0; trial < 6; ++trial) {
+                    const size_t n = size_t(d) * size_t(pixels);
+                    // A tile of `width` pixels laid from the row's start;
+                    // values from a small set, so that filters tie often.
+                    const auto tiled = [&](int width) {
+                        std::vector<uint8_t> px(size_t(d) * size_t(width));
+                        for (uint8_t& v : px)
+                            v = trial % 2 == 0 ? uint8_t(random.next() % 3 * 100) : uint8_t(random.next() % 256);
+                        std::vector<uint8_t> out(n);
+                        for (size_t i = 0; i < n; ++i)
+                            out[i] = px[i % px.size()];
+                        return out;
+                    };
+                    const std::vector<uint8_t> row = tiled(tile);
+                    std::vector<uint8_t> previous;
+                    bool repeats = true;
+                    switch (trial) {
+                    case 0:
+                    case 1:
+                        previous = tiled(tile);
+                        break;
+                    case 2:
+                        previous = tiled(tile * 2);
+                        repeats = pixels >= tile * 8;
+                        break;
+                    case 3:
+                        previous = tiled(tile + 1);
+                        repeats = false;
+                        break;
+                    case 4:
+                        previous.resize(n);
+                        for (uint8_t& v : previous)
+                            v = uint8_t(random.next() % 256);
+                        repeats = false;
+                        break;
+                    default:
+                        break;
+                    }
+                    std::array<std::vector<uint8_t>, 5> candidates;
+                    const std::vector<uint8_t>& chosen =
+                        PngZipCodec::ChooseFilter(row.data(), int32_t(n), previous, d, candidates);
+                    const std::string what = "pixel size " + std::to_string(d) + ", tile " + std::to_string(tile) +
+                                             ", " + std::to_string(pixels) + " pixels, trial " + std::to_string(trial);
+                    ASSERT_EQ(std::vector<uint8_t>(chosen.begin(), chosen.begin() + std::ptrdiff_t(n + 1)),
+                              referenceFilteredRow(row, previous, d))
+                        << what;
+                    size_t written = 0;
+                    for (const std::vector<uint8_t>& c : candidates)
+                        written += c.size();
+                    if (repeats) {
+                        EXPECT_EQ(written, n + 1) << what << ": one filtered row";
+                        ++shortcuts;
+                    }
+                    ++cases;
+                }
+    EXPECT_EQ(cases, 5 * 5 * 4 * 6);
+    EXPECT_GT(shortcuts, cases / 3);
+}
+
 // A canvas of a gigapixel is rows of alike pixels: each row's filter is
 // chosen from one pixel, so a row costs what storing it costs, where the
 // five filters and their entropies over every byte took seconds. The work
