@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <atomic>
@@ -240,8 +242,10 @@ class RunsParse {
 public:
     RunsParse(const uint8_t* data, size_t n, bool before) : m_data(data), m_n(n)
     {
-        if (!before && n > 0)
-            m_tally.literal(data[m_at++]);
+        if (!before && n > 0) {
+            ++m_literals[0][data[0]];
+            m_at = 1;
+        }
     }
     // Parses on to `end` (a run may reach beyond it).
     void parseTo(size_t end)
@@ -249,6 +253,17 @@ public:
         const uint8_t* const data = m_data;
         size_t p = m_at;
         while (p < end) {
+            // Sixteen places at a time where none starts a run (most of a
+            // photograph's residues): literals all.
+            if (p + 18 <= m_n && p + 16 <= end) {
+                const int starts = runStarts(data + p);
+                const int literals = starts == 0 ? 16 : __builtin_ctz(unsigned(starts));
+                for (int i = 0; i < literals; ++i)
+                    ++m_literals[i & 3][data[p + size_t(i)]];
+                p += size_t(literals);
+                if (literals == 16)
+                    continue;
+            }
             const uint8_t byte = data[p];
             // The byte before and the next three alike, in one test.
             if (p + 3 > m_n || load32(data + p - 1) != byte * 0x01010101u) {
@@ -263,6 +278,7 @@ public:
             while (length < most && data[p + length] == byte)
                 ++length;
             m_tally.match(length, 1);
+            m_runBytes[byte] += uint32_t(length);
             p += length;
         }
         m_at = p;
@@ -274,12 +290,35 @@ public:
             tally.literals(lane);
         return tally.bits();
     }
+    // The bits of the bytes parsed so far as literals alone (zlib's
+    // Huffman-only strategy), priced the same way.
+    double literalsBits() const
+    {
+        ParseTally tally;
+        for (const auto& lane : m_literals)
+            tally.literals(lane);
+        tally.literals(m_runBytes);
+        return tally.bits();
+    }
 
 private:
+    // Bit i set where the byte i of the 16 at `at` starts a run: it, the
+    // one before and the next two alike (the 19 bytes from at - 1 read).
+    static int runStarts(const uint8_t* at)
+    {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+        return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(before, here), _mm_cmpeq_epi8(next, here)),
+                                               _mm_cmpeq_epi8(after, here)));
+    }
+
     const uint8_t* m_data;
     size_t m_n;
     size_t m_at = 0;
     uint32_t m_literals[4][256] = {};
+    uint32_t m_runBytes[256] = {}; // the bytes in runs, by value
     ParseTally m_tally;
 };
 
@@ -485,11 +524,14 @@ struct DeflateStream::Piece {
     // The input the piece takes (without the dictionary): the stream's
     // piece size, or more where it grows.
     size_t room = 0;
-    // zlib's states at the level and with runs, made when first used.
+    // zlib's states at the level, with runs and with literals alone, made
+    // when first used.
     z_stream atLevel{};
     z_stream runs{};
+    z_stream literals{};
     bool atLevelOpen = false;
     bool runsOpen = false;
+    bool literalsOpen = false;
     // The other way's output, and the quick parse's tables.
     ByteBuffer other;
     std::vector<int32_t> parseTables;
@@ -501,6 +543,8 @@ struct DeflateStream::Piece {
             deflateEnd(&atLevel);
         if (runsOpen)
             deflateEnd(&runs);
+        if (literalsOpen)
+            deflateEnd(&literals);
     }
     size_t length() const { return input.size - dictionary; }
 
@@ -524,11 +568,13 @@ struct DeflateStream::Piece {
         const size_t n = length();
         adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        if (!mayRun || !judgedRuns(data, n, level)) {
+        const Way way = mayRun ? judged(data, n, level) : Way::AtLevel;
+        if (way == Way::AtLevel) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
-        produced = deflateRuns(level, data, dictionary, n, flush, output);
+        produced = way == Way::Literals ? deflateLiterals(level, data, n, flush, output)
+                                        : deflateRuns(level, data, dictionary, n, flush, output);
         if (produced * kBothWaysRatio > n)
             return;
         // Runs bring the piece to a thirtysecond or less (flat fields): the
@@ -542,9 +588,16 @@ struct DeflateStream::Piece {
     }
 
 private:
-    // Whether the quick parse of the piece's n bytes at data sends it to
-    // runs at the level: its matches against runs, in runs' bits.
-    bool judgedRuns(const uint8_t* data, size_t n, int level)
+    // The ways a piece deflates: the level's matches, runs, or literals
+    // alone (where no run pays, zlib's Huffman-only strategy, which makes
+    // the run-length stream less the runs that cost more than their bytes,
+    // in about three quarters of its time).
+    enum class Way { AtLevel, Runs, Literals };
+
+    // The way the quick parse of the piece's n bytes at data sends it at
+    // the level: its matches against runs, in runs' bits; then runs against
+    // the literals alone.
+    Way judged(const uint8_t* data, size_t n, int level)
     {
         RunsParse withRuns(data, n, dictionary > 0);
         MatchesParse matches(data, dictionary, n, parseTables);
@@ -554,16 +607,17 @@ private:
             matches.parseTo(end);
             over = matches.bits() / std::max(1.0, withRuns.bits()) - 1.0;
             if (over <= -kLevelMargin)
-                return false;
+                return Way::AtLevel;
             if (end == n)
                 break;
         }
         // Where the parse finds next to no matches beyond runs (noise of
         // many values), the level finds next to none either: runs, as
         // small, at a fraction of the level's time.
-        if (matches.matchedFar() * kFewMatches < n && over >= 0)
-            return true;
-        return over >= runsMargin(level);
+        const bool runs = (matches.matchedFar() * kFewMatches < n && over >= 0) || over >= runsMargin(level);
+        if (!runs)
+            return Way::AtLevel;
+        return withRuns.literalsBits() <= withRuns.bits() ? Way::Literals : Way::Runs;
     }
 
     // Opens the state on first use, else starts it afresh.
@@ -623,6 +677,13 @@ private:
     {
         ready(runs, runsOpen, level, Z_RLE);
         return deflateInto(runs, data, std::min<size_t>(window, 1), n, flush, out);
+    }
+
+    // Literals refer back to nothing: no dictionary.
+    size_t deflateLiterals(int level, const uint8_t* data, size_t n, int flush, ByteBuffer& out)
+    {
+        ready(literals, literalsOpen, level, Z_HUFFMAN_ONLY);
+        return deflateInto(literals, data, 0, n, flush, out);
     }
 };
 

@@ -52,9 +52,14 @@
 // 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and 9: the parse misses the longer
 // matches the level's chain finds, and each level finds more), or where
 // they reach less than 1/32 of the piece beyond runs and cost no fewer
-// bits (noise of many values), else the level. A piece that runs bring to
-// 1/32 of its input or less is deflated at the level too and the smaller
-// kept. The choice depends on the piece's bytes and the window before it
+// bits (noise of many values), else the level. Of a piece that takes runs,
+// runs' parse prices the bytes as literals alone too: where that comes to
+// no more than with its runs (a photograph's grain, an oil painting's
+// strokes, where runs of three or four bytes cost more than the bytes), the
+// piece takes zlib's Huffman-only strategy instead, in about three quarters
+// of the run-length pass's time (the oil paintings' rows 1 to 1.5 % smaller
+// than with runs). A piece that runs bring to 1/32 of its input or less is
+// deflated at the level too and the smaller kept. The choice depends on the piece's bytes and the window before it
 // alone. Level 0 (stored) and the levels 1 and 2 deflate every piece at the
 // level.
 //

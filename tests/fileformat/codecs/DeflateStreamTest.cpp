@@ -2,11 +2,11 @@
 // at every level and length, a stream of one piece is zlib's own stream of
 // the bytes, longer ones are the same bytes at one, two, three and eight
 // workers however the writes are cut, within 1 % of zlib's one-stream size;
-// with runs where smaller, each piece is zlib's run-length or level deflate
-// of it (runs for residues, the level for tiled bytes, the smaller for a
-// short last piece and for pieces whose samples mislead, within a few per
-// cent of the level's) at the levels 3 to 9 and the level's stream at the
-// others; the sink sees writes of at most the block size; a failing sink or
+// with runs where smaller, each piece is zlib's run-length, Huffman-only or
+// level deflate of it (runs for runs, literals alone for residues, the
+// level for tiled bytes, the smaller for a short last piece and for pieces
+// whose samples mislead, within a few per cent of the level's) at the
+// levels 3 to 9 and the level's stream at the others; the sink sees writes of at most the block size; a failing sink or
 // a drop while pieces deflate on the pool leaves the next stream whole.
 
 #include "fileformat/codecs/DeflateStream.h"
@@ -261,15 +261,16 @@ TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
 }
 
 // With runs where smaller, at the levels 3 to 9 (and -1, zlib's 6): a piece
-// of residues is zlib's run-length deflate of it, a piece of tiled bytes the
-// level's, and a short last piece the smaller of the two; at the other
-// levels the stream is the level's alone, in the pieces of a stream that may
-// take runs. Every stream inflates to its input.
+// of residues, where no run pays, is zlib's Huffman-only deflate of it, a
+// piece of runs its run-length deflate, a piece of tiled bytes the level's,
+// and a short last piece the smaller of the two; at the other levels the
+// stream is the level's alone, in the pieces of a stream that may take
+// runs. Every stream inflates to its input.
 TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
 {
     const size_t tail = 30000;
     const Bytes input = joined({residueBytes(kRunsPiece, 4), tiledBytes(kRunsPiece, 5, true),
-                                residueBytes(kRunsPiece, 6), tiledBytes(kRunsPiece + tail, 7, true)});
+                                runBytes(kRunsPiece, 6), tiledBytes(kRunsPiece + tail, 7, true)});
     // The ends of each span of levels, and one between.
     for (const int level : {-1, 0, 2, 3, 5, 7, 9}) {
         const Bytes stream = deflated(input, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
@@ -285,6 +286,7 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
         for (size_t k = 0; k < 5; ++k) {
             const size_t at = k * kRunsPiece, count = k < 4 ? kRunsPiece : tail;
             const Bytes runs = zlibPiece(input, at, count, level, Z_RLE, k == 4);
+            const Bytes literals = zlibPiece(input, at, count, level, Z_HUFFMAN_ONLY, k == 4);
             const Bytes matched = zlibPiece(input, at, count, level, Z_DEFAULT_STRATEGY, k == 4);
             if (levelAlone) {
                 expected.insert(expected.end(), matched.begin(), matched.end());
@@ -293,8 +295,14 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
             if (k < 4) {
                 EXPECT_EQ(runs.size() < matched.size(), k % 2 == 0) << "the inputs are what they claim, piece " << k;
             }
+            if (k == 0) {
+                EXPECT_LT(literals.size(), runs.size()) << "the residues are what they claim";
+            }
+            if (k == 2) {
+                EXPECT_LT(2 * runs.size(), literals.size()) << "the runs are what they claim";
+            }
             const bool takeRuns = k < 4 ? k % 2 == 0 : runs.size() < matched.size();
-            const Bytes& piece = takeRuns ? runs : matched;
+            const Bytes& piece = !takeRuns ? matched : literals.size() <= runs.size() ? literals : runs;
             expected.insert(expected.end(), piece.begin(), piece.end());
         }
         expected.insert(expected.end(), atLevel.end() - 4, atLevel.end());
@@ -338,12 +346,13 @@ TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
             }
             ASSERT_LE(sampleRuns * 100, sampleLevel * 98) << at << ", piece " << k;
             const Bytes runs = zlibPiece(input, from, count, level, Z_RLE, last);
+            const Bytes literals = zlibPiece(input, from, count, level, Z_HUFFMAN_ONLY, last);
             const Bytes matched = zlibPiece(input, from, count, level, Z_DEFAULT_STRATEGY, last);
             if (misleading[k])
                 ASSERT_GT(runs.size(), 2 * matched.size()) << at << ", piece " << k;
             else
                 ASSERT_LT(runs.size(), matched.size()) << at << ", piece " << k;
-            const Bytes& kept = runs.size() < matched.size() ? runs : matched;
+            const Bytes& kept = runs.size() >= matched.size() ? matched : literals.size() <= runs.size() ? literals : runs;
             expected.insert(expected.end(), kept.begin(), kept.end());
         }
         const Bytes whole = zlibStream(input, level);
