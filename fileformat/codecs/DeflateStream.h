@@ -57,7 +57,7 @@
 // no more than with its runs (a photograph's grain, an oil painting's
 // strokes, where runs of three or four bytes cost more than the bytes), the
 // piece takes zlib's Huffman-only strategy instead, in about three quarters
-// of the run-length pass's time (the oil paintings' rows 1 to 1.5 % smaller
+// of the run-length pass's time (the three oil paintings' rows 0.3 to 1.5 % smaller
 // than with runs). A piece that runs bring to 1/32 of its input or less is
 // deflated at the level too and the smaller kept. The choice depends on the piece's bytes and the window before it
 // alone. Level 0 (stored) and the levels 1 and 2 deflate every piece at the
