@@ -62,8 +62,10 @@ double runsMargin(int level)
 // The level without parsing on where the stretches so far show the
 // matches this much under runs (line art, textures, few-valued repeats):
 // taking the level never comes out over the level's, so only the choice of
-// runs needs the whole piece.
-constexpr double kLevelMargin = 0.08;
+// runs needs the whole piece. Of the 1,130 pieces above, none that showed
+// this after a stretch but not at its end took runs at the end (with 2 %,
+// one did: a pastel's first piece); 69 of them were parsed whole with 8 %.
+constexpr double kLevelMargin = 0.03;
 constexpr size_t kParseStretch = size_t(64) << 10;
 // Runs where the parse's matches beyond runs cover less than this share of
 // the piece (1/32) and cost no fewer bits than runs: noise of 32 to 256

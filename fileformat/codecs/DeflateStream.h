@@ -45,7 +45,7 @@
 // extra bits) at the lengths of the Huffman codes of their counts; zlib's
 // run-length parse of the piece, priced the same way, comes within about
 // 0.5 % of zlib's run-length stream. The parse goes 64 KiB at a time and
-// takes the level as soon as the stretches so far show its matches 8 %
+// takes the level as soon as the stretches so far show its matches 3 %
 // under runs (the level never comes out over the level's, so only the
 // choice of runs needs the whole piece); the piece takes runs where its
 // matches come out the level's margin over runs' bits or more (2 % at 3 to
