@@ -65,7 +65,12 @@ double runsMargin(int level)
 // runs needs the whole piece. Of the 1,130 pieces above, none that showed
 // this after a stretch but not at its end took runs at the end (with 2 %,
 // one did: a pastel's first piece); 69 of them were parsed whole with 8 %.
+// The first stretch is 16 KiB, the others 64 KiB: where the level wins, a
+// small picture's piece is parsed no further than it has to be (with a
+// first stretch of 16 KiB as of 64 KiB, only that pastel's piece would
+// have taken runs).
 constexpr double kLevelMargin = 0.03;
+constexpr size_t kFirstStretch = size_t(16) << 10;
 constexpr size_t kParseStretch = size_t(64) << 10;
 // Runs where the parse's matches beyond runs cover less than this share of
 // the piece (1/32) and cost no fewer bits than runs: noise of 32 to 256
@@ -604,7 +609,7 @@ private:
         RunsParse withRuns(data, n, dictionary > 0);
         MatchesParse matches(data, dictionary, n, parseTables);
         double over = 0;
-        for (size_t end = std::min(kParseStretch, n);; end = std::min(end + kParseStretch, n)) {
+        for (size_t end = std::min(kFirstStretch, n);; end = std::min(end + kParseStretch, n)) {
             withRuns.parseTo(end);
             matches.parseTo(end);
             over = matches.bits() / std::max(1.0, withRuns.bits()) - 1.0;

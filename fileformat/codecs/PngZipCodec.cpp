@@ -132,12 +132,18 @@ constexpr size_t kLeastPeriods = 4;
 // none. A row of a tiled pattern or of alike pixels (p = d) repeats so.
 size_t rowPeriod(const uint8_t* row, size_t n, const uint8_t* previous, size_t d)
 {
-    if (d == 0 || n < kLeastPeriods * d)
+    if (d == 0 || n < kLeastPeriods * d || n < 16) // p + 8 <= n below
         return 0;
     const size_t longest = std::min(n / kLeastPeriods, kLongestPeriod);
+    uint64_t head;
+    std::memcpy(&head, row, 8);
     for (size_t p = d; p <= longest; p += d) {
-        // Most rows differ at once: the first byte decides nearly always.
-        if (row[p] != row[0] || std::memcmp(row, row + p, n - p) != 0)
+        // Most rows differ within their first 8 bytes, even rows of noise
+        // of two values (where a byte agrees half the time, 8 bytes once in
+        // 256 places).
+        uint64_t at;
+        std::memcpy(&at, row + p, 8);
+        if (at != head || std::memcmp(row, row + p, n - p) != 0)
             continue;
         if (!previous || std::memcmp(previous, previous + p, n - p) == 0)
             return p;

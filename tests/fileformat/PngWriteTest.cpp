@@ -1022,7 +1022,8 @@ TEST(PngZipCodec, RowsOfAlikePixelsGetTheFilterAndBytesOfTheFullRule)
 // row's some times over, with another or not at all, or no previous row)
 // take the shortcut through the filter choice that rows of alike pixels
 // take: the type and every byte equal the rule's, and of the five filtered
-// rows only the winner's is left written out where both rows repeat.
+// rows only the winner's is left written out where both rows repeat (rows
+// of 16 bytes or more).
 TEST(PngZipCodec, RowsOfARepeatedTileGetTheFilterAndBytesOfTheFullRule)
 {
     Pelor::RandomGenerator random(11);
@@ -1079,7 +1080,7 @@ TEST(PngZipCodec, RowsOfARepeatedTileGetTheFilterAndBytesOfTheFullRule)
                     size_t written = 0;
                     for (const std::vector<uint8_t>& c : candidates)
                         written += c.size();
-                    if (repeats) {
+                    if (repeats && n >= 16) {
                         EXPECT_EQ(written, n + 1) << what << ": one filtered row";
                         ++shortcuts;
                     }
