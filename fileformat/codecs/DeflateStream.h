@@ -33,9 +33,10 @@
 // data, whose filtered rows are mostly small residues) may deflate a piece
 // with zlib's run-length strategy (matches of distance 1 only) instead, at
 // the levels 3 to 9, where the level's search for matches costs more than
-// the run-length pass and the choice together (at 6, five to eight times the
-// run-length pass on a painting's or a photograph's rows; at 3 and 4 about
-// twice it, at 1 and 2 about as much, so that they keep the level). Each
+// the run-length pass and the choice together (on a painting's or a
+// photograph's rows five to eight times the run-length pass at 6, two to
+// three times at 3 and 4; 1.1 to 1.8 times at 1 and 2, less than the pass
+// and the choice, so that they keep the level). Each
 // piece is deflated once, one way or the other, and the whole piece
 // decides, not samples of it: a quick parse of the piece (with the 32 KiB
 // before it as the window) finds at each place the longest of the match one
@@ -44,22 +45,24 @@
 // none, and prices its symbols (literals, lengths, distances and their
 // extra bits) at the lengths of the Huffman codes of their counts; zlib's
 // run-length parse of the piece, priced the same way, comes within about
-// 0.5 % of zlib's run-length stream. The parse goes 64 KiB at a time and
-// takes the level as soon as the stretches so far show its matches 3 %
-// under runs (the level never comes out over the level's, so only the
-// choice of runs needs the whole piece); the piece takes runs where its
-// matches come out the level's margin over runs' bits or more (2 % at 3 to
-// 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and 9: the parse misses the longer
-// matches the level's chain finds, and each level finds more), or where
+// 0.5 % of zlib's run-length stream. The parse goes 16 KiB, then 64 KiB at
+// a time and takes the level as soon as the stretches so far show its
+// matches 3 % under runs (the level never comes out over the level's, so
+// only the choice of runs needs the whole piece); the piece takes runs
+// where its matches come out the level's margin over runs' bits or more
+// (2 % at 3 to 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and 9: the parse misses
+// the longer matches the level's chain finds, and each level finds more),
+// or where
 // they reach less than 1/32 of the piece beyond runs and cost no fewer
 // bits (noise of many values), else the level. Of a piece that takes runs,
 // runs' parse prices the bytes as literals alone too: where that comes to
-// no more than with its runs (a photograph's grain, an oil painting's
-// strokes, where runs of three or four bytes cost more than the bytes), the
-// piece takes zlib's Huffman-only strategy instead, in about three quarters
-// of the run-length pass's time (the three oil paintings' rows 0.3 to 1.5 % smaller
-// than with runs). A piece that runs bring to 1/32 of its input or less is
-// deflated at the level too and the smaller kept. The choice depends on the piece's bytes and the window before it
+// no more than with its runs (a photograph's grain, many of an oil
+// painting's pieces, where runs of three or four bytes cost more than the
+// bytes), the piece takes zlib's Huffman-only strategy instead, in about
+// three quarters of the run-length pass's time (the three oil paintings'
+// rows 0.3 to 1.5 % smaller than with runs). A piece that runs bring to
+// 1/32 of its input or less is deflated at the level too and the smaller
+// kept. The choice depends on the piece's bytes and the window before it
 // alone. Level 0 (stored) and the levels 1 and 2 deflate every piece at the
 // level.
 //

@@ -352,7 +352,8 @@ TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
                 ASSERT_GT(runs.size(), 2 * matched.size()) << at << ", piece " << k;
             else
                 ASSERT_LT(runs.size(), matched.size()) << at << ", piece " << k;
-            const Bytes& kept = runs.size() >= matched.size() ? matched : literals.size() <= runs.size() ? literals : runs;
+            const Bytes& runsOrLiterals = literals.size() <= runs.size() ? literals : runs;
+            const Bytes& kept = runs.size() < matched.size() ? runsOrLiterals : matched;
             expected.insert(expected.end(), kept.begin(), kept.end());
         }
         const Bytes whole = zlibStream(input, level);
