@@ -2,10 +2,11 @@
 // without alpha, plain and Adam7, read back pixel for pixel by ImageMagick
 // and by our reader; the chunk order and the resolution chunk; refused
 // colour models; the image data within 1 % of zlib's one stream of the same
-// rows for noise, dithers, tokens and tiles at every level; the IDAT framing of
-// the chunk stream; the codec's filter
-// choice by entropy against a double-precision reference, and its filters,
-// vector and scalar, against their definitions.
+// rows for noise, dithers, tokens, tiles and a painting at every level; the
+// IDAT framing of the chunk stream; the codec's filter choice by entropy
+// against a double-precision reference and the rule written out (rows of
+// alike pixels and of a repeated tile through their shortcut too), and its
+// filters, vector and scalar, against their definitions.
 
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/png/PngFileStruct.h"
