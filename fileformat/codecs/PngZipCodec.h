@@ -6,10 +6,10 @@
 // it and deflates the filtered row through the format library's deflate
 // (DeflateStream.h: pieces deflated side by side on the job pool, the same
 // bytes on any worker count; at the levels 3 to 9 a piece takes zlib's
-// run-length matching where a quick parse of the whole of it shows that
-// smaller by the level's margin, as it does for most photographs and
-// paintings, and is deflated once, one way), whose output goes to the
-// structure in writes of at most 4096 bytes.
+// run-length matching, or literals alone where no run pays, where a quick
+// parse of the whole of it shows that smaller by the level's margin, as it
+// does for most photographs and paintings, and is deflated once, one way),
+// whose output goes to the structure in writes of at most 4096 bytes.
 //
 // Filter choice: candidates None, Sub, Up, Average, Paeth (Up, Average and
 // Paeth only with a previous row); H = sum over byte values of count k > 0
