@@ -20,22 +20,28 @@
 // file at quality 65, each started on the first n processors of this
 // program's own (n the row's thread count), so that both count n cores.
 //
-// PngRows: our PNG write (level 6, adaptive filters, into memory) of
-// photographs, paintings and pictures made to bait the choice of runs,
-// beside zlib's own deflate (compress2 at level 6, one thread: zlib has no
-// threads, so its rows at every count time the same work) of the same
-// filtered rows, which our image data inflates to. The pictures: the
-// synthesised photograph of PngWrite at 12 megapixels, the files listed in
-// PELOR_PNG_BENCH_FILES (paths separated by ':', any kind Qt reads, as 8-bit
-// RGB; by default the photographs of tests/data) and the made pictures of
+// PngRows: our PNG write (adaptive filters, into memory) of photographs,
+// paintings and made pictures at each deflate level, beside zlib's own
+// deflate (compress2 at the level, one thread: zlib has no threads, so its
+// rows at every count time the same work) of the same filtered rows, which
+// our image data inflates to. The pictures: the synthesised photograph of
+// PngWrite at 12 megapixels, the files listed in PELOR_PNG_BENCH_FILES
+// (paths separated by ':', any kind Qt reads, as 8-bit RGB; by default the
+// photographs of tests/data), the made pictures of
 // tests/fileformat/RunBaitPicture.h, 4095 x 64 and 4095 x 1024, eight seeds
-// each, written one after another in a run, and the kinds of
-// tests/fileformat/NoisePictures.h (noise, dithers, tokens with noise in
-// the alpha, repeats past the window, in every colour type and depth, as
-// the test saves them), one after another. Counters: MB_rows (the filtered
-// rows), MB_idat (the image data: ours, or zlib's stream), over_zlib (ours
-// over zlib's, every picture of the row together) and worst_over_zlib (the
-// largest of one picture's).
+// each, written one after another in a run, each kind of
+// tests/fileformat/NoisePictures.h (noise, dithers, tokens, repeats, tiles,
+// in every colour type and depth, as the test saves them), four seeds each,
+// and noise of every byte value over 4095 x 4095 RGB pixels. Both sides'
+// times are processor time (the process's, all threads together), so that
+// a run on one processor (`taskset -c N`) compares the work. Counters:
+// MB_rows (the filtered rows), MB_idat (the image data: ours, or zlib's
+// stream), over_zlib (ours over zlib's, every picture of the row together),
+// worst_over_zlib (the largest of one picture's) and, on our rows,
+// cpu_over_zlib (our processor time over zlib's for the same rows at the
+// level, timed once in the same process). PELOR_PNG_BENCH_LEVELS
+// ("1,2,3,4,5,6,7,8,9") chooses the levels (0, stored, times the rest of
+// the write: the conversion, the row filters and the chunks).
 //
 // Rows are "<operation>/<implementation>/<layout>/threads:<n>"; the shared
 // benchmark main prints each peer's time over ours and each row's speed-up
@@ -64,10 +70,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -78,14 +87,14 @@ namespace {
 namespace FF = Pelor::Document::FileFormat;
 namespace DS = Pelor::DataStorage;
 
-std::vector<int> listFromEnvironment(const char* name, const char* fallback)
+std::vector<int> listFromEnvironment(const char* name, const char* fallback, int least = 1)
 {
     std::vector<int> values;
     const char* text = std::getenv(name);
     std::stringstream list(text && *text ? text : fallback);
     std::string item;
     while (std::getline(list, item, ','))
-        if (const int n = std::atoi(item.c_str()); n > 0)
+        if (const int n = std::atoi(item.c_str()); n >= least)
             values.push_back(n);
     return values;
 }
@@ -148,9 +157,9 @@ void setCounters(benchmark::State& state, const Layout& l, int threads, size_t f
     state.counters["MB_file"] = double(fileBytes) / 1e6;
 }
 
-// Our PNG file of the plane at level 6 with adaptive filters, without a
-// profile, in memory; empty when the save fails.
-QByteArray savedPng(const DS::PixelPlane& plane, bool alpha, bool sixteen)
+// Our PNG file of the plane at the level (6 unless given) with adaptive
+// filters, without a profile, in memory; empty when the save fails.
+QByteArray savedPng(const DS::PixelPlane& plane, bool alpha, bool sixteen, int level = 6)
 {
     FF::FileFormatPNG writer;
     QByteArray out;
@@ -161,7 +170,7 @@ QByteArray savedPng(const DS::PixelPlane& plane, bool alpha, bool sixteen)
     auto* png = dynamic_cast<FF::FileSaveOptionsPNG*>(options.get());
     png->SetUsedAlpha(alpha);
     png->SetUsedProfile(false);
-    png->m_compression = 6;
+    png->m_compression = level;
     png->m_interlaced = false;
     png->m_resolution = false;
     png->m_plane = plane;
@@ -329,14 +338,23 @@ void convertMagick(benchmark::State& state, int threads)
 
 // ---- our image data beside zlib's stream of the same filtered rows
 
-// A row's pictures (one, or the seeds of a made picture), 8-bit RGB or
-// grey, and once made, their filtered rows and zlib's stream of each.
+// A row's pictures (one, or the seeds of a made picture), and once made,
+// their filtered rows, and by level the size of zlib's stream of each and
+// zlib's processor time for them all.
 struct RowPictures {
     std::string name;
     std::vector<DS::PixelPlane> planes;
     std::vector<std::vector<uint8_t>> filtered;
-    std::vector<size_t> zlibBytes;
+    std::map<int, std::vector<size_t>> zlibBytes;
+    std::map<int, double> zlibSeconds;
 };
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // The joined data of the file's IDAT chunks.
 std::vector<uint8_t> imageData(const QByteArray& file)
@@ -364,11 +382,11 @@ std::vector<uint8_t> inflated(const std::vector<uint8_t>& data, size_t size)
     return rows;
 }
 
-size_t zlibStreamBytes(const std::vector<uint8_t>& rows)
+size_t zlibStreamBytes(const std::vector<uint8_t>& rows, int level)
 {
     uLongf size = compressBound(uLong(rows.size()));
     std::vector<uint8_t> out(size);
-    return compress2(out.data(), &size, rows.data(), uLong(rows.size()), 6) == Z_OK ? size_t(size) : 0;
+    return compress2(out.data(), &size, rows.data(), uLong(rows.size()), level) == Z_OK ? size_t(size) : 0;
 }
 
 bool isGrey(const DS::PixelPlane& plane) { return plane.hasChannel(1); }
@@ -376,37 +394,55 @@ bool hasAlpha(const DS::PixelPlane& plane) { return plane.hasChannel(13); }
 bool isSixteen(const DS::PixelPlane& plane) { return plane.commonType() == -2; }
 
 // The plane's file as the rows save it: its alpha kept, at its depth.
-QByteArray savedRows(const DS::PixelPlane& plane) { return savedPng(plane, hasAlpha(plane), isSixteen(plane)); }
+QByteArray savedRows(const DS::PixelPlane& plane, int level)
+{
+    return savedPng(plane, hasAlpha(plane), isSixteen(plane), level);
+}
 
-// Makes the filtered rows (through our save at one worker) and zlib's
-// stream of them, once.
-bool prepared(RowPictures& pictures)
+// Makes the filtered rows once (through our save at one worker; the
+// filters do not depend on the level), and zlib's stream of them at each
+// level once, with the processor time it takes.
+bool filteredRows(RowPictures& pictures)
 {
     if (!pictures.filtered.empty())
         return true;
     Pelor::WorkerLimit limit{1u};
     for (const DS::PixelPlane& plane : pictures.planes) {
-        const QByteArray file = savedRows(plane);
+        const QByteArray file = savedRows(plane, 0);
         const size_t channels = (isGrey(plane) ? 1 : 3) + (hasAlpha(plane) ? 1 : 0);
         const size_t size =
             size_t(plane.height()) * (1 + size_t(plane.width()) * channels * (isSixteen(plane) ? 2 : 1));
         std::vector<uint8_t> rows = inflated(imageData(file), size);
         if (rows.size() != size)
             return false;
-        pictures.zlibBytes.push_back(zlibStreamBytes(rows));
         pictures.filtered.push_back(std::move(rows));
     }
     return true;
 }
 
-void rowCounters(benchmark::State& state, const RowPictures& pictures, const std::vector<size_t>& bytes)
+bool prepared(RowPictures& pictures, int level)
+{
+    if (!filteredRows(pictures))
+        return false;
+    if (pictures.zlibBytes.count(level))
+        return true;
+    std::vector<size_t>& bytes = pictures.zlibBytes[level];
+    const double start = processSeconds();
+    for (const std::vector<uint8_t>& rows : pictures.filtered)
+        bytes.push_back(zlibStreamBytes(rows, level));
+    pictures.zlibSeconds[level] = processSeconds() - start;
+    return true;
+}
+
+void rowCounters(benchmark::State& state, const RowPictures& pictures, int level, const std::vector<size_t>& bytes)
 {
     double rows = 0, ours = 0, zlib = 0, worst = 0;
+    const std::vector<size_t>& zlibBytes = pictures.zlibBytes.at(level);
     for (size_t i = 0; i < bytes.size(); ++i) {
         rows += double(pictures.filtered[i].size());
         ours += double(bytes[i]);
-        zlib += double(pictures.zlibBytes[i]);
-        worst = std::max(worst, double(bytes[i]) / double(pictures.zlibBytes[i]));
+        zlib += double(zlibBytes[i]);
+        worst = std::max(worst, double(bytes[i]) / double(zlibBytes[i]));
     }
     state.counters["MB_rows"] = rows / 1e6;
     state.counters["MB_idat"] = ours / 1e6;
@@ -414,33 +450,61 @@ void rowCounters(benchmark::State& state, const RowPictures& pictures, const std
     state.counters["worst_over_zlib"] = worst;
 }
 
-void pelorRows(benchmark::State& state, RowPictures* pictures, int threads)
+void pelorRows(benchmark::State& state, RowPictures* pictures, int level, int threads)
 {
-    if (!prepared(*pictures)) {
+    if (!prepared(*pictures, level)) {
         state.SkipWithError("the picture did not save or inflate");
         return;
     }
     Pelor::WorkerLimit limit{unsigned(threads)};
     std::vector<size_t> bytes(pictures->planes.size());
-    for (auto _ : state)
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = processSeconds();
         for (size_t i = 0; i < pictures->planes.size(); ++i)
-            bytes[i] = imageData(savedRows(pictures->planes[i])).size();
-    rowCounters(state, *pictures, bytes);
+            bytes[i] = imageData(savedRows(pictures->planes[i], level)).size();
+        seconds += processSeconds() - start;
+    }
+    rowCounters(state, *pictures, level, bytes);
     state.counters["threads"] = threads;
+    if (state.iterations() > 0 && pictures->zlibSeconds[level] > 0)
+        state.counters["cpu_over_zlib"] = seconds / double(state.iterations()) / pictures->zlibSeconds[level];
 }
 
-void zlibRows(benchmark::State& state, RowPictures* pictures, int threads)
+void zlibRows(benchmark::State& state, RowPictures* pictures, int level, int threads)
 {
-    if (!prepared(*pictures)) {
+    if (!prepared(*pictures, level)) {
         state.SkipWithError("the picture did not save or inflate");
         return;
     }
     std::vector<size_t> bytes(pictures->planes.size());
     for (auto _ : state)
         for (size_t i = 0; i < pictures->planes.size(); ++i)
-            bytes[i] = zlibStreamBytes(pictures->filtered[i]);
-    rowCounters(state, *pictures, bytes);
+            bytes[i] = zlibStreamBytes(pictures->filtered[i], level);
+    rowCounters(state, *pictures, level, bytes);
     state.counters["threads"] = threads;
+}
+
+// A name of letters, digits and underscores for a benchmark row.
+std::string rowName(const std::string& text)
+{
+    std::string name;
+    for (const char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
+DS::PixelPlane noisePlane(const Pelor::Test::NoisePicture& kind, uint32_t seed)
+{
+    const std::vector<uint16_t> samples = Pelor::Test::noisePictureSamples(kind, seed);
+    DS::PixelPlane plane(DS::ChannelSet(kind.set), kind.type, Pelor::ISize(kind.width, kind.height));
+    DS::setData(plane, plane.rect(), samples.data(), 0, DS::PixelFormat(DS::ChannelSet(kind.set), -2));
+    return plane;
 }
 
 DS::PixelPlane rgbPlane(int w, int h, const uint8_t* rgb, int stride)
@@ -497,18 +561,21 @@ std::vector<std::unique_ptr<RowPictures>> rowPictures()
         }
         all.push_back(std::move(made));
     }
-    {
+    uint32_t seed = 40;
+    for (const Pelor::Test::NoisePicture& kind : Pelor::Test::noisePictures()) {
         auto made = std::make_unique<RowPictures>();
-        const std::vector<Pelor::Test::NoisePicture> kinds = Pelor::Test::noisePictures();
-        made->name = "noise_dithers_tokens_" + std::to_string(kinds.size()) + "kinds";
-        uint32_t seed = 40;
-        for (const Pelor::Test::NoisePicture& kind : kinds) {
-            const std::vector<uint16_t> samples = Pelor::Test::noisePictureSamples(kind, ++seed);
-            DS::PixelPlane plane(DS::ChannelSet(kind.set), kind.type, Pelor::ISize(kind.width, kind.height));
-            DS::setData(plane, plane.rect(), samples.data(), 0, DS::PixelFormat(DS::ChannelSet(kind.set), -2));
-            made->planes.push_back(plane);
-        }
+        made->name = rowName(kind.name) + "_4seeds";
+        for (int i = 0; i < 4; ++i)
+            made->planes.push_back(noisePlane(kind, ++seed));
         all.push_back(std::move(made));
+    }
+    {
+        auto noise = std::make_unique<RowPictures>();
+        noise->name = "noise_of_every_byte_value_RGB_4095x4095";
+        const Pelor::Test::NoisePicture kind{"", Pelor::Test::NoisePicture::Kind::ManyValuedNoise, 0x1C, -1, 4095,
+                                             4095, 0, 255, 256};
+        noise->planes.push_back(noisePlane(kind, 7));
+        all.push_back(std::move(noise));
     }
     return all;
 }
@@ -519,14 +586,17 @@ const bool registered = [] {
     const std::string rows = rowsSetting ? rowsSetting : "1";
     if (rows != "0") {
         static std::vector<std::unique_ptr<RowPictures>> pictures = rowPictures();
+        const std::vector<int> levels = listFromEnvironment("PELOR_PNG_BENCH_LEVELS", "1,2,3,4,5,6,7,8,9", 0);
         for (const std::unique_ptr<RowPictures>& picture : pictures)
-            for (const int n : threads) {
-                const std::string args = "/" + picture->name + "/threads:" + std::to_string(n);
-                benchmark::RegisterBenchmark(("PngRows/Pelor" + args).c_str(), pelorRows, picture.get(), n)
-                    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-                benchmark::RegisterBenchmark(("PngRows/Zlib" + args).c_str(), zlibRows, picture.get(), n)
-                    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-            }
+            for (const int level : levels)
+                for (const int n : threads) {
+                    const std::string args = "/" + picture->name + "/level:" + std::to_string(level) +
+                                             "/threads:" + std::to_string(n);
+                    benchmark::RegisterBenchmark(("PngRows/Pelor" + args).c_str(), pelorRows, picture.get(), level, n)
+                        ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+                    benchmark::RegisterBenchmark(("PngRows/Zlib" + args).c_str(), zlibRows, picture.get(), level, n)
+                        ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
+                }
     }
     if (rows == "only")
         return true;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <atomic>
@@ -25,51 +27,63 @@ namespace {
 // zlib's window: the input a piece may refer back to.
 constexpr size_t kDeflateWindow = size_t(32) << 10;
 
-// Pieces handed on at a time, per worker: with one per worker the stream
+// Pieces handed on at a time, per worker (of the larger pieces of a
+// stream that may take runs, half as many): with one per worker the stream
 // would wait for its oldest piece while the workers done with theirs idle.
-constexpr size_t kWindowPerWorker = 4;
+constexpr size_t kPiecesPerWorker = 4;
 
 // The run-length choice (see the header): the levels it serves, the pieces
 // deflated both ways whatever the parse says, and the margins of the
 // parse's verdict.
-constexpr int kRunsFirstLevel = 5;
+constexpr int kRunsFirstLevel = 3;
 constexpr int kRunsLastLevel = 9;
-constexpr size_t kBothWaysBytes = size_t(64) << 10;
 constexpr size_t kBothWaysRatio = 32;
-// Runs alone where the chained parse's matches come out at least the
-// level's margin over runs' bytes, the level alone where they come out at
-// least 8 % under, between both ways. Priced by their codes' lengths, runs'
-// parse is within about 0.5 % of zlib's run-length stream; the chained
-// parse comes out 1 to 6 % over level 5's and 6's streams (on two-valued noise,
-// dithers and residues alike, 2 % under on a busy photograph's rows), so a
-// margin of 5 % keeps a piece that takes runs within about 1 % of the
-// level's bytes of it. Level 7 searches longer and finds 1 to 2 % more, so
-// its margin for runs is that much wider; 8 and 9 find 4 to 8 % more, by
-// the picture (a watercolour's rows 8 % at 9), more than the parse can
-// tell, so there a piece takes runs only where they come out smaller
-// deflated both ways.
+// A piece takes runs where the quick parse's matches come out at least
+// this much over runs' bits (the matches' bits over runs' at least 1 plus
+// the margin), else the level. The parse takes every match of 4 bytes or
+// more that the latest places show and misses the longer ones that the
+// level's chain of places finds, the more the higher the level. Measured on
+// the filtered rows of 51 photographs, textures and made pictures (noise of
+// 2 to 256 values, dithers, tokens, tiles, pictures made to bait the
+// choice) and of 27 paintings of 12 megapixels in the nine styles (1,130
+// pieces of 1 MiB or less, each deflated at every level and with runs):
+// with these margins no picture's pieces that took runs came out over the
+// level's bytes of them. Half a point to a point less put a picture over
+// (by 0.03 % at 3, 0.1 % at 5, 0.2 % at 6, 0.9 % at 7: a pastel's rows and
+// noise of three values); at 8 and 9 a watercolour's rows, whose level
+// finds the repeats of the paper's grain that the latest places miss, came
+// 0.4 and 0.8 % over at 16 % (up to 2.4 and 4.1 % with the 9 and 11 % of
+// before).
 double runsMargin(int level)
 {
-    const int effective = level < 0 ? 6 : level;
-    return effective <= 6 ? 0.05 : effective == 7 ? 0.07 : std::numeric_limits<double>::infinity();
+    static constexpr double kMargins[10] = {0, 0, 0, 0.02, 0.02, 0.02, 0.04, 0.075, 0.18, 0.18};
+    return kMargins[level < 0 ? 6 : std::min(level, 9)];
 }
-constexpr double kLevelMargin = 0.08;
-// The parse with the latest place of each string alone comes out 7 to 13 %
-// over the level's stream on few-valued noise and dithers (where the
-// level's search walks many places of the same few strings), 3 to 7 % on
-// residues: it takes runs alone where its matches come out this much more
-// over runs than the margin asks, and leaves the rest to the parse with the
-// chain of kChain places, which costs about twice as much. On a painting's
-// rows nearly every piece takes runs on the first parse.
-constexpr double kLatestOver = 0.07;
-// The 4-byte places walked back from the latest: with 8 the parse is within
-// about 6 % of level 6's stream on few-valued noise and residues alike.
-constexpr size_t kChain = 8;
-// The parse goes a stretch at a time and stops at the level once the
-// stretches so far show its matches kLevelMargin under runs (line art,
-// textures, few-valued repeats): taking the level never comes out over the
-// level's, so only the choice of runs needs the whole piece.
+// The level without parsing on where the stretches so far show the
+// matches this much under runs (line art, textures, few-valued repeats):
+// taking the level never comes out over the level's, so only the choice of
+// runs needs the whole piece. Of the 1,130 pieces above, none that showed
+// this after a stretch but not at its end took runs at the end (with 2 %,
+// one did: a pastel's first piece); 69 of them were parsed whole with 8 %.
+// The first stretch is 16 KiB, the others 64 KiB: where the level wins, a
+// small picture's piece is parsed no further than it has to be (with a
+// first stretch of 16 KiB as of 64 KiB, only that pastel's piece would
+// have taken runs).
+constexpr double kLevelMargin = 0.03;
+constexpr size_t kFirstStretch = size_t(16) << 10;
 constexpr size_t kParseStretch = size_t(64) << 10;
+// Runs where the parse's matches beyond runs cover less than this share of
+// the piece (1/32) and cost no fewer bits than runs: noise of 32 to 256
+// values, where the level's stream came out 0 to 5 % over runs'.
+constexpr size_t kFewMatches = 32;
+
+// A piece of a stream that may take runs grows by a piece's bytes, to at
+// most kLargestPieceBytes, where the quick parse of its last
+// kGrowthProbeBytes (with the window before them) prices them at
+// 1/kGrowthRatio of their bits or less.
+constexpr size_t kLargestPieceBytes = size_t(16) << 20;
+constexpr size_t kGrowthProbeBytes = size_t(16) << 10;
+constexpr double kGrowthRatio = 32.0;
 
 // The longest match deflate codes.
 constexpr size_t kMaxMatch = 258;
@@ -235,8 +249,10 @@ class RunsParse {
 public:
     RunsParse(const uint8_t* data, size_t n, bool before) : m_data(data), m_n(n)
     {
-        if (!before && n > 0)
-            m_tally.literal(data[m_at++]);
+        if (!before && n > 0) {
+            ++m_literals[0][data[0]];
+            m_at = 1;
+        }
     }
     // Parses on to `end` (a run may reach beyond it).
     void parseTo(size_t end)
@@ -244,6 +260,17 @@ public:
         const uint8_t* const data = m_data;
         size_t p = m_at;
         while (p < end) {
+            // Sixteen places at a time where none starts a run (most of a
+            // photograph's residues): literals all.
+            if (p + 18 <= m_n && p + 16 <= end) {
+                const int starts = runStarts(data + p);
+                const int literals = starts == 0 ? 16 : __builtin_ctz(unsigned(starts));
+                for (int i = 0; i < literals; ++i)
+                    ++m_literals[i & 3][data[p + size_t(i)]];
+                p += size_t(literals);
+                if (literals == 16)
+                    continue;
+            }
             const uint8_t byte = data[p];
             // The byte before and the next three alike, in one test.
             if (p + 3 > m_n || load32(data + p - 1) != byte * 0x01010101u) {
@@ -258,6 +285,7 @@ public:
             while (length < most && data[p + length] == byte)
                 ++length;
             m_tally.match(length, 1);
+            m_runBytes[byte] += uint32_t(length);
             p += length;
         }
         m_at = p;
@@ -269,40 +297,63 @@ public:
             tally.literals(lane);
         return tally.bits();
     }
+    // The bits of the bytes parsed so far as literals alone (zlib's
+    // Huffman-only strategy), priced the same way.
+    double literalsBits() const
+    {
+        ParseTally tally;
+        for (const auto& lane : m_literals)
+            tally.literals(lane);
+        tally.literals(m_runBytes);
+        return tally.bits();
+    }
 
 private:
+    // Bit i set where the byte i of the 16 at `at` starts a run: it, the
+    // one before and the next two alike (the 19 bytes from at - 1 read).
+    static int runStarts(const uint8_t* at)
+    {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+        return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(before, here), _mm_cmpeq_epi8(next, here)),
+                                               _mm_cmpeq_epi8(after, here)));
+    }
+
     const uint8_t* m_data;
     size_t m_n;
     size_t m_at = 0;
     uint32_t m_literals[4][256] = {};
+    uint32_t m_runBytes[256] = {}; // the bytes in runs, by value
     ParseTally m_tally;
 };
 
-// A parse of the n bytes at data (the `window` bytes before them the
+// A quick parse of the n bytes at data (the `window` bytes before them the
 // dictionary) with matches at every distance the window allows, a stretch
-// at a time: at each place the longest of the match one byte back, the
-// latest place of its next 16 bytes and the `chain` (1 to kChain) latest
-// places of its next 4 bytes, taken when 4 bytes or longer (as the level
-// takes nearly every match it finds); every place goes into both tables.
-// The 4-byte places find the short matches at any distance that the level
-// lives on in a picture's residues, and their chain the longer ones among
-// the many recurrences of few-valued bytes (noise of two values, dithers),
-// where the latest place alone leaves the parse 7 to 13 % over the level's
-// stream; the 16-byte table the long repeats of few-valued bytes. `tables`:
-// room that the parse uses.
+// at a time: at each place the longest of the match one byte back and those
+// at the latest places of its next 4 and its next 8 bytes (the first of
+// equals), taken when 4 bytes or longer (as the level takes nearly every
+// match it finds). The 4-byte places find the short matches at any distance
+// that the level lives on in a picture's residues, the 8-byte places the
+// longer ones among the many recurrences of few-valued bytes (noise of two
+// values, dithers), where the latest 4 bytes alone show the level's matches
+// 15 % too long. Where it finds nothing it steps on faster, a byte more each
+// 8 places without a match (the bytes passed over are literals): noise of
+// many values costs a twentieth of its bytes' search. The tables of places
+// (8 Ki each) stay in the processor's first cache beside the window: with
+// 16 Ki each, a place of a photograph's residues took a third longer, and
+// the margins of the verdict (runsMargin) are measured with these.
+// `tables`: room that the parse uses.
 class MatchesParse {
 public:
-    MatchesParse(const uint8_t* data, size_t window, size_t n, size_t chain, std::vector<int32_t>& tables)
-        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window)),
-          m_chain(std::min(chain, kChain))
+    MatchesParse(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
+        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window))
     {
-        // The two tables, then each place's link to the place before it
-        // of the same 4-byte entry (written as the place is entered).
-        tables.resize(2 * kTable + window + n);
-        std::fill(tables.begin(), tables.begin() + 2 * kTable, kNone);
+        tables.resize(2 * kTable);
+        std::fill(tables.begin(), tables.end(), kNone);
         m_latest4 = tables.data();
-        m_latest16 = m_latest4 + kTable;
-        m_previous = m_latest16 + kTable;
+        m_latest8 = m_latest4 + kTable;
         for (int32_t q = int32_t(window - std::min(window, kDeflateWindow)); q < int32_t(window); ++q)
             enter(q);
     }
@@ -310,89 +361,109 @@ public:
     void parseTo(size_t end)
     {
         const int32_t stop = m_window + int32_t(end);
+        // The last 8 bytes are literals: the tables hold places of 8 bytes.
+        const int32_t searched = std::min(stop, m_total - 8);
+        const uint8_t* const base = m_base;
+        int32_t* const latest4 = m_latest4;
+        int32_t* const latest8 = m_latest8;
+        uint32_t misses = m_misses;
         int32_t q = m_at;
-        while (q < stop) {
-            int32_t distance = 0;
-            size_t best = longest(q, distance);
-            enter(q);
-            if (best >= kMinMatch) {
-                m_tally.match(best, size_t(distance));
+        while (q < searched) {
+            // The place's 8 bytes, hashed once for the look-up and the entry.
+            const uint8_t* const here = base + q;
+            const uint64_t word = load64(here);
+            const uint32_t slot8 = hash8(word), slot4 = hash4(uint32_t(word));
+            const int32_t from8 = latest8[slot8], from4 = latest4[slot4];
+            latest4[slot4] = q;
+            latest8[slot8] = q;
+            const int32_t most = std::min<int32_t>(int32_t(kMaxMatch), m_total - q);
+            int32_t best = 0, distance = 0;
+            // A candidate agrees on its first 8 bytes or on fewer, where
+            // the first that differs tells how many.
+            const auto consider = [&](int32_t from) {
+                if (from < 0 || q - from > int32_t(kDeflateWindow))
+                    return;
+                const uint64_t differ = load64(base + from) ^ word;
+                int32_t length = differ != 0 ? int32_t(__builtin_ctzll(differ) >> 3)
+                                             : int32_t(matchLength(base + from, here, size_t(most)));
+                if (length < int32_t(kMinMatch))
+                    return;
+                length = std::min(length, most);
+                if (length > best) {
+                    best = length;
+                    distance = q - from;
+                }
+            };
+            consider(q - 1);
+            if (best < most)
+                consider(from8);
+            if (best < most)
+                consider(from4);
+            if (best > 0) {
+                m_tally.match(size_t(best), size_t(distance));
+                if (distance > 1)
+                    m_matchedFar += size_t(best);
                 // Within a run (a match one byte back) every place but the
-                // last 16 holds the same 4 and 16 bytes, whose entries the
-                // later places of the run overwrite: only those are entered.
-                const int32_t first = distance == 1 ? std::max<int32_t>(1, int32_t(best) - 16) : 1;
-                for (int32_t i = first; i < int32_t(best); ++i)
+                // last 16 holds the same strings, whose entries the later
+                // places of the run overwrite; within a longer match the
+                // first and the last 16 stand for the rest, whose strings
+                // the places it repeats hold already.
+                const int32_t head = distance == 1 ? 0 : std::min<int32_t>(best, 16);
+                for (int32_t i = 1; i < head; ++i)
                     enter(q + i);
-                q += int32_t(best);
+                for (int32_t i = std::max<int32_t>(head, std::max<int32_t>(1, best - 16)); i < best; ++i)
+                    enter(q + i);
+                q += best;
+                misses = 0;
             } else {
-                m_tally.literal(m_base[q]);
-                ++q;
+                const int32_t step = std::min<int32_t>(1 + int32_t(misses >> kSkipShift), stop - q);
+                for (int32_t i = 0; i < step; ++i, ++q)
+                    ++m_literals[q & 3][base[q]];
+                ++misses;
             }
         }
-        m_at = q;
+        m_misses = misses;
+        for (; q < stop; ++q)
+            ++m_literals[q & 3][base[q]];
+        m_at = std::max(q, m_at);
     }
-    double bits() const { return m_tally.bits(); }
+    double bits() const
+    {
+        ParseTally tally = m_tally;
+        for (const auto& lane : m_literals)
+            tally.literals(lane);
+        return tally.bits();
+    }
+    // The bytes parsed so far in matches more than a byte back.
+    size_t matchedFar() const { return m_matchedFar; }
 
 private:
     static constexpr size_t kMinMatch = 4;
-    // The longest of the matches at q one byte back, at the chain's latest
-    // places of its next 4 bytes and at the latest of its next 16, and its
-    // distance.
-    size_t longest(int32_t q, int32_t& bestDistance) const
-    {
-        const uint8_t* const here = m_base + q;
-        const size_t most = std::min(kMaxMatch, size_t(m_total - q));
-        int32_t candidates[2 + kChain];
-        size_t count = 0;
-        candidates[count++] = q - 1;
-        candidates[count++] = q <= m_total - 16 ? m_latest16[hash16(here)] : kNone;
-        if (q <= m_total - 4)
-            for (int32_t from = m_latest4[hash4(here)];
-                 from >= 0 && count < 2 + m_chain && q - from <= int32_t(kDeflateWindow); from = m_previous[from])
-                candidates[count++] = from;
-        size_t best = 0;
-        for (size_t c = 0; c < count; ++c) {
-            const int32_t from = candidates[c];
-            if (from < 0 || from >= q || q - from > int32_t(kDeflateWindow) ||
-                (best < most && m_base[from + best] != here[best]))
-                continue;
-            const size_t length = matchLength(m_base + from, here, most);
-            if (length > best) {
-                best = length;
-                bestDistance = q - from;
-            }
-        }
-        return best;
-    }
-    static constexpr int kHashBits = 14;
+    static constexpr unsigned kSkipShift = 3;
+    static constexpr int kHashBits = 13;
     static constexpr size_t kTable = size_t(1) << kHashBits;
     static constexpr int32_t kNone = INT32_MIN / 2;
 
-    static uint32_t hash4(const uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); }
-    static uint32_t hash16(const uint8_t* p)
-    {
-        return uint32_t(((load64(p) ^ (load64(p + 8) * 0xff51afd7ed558ccdull)) * 0x9e3779b97f4a7c15ull) >>
-                        (64 - kHashBits));
-    }
+    static uint32_t hash4(uint32_t bytes) { return (bytes * 2654435761u) >> (32 - kHashBits); }
+    static uint32_t hash8(uint64_t bytes) { return uint32_t((bytes * 0x9e3779b97f4a7c15ull) >> (64 - kHashBits)); }
     void enter(int32_t q)
     {
-        if (q <= m_total - 4) {
-            int32_t& head = m_latest4[hash4(m_base + q)];
-            m_previous[q] = head;
-            head = q;
+        if (q <= m_total - 8) {
+            const uint64_t word = load64(m_base + q);
+            m_latest4[hash4(uint32_t(word))] = q;
+            m_latest8[hash8(word)] = q;
         }
-        if (q <= m_total - 16)
-            m_latest16[hash16(m_base + q)] = q;
     }
 
     const uint8_t* m_base;
     int32_t m_window;
     int32_t m_total;
     int32_t m_at;
-    size_t m_chain;
+    uint32_t m_misses = 0;
+    size_t m_matchedFar = 0;
     int32_t* m_latest4 = nullptr;
-    int32_t* m_latest16 = nullptr;
-    int32_t* m_previous = nullptr;
+    int32_t* m_latest8 = nullptr;
+    uint32_t m_literals[4][256] = {};
     ParseTally m_tally;
 };
 
@@ -457,22 +528,30 @@ struct DeflateStream::Piece {
     bool last = false;
     int group = -1; // the pool's group while it deflates there
     std::atomic<bool> done{false};
-    // zlib's states at the level and with runs, made when first used.
+    // The input the piece takes (without the dictionary): the stream's
+    // piece size, or more where it grows.
+    size_t room = 0;
+    // zlib's states at the level, with runs and with literals alone, made
+    // when first used.
     z_stream atLevel{};
     z_stream runs{};
+    z_stream literals{};
     bool atLevelOpen = false;
     bool runsOpen = false;
+    bool literalsOpen = false;
     // The other way's output, and the quick parse's tables.
     ByteBuffer other;
     std::vector<int32_t> parseTables;
 
-    Piece() { input.reserve(kDeflateWindow + kPieceBytes); }
+    explicit Piece(size_t pieceBytes) { input.reserve(kDeflateWindow + pieceBytes); }
     ~Piece()
     {
         if (atLevelOpen)
             deflateEnd(&atLevel);
         if (runsOpen)
             deflateEnd(&runs);
+        if (literalsOpen)
+            deflateEnd(&literals);
     }
     size_t length() const { return input.size - dictionary; }
 
@@ -496,19 +575,17 @@ struct DeflateStream::Piece {
         const size_t n = length();
         adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        if (!mayRun) {
-            produced = deflateAtLevel(level, data, dictionary, n, flush, output);
-            return;
-        }
-        const Way way = n > kBothWaysBytes ? judged(data, n, level) : Way::Both;
+        const Way way = mayRun ? judged(data, n, level) : Way::AtLevel;
         if (way == Way::AtLevel) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
-        produced = deflateRuns(level, data, dictionary, n, flush, output);
-        if (way == Way::Runs && produced * kBothWaysRatio > n)
+        produced = way == Way::Literals ? deflateLiterals(level, data, n, flush, output)
+                                        : deflateRuns(level, data, dictionary, n, flush, output);
+        if (produced * kBothWaysRatio > n)
             return;
-        // Both ways: the level's stream beside the runs', the smaller kept
+        // Runs bring the piece to a thirtysecond or less (flat fields): the
+        // level's stream beside them costs little there, the smaller kept
         // (the level's on a tie).
         const size_t matched = deflateAtLevel(level, data, dictionary, n, flush, other);
         if (matched <= produced) {
@@ -518,37 +595,36 @@ struct DeflateStream::Piece {
     }
 
 private:
-    enum class Way { Runs, AtLevel, Both };
+    // The ways a piece deflates: the level's matches, runs, or literals
+    // alone (where no run pays, zlib's Huffman-only strategy, which makes
+    // the run-length stream less the runs that cost more than their bytes,
+    // in about three quarters of its time).
+    enum class Way { AtLevel, Runs, Literals };
 
-    // The way the quick parse of the piece's n bytes at data chooses at the
-    // level: its matches against runs, in runs' bits.
+    // The way the quick parse of the piece's n bytes at data sends it at
+    // the level: its matches against runs, in runs' bits; then runs against
+    // the literals alone.
     Way judged(const uint8_t* data, size_t n, int level)
     {
-        // First with the latest place of each string alone: the level as
-        // soon as the stretches show it, runs alone where they are clearly
-        // smaller.
         RunsParse withRuns(data, n, dictionary > 0);
-        MatchesParse latest(data, dictionary, n, 1, parseTables);
-        double gain = 0;
-        for (size_t end = std::min(kParseStretch, n);; end = std::min(end + kParseStretch, n)) {
+        MatchesParse matches(data, dictionary, n, parseTables);
+        double over = 0;
+        for (size_t end = std::min(kFirstStretch, n);; end = std::min(end + kParseStretch, n)) {
             withRuns.parseTo(end);
-            latest.parseTo(end);
-            gain = 1.0 - latest.bits() / withRuns.bits();
-            if (gain >= kLevelMargin)
+            matches.parseTo(end);
+            over = matches.bits() / std::max(1.0, withRuns.bits()) - 1.0;
+            if (over <= -kLevelMargin)
                 return Way::AtLevel;
             if (end == n)
                 break;
         }
-        const double forRuns = runsMargin(level);
-        if (gain <= -(forRuns + kLatestOver))
-            return Way::Runs;
-        if (std::isinf(forRuns))
-            return Way::Both;
-        // Between: the whole piece again with the chain of places.
-        MatchesParse chained(data, dictionary, n, kChain, parseTables);
-        chained.parseTo(n);
-        gain = 1.0 - chained.bits() / withRuns.bits();
-        return gain <= -forRuns ? Way::Runs : gain >= kLevelMargin ? Way::AtLevel : Way::Both;
+        // Where the parse finds next to no matches beyond runs (noise of
+        // many values), the level finds next to none either: runs, as
+        // small, at a fraction of the level's time.
+        const bool runs = (matches.matchedFar() * kFewMatches < n && over >= 0) || over >= runsMargin(level);
+        if (!runs)
+            return Way::AtLevel;
+        return withRuns.literalsBits() <= withRuns.bits() ? Way::Literals : Way::Runs;
     }
 
     // Opens the state on first use, else starts it afresh.
@@ -609,11 +685,20 @@ private:
         ready(runs, runsOpen, level, Z_RLE);
         return deflateInto(runs, data, std::min<size_t>(window, 1), n, flush, out);
     }
+
+    // Literals refer back to nothing: no dictionary.
+    size_t deflateLiterals(int level, const uint8_t* data, size_t n, int flush, ByteBuffer& out)
+    {
+        ready(literals, literalsOpen, level, Z_HUFFMAN_ONLY);
+        return deflateInto(literals, data, 0, n, flush, out);
+    }
 };
 
 DeflateStream::DeflateStream(int level, Sink sink, size_t block, Matches matches)
     : m_level(level < -1 || level > 9 ? -1 : level),
-      m_runs(matches == Matches::RunsWhereSmaller && runsServe(m_level)), m_sink(std::move(sink)),
+      m_runs(matches == Matches::RunsWhereSmaller && runsServe(m_level)),
+      m_pieceBytes(matches == Matches::RunsWhereSmaller ? kRunsPieceBytes : kPieceBytes),
+      m_mayGrow(matches == Matches::RunsWhereSmaller && m_level != 0), m_sink(std::move(sink)),
       m_block(std::max<size_t>(block, 1))
 {
 }
@@ -628,10 +713,27 @@ DeflateStream::Piece& DeflateStream::freshPiece()
         m_spare.pop_back();
         piece->reset();
     } else {
-        piece = std::make_unique<Piece>();
+        piece = std::make_unique<Piece>(m_pieceBytes);
     }
     m_filling = std::move(piece);
+    m_filling->room = m_pieceBytes;
     return *m_filling;
+}
+
+bool DeflateStream::growsOn(const Piece& piece) const
+{
+    if (!m_mayGrow || piece.room >= kLargestPieceBytes)
+        return false;
+    // The quick parse of the piece's last 16 KiB with the 32 KiB before it:
+    // at 32 times under their bytes or less (a tile repeated, flat fields),
+    // what the next piece would cost (its block and the start of its parse)
+    // is more than its share of the stream.
+    const uint8_t* end = piece.input.data() + piece.input.size;
+    const size_t window = std::min(piece.input.size - kGrowthProbeBytes, kDeflateWindow);
+    std::vector<int32_t> tables;
+    MatchesParse parse(end - kGrowthProbeBytes, window, kGrowthProbeBytes, tables);
+    parse.parseTo(kGrowthProbeBytes);
+    return parse.bits() * kGrowthRatio <= double(kGrowthProbeBytes) * 8.0;
 }
 
 int64_t DeflateStream::Write(const void* data, size_t count)
@@ -648,13 +750,20 @@ int64_t DeflateStream::Write(const void* data, size_t count)
         const auto* bytes = static_cast<const uint8_t*>(data);
         while (count > 0) {
             // A full piece is handed on once more input follows it, so that
-            // the input's length alone decides which piece is the last.
-            if (m_filling->length() == kPieceBytes) {
-                submit(false);
-                drain(false);
+            // the input's length alone decides which piece is the last; a
+            // piece of a stream that may take runs whose end deflates to
+            // far less grows by another piece's bytes instead (see above).
+            if (m_filling->length() == m_filling->room) {
+                if (growsOn(*m_filling)) {
+                    m_filling->room += m_pieceBytes;
+                    m_filling->input.reserve(m_filling->dictionary + m_filling->room);
+                } else {
+                    submit(false);
+                    drain(false);
+                }
             }
             Piece& piece = *m_filling;
-            const size_t take = std::min(count, kPieceBytes - piece.length());
+            const size_t take = std::min(count, piece.room - piece.length());
             std::memcpy(piece.input.data() + piece.input.size, bytes, take);
             piece.input.size += take;
             bytes += take;
@@ -669,8 +778,10 @@ int64_t DeflateStream::Write(const void* data, size_t count)
 
 void DeflateStream::submit(bool last)
 {
-    // At most kWindowPerWorker pieces a worker on their way.
-    while (!last && m_workers > 1 && m_queue.size() >= kWindowPerWorker * m_workers)
+    // At most kPiecesPerWorker pieces a worker on their way (half as many
+    // of the larger).
+    const size_t perWorker = m_pieceBytes > kPieceBytes ? kPiecesPerWorker / 2 : kPiecesPerWorker;
+    while (!last && m_workers > 1 && m_queue.size() >= perWorker * m_workers)
         drain(true);
     std::unique_ptr<Piece> piece = std::move(m_filling);
     piece->last = last;

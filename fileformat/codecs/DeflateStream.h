@@ -5,7 +5,8 @@
 // it: PNG image data, TIFF deflate strips, PSD zip channels, the native
 // format's compressed blocks and embedded profiles.
 //
-// The input is cut into pieces of kPieceBytes (the last one shorter). Each
+// The input is cut into pieces of kPieceBytes (kRunsPieceBytes where they
+// may take runs; the last one shorter). Each
 // piece is deflated by zlib at the stream's level as raw deflate data, with
 // the 32 KiB of input before it as its dictionary, and ends on a byte
 // boundary with an empty stored block (a sync flush); the last one ends with
@@ -15,54 +16,61 @@
 // are cut depends on the input alone, so the bytes are the same whatever the
 // worker count and however the caller splits its writes; a stream of one
 // piece at the level is the stream zlib's deflate makes of the same bytes.
-// Each further
-// piece costs about 5 bytes and the matches that would have reached back
-// across its start beyond the dictionary: about 0.1 % of the size.
+// Each further piece costs about 5 bytes, the block it starts and the
+// matches that would have reached back across its start beyond the
+// dictionary: about 0.1 % of the size where the input deflates to a tenth
+// or more, but more where it deflates to far less (a small tile repeated,
+// 100 times smaller: 1 to 1.5 % with pieces of 1 MiB, up to 16 % with
+// pieces of 256 KiB at level 1, whose parse a cut throws off). So a piece of
+// a stream that may take runs grows by another 1 MiB, up to 16 MiB, while
+// the quick parse below prices the last 16 KiB of it (with the 32 KiB
+// before them) at a thirtysecond of their bits or less: such input deflates
+// fast, so the larger piece costs little of the workers' time. The probe
+// reads the piece's bytes alone, so the cuts still depend on the input
+// alone.
 //
 // A stream made with Matches::RunsWhereSmaller (the PNG writer's image
 // data, whose filtered rows are mostly small residues) may deflate a piece
 // with zlib's run-length strategy (matches of distance 1 only) instead, at
-// the levels 5 to 9, where the level's search for matches costs several
-// times the run-length pass (at 6, eight times on a painting's rows). The
-// whole piece decides, not samples of it: a quick parse of the piece (with
-// the 32 KiB before it as the window) finds at each place the longest of
-// the match one byte back, the one at the latest place of its next 16
-// bytes and those at the latest places of its next 4 bytes, takes every
-// match of 4 bytes or more, and prices its symbols (literals, lengths,
-// distances and their extra bits) at the lengths of the Huffman codes of
-// their counts; zlib's run-length parse of the piece, priced the same way,
-// comes within about 0.5 % of zlib's run-length stream. The parse goes
-// 64 KiB at a time with the latest place of the 4 bytes alone and takes the
-// level as soon as the stretches so far show its matches 8 % under runs
-// (the level never comes out over the level's, so only the choice of runs
-// needs the whole piece), and runs alone where the whole piece shows them
-// 12 % over runs (14 % at level 7, whose longer search finds 1 to 2 %
-// more): this parse comes out 7 to 13 % over the level's stream on
-// few-valued noise and dithers, where the level walks many places of the
-// same few strings, 3 to 7 % on a painting's residues. Between, the piece
-// is parsed again with the 8 latest places of each 4 bytes, which comes out
-// 1 to 6 % over the level's stream on both kinds: runs alone where its
-// matches are 5 % over runs (7 % at level 7), the level where 8 % under,
-// and between both ways with the smaller kept (the level's on a tie). At 8
-// and 9, which find 4 to 8 % more than 6, more than the parse can tell, a
-// piece not sent to the level by the first parse is deflated both ways. So
-// are a piece that runs bring to 1/32 of its input or less and one of
-// 64 KiB or less. Priced at the information of their symbols and with the
-// latest place of each string alone, the parses had leaned to runs on
-// few-valued bytes (runs 11 to 13 % under their stream) and sent two-valued
-// noise and dithers to runs alone at up to 1.27 times the level's stream.
-// On a painting's rows nearly every piece takes runs after the first
-// parse, which costs about what the run-length pass does. The choice depends on
-// the piece's bytes and the window before it alone. At the levels 1 to 4
-// zlib's search costs less than the run-length pass and the parse together
-// (the choice would make the write slower), so they, and level 0 (stored),
-// deflate every piece at the level.
+// the levels 3 to 9, where the level's search for matches costs more than
+// the run-length pass and the choice together (on a painting's or a
+// photograph's rows five to eight times the run-length pass at 6, two to
+// three times at 3 and 4; 1.1 to 1.8 times at 1 and 2, less than the pass
+// and the choice, so that they keep the level). Each
+// piece is deflated once, one way or the other, and the whole piece
+// decides, not samples of it: a quick parse of the piece (with the 32 KiB
+// before it as the window) finds at each place the longest of the match one
+// byte back and those at the latest places of its next 4 and next 8 bytes,
+// takes every match of 4 bytes or more, steps on faster where it finds
+// none, and prices its symbols (literals, lengths, distances and their
+// extra bits) at the lengths of the Huffman codes of their counts; zlib's
+// run-length parse of the piece, priced the same way, comes within about
+// 0.5 % of zlib's run-length stream. The parse goes 16 KiB, then 64 KiB at
+// a time and takes the level as soon as the stretches so far show its
+// matches 3 % under runs (the level never comes out over the level's, so
+// only the choice of runs needs the whole piece); the piece takes runs
+// where its matches come out the level's margin over runs' bits or more
+// (2 % at 3 to 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and 9: the parse misses
+// the longer matches the level's chain finds, and each level finds more),
+// or where
+// they reach less than 1/32 of the piece beyond runs and cost no fewer
+// bits (noise of many values), else the level. Of a piece that takes runs,
+// runs' parse prices the bytes as literals alone too: where that comes to
+// no more than with its runs (a photograph's grain, many of an oil
+// painting's pieces, where runs of three or four bytes cost more than the
+// bytes), the piece takes zlib's Huffman-only strategy instead, in about
+// three quarters of the run-length pass's time (the three oil paintings'
+// rows 0.3 to 1.5 % smaller than with runs). A piece that runs bring to
+// 1/32 of its input or less is deflated at the level too and the smaller
+// kept. The choice depends on the piece's bytes and the window before it
+// alone. Level 0 (stored) and the levels 1 and 2 deflate every piece at the
+// level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a
-// time, so that the workers keep busy while the oldest one is still being
-// deflated; with a bound of one, and for the last piece, on the caller's
-// thread. Their output goes to
+// time (two of the larger pieces that may take runs), so that the workers
+// keep busy while the oldest one is still being deflated; with a bound of
+// one, and for the last piece, on the caller's thread. Their output goes to
 // the sink in stream order, on the caller's thread, in writes of at most the
 // block size given, during later writes and at Finish: a write returns
 // before its bytes are all written, and Finish writes the rest.
@@ -91,8 +99,15 @@ public:
     enum class Matches { AtLevel, RunsWhereSmaller };
 
     // Input bytes per piece: a 12-megapixel RGB picture makes some 140
-    // pieces, a tile of the native format one.
+    // pieces, a tile of the native format one. A stream whose pieces may
+    // take runs cuts pieces of kRunsPieceBytes: the quick parse, the
+    // dictionary and the block that each piece starts cost a quarter as
+    // much, and a picture of a megabyte of rows or less is zlib's one
+    // stream of them (a 12-megapixel RGB picture makes 35).
     static constexpr size_t kPieceBytes = size_t(256) << 10;
+    static constexpr size_t kRunsPieceBytes = size_t(1) << 20;
+    // The input bytes of each piece of this stream.
+    size_t PieceBytes() const { return m_pieceBytes; }
 
     // level: zlib's -1 (its default, 6) to 9; other values count as -1.
     // block: the largest write to the sink (at least 1).
@@ -120,6 +135,8 @@ private:
     struct Piece;
 
     Piece& freshPiece();
+    // Whether the full piece being filled takes more input (see above).
+    bool growsOn(const Piece& piece) const;
     // Hands the filling piece to the pool (or deflates it here).
     void submit(bool last);
     // Writes the finished pieces at the front; with `wait`, waits for the
@@ -131,6 +148,8 @@ private:
 
     int m_level;
     bool m_runs; // the pieces may take runs (Matches::RunsWhereSmaller at a level it serves)
+    size_t m_pieceBytes;
+    bool m_mayGrow; // a stream that may take runs, at a level that deflates
     Sink m_sink;
     size_t m_block;
     bool m_open = false;

@@ -101,13 +101,13 @@ float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
     return h;
 }
 
-float entropyOf(const std::vector<uint8_t>& candidate, int32_t n)
+// The counts of the n bytes, `times` over, added to total. Four tables
+// counted side by side, so that runs of one value do not wait on the count
+// before them; summed, they are the one count.
+void addCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&total)[256])
 {
-    // Four tables counted side by side, so that runs of one value do not
-    // wait on the count before them; summed, they are the one count.
     uint32_t counts[4][256] = {};
-    const uint8_t* bytes = candidate.data() + 1;
-    int32_t i = 0;
+    size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         ++counts[0][bytes[i]];
         ++counts[1][bytes[i + 1]];
@@ -116,79 +116,137 @@ float entropyOf(const std::vector<uint8_t>& candidate, int32_t n)
     }
     for (; i < n; ++i)
         ++counts[0][bytes[i]];
-    uint32_t total[256];
     for (int k = 0; k < 256; ++k)
-        total[k] = counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k];
-    return entropyOfCounts(total, n);
+        total[k] += (counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k]) * times;
 }
 
-// Whether every byte equals the one a pixel (d bytes) before it.
-bool repeatsEveryPixel(const uint8_t* row, size_t n, size_t d)
+// The longest period looked for (bytes), and the least number of periods a
+// row holds for its filter choice to be made from one of them.
+constexpr size_t kLongestPeriod = 4096;
+constexpr size_t kLeastPeriods = 4;
+
+// The smallest p, a multiple of the pixel distance d with at least
+// kLeastPeriods of it in the row and at most kLongestPeriod, such that
+// every byte of the row from p on equals the one p before it, and so does
+// every byte of the previous row (when there is one); 0 when there is
+// none. A row of a tiled pattern or of alike pixels (p = d) repeats so.
+size_t rowPeriod(const uint8_t* row, size_t n, const uint8_t* previous, size_t d)
 {
-    return n <= d || std::memcmp(row, row + d, n - d) == 0;
+    if (d == 0 || n < kLeastPeriods * d || n < 16) // p + 8 <= n below
+        return 0;
+    const size_t longest = std::min(n / kLeastPeriods, kLongestPeriod);
+    uint64_t head;
+    std::memcpy(&head, row, 8);
+    for (size_t p = d; p <= longest; p += d) {
+        // Most rows differ within their first 8 bytes, even rows of noise
+        // of two values (where a byte agrees half the time, 8 bytes once in
+        // 256 places).
+        uint64_t at;
+        std::memcpy(&at, row + p, 8);
+        if (at != head || std::memcmp(row, row + p, n - p) != 0)
+            continue;
+        if (!previous || std::memcmp(previous, previous + p, n - p) == 0)
+            return p;
+    }
+    return 0;
 }
 
-// A row whose pixels are all alike after a previous row whose pixels are
-// all alike too (or no previous row): each filter gives one value per byte
-// of the first pixel and one per byte of the pixels after it, so the counts,
-// the entropies and the winner follow from one pixel of each row, with the
-// same numbers as the full count; only the winner's bytes are written out.
-const std::vector<uint8_t>& chooseForRepeatedPixels(const uint8_t* row, size_t n, const uint8_t* previous, size_t d,
-                                                    std::array<std::vector<uint8_t>, 5>& candidates)
+// The first `count` bytes of the row filtered each way into out (None,
+// Sub, and with a previous row Up, Average and Paeth). The first pixel (no
+// pixel to its left: a and c are 0) apart from the rest, which have no test
+// a byte (the rows of a large picture spend a tenth of their writing time
+// here, besides the deflate); the bytes past it sixteen at a time where
+// SSE2 may run, the scalar loops doing the rest (or all).
+void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t count, uint8_t* const out[5])
+{
+    const size_t head = std::min(d, count);
+    uint8_t* const sub = out[1];
+    std::memcpy(out[0], row, count);
+    std::memcpy(sub, row, head);
+    const size_t tail = DataStorage::Simd::level() > 0 ? filterBytesSse2(row, previous, d, head, count, out) : head;
+    for (size_t i = tail; i < count; ++i)
+        sub[i] = uint8_t(row[i] - row[i - d]);
+    if (!previous)
+        return;
+    const uint8_t* const b = previous;
+    uint8_t* const up = out[2];
+    uint8_t* const average = out[3];
+    uint8_t* const paeth = out[4];
+    for (size_t i = 0; i < head; ++i) {
+        up[i] = uint8_t(row[i] - b[i]);
+        average[i] = uint8_t(row[i] - (b[i] >> 1));
+        paeth[i] = up[i];
+    }
+    for (size_t i = tail; i < count; ++i) {
+        up[i] = uint8_t(row[i] - b[i]);
+        average[i] = uint8_t(row[i] - ((int(row[i - d]) + int(b[i])) >> 1));
+        paeth[i] = uint8_t(row[i] - paethPredictor(row[i - d], b[i], b[i - d]));
+    }
+}
+
+} // namespace
+
+// Each filter's bytes of a row that repeats with period p (rowPeriod)
+// repeat with p from byte p + d on: every byte they are made from (the
+// byte, the one a pixel before it, the ones above them) repeats there. So
+// the counts, the entropies and the winner follow from the first 2p + d
+// bytes (the first p + d once, then one period as often as it fits, then
+// the start of the period for what is left), with the same numbers as the
+// full count, and only the winner's bytes are written out past them.
+const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_t n, const uint8_t* previous,
+                                                      int distance, std::array<std::vector<uint8_t>, 5>& candidates)
 {
     const bool hasPrevious = previous != nullptr;
+    const size_t d = size_t(distance);
+    const size_t count = size_t(n);
+    const size_t period = rowPeriod(row, count, previous, d);
+    const size_t filtered = period > 0 ? 2 * period + d : count;
     const int kinds = hasPrevious ? 5 : 2;
-    const size_t first = std::min(d, n);
-    // Per filter and pixel byte: the value at the first pixel and after it.
-    uint8_t head[5][16], tail[5][16];
-    for (size_t j = 0; j < first; ++j) {
-        const int x = row[j];
-        const int b = hasPrevious ? previous[j] : 0;
-        head[0][j] = uint8_t(x);
-        tail[0][j] = uint8_t(x);
-        head[1][j] = uint8_t(x);
-        tail[1][j] = 0;
-        head[2][j] = uint8_t(x - b);
-        tail[2][j] = uint8_t(x - b);
-        head[3][j] = uint8_t(x - (b >> 1));
-        tail[3][j] = uint8_t(x - ((x + b) >> 1));
-        // Paeth after the first pixel: a = x and b = c, so a is predicted.
-        head[4][j] = uint8_t(x - b);
-        tail[4][j] = 0;
+    for (int t = 0; t < kinds; ++t) {
+        candidates[size_t(t)].resize(filtered + 1);
+        candidates[size_t(t)][0] = uint8_t(t);
     }
+    uint8_t* const out[5] = {candidates[0].data() + 1, candidates[1].data() + 1,
+                             hasPrevious ? candidates[2].data() + 1 : nullptr,
+                             hasPrevious ? candidates[3].data() + 1 : nullptr,
+                             hasPrevious ? candidates[4].data() + 1 : nullptr};
+    filterBytes(row, previous, d, filtered, out);
     int best = 0;
     float bestH = 0.0f;
     for (int t = 0; t < kinds; ++t) {
-        uint32_t counts[256] = {};
-        for (size_t j = 0; j < first; ++j) {
-            // Bytes j, j + d, j + 2d, ... below n.
-            const uint32_t times = uint32_t((n - j + d - 1) / d);
-            ++counts[head[t][j]];
-            counts[tail[t][j]] += times - 1;
+        const uint8_t* bytes = out[t];
+        uint32_t total[256] = {};
+        if (period == 0) {
+            addCounts(bytes, count, 1, total);
+        } else {
+            const size_t rest = count - (period + d);
+            addCounts(bytes, period + d, 1, total);
+            addCounts(bytes + period + d, period, uint32_t(rest / period), total);
+            addCounts(bytes + period + d, rest % period, 1, total);
         }
-        const float h = entropyOfCounts(counts, int32_t(n));
+        const float h = entropyOfCounts(total, n);
         if (t == 0 || h < bestH) {
             bestH = h;
             best = t;
         }
     }
-    std::vector<uint8_t>& out = candidates[size_t(best)];
-    out.resize(n + 1);
-    out[0] = uint8_t(best);
-    std::memcpy(out.data() + 1, head[best], first);
-    if (n > first) {
-        std::memcpy(out.data() + 1 + first, tail[best], std::min(d, n - first));
-        // The pattern doubles until the row is full.
-        for (size_t filled = std::min(d, n - first); filled < n - first;) {
-            const size_t step = std::min(filled, n - first - filled);
-            std::memcpy(out.data() + 1 + first + filled, out.data() + 1 + first, step);
-            filled += step;
+    std::vector<uint8_t>& chosen = candidates[size_t(best)];
+    if (period > 0) {
+        // The winner's period doubles until the row is full; the others'
+        // few bytes are dropped (only the winner is the row's).
+        chosen.resize(count + 1);
+        uint8_t* const bytes = chosen.data() + 1;
+        for (size_t filledTo = filtered; filledTo < count;) {
+            const size_t step = std::min(filledTo - (period + d), count - filledTo);
+            std::memcpy(bytes + filledTo, bytes + period + d, step);
+            filledTo += step;
         }
+        for (int t = 0; t < kinds; ++t)
+            if (t != best)
+                candidates[size_t(t)].clear();
     }
-    return out;
+    return chosen;
 }
-
-} // namespace
 
 PngZipCodec::PngZipCodec(BaseReadWrite* file, int32_t samplesPerPixel, int32_t rawDeflate, int32_t level)
     : BaseCodec(file), samplesPerPixel(samplesPerPixel < 1 ? 1 : samplesPerPixel), rawDeflate(rawDeflate),
@@ -327,64 +385,6 @@ const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_
                                                       std::array<std::vector<uint8_t>, 5>& candidates)
 {
     return ChooseFilter(row, n, previous.empty() ? nullptr : previous.data(), distance, candidates);
-}
-
-const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_t n, const uint8_t* previous,
-                                                      int distance, std::array<std::vector<uint8_t>, 5>& candidates)
-{
-    const bool hasPrevious = previous != nullptr;
-    const size_t d = size_t(distance);
-    if (d >= 1 && d <= 16 && repeatsEveryPixel(row, size_t(n), d) &&
-        (!hasPrevious || repeatsEveryPixel(previous, size_t(n), d)))
-        return chooseForRepeatedPixels(row, size_t(n), previous, d, candidates);
-    const int kinds = hasPrevious ? 5 : 2;
-    for (int t = 0; t < kinds; ++t) {
-        candidates[size_t(t)].resize(size_t(n) + 1);
-        candidates[size_t(t)][0] = uint8_t(t);
-    }
-    // The first pixel (no pixel to its left: a and c are 0) apart from the
-    // rest, which have no test a byte (the rows of a large picture spend a
-    // tenth of their writing time here, besides the deflate).
-    const size_t count = size_t(n);
-    const size_t head = std::min(d, count);
-    uint8_t* const out[5] = {candidates[0].data() + 1, candidates[1].data() + 1,
-                             hasPrevious ? candidates[2].data() + 1 : nullptr,
-                             hasPrevious ? candidates[3].data() + 1 : nullptr,
-                             hasPrevious ? candidates[4].data() + 1 : nullptr};
-    uint8_t* const sub = out[1];
-    std::memcpy(out[0], row, count);
-    std::memcpy(sub, row, head);
-    // The bytes past the first pixel sixteen at a time where SSE2 may run;
-    // the scalar loops do the rest (or all).
-    const size_t tail = DataStorage::Simd::level() > 0 ? filterBytesSse2(row, previous, d, head, count, out) : head;
-    for (size_t i = tail; i < count; ++i)
-        sub[i] = uint8_t(row[i] - row[i - d]);
-    if (hasPrevious) {
-        const uint8_t* const b = previous;
-        uint8_t* const up = out[2];
-        uint8_t* const average = out[3];
-        uint8_t* const paeth = out[4];
-        for (size_t i = 0; i < head; ++i) {
-            up[i] = uint8_t(row[i] - b[i]);
-            average[i] = uint8_t(row[i] - (b[i] >> 1));
-            paeth[i] = up[i];
-        }
-        for (size_t i = tail; i < count; ++i) {
-            up[i] = uint8_t(row[i] - b[i]);
-            average[i] = uint8_t(row[i] - ((int(row[i - d]) + int(b[i])) >> 1));
-            paeth[i] = uint8_t(row[i] - paethPredictor(row[i - d], b[i], b[i - d]));
-        }
-    }
-    int best = 0;
-    float bestH = entropyOf(candidates[0], n);
-    for (int t = 1; t < kinds; ++t) {
-        const float h = entropyOf(candidates[size_t(t)], n);
-        if (h < bestH) {
-            bestH = h;
-            best = t;
-        }
-    }
-    return candidates[size_t(best)];
 }
 
 int64_t PngZipCodec::encodeRow(const uint8_t* row, int32_t n, int distance)

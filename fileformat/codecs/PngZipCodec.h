@@ -5,11 +5,11 @@
 // writing chooses a row filter per row by the smallest byte entropy, applies
 // it and deflates the filtered row through the format library's deflate
 // (DeflateStream.h: pieces deflated side by side on the job pool, the same
-// bytes on any worker count; at the levels 5 to 9 a piece takes zlib's
-// run-length matching where a quick parse of the whole of it shows that
-// smaller, as it does for most photographs and paintings, and stays within
-// a few per cent of the level's), whose output
-// goes to the structure in writes of at most 4096 bytes.
+// bytes on any worker count; at the levels 3 to 9 a piece takes zlib's
+// run-length matching, or literals alone where no run pays, where a quick
+// parse of the whole of it shows that smaller by the level's margin, as it
+// does for most photographs and paintings, and is deflated once, one way),
+// whose output goes to the structure in writes of at most 4096 bytes.
 //
 // Filter choice: candidates None, Sub, Up, Average, Paeth (Up, Average and
 // Paeth only with a previous row); H = sum over byte values of count k > 0
@@ -17,7 +17,11 @@
 // the smallest H wins, on equal H the lower filter type. The filter distance
 // is samplesPerPixel bytes for 8-bit rows and twice that for 16-bit rows.
 // The filters run sixteen bytes at a time where the SIMD gate lets SSE2 run,
-// with the bytes of the scalar loops.
+// with the bytes of the scalar loops. A row that repeats along itself with
+// a period of pixels (a tiled pattern, alike pixels), after a row that
+// repeats with it too or as a first row, has its counts from the first two
+// periods and a pixel, with the full rule's numbers (see ChooseFilter); only
+// the winner is then written out, the other candidates left empty.
 //
 // Edge rules:
 //  - DecodeBytes returns the bytes delivered; 0 when the input ends before

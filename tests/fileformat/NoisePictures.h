@@ -4,11 +4,12 @@
 // run-length matching and the level's search: noise of two and of more
 // values, random-threshold dithers of a smooth picture, two-valued
 // textures, tokens with noise in the alpha channel, bytes that repeat just
-// past the deflate window, and, as the other side, a photograph's smooth
-// fields with grain; in every colour type (grey, grey and alpha, RGB, RGBA)
-// at 8 and 16 bits. Each is a few hundred KiB of filtered rows at most: one
-// or two pieces of the writer's deflate, each over the 64 KiB that are
-// always deflated both ways. The same samples for the same kind and seed.
+// past the deflate window, noise of every byte value, a random-threshold
+// dither of a grey ramp, a small tile of random pixels repeated, and, as the
+// other side, a photograph's smooth fields with grain; in every colour type
+// (grey, grey and alpha, RGB, RGBA) at 8 and 16 bits. Most are a few hundred
+// KiB of filtered rows; the larger tile and noise are several pieces of the
+// writer's deflate. The same samples for the same kind and seed.
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,8 @@ struct NoisePicture {
         AlphaNoise,       // two-valued tokens in the colour, two-valued noise in the alpha
         PastTheWindow,    // two-valued noise repeating 33,000 bytes later, 1 % changed
         Photo,            // smooth fields with a fine grain: residues once filtered
+        RampDither,       // a ramp from low at the left to high at the right thresholded against random levels
+        Tile,             // a tile of tileWidth x tileHeight random samples laid over and over
     };
     const char* name;
     Kind kind;
@@ -36,6 +39,7 @@ struct NoisePicture {
     int width, height;
     int low = 0, high = 255; // the two values (8-bit levels)
     int values = 2;          // the levels of ManyValuedNoise
+    int tileWidth = 7, tileHeight = 13; // the tile of Tile, in pixels
 };
 
 // The picture's samples at 16 bits (an 8-bit level v as v * 257), pixels
@@ -118,6 +122,28 @@ inline std::vector<uint16_t> noisePictureSamples(const NoisePicture& p, uint32_t
                 out[i] = wide ? uint16_t(tokenByte() << 8 | tokenByte()) : level(tokenByte());
         }
         break;
+    case NoisePicture::Kind::RampDither:
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                for (int c = 0; c < channels; ++c) {
+                    const double ramp = p.width > 1 ? double(x) / double(p.width - 1) : 0.0;
+                    out[(size_t(y) * size_t(p.width) + size_t(x)) * size_t(channels) + size_t(c)] =
+                        level(ramp * 4294967296.0 > double(random()) ? p.high : p.low);
+                }
+        break;
+    case NoisePicture::Kind::Tile: {
+        std::vector<uint16_t> tile(size_t(p.tileWidth) * size_t(p.tileHeight) * size_t(channels));
+        for (uint16_t& v : tile)
+            v = wide ? uint16_t(random()) : level(int(random() & 255));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                for (int c = 0; c < channels; ++c)
+                    out[(size_t(y) * size_t(p.width) + size_t(x)) * size_t(channels) + size_t(c)] =
+                        tile[(size_t(y % p.tileHeight) * size_t(p.tileWidth) + size_t(x % p.tileWidth)) *
+                                 size_t(channels) +
+                             size_t(c)];
+        break;
+    }
     case NoisePicture::Kind::PastTheWindow: {
         std::vector<uint8_t> bytes(byteCount);
         for (size_t i = 0; i < bytes.size(); ++i) {
@@ -134,8 +160,8 @@ inline std::vector<uint16_t> noisePictureSamples(const NoisePicture& p, uint32_t
 }
 
 // The kinds with their sizes: those the run-length choice was fooled by, and
-// more (noise of three to sixteen values, each colour type and depth, a
-// photograph's rows).
+// more (noise of three to 256 values, each colour type and depth, a
+// photograph's rows, a dithered ramp and repeated tiles).
 inline std::vector<NoisePicture> noisePictures()
 {
     using K = NoisePicture::Kind;
@@ -159,6 +185,11 @@ inline std::vector<NoisePicture> noisePictures()
         {"0/255 noise stretches between tokens, RGB, 16 bits", K::NoiseStretches, 0x1C, -2, 512, 64},
         {"photo, RGB", K::Photo, 0x1C, -1, 1024, 128},
         {"photo, RGBA, 16 bits", K::Photo, 0x201C, -2, 256, 96},
+        {"random-threshold dither of a grey ramp, 400 x 300", K::RampDither, 0x2, -1, 400, 300},
+        {"7 x 13 tile repeated, RGB, 640 x 480", K::Tile, 0x1C, -1, 640, 480},
+        {"7 x 13 tile repeated, RGB, 1600 x 1200", K::Tile, 0x1C, -1, 1600, 1200},
+        {"7 x 13 tile repeated, grey and alpha, 16 bits", K::Tile, 0x2002, -2, 640, 480},
+        {"256-valued noise, RGB", K::ManyValuedNoise, 0x1C, -1, 1024, 512, 0, 255, 256},
     };
 }
 

@@ -1,11 +1,12 @@
 // PNG writing: saves of gray and RGB planes at 8 and 16 bits, with and
 // without alpha, plain and Adam7, read back pixel for pixel by ImageMagick
 // and by our reader; the chunk order and the resolution chunk; refused
-// colour models; the image data within 5 % of zlib's one stream of the same
-// rows for noise, dithers and tokens at every level; the IDAT framing of
-// the chunk stream; the codec's filter
-// choice by entropy against a double-precision reference, and its filters,
-// vector and scalar, against their definitions.
+// colour models; the image data within 1 % of zlib's one stream of the same
+// rows for noise, dithers, tokens, tiles and a painting at every level; the
+// IDAT framing of the chunk stream; the codec's filter choice by entropy
+// against a double-precision reference and the rule written out (rows of
+// alike pixels and of a repeated tile through their shortcut too), and its
+// filters, vector and scalar, against their definitions.
 
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/png/PngFileStruct.h"
@@ -25,6 +26,7 @@
 #include "tests/fileformat/RunBaitPicture.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
@@ -39,6 +41,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -506,26 +509,29 @@ TEST(PngSave, PicturesMadeToBaitRunsStayWithinFivePerCentOfZlib)
     }
 }
 
-// Noise of two values and of more, dithers, two-valued textures, tokens with
-// noise in the alpha, repeats just past the deflate window and a
-// photograph's grain, in every colour type at 8 and 16 bits
-// (tests/fileformat/NoisePictures.h): at the levels 5, 6 and 7, where each
-// piece of the image data is judged between runs and the level, and at 1
-// and 9, the image data is at most 5 % over zlib's one stream of the same
-// filtered rows at the level (what compress2 makes of them), and the same
-// bytes at one, three and eight workers at the default level. Priced at the information of its
-// symbols and with one place of each string to match, the choice took runs
-// alone for several of these, up to 1.27 times zlib's stream.
-TEST(PngSave, NoiseDithersAndTokensStayWithinFivePerCentOfZlibAtEveryLevel)
+// Noise of two values and of more (to every byte value), dithers (of a
+// smooth field and of a grey ramp), two-valued textures, tokens with noise
+// in the alpha, repeats just past the deflate window, small tiles repeated
+// and a photograph's grain, in every colour type at 8 and 16 bits
+// (tests/fileformat/NoisePictures.h): at the levels 1 to 7, and at 8 or 9
+// for every third picture, the image data is at most 1 % over zlib's one
+// stream of the same filtered rows at the level (what compress2 makes of
+// them), and the same bytes at one, three and eight workers at the default
+// level. With the choice of runs of before, a dither of a grey ramp came to
+// 1.035 of zlib's stream at 6 and a repeated 7 x 13 tile to 1.01 to 1.025
+// at every level.
+TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
 {
     Pelor::Test::coreApplication();
     uint32_t seed = 40;
+    int index = 0;
     for (const Pelor::Test::NoisePicture& picture : Pelor::Test::noisePictures()) {
-        // The levels 1 and 9 (the level alone, and runs only where smaller
-        // deflated both ways) on every third picture.
-        std::vector<int> levels{5, 6, 7};
-        if (seed % 3 == 1)
-            levels = {1, 5, 6, 7, 9};
+        std::vector<int> levels{1, 2, 3, 4, 5, 6, 7};
+        if (index % 6 == 0)
+            levels.push_back(8);
+        if (index % 6 == 3)
+            levels.push_back(9);
+        ++index;
         if (Pelor::Test::kSanitized)
             levels = {6};
         const std::vector<uint16_t> samples = Pelor::Test::noisePictureSamples(picture, ++seed);
@@ -547,30 +553,68 @@ TEST(PngSave, NoiseDithersAndTokensStayWithinFivePerCentOfZlibAtEveryLevel)
             ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
             const size_t single = zlibStreamSize(rows, level, Z_DEFAULT_STRATEGY);
             const size_t ours = size_t(chunkData(file, "IDAT").size());
-            EXPECT_LE(double(ours), 1.05 * double(single)) << what << ": " << ours << " against zlib's " << single;
+            EXPECT_LE(double(ours), 1.01 * double(single)) << what << ": " << ours << " against zlib's " << single;
             char figure[64];
-            std::snprintf(figure, sizeof figure, "  L%d %.3f", level, double(ours) / double(single));
+            std::snprintf(figure, sizeof figure, "  L%d %.4f", level, double(ours) / double(single));
             line += figure;
-            // What zlib's run-length stream of the rows would be.
-            if (level == 6) {
-                std::snprintf(figure, sizeof figure, " (runs %.3f)",
-                              double(zlibStreamSize(rows, level, Z_RLE)) / double(single));
-                line += figure;
-            }
         }
         std::printf("%s\n", line.c_str());
     }
 }
 
+// A watercolour painting's rows (a crop of the program's painting of the
+// rocket photo, tests/data/paintings): at every level 1 to 9 the image data
+// is at most 1 % over zlib's one stream of the same filtered rows at the
+// level, and under it at 3 to 7, where the pieces take runs. At 8 and 9 the
+// level finds the repeats of the paper's grain that the quick parse of the
+// choice misses: zlib's run-length stream is more than 5 % over the level's
+// there, and with the margins of before the pieces took runs and came to
+// 1.055 and 1.089 of zlib's stream.
+TEST(PngSave, APaintingsRowsStayWithinOnePerCentOfZlibAtEveryLevel)
+{
+    Pelor::Test::coreApplication();
+    const std::string path = Pelor::Test::dataFile("paintings/watercolour-rocket-crop.png").string();
+    const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(image.isNull());
+    const int w = image.width(), h = image.height();
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(pixels.data() + size_t(y) * size_t(w) * 3, image.constScanLine(y), size_t(w) * 3);
+    PixelPlane plane(ChannelSet(0x1C), -1, ISize(w, h));
+    Pelor::DataStorage::setData(plane, plane.rect(), pixels.data(), 0, PixelFormat(ChannelSet(0x1C), -1));
+    const size_t rowsBytes = size_t(h) * (1 + size_t(w) * 3);
+    std::string line = "watercolour crop";
+    for (int level = 1; level <= 9; ++level) {
+        const std::string what = "level " + std::to_string(level);
+        const QByteArray file = savedAt(plane, -1, false, level, 3);
+        const QByteArray idat = chunkData(file, "IDAT");
+        const std::vector<uint8_t> rows = inflatedRows(idat, rowsBytes);
+        ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
+        const size_t single = zlibStreamSize(rows, level, Z_DEFAULT_STRATEGY);
+        EXPECT_LE(double(idat.size()), 1.01 * double(single)) << what << ": " << idat.size() << " against " << single;
+        if (level >= 3 && level <= 7) {
+            EXPECT_LT(size_t(idat.size()), single) << what;
+        }
+        if (level >= 8) {
+            EXPECT_GT(double(zlibStreamSize(rows, level, Z_RLE)), 1.05 * double(single)) << what << ": what it claims";
+        }
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "  L%d %.4f", level, double(idat.size()) / double(single));
+        line += figure;
+    }
+    std::printf("%s\n", line.c_str());
+}
+
 // Every level 0 to 9 writes image data that zlib inflates to the filtered
 // rows: stored at level 0, at most 1 % over zlib's one stream of the rows
-// at the level otherwise, and under it at the levels 5 to 9, where the
-// painted half's pieces take runs. pngcheck passes each file, and Python's
-// zlib and Pillow read each to the plane's pixels, as does our reader.
+// at the level otherwise, and under it at the levels 3 to 9, where the
+// painted half's first piece (of 1 MiB) takes runs. pngcheck passes each
+// file, and Python's zlib and Pillow read each to the plane's pixels, as
+// does our reader.
 TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
 {
     Pelor::Test::coreApplication();
-    const int w = 640, h = 480;
+    const int w = 1024, h = 768;
     const PixelPlane plane = strokesOverTilesPlane(w, h);
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
     Pelor::DataStorage::getData(plane, plane.rect(), pixels.data(), 0, PixelFormat(ChannelSet(0x1C), -1));
@@ -600,7 +644,7 @@ TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
             uLongf singleSize = uLongf(single.size());
             ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, level), Z_OK);
             EXPECT_LE(double(idat.size()), 1.01 * double(singleSize)) << "level " << level;
-            if (level >= 5) {
+            if (level >= 3) {
                 EXPECT_LT(uLongf(idat.size()), singleSize) << "level " << level;
             }
         }
@@ -972,6 +1016,79 @@ TEST(PngZipCodec, RowsOfAlikePixelsGetTheFilterAndBytesOfTheFullRule)
                 ++cases;
             }
     EXPECT_EQ(cases, 6 * 6 * 12);
+}
+
+// Rows of a pattern repeated along them (a tile of 2 to 40 pixels, the
+// previous row repeating with the same tile, with a tile that fits the
+// row's some times over, with another or not at all, or no previous row)
+// take the shortcut through the filter choice that rows of alike pixels
+// take: the type and every byte equal the rule's, and of the five filtered
+// rows only the winner's is left written out where both rows repeat (rows
+// of 16 bytes or more).
+TEST(PngZipCodec, RowsOfARepeatedTileGetTheFilterAndBytesOfTheFullRule)
+{
+    Pelor::RandomGenerator random(11);
+    int cases = 0, shortcuts = 0;
+    for (int d : {1, 3, 4, 6, 8})
+        for (int tile : {2, 3, 7, 13, 40})
+            for (int pixels : {tile * 4, tile * 4 + 1, tile * 9 + 5, 700})
+                for (int trial = 0; trial < 6; ++trial) {
+                    const size_t n = size_t(d) * size_t(pixels);
+                    // A tile of `width` pixels laid from the row's start;
+                    // values from a small set, so that filters tie often.
+                    const auto tiled = [&](int width) {
+                        std::vector<uint8_t> px(size_t(d) * size_t(width));
+                        for (uint8_t& v : px)
+                            v = trial % 2 == 0 ? uint8_t(random.next() % 3 * 100) : uint8_t(random.next() % 256);
+                        std::vector<uint8_t> out(n);
+                        for (size_t i = 0; i < n; ++i)
+                            out[i] = px[i % px.size()];
+                        return out;
+                    };
+                    const std::vector<uint8_t> row = tiled(tile);
+                    std::vector<uint8_t> previous;
+                    bool repeats = true;
+                    switch (trial) {
+                    case 0:
+                    case 1:
+                        previous = tiled(tile);
+                        break;
+                    case 2:
+                        previous = tiled(tile * 2);
+                        repeats = pixels >= tile * 8;
+                        break;
+                    case 3:
+                        previous = tiled(tile + 1);
+                        repeats = false;
+                        break;
+                    case 4:
+                        previous.resize(n);
+                        for (uint8_t& v : previous)
+                            v = uint8_t(random.next() % 256);
+                        repeats = false;
+                        break;
+                    default:
+                        break;
+                    }
+                    std::array<std::vector<uint8_t>, 5> candidates;
+                    const std::vector<uint8_t>& chosen =
+                        PngZipCodec::ChooseFilter(row.data(), int32_t(n), previous, d, candidates);
+                    const std::string what = "pixel size " + std::to_string(d) + ", tile " + std::to_string(tile) +
+                                             ", " + std::to_string(pixels) + " pixels, trial " + std::to_string(trial);
+                    ASSERT_EQ(std::vector<uint8_t>(chosen.begin(), chosen.begin() + std::ptrdiff_t(n + 1)),
+                              referenceFilteredRow(row, previous, d))
+                        << what;
+                    size_t written = 0;
+                    for (const std::vector<uint8_t>& c : candidates)
+                        written += c.size();
+                    if (repeats && n >= 16) {
+                        EXPECT_EQ(written, n + 1) << what << ": one filtered row";
+                        ++shortcuts;
+                    }
+                    ++cases;
+                }
+    EXPECT_EQ(cases, 5 * 5 * 4 * 6);
+    EXPECT_GT(shortcuts, cases / 3);
 }
 
 // A canvas of a gigapixel is rows of alike pixels: each row's filter is

@@ -2,11 +2,11 @@
 // at every level and length, a stream of one piece is zlib's own stream of
 // the bytes, longer ones are the same bytes at one, two, three and eight
 // workers however the writes are cut, within 1 % of zlib's one-stream size;
-// with runs where smaller, each piece is zlib's run-length or level deflate
-// of it (runs for residues, the level for tiled bytes, the smaller for a
-// short last piece and for pieces whose samples mislead, within a few per
-// cent of the level's) at the levels 5 to 9 and the level's stream at the
-// others; the sink sees writes of at most the block size; a failing sink or
+// with runs where smaller, each piece is zlib's run-length, Huffman-only or
+// level deflate of it (runs for runs, literals alone for residues, the
+// level for tiled bytes, the smaller for a short last piece and for pieces
+// whose samples mislead, within a few per cent of the level's) at the
+// levels 3 to 9 and the level's stream at the others; the sink sees writes of at most the block size; a failing sink or
 // a drop while pieces deflate on the pool leaves the next stream whole.
 
 #include "fileformat/codecs/DeflateStream.h"
@@ -38,6 +38,8 @@ using Bytes = std::vector<uint8_t>;
 using Matches = DeflateStream::Matches;
 
 constexpr size_t kPiece = DeflateStream::kPieceBytes;
+// The pieces of a stream that may take runs.
+constexpr size_t kRunsPiece = DeflateStream::kRunsPieceBytes;
 
 // Rows of a picture with smooth fields and a fine grain, as the writers
 // deflate them: matches near and far, and noise that compresses a little.
@@ -72,8 +74,11 @@ Bytes residueBytes(size_t count, uint32_t seed)
 }
 
 // A tile of 1531 random bytes over and over, as a tiled texture's rows: the
-// level's matches reach one tile back, runs find nothing.
-Bytes tiledBytes(size_t count, uint32_t seed)
+// level's matches reach one tile back, runs find nothing. With `grain`, one
+// byte in 16 at random is random too, as a texture's tiles with noise over
+// them (the level's stream some 8 times under the input, where the tile
+// alone deflates to next to nothing).
+Bytes tiledBytes(size_t count, uint32_t seed, bool grain = false)
 {
     Bytes tile(1531);
     std::mt19937 random(seed);
@@ -81,7 +86,7 @@ Bytes tiledBytes(size_t count, uint32_t seed)
         b = uint8_t(random());
     Bytes out(count);
     for (size_t i = 0; i < count; ++i)
-        out[i] = tile[i % tile.size()];
+        out[i] = grain && random() % 16 == 0 ? uint8_t(random()) : tile[i % tile.size()];
     return out;
 }
 
@@ -99,13 +104,16 @@ Bytes runBytes(size_t count, uint32_t seed)
 
 // A stretch of 4099 residues over and over: what the samples of residues
 // show, but repeating, which the level's matches reach back for and runs
-// do not.
+// do not; one byte in 32 at random another residue (so that the level's
+// stream is some 8 times under the input, not next to nothing).
 Bytes repeatedResidueBytes(size_t count, uint32_t seed)
 {
     const Bytes stretch = residueBytes(4099, seed);
+    const Bytes grain = residueBytes(count, seed + 1);
+    std::mt19937 random(seed);
     Bytes out(count);
     for (size_t i = 0; i < count; ++i)
-        out[i] = stretch[i % stretch.size()];
+        out[i] = random() % 32 == 0 ? grain[i] : stretch[i % stretch.size()];
     return out;
 }
 
@@ -252,43 +260,56 @@ TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
     }
 }
 
-// With runs where smaller, at the levels 5 to 9 (and -1, zlib's 6): a piece
-// of residues is zlib's run-length deflate of it, a piece of tiled bytes the
-// level's, and a short last piece the smaller of the two; at the other
-// levels the stream is the level's alone. Every stream inflates to its input.
+// With runs where smaller, at the levels 3 to 9 (and -1, zlib's 6): a piece
+// of residues, where no run pays, is zlib's Huffman-only deflate of it, a
+// piece of runs its run-length deflate, a piece of tiled bytes the level's,
+// and a short last piece the smaller of the two; at the other levels the
+// stream is the level's alone, in the pieces of a stream that may take
+// runs. Every stream inflates to its input.
 TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
 {
     const size_t tail = 30000;
-    const Bytes input = joined({residueBytes(kPiece, 4), tiledBytes(kPiece, 5), residueBytes(kPiece, 6),
-                                tiledBytes(kPiece + tail, 7)});
+    const Bytes input = joined({residueBytes(kRunsPiece, 4), tiledBytes(kRunsPiece, 5, true),
+                                runBytes(kRunsPiece, 6), tiledBytes(kRunsPiece + tail, 7, true)});
     // The ends of each span of levels, and one between.
-    for (const int level : {-1, 0, 1, 4, 5, 7, 9}) {
+    for (const int level : {-1, 0, 2, 3, 5, 7, 9}) {
         const Bytes stream = deflated(input, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
         Bytes back;
         ASSERT_TRUE(inflates(stream, back, input.size())) << "level " << level;
         EXPECT_EQ(back, input) << "level " << level;
         const Bytes atLevel = deflated(input, level, 8);
-        if (level >= 0 && level < 5) {
-            EXPECT_EQ(stream, atLevel) << "level " << level;
-            continue;
-        }
+        const bool levelAlone = level >= 0 && level < 3;
         // The header and the check are the level's stream's; between them,
-        // piece by piece, what zlib makes of each.
+        // piece by piece, what zlib makes of each (the level's alone at the
+        // levels 0 to 2).
         Bytes expected(atLevel.begin(), atLevel.begin() + 2);
         for (size_t k = 0; k < 5; ++k) {
-            const size_t at = k * kPiece, count = k < 4 ? kPiece : tail;
+            const size_t at = k * kRunsPiece, count = k < 4 ? kRunsPiece : tail;
             const Bytes runs = zlibPiece(input, at, count, level, Z_RLE, k == 4);
+            const Bytes literals = zlibPiece(input, at, count, level, Z_HUFFMAN_ONLY, k == 4);
             const Bytes matched = zlibPiece(input, at, count, level, Z_DEFAULT_STRATEGY, k == 4);
+            if (levelAlone) {
+                expected.insert(expected.end(), matched.begin(), matched.end());
+                continue;
+            }
             if (k < 4) {
                 EXPECT_EQ(runs.size() < matched.size(), k % 2 == 0) << "the inputs are what they claim, piece " << k;
             }
+            if (k == 0) {
+                EXPECT_LT(literals.size(), runs.size()) << "the residues are what they claim";
+            }
+            if (k == 2) {
+                EXPECT_LT(2 * runs.size(), literals.size()) << "the runs are what they claim";
+            }
             const bool takeRuns = k < 4 ? k % 2 == 0 : runs.size() < matched.size();
-            const Bytes& piece = takeRuns ? runs : matched;
+            const Bytes& piece = !takeRuns ? matched : literals.size() <= runs.size() ? literals : runs;
             expected.insert(expected.end(), piece.begin(), piece.end());
         }
         expected.insert(expected.end(), atLevel.end() - 4, atLevel.end());
         EXPECT_EQ(stream, expected) << "level " << level;
-        EXPECT_LT(stream.size(), atLevel.size()) << "level " << level;
+        if (!levelAlone) {
+            EXPECT_LT(stream.size(), atLevel.size()) << "level " << level;
+        }
     }
 }
 
@@ -302,20 +323,20 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
 TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
 {
     const size_t tail = 100000;
-    const Bytes runsAndTile = samplesFrom(runBytes(kPiece, 21), tiledBytes(kPiece, 22));
-    const Bytes residuesRepeating = samplesFrom(residueBytes(kPiece, 23), repeatedResidueBytes(kPiece, 24));
-    const Bytes input = joined({runsAndTile, residueBytes(kPiece, 25), residuesRepeating,
-                                samplesFrom(runBytes(tail, 26), tiledBytes(tail, 27))});
+    const Bytes runsAndTile = samplesFrom(runBytes(kRunsPiece, 21), tiledBytes(kRunsPiece, 22, true));
+    const Bytes residuesRepeating = samplesFrom(residueBytes(kRunsPiece, 23), repeatedResidueBytes(kRunsPiece, 24));
+    const Bytes input = joined({runsAndTile, residueBytes(kRunsPiece, 25), residuesRepeating,
+                                samplesFrom(runBytes(tail, 26), tiledBytes(tail, 27, true))});
     const bool misleading[] = {true, false, true, true};
     for (const int level : {-1, 5, 9}) {
         const std::string at = "level " + std::to_string(level);
         // The inputs are what they claim: the samples of every piece come
         // out at least 2 % smaller with runs, and the misleading pieces
-        // with runs over three times the level's.
+        // with runs over twice the level's.
         Bytes expected = zlibStream(Bytes(), level);
         expected.resize(2);
         for (size_t k = 0; k < 4; ++k) {
-            const size_t from = k * kPiece, count = k < 3 ? kPiece : tail;
+            const size_t from = k * kRunsPiece, count = k < 3 ? kRunsPiece : tail;
             const bool last = k == 3;
             size_t sampleRuns = 0, sampleLevel = 0;
             for (size_t q = 0; q < 4; ++q) {
@@ -325,12 +346,14 @@ TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
             }
             ASSERT_LE(sampleRuns * 100, sampleLevel * 98) << at << ", piece " << k;
             const Bytes runs = zlibPiece(input, from, count, level, Z_RLE, last);
+            const Bytes literals = zlibPiece(input, from, count, level, Z_HUFFMAN_ONLY, last);
             const Bytes matched = zlibPiece(input, from, count, level, Z_DEFAULT_STRATEGY, last);
             if (misleading[k])
-                ASSERT_GT(runs.size(), 3 * matched.size()) << at << ", piece " << k;
+                ASSERT_GT(runs.size(), 2 * matched.size()) << at << ", piece " << k;
             else
                 ASSERT_LT(runs.size(), matched.size()) << at << ", piece " << k;
-            const Bytes& kept = runs.size() < matched.size() ? runs : matched;
+            const Bytes& runsOrLiterals = literals.size() <= runs.size() ? literals : runs;
+            const Bytes& kept = runs.size() < matched.size() ? runsOrLiterals : matched;
             expected.insert(expected.end(), kept.begin(), kept.end());
         }
         const Bytes whole = zlibStream(input, level);
@@ -346,6 +369,45 @@ TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
         ASSERT_TRUE(inflates(stream, back, input.size())) << at;
         EXPECT_EQ(back, input) << at;
     }
+}
+
+// Where the input deflates to next to nothing (a tile repeated), the pieces
+// of a stream that may take runs grow to take it whole, up to 16 MiB: a
+// tile over 5 MiB, between the residues of a piece before and after it, is
+// zlib's one stream of the same bytes at every level but 0, and the same
+// bytes on any worker count; past 16 MiB a tile goes on in a piece of its
+// own. Where the pieces do not grow (the same input without the tile's
+// repeats, or a stream that does not take runs), the stream is cut into its
+// pieces as before.
+TEST(DeflateStream, PiecesOfInputThatDeflatesToNextToNothingGrow)
+{
+    const Bytes tile = tiledBytes(5 * kRunsPiece + 777, 31);
+    for (const int level : {1, 3, 6, 9}) {
+        const std::string at = "level " + std::to_string(level);
+        const Bytes stream = deflated(tile, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
+        EXPECT_EQ(stream, zlibStream(tile, level)) << at;
+        EXPECT_EQ(deflated(tile, level, 1, 0, 65536, nullptr, Matches::RunsWhereSmaller), stream) << at;
+        // Not a stream that takes runs: pieces of kPiece, more bytes.
+        EXPECT_GT(deflated(tile, level, 8).size(), stream.size()) << at;
+    }
+    if (Pelor::Test::kSanitized)
+        return;
+    // 17 MiB of the tile: one piece of 16 MiB, then the rest.
+    const Bytes longer = tiledBytes(17 * kRunsPiece, 32);
+    const int level = 6;
+    const Bytes stream = deflated(longer, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
+    Bytes expected = zlibStream(Bytes(), level);
+    expected.resize(2);
+    for (const auto& [from, count] : {std::pair<size_t, size_t>{0, 16 * kRunsPiece}, {16 * kRunsPiece, kRunsPiece}}) {
+        const Bytes piece = zlibPiece(longer, from, count, level, Z_DEFAULT_STRATEGY, from > 0);
+        expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    const Bytes whole = zlibStream(longer, level);
+    expected.insert(expected.end(), whole.end() - 4, whole.end());
+    EXPECT_EQ(stream, expected);
+    Bytes back;
+    ASSERT_TRUE(inflates(stream, back, longer.size()));
+    EXPECT_EQ(back, longer);
 }
 
 TEST(DeflateStream, SinkWritesAreAtMostTheBlock)
