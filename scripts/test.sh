@@ -52,8 +52,12 @@ if command -v Xvfb >/dev/null; then
   export DISPLAY="$display"
 fi
 
+# One test more than processors: a test that waits (the window's end-to-end
+# test between its X events, the channel and decoder tests for the time
+# limits they check) would otherwise hold a processor idle; on two
+# processors the stage's tests kept them busy only five sixths of its time.
 stage_start "tests (release)"
-ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir "$build_dir" -j "$(( jobs + 1 ))" --output-on-failure --timeout 600
 stage_end
 
 # The style gallery draws every control in every state under every style
