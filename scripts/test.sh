@@ -147,6 +147,21 @@ stage_start "fuzzing"
 # gives every harness a time of its own instead. The stage then stays within
 # its budget as harnesses are added.
 fuzzers=($(find "$build_dir-asan/tests/fuzz" -type f -executable -name 'fuzz_*' | sort))
+# The harnesses whose seeds take longest to replay start first, so that
+# none ends the stage alone: those whose seeds a generator writes (the deep
+# trees, the round trip's corpora of the other harnesses), then by the size
+# of their committed seeds. Started in the order of their paths, the round
+# trip's harness, whose seeds take 40 s, ran last beside an idle processor.
+seed_weight() { # seed_weight <harness>: a number, larger for longer seeds
+  local name seeds size=0 generated=0
+  name="$(basename "$1")"
+  seeds="$(find "$repo_root/tests/fuzz" -type d -path "*/corpus/$name" | head -n 1)"
+  [ -z "$seeds" ] || size="$(du -sb "$seeds" | cut -f1)"
+  [ -z "$(find "$repo_root/tests/fuzz" -type f -path "*/seeds/$name.py" | head -n 1)" ] || generated=1
+  echo $(( generated * 1000000000000 + size ))
+}
+fuzzers=($(for fuzzer in "${fuzzers[@]}"; do echo "$(seed_weight "$fuzzer") $fuzzer"; done |
+           sort -k1,1nr -k2,2 | cut -d' ' -f2))
 if [ -n "${PELOR_FUZZ_SECONDS:-}" ]; then
   fuzz_seconds="$PELOR_FUZZ_SECONDS"
 else
