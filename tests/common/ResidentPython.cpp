@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QtGlobal>
 
 #include <map>
 #include <memory>
@@ -114,6 +115,18 @@ PythonResult runResidentPython(const QString& interpreter, const QStringList& ar
     if (!resident)
         resident = std::make_unique<Resident>(interpreter);
     return resident->run(arguments, modules, input, timeoutMs);
+}
+
+bool runPythonCode(const QString& interpreter, const QString& code, const QStringList& args,
+                   const QStringList& modules, QByteArray* output, int timeoutMs)
+{
+    const PythonResult run =
+        runResidentPython(interpreter, QStringList{QStringLiteral("-c"), code} + args, modules, {}, timeoutMs);
+    if (output)
+        *output = run.output;
+    if (!run.ok())
+        qWarning("python failed: %s", run.errors.constData());
+    return run.ok();
 }
 
 } // namespace Pelor::Test

@@ -35,4 +35,10 @@ PythonResult runResidentPython(const QString& interpreter, const QStringList& ar
                                const QStringList& modules = {}, const QByteArray& input = {},
                                int timeoutMs = 120000);
 
+// Runs `interpreter -c code args...` as runResidentPython does; true when it
+// exits with 0, its standard output in `output`; its errors are logged
+// when it does not.
+bool runPythonCode(const QString& interpreter, const QString& code, const QStringList& args,
+                   const QStringList& modules, QByteArray* output, int timeoutMs);
+
 } // namespace Pelor::Test

@@ -63,14 +63,8 @@ inline bool havePsdTools() { return !psdPython().isEmpty(); }
 // with arguments; true on success, the standard output in `output`.
 inline bool runPsdPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)
 {
-    const QString program = QStringLiteral("import sys, numpy as np, psd_tools\n") + code;
-    const PythonResult run = runResidentPython(psdPython(), QStringList{QStringLiteral("-c"), program} + args,
-                                               {QStringLiteral("numpy"), QStringLiteral("psd_tools")}, {}, 120000);
-    if (output)
-        *output = run.output;
-    if (!run.ok())
-        qWarning("python failed: %s", run.errors.constData());
-    return run.ok();
+    return runPythonCode(psdPython(), QStringLiteral("import sys, numpy as np, psd_tools\n") + code, args,
+                         {QStringLiteral("numpy"), QStringLiteral("psd_tools")}, output, 120000);
 }
 
 inline bool haveMagick() { return haveTool("convert"); }

@@ -93,13 +93,7 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
 // tifffile and numpy imported); true on success.
 inline bool runPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)
 {
-    const PythonResult run = runResidentPython(python(), QStringList{QStringLiteral("-c"), code} + args,
-                                               {QStringLiteral("numpy"), QStringLiteral("tifffile")}, {}, 60000);
-    if (output)
-        *output = run.output;
-    if (!run.ok())
-        qWarning("python failed: %s", run.errors.constData());
-    return run.ok();
+    return runPythonCode(python(), code, args, {QStringLiteral("numpy"), QStringLiteral("tifffile")}, output, 60000);
 }
 
 // The plane's channels 1 to 17 (colour, then alpha) as raw samples.
