@@ -100,32 +100,30 @@ export OMP_WAIT_POLICY=passive
 
 # Its libraries are shared: linked statically, each of its forty test
 # programs and harnesses would carry its own 200 MB copy of them. It compiles
-# every source alone, without batches: that is the check that each of them
-# compiles on its own (the next stage), done by the compile the build needs
-# anyway, which costs less than compiling in batches and then each source
-# again alone, syntax only.
+# in unity batches, as the optimised build does (in half the processor time
+# of every file alone); the next stage checks that each source compiles alone.
 stage_start "build (address and undefined-behaviour sanitizers, fuzzers)"
 clang_build_dir "$build_dir-asan"
 (export CC=clang CXX=clang++
  configure "$build_dir-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
    -DPELOR_SANITIZE=address,undefined,fuzzer-no-link -DPELOR_BUILD_FUZZERS=ON \
-   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER='input;concurrency' -DPELOR_UNITY_BUILD=OFF \
+   -DPELOR_BUILD_PROGRAM=OFF -DPELOR_TEST_LABEL_FILTER='input;concurrency' -DPELOR_UNITY_BUILD=ON \
    -DBUILD_SHARED_LIBS=ON)
 cmake --build "$build_dir-asan" -j "$jobs" --target pelor_checks
 stage_end
 
-# The optimised and thread-sanitizer builds compile their sources in
-# batches, where an earlier file of a batch may include what a later one
-# lacks; a build without batches (scripts/run.sh sets one up) compiles each
-# alone. The address-sanitizer build compiled alone every source it builds;
-# the sources it defines without building them (the test programs its label
-# filter leaves out) are compiled alone here with clang, syntax only, with
-# their own command and precompiled header (clang reads that header lazily).
-# The sources of the optimised build that the sanitizer build does not define
-# (the tests of the program and of the tools) are compiled alone with their
-# batch's flags and precompiled header, and so are the benchmarks (from the
-# optimised build configured with them, which builds no benchmark here:
-# scripts/bench.sh builds and runs them).
+# The builds compile their sources in batches, where an earlier file of a
+# batch may include what a later one lacks; a build without batches
+# (scripts/run.sh sets one up) compiles each alone. Every source the
+# sanitizer build defines (its libraries, its test programs, those its label
+# filter leaves out without building them, and the fuzz harnesses) is compiled
+# alone here with clang, syntax only, with its batch's own command and
+# precompiled header (clang reads that header lazily: about a third of a
+# compile of the file). The sources of the optimised build that the sanitizer
+# build does not define (the tests of the program and of the tools) are
+# compiled alone with their batch's flags and precompiled header, and so are
+# the benchmarks (from the optimised build configured with them, which builds
+# no benchmark here: scripts/bench.sh builds and runs them).
 stage_start "sources compile on their own"
 python3 "$repo_root/scripts/check-standalone.py" "$build_dir-asan" --every -j "$jobs"
 python3 "$repo_root/scripts/check-standalone.py" "$build_dir" --checked-in "$build_dir-asan" -j "$jobs"
