@@ -100,8 +100,11 @@ export OMP_WAIT_POLICY=passive
 
 # Its libraries are shared: linked statically, each of its forty test
 # programs and harnesses would carry its own 200 MB copy of them. It compiles
-# in unity batches, as the optimised build does (in half the processor time
-# of every file alone); the next stage checks that each source compiles alone.
+# in unity batches, as the optimised build does (in two thirds of the
+# processor time of every file alone); the next stage checks that each
+# source compiles alone. Batches and that check take about what compiling
+# every source alone would (947 against 900 processor seconds side by side;
+# 1,136 against 1,184 in full runs, the second under a higher load).
 stage_start "build (address and undefined-behaviour sanitizers, fuzzers)"
 clang_build_dir "$build_dir-asan"
 (export CC=clang CXX=clang++
