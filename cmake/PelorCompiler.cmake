@@ -37,7 +37,7 @@ if(PELOR_SANITIZE)
   # (pelor_add_library's HOT), compile at -O1 there: at -O0 the painting
   # tests would run more than twice as long, and the format tests, whose
   # codecs (the deflate parse, run lengths, the native lossy transform) take
-  # three fifths of their time, spend 110 s more than the 60 s of processor
+  # three fifths of their time, spend 110 s more than the 80 s of processor
   # time -O1 adds to the library's compile. The thread-sanitizer build
   # compiles everything at -O0: its few concurrency tests run a little longer
   # than the compile at -O1 would cost.
