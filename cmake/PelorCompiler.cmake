@@ -33,10 +33,14 @@ if(PELOR_SANITIZE)
   # asserts. With the address and undefined-behaviour checks, -O1 doubles a
   # library's compile time (the optimiser works through the instrumented
   # code), so only the libraries the tests spend their time in, the pixel
-  # storage and processing and the painting styles (pelor_add_library's HOT),
-  # compile at -O1 there: at -O0 the painting tests would run more than twice
-  # as long. The thread-sanitizer build compiles everything at -O0: its few
-  # concurrency tests run a little longer than the compile at -O1 would cost.
+  # storage and processing, the formats and the painting styles
+  # (pelor_add_library's HOT), compile at -O1 there: at -O0 the painting
+  # tests would run more than twice as long, and the format tests, whose
+  # codecs (the deflate parse, run lengths, the native lossy transform) take
+  # three fifths of their time, spend 110 s more than the 80 s of processor
+  # time -O1 adds to the library's compile. The thread-sanitizer build
+  # compiles everything at -O0: its few concurrency tests run a little longer
+  # than the compile at -O1 would cost.
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O0 -g1")
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O0 -g1")
   if(NOT PELOR_SANITIZE STREQUAL "thread")

@@ -14,8 +14,24 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 # PELOR_JOBS (several builds sharing one machine).
 jobs="${PELOR_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-stage_start() { stage_name="$1"; stage_t0=$(date +%s); echo "== $stage_name"; }
-stage_end() { echo "== $stage_name: $(( $(date +%s) - stage_t0 )) s"; }
+# Each stage prints its wall time and its processor time (user and system
+# time of every process of the stage that was waited for: the shell's
+# children's times), and the load average beside them, so that a stage's
+# work can be told from the time other work on the machine took from it.
+children_cpu() { # processor seconds (hundredths) of this shell's waited-for children
+  local stat
+  stat="$(cat /proc/$$/stat 2>/dev/null)" || { echo 0; return; }
+  stat="${stat##*) }"
+  set -- $stat
+  # After the command name: state is field 3, so cutime and cstime (fields 16
+  # and 17) are the 14th and 15th here.
+  echo $(( (${14} + ${15}) * 100 / $(getconf CLK_TCK) ))
+}
+stage_start() { stage_name="$1"; stage_t0=$(date +%s); stage_cpu0=$(children_cpu); echo "== $stage_name"; }
+stage_end() {
+  local cpu=$(( $(children_cpu) - stage_cpu0 ))
+  echo "== $stage_name: $(( $(date +%s) - stage_t0 )) s (processor $(( cpu / 100 )) s, load $(cut -d' ' -f1-3 /proc/loadavg))"
+}
 
 configure() { # configure <dir> [cmake args...]
   local dir="$1"; shift

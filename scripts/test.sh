@@ -52,8 +52,12 @@ if command -v Xvfb >/dev/null; then
   export DISPLAY="$display"
 fi
 
+# One test more than processors: a test that waits (the window's end-to-end
+# test between its X events, the channel and decoder tests for the time
+# limits they check) would otherwise hold a processor idle; on two
+# processors the stage's tests kept them busy only five sixths of its time.
 stage_start "tests (release)"
-ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir "$build_dir" -j "$(( jobs + 1 ))" --output-on-failure --timeout 600
 stage_end
 
 # The style gallery draws every control in every state under every style
@@ -96,8 +100,11 @@ export OMP_WAIT_POLICY=passive
 
 # Its libraries are shared: linked statically, each of its forty test
 # programs and harnesses would carry its own 200 MB copy of them. It compiles
-# in unity batches, as the optimised build does (in half the processor time
-# of every file alone); the next stage checks that each source compiles alone.
+# in unity batches, as the optimised build does (in two thirds of the
+# processor time of every file alone); the next stage checks that each
+# source compiles alone. Batches and that check take about what compiling
+# every source alone would (947 against 900 processor seconds side by side;
+# 1,136 against 1,184 in full runs, the second under a higher load).
 stage_start "build (address and undefined-behaviour sanitizers, fuzzers)"
 clang_build_dir "$build_dir-asan"
 (export CC=clang CXX=clang++
@@ -141,6 +148,21 @@ stage_start "fuzzing"
 # gives every harness a time of its own instead. The stage then stays within
 # its budget as harnesses are added.
 fuzzers=($(find "$build_dir-asan/tests/fuzz" -type f -executable -name 'fuzz_*' | sort))
+# The harnesses whose seeds take longest to replay start first, so that
+# none ends the stage alone: those whose seeds a generator writes (the deep
+# trees, the round trip's corpora of the other harnesses), then by the size
+# of their committed seeds. Started in the order of their paths, the round
+# trip's harness, whose seeds take 40 s, ran last beside an idle processor.
+seed_weight() { # seed_weight <harness>: a number, larger for longer seeds
+  local name seeds size=0 generated=0
+  name="$(basename "$1")"
+  seeds="$(find "$repo_root/tests/fuzz" -type d -path "*/corpus/$name" | head -n 1)"
+  [ -z "$seeds" ] || size="$(du -sb "$seeds" | cut -f1)"
+  [ -z "$(find "$repo_root/tests/fuzz" -type f -path "*/seeds/$name.py" | head -n 1)" ] || generated=1
+  echo $(( generated * 1000000000000 + size ))
+}
+fuzzers=($(for fuzzer in "${fuzzers[@]}"; do echo "$(seed_weight "$fuzzer") $fuzzer"; done |
+           sort -k1,1nr -k2,2 | cut -d' ' -f2))
 if [ -n "${PELOR_FUZZ_SECONDS:-}" ]; then
   fuzz_seconds="$PELOR_FUZZ_SECONDS"
 else

@@ -1,5 +1,7 @@
 #include "tests/document/support/PythonOracle.h"
 
+#include "tests/common/ResidentPython.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -45,18 +47,14 @@ PythonRun runPython(const QString& script, const QByteArray& input, const QStrin
             return run;
         }
     }
-    QProcess process;
-    process.start(python, {QStringLiteral("-c"), script});
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
+    const PythonResult result = runResidentPython(python, {QStringLiteral("-c"), script}, modules, input, 120000);
+    if (!result.finished) {
         run.errors = "timed out";
         return run;
     }
-    run.exitCode = process.exitCode();
-    run.output = process.readAllStandardOutput();
-    run.errors = process.readAllStandardError();
+    run.exitCode = result.exitCode;
+    run.output = result.output;
+    run.errors = result.errors;
     return run;
 }
 

@@ -13,6 +13,7 @@
 #include "fileformat/core/FileSaveOptionsPelor.h"
 #include "fileformat/native/FileFormatPelor.h"
 #include "fileformat/native/PelorContainer.h"
+#include "tests/common/ResidentPython.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,10 @@ using DataStorage::PixelPlane;
 // The first Python 3 that can import the modules; empty when none can.
 inline QString findPython(const QStringList& modules)
 {
+    // Looked for once per list of modules.
+    static std::map<QStringList, QString> found;
+    if (auto it = found.find(modules); it != found.end())
+        return it->second;
     QStringList candidates;
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
     // Debian's interpreter carries the packages install-deps.sh installs;
@@ -50,9 +56,9 @@ inline QString findPython(const QStringList& modules)
         QProcess probe;
         probe.start(python, {QStringLiteral("-c"), QStringLiteral("import ") + modules.join(QLatin1Char(','))});
         if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return python;
+            return found[modules] = python;
     }
-    return QString();
+    return found[modules] = QString();
 }
 
 // Runs the script with the input on standard input; its standard output.
@@ -66,15 +72,13 @@ inline QByteArray runPython(const char* script, const QByteArray& input, const Q
                       << " (scripts/install-deps.sh test installs them)";
         return {};
     }
-    QProcess process;
-    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(script)});
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "python failed: " << process.readAllStandardError().toStdString();
+    const PythonResult run =
+        runResidentPython(python, {QStringLiteral("-c"), QString::fromUtf8(script)}, modules, input, 60000);
+    if (!run.ok()) {
+        ADD_FAILURE() << "python failed: " << run.errors.toStdString();
         return {};
     }
-    return process.readAllStandardOutput();
+    return run.output;
 }
 
 // A readable and writable buffer with a native file structure over it.

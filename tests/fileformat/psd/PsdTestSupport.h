@@ -17,6 +17,7 @@
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tests/fileformat/VectorTestSupport.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "tests/common/ResidentPython.h"
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
@@ -62,12 +63,8 @@ inline bool havePsdTools() { return !psdPython().isEmpty(); }
 // with arguments; true on success, the standard output in `output`.
 inline bool runPsdPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)
 {
-    QByteArray errors;
-    const QString program = QStringLiteral("import sys, numpy as np, psd_tools\n") + code;
-    const bool ok = runTool(psdPython(), QStringList{QStringLiteral("-c"), program} + args, output, &errors, 120000);
-    if (!ok)
-        qWarning("python failed: %s", errors.constData());
-    return ok;
+    return runPythonCode(psdPython(), QStringLiteral("import sys, numpy as np, psd_tools\n") + code, args,
+                         {QStringLiteral("numpy"), QStringLiteral("psd_tools")}, output, 120000);
 }
 
 inline bool haveMagick() { return haveTool("convert"); }

@@ -6,6 +6,7 @@
 // picture, with a colour matrix and as-shot neutral, so that LibRaw opens it
 // and a development shows colours and gradients.
 
+#include "tests/common/ResidentPython.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tests/fileformat/FormatTestData.h"
 
@@ -34,7 +35,9 @@ inline bool makeOutsideDng(const QString& path, int w, int h)
                                         "          open(sys.argv[2], 'w'))\n"),
                          {samples, description, QString::number(w), QString::number(h)}))
         return false;
-    return Tiff::runTool(Tiff::python(), {Pelor::Test::formatDataPath("raw/make_dng.py"), description, path});
+    return runResidentPython(Tiff::python(), {Pelor::Test::formatDataPath("raw/make_dng.py"), description, path},
+                             {QStringLiteral("numpy"), QStringLiteral("tifffile")})
+        .ok();
 }
 
 } // namespace Pelor::Test::Raw

@@ -9,6 +9,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/raw/RawDecoder.h"
+#include "tests/common/ResidentPython.h"
 #include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/FormatTestData.h"
@@ -205,11 +206,10 @@ inline std::string writeDng(QJsonObject description, const std::vector<uint16_t>
         return {};
     file.write(QJsonDocument(description).toJson());
     file.close();
-    QString why;
-    runTool(tifffilePython(),
-            {Pelor::Test::formatDataPath("raw/make_dng.py"), QString::fromStdString(json),
-             QString::fromStdString(dng)},
-            &why);
+    runResidentPython(tifffilePython(),
+                      {Pelor::Test::formatDataPath("raw/make_dng.py"), QString::fromStdString(json),
+                       QString::fromStdString(dng)},
+                      {QStringLiteral("numpy"), QStringLiteral("tifffile")});
     if (!QFile::exists(QString::fromStdString(dng)))
         return {};
     written[key] = dng;

@@ -9,6 +9,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/tiff/FileFormatTiff.h"
+#include "tests/common/ResidentPython.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/FormatTestData.h"
@@ -88,14 +89,11 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
     return path;
 }
 
-// Runs a python snippet with arguments; true on success.
+// Runs a python snippet with arguments (in the resident interpreter, with
+// tifffile and numpy imported); true on success.
 inline bool runPython(const QString& code, const QStringList& args = {}, QByteArray* output = nullptr)
 {
-    QByteArray errors;
-    const bool ok = runTool(python(), QStringList{QStringLiteral("-c"), code} + args, output, &errors);
-    if (!ok)
-        qWarning("python failed: %s", errors.constData());
-    return ok;
+    return runPythonCode(python(), code, args, {QStringLiteral("numpy"), QStringLiteral("tifffile")}, output, 60000);
 }
 
 // The plane's channels 1 to 17 (colour, then alpha) as raw samples.
