@@ -492,6 +492,9 @@ private:
     bool closeAfterRun_ = false;
     bool previewStarting_ = false;
     bool previewRestart_ = false;
+    // The host picture is being loaded, from the loader's start until its
+    // finish is handled.
+    bool hostLoading_ = false;
     bool shown_ = false;
     bool pressToggle_ = false;
     // The view shows the picture fitted by the window (opened fitted, or a

@@ -75,12 +75,17 @@ void PluginUI::showEvent(QShowEvent* event)
     setToolMode(-1, false);
     if (!loader_)
         return;
-    setBusy(false, false);
     startLoading();
 }
 
 void PluginUI::startLoading()
 {
+    // From here until the load's finish is handled the picture is being
+    // replaced: no preview starts (my_effectRectChanged), and the one under
+    // way is stopped here, so that none reads the source pyramid when the
+    // finish replaces it, nor paints the old picture for the new.
+    hostLoading_ = true;
+    setBusy(false, false);
     loader_->progress().reset();
     progressBar_->SetProgress(&loader_->progress());
     progressBar_->SetButtonMode(0);
@@ -92,6 +97,7 @@ void PluginUI::startLoading()
 
 void PluginUI::hostLoadFinishEvent()
 {
+    hostLoading_ = false;
     ui_.mainView->SetProgressWidget(nullptr, 0);
     const bool canceled = loader_->progress().isCanceled();
     const bool ok = loader_->result() && !canceled;
@@ -132,6 +138,8 @@ void PluginUI::hostLoadFinishEvent()
     calcThread_->resetCache();
     previewThread_->clearCache();
     const IRect rect = recalcPreviewSize(IRect(), true);
+    // The old picture's preview is not shown on the new one.
+    previewTool_->SetPreviewImage(DataStorage::PixelPlane());
     previewTool_->SetRect(rect, true);
     previewTool_->SetEnabled(true, false);
     if (!ui_.btnBefore->isChecked())
@@ -748,7 +756,6 @@ void PluginUI::reloadHostImage()
         loader_->deleteLater();
     loader_ = host_->createLoader(this);
     connect(loader_, &QThread::finished, this, &PluginUI::hostLoadFinishEvent);
-    setBusy(false, false);
     startLoading();
 }
 

@@ -615,9 +615,11 @@ void PluginUI::my_effectRectChanged(QRect rect)
     // the run has stopped the preview, and a request queued before it (a
     // style switch, an edit's timer) served while the run sets up would
     // paint alongside it. The run's end shows its painting or the Before
-    // view again.
-    if (!imageLoaded() || ui_.mainView->Tool() != previewTool_.get() || runGuard_ || calcThread_->isRunning() ||
-        rect.right() < rect.left() || rect.bottom() < rect.top())
+    // view again. Nor while the host picture loads again: the load's finish
+    // replaces the picture a preview would read, then asks for the preview
+    // of the new one.
+    if (!imageLoaded() || ui_.mainView->Tool() != previewTool_.get() || runGuard_ || hostLoading_ ||
+        calcThread_->isRunning() || rect.right() < rect.left() || rect.bottom() < rect.top())
         return;
     // A preview under way, from its start until its finish is handled (the
     // thread may have ended with its finish still queued), is of what was

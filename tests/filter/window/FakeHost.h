@@ -3,7 +3,8 @@
 // A host for the painting window in memory: its document is a plane given
 // by the test, its loader hands that plane over on its own thread (or fails
 // when told to), and what the window saves is kept for the test to read.
-// The same host serves the window's tests and its benchmarks.
+// The same host serves the window's tests and its benchmarks. A test may
+// hold a load at its start by taking the host's load gate.
 
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
@@ -13,10 +14,12 @@
 #include "filter/window/PluginHost.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <atomic>
 #include <cstring>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace Pelor::Test {
@@ -50,16 +53,21 @@ inline std::vector<uint8_t> rgbaBytes(const DataStorage::PixelPlane& plane)
 
 class FakeLoader : public HostLoader {
 public:
-    FakeLoader(QObject* parent, const DataStorage::PixelPlane& image, bool fail)
+    FakeLoader(QObject* parent, const DataStorage::PixelPlane& image, bool fail, std::mutex* gate)
         : HostLoader(parent)
         , image_(image)
         , fail_(fail)
+        , gate_(gate)
     {
     }
 
 protected:
     void run() override
     {
+        if (gate_) {
+            gate_->lock();
+            gate_->unlock();
+        }
         if (fail_ || progress().isCanceled()) {
             setResult(false);
             return;
@@ -72,6 +80,7 @@ protected:
 private:
     DataStorage::PixelPlane image_;
     bool fail_;
+    std::mutex* gate_;
 };
 
 class FakeHost : public PluginHost {
@@ -84,7 +93,11 @@ public:
 
     ISize imageSize() override { return image.size(); }
     QString documentTitle() override { return title; }
-    HostLoader* createLoader(QObject* parent) override { return new FakeLoader(parent, image, failLoad); }
+    HostLoader* createLoader(QObject* parent) override
+    {
+        lastLoader = new FakeLoader(parent, image, failLoad, &loadGate);
+        return lastLoader;
+    }
     bool saveResult(DataUtils& data) override
     {
         ++saves;
@@ -100,6 +113,9 @@ public:
     bool failSave = false;
     int saves = 0;
     DataStorage::PixelPlane saved;
+    // Taken by a test, it holds every load at its start.
+    std::mutex loadGate;
+    QPointer<HostLoader> lastLoader;
 };
 
 } // namespace Pelor::Test

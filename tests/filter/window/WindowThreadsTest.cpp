@@ -4,11 +4,12 @@
 // to interrupt, and closes once the run has stopped; Escape asks the same)
 // and destroyed while a run is under way; a preview is asked for while the
 // last one is under way, in every order of the request, the end of the
-// thread and the handling of its finish, and just before a run. Nothing
-// deadlocks, no preview paints alongside a run, and what is finally shown
-// is the painting of the last options; a window destroyed
-// during a run stores its presets before it stops the thread and writes its
-// settings.
+// thread and the handling of its finish, and just before a run; previews
+// are asked for around a reload of the host picture. Nothing deadlocks, no
+// preview paints alongside a run or while the picture loads, and what is
+// finally shown is the painting of the last options on the picture loaded
+// last; a window destroyed during a run stores its presets before it stops
+// the thread and writes its settings.
 // (ThreadSanitizer cannot judge it: see tests/filter/CMakeLists.txt.)
 
 #include "datastorage/planes/PixelPlane.h"
@@ -33,6 +34,7 @@
 #include <QLoggingCategory>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -282,6 +284,132 @@ TEST_F(WindowTest, APreviewAskedForJustBeforeARunDoesNotPaintAlongsideIt)
     EXPECT_FALSE(thread.isRunning()) << "a preview started during the run";
     hold.unlock();
     thread.wait();
+}
+
+// The host picture read again (a new size limit) while previews are asked
+// for, in every order of the request, the start of the reload and the end
+// of the load: a request queued before the reload (Q, as a restart or a
+// switch queues it; O, an option edit's) and served while the picture
+// loads, one made during the load, one after the loader has ended with its
+// finish still queued, one after the load; a preview under way when the
+// reload starts (S, held at its start), asked for again too. L starts the
+// reload, the loader held at its start by the host's gate; E lets it go and
+// waits for it (ended, its finish queued); P processes the events posted by
+// then. Every preview thread is held at its start by its progress lock
+// until the row ends, so one started while the picture loads would still
+// run when the pyramid is replaced: no timing decides the order. No
+// preview runs while the picture loads nor when the source pyramid is
+// replaced; once the load is handled the preview tool shows nothing of the
+// old picture, and the picture finally shown is the style's own filter on
+// the new picture, of its preview rectangle. Each row reads the other
+// picture, of another size.
+TEST_F(WindowTest, APreviewDuringAReloadOfTheHostPictureIsOfTheNewPictureOnly)
+{
+    const char* const scripts[] = {"QLPEP", "OLPEP", "LQPEP", "QLEP", "LEQP", "SLPEP", "SQLPEP", "LEPQP"};
+    const DataStorage::PixelPlane pictures[] = {samplePhoto(), samplePhoto(96)};
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    FilterPreviewThread& thread = w.previewThread();
+    PelorParam* distance = w.form().panelPoster->form().posterDistanceDiff;
+    const auto served = [&] {
+        return !w.isPreviewPending() && w.previewTool().HasPreview() && thread.ok &&
+               thread.rect == w.previewTool().Rect() && previewIsOfThePanel(w, StyleComics);
+    };
+    int row = 0;
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        ASSERT_TRUE(waitFor(served));
+        const DataStorage::PixelPlane& next = pictures[++row % 2];
+        ASSERT_NE(w.data().sourcePyramid.size(), next.size());
+
+        bool loading = false;
+        bool loadHandled = false;
+        int swaps = 0;
+        int runningAtSwap = 0;
+        int oldPictureAfterLoad = 0;
+        int stale = 0;
+        // The pyramid is replaced inside the load's finish, the old levels
+        // still there: whether a preview thread runs then.
+        const QMetaObject::Connection swapProbe =
+            QObject::connect(&w.data().sourcePyramid, &DataStorage::DataPyramid::Recreated, &w, [&] {
+                ++swaps;
+                runningAtSwap += thread.isRunning();
+            });
+        // A finish handled after the load's that shows a picture shows one
+        // of the new picture's rectangle (connected after the window's).
+        const QMetaObject::Connection finishProbe = QObject::connect(&thread, &QThread::finished, &w, [&] {
+            if (loadHandled && w.previewTool().HasPreview() &&
+                !(thread.ok && thread.rect == w.previewTool().Rect() && previewIsOfThePanel(w, StyleComics)))
+                ++stale;
+        });
+        QMetaObject::Connection loadProbe;
+
+        std::unique_lock hold(thread.progress.mutex());
+        std::unique_lock gate(host->loadGate);
+        for (const char* step = script; *step; ++step) {
+            switch (*step) {
+            case 'S':
+                w.recalcPreview();
+                ASSERT_TRUE(thread.isRunning());
+                break;
+            case 'Q': QTimer::singleShot(0, &w, &PluginUI::recalcPreview); break;
+            case 'O': userEdit(distance, comicsRecordOf(w).distanceDiff == 4 ? 13 : 4); break;
+            case 'L': {
+                host->image = next;
+                // A preview under way is stopped by the reload, which waits
+                // for it: let go then, and held again afterwards.
+                QTimer release;
+                release.setSingleShot(true);
+                QObject::connect(&release, &QTimer::timeout, [&] {
+                    if (hold.owns_lock())
+                        hold.unlock();
+                });
+                release.start(0);
+                ASSERT_TRUE(w.sizeLimitChanged(0, 6));
+                release.stop();
+                if (!hold.owns_lock())
+                    hold.lock();
+                ASSERT_TRUE(host->lastLoader);
+                loading = true;
+                loadProbe = QObject::connect(host->lastLoader.data(), &QThread::finished, &w, [&] {
+                    loading = false;
+                    loadHandled = true;
+                    oldPictureAfterLoad += w.previewTool().HasPreview();
+                });
+                EXPECT_FALSE(thread.isRunning()) << "a preview runs as the picture loads";
+                break;
+            }
+            case 'E':
+                ASSERT_TRUE(host->lastLoader && host->lastLoader->isRunning());
+                gate.unlock();
+                host->lastLoader->wait();
+                EXPECT_TRUE(loading) << "the load's finish is queued";
+                break;
+            case 'P':
+                QCoreApplication::processEvents();
+                if (loading) {
+                    EXPECT_FALSE(thread.isRunning()) << "a preview runs while the picture loads";
+                }
+                break;
+            }
+        }
+        hold.unlock();
+        EXPECT_TRUE(loadHandled);
+        EXPECT_EQ(swaps, 1);
+        EXPECT_EQ(runningAtSwap, 0) << "a preview ran as the picture was replaced";
+        EXPECT_EQ(oldPictureAfterLoad, 0) << "the old picture's preview shown on the new";
+        const bool shown = waitFor(served);
+        EXPECT_TRUE(shown) << "no preview of the new picture";
+        EXPECT_EQ(stale, 0) << "a finish showed another preview than the new picture's";
+        QObject::disconnect(swapProbe);
+        QObject::disconnect(finishProbe);
+        QObject::disconnect(loadProbe);
+        ASSERT_EQ(rgbaBytes(DataStorage::PixelPlane(w.data().sourcePyramid)), rgbaBytes(next));
+        if (shown) {
+            EXPECT_TRUE(rgbaBytes(thread.result) == filterPreviewOf(w, StyleComics));
+        }
+    }
 }
 
 TEST_F(WindowTest, RunsCancelledPartWayAndRunAgain)
