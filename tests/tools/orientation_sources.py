@@ -22,20 +22,22 @@
 #     a JPEG or a TIFF, how far that showing is from ImageMagick's
 #     -auto-orient of the file.
 
-import io
 import json
 import subprocess
 import struct
 import sys
 
+import psd_tools
 from PIL import Image, ImageOps
+from psd_tools.psd.image_resources import ImageResource
 
-from metadata_sources import SHORT, ascii_entry, segment, tag_block
+from metadata_sources import SHORT, ascii_entry, jpeg_with, segment, tag_block, webp_with
 
 BLOCK, COLUMNS, ROWS = 8, 4, 3
 
 
 def stored():
+    """Blocks of three colours, each a step of its column or row."""
     image = Image.new("RGB", (BLOCK * COLUMNS, BLOCK * ROWS))
     for j in range(ROWS):
         for i in range(COLUMNS):
@@ -49,38 +51,16 @@ def exif_block(orientation, order):
                                 (274, SHORT, 1, struct.pack(order + "H", orientation))])], order)
 
 
-def jpeg_of(image, block):
-    coded = io.BytesIO()
-    image.save(coded, "JPEG", quality=95, subsampling=0)
-    stream = coded.getvalue()
-    at = 2
-    while stream[at + 1] in range(0xE0, 0xF0):
-        at += 2 + struct.unpack(">H", stream[at + 2:at + 4])[0]
-    return b"\xff\xd8" + segment(0xE1, b"Exif\0\0" + block) + stream[at:]
-
-
 def tiff_of(image, orientation):
+    """An uncompressed 8-bit RGB TIFF of one strip, little-endian."""
     w, h = image.size
-    order = "<"
-    layout = [
-        (256, SHORT, 1, struct.pack("<H", w)), (257, SHORT, 1, struct.pack("<H", h)),
-        (258, SHORT, 3, struct.pack("<HHH", 8, 8, 8)), (259, SHORT, 1, struct.pack("<H", 1)),
-        (262, SHORT, 1, struct.pack("<H", 2)), (277, SHORT, 1, struct.pack("<H", 3)),
-        (278, SHORT, 1, struct.pack("<H", h)), (284, SHORT, 1, struct.pack("<H", 1)),
-        ascii_entry(270, b"orientation %d" % orientation), (274, SHORT, 1, struct.pack(order + "H", orientation)),
-    ]
-    return tag_block([("ifd0", layout)], order, image.tobytes())
-
-
-def webp_of(image, block):
-    coded = io.BytesIO()
-    image.save(coded, "WEBP", lossless=True, exif=block)
-    return coded.getvalue()
+    page = [(256, w), (257, h), (259, 1), (262, 2), (277, 3), (278, h), (284, 1), (274, orientation)]
+    entries = [(tag, SHORT, 1, struct.pack("<H", v)) for tag, v in page]
+    entries += [(258, SHORT, 3, struct.pack("<HHH", 8, 8, 8)), ascii_entry(270, b"orientation %d" % orientation)]
+    return tag_block([("ifd0", entries)], "<", image.tobytes())
 
 
 def psd_of(image, block, path):
-    import psd_tools
-    from psd_tools.psd.image_resources import ImageResource
     psd = psd_tools.PSDImage.frompil(image)
     psd._record.image_resources[1058] = ImageResource(key=1058, name="", data=block)
     psd.save(path)
@@ -90,11 +70,11 @@ def build(out):
     image = stored()
     for n in range(1, 9):
         with open("%s/o%d.jpg" % (out, n), "wb") as f:
-            f.write(jpeg_of(image, exif_block(n, ">")))
+            f.write(jpeg_with(image, segment(0xE1, b"Exif\0\0" + exif_block(n, ">"))))
         with open("%s/o%d.tif" % (out, n), "wb") as f:
             f.write(tiff_of(image, n))
         with open("%s/o%d.webp" % (out, n), "wb") as f:
-            f.write(webp_of(image, exif_block(n, "<")))
+            f.write(webp_with(image, exif_block(n, "<")))
         psd_of(image, exif_block(n, ">"), "%s/o%d.psd" % (out, n))
 
 
