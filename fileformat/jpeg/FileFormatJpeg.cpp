@@ -547,7 +547,8 @@ void jpegAddValue(const ContainerNode::ptr& container, const char* name, const Q
     container->AddData(node);
 }
 
-// The Exif segment's first directory: orientation and resolution, and with
+// The Exif segment's first directory: the pixels' orientation (1 where the
+// reader turned them upright) and resolution, and with
 // the Exif feature the software, the date, the summary texts (description,
 // maker, model, author, copyright) and the "EXIF"
 // (with the picture's size and colour space) and "GPS" directories of the
@@ -557,7 +558,7 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
 {
     const MetaData::ptr& metadata = job.m_metadata;
     ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
-    jpegAddValue(ifd0, "Orientation", 1u);
+    jpegAddValue(ifd0, "Orientation", StoredOrientation(*metadata));
     jpegAddValue(ifd0, "XResolution", texts.xResolution);
     jpegAddValue(ifd0, "YResolution", texts.yResolution);
     jpegAddValue(ifd0, "ResolutionUnit", texts.unit);
@@ -596,8 +597,9 @@ QString jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg
     if (!metadata)
         return QString();
     ContainerNode::ptr ifd0 = jpegExifDirectory(job, plane, texts);
+    // The thumbnail is of the same pixels, turned as they are.
     ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
-    jpegAddValue(ifd1, "Orientation", 1u);
+    jpegAddValue(ifd1, "Orientation", StoredOrientation(*metadata));
     jpegAddValue(ifd1, "XResolution", 72.0);
     jpegAddValue(ifd1, "YResolution", 72.0);
     jpegAddValue(ifd1, "ResolutionUnit", 2u);

@@ -23,13 +23,14 @@
 //
 // Saving writes JFIF (density from the metadata's "/STD" triple, else the
 // screen setting; values outside 1..65535 give 72), Adobe, then with
-// metadata an Exif segment (orientation 1, resolution, thumbnail; with the
-// Exif feature also software, dates, maker texts, "/EXIF" and "GPS"), XMP
-// and the IPTC resource, then the ICC profile. An Exif payload above 65530
-// bytes or an XMP packet above 65503 bytes is left out; an IPTC block that
-// does not fit one segment fails the save with the library's error. A
-// picture with a side above MaxDimension is refused before anything is
-// written, with the limit in words.
+// metadata an Exif segment (the pixels' orientation, StoredOrientation: 1
+// for a JPEG's or TIFF's, turned upright when read; resolution, thumbnail;
+// with the Exif feature also software, dates, maker texts, "/EXIF" and
+// "GPS"), XMP and the IPTC resource, then the ICC profile. An Exif payload
+// above 65530 bytes or an XMP packet above 65503 bytes is left out; an IPTC
+// block that does not fit one segment fails the save with the library's
+// error. A picture with a side above MaxDimension is refused before
+// anything is written, with the limit in words.
 
 #include "fileformat/core/FileFormatBase.h"
 

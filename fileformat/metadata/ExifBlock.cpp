@@ -22,6 +22,7 @@ namespace Pelor::Document::FileFormat {
 namespace ExifBlockDetail {
 
 constexpr uint32_t kExifPointer = 34665;
+constexpr uint32_t kOrientationTag = 274;
 constexpr uint32_t kGpsPointer = 34853;
 constexpr uint32_t kInteropPointer = 40965;
 constexpr uint32_t kSensitivity = 34855;
@@ -534,17 +535,25 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
     for (const ExifTagRow& row : ExifTagTable()) {
         if (!metadata)
             break;
-        // Another file's picture is not the one saved: its size, strips,
-        // compression, colour space and the like would say what the saved
-        // picture is not, or point at nothing.
-        if (DescribesFilePicture(QByteArray(row.name)))
-            continue;
         QVariant value;
         bool held = false;
-        for (const char* path : paths) {
-            if (path && lookUp(*metadata, path, row, value)) {
-                held = true;
-                break;
+        if (row.tag == kOrientationTag) {
+            // The saved pixels' orientation, not the file's: where it turns
+            // them.
+            const unsigned orientation = StoredOrientation(*metadata);
+            held = orientation != 1;
+            value = orientation;
+        } else if (DescribesFilePicture(QByteArray(row.name))) {
+            // Another file's picture is not the one saved: its size, strips,
+            // compression, colour space and the like would say what the
+            // saved picture is not, or point at nothing.
+            continue;
+        } else {
+            for (const char* path : paths) {
+                if (path && lookUp(*metadata, path, row, value)) {
+                    held = true;
+                    break;
+                }
             }
         }
         if (!held || !value.isValid() || value.isNull())

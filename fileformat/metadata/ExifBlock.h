@@ -19,7 +19,8 @@
 // even offset (a value of odd length is followed by one zero byte).
 // The tags that describe a file's own picture (its size, strips,
 // compression, colour space...: DescribesFilePicture) are not written:
-// the values found would be another file's.
+// the values found would be another file's. Orientation is the saved
+// pixels' (StoredOrientation), written where it is not 1.
 
 #include "document/core/MetaData.h"
 #include "fileformat/metadata/MetadataNodes.h"

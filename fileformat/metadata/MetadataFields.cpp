@@ -50,7 +50,8 @@ constexpr const char* kFileStructureFields[] = {
 
 // The fields of a file's own picture, by the names the readers give them
 // (the TIFF, EXIF and thumbnail directories' fields of its size, samples,
-// compression, strips and tiles, colours and their colorimetry).
+// compression, strips and tiles, colours and their colorimetry, and how its
+// stored pixels are turned to show).
 constexpr const char* kPictureFields[] = {
     "NewSubfileType", "SubfileType", "ImageWidth", "ImageLength", "BitsPerSample", "Compression",
     "PhotometricInterpretation", "Thresholding", "CellWidth", "CellLength", "FillOrder", "StripOffsets",
@@ -64,8 +65,18 @@ constexpr const char* kPictureFields[] = {
     "JPEGLosslessPredictors", "JPEGPointTransforms", "JPEGQTables", "JPEGDCTables", "JPEGACTables",
     "YCbCrCoefficients", "YCbCrSubSampling", "YCbCrPositioning", "ReferenceBlackWhite", "StripRowCounts",
     "InterColorProfile", "PixelXDimension", "PixelYDimension", "ColorSpace", "ComponentsConfiguration",
-    "CompressedBitsPerPixel", "Gamma",
+    "CompressedBitsPerPixel", "Gamma", "Orientation",
 };
+
+constexpr char kStoredOrientationKey[] = "Orientation";
+
+// An EXIF orientation that turns or mirrors the pixels: 2 to 8; 0 else.
+unsigned turningOrientation(const QVariant& value)
+{
+    bool ok = false;
+    const unsigned v = value.toUInt(&ok);
+    return ok && v >= 2 && v <= 8 ? v : 0;
+}
 
 bool fileStructureField(const QByteArray& name)
 {
@@ -272,6 +283,10 @@ QStringList firstDirectoryLosses(const Losses& l, const MetaData& metadata)
 void exifLosses(Losses& l, const MetaData& metadata)
 {
     QStringList left = summaryLosses(l, metadata) + firstDirectoryLosses(l, metadata);
+    // Every writer of EXIF writes the pixels' orientation; without it they
+    // show as stored, not turned as the file showed.
+    if (!l.writer && StoredOrientation(metadata) != 1)
+        left << QStringLiteral("Orientation");
     const Keeps keeps = l.writer ? l.writer->exif : Keeps::None;
     const MetaDataSection::ptr& exif = metadata.GetSection("/EXIF");
     if (!exif || keeps == Keeps::All) {
@@ -520,6 +535,22 @@ void AddSummaryTexts(const ContainerNode::ptr& root)
             std = TagsFileStruct::childContainer(root, "STD");
         std->AddData(DataNode::Create(QByteArray(t.key), text));
     }
+}
+
+unsigned StoredOrientation(const MetaData& metadata)
+{
+    const MetaDataSection::ptr& std = metadata.GetSection("/STD");
+    const unsigned v = std ? turningOrientation(std->GetValue(kStoredOrientationKey)) : 0;
+    return v ? v : 1;
+}
+
+void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory)
+{
+    if (!directory || directory->IsEmpty())
+        return;
+    const DataNode::ptr node = directory->Data(QByteArray(kStoredOrientationKey));
+    if (const unsigned v = node->IsEmpty() ? 0 : turningOrientation(node->Value(0)))
+        TagsFileStruct::childContainer(root, "STD")->AddData(DataNode::Create(kStoredOrientationKey, v));
 }
 
 void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata)

@@ -20,7 +20,9 @@
 //   kImageResourcesLeftOutHint), which the PSD and native saves name.
 // The software and the time of the last change are every writer's own, not
 // a loss, and so are the fields that describe a file's own picture
-// (DescribesFilePicture): no writer copies another file's.
+// (DescribesFilePicture): no writer copies another file's. Its Orientation
+// is the document's pixels' (StoredOrientation), which every writer of EXIF
+// writes and the others tell as lost.
 
 #include "document/core/MetaData.h"
 #include "fileformat/metadata/MetadataNodes.h"
@@ -43,11 +45,27 @@ inline constexpr char kImageResourcesLeftOutHint[] = "ImageResourcesLeftOut";
 
 // Whether a field describes a file's own picture and its storage rather
 // than what the picture is: its size, samples and their layout,
-// compression, strips and tiles, thumbnail, colour space, colorimetry and
-// the order of its compressed components. A writer of EXIF writes its own
-// such fields where it needs them and never another file's, which would
-// point at bytes the save does not hold or say what its picture is not.
+// compression, strips and tiles, thumbnail, colour space, colorimetry, the
+// order of its compressed components and how its stored pixels are turned
+// to show (Orientation). A writer of EXIF writes its own such fields where
+// it needs them and never another file's, which would point at bytes the
+// save does not hold or say what its picture is not.
 bool DescribesFilePicture(const QByteArray& name);
+
+// The EXIF orientation of the document's pixels as they stand: how a
+// program that honours the field turns them to show the picture, 2 to 8
+// ("/STD" "Orientation"), else 1. The readers that turn a file's pixels
+// upright (JPEG, TIFF, camera RAW, Radiance) leave it out; those that keep
+// them as stored (WebP, PSD and PSB) give the file's (AddStoredOrientation).
+// The native format keeps it with the document, every writer of EXIF
+// writes it as its Orientation (its thumbnail's too), never the file's,
+// and the writers of no EXIF tell it as lost.
+unsigned StoredOrientation(const MetaData& metadata);
+
+// A reader that keeps a file's pixels as stored: the Orientation of the
+// file's first directory (`directory`, a container of the tree) into the
+// root's "STD" container, where it is 2 to 8.
+void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory);
 
 // The metadata's summary texts ("/STD") as ASCII entries of a directory
 // node (UTF-8 with their ending zero byte), under the tag names; the empty

@@ -293,7 +293,9 @@ ContainerNode::ptr exifTree(const PsdFileStruct& file, const MetaData& metadata,
     // texts.
     AddSummaryTextEntries(exif, metadata);
     AddFirstDirectoryTextEntries(exif, metadata);
-    addData(exif, "Orientation", 1u);
+    // The pixels' orientation: the file's where a reader kept them as
+    // stored (a PSD's, a WebP's), 1 where it turned them upright.
+    addData(exif, "Orientation", StoredOrientation(metadata));
     addData(exif, "Software", pngSoftwareText());
     addData(exif, "DateTime", QDateTime::currentDateTime());
     addData(exif, "XResolution", file.resolutionX);

@@ -447,6 +447,9 @@ void PsdFileStruct::AddStdMetadata(const ContainerNode::ptr& root)
     setData(std, "Width", unsigned(width));
     setData(std, "Height", unsigned(height));
     AddSummaryTexts(root);
+    // The pixels are read as stored, not turned: the EXIF resource's
+    // orientation stays theirs.
+    AddStoredOrientation(root, root->ContainerByPath("TMP/IFD0"));
 }
 
 bool PsdFileStruct::ReadJpegThumbnail(DataStorage::PixelPlane& plane, int minSide, DataStorage::ProgressData* progress)

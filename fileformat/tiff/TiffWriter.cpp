@@ -428,13 +428,14 @@ void addTexts(const ContainerNode::ptr& ifd0, const MetaData::ptr& metadata)
     add(ifd0, "DateTime", QDateTime::currentDateTime());
 }
 
-// IFD0's entries of the image as described; the texts where metadata are
-// kept, ExtraSamples for alpha past the colours, SampleFormat for floats.
+// IFD0's entries of the image as described, with the pixels' orientation
+// (StoredOrientation); the texts where metadata are kept, ExtraSamples for
+// alpha past the colours, SampleFormat for floats.
 // RowsPerStrip stands in every page of strips, also of one strip, where
 // TIFF lets it default to the whole page: it is among the fields every
 // baseline writer writes, and ImageMagick misreads pages without it.
-ContainerNode::ptr imageDirectory(const TiffFileStruct& f, const MetaData::ptr* texts, bool strips, bool extraAlpha,
-                                  bool floats)
+ContainerNode::ptr imageDirectory(const TiffFileStruct& f, const MetaData::ptr* texts, unsigned orientation,
+                                  bool strips, bool extraAlpha, bool floats)
 {
     const uint32_t N = f.samplesPerPixel;
     ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
@@ -448,7 +449,7 @@ ContainerNode::ptr imageDirectory(const TiffFileStruct& f, const MetaData::ptr* 
     }
     if (texts)
         addTexts(ifd0, *texts);
-    add(ifd0, "Orientation", 1u);
+    add(ifd0, "Orientation", orientation);
     add(ifd0, "SamplesPerPixel", N);
     if (strips)
         add(ifd0, "RowsPerStrip", f.rowsPerStrip);
@@ -542,7 +543,7 @@ void linkNextDirectory(TiffFileStruct& f, uint32_t at)
 }
 
 // The thumbnail directory: 8-bit RGB(A), deflate, one strip.
-void writeThumbnailDirectory(TiffFileStruct& f, const PixelPlane& plane, bool withAlpha)
+void writeThumbnailDirectory(TiffFileStruct& f, const PixelPlane& plane, bool withAlpha, unsigned orientation)
 {
     QImage image;
     if (!DataStorage::thumbnail(image, plane, 256) || image.isNull())
@@ -559,7 +560,7 @@ void writeThumbnailDirectory(TiffFileStruct& f, const PixelPlane& plane, bool wi
     addList(ifd1, "BitsPerSample", 8, M);
     add(ifd1, "Compression", 8u);
     add(ifd1, "PhotometricInterpretation", 2u);
-    add(ifd1, "Orientation", 1u);
+    add(ifd1, "Orientation", orientation);
     add(ifd1, "SamplesPerPixel", M);
     add(ifd1, "RowsPerStrip", uint32_t(small.height()));
     add(ifd1, "XResolution", 72.0);
@@ -619,8 +620,11 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
     WriteU32(8);
 
     // 7. IFD0, 8. its codec, 9. the ICC profile, 10. the metadata blocks.
-    const ContainerNode::ptr ifd0 =
-        imageDirectory(*this, keepMetadata ? &metadata : nullptr, !isTiled, withAlpha && extraChannels, type == -3);
+    // The pixels' orientation, the thumbnail's too (with metadata or not:
+    // it is how the page shows).
+    const unsigned orientation = metadata ? StoredOrientation(*metadata) : 1u;
+    const ContainerNode::ptr ifd0 = imageDirectory(*this, keepMetadata ? &metadata : nullptr, orientation, !isTiled,
+                                                   withAlpha && extraChannels, type == -3);
     setWriteCodec(*this, ifd0, int(options.m_quality));
     const QByteArray icc = EmbeddedProfileBytes(plane, ProfileWritten(options), colorKind, metadata);
     if (!icc.isEmpty())
@@ -639,7 +643,7 @@ void TiffFileStruct::WriteImage(FileSaveOptionsTiff& options, DataStorage::Progr
 
     // 12. Link to IFD1 on an even offset, 13. the thumbnail directory.
     linkNextDirectory(*this, nextIfdOffsetPos);
-    writeThumbnailDirectory(*this, plane, withAlpha);
+    writeThumbnailDirectory(*this, plane, withAlpha, orientation);
 }
 
 } // namespace Pelor::Document::FileFormat

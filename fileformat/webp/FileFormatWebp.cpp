@@ -14,6 +14,7 @@
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/MetadataFields.h"
 
 #include <QXmlStreamReader>
 #include <QIODevice>
@@ -537,6 +538,9 @@ void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metad
                 if (!child->IsEmpty())
                     root->AddContainer(child);
             }
+            // The frame is loaded as stored, not turned: its orientation
+            // stays the pixels'.
+            AddStoredOrientation(root, tree->Container(QByteArray("EXIF")));
         }
     }
     const QByteArray xmp = frame.Chunk("XMP ");

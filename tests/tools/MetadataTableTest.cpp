@@ -723,4 +723,111 @@ TEST(MetadataTable, TheXpFieldsAndTheRatingsAreToldWhereNoTableOfTagsHoldsThem)
     }
 }
 
+// Every EXIF orientation (1 to 8) of every reader that takes one through
+// every writer, each save judged as a program that honours the field shows
+// it against the source (tests/tools/orientation_sources.py: the field as
+// exiftool reads it, the picture as Pillow or tifffile decodes it, turned
+// by Pillow's ImageOps.exif_transpose; ImageMagick's -auto-orient agreeing
+// for a JPEG and a TIFF). The JPEG and TIFF readers turn the pixels
+// upright: every save shows them so, with Orientation 1 or none. The WebP
+// and PSD readers keep them as stored: every writer of EXIF (JPEG, TIFF,
+// WebP, PSD, the native format read back as its PSD save) writes the
+// source's Orientation, a JPEG's and a TIFF's thumbnail directory too; the
+// PNG save shows them as stored and says so, and docs/formats.md lists it.
+// Before, the JPEG, TIFF and PSD saves of a WebP or a PSD wrote 1 over the
+// pixels left as stored, and the PNG save told nothing.
+TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWriter)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("convert"))
+        GTEST_SKIP() << "python3 with psd-tools, Pillow and tifffile, exiftool and ImageMagick are needed";
+    QTemporaryDir dir;
+    const QString script =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/tools/orientation_sources.py").string());
+    const QString data = QString::fromStdString(Pelor::Test::sourceFile("tests/data").string());
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, QStringLiteral("build"), dir.path(), data}, nullptr,
+                        nullptr, 120000));
+    const std::vector<std::string> readers = {"jpg", "tif", "webp", "psd"};
+    const auto source = [&](int n, const std::string& reader) {
+        return dir.filePath(QStringLiteral("o%1.%2").arg(n).arg(QString::fromStdString(reader)));
+    };
+    const auto saved = [&](int n, const std::string& reader, const std::string& w) {
+        return source(n, reader) + QLatin1Char('.') + QString::fromStdString(w);
+    };
+    std::vector<Job> jobs, again;
+    for (int n = 1; n <= 8; ++n)
+        for (const std::string& reader : readers)
+            for (const std::string& w : kWriters)
+                jobs.push_back({source(n, reader), saved(n, reader, w)});
+    runAll(jobs);
+    std::map<QString, QByteArray> words;
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+        words[job.out] = job.errors;
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".psd")});
+    }
+    runAll(again);
+    for (const Job& job : again)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << ": " << job.errors.toStdString();
+
+    // Each save against its source, in one run of the judge.
+    QStringList pairs{QStringLiteral("judge"), dir.path()};
+    for (const Job& job : jobs)
+        pairs << job.in << (job.out.endsWith(QLatin1String(".pelor")) ? job.out + QStringLiteral(".psd") : job.out);
+    QByteArray output;
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), QStringList{script} + pairs, &output, nullptr, 120000));
+    std::map<QString, QJsonObject> judged;
+    for (const QByteArray& line : output.trimmed().split('\n'))
+        judged[QJsonDocument::fromJson(line).object().value(QStringLiteral("save")).toString()] =
+            QJsonDocument::fromJson(line).object();
+    ASSERT_EQ(judged.size(), jobs.size());
+    const QString docs = docsSection();
+
+    // Samples of the flat, lossy pictures: a save shows as its source
+    // within a few levels; a turn or a mirror of the blocks is tens away.
+    constexpr double kAlike = 12.0;
+    const auto near = [&](const QJsonValue& difference) {
+        return difference.isDouble() && difference.toDouble() < kAlike;
+    };
+    for (int n = 1; n <= 8; ++n) {
+        for (const std::string& reader : readers) {
+            const bool turnsUpright = reader == "jpg" || reader == "tif";
+            for (const std::string& w : kWriters) {
+                SCOPED_TRACE("Orientation " + std::to_string(n) + " of ." + reader + " to ." + w);
+                const QString out = saved(n, reader, w);
+                const QString read = w == "pelor" ? out + QStringLiteral(".psd") : out;
+                ASSERT_TRUE(judged.count(read)) << read.toStdString();
+                const QJsonObject& j = judged.at(read);
+                EXPECT_EQ(j.value(QStringLiteral("sourceField")).toInt(), n);
+                // ImageMagick shows the JPEG and TIFF files so too.
+                for (const char* key : {"sourceMagick", "saveMagick"})
+                    if (!j.value(QLatin1String(key)).isNull())
+                        EXPECT_TRUE(near(j.value(QLatin1String(key)))) << key;
+                const int field = j.value(QStringLiteral("saveField")).toInt();
+                if (!j.value(QStringLiteral("savePillow")).isNull())
+                    EXPECT_EQ(j.value(QStringLiteral("savePillow")).toInt(), field) << "Pillow reads the field too";
+                if (!j.value(QStringLiteral("saveThumbnail")).isNull())
+                    EXPECT_EQ(j.value(QStringLiteral("saveThumbnail")).toInt(), field) << "the thumbnail's";
+                const bool told = toldNotKept(words[out], "Orientation");
+                if (turnsUpright || n == 1 || w != "png") {
+                    EXPECT_TRUE(near(j.value(QStringLiteral("difference"))))
+                        << "shows as the source: " << QJsonDocument(j).toJson(QJsonDocument::Compact).toStdString();
+                    EXPECT_EQ(field, turnsUpright ? 1 : n);
+                    EXPECT_FALSE(told) << words[out].toStdString();
+                    continue;
+                }
+                // The PNG writer writes no EXIF: the pixels show as stored,
+                // told.
+                EXPECT_EQ(field, 1);
+                EXPECT_TRUE(near(j.value(QStringLiteral("storedDifference"))));
+                if (n <= 4)
+                    EXPECT_FALSE(near(j.value(QStringLiteral("difference")))) << "the judge tells a turn from none";
+                EXPECT_TRUE(told) << words[out].toStdString();
+                EXPECT_TRUE(docs.contains(QLatin1String("Orientation"))) << "docs/formats.md lists it";
+            }
+        }
+    }
+}
+
 } // namespace MetadataTableTestFile

@@ -16,17 +16,16 @@
 # Usage: exif_sources.py OUT_DIR TESTS_DATA_DIR; prints the UserComment
 # texts of big.tif and nearly.tif as JSON.
 
-import io
 import json
 import random
 import struct
 import sys
 
 import psd_tools
-from PIL import Image
 from psd_tools.psd.image_resources import ImageResource
 
-from metadata_sources import ASCII, BYTE, LONG, RATIONAL, SHORT, UNDEFINED, ascii_entry, picture, segment, tag_block
+from metadata_sources import (ASCII, BYTE, LONG, RATIONAL, SHORT, UNDEFINED, ascii_entry, jpeg_with, picture, segment,
+                              tag_block, webp_with)
 
 OUT, DATA = sys.argv[1], sys.argv[2]
 
@@ -76,19 +75,11 @@ def gps_fields():
 
 
 def jpeg_of(image, exif_block):
-    coded = io.BytesIO()
-    image.save(coded, "JPEG", quality=90)
-    stream = coded.getvalue()
-    at = 2
-    while stream[at + 1] in range(0xE0, 0xF0):
-        at += 2 + struct.unpack(">H", stream[at + 2 : at + 4])[0]
-    return b"\xff\xd8" + segment(0xE1, b"Exif\0\0" + exif_block) + stream[at:]
+    return jpeg_with(image, segment(0xE1, b"Exif\0\0" + exif_block))
 
 
 def webp_of(exif_block):
-    coded = io.BytesIO()
-    picture().save(coded, "WEBP", lossless=True, exif=exif_block)
-    return coded.getvalue()
+    return webp_with(picture(), exif_block)
 
 
 def psd_of(exif_block, path):

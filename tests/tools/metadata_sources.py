@@ -147,23 +147,36 @@ def segment(marker, payload):
     return b"\xff" + bytes([marker]) + struct.pack(">H", len(payload) + 2) + payload
 
 
-def jpeg(text):
+def jpeg_with(image, segments):
+    """A JPEG of the picture (Pillow's, quality 90) whose segments before
+    its tables are the given bytes in place of the APPn segments Pillow
+    writes."""
     coded = io.BytesIO()
-    picture().save(coded, "JPEG", quality=90)
+    image.save(coded, "JPEG", quality=90)
     stream = coded.getvalue()
     # Past SOI and the APPn segments Pillow writes: the tables and the scan.
     at = 2
     while stream[at + 1] in range(0xE0, 0xF0):
         at += 2 + struct.unpack(">H", stream[at + 2 : at + 4])[0]
+    return b"\xff\xd8" + segments + stream[at:]
+
+
+def webp_with(image, exif_block, **options):
+    """A lossless WebP of the picture (Pillow's) with the EXIF block."""
+    coded = io.BytesIO()
+    image.save(coded, "WEBP", lossless=True, exif=exif_block, **options)
+    return coded.getvalue()
+
+
+def jpeg(text):
     iptc = iptc_block(text, False)
     photoshop = b"Photoshop 3.0\0" + b"8BIM\x04\x04\0\0" + struct.pack(">I", len(iptc)) + iptc + b"\0" * (len(iptc) & 1)
-    return (
-        b"\xff\xd8"
-        + segment(0xE1, b"Exif\0\0" + tag_block(exif_directories(text)))
+    return jpeg_with(
+        picture(),
+        segment(0xE1, b"Exif\0\0" + tag_block(exif_directories(text)))
         + segment(0xE1, b"http://ns.adobe.com/xap/1.0/\0" + xmp_packet(text))
         + segment(0xED, photoshop)
-        + segment(0xFE, text)
-        + stream[at:]
+        + segment(0xFE, text),
     )
 
 
@@ -184,12 +197,9 @@ def tiff(text):
 
 
 def webp(text):
-    coded = io.BytesIO()
     ifd0 = [ascii_entry(t, text) for t in (270, 271, 272, 315, 33432)]
     exif = [ascii_entry(42036, text), ascii_entry(42032, text)]
-    picture().save(coded, "WEBP", lossless=True, exif=tag_block([("ifd0", ifd0), ("exif", exif)], "<"),
-                   xmp=xmp_packet(text))
-    return coded.getvalue()
+    return webp_with(picture(), tag_block([("ifd0", ifd0), ("exif", exif)], "<"), xmp=xmp_packet(text))
 
 
 def png(text):

@@ -380,6 +380,9 @@ TEST(ExifBlockWrite, RoundTripThroughTheBlockKeepsTheTags)
     MetaDataSection::ptr& exif = data->GetSectionRW("/EXIF");
     exif->SetValue("Make", "Canon");
     exif->SetValue("Orientation", 6);
+    // The pixels kept as the file stores them, as the WebP reader leaves
+    // them: their orientation is the file's.
+    data->GetSectionRW("/STD")->SetValue("Orientation", 6);
     exif->SetValue("XResolution", 300.0);
     exif->SetValue("ExposureTime", 0.004);
     exif->SetValue("ExposureBiasValue", -0.5);
@@ -404,6 +407,39 @@ TEST(ExifBlockWrite, RoundTripThroughTheBlockKeepsTheTags)
     EXPECT_EQ(read->GetValue("UserComment").toByteArray(), QByteArray("ASCII\0\0\0hi", 10));
     EXPECT_EQ(back->GetSection("/STD")->GetValue("Make").toString(), "Canon");
     EXPECT_EQ(back->GetSection("/STD")->GetValue("Comment").toByteArray(), QByteArray("ASCII\0\0\0hi", 10));
+}
+
+// The block's Orientation is the saved pixels' ("/STD" "Orientation",
+// where a reader kept a file's pixels as stored), never a file's "/EXIF"
+// value over pixels a reader turned upright; 1 and values that turn
+// nothing are left out.
+TEST(ExifBlockWrite, TheOrientationIsThePixelsNotTheFiles)
+{
+    const struct {
+        QVariant pixels, file;
+        int written; // 0: none
+    } rows[] = {
+        {QVariant(), 6, 0}, {6, QVariant(), 6}, {3, 6, 3}, {1, 6, 0}, {9, QVariant(), 0}, {8u, 8, 8},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.pixels.toString().toStdString() + " over " + r.file.toString().toStdString());
+        Pelor::SharedPtr<MetaData> data(new MetaData);
+        data->GetSectionRW("/EXIF")->SetValue("Make", "Canon");
+        if (r.pixels.isValid())
+            data->GetSectionRW("/STD")->SetValue("Orientation", r.pixels);
+        if (r.file.isValid())
+            data->GetSectionRW("/EXIF")->SetValue("Orientation", r.file);
+        std::vector<uint8_t> block;
+        QString errors;
+        MetaDataToExifBlock(data, block, errors, kExifConsultStd);
+        const ContainerNode::ptr back = ExifBlockToNode(block.data(), int32_t(block.size()));
+        const DataNode::ptr orientation = back->Container("EXIF")->Data("Orientation");
+        if (r.written == 0)
+            EXPECT_TRUE(orientation->IsEmpty());
+        else
+            EXPECT_EQ(orientation->Value(0).toInt(), r.written);
+        EXPECT_EQ(back->Container("EXIF")->Data("Make")->Value(0).toString(), "Canon");
+    }
 }
 
 TEST(ExifBlockWrite, AValueHeldOnlyBelowTheSectionIsSkipped)
