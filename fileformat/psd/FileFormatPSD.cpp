@@ -701,11 +701,14 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     DocumentData* document = documents.Current();
     if (!job || !document)
         return;
-    FileFormatBase::SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
-    // Without the profile, the layers go in the working profile, as the
-    // merged picture does (a reader takes a file without one for it).
+    // Without the profile, the layers go in the working profile (a reader
+    // takes a file without one for it), and the merged image is their
+    // picture there.
     const uint32_t used = job->m_capabilities & job->m_usedFeatures;
     const DocumentData::ptr_t converted = used & Profile ? DocumentData::ptr_t() : DocumentInWorkingProfile(*document);
+    const DataStorage::PixelPlane picture = converted ? PictureOfConverted(converted) : DataStorage::PixelPlane();
+    FileFormatBase::SetPlaneForSave(options, converted && !picture.size().isEmpty() ? picture : plane,
+                                    document->Profile(), (converted ? converted : document)->GetMetaData());
     const DocumentData& layers = converted ? *converted : *document;
     PsdLayerVisitor visitor(layers, (m_options & 2) != 0);
     visitor.maxRecordSide = MaxDimension();
