@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -32,6 +33,11 @@ void app()
     new QGuiApplication(argc, argv);
 }
 
+// Every seed with the save options a harness input chooses beside its
+// format: the defaults, the profile left out (the layers, their colours and
+// the file's own picture in the working profile), and everything else left
+// out (the PSD flat, without alpha, metadata or paths). PSD and PSB seeds also
+// go through the native format, whose file saves again as itself.
 TEST(ResaveRoundTrip, EverySeedOfTheHarnessSavesTheSameBytesTwice)
 {
     app();
@@ -43,19 +49,25 @@ TEST(ResaveRoundTrip, EverySeedOfTheHarnessSavesTheSameBytesTwice)
                      seeds.path()});
     ASSERT_TRUE(generator.waitForFinished(60000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    const size_t formats = std::size(Pelor::Test::kResaveFormats);
     int compared = 0, seen = 0;
     for (const QString& name : QDir(seeds.path()).entryList(QDir::Files, QDir::Name)) {
         QFile file(QDir(seeds.path()).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QByteArray bytes = file.readAll();
-        const Pelor::Test::ResaveResult r = Pelor::Test::resaveInput(
-            reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), work.path());
+        QByteArray bytes = file.readAll();
+        ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
+        const uint8_t format = uint8_t(uint8_t(bytes[0]) % formats);
         ++seen;
-        compared += r.compared;
-        EXPECT_EQ(r.fault, "") << name.toStdString();
-        if (std::getenv("RESAVE_LIST"))
-            std::printf("SEED %s %s %s\n", qPrintable(name), r.compared ? "compared" : "not-read",
-                        r.fault.empty() ? "same" : r.fault.c_str());
+        for (const unsigned bits : {0u, 1u, 30u}) {
+            bytes[0] = char(uint8_t(format + formats * bits));
+            const Pelor::Test::ResaveResult r = Pelor::Test::resaveInput(
+                reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), work.path());
+            compared += r.compared && bits == 0;
+            EXPECT_EQ(r.fault, "") << name.toStdString() << ", options " << bits;
+            if (std::getenv("RESAVE_LIST"))
+                std::printf("SEED %s %u %s %s\n", qPrintable(name), bits, r.compared ? "compared" : "not-read",
+                            r.fault.empty() ? "same" : r.fault.c_str());
+        }
     }
     // The corpora hold hostile files that do not read; most of the seeds
     // read and go round.
