@@ -6,6 +6,14 @@
 #include "tests/common/SourceTree.h"
 #include "tests/tools/ResaveRoundTrip.h"
 
+#include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/ElementTypes.h"
+#include "datastorage/planes/PixelPlane.h"
+#include "document/DocumentData.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +25,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <iterator>
 #include <string>
 
@@ -112,6 +122,110 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
             reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), work.path());
         EXPECT_TRUE(r.compared);
         EXPECT_EQ(r.fault, "");
+    }
+}
+
+namespace {
+
+using Pelor::Document::DocumentData;
+using Pelor::Document::Layer;
+
+// A document of one raster layer of flat colour on an 8-bit RGB page, the
+// layer `inset` pixels inside the page on every side (0: over it all).
+DocumentData::ptr_t onePictureDocument(int inset, const Pelor::ISize& page)
+{
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(page);
+    document->SetChannels(0x201C);
+    document->SetColorType(Pelor::DataStorage::ElementType::UInt8);
+    const Pelor::ISize size(page.w - 2 * inset, page.h - 2 * inset);
+    Pelor::DataStorage::PixelPlane::ptr_t plane(new Pelor::DataStorage::PixelPlane(
+        Pelor::DataStorage::ChannelSet(0x201C), Pelor::DataStorage::ElementType::UInt8, size));
+    const uint8_t values[] = {0, 200, 120, 40, 255};
+    for (int id = 1; id <= 13; ++id)
+        if (Pelor::DataStorage::DataChannel* channel = plane->channelForOverwrite(id))
+            channel->fillRect(Pelor::IRect(size), &values[id == 13 ? 4 : id % 4]);
+    auto* raster = new Pelor::Document::RasterLayer();
+    Layer::ptr_t layer(raster);
+    raster->SetName(QStringLiteral("Picture"));
+    raster->SetPlane(plane);
+    raster->SetChannels(0x201C);
+    raster->SetCombiner(Pelor::Document::LayerCombiner::ptr_t(new Pelor::Document::LayerCombiner()));
+    raster->SetPosition(inset, inset);
+    document->AddLayer(layer, 0, 0, 1);
+    return document;
+}
+
+// The bytes of the document saved as the extension's format, as the
+// converter saves it, behind the byte that chooses that format.
+QByteArray harnessInput(const DocumentData::ptr_t& document, const char* extension, int format)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made.") + QLatin1String(extension));
+    Pelor::Document::NamedDocumentList list;
+    list.documents.push_back({document, QString()});
+    list.current = 0;
+    Pelor::DataStorage::PixelPlane picture;
+    QString message;
+    if (!Pelor::Tools::Convert::documentPicture(list, picture, message))
+        return {};
+    const std::unique_ptr<Pelor::Document::FileFormat::FileFormatBase> target =
+        Pelor::Tools::Convert::formatForExtension(QLatin1String(extension));
+    if (!target || !Pelor::Tools::Convert::savePicture(*target, list, picture, path, message))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return char(format) + file.readAll();
+}
+
+} // namespace
+
+// Documents made here whose native file once changed at its first save
+// again: a page of one masked picture layer inside it, read from a PSD (the
+// converter composites it, which fits the layer and its mask to the page and
+// marks the mask fitted; read from the native file the layer covers the
+// page and is the picture, composited by no one: the bit that tells whether
+// the mask was fitted went out set at the second save).
+TEST(ResaveRoundTrip, MadeDocumentsAreTheirOwnNativeSave)
+{
+    app();
+    struct Case {
+        const char* name;
+        int inset;
+        bool masked;
+    };
+    const Case cases[] = {
+        {"one picture layer over the page, masked", 0, true},
+        {"one picture layer inside the page, masked", 3, true},
+        {"one picture layer inside the page", 3, false},
+    };
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pelor::ISize page(37, 29);
+        const DocumentData::ptr_t document = onePictureDocument(c.inset, page);
+        if (c.masked) {
+            Layer::ptr_t& layer = document->FindLayerRW(document->Root()->Children().front()->Id());
+            const Pelor::ISize size(page.w - 2 * c.inset, page.h - 2 * c.inset);
+            Pelor::DataStorage::DataChannel::shared_ptr_t mask(
+                new Pelor::DataStorage::DataChannel(size, Pelor::DataStorage::ElementType::UInt8));
+            const uint8_t shown = 255, hidden = 0;
+            mask->fillRect(Pelor::IRect(size), &shown);
+            mask->fillRect(Pelor::IRect(2, 2, size.w / 2, size.h / 2), &hidden);
+            layer.Detach()->SetMask(mask);
+            layer.Detach()->SetMaskOffset(Pelor::IPoint(c.inset, c.inset));
+        }
+        for (const auto& [extension, format] : {std::pair{"psd", 1}, std::pair{"pelor", 0}}) {
+            SCOPED_TRACE(extension);
+            const QByteArray bytes = harnessInput(document, extension, format);
+            ASSERT_FALSE(bytes.isEmpty());
+            const Pelor::Test::ResaveResult r = Pelor::Test::resaveInput(
+                reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), work.path());
+            EXPECT_TRUE(r.compared);
+            EXPECT_EQ(r.fault, "");
+        }
     }
 }
 
