@@ -589,6 +589,17 @@ void ReadGradientFill(ShapesFill& fill, const ContainerNode& object, QStringList
     if (unitValue(*point, "Vrtc", "#Prc", value))
         fill.offsetY = value / 100.0;
     ReadDescriptorGradient(fill.gradient, object, damage);
+    // A gradient has two stops at least: one stop is its one colour over
+    // the whole ramp, and a descriptor without stops (damaged) gives the
+    // default gradient, as such a gradient is drawn.
+    if (fill.gradient.points.size() == 1) {
+        GradientData::Point end = fill.gradient.points.front();
+        fill.gradient.points.front().position = 0.0f;
+        end.position = 1.0f;
+        fill.gradient.points.push_back(end);
+    } else if (fill.gradient.points.empty()) {
+        fill.gradient.points = GradientData().points;
+    }
 }
 
 } // namespace Pelor::Document::FileFormat

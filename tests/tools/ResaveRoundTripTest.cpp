@@ -108,6 +108,10 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // Effects in the document's global light: the save writes the light
         // back, so the read of the save draws them as the first read did.
         {"tests/data/faults/psd_shadow_glow_falloff.psd", 1},
+        // A gradient fill whose damaged descriptor gives no stops: drawn as
+        // the default gradient, it was held without stops, and the native
+        // file's reader gave it the default ones.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-gradient-fill-without-stops", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
