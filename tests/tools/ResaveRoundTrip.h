@@ -112,16 +112,23 @@ inline bool resaveRead(const QString& in, Document::NamedDocumentList& documents
     return true;
 }
 
-// The documents saved as OUT through the format of OUT's extension.
+// The documents and their picture saved as OUT through the format of OUT's
+// extension.
+inline bool resaveWrite(Document::NamedDocumentList& documents, const DataStorage::PixelPlane& picture,
+                        const QString& out, const Tools::Convert::SaveOptions& options, QString& message)
+{
+    const std::unique_ptr<Document::FileFormat::FileFormatBase> format =
+        Tools::Convert::formatForExtension(out.mid(out.lastIndexOf(QLatin1Char('.')) + 1));
+    return format && Tools::Convert::savePicture(*format, documents, picture, out, message, options);
+}
+
+// The documents saved as OUT, their picture made as the converter makes it.
 inline bool resaveWrite(Document::NamedDocumentList& documents, const QString& out,
                         const Tools::Convert::SaveOptions& options, QString& message)
 {
     DataStorage::PixelPlane picture;
-    if (!Tools::Convert::documentPicture(documents, picture, message))
-        return false;
-    const std::unique_ptr<Document::FileFormat::FileFormatBase> format =
-        Tools::Convert::formatForExtension(out.mid(out.lastIndexOf(QLatin1Char('.')) + 1));
-    return format && Tools::Convert::savePicture(*format, documents, picture, out, message, options);
+    return Tools::Convert::documentPicture(documents, picture, message) &&
+           resaveWrite(documents, picture, out, options, message);
 }
 
 // The file's bytes with every Exif date and time made zeros.
@@ -181,12 +188,16 @@ inline ResaveResult resaveTwice(const QString& in, const QString& first, const Q
     QFile::remove(native);
     const QString extension = first.mid(first.lastIndexOf(QLatin1Char('.')) + 1);
     const Tools::Convert::SaveOptions options = resaveOptions(extension, bits);
-    if (!resaveRead(in, documents, message, damage) || !resaveWrite(documents, first, options, message))
+    // One picture for both saves of the input, as each conversion of it
+    // would make it.
+    DataStorage::PixelPlane picture;
+    if (!resaveRead(in, documents, message, damage) || !Tools::Convert::documentPicture(documents, picture, message) ||
+        !resaveWrite(documents, picture, first, options, message))
         return result;
     result.compared = true;
     const bool toNative = extension != QLatin1String("pelor");
     const Tools::Convert::SaveOptions nativeOptions = resaveOptions(QStringLiteral("pelor"), bits);
-    if (toNative && !resaveWrite(documents, native, nativeOptions, message)) {
+    if (toNative && !resaveWrite(documents, picture, native, nativeOptions, message)) {
         result.fault = "the document does not save as a native file: " + message.toStdString();
         return result;
     }

@@ -56,7 +56,7 @@ TEST(ResaveRoundTrip, EverySeedOfTheHarnessSavesTheSameBytesTwice)
     QProcess generator;
     generator.start(QStringLiteral("python3"),
                     {QString::fromStdString(Pelor::Test::sourceFile("tests/fuzz/tools/seeds/fuzz_resave.py").string()),
-                     seeds.path()});
+                     seeds.path(), QStringLiteral("--all")});
     ASSERT_TRUE(generator.waitForFinished(60000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
     const size_t formats = std::size(Pelor::Test::kResaveFormats);
@@ -112,6 +112,9 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // the default gradient, it was held without stops, and the native
         // file's reader gave it the default ones.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-gradient-fill-without-stops", -1},
+        // A hue/saturation block of values past the adjustment's ranges,
+        // which the native file's reader held to them.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-huesaturation-past-its-ranges", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
