@@ -170,8 +170,11 @@ public:
 
     // Descriptors and engine data. Readers of tagged blocks set the block's
     // end as the read end for what they read (ScopedReadEnd): descriptors
-    // and their counts stay within it.
+    // and their counts stay within it. A key an object gives again replaces
+    // its earlier item (other readers may take the first): the items so
+    // replaced are counted in repeatedDescriptorKeys.
     void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
+    int repeatedDescriptorKeys = 0;
     QByteArray ReadDescriptorKey();
     void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
     uint64_t WriteDescriptor(const ContainerNode& root, int depth = 0);
@@ -517,8 +520,23 @@ private:
     std::vector<const PsdKeptBlock*> allKeptStill(const PsdLayerRecord& record, uint8_t guard,
                                                   const QByteArray& ours);
     const PsdKeptBlock* keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours);
-    bool keptBodiesHold(const PsdLayerRecord& record, uint8_t guard,
-                        const std::vector<const PsdKeptBlock*>& blocks) const;
+    // Why a block of the guard whose fingerprint is the layer's does not go
+    // out as read, in the words after "as " ("it does not hold what the
+    // layer is"); empty where it does. Its body must read to its last byte
+    // by the format's rules (PsdKeptGrammarTrouble), and what this reader
+    // reads of it, read alone as a load reads it under the light this save
+    // writes, must give the fingerprint again (every effects block, the
+    // forms beside the one a load reads too). What the reader does not read
+    // of a body is checked against the layer where the layer says what it
+    // must be: a shape's origination against the vector mask's subpaths,
+    // the old form of the effects beside a newer one against the layer's
+    // effects as far as it holds them; of a record of another format's file
+    // the effects' settings the reader skips must hold the values it draws
+    // them with (UnreadEffectSettings), which a file this format's reader
+    // read holds as the editor wrote them. `blocks` are the record's of the
+    // guard.
+    QString keptBodyTrouble(const PsdLayerRecord& record, uint8_t guard, const PsdKeptBlock& block,
+                            const std::vector<const PsdKeptBlock*>& blocks) const;
     // The steps of BuildShapesLayer: whether the record becomes a shapes
     // layer (a colour or gradient fill, drawn or shown from its pixels as
     // the editable-shapes option asks, its paths within reach), and the

@@ -380,6 +380,9 @@ uint64_t PsdFileStruct::writeGlobalLight(const MetaData::ptr& metadata, uint16_t
     const int value = section->GetValue(key).toInt(&ok);
     if (!ok)
         return 0;
+    // The light the layers' kept effects are checked under (and read under
+    // by a reader of this save).
+    (id == kGlobalAngle ? globalAngle : globalAltitude) = normalizedAngle(value);
     const uint64_t n = writeResourceHeader(id, 4);
     return n + WriteU32(uint32_t(int32_t(value)));
 }

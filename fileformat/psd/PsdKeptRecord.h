@@ -60,6 +60,14 @@ struct PsdKeptRecord {
     QByteArray fillBlock;
 };
 
+// The record as this format's reader keeps it from the file it reads
+// (KeptFileRecord::asRead).
+inline KeptFileRecord AsRead(KeptFileRecord record)
+{
+    record.asRead = true;
+    return record;
+}
+
 // The record's bytes, tagged.
 KeptFileRecord KeepPsdRecord(const PsdKeptRecord& record);
 // The record the kept bytes hold: false, with the cause in why, when they
@@ -144,6 +152,9 @@ struct PsdKeptBlocks {
     QByteArray pascalName;
     bool hasRect = false;
     IRect rect;
+    // Kept by this format's reader from the file it read (KeptFileRecord::
+    // asRead); not stored.
+    bool asRead = false;
 
     bool IsEmpty() const
     {
@@ -181,6 +192,18 @@ int PsdBlockGuardOf(uint32_t key, bool shapes);
 // does not have, a descriptor that does not read); empty where it does.
 // The reader keeps only blocks that check.
 QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body);
+// Why the body does not read, to its last byte, by the format's rules for
+// blocks of the key, in words that follow "as it does not read by the
+// format's rules: " ("a path record of selector 9"); empty where it does.
+// Beyond PsdKeptBlockTrouble: a descriptor of no key given twice in one
+// object, with nothing but zeros after it; path records of the defined
+// selectors (the fill rule, the initial fill and the clipboard once at most,
+// knots only within a subpath of their kind and as many as its length
+// record gives), zeros after them; old-style effects of the known kinds,
+// each once and of the length of its version; a section of a known type,
+// blend key and subtype; a flag of 0 or 1 (a knockout of 0 to 2) and zeros
+// after it. What a save writes as read reads so in every reader.
+QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body);
 // What a block turned into pixels was, in the words of a save that tells it
 // ("its type", "its smart object", "its levels adjustment"); empty for a
 // key that is none of those.

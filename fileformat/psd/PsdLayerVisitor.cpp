@@ -588,6 +588,7 @@ void PsdLayerVisitor::keptBlocks(PsdLayerRecord& record, const Layer& layer)
                         .arg(visibleText(layer.Name()), why);
         return;
     }
+    blocks->asRead = kept.asRead;
     // What the reader made pixels of is pixels in the save.
     QStringList told;
     for (const uint32_t key : blocks->pixelsOf) {
