@@ -416,6 +416,22 @@ PsdLayerVisitor::PsdLayerVisitor(const DocumentData& document, bool keepEditable
       documentBounds(IRect(document.Size())), activeLayerIds(document.Active().layers.ids),
       elementType(document.ColorType()), keepTextEditable(keepEditable), keepShapesEditable(keepEditable)
 {
+    // The pixels the layers hold (their content's bounds, which a layer
+    // without a kept rectangle goes out in).
+    struct Contents : LayerVisitor {
+        Contents() : LayerVisitor(true, true) {}
+        void VisitLayer(Layer& layer) override
+        {
+            const IRect bounds = layer.GetBounds();
+            if (!bounds.isEmpty())
+                pixels += int64_t(bounds.width()) * int64_t(bounds.height());
+        }
+        int64_t pixels = 0;
+    } contents;
+    if (document.Root())
+        document.Root()->Accept(contents);
+    keptRectBudget =
+        kKeptRectMultiple * (int64_t(documentBounds.width()) * documentBounds.height() + contents.pixels);
 }
 
 void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pixels)
@@ -475,20 +491,29 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
         const IRect within = planeRect.isEmpty() ? documentBounds : documentBounds.united(planeRect);
         const int64_t w = within.width(), h = within.height();
         const IRect& r = kept->rect;
+        const int64_t area = (int64_t(r.right) - r.left) * (int64_t(r.bottom) - r.top);
+        const auto refuse = [&](const QString& why) {
+            asRead = false;
+            warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its rectangle as read (%1, %2 to %3, %4) is not "
+                                                                     "saved, as %5")
+                                                          .arg(r.left)
+                                                          .arg(r.top)
+                                                          .arg(r.right)
+                                                          .arg(r.bottom)
+                                                          .arg(why));
+        };
         if (r.left < within.left - w || r.top < within.top - h || r.right > within.right + w ||
             r.bottom > within.bottom + h || int64_t(r.right) - r.left > maxRecordSide ||
-            int64_t(r.bottom) - r.top > maxRecordSide) {
-            asRead = false;
-            warnings << PsdSaveLossLine(layer.Name(),
-                                        QStringLiteral("its rectangle as read (%1, %2 to %3, %4) is not saved, as "
-                                                       "it reaches far past the page and the layer's pixels, "
-                                                       "or past the format's %5 pixels a side")
-                                            .arg(r.left)
-                                            .arg(r.top)
-                                            .arg(r.right)
-                                            .arg(r.bottom)
-                                            .arg(maxRecordSide));
-        }
+            int64_t(r.bottom) - r.top > maxRecordSide)
+            refuse(QStringLiteral("it reaches far past the page and the layer's pixels, or past the format's %1 "
+                                  "pixels a side")
+                       .arg(maxRecordSide));
+        else if (keptRectPixels + area > keptRectBudget)
+            refuse(QStringLiteral("the layers' rectangles as read together reach past %1 times the page and the "
+                                  "layers' pixels")
+                       .arg(kKeptRectMultiple));
+        else
+            keptRectPixels += area;
     }
     if (asRead)
         record.bounds = kept->rect;
