@@ -253,8 +253,9 @@ struct SummaryValues {
 };
 
 // The "/STD" values of the metadata; the file takes their resolution, or
-// the screen resolution where they give none PSD can name (not positive,
-// or a unit other than per inch and per centimetre).
+// the screen resolution where they give none PSD can name (none of at least
+// a 65,536th, the resolution resource's step, which a reader of the file
+// would read as none; a unit other than per inch and per centimetre).
 SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
 {
     file.resolutionX = file.resolutionY = double(screenResolutionSetting());
@@ -267,7 +268,8 @@ SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
         const double x = std->GetValue("XResolution").toDouble();
         const double y = std->GetValue("YResolution").toDouble();
         const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
-        if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
+        constexpr double kStep = 1.0 / 65536.0;
+        if (x >= kStep / 2 && y >= kStep / 2 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
             file.resolutionX = x;
             file.resolutionY = y;
             file.resolutionUnit = int(unit);

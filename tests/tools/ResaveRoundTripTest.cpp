@@ -115,6 +115,9 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // A hue/saturation block of values past the adjustment's ranges,
         // which the native file's reader held to them.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-huesaturation-past-its-ranges", -1},
+        // A resolution below the resolution resource's step, which the save
+        // wrote as 0 and the read of the save took for none.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-resolution-below-its-step", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
