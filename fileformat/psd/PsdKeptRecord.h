@@ -86,9 +86,11 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 // is checked by a fingerprint: the CRC-32 of what this writer writes for it
 // from the layer as it was read (the vector mask block's body, the
 // fill's, the stroke's, the effects', the knockout's, the section's, the
-// locks', the adjustment's); a block whose fingerprint is not that of the layer being saved,
-// or whose body read as a load reads it does not give that fingerprint again, is written from
-// the layer instead. The bytes, big-endian:
+// locks', the adjustment's); a block whose fingerprint is not that of the
+// layer being saved, whose body does not read to its end by the format's
+// rules (PsdKeptGrammarTrouble), or whose body read as a load reads it does
+// not give that fingerprint again (PsdFileStruct::keptBodyTrouble) is
+// written from the layer instead. The bytes, big-endian:
 //
 //   uint8  layout, 1
 //   uint32 n, then n blocks: uint32 key, uint8 guard (below), uint32 the

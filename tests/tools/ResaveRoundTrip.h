@@ -18,12 +18,12 @@
 #include "document/layers/Layer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/LayerVisitor.h"
+#include "tests/common/SaveTimes.h"
 #include "tools/convert/ConvertFormats.h"
 #include "tools/convert/Converter.h"
 #include "tools/convert/SaveOptions.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -137,15 +137,7 @@ inline QByteArray withoutSaveTimes(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.readAll();
-    static const QRegularExpression stamp(QStringLiteral("\\d{4}:\\d{2}:\\d{2} \\d{2}:\\d{2}:\\d{2}"));
-    // Every byte a character (the QByteArray overload stops at the first zero).
-    const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
-    for (auto it = stamp.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        bytes.replace(m.capturedStart(), m.capturedLength(), QByteArray("0000:00:00 00:00:00"));
-    }
-    return bytes;
+    return withoutSaveTimes(file.readAll());
 }
 
 // `saved` (a save of a document that read without damage when `clean`) read

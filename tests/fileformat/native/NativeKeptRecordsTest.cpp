@@ -19,11 +19,11 @@
 #include "document/layers/ShapesLayer.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdMaskParameters.h"
+#include "tests/common/SaveTimes.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -912,18 +912,6 @@ bool setUnitDouble(QByteArray& body, const char* key, double value)
     return true;
 }
 
-// The file's bytes without the times of the save (the Exif block's).
-QByteArray withoutTimes(QByteArray bytes)
-{
-    static const QRegularExpression stamp(QStringLiteral("\\d{4}:\\d{2}:\\d{2} \\d{2}:\\d{2}:\\d{2}"));
-    const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
-    for (auto it = stamp.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        bytes.replace(m.capturedStart(), m.capturedLength(), QByteArray("0000:00:00 00:00:00"));
-    }
-    return bytes;
-}
-
 // Whether psd-tools composites each file and ImageMagick reads its first
 // image, each file's result a line ("ok" or the failure).
 const char* const kOpens = R"(for path in sys.argv[1:]:
@@ -1209,7 +1197,7 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
         if (!*c.told)
             EXPECT_FALSE(told.join(QLatin1Char('\n')).contains(QLatin1String("block as read is not saved")))
                 << told.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(withoutTimes(save) == withoutTimes(expected)) << "the save is the one of the blocks it keeps";
+        EXPECT_TRUE(Pelor::Test::withoutSaveTimes(save) == Pelor::Test::withoutSaveTimes(expected)) << "the save is the one of the blocks it keeps";
         if (c.written == AsForged)
             EXPECT_NE(save.indexOf(forged.Find(key)->body), -1) << "the body goes out as forged";
         // Read back, the save draws as the document does.
@@ -1345,7 +1333,7 @@ TEST(NativeKeptRecords, AllKeptRectanglesTogetherAreBoundedByTheDocument)
         blocks.rect = Pelor::IRect(-50, 0, 150, 100);
         slot.Detach()->SetBlocksFileRecord(FF::KeepPsdBlocks(blocks));
     }
-    EXPECT_TRUE(withoutTimes(save) == withoutTimes(psdTold(expected, fitting)));
+    EXPECT_TRUE(Pelor::Test::withoutSaveTimes(save) == Pelor::Test::withoutSaveTimes(psdTold(expected, fitting)));
     EXPECT_LE(save.size(), psdTold(make(0), fitting).size() + 2 * 4 * 20000) << "bytes past the pixels' own";
 }
 
