@@ -252,10 +252,11 @@ struct SummaryValues {
     QByteArray make, model, author, copyright;
 };
 
-// The "/STD" values of the metadata; the file takes their resolution, or
-// the screen resolution where they give none PSD can name (none of at least
-// a 65,536th, the resolution resource's step, which a reader of the file
-// would read as none; a unit other than per inch and per centimetre).
+// The "/STD" values of the metadata; the file takes their resolution, to
+// the resolution resource's step of a 65,536th, or the screen resolution
+// where they give none PSD can name (none of at least that step, which a
+// reader of the file would read as none; a unit other than per inch and
+// per centimetre).
 SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
 {
     file.resolutionX = file.resolutionY = double(screenResolutionSetting());
@@ -270,8 +271,11 @@ SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
         const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
         constexpr double kStep = 1.0 / 65536.0;
         if (x >= kStep / 2 && y >= kStep / 2 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
-            file.resolutionX = x;
-            file.resolutionY = y;
+            // As the resource holds them (to its step), which the Exif
+            // block gives too: a read of the file takes the one value from
+            // both.
+            file.resolutionX = std::round(std::min(x, 32767.0) / kStep) * kStep;
+            file.resolutionY = std::round(std::min(y, 32767.0) / kStep) * kStep;
             file.resolutionUnit = int(unit);
         }
     }

@@ -118,6 +118,10 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // A resolution below the resolution resource's step, which the save
         // wrote as 0 and the read of the save took for none.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-resolution-below-its-step", -1},
+        // A resolution per centimetre the save wrote to the Exif block in
+        // full and to the resolution resource to its step: the read of the
+        // save took the two for different values, and its save wrote others.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-resolution-in-centimetres", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
