@@ -6,6 +6,7 @@
 
 #include "fileformat/psd/PsdEffects.h"
 
+#include "app/VisibleText.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/effects/ColorOverlay.h"
 #include "document/effects/ColorStroke.h"
@@ -308,7 +309,7 @@ QString unreadOfEntry(const EffectEntry& entry, const ContainerNode& fields)
     for (const QByteArray& key : keys) {
         const EffectItem* item = known(key);
         if (!item || !holdsDrawnValue(fields, key, *item))
-            return QStringLiteral("the %1's \"%2\"").arg(QLatin1String(entry.words), QString::fromLatin1(key));
+            return QStringLiteral("the %1's \"%2\"").arg(QLatin1String(entry.words), visibleText(QString::fromLatin1(key)));
     }
     return QString();
 }
@@ -320,7 +321,7 @@ QString UnreadEffectSettings(const ContainerNode& root)
     for (const DataNode::ptr& item : root.m_data) {
         if (KeyEquals(item->m_name, "masterFXSwitch") || KeyEquals(item->m_name, "numModifyingFX"))
             continue;
-        return QStringLiteral("the effects' \"%1\"").arg(QString::fromLatin1(item->m_name));
+        return QStringLiteral("the effects' \"%1\"").arg(visibleText(QString::fromLatin1(item->m_name)));
     }
     const auto entryOf = [](const QByteArray& key) -> const EffectEntry* {
         for (const EffectEntry& entry : effectEntries())
@@ -352,7 +353,7 @@ QString UnreadEffectSettings(const ContainerNode& root)
             if (KeyEquals(key, "GrFl") || KeyEquals(key, "gradientFillMulti") || KeyEquals(key, "patternFill") ||
                 KeyEquals(key, "patternFillMulti"))
                 continue;
-            return QStringLiteral("the effects' \"%1\"").arg(QString::fromLatin1(key));
+            return QStringLiteral("the effects' \"%1\"").arg(visibleText(QString::fromLatin1(key)));
         }
         const EffectEntry* entry = entryOf(QByteArray(list->second));
         for (const ContainerNode::ptr& element : item->m_containers) {
