@@ -125,11 +125,17 @@ ColorExchange ReadDescriptorColor(const ContainerNode& keyNode)
         static constexpr const char* kFloatKeys[] = {"redFloat", "greenFloat", "blueFloat"};
         const bool fractions = c.kind == 2 && !present(*object->Data(c.keys[0])) &&
                                present(*object->Data(kFloatKeys[0]));
+        // A value that is no finite number as a float (a damaged
+        // descriptor's) stays 0, as a native colour record's does: the
+        // document holds no colour that its own file would not give back.
         for (int k = 0; k < c.channels; ++k) {
             const DataNode::ptr v = object->Data(fractions ? kFloatKeys[k] : c.keys[k]);
-            if (present(*v))
-                color.values[k] = float(fractions ? v->Value(0).toDouble()
-                                                  : toChannel(c.kind, k, v->Value(0).toDouble()));
+            if (!present(*v))
+                continue;
+            const float value =
+                float(fractions ? v->Value(0).toDouble() : toChannel(c.kind, k, v->Value(0).toDouble()));
+            if (std::isfinite(value))
+                color.values[k] = value;
         }
         color.values[c.channels] = 1.0f;
         return color;

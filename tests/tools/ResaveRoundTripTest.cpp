@@ -122,6 +122,10 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // full and to the resolution resource to its step: the read of the
         // save took the two for different values, and its save wrote others.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-resolution-in-centimetres", -1},
+        // A solid colour whose descriptor value is past a float's range: the
+        // document held it infinite, and the native file's reader took the
+        // value it wrote for 0.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-colour-beyond-a-float", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
