@@ -120,18 +120,21 @@ LayerCombiner::ptr_t fxCombiner(const ContainerNode& fields, const char* modeKey
     return combiner;
 }
 
-// A colour of the fields, in the document's space (TakeDocumentProfile).
+// A colour of the fields, in the document's space (TakeDocumentProfile);
+// the effect's own colour where the fields give none, in that space too:
+// a save writes the values of the colour, which a read of it takes in the
+// document's space.
 void fxColor(const ContainerNode& fields, const char* key, DataStorage::ColorExchange& color,
              const CMM::cProfile::ptr_t& profile)
 {
     const ContainerNode::ptr node = fields.Container(key);
-    if (fxPresent(*node)) {
+    if (fxPresent(*node))
         color = ReadDescriptorColor(*node);
-        TakeDocumentProfile(color, profile);
-    }
+    TakeDocumentProfile(color, profile);
 }
 
-// The first colour stop's colour of the fields' gradient, when it has one.
+// The first colour stop's colour of the fields' gradient, when it has one,
+// in the document's space (as fxColor's).
 void fxGradientColor(const ContainerNode& fields, DataStorage::ColorExchange& color,
                      const CMM::cProfile::ptr_t& profile)
 {
@@ -140,9 +143,9 @@ void fxGradientColor(const ContainerNode& fields, DataStorage::ColorExchange& co
     for (const DataStorage::GradientData::Point& point : gradient.points)
         if (point.colorEnabled) {
             color = point.color;
-            TakeDocumentProfile(color, profile);
-            return;
+            break;
         }
+    TakeDocumentProfile(color, profile);
 }
 
 void fxContour(const ContainerNode& fields, const char* key, EffectContour& contour)
@@ -759,11 +762,11 @@ public:
 
     void color(const char* name, DataStorage::ColorExchange& color) const
     {
+        // In the document's space where the fields give none too (fxColor).
         const ContainerNode::ptr c = fields.Container(name);
-        if (fxPresent(*c) && !c->m_containers.empty()) {
+        if (fxPresent(*c) && !c->m_containers.empty())
             color = ReadDescriptorColor(*c);
-            TakeDocumentProfile(color, m_profile);
-        }
+        TakeDocumentProfile(color, m_profile);
     }
 
     void angle(int& target) const

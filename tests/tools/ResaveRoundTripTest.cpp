@@ -126,6 +126,11 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // document held it infinite, and the native file's reader took the
         // value it wrote for 0.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-colour-beyond-a-float", -1},
+        // A colour overlay whose colour item is damaged, in a document of a
+        // wide-gamut profile: its own colour was drawn as the screen's red
+        // and written as values the read of the save took in the document's
+        // space.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-effect-without-its-colour", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
