@@ -953,8 +953,9 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
         const Psd::LoadedDocument& d = files[size_t(file)].loaded;
         FF::PsdKeptBlocks blocks;
         const uint32_t id = layerIdNamed(*d.document->Root(), QString::fromUtf8(layer));
-        if (id)
+        if (id) {
             EXPECT_TRUE(FF::ReadPsdKeptBlocks(d.document->FindLayer(id)->BlocksFileRecord(), blocks, nullptr));
+        }
         return blocks;
     };
     const auto body = [](FF::PsdKeptBlocks& blocks, const char* key) -> QByteArray* {
@@ -1003,9 +1004,10 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
         {"a subpath claiming a knot more than follow it", 0, "Rectangle 1", "vmsk",
          [&](FF::PsdKeptBlocks& b) {
              QByteArray& m = *body(b, "vmsk");
+             char* d = m.data();
              for (int at = 8; at + 26 <= m.size(); at += 26)
-                 if (m[at] == 0 && (m[at + 1] == 0 || m[at + 1] == 3)) {
-                     m[at + 3] = char(m[at + 3] + 1);
+                 if (d[at] == 0 && (d[at + 1] == 0 || d[at + 1] == 3)) {
+                     d[at + 3] = char(d[at + 3] + 1);
                      return true;
                  }
              return false;
@@ -1194,12 +1196,14 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
         const bool said =
             std::any_of(told.begin(), told.end(), [&](const QString& l) { return *c.told && l.startsWith(line); });
         EXPECT_EQ(said, *c.told != '\0') << line.toStdString() << "\n" << told.join(QLatin1Char('\n')).toStdString();
-        if (!*c.told)
+        if (!*c.told) {
             EXPECT_FALSE(told.join(QLatin1Char('\n')).contains(QLatin1String("block as read is not saved")))
                 << told.join(QLatin1Char('\n')).toStdString();
+        }
         EXPECT_TRUE(Pelor::Test::withoutSaveTimes(save) == Pelor::Test::withoutSaveTimes(expected)) << "the save is the one of the blocks it keeps";
-        if (c.written == AsForged)
+        if (c.written == AsForged) {
             EXPECT_NE(save.indexOf(forged.Find(key)->body), -1) << "the body goes out as forged";
+        }
         // Read back, the save draws as the document does.
         const Psd::LoadedDocument back = Psd::loadDocument(save, false);
         ASSERT_TRUE(back.ok) << back.error.toStdString();
@@ -1232,9 +1236,12 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
 }
 
 // The shared forged native files: a kept vector mask followed by a path
-// record of selector 9, a kept outer glow precise and of 80 % jitter. Each
-// body is refused and told, the block written from the layer; psd-tools
-// opens the saves and reads the glow of the layer (softer, without jitter).
+// record of selector 9, a kept outer glow precise and of 80 % jitter, and a
+// stroke width block (2.6 px) listed under the miter limit's id, which the
+// read takes for an SVG miter join's limit beside the stroke record's 3 px.
+// Each body is refused and told, the block written from the layer;
+// psd-tools opens the saves and reads the glow of the layer (softer,
+// without jitter) and the stroke width of the layer.
 TEST(NativeKeptRecords, TheSharedForgedBodiesAreWrittenFromTheirLayers)
 {
     struct Case {
@@ -1248,6 +1255,9 @@ TEST(NativeKeptRecords, TheSharedForgedBodiesAreWrittenFromTheirLayers)
         {"glow_technique_jitter_forged.pelor",
          "layer '\xc5\x9b\xc4\x87\xe7\x8c\xab': its \"lfx2\" block as read is not saved, as it holds what this program "
          "does not read (the outer glow's \"GlwT\")"},
+        {"pelor_stroke_width_under_miter_id.pelor",
+         "layer 'Rectangle 2': its \"vstk\" block as read is not saved, as what it stood for when read is not what the "
+         "layer is"},
     };
     std::vector<QByteArray> saves;
     for (const Case& c : cases) {
@@ -1275,10 +1285,30 @@ TEST(NativeKeptRecords, TheSharedForgedBodiesAreWrittenFromTheirLayers)
                                                  "        if Tag.OBJECT_BASED_EFFECTS_LAYER_INFO in b:\n"
                                                  "            g = b.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO)[b'OrGl']\n"
                                                  "            print(g.get(b'GlwT', 'none'), float(g.get(b'ShdN', 0)))\n"
+                                                 "        if Tag.VECTOR_STROKE_DATA in b:\n"
+                                                 "            s = b.get_data(Tag.VECTOR_STROKE_DATA)\n"
+                                                 "            print(l.name, float(s[b'strokeStyleLineWidth']))\n"
                                                  "    print('opened')\n"),
-                                  {Psd::writeTemp(dir, "mask.psd", saves[0]), Psd::writeTemp(dir, "glow.psd", saves[1])},
+                                  {Psd::writeTemp(dir, "mask.psd", saves[0]), Psd::writeTemp(dir, "glow.psd", saves[1]),
+                                   Psd::writeTemp(dir, "stroke.psd", saves[2])},
                                   &out));
-    EXPECT_EQ(out.trimmed().toStdString(), "opened\nnone 0.0\nopened");
+    // The widths the layers are drawn with (the read of the forged file
+    // gives 3 px; the first layer's 0.4 px is its own block's).
+    EXPECT_EQ(out.trimmed().toStdString(),
+              "opened\nnone 0.0\nopened\nRectangle 1 0.4\nRectangle 2 3.0\nopened");
+    const Native::LoadReport forged = Native::loadReporting(faultBytes("pelor_stroke_width_under_miter_id.pelor"));
+    ASSERT_TRUE(forged.ok);
+    const auto strokeOf = [&](const char* name) {
+        for (const Layer::ptr_t& layer : forged.document->Root()->Children())
+            if (layer->Name() == QLatin1String(name))
+                if (const auto* shapes = dynamic_cast<const Pelor::Document::ShapesLayer*>(layer.get());
+                    shapes && shapes->Data())
+                    return shapes->Data()->stroke;
+        return Pelor::Document::ShapesStroke();
+    };
+    EXPECT_EQ(strokeOf("Rectangle 2").width, 3.0f);
+    EXPECT_EQ(strokeOf("Rectangle 2").joinStyle, Pelor::Document::ShapesStroke::kSvgMiterJoin);
+    EXPECT_EQ(strokeOf("Rectangle 2").miterLimit, 2.6f);
 }
 
 // Many small layers whose kept rectangles each lie within the page grown by
