@@ -272,8 +272,8 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
         blocks.Add(BlockId::VectorMaskInitialFills, WriteInitialFills(structure, mask ? mask->paths.get() : nullptr));
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
-    blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord));
-    blocks.Add(BlockId::KeptBlocksRecord, WriteKeptFileRecord(structure, layer.blocksRecord));
+    blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord, KeptRecordOf::Masks));
+    blocks.Add(BlockId::KeptBlocksRecord, WriteKeptFileRecord(structure, layer.blocksRecord, KeptRecordOf::Blocks));
     blocks.Add(BlockId::LayerNameUnits, WriteLayerNameUnits(structure, layer.name));
     if (!layer.effects.empty()) {
         std::vector<int> places;
@@ -284,9 +284,11 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
     switch (layer.recordId) {
     case BlockId::RasterLayer:
         blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, layer.plane));
-        blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord));
+        blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord, KeptRecordOf::Raster));
         break;
-    case BlockId::GroupLayer: blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord)); break;
+    case BlockId::GroupLayer:
+        blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord, KeptRecordOf::Group));
+        break;
     case BlockId::TextLayer: WriteTextBlocks(structure, layer, blocks); break;
     case BlockId::ShapesLayer: WriteShapesBlocks(structure, layer, blocks); break;
     case BlockId::TextOnPathLayer: WriteTextOnPathBlocks(structure, layer, blocks); break;

@@ -637,7 +637,7 @@ void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer
     const ShapesLayer::sDataHolder& data = *layer.shapesData;
     if (data.pixelsAsRead && data.plane)
         blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, data.plane));
-    blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, data.fileRecord));
+    blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, data.fileRecord, KeptRecordOf::Shapes));
     if (data.stroke.alignment == 1 || data.stroke.alignment == 2)
         blocks.Add(BlockId::StrokeSide, structure.WriteU8(uint8_t(data.stroke.alignment)));
     if (data.stroke.joinStyle == ShapesStroke::kSvgMiterJoin)

@@ -696,7 +696,10 @@ void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 }
 
 // Shapes go out as the pixels they render unless they are kept editable or
-// were read from a fill or shape record, which they become again.
+// were read from a fill or shape record, which they become again. As
+// pixels they are a pixel record's flags, the pixels not marked irrelevant
+// to the picture (0x10): they are the picture, and the read of the save
+// takes the record for a pixel layer, which goes out so again.
 void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
 {
     const ShapesLayer::sDataHolder::ptr_t& data = layer.Data();
@@ -705,7 +708,7 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     PsdKeptRecord read;
     const bool present = keptRecord(data->fileRecord, layer, PsdKeptRecord::Shapes, read);
     if (!keepShapesEditable && !present) {
-        addPixelRecord(layer, 24);
+        addPixelRecord(layer, 8);
         return;
     }
     // A shape record: its pixels, the shapes data for the fill and stroke

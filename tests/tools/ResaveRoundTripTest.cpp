@@ -131,6 +131,10 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // and written as values the read of the save took in the document's
         // space.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-effect-without-its-colour", -1},
+        // A shape whose record is damaged (vector-mask flags past 0x7), saved
+        // as its pixels: the record went out with the pixels marked
+        // irrelevant, which the read of the save, a pixel layer, did not keep.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-shape-without-its-record", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
