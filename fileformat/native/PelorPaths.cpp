@@ -78,7 +78,7 @@ IRect storedBounds(const Selection& channel)
 
 bool StartsAtOrigin(const DRect& bounds)
 {
-    const double hair = 1e-9 * (1.0 + std::max(bounds.width(), bounds.height()));
+    const double hair = std::max(1e-9 * (1.0 + std::max(bounds.width(), bounds.height())), VPath::eps);
     return std::abs(bounds.left) <= hair && std::abs(bounds.top) <= hair;
 }
 

@@ -36,7 +36,10 @@ namespace Pelor::Document::FileFormat {
 // A curve's extreme is found to a few units in the last place of the
 // paths' size: paths placed at (0, 0) may start a hair's breadth beside it,
 // and moving them there through their transform again would shift their
-// origin by units in the last place at every save.
+// origin by units in the last place at every save. Paths within the
+// distance that moving paths passes over (VPath::eps) are at (0, 0) too:
+// placing them would shift their origin by their corner and leave them
+// where they are, at every save again.
 bool StartsAtOrigin(const DRect& bounds);
 
 int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path);

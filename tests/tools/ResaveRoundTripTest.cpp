@@ -135,6 +135,10 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // as its pixels: the record went out with the pixels marked
         // irrelevant, which the read of the save, a pixel layer, did not keep.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-shape-without-its-record", -1},
+        // A shape whose paths start within a millionth of a pixel of the
+        // origin, which moving paths passes over: placed again at every
+        // read, its position moved by that corner and its paths did not.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-shape-a-hair-off-the-origin", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
