@@ -15,6 +15,7 @@
 #include "document/workspace/DocumentComposite.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
 #include "fileformat/native/PelorChannels.h"
 #include "tests/common/TestSupport.h"
 
@@ -550,5 +551,66 @@ TEST(NativeResave, CurvedPathsUnderEveryTransformAreTheirOwnBytes)
             ASSERT_TRUE(again == file) << "generation " << generation;
             file = again;
         }
+    }
+}
+
+// A saved path and a shapes layer whose geometry starts within a millionth
+// of a pixel of the origin, closer than moving paths goes: read, they keep
+// the offset and the position they were saved with, and the file is its own
+// bytes from the first save on (placed again at every read, the position
+// moved by the corner while the geometry, not moved, stayed beside it).
+TEST(NativeResave, GeometryWithinAMillionthOfTheOriginKeepsItsPlace)
+{
+    const PixelPlane composite(Pelor::DataStorage::ChannelSet(0x201C), -1, kSize);
+    const auto rectangle = [](double left, double top) {
+        VPaths::shared_ptr_t paths(new VPaths());
+        VPath::shared_ptr_t outline(new VPath());
+        outline->moveTo(left, top);
+        outline->lineTo(left + 12, top);
+        outline->lineTo(left + 12, top + 9);
+        outline->lineTo(left, top + 9);
+        outline->setClosed(true);
+        paths->push_back(outline);
+        return paths;
+    };
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(kSize);
+    document->SetChannels(0x201C);
+    document->SetColorType(-1);
+    DocPath::ptr_t path(new DocPath());
+    path->SetName(QStringLiteral("Near the origin"));
+    DocPath::sDataHolder& placed = *path->SetModified();
+    placed.offsetX = 10;
+    placed.offsetY = 12;
+    placed.paths = rectangle(4e-7, -6e-7);
+    DocPath::Render(placed, nullptr);
+    document->AddPath(path, true, 0, 1);
+    auto* shapes = new Pelor::Document::ShapesLayer();
+    shapes->SetName(QStringLiteral("Shapes"));
+    Pelor::Document::ShapesLayer::sDataHolder::ptr_t data(new Pelor::Document::ShapesLayer::sDataHolder());
+    data->paths = rectangle(-9.5e-7, 3e-7);
+    data->position = DPoint(5, 6);
+    data->fill.mode = 1;
+    shapes->SetData(data);
+    shapes->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    document->AddLayer(Layer::ptr_t(shapes), 0, 0, 1);
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    list.current = 0;
+    QByteArray file = saveDocuments(list, composite, 1, false);
+    const NamedDocumentList read = loadDocuments(file);
+    ASSERT_EQ(read.documents.size(), size_t(1));
+    const DocumentData& back = *read.documents[0].document;
+    ASSERT_EQ(back.Paths().size(), size_t(1));
+    EXPECT_EQ(back.Paths()[0]->Data()->offsetX, 10.0);
+    EXPECT_EQ(back.Paths()[0]->Data()->offsetY, 12.0);
+    const auto* readShapes = dynamic_cast<const Pelor::Document::ShapesLayer*>(back.Root()->Children().back().get());
+    ASSERT_TRUE(readShapes && readShapes->Data());
+    EXPECT_EQ(readShapes->Data()->position.x, 5.0);
+    EXPECT_EQ(readShapes->Data()->position.y, 6.0);
+    for (int generation = 1; generation <= 3; ++generation) {
+        const QByteArray again = saveDocuments(loadDocuments(file), composite, 1, false);
+        ASSERT_TRUE(again == file) << "generation " << generation;
+        file = again;
     }
 }
