@@ -17,6 +17,12 @@ struct KeptFileRecord {
     // The format's tag (a four-character code, "8BPS" for PSD); 0 for none.
     uint32_t format = 0;
     QByteArray bytes;
+    // Made by the format's own reader from a file of that format in this
+    // run: what the record holds is what that file held. A record read back
+    // from another format's file (the native one stores the bytes, not this)
+    // holds what that file says it does, which the format takes only as far
+    // as it can check it. Not part of the record's value.
+    bool asRead = false;
 
     bool IsEmpty() const { return format == 0 || bytes.isEmpty(); }
     bool IsOf(uint32_t tag) const { return format == tag && !bytes.isEmpty(); }

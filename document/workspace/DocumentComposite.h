@@ -24,4 +24,15 @@ namespace Pelor::Document {
 // worker's transparent white picture when there is nothing to show.
 DataStorage::PixelPlane CompositeDocuments(NamedDocumentList& documents, QImage* thumbnail = nullptr);
 
+// The picture of the list's current document: the plane of its single
+// raster layer where the document is that one picture (a layer covering the
+// page at the origin that is drawn as it is: visible, Normal at full
+// opacity and fill, in every colour channel, without vector mask, Blend If
+// or effects, its mask, if it applies one, lying over the page), with its
+// mask folded into the alpha and its own depth and colour model; else the
+// scene graph's composite. Compositing fits the layers to the page: a layer
+// that covers it then is the picture, as it is when the document saved
+// from here is read again. A merged picture its file stores is not used.
+DataStorage::PixelPlane DocumentPicture(NamedDocumentList& documents);
+
 } // namespace Pelor::Document

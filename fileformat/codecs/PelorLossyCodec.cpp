@@ -92,6 +92,9 @@ uint32_t PelorLossyCodec::Quantizer(int v, int u)
 
 int PelorLossyCodec::StreamPosition(int i) { return scanOrder().position[size_t(i)]; }
 
+// The rows of the bases and quantisers are taken as plain pointers once per
+// row: the sums, in the same order, are the same, and the unoptimised
+// sanitizer builds do not check every element's index.
 void PelorLossyCodec::ForwardTransform()
 {
     const DctMatrix16& f = DctBasis16T();
@@ -103,19 +106,22 @@ void PelorLossyCodec::ForwardTransform()
             for (int y = 0; y < kBlock; ++y) {
                 const float* row = s + (kBlock * a + y) * kTile + kBlock * b;
                 for (int u = 0; u < kBlock; ++u) {
+                    const float* basis = f[size_t(u)].data();
                     float sum = 0.0f;
                     for (int j = 0; j < kBlock; ++j)
-                        sum += f[size_t(u)][size_t(j)] * row[j];
+                        sum += basis[j] * row[j];
                     w[(kBlock * b + u) * kTile + kBlock * a + y] = sum;
                 }
             }
             for (int v = 0; v < kBlock; ++v) {
+                const float* basis = f[size_t(v)].data();
+                const float* quantizer = q[size_t(v)].data();
                 for (int u = 0; u < kBlock; ++u) {
                     const float* column = w + (kBlock * b + u) * kTile + kBlock * a;
                     float sum = 0.0f;
                     for (int k = 0; k < kBlock; ++k)
-                        sum += f[size_t(v)][size_t(k)] * column[k];
-                    s[(kBlock * a + v) * kTile + kBlock * b + u] = sum / q[size_t(v)][size_t(u)];
+                        sum += basis[k] * column[k];
+                    s[(kBlock * a + v) * kTile + kBlock * b + u] = sum / quantizer[u];
                 }
             }
         }
@@ -128,26 +134,30 @@ void PelorLossyCodec::InverseTransform()
     const auto& q = quantizers().q;
     float* c = m_coefficientTile;
     float* w = m_workTile;
-    for (int row = 0; row < kTile; ++row)
+    for (int row = 0; row < kTile; ++row) {
+        const float* quantizer = q[size_t(row % kBlock)].data();
         for (int col = 0; col < kTile; ++col)
-            c[row * kTile + col] *= q[size_t(row % kBlock)][size_t(col % kBlock)];
+            c[row * kTile + col] *= quantizer[col % kBlock];
+    }
     for (int a = 0; a < 4; ++a) {
         for (int b = 0; b < 4; ++b) {
             for (int v = 0; v < kBlock; ++v) {
                 const float* coefficients = c + (kBlock * a + v) * kTile + kBlock * b;
                 for (int x = 0; x < kBlock; ++x) {
+                    const float* basis = g[size_t(x)].data();
                     float sum = 0.0f;
                     for (int u = 0; u < kBlock; ++u)
-                        sum += g[size_t(x)][size_t(u)] * coefficients[u];
+                        sum += basis[u] * coefficients[u];
                     w[(kBlock * b + x) * kTile + kBlock * a + v] = sum;
                 }
             }
             for (int r = 0; r < kBlock; ++r) {
+                const float* basis = g[size_t(r)].data();
                 for (int x = 0; x < kBlock; ++x) {
                     const float* column = w + (kBlock * b + x) * kTile + kBlock * a;
                     float sum = 0.0f;
                     for (int v = 0; v < kBlock; ++v)
-                        sum += g[size_t(r)][size_t(v)] * column[v];
+                        sum += basis[v] * column[v];
                     c[(kBlock * a + r) * kTile + kBlock * b + x] = sum;
                 }
             }

@@ -378,6 +378,15 @@ DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document);
 // one already) stay as they are.
 bool ColourInWorkingProfile(DataStorage::ColorExchange& colour);
 
+// The picture of such a converted copy (DocumentPicture): its layers
+// composited as a reader of the file composites them, in the working
+// profile. A save that writes
+// the converted layers writes this as the file's own picture (its merged
+// image or composite): the picture given, converted as one plane, is
+// another wherever layers blend, and the same file saved again would give
+// this one.
+DataStorage::PixelPlane PictureOfConverted(const DocumentData::ptr_t& converted);
+
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing.
 bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);

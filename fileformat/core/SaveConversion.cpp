@@ -34,6 +34,8 @@
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/core/MetaData.h"
+#include "document/workspace/DocumentComposite.h"
+#include "document/effects/BufferManager.h"
 #include "document/effects/ColorOverlay.h"
 #include "document/effects/ColorStroke.h"
 #include "document/effects/DropShadow.h"
@@ -702,7 +704,18 @@ DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
         bool converted = ColourInWorkingProfile(data.fill.color) && ColourInWorkingProfile(data.stroke.color);
         for (DataStorage::GradientData::Point& point : data.fill.gradient.points)
             converted = ColourInWorkingProfile(point.color) && converted;
-        if (data.plane) {
+        if (data.plane && !data.pixelsAsRead) {
+            // Shapes drawn from their data are drawn again from the colours
+            // converted, as a reader of the file draws them: the pixels of
+            // the drawing converted are others wherever a gradient or an
+            // edge mixes colours.
+            const int type = DataStorage::isStandardElementType(document.ColorType()) ? document.ColorType()
+                                                                                       : DataStorage::ElementType::UInt8;
+            data.plane = DataStorage::PixelPlane::ptr_t(new DataStorage::PixelPlane(
+                DataStorage::ChannelSet((document.Channels().bits() & 0x1FFEu) | 0x2000u), type, ISize()));
+            ShapesLayer::Buffers buffers;
+            data.Render(document.Size(), buffers, nullptr);
+        } else if (data.plane) {
             const DataStorage::PixelPlane::ptr_t plane =
                 planeInWorkingProfile(*data.plane, PlaneProfile(*data.plane, profile));
             if (!plane)
@@ -733,7 +746,33 @@ DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
         if (Layer* layer = layerOf(id); layer && !effectsInWorkingProfile(*layer))
             return {};
     copy.Detach()->SetProfile(CMM::cProfile::ptr_t());
+    // Its colours are those of a file without a profile, as the document a
+    // reader makes of such a file holds them (a grey one's the working
+    // RGB's greys): its hints say so.
+    MetaData::ptr metadata(copy->GetMetaData() ? copy->GetMetaData()->Clone() : new MetaData());
+    metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+    copy.Detach()->SetMetaData(metadata);
     return copy;
+}
+
+DataStorage::PixelPlane PictureOfConverted(const DocumentData::ptr_t& converted)
+{
+    if (!converted)
+        return {};
+    // The workspace the composite opens takes its documents as it opens any
+    // (a profile given where missing): it gets a copy of its own.
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{DocumentData::ptr_t(converted->Clone()), QString()});
+    list.current = 0;
+    // Without a profile of its own (a picture layer's plane carries none)
+    // it is in the one a reader gives a file without a profile.
+    DataStorage::PixelPlane picture = DocumentPicture(list);
+    if (!picture.profile()) {
+        CMM::cProfile::ptr_t working;
+        ResolveVirtualProfile(working, colorModelOfChannels(converted->Channels()));
+        picture.setProfile(working);
+    }
+    return picture;
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -576,37 +576,50 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
     // Without their profiles, the documents go in the working profile (a
     // reader takes a document without one for it).
     const bool profiles = featureOn(*pelor, Profile);
-    for (const NamedDocument& named : documents.documents) {
-        DocumentData::ptr_t converted =
-            profiles || !named.document ? DocumentData::ptr_t() : DocumentInWorkingProfile(*named.document);
-        // The records a PSD read kept with the layers go with their colours.
-        if (converted)
-            PsdKeptRecordsInWorkingProfile(*named.document, *converted.Detach());
-        pelor->m_documents.push_back(MakeDocumentStruct(converted ? NamedDocument{converted, named.name} : named));
-    }
-    pelor->m_plane = plane;
     const int32_t last = int32_t(documents.documents.size()) - 1;
     pelor->m_currentDocument = documents.current < 0 ? std::max(last, 0) : documents.current;
+    pelor->m_plane = plane;
+    bool converted = false;
+    for (size_t k = 0; k < documents.documents.size(); ++k) {
+        const NamedDocument& named = documents.documents[k];
+        DocumentData::ptr_t inWorking =
+            profiles || !named.document ? DocumentData::ptr_t() : DocumentInWorkingProfile(*named.document);
+        // The records a PSD read kept with the layers go with their colours.
+        if (inWorking)
+            PsdKeptRecordsInWorkingProfile(*named.document, *inWorking.Detach());
+        pelor->m_documents.push_back(MakeDocumentStruct(inWorking ? NamedDocument{inWorking, named.name} : named));
+        // The composite is the picture of the layers the file holds.
+        if (inWorking && int32_t(k) == pelor->m_currentDocument)
+            if (const DataStorage::PixelPlane picture = PictureOfConverted(inWorking); !picture.size().isEmpty()) {
+                pelor->m_plane = picture;
+                converted = true;
+            }
+    }
     DocumentData* current = documents.Current();
-    pelor->m_metadata = current ? current->GetMetaData() : MetaData::ptr();
+    // (A current document converted for a save without the profile has the
+    // hints of a file without one.)
+    pelor->m_metadata = converted ? pelor->m_documents[size_t(pelor->m_currentDocument)]->metadata
+                        : current ? current->GetMetaData()
+                                  : MetaData::ptr();
     pelor->m_listMetaData = documents.metaData;
+
     // The file hints, the duotone's inks among them, are not stored.
     StartSaveWarnings(pelor->m_metadata);
     TellMetadataLeftOut(*pelor, pelor->m_metadata);
-    // The preview is drawn from the picture saved, in the profile its
-    // colours are in (a layer's plane, which carries none, is in the
-    // document's). The root's thumbnail is the preview a native file was
-    // read with: coded lossily once more, it would change at every save of a
-    // document that did not change.
-    if (pelor->m_writePreview && current) {
+    // The picture saved is in the document's profile (a layer's plane
+    // carries none). The preview is drawn from it as saved (Save), after
+    // the conversion of a save without the profile: drawn before it, the
+    // preview of such a save would come from other samples than the
+    // preview of the same picture saved again. Without a picture it is the
+    // root's thumbnail, the preview a native file was read with: coded
+    // lossily once more, it would change at every save of a document that
+    // did not change.
+    if (plane.width() > 0 && plane.height() > 0) {
+        if (current && !converted)
+            pelor->m_plane.setProfile(PlaneProfile(plane, current->Profile()));
+    } else if (pelor->m_writePreview && current) {
         QImage thumbnail;
-        if (plane.width() > 0 && plane.height() > 0) {
-            DataStorage::PixelPlane shown(plane);
-            shown.setProfile(PlaneProfile(plane, current->Profile()));
-            DataStorage::thumbnail(thumbnail, shown, kPreviewSide);
-        } else {
-            current->Root()->GetThumbnail(thumbnail, false, -1);
-        }
+        current->Root()->GetThumbnail(thumbnail, false, -1);
         if (!thumbnail.isNull())
             pelor->m_preview = thumbnail;
     }

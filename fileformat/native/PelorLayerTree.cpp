@@ -38,13 +38,15 @@ constexpr uint8_t kDefaultBlendIf[8] = {0, 0, 255, 255, 0, 0, 255, 255};
 
 // The flag word as stored. The bits that tell the state of the layer's
 // caches (its bounds and its mask's bounds empty or to be found again, its
-// content changed) go out as a layer just read has them, to be found again,
-// whatever they were when the document was saved: every reader finds them
-// anew, and a document read and saved again unchanged is the same bytes.
+// mask to be fitted to the page, its content changed) go out as a layer just
+// read has them, to be found again, whatever they were when the document was
+// saved: every reader finds them anew, and a document read and saved again
+// unchanged is the same bytes (a masked layer's mask is fitted where it is
+// composited, which a document of one picture layer is not).
 uint32_t storedFlags(uint32_t flags)
 {
     return (flags & ~uint32_t(Layer::BoundsEmpty | Layer::MaskBoundsEmpty)) | Layer::BoundsStale |
-           Layer::MaskBoundsStale | Layer::ContentChanged;
+           Layer::MaskBoundsStale | Layer::MaskNotFitted | Layer::ContentChanged;
 }
 
 } // namespace
@@ -270,8 +272,8 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
         blocks.Add(BlockId::VectorMaskInitialFills, WriteInitialFills(structure, mask ? mask->paths.get() : nullptr));
     }
     blocks.Add(BlockId::LayerSettings, WriteLayerSettings(structure, layer));
-    blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord));
-    blocks.Add(BlockId::KeptBlocksRecord, WriteKeptFileRecord(structure, layer.blocksRecord));
+    blocks.Add(BlockId::KeptMaskRecord, WriteKeptFileRecord(structure, layer.maskRecord, KeptRecordOf::Masks));
+    blocks.Add(BlockId::KeptBlocksRecord, WriteKeptFileRecord(structure, layer.blocksRecord, KeptRecordOf::Blocks));
     blocks.Add(BlockId::LayerNameUnits, WriteLayerNameUnits(structure, layer.name));
     if (!layer.effects.empty()) {
         std::vector<int> places;
@@ -282,9 +284,11 @@ int64_t WriteLayerRecord(PelorFileStruct& structure, const PelorLayerStruct& lay
     switch (layer.recordId) {
     case BlockId::RasterLayer:
         blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, layer.plane));
-        blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord));
+        blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord, KeptRecordOf::Raster));
         break;
-    case BlockId::GroupLayer: blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord)); break;
+    case BlockId::GroupLayer:
+        blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, layer.fileRecord, KeptRecordOf::Group));
+        break;
     case BlockId::TextLayer: WriteTextBlocks(structure, layer, blocks); break;
     case BlockId::ShapesLayer: WriteShapesBlocks(structure, layer, blocks); break;
     case BlockId::TextOnPathLayer: WriteTextOnPathBlocks(structure, layer, blocks); break;

@@ -9,6 +9,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace Pelor::Document::FileFormat {
@@ -74,6 +76,12 @@ IRect storedBounds(const Selection& channel)
 
 } // namespace
 
+bool StartsAtOrigin(const DRect& bounds)
+{
+    const double hair = std::max(1e-9 * (1.0 + std::max(bounds.width(), bounds.height())), VPath::eps);
+    return std::abs(bounds.left) <= hair && std::abs(bounds.top) <= hair;
+}
+
 int64_t WriteVectorPath(BaseReadWrite& structure, const VPath& path)
 {
     int64_t bytes = structure.WriteU32(uint32_t(path.group()));
@@ -113,7 +121,7 @@ int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path)
     const DocPath::sDataHolder* stored = path->Data().get();
     if (stored->paths) {
         const DRect bounds = stored->paths->boundingRect(false);
-        if (!bounds.isEmpty() && (bounds.left != 0 || bounds.top != 0)) {
+        if (!bounds.isEmpty() && !StartsAtOrigin(bounds)) {
             placed.emplace(*stored);
             DocPath::NormalizeOrigin(*placed, placed->GetXForm(false));
         }
@@ -157,7 +165,7 @@ void ReadPathRecord(BlockFileStruct& view, DocPath& path)
     // already starts at (0, 0), as this writer stores it, keeps its origin
     // as stored (the transform maps the corner back onto it).
     const DRect bounds = data.paths->boundingRect(false);
-    if (!bounds.isEmpty() && (bounds.left != 0 || bounds.top != 0))
+    if (!bounds.isEmpty() && !StartsAtOrigin(bounds))
         DocPath::NormalizeOrigin(data, data.GetXForm(false));
     DocPath::Render(data, nullptr);
 }

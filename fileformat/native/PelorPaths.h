@@ -32,11 +32,21 @@
 
 namespace Pelor::Document::FileFormat {
 
+// Whether paths of the bounds start at (0, 0), as this writer stores them.
+// A curve's extreme is found to a few units in the last place of the
+// paths' size: paths placed at (0, 0) may start a hair's breadth beside it,
+// and moving them there through their transform again would shift their
+// origin by units in the last place at every save. Paths within the
+// distance that moving paths passes over (VPath::eps) are at (0, 0) too:
+// placing them would shift their origin by their corner and leave them
+// where they are, at every save again.
+bool StartsAtOrigin(const DRect& bounds);
+
 int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path);
 // Into a new, empty path: name, placement and vector paths; geometry that
-// does not start at (0, 0) is moved there through the path's transform
-// record, its origin becoming the transformed corner, and the path's mask
-// is drawn.
+// does not start at (0, 0) (StartsAtOrigin) is moved there through the
+// path's transform record, its origin becoming the transformed corner, and
+// the path's mask is drawn.
 void ReadPathRecord(BlockFileStruct& view, DocPath& path);
 
 int64_t WriteVectorPath(BaseReadWrite& structure, const DataStorage::VPath& path);

@@ -95,6 +95,20 @@ KeptFileRecord readRasterFileFillOld(BlockFileStruct& block, const QString& what
     return checkedPsdRecord(record, block, what, damage);
 }
 
+// Whether the record, of a PSD file, reads back as the kind of record it is
+// kept as (`why` gets why not); a record of another format checks.
+bool psdRecordChecks(const KeptFileRecord& record, KeptRecordOf of, QString* why)
+{
+    if (record.format != kPsdRecordTag)
+        return true;
+    PsdKeptRecord back;
+    PsdMaskParameters parameters;
+    PsdKeptBlocks blocks;
+    return of == KeptRecordOf::Masks    ? ReadKeptPsdMaskParameters(record, parameters, why)
+           : of == KeptRecordOf::Blocks ? ReadPsdKeptBlocks(record, blocks, why)
+                                        : ReadPsdKeptRecord(record, back, why);
+}
+
 KeptFileRecord readKeptRecord(BlockFileStruct& block, KeptRecordOf of, const QString& what, QStringList& damage)
 {
     if (!blockOfSize(block, kKeptRecordHeader + 1, true, what, QStringLiteral("the kept file record"), damage))
@@ -111,19 +125,10 @@ KeptFileRecord readKeptRecord(BlockFileStruct& block, KeptRecordOf of, const QSt
                            countOf(record.bytes.size(), "byte", "bytes"));
         return KeptFileRecord();
     }
-    if (record.format == kPsdRecordTag) {
-        PsdKeptRecord back;
-        PsdMaskParameters parameters;
-        PsdKeptBlocks blocks;
-        QString why;
-        const bool checks = of == KeptRecordOf::Masks    ? ReadKeptPsdMaskParameters(record, parameters, &why)
-                            : of == KeptRecordOf::Blocks ? ReadPsdKeptBlocks(record, blocks, &why)
-                                                         : ReadPsdKeptRecord(record, back, &why);
-        if (!checks) {
-            damage << QStringLiteral("%1: the kept PSD record in %2 does not check (%3); the layer is read without it")
-                          .arg(what, block.Described(), why);
-            return KeptFileRecord();
-        }
+    if (QString why; !psdRecordChecks(record, of, &why)) {
+        damage << QStringLiteral("%1: the kept PSD record in %2 does not check (%3); the layer is read without it")
+                      .arg(what, block.Described(), why);
+        return KeptFileRecord();
     }
     return record;
 }
@@ -142,9 +147,9 @@ QString OutOfRangeLine(BlockFileStruct& block, const QString& what, const QStrin
     return QStringLiteral("%1: %2 in %3 give %4").arg(what, kind, block.Described(), value);
 }
 
-int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record)
+int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record, KeptRecordOf of)
 {
-    if (record.IsEmpty())
+    if (record.IsEmpty() || !psdRecordChecks(record, of, nullptr))
         return 0;
     const int64_t bytes = structure.WriteU32(record.format) + structure.WriteU32(crcOf(record.bytes));
     return bytes + structure.WriteBytes(record.bytes.constData(), record.bytes.size());

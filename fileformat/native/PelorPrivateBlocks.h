@@ -153,11 +153,14 @@ enum : uint32_t {
 // The private range.
 inline constexpr uint32_t kFirstPrivateBlockId = 0x7F0000, kLastPrivateBlockId = 0x7FFFFF;
 
-// Sub-block 0x7F0001 (0 bytes for an empty record).
-int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record);
 // The layer record a kept record is read from (Masks: the mask record of
 // any layer record; Blocks: the blocks record of any layer record).
 enum class KeptRecordOf { Raster, Shapes, Group, Masks, Blocks };
+// Sub-block 0x7F0001 (0 bytes for an empty record, and for a PSD record
+// that does not check as the reader checks it: the reader would read the
+// layer without it, and the file read and saved again would not be the
+// same bytes).
+int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record, KeptRecordOf of);
 // The kept record of a raster, shapes or group record: its sub-block
 // 0x7F0001, else (raster and shapes) the earlier one of its kind made into
 // the PSD record it holds; the mask record of a layer record: its sub-block

@@ -637,7 +637,7 @@ void WriteShapesBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer
     const ShapesLayer::sDataHolder& data = *layer.shapesData;
     if (data.pixelsAsRead && data.plane)
         blocks.Add(BlockId::LayerPlane, WriteLayerPlane(structure, data.plane));
-    blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, data.fileRecord));
+    blocks.Add(BlockId::KeptRecord, WriteKeptFileRecord(structure, data.fileRecord, KeptRecordOf::Shapes));
     if (data.stroke.alignment == 1 || data.stroke.alignment == 2)
         blocks.Add(BlockId::StrokeSide, structure.WriteU8(uint8_t(data.stroke.alignment)));
     if (data.stroke.joinStyle == ShapesStroke::kSvgMiterJoin)
@@ -761,18 +761,13 @@ void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, ui
 }
 
 // Shapes without the pixels they showed are placed and drawn again: paths
-// that start at (0, 0), as this writer stores them, keep the stored
-// position; others are moved there through the transform. A curve's
-// extreme is found to a few units in the last place of the path's size,
-// so that paths this writer placed at (0, 0) may start a hair's breadth
-// beside it: those keep the stored position too, which moving them through
-// the transform again would shift by that hair at every save.
+// that start at (0, 0), as this writer stores them (StartsAtOrigin), keep
+// the stored position; others are moved there through the transform.
 void drawReadShapes(ShapesLayer& shapes, ShapesLayer::sDataHolder& data, const DocumentData& document)
 {
     data.plane = emptyLayerPlane(document);
     const DRect bounds = data.paths ? data.paths->boundingRect(false) : DRect();
-    const double hair = 1e-9 * (1.0 + std::max(bounds.width(), bounds.height()));
-    if (!bounds.isEmpty() && (std::abs(bounds.left) > hair || std::abs(bounds.top) > hair)) {
+    if (!bounds.isEmpty() && !StartsAtOrigin(bounds)) {
         data.UpdateBounds(shapes, data.GetXForm(false));
     } else if (!bounds.isEmpty()) {
         const double extent = data.GetStrokeExtent();

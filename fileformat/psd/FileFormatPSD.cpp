@@ -266,9 +266,11 @@ struct SummaryValues {
     QDateTime creation;
 };
 
-// The "/STD" values of the metadata; the file takes their resolution, or
-// the screen resolution where they give none PSD can name (not positive,
-// or a unit other than per inch and per centimetre).
+// The "/STD" values of the metadata; the file takes their resolution, to
+// the resolution resource's step of a 65,536th, or the screen resolution
+// where they give none PSD can name (none of at least that step, which a
+// reader of the file would read as none; a unit other than per inch and
+// per centimetre).
 SummaryValues takeSummary(PsdFileStruct& file, const MetaData::ptr& metadata)
 {
     file.TakeSaveResolution(metadata);
@@ -709,14 +711,17 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     DocumentData* document = documents.Current();
     if (!job || !document)
         return;
-    FileFormatBase::SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
-    // Without the profile, the layers go in the working profile, as the
-    // merged picture does (a reader takes a file without one for it).
+    // Without the profile, the layers go in the working profile (a reader
+    // takes a file without one for it), and the merged image is their
+    // picture there.
     const uint32_t used = job->m_capabilities & job->m_usedFeatures;
     DocumentData::ptr_t converted = used & Profile ? DocumentData::ptr_t() : DocumentInWorkingProfile(*document);
     // The records kept with the layers go with their colours.
     if (converted)
         PsdKeptRecordsInWorkingProfile(*document, *converted.Detach());
+    const DataStorage::PixelPlane picture = converted ? PictureOfConverted(converted) : DataStorage::PixelPlane();
+    FileFormatBase::SetPlaneForSave(options, converted && !picture.size().isEmpty() ? picture : plane,
+                                    document->Profile(), (converted ? converted : document)->GetMetaData());
     const DocumentData& layers = converted ? *converted : *document;
     PsdLayerVisitor visitor(layers, (m_options & 2) != 0);
     visitor.maxRecordSide = MaxDimension();

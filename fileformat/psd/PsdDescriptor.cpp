@@ -83,13 +83,19 @@ void PsdFileStruct::ReadDescriptor(const ContainerNode::ptr& parent, int depth)
     requireCount(count, 9);
     // Each item is read on its own and then added, so that many items read
     // in linear time.
-    ContainerFiller fill(*container);
-    for (uint32_t i = 0; i < count; ++i) {
-        const QByteArray key = ReadDescriptorKey();
-        const ContainerNode::ptr item = ContainerNode::Create();
-        ReadDescriptorItem(key, item, depth);
-        fill.Take(*item);
+    {
+        ContainerFiller fill(*container);
+        for (uint32_t i = 0; i < count; ++i) {
+            const QByteArray key = ReadDescriptorKey();
+            const ContainerNode::ptr item = ContainerNode::Create();
+            ReadDescriptorItem(key, item, depth);
+            fill.Take(*item);
+        }
     }
+    // Every item is one child of its own key.
+    const size_t children = container->m_data.size() + container->m_containers.size();
+    if (children < count)
+        repeatedDescriptorKeys += int(count - children);
 }
 
 void PsdFileStruct::ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth)

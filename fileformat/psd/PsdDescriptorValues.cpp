@@ -127,11 +127,17 @@ ColorExchange ReadDescriptorColor(const ContainerNode& keyNode)
         static constexpr const char* kFloatKeys[] = {"redFloat", "greenFloat", "blueFloat"};
         const bool fractions = c.kind == 2 && !present(*object->Data(c.keys[0])) &&
                                present(*object->Data(kFloatKeys[0]));
+        // A value that is no finite number as a float (a damaged
+        // descriptor's) stays 0, as a native colour record's does: the
+        // document holds no colour that its own file would not give back.
         for (int k = 0; k < c.channels; ++k) {
             const DataNode::ptr v = object->Data(fractions ? kFloatKeys[k] : c.keys[k]);
-            if (present(*v))
-                color.values[k] = float(fractions ? v->Value(0).toDouble()
-                                                  : toChannel(c.kind, k, v->Value(0).toDouble()));
+            if (!present(*v))
+                continue;
+            const float value =
+                float(fractions ? v->Value(0).toDouble() : toChannel(c.kind, k, v->Value(0).toDouble()));
+            if (std::isfinite(value))
+                color.values[k] = value;
         }
         color.values[c.channels] = 1.0f;
         return color;
@@ -591,6 +597,17 @@ void ReadGradientFill(ShapesFill& fill, const ContainerNode& object, QStringList
     if (unitValue(*point, "Vrtc", "#Prc", value))
         fill.offsetY = value / 100.0;
     ReadDescriptorGradient(fill.gradient, object, damage);
+    // A gradient has two stops at least: one stop is its one colour over
+    // the whole ramp, and a descriptor without stops (damaged) gives the
+    // default gradient, as such a gradient is drawn.
+    if (fill.gradient.points.size() == 1) {
+        GradientData::Point end = fill.gradient.points.front();
+        fill.gradient.points.front().position = 0.0f;
+        end.position = 1.0f;
+        fill.gradient.points.push_back(end);
+    } else if (fill.gradient.points.empty()) {
+        fill.gradient.points = GradientData().points;
+    }
 }
 
 namespace {

@@ -83,7 +83,7 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
             entry.sourceChannel < 32)
             set &= ~(1u << entry.sourceChannel);
     layer.SetChannels(set);
-    layer.SetMaskFileRecord(KeepPsdMaskParameters(record.maskParameters));
+    layer.SetMaskFileRecord(AsRead(KeepPsdMaskParameters(record.maskParameters)));
 
     LayerCombiner::ptr_t combiner(new LayerCombiner());
     combiner->SetMode(record.blendMode);
@@ -201,7 +201,7 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
     } else if (layer.Name().isEmpty()) {
         kept.nameFingerprint = kPsdEmptyNameRead;
     }
-    layer.SetBlocksFileRecord(KeepPsdBlocks(kept));
+    layer.SetBlocksFileRecord(AsRead(KeepPsdBlocks(kept)));
 }
 
 bool PsdFileStruct::BuildAdjustLayer(DocumentData& document, PsdLayerRecord& record, std::vector<uint32_t>& active,
@@ -271,7 +271,7 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
         kept.fillKey = record.fillKey;
         kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
         kept.fillBlock = record.fillBlock;
-        raster->SetFileRecord(KeepPsdRecord(kept));
+        raster->SetFileRecord(AsRead(KeepPsdRecord(kept)));
         // Without pixels such a layer shows nothing where the editor draws
         // its noise: a picture unlike the file's, told as such.
         if (record.fillKey == fourCC("GdFl") && !record.HoldsPixels())
@@ -305,7 +305,7 @@ void PsdFileStruct::FinishGroup(DocumentData& document, PsdLayerRecord& record, 
         kept.kind = PsdKeptRecord::Artboard;
         kept.fillKey = record.artboardKey;
         kept.fillBlock = record.artboardBlock;
-        folder->SetFileRecord(KeepPsdRecord(kept));
+        folder->SetFileRecord(AsRead(KeepPsdRecord(kept)));
     }
     const auto divider = m_dividerOf.find(groupId);
     keepRecordBlocks(group, record, false, divider != m_dividerOf.end() ? &layerRecords[divider->second] : nullptr);

@@ -17,6 +17,8 @@
 
 #include "fileformat/metadata/MetadataNodes.h"
 
+#include <QString>
+
 namespace Pelor::Document {
 class Layer;
 struct EffectContour;
@@ -27,6 +29,20 @@ namespace Pelor::Document::FileFormat {
 // Fills the record's effects container (the descriptor "null") from the
 // layer's effects; leaves it empty for a layer without effects.
 void BuildEffectsDescriptor(const ContainerNode::ptr& root, const Layer& layer);
+
+// What of an effects descriptor (its root, the descriptor "null") this
+// reader does not read of the effects it draws, and so cannot vouch for, in
+// words ("the outer glow's \"GlwT\""); empty when it reads all of it. Of
+// the effects this reader draws, an item it skips must hold the value it
+// draws them with (a glow's technique softer, its jitter 0, an inner glow
+// from the edge, a bevel without its contour and texture, a stroke without
+// overprint), and an item of a key it does not know holds what it does not
+// read. The editor's, which it keeps for the editor without drawing them:
+// effects it does not draw at all (gradient and pattern overlays, effects
+// off and not shown), the gradient of a glow or a stroke (drawn in its
+// first stop), the effects' scale; the panel's "showInDialog" and the
+// effect count are no drawing.
+QString UnreadEffectSettings(const ContainerNode& root);
 
 // Adds the "ShpC" class node of the contour to the key node.
 void WriteDescriptorContour(ContainerNode& keyNode, const EffectContour& contour);

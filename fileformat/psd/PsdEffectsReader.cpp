@@ -6,6 +6,7 @@
 
 #include "fileformat/psd/PsdEffects.h"
 
+#include "app/VisibleText.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/effects/ColorOverlay.h"
 #include "document/effects/ColorStroke.h"
@@ -23,6 +24,9 @@
 #include "fileformat/psd/PsdKeys.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <type_traits>
 
@@ -116,18 +120,21 @@ LayerCombiner::ptr_t fxCombiner(const ContainerNode& fields, const char* modeKey
     return combiner;
 }
 
-// A colour of the fields, in the document's space (TakeDocumentProfile).
+// A colour of the fields, in the document's space (TakeDocumentProfile);
+// the effect's own colour where the fields give none, in that space too:
+// a save writes the values of the colour, which a read of it takes in the
+// document's space.
 void fxColor(const ContainerNode& fields, const char* key, DataStorage::ColorExchange& color,
              const CMM::cProfile::ptr_t& profile)
 {
     const ContainerNode::ptr node = fields.Container(key);
-    if (fxPresent(*node)) {
+    if (fxPresent(*node))
         color = ReadDescriptorColor(*node);
-        TakeDocumentProfile(color, profile);
-    }
+    TakeDocumentProfile(color, profile);
 }
 
-// The first colour stop's colour of the fields' gradient, when it has one.
+// The first colour stop's colour of the fields' gradient, when it has one,
+// in the document's space (as fxColor's).
 void fxGradientColor(const ContainerNode& fields, DataStorage::ColorExchange& color,
                      const CMM::cProfile::ptr_t& profile)
 {
@@ -136,9 +143,9 @@ void fxGradientColor(const ContainerNode& fields, DataStorage::ColorExchange& co
     for (const DataStorage::GradientData::Point& point : gradient.points)
         if (point.colorEnabled) {
             color = point.color;
-            TakeDocumentProfile(color, profile);
-            return;
+            break;
         }
+    TakeDocumentProfile(color, profile);
 }
 
 void fxContour(const ContainerNode& fields, const char* key, EffectContour& contour)
@@ -186,6 +193,180 @@ void ReadDescriptorContour(const ContainerNode& keyNode, EffectContour& contour)
     contour.name = name.isEmpty() ? QStringLiteral("Custom") : name;
     contour.points = std::move(points);
     contour.smooth = std::move(flags);
+}
+
+namespace {
+
+// An item of an effect entry: read (its value is the effect's, which the
+// fingerprint of what this writer writes checks), or skipped, with the value
+// the effect is drawn with: a boolean, an enumerator, or a unit value.
+struct EffectItem {
+    const char* key;
+    enum Kind { Read, Any, Bool, Enumerator, Unit } kind;
+    const char* value = nullptr;
+    double number = 0.0;
+};
+
+struct EffectEntry {
+    const char* key;
+    const char* words;
+    std::vector<EffectItem> items;
+};
+
+const std::vector<EffectEntry>& effectEntries()
+{
+    using I = EffectItem;
+    const std::vector<EffectItem> head = {{"enab", I::Read}, {"present", I::Read}, {"showInDialog", I::Any},
+                                          {"Md  ", I::Read}, {"Clr ", I::Read},   {"Opct", I::Read}};
+    const auto with = [&](std::vector<EffectItem> more) {
+        std::vector<EffectItem> all = head;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const std::vector<EffectItem> shadow = {{"uglg", I::Read}, {"lagl", I::Read}, {"Dstn", I::Read},
+                                            {"Ckmt", I::Read}, {"blur", I::Read}, {"Nose", I::Read},
+                                            {"AntA", I::Read}, {"TrnS", I::Read}};
+    // A gradient of a glow or a stroke, drawn in its first stop, is the
+    // editor's (its first stop is read).
+    const std::vector<EffectItem> gradient = {{"Grad", I::Any}, {"Type", I::Any}, {"Angl", I::Any},
+                                              {"Scl ", I::Any}, {"Rvrs", I::Any}, {"Algn", I::Any},
+                                              {"Ofst", I::Any}, {"Dthr", I::Any}, {"gs99", I::Any},
+                                              {"gradientsInterpolationMethod", I::Any}};
+    std::vector<EffectItem> glow = {{"Ckmt", I::Read},
+                                    {"blur", I::Read},
+                                    {"Inpr", I::Read},
+                                    {"Nose", I::Read},
+                                    {"AntA", I::Read},
+                                    {"TrnS", I::Read},
+                                    {"GlwT", I::Enumerator, "SfBL"},
+                                    {"ShdN", I::Unit, "#Prc", 0.0}};
+    glow.insert(glow.end(), gradient.begin(), gradient.end());
+    std::vector<EffectItem> stroke = {
+        {"Styl", I::Read}, {"Sz  ", I::Read}, {"PntT", I::Read}, {"overprint", I::Bool, "false"}};
+    stroke.insert(stroke.end(), gradient.begin(), gradient.end());
+    std::vector<EffectItem> dropShadow = with(shadow);
+    dropShadow.push_back({"layerConceals", I::Read});
+    std::vector<EffectItem> innerGlow = with(glow);
+    innerGlow.push_back({"glwS", I::Enumerator, "SrcE"});
+    static const std::vector<EffectEntry> entries = {
+        {"DrSh", "drop shadow", dropShadow},
+        {"IrSh", "inner shadow", with(shadow)},
+        {"OrGl", "outer glow", with(glow)},
+        {"IrGl", "inner glow", innerGlow},
+        {"ChFX", "satin",
+         with({{"Invr", I::Read}, {"lagl", I::Read}, {"Dstn", I::Read}, {"blur", I::Read}, {"AntA", I::Read},
+               {"MpgS", I::Read}})},
+        {"SoFi", "colour overlay", head},
+        {"FrFX", "stroke", with(stroke)},
+        {"ebbl", "bevel",
+         {{"enab", I::Read},        {"present", I::Read},         {"showInDialog", I::Any},
+          {"bvlS", I::Read},        {"bvlT", I::Read},            {"bvlD", I::Read},
+          {"uglg", I::Read},        {"lagl", I::Read},            {"Lald", I::Read},
+          {"hglM", I::Read},        {"hglC", I::Read},            {"hglO", I::Read},
+          {"sdwM", I::Read},        {"sdwC", I::Read},            {"sdwO", I::Read},
+          {"blur", I::Read},        {"Sftn", I::Read},            {"srgR", I::Read},
+          {"TrnS", I::Read},        {"antialiasGloss", I::Read},  {"useShape", I::Bool, "false"},
+          {"useTexture", I::Bool, "false"}}},
+    };
+    return entries;
+}
+
+// Whether the item of the entry's fields holds the value it is drawn with.
+bool holdsDrawnValue(const ContainerNode& fields, const QByteArray& key, const EffectItem& item)
+{
+    switch (item.kind) {
+    case EffectItem::Bool: {
+        const DataNode::ptr v = fields.Data(key);
+        return fxPresent(*v) && v->Value(0).toBool() == (QByteArray(item.value) == "true");
+    }
+    case EffectItem::Enumerator: {
+        const ContainerNode::ptr c = fields.Container(key);
+        return fxPresent(*c) && !c->m_data.empty() && c->m_data.front()->Value(0).toByteArray() == item.value;
+    }
+    case EffectItem::Unit: {
+        double v = 0.0;
+        return fxUnit(fields, key.constData(), item.value, v) && v == item.number;
+    }
+    default: return true;
+    }
+}
+
+// What of one effect entry's fields this reader does not read; nothing for
+// an entry it leaves out (off and not shown: it draws no such effect).
+QString unreadOfEntry(const EffectEntry& entry, const ContainerNode& fields)
+{
+    const DataNode::ptr enabled = fields.Data("enab"), present = fields.Data("present");
+    if (fxPresent(*enabled) && !enabled->Value(0).toBool() && (!fxPresent(*present) || !present->Value(0).toBool()))
+        return QString();
+    const auto known = [&](const QByteArray& key) -> const EffectItem* {
+        for (const EffectItem& item : entry.items)
+            if (KeyEquals(key, item.key))
+                return &item;
+        return nullptr;
+    };
+    std::vector<QByteArray> keys;
+    for (const DataNode::ptr& d : fields.m_data)
+        keys.push_back(d->m_name);
+    for (const ContainerNode::ptr& c : fields.m_containers)
+        keys.push_back(c->m_name);
+    for (const QByteArray& key : keys) {
+        const EffectItem* item = known(key);
+        if (!item || !holdsDrawnValue(fields, key, *item))
+            return QStringLiteral("the %1's \"%2\"").arg(QLatin1String(entry.words), visibleText(QString::fromLatin1(key)));
+    }
+    return QString();
+}
+
+} // namespace
+
+QString UnreadEffectSettings(const ContainerNode& root)
+{
+    for (const DataNode::ptr& item : root.m_data) {
+        if (KeyEquals(item->m_name, "masterFXSwitch") || KeyEquals(item->m_name, "numModifyingFX"))
+            continue;
+        return QStringLiteral("the effects' \"%1\"").arg(visibleText(QString::fromLatin1(item->m_name)));
+    }
+    const auto entryOf = [](const QByteArray& key) -> const EffectEntry* {
+        for (const EffectEntry& entry : effectEntries())
+            if (KeyEquals(key, entry.key))
+                return &entry;
+        return nullptr;
+    };
+    const std::pair<const char*, const char*> lists[] = {{"dropShadowMulti", "DrSh"},
+                                                         {"innerShadowMulti", "IrSh"},
+                                                         {"solidFillMulti", "SoFi"},
+                                                         {"frameFXMulti", "FrFX"}};
+    for (const ContainerNode::ptr& item : root.m_containers) {
+        // The effects' scale (the editor's: this reader draws them at their
+        // sizes) and effects this reader does not draw at all are the
+        // editor's.
+        if (KeyEquals(item->m_name, "Scl "))
+            continue;
+        if (const EffectEntry* entry = entryOf(item->m_name)) {
+            // An object item holds its class node of the same name.
+            const ContainerNode::ptr fields = item->Container(item->m_name);
+            if (const QString unread = unreadOfEntry(*entry, fxPresent(*fields) ? *fields : *item); !unread.isEmpty())
+                return unread;
+            continue;
+        }
+        const auto list = std::find_if(std::begin(lists), std::end(lists),
+                                       [&](const auto& l) { return KeyEquals(item->m_name, l.first); });
+        if (list == std::end(lists)) {
+            const QByteArray& key = item->m_name;
+            if (KeyEquals(key, "GrFl") || KeyEquals(key, "gradientFillMulti") || KeyEquals(key, "patternFill") ||
+                KeyEquals(key, "patternFillMulti"))
+                continue;
+            return QStringLiteral("the effects' \"%1\"").arg(visibleText(QString::fromLatin1(key)));
+        }
+        const EffectEntry* entry = entryOf(QByteArray(list->second));
+        for (const ContainerNode::ptr& element : item->m_containers) {
+            if (!fxPresent(*element) || element->m_containers.empty())
+                continue;
+            if (const QString unread = unreadOfEntry(*entry, *element->Container(0)); !unread.isEmpty())
+                return unread;
+        }
+    }
+    return QString();
 }
 
 void PsdFileStruct::ApplyLayerEffects(Layer& layer, const PsdLayerRecord& record)
@@ -583,11 +764,11 @@ public:
 
     void color(const char* name, DataStorage::ColorExchange& color) const
     {
+        // In the document's space where the fields give none too (fxColor).
         const ContainerNode::ptr c = fields.Container(name);
-        if (fxPresent(*c) && !c->m_containers.empty()) {
+        if (fxPresent(*c) && !c->m_containers.empty())
             color = ReadDescriptorColor(*c);
-            TakeDocumentProfile(color, m_profile);
-        }
+        TakeDocumentProfile(color, m_profile);
     }
 
     void angle(int& target) const

@@ -164,9 +164,11 @@ public:
     void ReadImageResources(int64_t position, const ContainerNode::ptr& root);
     void ScanImageResources(int64_t position);
     void AddStdMetadata(const ContainerNode::ptr& root);
-    // The resolution a save writes: the metadata summary's ("/STD"), or
-    // the screen resolution where it gives none the format can name (not
-    // positive, or a unit other than per inch and per centimetre).
+    // The resolution a save writes: the metadata summary's ("/STD"), to
+    // the resolution resource's step of a 65,536th, or the screen
+    // resolution where it gives none the format can name (none of at least
+    // that step, which a reader of the file would read as none; a unit
+    // other than per inch and per centimetre).
     void TakeSaveResolution(const MetaData::ptr& metadata);
     uint64_t WriteImageResources(const MetaData::ptr& metadata, const ContainerNode::ptr& exifTree,
                                  bool layerResources, bool paths);
@@ -193,8 +195,12 @@ public:
     // (of "doub" and "UntF" items) notes where its 8 bytes lie (the
     // attribute "At"), and so does each colour of the old effects block (of
     // its components), so that they can be written over.
+    // A key an object gives again replaces its earlier item (other readers
+    // may take the first): the items so replaced are counted in
+    // repeatedDescriptorKeys.
     bool notePlaces = false;
     void ReadDescriptor(const ContainerNode::ptr& parent, int depth = 0);
+    int repeatedDescriptorKeys = 0;
     QByteArray ReadDescriptorKey();
     void ReadDescriptorItem(const QByteArray& key, const ContainerNode::ptr& container, int depth);
     uint64_t WriteDescriptor(const ContainerNode& root, int depth = 0);
@@ -557,8 +563,23 @@ private:
     std::vector<const PsdKeptBlock*> allKeptStill(const PsdLayerRecord& record, uint8_t guard,
                                                   const QByteArray& ours);
     const PsdKeptBlock* keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours);
-    bool keptBodiesHold(const PsdLayerRecord& record, uint8_t guard,
-                        const std::vector<const PsdKeptBlock*>& blocks) const;
+    // Why a block of the guard whose fingerprint is the layer's does not go
+    // out as read, in the words after "as " ("it does not hold what the
+    // layer is"); empty where it does. Its body must read to its last byte
+    // by the format's rules (PsdKeptGrammarTrouble), and what this reader
+    // reads of it, read alone as a load reads it under the light this save
+    // writes, must give the fingerprint again (every effects block, the
+    // forms beside the one a load reads too). What the reader does not read
+    // of a body is checked against the layer where the layer says what it
+    // must be: a shape's origination against the vector mask's subpaths,
+    // the old form of the effects beside a newer one against the layer's
+    // effects as far as it holds them; of a record of another format's file
+    // the effects' settings the reader skips must hold the values it draws
+    // them with (UnreadEffectSettings), which a file this format's reader
+    // read holds as the editor wrote them. `blocks` are the record's of the
+    // guard.
+    QString keptBodyTrouble(const PsdLayerRecord& record, uint8_t guard, const PsdKeptBlock& block,
+                            const std::vector<const PsdKeptBlock*>& blocks) const;
     // The steps of BuildShapesLayer: whether the record becomes a shapes
     // layer (a colour or gradient fill, drawn or shown from its pixels as
     // the editable-shapes option asks, its paths within reach), and the

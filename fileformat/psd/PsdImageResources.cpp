@@ -431,9 +431,12 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
     const double x = std->GetValue("XResolution").toDouble();
     const double y = std->GetValue("YResolution").toDouble();
     const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
-    if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
-        resolutionX = x;
-        resolutionY = y;
+    constexpr double kStep = 1.0 / 65536.0;
+    if (x >= kStep / 2 && y >= kStep / 2 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
+        // As the resource holds them (to its step), which the Exif block
+        // gives too: a read of the file takes the one value from both.
+        resolutionX = std::round(std::min(x, 32767.0) / kStep) * kStep;
+        resolutionY = std::round(std::min(y, 32767.0) / kStep) * kStep;
         resolutionUnit = int(unit);
     }
 }
@@ -554,6 +557,9 @@ uint64_t PsdFileStruct::writeGlobalLight(const MetaData::ptr& metadata, uint16_t
     const int value = section->GetValue(key).toInt(&ok);
     if (!ok)
         return 0;
+    // The light the layers' kept effects are checked under (and read under
+    // by a reader of this save).
+    (id == kGlobalAngle ? globalAngle : globalAltitude) = normalizedAngle(value);
     const uint64_t n = writeResourceHeader(id, 4);
     return n + WriteU32(uint32_t(int32_t(value)));
 }

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace Pelor::Document::FileFormat {
 
@@ -480,6 +481,231 @@ bool IsPsdAdjustmentKey(uint32_t key)
 QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body)
 {
     return keptBodyTrouble(key, body);
+}
+
+namespace {
+
+bool allZero(const QByteArray& bytes, int from)
+{
+    for (int k = from; k < bytes.size(); ++k)
+        if (bytes[k] != '\0')
+            return false;
+    return true;
+}
+
+uint16_t u16At(const QByteArray& bytes, int at)
+{
+    return uint16_t(uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]));
+}
+
+// A descriptor after `words` 32-bit words: its version word 16, no key of
+// an object given twice, nothing but up to three zeros after it.
+QString descriptorGrammarTrouble(const QByteArray& body, int words)
+{
+    QByteArray copy = body.mid(4 * words);
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        PsdFileStruct file(&buffer, 1);
+        const uint32_t version = file.ReadU32();
+        if (version != 16)
+            return QStringLiteral("its descriptor version is %1, not 16").arg(version);
+        file.ReadDescriptor(ContainerNode::Create());
+        if (file.repeatedDescriptorKeys > 0)
+            return QStringLiteral("its descriptor gives %1 again in one object")
+                .arg(countOf(file.repeatedDescriptorKeys, "key", "keys"));
+        const int end = int(file.Pos());
+        if (copy.size() - end > 3 || !allZero(copy, end))
+            return QStringLiteral("%1 of other than padding follow its descriptor")
+                .arg(countOf(copy.size() - end, "byte", "bytes"));
+    } catch (const FileFormatError& e) {
+        return QStringLiteral("its descriptor does not read: %1").arg(e.m_message);
+    }
+    return QString();
+}
+
+// The path records of a vector mask block after its version and flags.
+QString pathRecordsTrouble(const QByteArray& body)
+{
+    const uint32_t version = u32At(body, 0);
+    if (version != 3)
+        return QStringLiteral("its version is %1, not 3").arg(version);
+    const int records = (body.size() - 8) / 26, tail = 8 + 26 * records;
+    if (!allZero(body, tail))
+        return QStringLiteral("%1 after its last whole path record are not zeros")
+            .arg(countOf(body.size() - tail, "byte", "bytes"));
+    int fillRule = 0, initialFill = 0, clipboard = 0;
+    int subpathSelector = -1, claimed = 0, knots = 0, subpaths = 0;
+    const auto subpathEnd = [&]() -> QString {
+        if (subpathSelector >= 0 && knots != claimed)
+            return QStringLiteral("subpath %1 claims %2 where %3 follow").arg(subpaths).arg(countOf(claimed, "knot", "knots")).arg(knots);
+        return QString();
+    };
+    for (int r = 0; r < records; ++r) {
+        const int at = 8 + 26 * r;
+        const uint16_t selector = u16At(body, at);
+        const QString where = QStringLiteral("(record %1)").arg(r + 1);
+        switch (selector) {
+        case 0:
+        case 3: {
+            if (const QString end = subpathEnd(); !end.isEmpty())
+                return end;
+            subpathSelector = selector;
+            claimed = u16At(body, at + 2);
+            knots = 0;
+            ++subpaths;
+            break;
+        }
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+            // Closed subpaths hold knots of selectors 1 and 2, open ones 4
+            // and 5, each as many as the length record gives.
+            if (subpathSelector < 0 || (selector <= 2) != (subpathSelector == 0))
+                return QStringLiteral("a knot of selector %1 stands outside a subpath of its kind %2")
+                    .arg(selector)
+                    .arg(where);
+            if (++knots > claimed)
+                return QStringLiteral("subpath %1 claims %2 where more follow").arg(subpaths).arg(countOf(claimed, "knot", "knots"));
+            break;
+        case 6:
+            if (++fillRule > 1)
+                return QStringLiteral("a second fill rule record %1").arg(where);
+            break;
+        case 7:
+            if (++clipboard > 1)
+                return QStringLiteral("a second clipboard record %1").arg(where);
+            break;
+        case 8:
+            if (++initialFill > 1)
+                return QStringLiteral("a second initial fill record %1").arg(where);
+            break;
+        default: return QStringLiteral("a path record of selector %1 %2").arg(selector).arg(where);
+        }
+    }
+    return subpathEnd();
+}
+
+// The length of an old-style effect record of the kind and version; -1 for
+// a kind that is none.
+int oldEffectLength(uint32_t kind, uint32_t version)
+{
+    const bool second = version >= 2;
+    switch (kind) {
+    case fourCC("cmnS"): return 7;
+    case fourCC("dsdw"):
+    case fourCC("isdw"): return second ? 51 : 41;
+    case fourCC("oglw"): return second ? 42 : 32;
+    case fourCC("iglw"): return second ? 43 : 32;
+    case fourCC("bevl"): return second ? 78 : 58;
+    case fourCC("sofi"): return 34;
+    default: return -1;
+    }
+}
+
+// The old-style effects block: version 0, a count, that many records of
+// the known kinds (each once) of their lengths, zeros after them.
+QString oldEffectsTrouble(const QByteArray& body)
+{
+    if (u16At(body, 0) != 0)
+        return QStringLiteral("its version is %1, not 0").arg(u16At(body, 0));
+    const int count = u16At(body, 2);
+    int at = 4;
+    std::vector<uint32_t> seen;
+    for (int k = 0; k < count; ++k) {
+        if (body.size() - at < 12)
+            return QStringLiteral("record %1 of %2 passes its end").arg(k + 1).arg(count);
+        if (u32At(body, at) != fourCC("8BIM"))
+            return QStringLiteral("record %1 of %2 has no signature \"8BIM\"").arg(k + 1).arg(count);
+        const uint32_t kind = u32At(body, at + 4), size = u32At(body, at + 8);
+        if (oldEffectLength(kind, 0) < 0)
+            return QStringLiteral("record %1 of %2 is of the kind %3, which the format does not have")
+                .arg(k + 1)
+                .arg(count)
+                .arg(keyText(kind));
+        if (std::find(seen.begin(), seen.end(), kind) != seen.end())
+            return QStringLiteral("record %1 of %2 gives the effect %3 again").arg(k + 1).arg(count).arg(keyText(kind));
+        seen.push_back(kind);
+        if (size < 4 || int64_t(body.size()) - at - 12 < int64_t(size))
+            return QStringLiteral("record %1 of %2 (%3) holds %4 past the block's end")
+                .arg(k + 1)
+                .arg(count)
+                .arg(keyText(kind), countOf(size, "byte", "bytes"));
+        const uint32_t version = kind == fourCC("cmnS") ? 0 : u32At(body, at + 12);
+        const int expected = oldEffectLength(kind, version);
+        if (int(size) != expected)
+            return QStringLiteral("record %1 of %2 (%3, version %4) holds %5 where its kind has %6")
+                .arg(k + 1)
+                .arg(count)
+                .arg(keyText(kind))
+                .arg(version)
+                .arg(countOf(size, "byte", "bytes"))
+                .arg(expected);
+        at += 12 + int(size);
+    }
+    if (body.size() - at > 3 || !allZero(body, at))
+        return QStringLiteral("%1 of other than padding follow its records").arg(countOf(body.size() - at, "byte", "bytes"));
+    return QString();
+}
+
+// A section divider: a type of 0 to 3, then "8BIM" and a blend key, then a
+// subtype of 0 or 1.
+QString sectionTrouble(const QByteArray& body)
+{
+    if (body.size() != 4 && body.size() != 12 && body.size() != 16)
+        return QStringLiteral("its %1 are no type, blend key and subtype").arg(countOf(body.size(), "byte", "bytes"));
+    if (u32At(body, 0) > 3)
+        return QStringLiteral("its type is %1; the types are 0 to 3").arg(u32At(body, 0));
+    if (body.size() >= 12) {
+        bool known = false;
+        PsdBlendModeFromSignature(u32At(body, 8), &known);
+        if (u32At(body, 4) != fourCC("8BIM") || (!known && u32At(body, 8) != fourCC("pass")))
+            return QStringLiteral("its blend key %1 is no blend mode's").arg(keyText(u32At(body, 8)));
+    }
+    if (body.size() == 16 && u32At(body, 12) > 1)
+        return QStringLiteral("its subtype is %1, not 0 or 1").arg(u32At(body, 12));
+    return QString();
+}
+
+} // namespace
+
+QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body)
+{
+    if (const QString trouble = keptBodyTrouble(key, body); !trouble.isEmpty())
+        return trouble;
+    switch (key) {
+    case fourCC("vmsk"):
+    case fourCC("vsms"): return pathRecordsTrouble(body);
+    case fourCC("lrFX"): return oldEffectsTrouble(body);
+    case fourCC("lsct"):
+    case fourCC("lsdk"): return sectionTrouble(body);
+    case fourCC("hue2"):
+        // The editor writes 100 bytes or 136.
+        return (body.size() == 100 || body.size() == 136) && u16At(body, 0) == 2
+                   ? QString()
+                   : QStringLiteral("its %1 of version %2 are not the 100 or 136 of version 2")
+                         .arg(countOf(body.size(), "byte", "bytes"))
+                         .arg(u16At(body, 0));
+    case fourCC("knko"):
+    case fourCC("tsly"):
+    case fourCC("infx"):
+    case fourCC("lmgm"): {
+        const uint8_t value = uint8_t(body[0]), top = key == fourCC("knko") ? 2 : 1;
+        if (value > top || !allZero(body, 1))
+            return QStringLiteral("its value %1 is not 0 to %2 followed by zeros").arg(value).arg(top);
+        return QString();
+    }
+    case fourCC("SoCo"):
+    case fourCC("GdFl"):
+    case fourCC("vstk"): return descriptorGrammarTrouble(body, 0);
+    case fourCC("vscg"):
+    case fourCC("vogk"):
+    case fourCC("lfx2"):
+    case fourCC("lmfx"):
+    case fourCC("lfxs"): return descriptorGrammarTrouble(body, 1);
+    default: return QString();
+    }
 }
 
 QString PsdSaveLossLine(const QString& layerName, const QString& lost)

@@ -64,6 +64,14 @@ struct PsdKeptRecord {
     QByteArray fillBlock;
 };
 
+// The record as this format's reader keeps it from the file it reads
+// (KeptFileRecord::asRead).
+inline KeptFileRecord AsRead(KeptFileRecord record)
+{
+    record.asRead = true;
+    return record;
+}
+
 // The record's bytes, tagged.
 KeptFileRecord KeepPsdRecord(const PsdKeptRecord& record);
 // The record the kept bytes hold: false, with the cause in why, when they
@@ -82,9 +90,11 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 // is checked by a fingerprint: the CRC-32 of what this writer writes for it
 // from the layer as it was read (the vector mask block's body, the
 // fill's, the stroke's, the effects', the knockout's, the section's, the
-// locks', the adjustment's); a block whose fingerprint is not that of the layer being saved,
-// or whose body read as a load reads it does not give that fingerprint again, is written from
-// the layer instead. The bytes, big-endian:
+// locks', the adjustment's); a block whose fingerprint is not that of the
+// layer being saved, whose body does not read to its end by the format's
+// rules (PsdKeptGrammarTrouble), or whose body read as a load reads it does
+// not give that fingerprint again (PsdFileStruct::keptBodyTrouble) is
+// written from the layer instead. The bytes, big-endian:
 //
 //   uint8  layout, 1
 //   uint32 n, then n blocks: uint32 key, uint8 guard (below), uint32 the
@@ -148,6 +158,9 @@ struct PsdKeptBlocks {
     QByteArray pascalName;
     bool hasRect = false;
     IRect rect;
+    // Kept by this format's reader from the file it read (KeptFileRecord::
+    // asRead); not stored.
+    bool asRead = false;
 
     bool IsEmpty() const
     {
@@ -185,6 +198,18 @@ int PsdBlockGuardOf(uint32_t key, bool shapes);
 // does not have, a descriptor that does not read); empty where it does.
 // The reader keeps only blocks that check.
 QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body);
+// Why the body does not read, to its last byte, by the format's rules for
+// blocks of the key, in words that follow "as it does not read by the
+// format's rules: " ("a path record of selector 9"); empty where it does.
+// Beyond PsdKeptBlockTrouble: a descriptor of no key given twice in one
+// object, with nothing but zeros after it; path records of the defined
+// selectors (the fill rule, the initial fill and the clipboard once at most,
+// knots only within a subpath of their kind and as many as its length
+// record gives), zeros after them; old-style effects of the known kinds,
+// each once and of the length of its version; a section of a known type,
+// blend key and subtype; a flag of 0 or 1 (a knockout of 0 to 2) and zeros
+// after it. What a save writes as read reads so in every reader.
+QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body);
 // What a block turned into pixels was, in the words of a save that tells it
 // ("its type", "its smart object", "its levels adjustment"); empty for a
 // key that is none of those.

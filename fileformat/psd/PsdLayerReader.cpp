@@ -801,19 +801,25 @@ Adjustment::ptr_t PsdFileStruct::ReadHueSaturation(uint32_t length)
         if (length < 100)
             return result;
     }
+    // Held to the ranges of the adjustment's panel, which every reader of
+    // its settings keeps: hues of -180 to 180 degrees, saturation and
+    // lightness of -100 to 100 %, range bounds of 0 to 360 degrees.
+    const auto hue = [&] { return std::clamp(s16(), -180.0f, 180.0f) * kRadiansPerDegree; };
+    const auto percent = [&] { return std::clamp(s16(), -100.0f, 100.0f) / 100.0f; };
+    const auto bound = [&] { return (std::clamp(s16(), 0.0f, 360.0f) - 180.0f) * kRadiansPerDegree; };
     HueRange& master = params.ranges[0];
-    master.Hue = s16() * kRadiansPerDegree;
-    master.Saturation = s16() / 100.0f;
-    master.Lightness = s16() / 100.0f;
+    master.Hue = hue();
+    master.Saturation = percent();
+    master.Lightness = percent();
     for (int r = 1; r <= 6; ++r) {
         HueRange& range = params.ranges[r];
-        range.pH0 = (s16() - 180.0f) * kRadiansPerDegree;
-        range.pH1 = (s16() - 180.0f) * kRadiansPerDegree;
-        range.pH2 = (s16() - 180.0f) * kRadiansPerDegree;
-        range.pH3 = (s16() - 180.0f) * kRadiansPerDegree;
-        range.Hue = s16() * kRadiansPerDegree;
-        range.Saturation = s16() / 100.0f;
-        range.Lightness = s16() / 100.0f;
+        range.pH0 = bound();
+        range.pH1 = bound();
+        range.pH2 = bound();
+        range.pH3 = bound();
+        range.Hue = hue();
+        range.Saturation = percent();
+        range.Lightness = percent();
     }
     return result;
 }

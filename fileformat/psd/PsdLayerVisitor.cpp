@@ -416,6 +416,22 @@ PsdLayerVisitor::PsdLayerVisitor(const DocumentData& document, bool keepEditable
       documentBounds(IRect(document.Size())), activeLayerIds(document.Active().layers.ids),
       elementType(document.ColorType()), keepTextEditable(keepEditable), keepShapesEditable(keepEditable)
 {
+    // The pixels the layers hold (their content's bounds, which a layer
+    // without a kept rectangle goes out in).
+    struct Contents : LayerVisitor {
+        Contents() : LayerVisitor(true, true) {}
+        void VisitLayer(Layer& layer) override
+        {
+            const IRect bounds = layer.GetBounds();
+            if (!bounds.isEmpty())
+                pixels += int64_t(bounds.width()) * int64_t(bounds.height());
+        }
+        int64_t pixels = 0;
+    } contents;
+    if (document.Root())
+        document.Root()->Accept(contents);
+    keptRectBudget =
+        kKeptRectMultiple * (int64_t(documentBounds.width()) * documentBounds.height() + contents.pixels);
 }
 
 void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pixels)
@@ -478,20 +494,29 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
         const IRect within = planeRect.isEmpty() ? documentBounds : documentBounds.united(planeRect);
         const int64_t w = within.width(), h = within.height();
         const IRect& r = kept->rect;
+        const int64_t area = (int64_t(r.right) - r.left) * (int64_t(r.bottom) - r.top);
+        const auto refuse = [&](const QString& why) {
+            asRead = false;
+            warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its rectangle as read (%1, %2 to %3, %4) is not "
+                                                                     "saved, as %5")
+                                                          .arg(r.left)
+                                                          .arg(r.top)
+                                                          .arg(r.right)
+                                                          .arg(r.bottom)
+                                                          .arg(why));
+        };
         if (r.left < within.left - w || r.top < within.top - h || r.right > within.right + w ||
             r.bottom > within.bottom + h || int64_t(r.right) - r.left > maxRecordSide ||
-            int64_t(r.bottom) - r.top > maxRecordSide) {
-            asRead = false;
-            warnings << PsdSaveLossLine(layer.Name(),
-                                        QStringLiteral("its rectangle as read (%1, %2 to %3, %4) is not saved, as "
-                                                       "it reaches far past the page and the layer's pixels, "
-                                                       "or past the format's %5 pixels a side")
-                                            .arg(r.left)
-                                            .arg(r.top)
-                                            .arg(r.right)
-                                            .arg(r.bottom)
-                                            .arg(maxRecordSide));
-        }
+            int64_t(r.bottom) - r.top > maxRecordSide)
+            refuse(QStringLiteral("it reaches far past the page and the layer's pixels, or past the format's %1 "
+                                  "pixels a side")
+                       .arg(maxRecordSide));
+        else if (keptRectPixels + area > keptRectBudget)
+            refuse(QStringLiteral("the layers' rectangles as read together reach past %1 times the page and the "
+                                  "layers' pixels")
+                       .arg(kKeptRectMultiple));
+        else
+            keptRectPixels += area;
     }
     if (asRead)
         record.bounds = kept->rect;
@@ -591,6 +616,7 @@ void PsdLayerVisitor::keptBlocks(PsdLayerRecord& record, const Layer& layer)
                         .arg(visibleText(layer.Name()), why);
         return;
     }
+    blocks->asRead = kept.asRead;
     // What the reader made pixels of is pixels in the save.
     QStringList told;
     for (const uint32_t key : blocks->pixelsOf) {
@@ -673,7 +699,10 @@ void PsdLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 }
 
 // Shapes go out as the pixels they render unless they are kept editable or
-// were read from a fill or shape record, which they become again.
+// were read from a fill or shape record, which they become again. As
+// pixels they are a pixel record's flags, the pixels not marked irrelevant
+// to the picture (0x10): they are the picture, and the read of the save
+// takes the record for a pixel layer, which goes out so again.
 void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
 {
     const ShapesLayer::sDataHolder::ptr_t& data = layer.Data();
@@ -682,7 +711,7 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     PsdKeptRecord read;
     const bool present = keptRecord(data->fileRecord, layer, PsdKeptRecord::Shapes, read);
     if (!keepShapesEditable && !present) {
-        addPixelRecord(layer, 24);
+        addPixelRecord(layer, 8);
         return;
     }
     // A shape record: its pixels, the shapes data for the fill and stroke

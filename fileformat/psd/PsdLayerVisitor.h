@@ -73,6 +73,13 @@ public:
     bool keepShapesEditable = false;
     // The longest side of a record's rectangle the format holds.
     int64_t maxRecordSide = 30000;
+    // What the layers' kept rectangles may hold together, in pixels: a
+    // small multiple of the page and the layers' own planes, so that what a
+    // save writes from kept records follows the document (not each layer
+    // alone: many small layers could each ask for a page far larger than
+    // the document).
+    int64_t keptRectBudget = 0;
+    static constexpr int64_t kKeptRectMultiple = 4;
     std::vector<PsdLayerRecord> records;
     std::set<uint32_t> selectedRecordIds;
     // The record of the first of the document's active layers (its target;
@@ -92,6 +99,8 @@ private:
     // read where they still stand for the layer; a warning when they do not
     // check. What the reader made pixels of is told.
     void keptBlocks(PsdLayerRecord& record, const Layer& layer);
+    // The pixels of the kept rectangles taken so far.
+    int64_t keptRectPixels = 0;
 };
 
 // The pixel channels of a record from the part of the plane in the

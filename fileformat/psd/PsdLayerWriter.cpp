@@ -7,9 +7,13 @@
 
 #include "datastorage/paths/VPaths.h"
 #include "document/adjustments/HueSaturation.h"
+#include "document/combiner/LayerCombiner.h"
+#include "document/effects/ColorOverlay.h"
 #include "document/effects/DropShadow.h"
 #include "document/effects/Emboss.h"
+#include "document/effects/InnerGlow.h"
 #include "document/effects/InnerShadow.h"
+#include "document/effects/OuterGlow.h"
 #include "document/layers/Layer.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
@@ -23,7 +27,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace Pelor::Document::FileFormat {
 
@@ -158,6 +164,20 @@ ContainerNode::ptr keptDescriptor(const PsdKeptBlock& block, int words)
     return root;
 }
 
+// The root (the class node) of a kept block's descriptor after `words`
+// 32-bit words; throws FileFormatError where it does not read.
+ContainerNode::ptr blockRoot(const QByteArray& block, int words)
+{
+    QByteArray body = block.mid(4 * words);
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::ReadOnly);
+    PsdFileStruct file(&buffer, 1);
+    const ContainerNode::ptr root = ContainerNode::Create();
+    if (file.ReadU32() == 16)
+        file.ReadDescriptor(root);
+    return root->m_containers.empty() ? root : root->Container(0);
+}
+
 // The descriptor words before the descriptor of an effects block.
 int effectsWords(uint32_t key)
 {
@@ -248,25 +268,249 @@ QByteArray PsdFileStruct::WrittenInMemory(const std::function<void(PsdFileStruct
     return bytes;
 }
 
+namespace {
+
+// The block of the guard whose reading the others go with (the vector mask
+// beside its origination and stroke, the hue/saturation beside the
+// editor's further data, of the effects blocks the form a load reads): one
+// that does not go out as read takes the others with it.
+bool isPrincipal(uint8_t guard, const PsdKeptBlock& block, const std::vector<const PsdKeptBlock*>& blocks)
+{
+    switch (guard) {
+    case GuardVectorMask: return block.key == fourCC("vmsk") || block.key == fourCC("vsms");
+    case GuardAdjustment: return block.key == fourCC("hue2");
+    case GuardEffects:
+        for (const uint32_t key : {fourCC("lmfx"), fourCC("lfxs"), fourCC("lfx2"), fourCC("lrFX")})
+            if (std::any_of(blocks.begin(), blocks.end(), [&](const PsdKeptBlock* b) { return b->key == key; }))
+                return block.key == key;
+        return true;
+    default: return true;
+    }
+}
+
+// The anchors of each subpath of a vector mask block's path records, in
+// pixels of a page of the size.
+std::vector<std::vector<DPoint>> maskAnchors(const QByteArray& body, double width, double height)
+{
+    std::vector<std::vector<DPoint>> subpaths;
+    const auto word = [&](int at) {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k)
+            v = v << 8 | uint8_t(body[at + k]);
+        return int32_t(v) / 16777216.0;
+    };
+    for (int at = 8; at + 26 <= body.size(); at += 26) {
+        const int selector = uint8_t(body[at]) << 8 | uint8_t(body[at + 1]);
+        if (selector == 0 || selector == 3)
+            subpaths.emplace_back();
+        else if ((selector == 1 || selector == 2 || selector == 4 || selector == 5) && !subpaths.empty())
+            subpaths.back().emplace_back(word(at + 14) * width, word(at + 10) * height);
+    }
+    return subpaths;
+}
+
+double unitValue(const ContainerNode& node, const char* key)
+{
+    const ContainerNode::ptr unit = node.Container(key);
+    if (!unit->IsEmpty() && !unit->m_data.empty())
+        return unit->m_data.front()->Value(0).toDouble();
+    const DataNode::ptr plain = node.Data(key);
+    return plain->IsEmpty() ? std::numeric_limits<double>::quiet_NaN() : plain->Value(0).toDouble();
+}
+
+// Why a shape's origination does not stand for the vector mask's subpaths
+// (as anchors in pixels): each origination names a subpath there, and the
+// box of a live rectangle, rounded rectangle, ellipse or line is the box of
+// that subpath's anchors (a line's outline reaching past its ends by its
+// weight), a rounded rectangle's corners as far from its box's corners as
+// its radii say.
+QString originationTrouble(const ContainerNode& root, const std::vector<std::vector<DPoint>>& subpaths)
+{
+    const ContainerNode::ptr list = root.Container("keyDescriptorList");
+    if (list->IsEmpty())
+        return QStringLiteral("it lists no originations");
+    constexpr double kSlack = 0.5;
+    for (const ContainerNode::ptr& element : list->m_containers) {
+        const ContainerNode::ptr origin = element->m_containers.empty() ? ContainerNode::Create() : element->Container(0);
+        const DataNode::ptr index = origin->Data("keyOriginIndex");
+        const int i = index->IsEmpty() ? -1 : int(index->Value(0).toInt());
+        if (i < 0 || size_t(i) >= subpaths.size() || subpaths[size_t(i)].empty())
+            return QStringLiteral("its origination of subpath %1 names no subpath of the vector mask").arg(i);
+        const ContainerNode::ptr box = origin->Container("keyOriginShapeBBox");
+        if (box->IsEmpty())
+            continue;
+        const ContainerNode::ptr rect = box->m_containers.empty() ? box : box->Container(0);
+        const double top = unitValue(*rect, "Top "), left = unitValue(*rect, "Left"), bottom = unitValue(*rect, "Btom"),
+                     right = unitValue(*rect, "Rght");
+        DRect anchors(subpaths[size_t(i)].front().x, subpaths[size_t(i)].front().y, 0, 0);
+        double l = anchors.left, t = anchors.top, r = l, b = t;
+        for (const DPoint& p : subpaths[size_t(i)]) {
+            l = std::min(l, p.x), t = std::min(t, p.y);
+            r = std::max(r, p.x), b = std::max(b, p.y);
+        }
+        const DataNode::ptr kind = origin->Data("keyOriginType");
+        const int type = kind->IsEmpty() ? 0 : int(kind->Value(0).toInt());
+        double reach = 0.0;
+        if (type == 4) {
+            const double weight = origin->Data("keyOriginLineWeight")->IsEmpty()
+                                      ? 1.0
+                                      : origin->Data("keyOriginLineWeight")->Value(0).toDouble();
+            reach = std::abs(weight) + 1.0;
+        }
+        const bool within = std::isfinite(top + left + bottom + right) && l >= left - reach - kSlack &&
+                            t >= top - reach - kSlack && r <= right + reach + kSlack && b <= bottom + reach + kSlack &&
+                            l <= left + kSlack && t <= top + kSlack && r >= right - kSlack && b >= bottom - kSlack;
+        if (!within)
+            return QStringLiteral("its box of subpath %1 (%2, %3 to %4, %5) is not that subpath's")
+                .arg(i)
+                .arg(left)
+                .arg(top)
+                .arg(right)
+                .arg(bottom);
+        if (type != 2)
+            continue;
+        // A rounded rectangle: an anchor on each edge beside each corner,
+        // as far from it as the corner's radius.
+        const ContainerNode::ptr radii = origin->Container("keyOriginRRectRadii");
+        const ContainerNode::ptr rr = radii->m_containers.empty() ? radii : radii->Container(0);
+        const struct {
+            const char* key;
+            double x, y, dx;
+        } corners[] = {{"topLeft", left, top, 1}, {"topRight", right, top, -1}, {"bottomLeft", left, bottom, 1},
+                       {"bottomRight", right, bottom, -1}};
+        for (const auto& c : corners) {
+            const double radius = unitValue(*rr, c.key);
+            if (!(std::isfinite(radius) && radius > kSlack))
+                continue;
+            const bool found = std::any_of(subpaths[size_t(i)].begin(), subpaths[size_t(i)].end(), [&](const DPoint& p) {
+                return std::abs(p.y - c.y) <= kSlack && std::abs(p.x - (c.x + c.dx * radius)) <= kSlack;
+            });
+            if (!found)
+                return QStringLiteral("its %1 radius %2 of subpath %3 is not that subpath's")
+                    .arg(QLatin1String(c.key))
+                    .arg(radius)
+                    .arg(i);
+        }
+    }
+    return QString();
+}
+
+// Why the effects of the old form (`old`) do not stand for the layer's
+// (`ours`), as far as the old form holds them: each of its effects that is
+// on the first of its kind in the layer, on too, of the same blend mode,
+// opacity and colour (to a 255th), angle, distance and size (of the emboss
+// family the modes, colours and light); the effects switched on or off as
+// the layer's are.
+QString oldEffectsDiffer(const Layer& old, const Layer& ours)
+{
+    static const char* const kNames[] = {"emboss", "colour overlay", "drop shadow", "inner shadow", "satin",
+                                         "outer glow", "inner glow", "stroke", "bevel", "scarf"};
+    constexpr float kStep = 1.0f / 255.0f + 1e-5f;
+    const auto sameCombiner = [&](const LayerCombiner::ptr_t& a, const LayerCombiner::ptr_t& b) {
+        return a && b && a->Mode() == b->Mode() && std::abs(a->Opacity() - b->Opacity()) <= kStep;
+    };
+    const auto sameColour = [&](const DataStorage::ColorExchange& a, const DataStorage::ColorExchange& b) {
+        if (a.colorSpace != b.colorSpace)
+            return false;
+        for (int k = 0; k < 4; ++k)
+            if (!(std::abs(a.values[k] - b.values[k]) <= kStep))
+                return false;
+        return true;
+    };
+    if ((old.Flags() & Layer::EffectsDisabled) != (ours.Flags() & Layer::EffectsDisabled))
+        return QStringLiteral("its old form switches the effects %1")
+            .arg(old.Flags() & Layer::EffectsDisabled ? QStringLiteral("off") : QStringLiteral("on"));
+    for (const LayerEffect::ptr_t& effect : old.Effects()) {
+        // The old form lists every kind it has, those off too: an effect
+        // off is the layer's whatever it holds.
+        if (!effect || effect->disabled)
+            continue;
+        const int type = effect->EffectType();
+        const QString name = QLatin1String(type >= 0 && type < 10 ? kNames[type] : "effect");
+        const auto of = std::find_if(ours.Effects().begin(), ours.Effects().end(),
+                                     [&](const LayerEffect::ptr_t& e) { return e && e->EffectType() == type; });
+        if (of == ours.Effects().end() || (*of)->disabled)
+            return QStringLiteral("its old form holds a %1 the layer has not").arg(name);
+        const LayerEffect& mine = **of;
+        bool same = true;
+        if (const auto* a = dynamic_cast<const DropShadow*>(effect.get())) {
+            const auto& b = static_cast<const DropShadow&>(mine).params;
+            same = sameCombiner(a->params.combiner, b.combiner) && sameColour(a->params.color, b.color) &&
+                   a->params.angle == b.angle && a->params.distance == b.distance && a->params.size == b.size;
+        } else if (const auto* a = dynamic_cast<const InnerShadow*>(effect.get())) {
+            const auto& b = static_cast<const InnerShadow&>(mine).params;
+            same = sameCombiner(a->params.combiner, b.combiner) && sameColour(a->params.color, b.color) &&
+                   a->params.angle == b.angle && a->params.distance == b.distance && a->params.size == b.size;
+        } else if (const auto* a = dynamic_cast<const OuterGlow*>(effect.get())) {
+            const auto& b = static_cast<const OuterGlow&>(mine).params;
+            same = sameCombiner(a->params.combiner, b.combiner) && sameColour(a->params.color, b.color) &&
+                   a->params.size == b.size;
+        } else if (const auto* a = dynamic_cast<const InnerGlow*>(effect.get())) {
+            const auto& b = static_cast<const InnerGlow&>(mine).params;
+            same = sameCombiner(a->params.combiner, b.combiner) && sameColour(a->params.color, b.color) &&
+                   a->params.size == b.size;
+        } else if (const auto* a = dynamic_cast<const BaseEmboss*>(effect.get())) {
+            const auto& b = static_cast<const BaseEmboss&>(mine).params;
+            // The old form's bevel opacities are read as percents and its
+            // light turned round where it is down, as that form is read:
+            // the modes, the colours and the light, turned or not, compare.
+            const int turned = (b.angle + 360) % 360 - 180;
+            same = a->params.highlightCombiner && b.highlightCombiner && a->params.shadowCombiner &&
+                   b.shadowCombiner && a->params.highlightCombiner->Mode() == b.highlightCombiner->Mode() &&
+                   a->params.shadowCombiner->Mode() == b.shadowCombiner->Mode() &&
+                   sameColour(a->params.highlightColor, b.highlightColor) &&
+                   sameColour(a->params.shadowColor, b.shadowColor) &&
+                   (a->params.angle == b.angle || a->params.angle == turned);
+        } else if (const auto* a = dynamic_cast<const ColorOverlay*>(effect.get())) {
+            const auto& b = static_cast<const ColorOverlay&>(mine).params;
+            same = sameCombiner(a->params.combiner, b.combiner) && sameColour(a->params.color, b.color);
+        }
+        if (!same)
+            return QStringLiteral("its old form's %1 is not the layer's").arg(name);
+    }
+    return QString();
+}
+
+} // namespace
+
 std::vector<const PsdKeptBlock*> PsdFileStruct::allKeptStill(const PsdLayerRecord& record, uint8_t guard,
                                                             const QByteArray& ours)
 {
     if (!record.keptBlocks)
         return {};
-    std::vector<const PsdKeptBlock*> all = record.keptBlocks->Of(guard);
+    const std::vector<const PsdKeptBlock*> all = record.keptBlocks->Of(guard);
+    if (all.empty())
+        return {};
     const uint32_t fingerprint = PsdGuardFingerprint(guard, ours);
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](const PsdKeptBlock* block) { return block->fingerprint != fingerprint; }),
-              all.end());
-    // The fingerprint is stored beside the body: the body itself must hold
-    // what it says, else the layer is written from its data.
-    if (!all.empty() && !keptBodiesHold(record, guard, all)) {
-        saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its \"%1\" block as read is not saved, as it does "
-                                                                 "not hold what the layer is")
-                                                      .arg(fourCCText(all.front()->key)));
+    std::vector<const PsdKeptBlock*> still;
+    for (const PsdKeptBlock* block : all)
+        if (block->fingerprint == fingerprint)
+            still.push_back(block);
+    const auto tell = [&](uint32_t key, const QString& why) {
+        saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its \"%1\" block as read is not saved, as %2")
+                                                      .arg(fourCCText(key), why));
+    };
+    if (still.empty()) {
+        // What the blocks stood for when read is not what the layer is: it
+        // changed since, which a record this format's reader kept tells, or
+        // the record of another format's file is another layer's. The
+        // layer's own blocks go out.
+        if (!record.keptBlocks->asRead)
+            tell(all.front()->key, QStringLiteral("what it stood for when read is not what the layer is"));
         return {};
     }
-    return all;
+    std::vector<const PsdKeptBlock*> taken;
+    for (const PsdKeptBlock* block : still) {
+        const QString why = keptBodyTrouble(record, guard, *block, all);
+        if (why.isEmpty()) {
+            taken.push_back(block);
+            continue;
+        }
+        tell(block->key, why);
+        if (isPrincipal(guard, *block, still))
+            return {};
+    }
+    return taken;
 }
 
 const PsdKeptBlock* PsdFileStruct::keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours)
@@ -275,75 +519,108 @@ const PsdKeptBlock* PsdFileStruct::keptStill(const PsdLayerRecord& record, uint8
     return all.empty() ? nullptr : all.front();
 }
 
-bool PsdFileStruct::keptBodiesHold(const PsdLayerRecord& record, uint8_t guard,
-                                   const std::vector<const PsdKeptBlock*>& blocks) const
+QString PsdFileStruct::keptBodyTrouble(const PsdLayerRecord& record, uint8_t guard, const PsdKeptBlock& block,
+                                       const std::vector<const PsdKeptBlock*>& blocks) const
 {
-    // The blocks' bodies read as a load reads them, into a record of their
-    // own on a page of this one's size.
+    if (const QString grammar = PsdKeptGrammarTrouble(block.key, block.body); !grammar.isEmpty())
+        return QStringLiteral("it does not read by the format's rules: %1").arg(grammar);
+    const bool asRead = record.keptBlocks && record.keptBlocks->asRead;
+    const QString notHeld = QStringLiteral("it does not hold what the layer is");
+    const auto unread = [](const QString& what) {
+        return QStringLiteral("it holds what this program does not read (%1), which a native file cannot vouch for")
+            .arg(what);
+    };
+    const auto has = [&](uint32_t key) {
+        return std::any_of(blocks.begin(), blocks.end(), [&](const PsdKeptBlock* b) { return b->key == key; });
+    };
+    // The body read alone as a load reads it, into a record of its own on a
+    // page of this one's size, under the light this save writes.
     const auto inMemory = [this](QBuffer& buffer) {
         auto file = std::make_unique<PsdFileStruct>(&buffer, version);
         file->width = width;
         file->height = height;
         file->resolutionX = resolutionX;
         file->resolutionY = resolutionY;
+        file->globalAngle = globalAngle;
+        file->globalAltitude = globalAltitude;
+        // The old form's colours are in the file's colour mode.
+        file->colorMode = colorMode;
+        file->colorModel = colorModel;
         return file;
     };
-    PsdLayerRecord read;
-    read.name = record.name;
-    for (const PsdKeptBlock* block : blocks) {
-        QByteArray body = block->body;
-        QBuffer buffer(&body);
-        buffer.open(QIODevice::ReadOnly);
-        QString name;
+    const uint32_t key = block.key;
+    const bool mask = key == fourCC("vmsk") || key == fourCC("vsms");
+    if (guard == GuardVectorMask && !mask) {
+        // The origination beside the vector mask, which the reader does not
+        // read, where it stands for the mask's subpaths as the format reads
+        // them. (A stroke beside the vector mask of a layer that is no shapes
+        // layer, whose pixels the editor drew it into, has nothing the
+        // reader reads to be checked against: it goes out as read.)
+        if (key == fourCC("vstk"))
+            return QString();
+        const PsdKeptBlock* read = nullptr;
+        for (const PsdKeptBlock* b : blocks)
+            if (b->key == fourCC("vmsk") || b->key == fourCC("vsms"))
+                read = b;
+        if (!read)
+            return QStringLiteral("it is a shape's origination beside no vector mask");
         try {
-            const std::unique_ptr<PsdFileStruct> file = inMemory(buffer);
-            if (block->key == fourCC("vmsk") || block->key == fourCC("vsms")) {
-                // The paths alone, as the load reads them (the load then
-                // draws them, which the check needs not).
-                if (body.size() < 8)
-                    return false;
-                file->ReadU32();
-                read.vectorMaskFlags = file->ReadU32();
-                DocPath::ptr_t path(new DocPath);
-                DocPath::sDataHolder& data = *path->SetModified();
-                DPoint origin;
-                file->ReadPathRecords(data.paths, origin, uint32_t(body.size() - 8), true);
-                data.offsetX = origin.x;
-                data.offsetY = origin.y;
-                read.vectorMask = path;
-            } else {
-                file->readAdditionalLayerBlock(read, 0, block->key, uint32_t(body.size()), name);
-            }
-        } catch (const FileFormatError&) {
-            return false;
+            const ContainerNode::ptr root = blockRoot(block.body, 1);
+            const QString trouble =
+                originationTrouble(*root, maskAnchors(read->body, double(width), double(height)));
+            return trouble.isEmpty() ? QString() : QStringLiteral("it does not hold what the layer is: %1").arg(trouble);
+        } catch (const FileFormatError& e) {
+            return QStringLiteral("it does not read: %1").arg(e.m_message);
         }
     }
-    QByteArray none;
-    QBuffer nothing(&none);
-    nothing.open(QIODevice::ReadOnly);
-    const std::unique_ptr<PsdFileStruct> file = inMemory(nothing);
-    const uint32_t fingerprint = blocks.front()->fingerprint;
-    const auto holds = [&](const QByteArray& theirs) { return PsdGuardFingerprint(guard, theirs) == fingerprint; };
+    if (guard == GuardAdjustment && key != fourCC("hue2"))
+        return QString();
+    // The old form of the effects beside a newer one, which a load does not
+    // read, where its effects are the layer's as far as it holds them.
+    const bool oldBesideNewer =
+        key == fourCC("lrFX") && (has(fourCC("lfx2")) || has(fourCC("lmfx")) || has(fourCC("lfxs")));
+    QByteArray body = block.body;
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::ReadOnly);
+    PsdLayerRecord read;
+    read.name = record.name;
+    const std::unique_ptr<PsdFileStruct> file = inMemory(buffer);
+    QString name;
+    try {
+        if (mask) {
+            // The paths alone, as the load reads them (the load then draws
+            // them, which the check needs not).
+            file->ReadU32();
+            read.vectorMaskFlags = file->ReadU32();
+            DocPath::ptr_t path(new DocPath);
+            DocPath::sDataHolder& data = *path->SetModified();
+            DPoint origin;
+            file->ReadPathRecords(data.paths, origin, uint32_t(body.size() - 8), true);
+            data.offsetX = origin.x;
+            data.offsetY = origin.y;
+            read.vectorMask = path;
+        } else {
+            file->readAdditionalLayerBlock(read, 0, key, uint32_t(body.size()), name);
+        }
+    } catch (const FileFormatError& e) {
+        return QStringLiteral("it does not read: %1").arg(e.m_message);
+    }
+    const auto holds = [&](const QByteArray& theirs) { return PsdGuardFingerprint(guard, theirs) == block.fingerprint; };
     switch (guard) {
     case GuardVectorMask:
-        // The paths of a vector mask block; the origination and a stroke
-        // beside it have no reading of their own here.
-        for (const PsdKeptBlock* block : blocks)
-            if ((block->key == fourCC("vmsk") || block->key == fourCC("vsms")) &&
-                !holds(VectorMaskBody(read.vectorMask.get(), read.vectorMaskFlags)))
-                return false;
-        return true;
-    case GuardKnockout: return holds(KnockoutBody(read.flagWord));
+        return holds(VectorMaskBody(read.vectorMask.get(), read.vectorMaskFlags)) ? QString() : notHeld;
+    case GuardKnockout: return holds(KnockoutBody(read.flagWord)) ? QString() : notHeld;
     case GuardSection:
         // A section block without its blend key leaves the layer's.
-        return holds(SectionBody(read.sectionType,
-                                 blocks.front()->body.size() >= 12 ? read.blendMode : record.blendMode));
-    case GuardLocks: return holds(LocksBody(read.lockWord));
-    case GuardAdjustment: return holds(AdjustmentBody(read.adjustment.get()));
+        return holds(SectionBody(read.sectionType, block.body.size() >= 12 ? read.blendMode : record.blendMode))
+                   ? QString()
+                   : notHeld;
+    case GuardLocks: return holds(LocksBody(read.lockWord)) ? QString() : notHeld;
+    case GuardAdjustment: return holds(AdjustmentBody(read.adjustment.get())) ? QString() : notHeld;
     case GuardFill:
     case GuardStroke: {
         if (!record.shapesData)
-            return false;
+            return notHeld;
         // The layer's shapes data with the fill, or the stroke, the body
         // gives, made as a load makes it.
         file->ApplyShapesRules(read);
@@ -351,59 +628,38 @@ bool PsdFileStruct::keptBodiesHold(const PsdLayerRecord& record, uint8_t guard,
         ShapesLayer::sDataHolder::ptr_t data(new ShapesLayer::sDataHolder(*record.shapesData));
         if (guard == GuardFill) {
             data->fill = theirs.fill;
-            return holds(ShapesFillBody(data, record.fillKey == fourCC("vscg")));
+            return holds(ShapesFillBody(data, record.fillKey == fourCC("vscg"))) ? QString() : notHeld;
         }
         data->stroke = theirs.stroke;
         if (read.fillEnabled == 0)
             data->fill.mode = 0;
         else if (data->fill.mode == 0)
             data->fill.mode = 1;
-        return holds(StrokeBody(data));
+        return holds(StrokeBody(data)) ? QString() : notHeld;
     }
     case GuardEffects: {
-        // Effects that follow the document's global light are read with its
-        // angle and altitude, which the blocks do not hold: those of the
-        // layer's own lights (the global one is among them wherever an
-        // effect follows it) are tried, and the body holds the layer where
-        // it gives the fingerprint under one of them.
-        RasterLayer ours;
-        // (The record's tree is the descriptor's class node itself.)
-        file->ReadEffectsDescriptor(ours, record.effectsTree);
-        std::vector<int> angles{int(file->globalAngle)}, altitudes{int(file->globalAltitude)};
-        for (const LayerEffect::ptr_t& effect : ours.Effects()) {
-            if (const auto* shadow = dynamic_cast<const DropShadow*>(effect.get()))
-                angles.push_back(shadow->params.angle);
-            else if (const auto* inner = dynamic_cast<const InnerShadow*>(effect.get()))
-                angles.push_back(inner->params.angle);
-            else if (const auto* emboss = dynamic_cast<const BaseEmboss*>(effect.get())) {
-                angles.push_back(emboss->params.angle);
-                altitudes.push_back(emboss->params.altitude);
-            }
+        RasterLayer theirs;
+        file->ApplyLayerEffects(theirs, read);
+        if (oldBesideNewer) {
+            // (The record's tree is the descriptor's class node itself.)
+            RasterLayer ours;
+            file->ReadEffectsDescriptor(ours, record.effectsTree);
+            const QString differ = oldEffectsDiffer(theirs, ours);
+            return differ.isEmpty() ? QString() : QStringLiteral("it does not hold what the layer is: %1").arg(differ);
         }
-        // A few distinct lights at most, so that the work stays bounded by
-        // a small multiple of the body's reading.
-        constexpr size_t kLights = 8;
-        for (std::vector<int>* lights : {&angles, &altitudes}) {
-            std::vector<int> distinct;
-            for (const int light : *lights)
-                if (distinct.size() < kLights && std::find(distinct.begin(), distinct.end(), light) == distinct.end())
-                    distinct.push_back(light);
-            lights->swap(distinct);
-        }
-        for (const int angle : angles)
-            for (const int altitude : altitudes) {
-                file->globalAngle = float(angle);
-                file->globalAltitude = float(altitude);
-                RasterLayer theirs;
-                file->ApplyLayerEffects(theirs, read);
-                const ContainerNode::ptr tree = ContainerNode::Create();
-                BuildEffectsDescriptor(tree, theirs);
-                if (holds(EffectsBody(*tree)))
-                    return true;
-            }
-        return false;
+        const ContainerNode::ptr tree = ContainerNode::Create();
+        BuildEffectsDescriptor(tree, theirs);
+        if (!holds(EffectsBody(*tree)))
+            return notHeld;
+        if (asRead)
+            return QString();
+        for (const ContainerNode::ptr& descriptor : {read.multiEffectsTree, read.lfxsTree, read.effectsTree})
+            if (descriptor && !descriptor->IsEmpty())
+                if (const QString what = UnreadEffectSettings(*descriptor->Container("null")); !what.isEmpty())
+                    return unread(what);
+        return QString();
     }
-    default: return true;
+    default: return QString();
     }
 }
 

@@ -74,7 +74,7 @@ KeptFileRecord keptShapesRecord(const PsdLayerRecord& record, bool stored)
     kept.strokeBlock = !record.vectorStrokeTree->IsEmpty();
     kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
     kept.maskFlags = record.vectorMaskFlags;
-    return KeepPsdRecord(kept);
+    return AsRead(KeepPsdRecord(kept));
 }
 
 } // namespace

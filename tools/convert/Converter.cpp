@@ -7,13 +7,7 @@
 #include "app/MemoryFailure.h"
 #include "app/VisibleText.h"
 #include "cmm/profile/Profile.h"
-#include "datastorage/core/ElementTypes.h"
-#include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
-#include "document/combiner/BlendModeCatalogue.h"
-#include "document/combiner/LayerCombiner.h"
-#include "document/combiner/LayerCombinerFilter.h"
-#include "document/layers/LayerGroup.h"
 #include "document/workspace/DocumentComposite.h"
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/core/FileSaveOptions.h"
@@ -34,65 +28,11 @@ namespace Pelor::Tools::Convert {
 
 namespace {
 
-using DataStorage::PixelFormat;
 using DataStorage::PixelPlane;
 using Document::NamedDocumentList;
 using Document::FileFormat::FileFormatBase;
 
 QString extensionOf(const QString& path) { return QFileInfo(path).suffix(); }
-
-// The layer's mask multiplied into the plane's alpha (added when absent).
-void foldMask(PixelPlane& plane, const DataStorage::DataChannel& mask)
-{
-    const bool hadAlpha = plane.hasChannel(DataStorage::ChannelId::Alpha);
-    if (!hadAlpha)
-        plane.addChannel(DataStorage::ChannelId::Alpha, plane.colorType());
-    const PixelPlane maskPlane(mask, DataStorage::ChannelId::Gray);
-    const PixelFormat alphaFormat({DataStorage::ChannelId::Alpha}, -3);
-    const PixelFormat maskFormat({DataStorage::ChannelId::Gray}, -3);
-    const int w = plane.width();
-    std::vector<float> alpha(static_cast<size_t>(w)), weight(static_cast<size_t>(w));
-    for (int y = 0; y < plane.height(); ++y) {
-        const IRect row(0, y, w, y + 1);
-        if (hadAlpha)
-            DataStorage::getData(plane, row, alpha.data(), unsigned(w * 4), alphaFormat);
-        else
-            std::fill(alpha.begin(), alpha.end(), 1.0f);
-        DataStorage::getData(maskPlane, row, weight.data(), unsigned(w * 4), maskFormat);
-        for (int x = 0; x < w; ++x)
-            alpha[size_t(x)] *= weight[size_t(x)];
-        DataStorage::setData(plane, row, alpha.data(), unsigned(w * 4), alphaFormat);
-    }
-}
-
-// A document that is one picture: a single raster layer covering the page
-// at the origin that is drawn as it is (visible, Normal at full opacity and
-// fill, in every colour channel, without vector mask, Blend If or effects,
-// its mask, if it applies one, lying over the page). It goes out as that
-// plane (its mask folded into the alpha), keeping its own depth and colour
-// model; any other layer is left to the scene graph, whose composite is what
-// those settings make of it.
-bool singlePicture(const Document::DocumentData& document, PixelPlane& picture)
-{
-    const auto& children = document.Root()->Children();
-    const Document::Layer* layer = children.size() == 1 ? children.front().get() : nullptr;
-    if (!layer || layer->Kind() != Document::Layer::RasterKind || !layer->GetPlane() ||
-        layer->GetPlane()->size() != document.Size() || layer->Offset() != DPoint(0, 0) || !layer->IsVisible())
-        return false;
-    const Document::LayerCombiner* combiner = layer->Combiner().get();
-    const uint32_t colours = document.Channels().bits() & 0x1ffeu;
-    const bool masked = layer->Mask() && (layer->Channels().bits() & Document::Layer::kMaskBit.bits()) != 0;
-    if ((combiner && (combiner->Mode() != Document::BlendMode::Normal || combiner->Opacity() != 1.0f ||
-                      combiner->FillOpacity() != 1.0f)) ||
-        (layer->Channels().bits() & colours) != colours || layer->VectorMask() ||
-        (layer->CombinerFilter() && !layer->CombinerFilter()->isIdentity()) || !layer->Effects().empty() ||
-        (masked && (layer->Mask()->size() != document.Size() || layer->MaskOffset() != DPoint(0, 0))))
-        return false;
-    picture = *layer->GetPlane();
-    if (masked)
-        foldMask(picture, *layer->Mask());
-    return true;
-}
 
 // The save's steps, any of which may throw: the save options keep what the
 // format can keep of what the document uses, or, without a document, the
@@ -255,20 +195,11 @@ bool loadDocuments(const QString& in, NamedDocumentList& documents, QString& mes
 
 bool documentPicture(NamedDocumentList& documents, PixelPlane& picture, QString& message)
 {
-    // Any other document is composited from its layer tree by the scene
-    // graph; a merged picture the file may store is not used. A composite
-    // that needs more memory than there is fails with the words of the
-    // allocation that failed.
+    // A merged picture the file may store is not used. A composite that
+    // needs more memory than there is fails with the words of the allocation
+    // that failed.
     try {
-        if (singlePicture(*documents.Current(), picture))
-            return true;
-        picture = Document::CompositeDocuments(documents);
-        // Compositing fits the layers to the page: a layer that covers it
-        // now is the picture, as it is when the document saved from here is
-        // read again.
-        PixelPlane single;
-        if (singlePicture(*documents.Current(), single))
-            picture = single;
+        picture = Document::DocumentPicture(documents);
     } catch (const std::exception& failure) {
         const FailureWords words = describeFailure(failure);
         if (!words.outOfMemory)

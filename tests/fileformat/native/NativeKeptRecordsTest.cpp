@@ -19,6 +19,7 @@
 #include "document/layers/ShapesLayer.h"
 #include "fileformat/psd/PsdKeptRecord.h"
 #include "fileformat/psd/PsdMaskParameters.h"
+#include "tests/common/SaveTimes.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
@@ -846,6 +847,525 @@ TEST(NativeKeptRecords, AKeptBlockIsTakenOnlyWhereItsBodyHoldsWhatTheLayerIs)
         ASSERT_EQ(v.size(), 6) << l.toStdString();
         EXPECT_EQ(v.mid(0, 3), v.mid(3, 3)) << "the fill is the layer's colour: " << l.toStdString();
     }
+}
+
+namespace {
+
+// A path record of the selector: a length record's knot count after it, the
+// rest zeros.
+QByteArray pathRecord(uint16_t selector, uint16_t count = 0)
+{
+    QByteArray record(26, '\0');
+    record[0] = char(selector >> 8);
+    record[1] = char(selector & 0xFF);
+    record[2] = char(count >> 8);
+    record[3] = char(count & 0xFF);
+    return record;
+}
+
+// A vector mask body with the record inserted before record `index` (0 the
+// first after the version and flags), or put in its place.
+bool withPathRecord(QByteArray& body, int index, const QByteArray& record, bool insert)
+{
+    const int at = 8 + 26 * index;
+    if (body.size() < at + 26)
+        return false;
+    if (insert)
+        body.insert(at, record);
+    else
+        body.replace(at, 26, record);
+    return true;
+}
+
+// The first occurrence of the bytes replaced by others of the same length.
+bool replaceOnce(QByteArray& body, const QByteArray& from, const QByteArray& to)
+{
+    const int at = body.indexOf(from);
+    if (at < 0 || from.size() != to.size())
+        return false;
+    body.replace(at, from.size(), to);
+    return true;
+}
+
+// A descriptor's boolean item of the four-character key, set to the value.
+bool setDescriptorBool(QByteArray& body, const char* key, bool value, const char* after = nullptr)
+{
+    const int from = after ? body.indexOf(after) : 0;
+    const QByteArray item = QByteArray(key) + "bool";
+    const int at = from < 0 ? -1 : body.indexOf(item, from);
+    if (at < 0)
+        return false;
+    body[at + item.size()] = char(value ? 1 : 0);
+    return true;
+}
+
+// A descriptor's unit value of the four-character key ("UntF", a unit,
+// then the double) set to the value.
+bool setUnitDouble(QByteArray& body, const char* key, double value)
+{
+    const int at = body.indexOf(QByteArray(key) + "UntF");
+    if (at < 0)
+        return false;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int k = 0; k < 8; ++k)
+        body[at + 12 + k] = char(uint8_t(bits >> (56 - 8 * k)));
+    return true;
+}
+
+// Whether psd-tools composites each file and ImageMagick reads its first
+// image, each file's result a line ("ok" or the failure).
+const char* const kOpens = R"(for path in sys.argv[1:]:
+    try:
+        psd_tools.PSDImage.open(path).composite(force=True)
+        print('ok')
+    except Exception as e:
+        print('fails: %s' % e)
+)";
+
+} // namespace
+
+// Kept blocks forged as a native file may hold them (changed under the
+// record's checksums, this layer's fingerprint kept), a row per rule of the
+// format's grammar and per item the reader skips: each is told, naming the
+// layer, the block and the cause, and the save is the one of the layer
+// without that block as read (the blocks it goes with written from the
+// layer too where the load reads it first); psd-tools composites every save
+// and ImageMagick reads it, and each draws here as the document draws. The
+// effects' settings the reader skips go out as read from a file this
+// format's reader read (the editor's), and are told only from a native
+// file.
+TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHoldsTheLayer)
+{
+    struct File {
+        const char* path;
+        Psd::LoadedDocument loaded;
+    };
+    std::vector<File> files = {{"psd-editor/vector-mask2.psd", {}},
+                               {"faults/psd_shadow_glow_falloff.psd", {}},
+                               {"psd-peers/records-bevel-gloss-contour.psd.gz", {}},
+                               {"psd-peers/records-huesaturation-cged.psd.gz", {}},
+                               {"psd-peers/passthrough_vector_mask.psd.gz", {}}};
+    for (File& f : files) {
+        f.loaded = Psd::loadDocument(Psd::testDataBytes(f.path), false);
+        ASSERT_TRUE(f.loaded.ok) << f.path << ": " << f.loaded.error.toStdString();
+    }
+    const auto blocksOf = [&](int file, const char* layer) {
+        const Psd::LoadedDocument& d = files[size_t(file)].loaded;
+        FF::PsdKeptBlocks blocks;
+        const uint32_t id = layerIdNamed(*d.document->Root(), QString::fromUtf8(layer));
+        if (id) {
+            EXPECT_TRUE(FF::ReadPsdKeptBlocks(d.document->FindLayer(id)->BlocksFileRecord(), blocks, nullptr));
+        }
+        return blocks;
+    };
+    const auto body = [](FF::PsdKeptBlocks& blocks, const char* key) -> QByteArray* {
+        for (FF::PsdKeptBlock& b : blocks.blocks)
+            if (b.key == code(QString::fromLatin1(key)))
+                return &b.body;
+        return nullptr;
+    };
+    // What the save writes in the forged block's place.
+    enum Written { LayersGuard, WithoutTheBlock, AsForged };
+    struct Case {
+        const char* name;
+        int file;
+        const char* layer;
+        const char* key;
+        std::function<bool(FF::PsdKeptBlocks&)> forge;
+        const char* told;
+        Written written = LayersGuard;
+        bool asRead = false;
+        // The light the save writes, where the row changes it.
+        int light = 0;
+    };
+    const char* const shadow = "\xc5\x9b\xc4\x87\xe7\x8c\xab";
+    const std::vector<Case> cases = {
+        // The vector mask's path records.
+        {"a path record of selector 9 after the last", 0, "Rectangle 1", "vmsk",
+         [&](FF::PsdKeptBlocks& b) {
+             QByteArray& m = *body(b, "vmsk");
+             const int whole = 8 + 26 * ((m.size() - 8) / 26);
+             m.insert(whole, pathRecord(9));
+             return true;
+         },
+         "it does not read by the format's rules: a path record of selector 9"},
+        {"a path record of selector 0xA5A5 for the fill rule", 0, "Rectangle 1", "vmsk",
+         [&](FF::PsdKeptBlocks& b) { return withPathRecord(*body(b, "vmsk"), 0, pathRecord(0xA5A5), false); },
+         "it does not read by the format's rules: a path record of selector 42405"},
+        {"a second fill rule record", 0, "Rectangle 1", "vmsk",
+         [&](FF::PsdKeptBlocks& b) { return withPathRecord(*body(b, "vmsk"), 1, pathRecord(6), true); },
+         "it does not read by the format's rules: a second fill rule record"},
+        {"a second initial fill record", 0, "Rectangle 1", "vmsk",
+         [&](FF::PsdKeptBlocks& b) { return withPathRecord(*body(b, "vmsk"), 2, pathRecord(8), true); },
+         "it does not read by the format's rules: a second initial fill record"},
+        {"a knot before any subpath", 0, "Rectangle 1", "vmsk",
+         [&](FF::PsdKeptBlocks& b) { return withPathRecord(*body(b, "vmsk"), 1, pathRecord(1), true); },
+         "it does not read by the format's rules: a knot of selector 1 stands outside a subpath"},
+        {"a subpath claiming a knot more than follow it", 0, "Rectangle 1", "vmsk",
+         [&](FF::PsdKeptBlocks& b) {
+             QByteArray& m = *body(b, "vmsk");
+             char* d = m.data();
+             for (int at = 8; at + 26 <= m.size(); at += 26)
+                 if (d[at] == 0 && (d[at + 1] == 0 || d[at + 1] == 3)) {
+                     d[at + 3] = char(d[at + 3] + 1);
+                     return true;
+                 }
+             return false;
+         },
+         "it does not read by the format's rules: subpath 1 claims 5 knots where 4 follow"},
+        {"bytes after the last record that are not zeros", 0, "Rectangle 1", "vmsk",
+         [&](FF::PsdKeptBlocks& b) {
+             QByteArray& m = *body(b, "vmsk");
+             if ((m.size() - 8) % 26 == 0)
+                 return false;
+             m[m.size() - 1] = '\x01';
+             return true;
+         },
+         "it does not read by the format's rules: 2 bytes after its last whole path record are not zeros"},
+        // A shape's origination beside the mask.
+        {"the origination of another shape", 0, "Rectangle 1", "vogk",
+         [&](FF::PsdKeptBlocks& b) {
+             FF::PsdKeptBlocks other = blocksOf(0, "Ellipse 1");
+             *body(b, "vogk") = *body(other, "vogk");
+             return true;
+         },
+         "it does not hold what the layer is: its box of subpath 0 (4, 13 to 8, 18) is not that subpath's",
+         WithoutTheBlock},
+        // The old form of the effects.
+        {"old effects without the signature of a record", 1, shadow, "lrFX",
+         [&](FF::PsdKeptBlocks& b) { return replaceOnce(*body(b, "lrFX"), "8BIMcmnS", "XXXXcmnS"); },
+         "it does not read by the format's rules: record 1 of 7 has no signature \"8BIM\"", WithoutTheBlock},
+        {"old effects of a kind the format does not have", 1, shadow, "lrFX",
+         [&](FF::PsdKeptBlocks& b) { return replaceOnce(*body(b, "lrFX"), "8BIMcmnS", "8BIMzzzz"); },
+         "it does not read by the format's rules: record 1 of 7 is of the kind 'zzzz', which the format does not "
+         "have",
+         WithoutTheBlock},
+        {"an old effect given twice", 1, shadow, "lrFX",
+         [&](FF::PsdKeptBlocks& b) { return replaceOnce(*body(b, "lrFX"), "8BIMisdw", "8BIMdsdw"); },
+         "it does not read by the format's rules: record 3 of 7 gives the effect 'dsdw' again", WithoutTheBlock},
+        {"an old effect of another length than its kind's", 1, shadow, "lrFX",
+         [&](FF::PsdKeptBlocks& b) {
+             return replaceOnce(*body(b, "lrFX"), QByteArray("8BIMdsdw\0\0\0\x33", 12),
+                                QByteArray("8BIMdsdw\0\0\0\x29", 12));
+         },
+         "it does not read by the format's rules: record 2 of 7 ('dsdw', version 2) holds 41 bytes where its kind "
+         "has 51",
+         WithoutTheBlock},
+        {"old effects of another drop shadow", 1, shadow, "lrFX",
+         [&](FF::PsdKeptBlocks& b) {
+             // The shadow's distance (after its version, blur, intensity
+             // and angle), 9 pixels in 16.16 fixed point.
+             QByteArray& e = *body(b, "lrFX");
+             const int at = e.indexOf("8BIMdsdw");
+             if (at < 0)
+                 return false;
+             e.replace(at + 12 + 16, 4, QByteArray("\0\x09\0\0", 4));
+             return true;
+         },
+         "it does not hold what the layer is: its old form's drop shadow is not the layer's", WithoutTheBlock},
+        // The effects descriptor.
+        {"a descriptor giving a key twice", 1, shadow, "lfx2",
+         [&](FF::PsdKeptBlocks& b) {
+             QByteArray& e = *body(b, "lfx2");
+             const int glow = e.indexOf("OrGl");
+             const int at = glow < 0 ? -1 : e.indexOf("ShdNUntF", glow);
+             if (at < 0)
+                 return false;
+             e.replace(at, 4, "Nose");
+             return true;
+         },
+         "it does not read by the format's rules: its descriptor gives 1 key again in one object"},
+        {"bytes after the descriptor that are not zeros", 1, shadow, "lfx2",
+         [&](FF::PsdKeptBlocks& b) {
+             QByteArray& e = *body(b, "lfx2");
+             if (!e.endsWith(QByteArray(3, '\0')))
+                 return false;
+             e[e.size() - 1] = '\x01';
+             return true;
+         },
+         "it does not read by the format's rules: 3 bytes of other than padding follow its descriptor"},
+        {"an effects block beside the one a load reads, of another layer", 2, "Rectangle 1", "lfx2",
+         [&](FF::PsdKeptBlocks& b) {
+             FF::PsdKeptBlocks other = blocksOf(1, shadow);
+             const FF::PsdKeptBlock* mine = b.Find(code(QStringLiteral("lmfx")));
+             if (!mine || !other.Find(code(QStringLiteral("lfx2"))))
+                 return false;
+             b.blocks.push_back({code(QStringLiteral("lfx2")), mine->guard, mine->fingerprint,
+                                 other.Find(code(QStringLiteral("lfx2")))->body});
+             return true;
+         },
+         "it does not hold what the layer is", WithoutTheBlock},
+        // The items the reader skips of the effects it draws.
+        {"a precise outer glow", 1, shadow, "lfx2",
+         [&](FF::PsdKeptBlocks& b) {
+             return replaceOnce(*body(b, "lfx2"), QByteArray("BETE\0\0\0\0SfBL", 12), QByteArray("BETE\0\0\0\0PrBL", 12));
+         },
+         "it holds what this program does not read (the outer glow's \"GlwT\")"},
+        {"an outer glow's jitter", 1, shadow, "lfx2",
+         [&](FF::PsdKeptBlocks& b) { return setUnitDouble(*body(b, "lfx2"), "ShdN", 80.0); },
+         "it holds what this program does not read (the outer glow's \"ShdN\")"},
+        {"a bevel's contour", 2, "Rectangle 1", "lmfx",
+         [&](FF::PsdKeptBlocks& b) { return setDescriptorBool(*body(b, "lmfx"), "useShape", true); },
+         "it holds what this program does not read (the bevel's \"useShape\")"},
+        {"a bevel's texture", 2, "Rectangle 1", "lmfx",
+         [&](FF::PsdKeptBlocks& b) { return setDescriptorBool(*body(b, "lmfx"), "useTexture", true); },
+         "it holds what this program does not read (the bevel's \"useTexture\")"},
+        {"a stroke's overprint", 2, "Rectangle 1", "lmfx",
+         [&](FF::PsdKeptBlocks& b) { return setDescriptorBool(*body(b, "lmfx"), "overprint", true); },
+         "it holds what this program does not read (the stroke's \"overprint\")"},
+        {"a drop shadow's item of another key", 1, shadow, "lfx2",
+         [&](FF::PsdKeptBlocks& b) { return replaceOnce(*body(b, "lfx2"), "layerConceals", "layerConcealz"); },
+         "it holds what this program does not read (the drop shadow's \"layerConcealz\")"},
+        {"a precise outer glow, from a file this reader read", 1, shadow, "lfx2",
+         [&](FF::PsdKeptBlocks& b) {
+             return replaceOnce(*body(b, "lfx2"), QByteArray("BETE\0\0\0\0SfBL", 12), QByteArray("BETE\0\0\0\0PrBL", 12));
+         },
+         "", AsForged, true},
+        {"an outer glow's jitter, from a file this reader read", 1, shadow, "lfx2",
+         [&](FF::PsdKeptBlocks& b) { return setUnitDouble(*body(b, "lfx2"), "ShdN", 80.0); }, "", AsForged,
+         true},
+        // The light the save writes.
+        {"effects of the global light under another light", 1, shadow, "lfx2",
+         [&](FF::PsdKeptBlocks&) { return true; }, "it does not hold what the layer is", LayersGuard, true, 1},
+        // The further blocks' fields.
+        {"a hue/saturation block of 102 bytes", 3, "Hue/Saturation 2", "hue2",
+         [&](FF::PsdKeptBlocks& b) {
+             body(b, "hue2")->append("\0\0", 2);
+             return true;
+         },
+         "it does not read by the format's rules: its 102 bytes of version 2 are not the 100 or 136 of version 2"},
+        {"a group's section of type 9", 4, "Group 1", "lsct",
+         [&](FF::PsdKeptBlocks& b) {
+             (*body(b, "lsct"))[3] = 9;
+             return true;
+         },
+         "it does not read by the format's rules: its type is 9; the types are 0 to 3"},
+        {"a knockout of 7", 0, "Rectangle 1", "knko",
+         [&](FF::PsdKeptBlocks& b) {
+             (*body(b, "knko"))[0] = 7;
+             return true;
+         },
+         "it does not read by the format's rules: its value 7 is not 0 to 2 followed by zeros"},
+    };
+    std::vector<QByteArray> saves;
+    std::vector<Pelor::DataStorage::PixelPlane> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Psd::LoadedDocument& first = files[size_t(c.file)].loaded;
+        const uint32_t id = layerIdNamed(*first.document->Root(), QString::fromUtf8(c.layer));
+        ASSERT_NE(id, 0u);
+        FF::PsdKeptBlocks sound = blocksOf(c.file, c.layer);
+        const uint32_t key = code(QString::fromLatin1(c.key));
+        FF::PsdKeptBlocks forged = sound;
+        ASSERT_TRUE(c.forge(forged)) << "the row's forgery";
+        // The blocks of the save the forged one should give.
+        FF::PsdKeptBlocks reference = sound;
+        const FF::PsdKeptBlock* of = forged.Find(key);
+        ASSERT_TRUE(of);
+        const uint8_t guard = of->guard;
+        reference.blocks.erase(std::remove_if(reference.blocks.begin(), reference.blocks.end(),
+                                              [&](const FF::PsdKeptBlock& b) {
+                                                  return c.written == LayersGuard ? b.guard == guard
+                                                                                  : b.key == key && c.written !=
+                                                                                                        AsForged;
+                                              }),
+                               reference.blocks.end());
+        if (c.written == AsForged)
+            reference = forged;
+        const auto saved = [&](const FF::PsdKeptBlocks& blocks, QStringList& told) {
+            const DocumentData::ptr_t document(new DocumentData(*first.document));
+            Layer::ptr_t& layer = document->FindLayerRW(id);
+            layer.Detach();
+            Pelor::Document::KeptFileRecord record = FF::KeepPsdBlocks(blocks);
+            record.asRead = c.asRead;
+            layer->SetBlocksFileRecord(record);
+            if (c.light != 0) {
+                Pelor::Document::MetaData::ptr metadata(document->GetMetaData()->Clone());
+                Pelor::Document::MetaDataSection::ptr& section = metadata->GetSectionRW("/PELOR");
+                section.Detach()->SetValue(FF::kGlobalLightAngleKey,
+                                           section->GetValue(FF::kGlobalLightAngleKey).toInt() + c.light);
+                document->SetMetaData(metadata);
+            }
+            return psdTold(document, told);
+        };
+        QStringList told, referenceTold;
+        const QByteArray save = saved(forged, told);
+        const QByteArray expected = saved(reference, referenceTold);
+        const QString line = QStringLiteral("layer '%1': its \"%2\" block as read is not saved, as %3")
+                                 .arg(QString::fromUtf8(c.layer), QLatin1String(c.key), QString::fromUtf8(c.told));
+        const bool said =
+            std::any_of(told.begin(), told.end(), [&](const QString& l) { return *c.told && l.startsWith(line); });
+        EXPECT_EQ(said, *c.told != '\0') << line.toStdString() << "\n" << told.join(QLatin1Char('\n')).toStdString();
+        if (!*c.told) {
+            EXPECT_FALSE(told.join(QLatin1Char('\n')).contains(QLatin1String("block as read is not saved")))
+                << told.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_TRUE(Pelor::Test::withoutSaveTimes(save) == Pelor::Test::withoutSaveTimes(expected)) << "the save is the one of the blocks it keeps";
+        if (c.written == AsForged) {
+            EXPECT_NE(save.indexOf(forged.Find(key)->body), -1) << "the body goes out as forged";
+        }
+        // Read back, the save draws as the document does.
+        const Psd::LoadedDocument back = Psd::loadDocument(save, false);
+        ASSERT_TRUE(back.ok) << back.error.toStdString();
+        NamedDocumentList list = Psd::documentList(first.document);
+        EXPECT_LE(Psd::rmseOverWhite(Pelor::Document::CompositeDocuments(const_cast<NamedDocumentList&>(back.list)),
+                                     Pelor::Document::CompositeDocuments(list)),
+                  0.002);
+        saves.push_back(save);
+    }
+    if (!Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QTemporaryDir dir;
+    QStringList paths;
+    for (size_t k = 0; k < saves.size(); ++k)
+        paths << Psd::writeTemp(dir, ("forged" + std::to_string(k) + ".psd").c_str(), saves[k]);
+    QByteArray out;
+    ASSERT_TRUE(Psd::runPsdPython(QString::fromLatin1(kOpens), paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(size_t(lines.size()), cases.size()) << out.toStdString();
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_EQ(lines[int(k)].toStdString(), "ok") << cases[k].name;
+        if (Psd::haveMagick()) {
+            QByteArray image, errors;
+            EXPECT_TRUE(Psd::runTool(QStringLiteral("convert"),
+                                             {paths[int(k)] + QStringLiteral("[0]"), QStringLiteral("png:-")}, &image,
+                                             &errors))
+                << cases[k].name << ": " << errors.toStdString();
+        }
+    }
+}
+
+// The shared forged native files: a kept vector mask followed by a path
+// record of selector 9, a kept outer glow precise and of 80 % jitter, and a
+// stroke width block (2.6 px) listed under the miter limit's id, which the
+// read takes for an SVG miter join's limit beside the stroke record's 3 px.
+// Each body is refused and told, the block written from the layer;
+// psd-tools opens the saves and reads the glow of the layer (softer,
+// without jitter) and the stroke width of the layer.
+TEST(NativeKeptRecords, TheSharedForgedBodiesAreWrittenFromTheirLayers)
+{
+    struct Case {
+        const char* file;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"pelor_kept_vmsk_selector9_psd_unreadable.pelor",
+         "layer 'Shape 1': its \"vmsk\" block as read is not saved, as it does not read by the format's rules: a path "
+         "record of selector 9"},
+        {"glow_technique_jitter_forged.pelor",
+         "layer '\xc5\x9b\xc4\x87\xe7\x8c\xab': its \"lfx2\" block as read is not saved, as it holds what this program "
+         "does not read (the outer glow's \"GlwT\")"},
+        {"pelor_stroke_width_under_miter_id.pelor",
+         "layer 'Rectangle 2': its \"vstk\" block as read is not saved, as what it stood for when read is not what the "
+         "layer is"},
+    };
+    std::vector<QByteArray> saves;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Native::LoadReport loaded = Native::loadReporting(faultBytes(c.file));
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        QStringList told;
+        saves.push_back(psdTold(loaded.document, told));
+        const QString line = QString::fromUtf8(c.told);
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const QString& l) { return l.startsWith(line); }))
+            << told.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(saves[1].indexOf("PrBL"), -1) << "no precise glow";
+    if (!Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(Psd::runPsdPython(QStringLiteral("from psd_tools.constants import Tag\n"
+                                                 "for path in sys.argv[1:]:\n"
+                                                 "    p = psd_tools.PSDImage.open(path)\n"
+                                                 "    p.composite(force=True)\n"
+                                                 "    for l in p.descendants():\n"
+                                                 "        b = l.tagged_blocks\n"
+                                                 "        if Tag.OBJECT_BASED_EFFECTS_LAYER_INFO in b:\n"
+                                                 "            g = b.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO)[b'OrGl']\n"
+                                                 "            print(g.get(b'GlwT', 'none'), float(g.get(b'ShdN', 0)))\n"
+                                                 "        if Tag.VECTOR_STROKE_DATA in b:\n"
+                                                 "            s = b.get_data(Tag.VECTOR_STROKE_DATA)\n"
+                                                 "            print(l.name, float(s[b'strokeStyleLineWidth']))\n"
+                                                 "    print('opened')\n"),
+                                  {Psd::writeTemp(dir, "mask.psd", saves[0]), Psd::writeTemp(dir, "glow.psd", saves[1]),
+                                   Psd::writeTemp(dir, "stroke.psd", saves[2])},
+                                  &out));
+    // The widths the layers are drawn with (the read of the forged file
+    // gives 3 px; the first layer's 0.4 px is its own block's).
+    EXPECT_EQ(out.trimmed().toStdString(),
+              "opened\nnone 0.0\nopened\nRectangle 1 0.4\nRectangle 2 3.0\nopened");
+    const Native::LoadReport forged = Native::loadReporting(faultBytes("pelor_stroke_width_under_miter_id.pelor"));
+    ASSERT_TRUE(forged.ok);
+    const auto strokeOf = [&](const char* name) {
+        for (const Layer::ptr_t& layer : forged.document->Root()->Children())
+            if (layer->Name() == QLatin1String(name))
+                if (const auto* shapes = dynamic_cast<const Pelor::Document::ShapesLayer*>(layer.get());
+                    shapes && shapes->Data())
+                    return shapes->Data()->stroke;
+        return Pelor::Document::ShapesStroke();
+    };
+    EXPECT_EQ(strokeOf("Rectangle 2").width, 3.0f);
+    EXPECT_EQ(strokeOf("Rectangle 2").joinStyle, Pelor::Document::ShapesStroke::kSvgMiterJoin);
+    EXPECT_EQ(strokeOf("Rectangle 2").miterLimit, 2.6f);
+}
+
+// Many small layers whose kept rectangles each lie within the page grown by
+// its size on every side: together the rectangles are bounded by a small
+// multiple of the page and the layers' pixels, past which each further one
+// is told and its layer goes out in the rectangle of its pixels; the save is
+// the one of the layers whose rectangles fit (a native file of two layers of
+// 30,000 x 30,000 rectangles on a 10,000-square page wrote a 120 MB PSD).
+TEST(NativeKeptRecords, AllKeptRectanglesTogetherAreBoundedByTheDocument)
+{
+    const Pelor::ISize page(100, 100);
+    constexpr int kLayers = 12;
+    const auto make = [&](int keeping) {
+        const DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(0x201C);
+        document->SetColorType(Pelor::DataStorage::ElementType::UInt8);
+        document->SetSize(page);
+        for (int k = 0; k < kLayers; ++k) {
+            auto* raster = new Pelor::Document::RasterLayer();
+            Layer::ptr_t layer(raster);
+            raster->SetName(QStringLiteral("small %1").arg(k));
+            raster->SetPlane(
+                Native::patternPlane(0x201C, Pelor::DataStorage::ElementType::UInt8, Pelor::ISize(2, 2), uint32_t(k)));
+            raster->SetChannels(0x201C);
+            raster->SetCombiner(Pelor::Document::LayerCombiner::ptr_t(new Pelor::Document::LayerCombiner()));
+            raster->SetPosition(4 * k, 4 * k);
+            FF::PsdKeptBlocks blocks;
+            blocks.hasRect = k < keeping;
+            blocks.rect = Pelor::IRect(-50, 0, 150, 100);
+            if (!blocks.IsEmpty())
+                raster->SetBlocksFileRecord(FF::KeepPsdBlocks(blocks));
+            document->AddLayer(layer, 0, 0, 1);
+        }
+        return document;
+    };
+    // The page and the pixels of the 12 layers (2 x 2 each), four times:
+    // 40,192 pixels, in which two rectangles of 20,000 fit, three do not.
+    QStringList told, fitting;
+    const QByteArray save = psdTold(make(kLayers), told);
+    int refused = 0;
+    for (const QString& line : told)
+        refused += line.contains(QLatin1String("is not saved, as the layers' rectangles as read together reach past 4 "
+                                               "times the page and the layers' pixels"));
+    EXPECT_EQ(refused, kLayers - 2) << told.join(QLatin1Char('\n')).toStdString();
+    // The first layers visited (the top ones) keep their rectangles.
+    const DocumentData::ptr_t expected = make(0);
+    for (const size_t from : {size_t(1), size_t(2)}) {
+        const auto& children = expected->Root()->Children();
+        Layer::ptr_t& slot = expected->FindLayerRW(children[children.size() - from]->Id());
+        FF::PsdKeptBlocks blocks;
+        blocks.hasRect = true;
+        blocks.rect = Pelor::IRect(-50, 0, 150, 100);
+        slot.Detach()->SetBlocksFileRecord(FF::KeepPsdBlocks(blocks));
+    }
+    EXPECT_TRUE(Pelor::Test::withoutSaveTimes(save) == Pelor::Test::withoutSaveTimes(psdTold(expected, fitting)));
+    EXPECT_LE(save.size(), psdTold(make(0), fitting).size() + 2 * 4 * 20000) << "bytes past the pixels' own";
 }
 
 // A raster layer's kept rectangle goes out while it lies within the format's

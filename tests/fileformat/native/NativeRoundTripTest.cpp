@@ -15,12 +15,14 @@
 #include "document/workspace/DocumentComposite.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
+#include "document/layers/ShapesLayer.h"
 #include "fileformat/native/PelorChannels.h"
 #include "tests/common/TestSupport.h"
 
 #include <QColor>
 #include <QFile>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -472,3 +474,143 @@ std::string roundTripName(const ::testing::TestParamInfo<RoundTripCase>& info)
 INSTANTIATE_TEST_SUITE_P(TypesAndCodecs, NativeRoundTrip, ::testing::ValuesIn(kRoundTripCases), roundTripName);
 
 } // namespace
+
+namespace {
+
+// A closed path of three cubic curves between random knots, whose bounds are
+// reached between knots, placed by a transform of every kind of term.
+DocPath::ptr_t curvedPath(std::mt19937& random, int variant)
+{
+    std::uniform_real_distribution<double> at(-60, 60), scale(0.2, 3), shear(-0.5, 0.5), perspective(-0.004, 0.004),
+        angle(-180, 180);
+    DocPath::ptr_t path(new DocPath());
+    path->SetName(QStringLiteral("Curves %1").arg(variant));
+    DocPath::sDataHolder& data = *path->SetModified();
+    data.offsetX = at(random);
+    data.offsetY = at(random);
+    data.angle = float(angle(random));
+    data.scaleX = scale(random);
+    data.scaleY = scale(random);
+    if (variant % 2) {
+        data.shearX = shear(random);
+        data.shearY = shear(random);
+    }
+    if (variant % 3 == 0) {
+        data.perspectiveX = perspective(random);
+        data.perspectiveY = perspective(random);
+    }
+    data.paths = VPaths::shared_ptr_t(new VPaths());
+    VPath::shared_ptr_t curves(new VPath());
+    const DPoint start(at(random), at(random));
+    curves->moveTo(start.x, start.y);
+    for (int c = 0; c < 3; ++c) {
+        const DPoint a(at(random), at(random)), b(at(random), at(random));
+        curves->cubicTo(a, b, c == 2 ? start : DPoint(at(random), at(random)));
+    }
+    curves->setClosed(true);
+    data.paths->push_back(curves);
+    DocPath::NormalizeOrigin(data, data.GetXForm(false));
+    DocPath::Render(data, nullptr);
+    return path;
+}
+
+} // namespace
+
+// Paths of curves whose bounds are reached between knots, rotated, scaled,
+// sheared and in perspective, as saved paths and as vector masks: a file
+// read and saved again is the same bytes, from the first save again on. The
+// extremes of such curves are found to units in the last place, so that
+// the geometry this writer stores from (0, 0) starts a hair's breadth beside
+// it; moved there through the transform again at every read, the stored
+// origin drifted by two units in the last place at every save, without end.
+TEST(NativeResave, CurvedPathsUnderEveryTransformAreTheirOwnBytes)
+{
+    std::mt19937 random(7);
+    const PixelPlane composite(Pelor::DataStorage::ChannelSet(0x201C), -1, kSize);
+    for (int variant = 0; variant < 48; ++variant) {
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetSize(kSize);
+        document->SetChannels(0x201C);
+        document->SetColorType(-1);
+        DocPath::ptr_t path = curvedPath(random, variant);
+        Layer::ptr_t layer = makeRaster(1, QStringLiteral("Layer"), patternPlane(0x201C, -1, ISize(20, 20), 3));
+        if (variant % 4 < 2)
+            document->AddPath(path, true, 0, 1);
+        else
+            layer->SetVectorMask(path);
+        document->AddLayer(layer, 0, 0, 1);
+        NamedDocumentList list;
+        list.documents.push_back(NamedDocument{document, QString()});
+        list.current = 0;
+        // A document read from a file (the read gives the metadata a file of
+        // the format has).
+        QByteArray file = saveDocuments(loadDocuments(saveDocuments(list, composite, 1, false)), composite, 1, false);
+        for (int generation = 1; generation <= 3; ++generation) {
+            const QByteArray again = saveDocuments(loadDocuments(file), composite, 1, false);
+            ASSERT_TRUE(again == file) << "generation " << generation;
+            file = again;
+        }
+    }
+}
+
+// A saved path and a shapes layer whose geometry starts within a millionth
+// of a pixel of the origin, closer than moving paths goes: read, they keep
+// the offset and the position they were saved with, and the file is its own
+// bytes from the first save on (placed again at every read, the position
+// moved by the corner while the geometry, not moved, stayed beside it).
+TEST(NativeResave, GeometryWithinAMillionthOfTheOriginKeepsItsPlace)
+{
+    const PixelPlane composite(Pelor::DataStorage::ChannelSet(0x201C), -1, kSize);
+    const auto rectangle = [](double left, double top) {
+        VPaths::shared_ptr_t paths(new VPaths());
+        VPath::shared_ptr_t outline(new VPath());
+        outline->moveTo(left, top);
+        outline->lineTo(left + 12, top);
+        outline->lineTo(left + 12, top + 9);
+        outline->lineTo(left, top + 9);
+        outline->setClosed(true);
+        paths->push_back(outline);
+        return paths;
+    };
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(kSize);
+    document->SetChannels(0x201C);
+    document->SetColorType(-1);
+    DocPath::ptr_t path(new DocPath());
+    path->SetName(QStringLiteral("Near the origin"));
+    DocPath::sDataHolder& placed = *path->SetModified();
+    placed.offsetX = 10;
+    placed.offsetY = 12;
+    placed.paths = rectangle(4e-7, -6e-7);
+    DocPath::Render(placed, nullptr);
+    document->AddPath(path, true, 0, 1);
+    auto* shapes = new Pelor::Document::ShapesLayer();
+    shapes->SetName(QStringLiteral("Shapes"));
+    Pelor::Document::ShapesLayer::sDataHolder::ptr_t data(new Pelor::Document::ShapesLayer::sDataHolder());
+    data->paths = rectangle(-9.5e-7, 3e-7);
+    data->position = DPoint(5, 6);
+    data->fill.mode = 1;
+    shapes->SetData(data);
+    shapes->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+    document->AddLayer(Layer::ptr_t(shapes), 0, 0, 1);
+    NamedDocumentList list;
+    list.documents.push_back(NamedDocument{document, QString()});
+    list.current = 0;
+    QByteArray file = saveDocuments(list, composite, 1, false);
+    const NamedDocumentList read = loadDocuments(file);
+    ASSERT_EQ(read.documents.size(), size_t(1));
+    const DocumentData& back = *read.documents[0].document;
+    ASSERT_EQ(back.Paths().size(), size_t(1));
+    EXPECT_EQ(back.Paths()[0]->Data()->offsetX, 10.0);
+    EXPECT_EQ(back.Paths()[0]->Data()->offsetY, 12.0);
+    const auto* readShapes = dynamic_cast<const Pelor::Document::ShapesLayer*>(back.Root()->Children().back().get());
+    ASSERT_TRUE(readShapes && readShapes->Data());
+    EXPECT_EQ(readShapes->Data()->position.x, 5.0);
+    EXPECT_EQ(readShapes->Data()->position.y, 6.0);
+    for (int generation = 1; generation <= 3; ++generation) {
+        const QByteArray again = saveDocuments(loadDocuments(file), composite, 1, false);
+        ASSERT_TRUE(again == file) << "generation " << generation;
+        file = again;
+    }
+}

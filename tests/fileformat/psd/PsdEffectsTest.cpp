@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -1225,5 +1226,136 @@ TEST(PsdEffects, WithoutItsProfileAGreyDocumentsEffectGreysGoWithThePixels)
 }
 
 } // namespace
+
+} // namespace PsdEffectsTestFile
+
+namespace PsdEffectsTestFile {
+
+namespace {
+
+// An effects descriptor of a layer with one effect of each kind this reader
+// draws, as this writer builds it.
+ContainerNode::ptr everyDrawnKind()
+{
+    Layer::ptr_t layer = plainLayer();
+    layer->InsertEffect(LayerEffect::ptr_t(new DropShadow()), -1);
+    layer->InsertEffect(LayerEffect::ptr_t(new InnerShadow()), -1);
+    layer->InsertEffect(LayerEffect::ptr_t(new OuterGlow()), -1);
+    layer->InsertEffect(LayerEffect::ptr_t(new InnerGlow()), -1);
+    layer->InsertEffect(LayerEffect::ptr_t(new Satin()), -1);
+    layer->InsertEffect(LayerEffect::ptr_t(new ColorOverlay()), -1);
+    layer->InsertEffect(LayerEffect::ptr_t(new ColorStroke()), -1);
+    layer->InsertEffect(LayerEffect::ptr_t(new Bevel()), -1);
+    return built(*layer);
+}
+
+// The fields of the entry of the key in the root.
+ContainerNode::ptr entryFields(const ContainerNode& root, const char* key)
+{
+    return root.Container(key)->Container(key);
+}
+
+void setBool(ContainerNode& fields, const char* key, bool value)
+{
+    fields.AddData(DataNode::Create(QByteArray(key), value));
+}
+
+void setEnum(ContainerNode& fields, const char* key, const char* type, const char* value)
+{
+    ContainerNode::ptr c = ContainerNode::Create(QByteArray(key));
+    c->AddData(DataNode::Create(QByteArray(type), QByteArray(value)));
+    fields.AddContainer(c);
+}
+
+void setUnit(ContainerNode& fields, const char* key, const char* unit, double value)
+{
+    ContainerNode::ptr c = ContainerNode::Create(QByteArray(key));
+    c->AddData(DataNode::Create(QByteArray(unit), value));
+    fields.AddContainer(c);
+}
+
+} // namespace
+
+// What of an effects descriptor this reader skips of the effects it draws:
+// every item this writer writes it reads; a skipped item holding the value
+// the effect is drawn with passes; one of another value, or an item of a key
+// the reader does not know, is named. The effects' scale, gradients of glows
+// and strokes, effects the reader does not draw (a gradient overlay) and
+// entries off and not shown are the editor's.
+TEST(PsdEffects, TheItemsTheReaderSkipsMustHoldTheValuesItDrawsWith)
+{
+    EXPECT_EQ(UnreadEffectSettings(*everyDrawnKind()).toStdString(), "") << "this writer's own descriptor";
+    struct Case {
+        const char* name;
+        std::function<void(ContainerNode&)> change;
+        const char* named; // "" where it passes
+    };
+    const Case cases[] = {
+        {"an outer glow softer", [](ContainerNode& r) { setEnum(*entryFields(r, "OrGl"), "GlwT", "BETE", "SfBL"); }, ""},
+        {"an outer glow precise",
+         [](ContainerNode& r) { setEnum(*entryFields(r, "OrGl"), "GlwT", "BETE", "PrBL"); },
+         "the outer glow's \"GlwT\""},
+        {"an inner glow precise",
+         [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "GlwT", "BETE", "PrBL"); },
+         "the inner glow's \"GlwT\""},
+        {"an outer glow of no jitter", [](ContainerNode& r) { setUnit(*entryFields(r, "OrGl"), "ShdN", "#Prc", 0); }, ""},
+        {"an outer glow's jitter",
+         [](ContainerNode& r) { setUnit(*entryFields(r, "OrGl"), "ShdN", "#Prc", 80); },
+         "the outer glow's \"ShdN\""},
+        {"an inner glow from the edge", [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "glwS", "IGSr", "SrcE"); }, ""},
+        {"an inner glow from the centre",
+         [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "glwS", "IGSr", "SrcC"); },
+         "the inner glow's \"glwS\""},
+        {"a bevel's contour", [](ContainerNode& r) { setBool(*entryFields(r, "ebbl"), "useShape", true); },
+         "the bevel's \"useShape\""},
+        {"a bevel's texture", [](ContainerNode& r) { setBool(*entryFields(r, "ebbl"), "useTexture", true); },
+         "the bevel's \"useTexture\""},
+        {"a stroke's overprint", [](ContainerNode& r) { setBool(*entryFields(r, "FrFX"), "overprint", true); },
+         "the stroke's \"overprint\""},
+        {"a drop shadow's item of another key",
+         [](ContainerNode& r) { setBool(*entryFields(r, "DrSh"), "xtra", true); }, "the drop shadow's \"xtra\""},
+        {"an item of another key beside the effects",
+         [](ContainerNode& r) { setBool(r, "xtraFXSwitch", true); }, "the effects' \"xtraFXSwitch\""},
+        {"the effects' scale", [](ContainerNode& r) { setUnit(r, "Scl ", "#Prc", 208.33); }, ""},
+        {"an outer glow's gradient", [](ContainerNode& r) { entryFields(r, "OrGl")->AddContainer(ContainerNode::Create("Grad")); }, ""},
+        {"a gradient overlay",
+         [](ContainerNode& r) {
+             ContainerNode::ptr overlay = ContainerNode::Create("GrFl");
+             overlay->AddContainer(ContainerNode::Create("GrFl"));
+             setEnum(*overlay->Container("GrFl"), "GlwT", "BETE", "PrBL");
+             r.AddContainer(overlay);
+         },
+         ""},
+        {"a glow off and not shown, precise",
+         [](ContainerNode& r) {
+             ContainerNode& glow = *entryFields(r, "OrGl");
+             setBool(glow, "enab", false);
+             setBool(glow, "present", false);
+             setEnum(glow, "GlwT", "BETE", "PrBL");
+         },
+         ""},
+        {"a glow off but shown, precise",
+         [](ContainerNode& r) {
+             ContainerNode& glow = *entryFields(r, "OrGl");
+             setBool(glow, "enab", false);
+             setEnum(glow, "GlwT", "BETE", "PrBL");
+         },
+         "the outer glow's \"GlwT\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContainerNode::ptr root = everyDrawnKind();
+        c.change(*root);
+        EXPECT_EQ(UnreadEffectSettings(*root).toStdString(), c.named);
+    }
+    // Of several effects of a kind, each entry of the list.
+    Layer::ptr_t layer = plainLayer();
+    layer->InsertEffect(LayerEffect::ptr_t(new ColorStroke()), -1);
+    layer->InsertEffect(LayerEffect::ptr_t(new ColorStroke()), -1);
+    const ContainerNode::ptr strokes = built(*layer);
+    ASSERT_FALSE(strokes->Container("frameFXMulti")->IsEmpty());
+    setBool(*strokes->Container("frameFXMulti")->Container("1")->Container(0), "overprint", true);
+    EXPECT_EQ(UnreadEffectSettings(*strokes).toStdString(), "the stroke's \"overprint\"");
+}
 
 } // namespace PsdEffectsTestFile

@@ -1597,6 +1597,24 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
         const auto tells = [&](const QString& words) {
             return tellsOf(prefix, words) || tellsOf(withNul, words);
         };
+        // Whether the save told a line of this layer that begins with the
+        // words (a kept block left out, with its cause).
+        const auto tellsBeginning = [&](const QString& words) {
+            bool said = false;
+            for (const QString& start : {prefix, withNul}) {
+                for (auto it = unused.begin(); it != unused.end();) {
+                    if (it->startsWith(start + words)) {
+                        it = unused.erase(it);
+                        said = true;
+                    } else {
+                        ++it;
+                    }
+                }
+                said = said || std::any_of(told.begin(), told.end(),
+                                           [&](const QString& line) { return line.startsWith(start + words); });
+            }
+            return said;
+        };
         const auto differs = [&](const QString& what) { out << QStringLiteral("%1: %2").arg(w.name, what); };
         // A layer read without a name is given one on opening, which the
         // save tells: its names are then the one given.
@@ -1661,7 +1679,9 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
             if (found != i.blocks.end() && found->second == body)
                 continue;
             const bool gone = found == i.blocks.end();
-            const bool explained =
+            // (Taken whatever else explains the block.)
+            const bool blockTold = tellsBeginning(QStringLiteral("its \"%1\" block as read is not saved, as ").arg(key));
+            const bool explained = blockTold ||
                 (gone && (key == QLatin1String("fxrp") || key == QLatin1String("shmd"))) ||
                 (gone && pixels &&
                  (key == QLatin1String("TySh") || key == QLatin1String("PlLd") || key == QLatin1String("SoLd") ||

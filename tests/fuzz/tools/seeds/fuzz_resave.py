@@ -5,7 +5,10 @@ harnesses' corpora and the PSD files of the editor and peer fixtures (the
 packed ones unpacked), each
 behind the byte that chooses its format, and the harness's own corpus
 (inputs it stopped on once, their format byte in front already).
-test_tools_resave runs every seed written here."""
+test_tools_resave runs every seed written here (--all); the harness takes
+those of at most 64 KiB, whose round trips take a few tenths of a second in
+the sanitizer build, so that its run mutates them instead of replaying
+files of a megabyte."""
 import gzip
 import os
 import sys
@@ -20,7 +23,9 @@ FOLDERS = [
 DIFFERING = set()  # files whose two saves differ, left out
 OWN = os.path.join("fuzz", "tools", "corpus", "fuzz_resave")
 
-folder = sys.argv[1]
+args = [a for a in sys.argv[1:] if a != "--all"]
+LIMIT = None if "--all" in sys.argv[1:] else 64 * 1024
+folder = args[0]
 os.makedirs(folder, exist_ok=True)
 tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 for place in FOLDERS:
@@ -33,9 +38,15 @@ for place in FOLDERS:
             continue
         with (gzip.open if packed else open)(os.path.join(source, name), "rb") as file:
             data = file.read()
+        if LIMIT is not None and len(data) > LIMIT:
+            continue
         with open(os.path.join(folder, "seed-" + plain), "wb") as seed:
             seed.write(bytes([FORMATS.index(extension)]) + data)
 own = os.path.join(tests, OWN)
 for name in sorted(os.listdir(own)):
-    with open(os.path.join(own, name), "rb") as file, open(os.path.join(folder, "seed-" + name), "wb") as seed:
-        seed.write(file.read())
+    with open(os.path.join(own, name), "rb") as file:
+        data = file.read()
+    if LIMIT is not None and len(data) > LIMIT:
+        continue
+    with open(os.path.join(folder, "seed-" + name), "wb") as seed:
+        seed.write(data)
