@@ -593,11 +593,14 @@ TEST(NativeResave, GeometryWithinAMillionthOfTheOriginKeepsItsPlace)
     data->fill.mode = 1;
     shapes->SetData(data);
     shapes->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
-    document->AddLayer(Layer::ptr_t(shapes), 0, 0, 1);
+    Layer::ptr_t shapesLayer(shapes);
+    document->AddLayer(shapesLayer, 0, 0, 1);
     NamedDocumentList list;
     list.documents.push_back(NamedDocument{document, QString()});
     list.current = 0;
-    QByteArray file = saveDocuments(list, composite, 1, false);
+    // Read from a file first (the read gives the metadata a file of the
+    // format has).
+    QByteArray file = saveDocuments(loadDocuments(saveDocuments(list, composite, 1, false)), composite, 1, false);
     const NamedDocumentList read = loadDocuments(file);
     ASSERT_EQ(read.documents.size(), size_t(1));
     const DocumentData& back = *read.documents[0].document;
