@@ -79,6 +79,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -161,11 +162,14 @@ void setCounters(benchmark::State& state, const Layout& l, int threads, size_t f
 }
 
 // Our PNG file of the plane at the level (6 unless given) with adaptive
-// filters, without a profile, in memory; empty when the save fails.
-QByteArray savedPng(const DS::PixelPlane& plane, bool alpha, bool sixteen, int level = 6)
+// filters, without a profile, in memory (room for `room` bytes made first,
+// when given); empty when the save fails.
+QByteArray savedPng(const DS::PixelPlane& plane, bool alpha, bool sixteen, int level = 6, size_t room = 0)
 {
     FF::FileFormatPNG writer;
     QByteArray out;
+    if (room > 0)
+        out.reserve(int(std::min<size_t>(room, size_t(std::numeric_limits<int>::max()))));
     QBuffer device(&out);
     device.open(QIODevice::WriteOnly);
     FF::FileSaveOptionsPtr options =
@@ -415,10 +419,20 @@ bool isGrey(const DS::PixelPlane& plane) { return plane.hasChannel(1); }
 bool hasAlpha(const DS::PixelPlane& plane) { return plane.hasChannel(13); }
 bool isSixteen(const DS::PixelPlane& plane) { return plane.commonType() == -2; }
 
-// The plane's file as the rows save it: its alpha kept, at its depth.
+size_t filteredBytes(const DS::PixelPlane& plane)
+{
+    const size_t channels = (isGrey(plane) ? 1 : 3) + (hasAlpha(plane) ? 1 : 0);
+    return size_t(plane.height()) * (1 + size_t(plane.width()) * channels * (isSixteen(plane) ? 2 : 1));
+}
+
+// The plane's file as the rows save it: its alpha kept, at its depth, into
+// room for the worst case made before the write, as zlib's side writes into
+// room of compressBound (the in-memory file's growth, its copies and fresh
+// pages, is the benchmark's and no part of a write to a file).
 QByteArray savedRows(const DS::PixelPlane& plane, int level)
 {
-    return savedPng(plane, hasAlpha(plane), isSixteen(plane), level);
+    return savedPng(plane, hasAlpha(plane), isSixteen(plane), level,
+                    size_t(compressBound(uLong(filteredBytes(plane)))) + (size_t(64) << 10));
 }
 
 // Makes the filtered rows once (through our save at one worker; the
@@ -431,9 +445,7 @@ bool filteredRows(RowPictures& pictures)
     Pelor::WorkerLimit limit{1u};
     for (const DS::PixelPlane& plane : pictures.planes) {
         const QByteArray file = savedRows(plane, 0);
-        const size_t channels = (isGrey(plane) ? 1 : 3) + (hasAlpha(plane) ? 1 : 0);
-        const size_t size =
-            size_t(plane.height()) * (1 + size_t(plane.width()) * channels * (isSixteen(plane) ? 2 : 1));
+        const size_t size = filteredBytes(plane);
         std::vector<uint8_t> rows = inflated(imageData(file), size);
         if (rows.size() != size)
             return false;
