@@ -933,8 +933,15 @@ int64_t DeflateStream::Write(const void* data, size_t count)
             // far less grows by another piece's bytes instead (see above).
             if (m_filling->length() == m_filling->room) {
                 if (growsOn(*m_filling)) {
-                    m_filling->room += m_pieceBytes;
-                    m_filling->input.reserve(m_filling->dictionary + m_filling->room);
+                    // The room doubles (to the largest piece's): grown by a
+                    // piece's bytes each time, a tile of 6 MiB was copied
+                    // into fresh memory 15 MiB over.
+                    Piece& piece = *m_filling;
+                    piece.room += m_pieceBytes;
+                    const size_t needed = piece.dictionary + piece.room;
+                    if (needed > piece.input.room)
+                        piece.input.reserve(std::max(
+                            needed, std::min(2 * piece.input.room, piece.dictionary + kLargestPieceBytes)));
                 } else {
                     submit(false);
                     drain(false);
