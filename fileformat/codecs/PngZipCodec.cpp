@@ -101,11 +101,24 @@ float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
     return h;
 }
 
+// Below this many bytes a count goes straight into the total: the four
+// tables' clearing and summing (4 KiB each way) cost more than the bytes
+// (a tiled row's three counts of a period or less per filter took a tenth
+// of its write). Longer counts keep the tables: straight into the total,
+// the rows of 400 bytes of a dither of a grey ramp, long runs of one value,
+// took a fifth longer to write.
+constexpr size_t kLaneCountBytes = 64;
+
 // The counts of the n bytes, `times` over, added to total. Four tables
 // counted side by side, so that runs of one value do not wait on the count
 // before them; summed, they are the one count.
 void addCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&total)[256])
 {
+    if (n < kLaneCountBytes) {
+        for (size_t i = 0; i < n; ++i)
+            total[bytes[i]] += times;
+        return;
+    }
     uint32_t counts[4][256] = {};
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
