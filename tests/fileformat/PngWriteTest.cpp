@@ -517,9 +517,9 @@ TEST(PngSave, PicturesMadeToBaitRunsStayWithinFivePerCentOfZlib)
 // for every third picture, the image data is at most 1 % over zlib's one
 // stream of the same filtered rows at the level (what compress2 makes of
 // them), and the same bytes at one, three and eight workers at the default
-// level. With the choice of runs of before, a dither of a grey ramp came to
-// 1.035 of zlib's stream at 6 and a repeated 7 x 13 tile to 1.01 to 1.025
-// at every level.
+// level and at 2. With the choice of runs of before, a dither of a grey
+// ramp came to 1.035 of zlib's stream at 6 and a repeated 7 x 13 tile to
+// 1.01 to 1.025 at every level.
 TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
 {
     Pelor::Test::coreApplication();
@@ -545,9 +545,11 @@ TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
         for (const int level : levels) {
             const std::string what = std::string(picture.name) + ", level " + std::to_string(level);
             // The same bytes on any worker count: checked at the default
-            // level, the others at eight workers.
-            const QByteArray file = level == 6 ? savedAtEveryWorkerCount(plane, picture.type, alpha, level, what)
-                                               : savedAt(plane, picture.type, alpha, level, 8);
+            // level and at 2 (whose pieces are judged by samples), the
+            // others at eight workers.
+            const QByteArray file = level == 6 || level == 2
+                                        ? savedAtEveryWorkerCount(plane, picture.type, alpha, level, what)
+                                        : savedAt(plane, picture.type, alpha, level, 8);
             ASSERT_FALSE(file.isEmpty()) << what;
             const std::vector<uint8_t> rows = inflatedRows(chunkData(file, "IDAT"), rowsBytes);
             ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
