@@ -107,12 +107,18 @@ constexpr size_t kFewMatches = 32;
 // the samples' verdict alone no picture came out over the level's bytes of
 // it (at the level's margins) but a photograph scaled up, 0.3 % at 6, as
 // with the whole parse (0.5 %); windows of 32 KiB cost a third more and
-// changed nothing. Pieces of kSampledPieceBytes or less are parsed whole.
+// changed nothing. Pieces of kSampledPieceBytes or less are parsed whole,
+// at 3 to 9 those under kSampledPieceBytesAbove (samples of each 64 KiB
+// with their windows cost a piece of 192 KiB a third of its parse where
+// the parse of its first stretch sends it to the level, and 16-valued
+// noise of 175 KiB a picture, whose samples came out under the margin at
+// 6, lost runs 11 % smaller than the level at 0.45 of its time).
 constexpr size_t kSamples = 8;
 constexpr size_t kSampleSpacing = size_t(64) << 10;
 constexpr size_t kSampleBytes = size_t(4) << 10;
 constexpr size_t kSampleWindow = size_t(16) << 10;
 constexpr size_t kSampledPieceBytes = size_t(64) << 10;
+constexpr size_t kSampledPieceBytesAbove = size_t(512) << 10;
 // The levels whose pieces take runs or literals alone on their samples'
 // verdict: there the whole parse costs more than the level's search saves
 // (zlib's level 1 deflates a photograph's rows at 9 ns a byte, its
@@ -761,7 +767,7 @@ private:
         const bool sampledLevel = level >= 0 && level <= kSampledLastLevel;
         const MatchesParse::Places places =
             sampledLevel ? MatchesParse::Places::FourBytes : MatchesParse::Places::FourAndEightBytes;
-        if (n > kSampledPieceBytes) {
+        if (n > kSampledPieceBytes && (sampledLevel || n >= kSampledPieceBytesAbove)) {
             const ParseSums sampled = sampledParse(data, dictionary, n, parseTables, places);
             if (!runsWin(sampled, level, sampledLevel))
                 return {};

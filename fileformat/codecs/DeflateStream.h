@@ -44,8 +44,9 @@
 // (literals, lengths, distances and their extra bits) at the lengths of
 // the Huffman codes of their counts; zlib's run-length parse, priced the
 // same way, comes within about 0.5 % of zlib's run-length stream, and
-// prices the bytes as literals alone too. A piece over 64 KiB is first
-// parsed at samples: 4 KiB every 64 KiB of it (2 to 8), priced together.
+// prices the bytes as literals alone too. A piece over 64 KiB at 1 and 2,
+// of 512 KiB or more at 3 to 9, is first parsed at samples: 4 KiB every
+// 64 KiB of it (2 to 8), priced together.
 // At 1 and 2 the samples decide: where the matches come out the level's
 // margin (2 %) over the fewer of runs' bits and the literals' bits, the
 // piece takes literals alone where they cost no more than runs or the
@@ -53,7 +54,7 @@
 // a stream that comes out more than 12.5 % off the bits the samples
 // foretold is deflated at the level too and the smaller kept. At 3 to 9
 // samples that show the level send the piece to it, and a piece they show
-// taking runs (or one of 64 KiB or less) is parsed whole, 16 KiB, then
+// taking runs (or a smaller piece) is parsed whole, 16 KiB, then
 // 64 KiB at a time, taking the level as soon as the stretches so far show
 // its matches 3 % under runs (the level never comes out over the level's);
 // the piece takes runs where its matches come out the level's margin over
