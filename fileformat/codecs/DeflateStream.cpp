@@ -89,9 +89,14 @@ constexpr double kLevelMargin = 0.03;
 constexpr size_t kFirstStretch = size_t(16) << 10;
 constexpr size_t kParseStretch = size_t(64) << 10;
 // Runs where the parse's matches beyond runs cover less than this share of
-// the piece (1/32) and cost no fewer bits than runs: noise of 32 to 256
-// values, where the level's stream came out 0 to 5 % over runs'.
+// the piece (1/32) and cost at most kFewMatchesUnder fewer bits than runs:
+// noise of 32 to 256 values, where the level's stream came out 0 to 5 %
+// over runs'. A 16-bit photograph's grain with alpha, whose matches beyond
+// runs cover next to nothing, priced its matches 0.003 % under runs and
+// took the level; with literals alone its image data is 1 to 2 % under
+// zlib's stream at every level.
 constexpr size_t kFewMatches = 32;
+constexpr double kFewMatchesUnder = 0.002;
 
 // Samples of a piece: a stretch of kSampleBytes for each kSampleSpacing of
 // it, 2 to kSamples of them, spread evenly (the first at its start, the
@@ -597,13 +602,13 @@ ParseSums sampledParse(const uint8_t* data, size_t dictionary, size_t n, std::ve
 }
 
 // Whether the parse's matches come out the level's margin over `bits` or
-// more, or reach less than 1/32 of the bytes beyond runs and cost no fewer
-// bits (noise of many values, where the level finds next to nothing
-// either: runs, as small, at a fraction of the level's time).
+// more, or reach less than 1/32 of the bytes beyond runs and cost at most
+// 0.2 % fewer bits (noise of many values, where the level finds next to
+// nothing either: runs, as small, at a fraction of the level's time).
 bool matchesOver(const ParseSums& sums, double bits, double margin)
 {
     const double over = sums.matchesBits / std::max(1.0, bits) - 1.0;
-    return (sums.matchedFar * kFewMatches < sums.bytes && over >= 0) || over >= margin;
+    return (sums.matchedFar * kFewMatches < sums.bytes && over >= -kFewMatchesUnder) || over >= margin;
 }
 
 // Whether the piece may take runs on the parse's sums at the level: where

@@ -61,10 +61,11 @@
 // runs' bits or more (2 % at 3 to 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and
 // 9: the parse misses the longer matches the level's chain finds, and each
 // level finds more), or where they reach less than 1/32 of the piece
-// beyond runs and cost no fewer bits (noise of many values), else the
-// level; of a piece that takes runs, literals alone where they cost no
-// more than with its runs (a photograph's grain, many of an oil painting's
-// pieces), in about three quarters of the run-length pass's time. A piece
+// beyond runs and cost at most 0.2 % fewer bits (noise of many values, a
+// 16-bit photograph's grain), else the level; of a piece that takes runs,
+// literals alone where they cost no more than with its runs (a
+// photograph's grain, many of an oil painting's pieces), in about three
+// quarters of the run-length pass's time. A piece
 // that runs or literals bring to 1/32 of its input or less is deflated at
 // the level too and the smaller kept. The choice depends on the piece's
 // bytes and the window before it alone. Level 0 (stored) deflates every
