@@ -47,7 +47,10 @@
 // benchmark main prints each peer's time over ours and each row's speed-up
 // from one thread to more. PELOR_PNG_BENCH_SIZES ("12,48", megapixels) and
 // PELOR_PNG_BENCH_THREADS ("1,8") choose the rows; PELOR_PNG_BENCH_ROWS=0
-// leaves out the PngRows rows, =only keeps them alone.
+// leaves out the PngRows rows, =only keeps them alone, and
+// PELOR_PNG_BENCH_PICTURES (words separated by ',') makes only the PngRows
+// pictures whose names hold one of them (a profile of one kind then sees
+// its write alone).
 
 #include "app/JobsPool.h"
 #include "bench/fileformat/FormatBenchSupport.h"
@@ -76,6 +79,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -158,11 +162,14 @@ void setCounters(benchmark::State& state, const Layout& l, int threads, size_t f
 }
 
 // Our PNG file of the plane at the level (6 unless given) with adaptive
-// filters, without a profile, in memory; empty when the save fails.
-QByteArray savedPng(const DS::PixelPlane& plane, bool alpha, bool sixteen, int level = 6)
+// filters, without a profile, in memory (room for `room` bytes made first,
+// when given); empty when the save fails.
+QByteArray savedPng(const DS::PixelPlane& plane, bool alpha, bool sixteen, int level = 6, size_t room = 0)
 {
     FF::FileFormatPNG writer;
     QByteArray out;
+    if (room > 0)
+        out.reserve(int(std::min<size_t>(room, size_t(std::numeric_limits<int>::max()))));
     QBuffer device(&out);
     device.open(QIODevice::WriteOnly);
     FF::FileSaveOptionsPtr options =
@@ -356,18 +363,34 @@ double processSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The joined data of the file's IDAT chunks.
-std::vector<uint8_t> imageData(const QByteArray& file)
+// Calls `chunk` with the data and length of each IDAT chunk of the file.
+template <class Chunk>
+void forEachIdat(const QByteArray& file, Chunk chunk)
 {
-    std::vector<uint8_t> data;
     for (int at = 8; at + 12 <= file.size();) {
         const auto* p = reinterpret_cast<const uint8_t*>(file.constData()) + at;
         const uint32_t length = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
         if (std::memcmp(p + 4, "IDAT", 4) == 0)
-            data.insert(data.end(), p + 8, p + 8 + length);
+            chunk(p + 8, length);
         at += 12 + int(length);
     }
+}
+
+// The joined data of the file's IDAT chunks.
+std::vector<uint8_t> imageData(const QByteArray& file)
+{
+    std::vector<uint8_t> data;
+    forEachIdat(file, [&](const uint8_t* bytes, uint32_t length) { data.insert(data.end(), bytes, bytes + length); });
     return data;
+}
+
+// The bytes of the file's image data, counted without copying them (the
+// timed rows time the write, not a copy of what it wrote).
+size_t imageDataBytes(const QByteArray& file)
+{
+    size_t bytes = 0;
+    forEachIdat(file, [&](const uint8_t*, uint32_t length) { bytes += length; });
+    return bytes;
 }
 
 // The filtered rows that the image data inflates to.
@@ -382,21 +405,34 @@ std::vector<uint8_t> inflated(const std::vector<uint8_t>& data, size_t size)
     return rows;
 }
 
+// zlib's stream of the rows at the level, into room for the worst case
+// that is not cleared first (as our side's in-memory file is not), so that
+// each side pays for the memory it writes.
 size_t zlibStreamBytes(const std::vector<uint8_t>& rows, int level)
 {
     uLongf size = compressBound(uLong(rows.size()));
-    std::vector<uint8_t> out(size);
-    return compress2(out.data(), &size, rows.data(), uLong(rows.size()), level) == Z_OK ? size_t(size) : 0;
+    const std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
+    return compress2(out.get(), &size, rows.data(), uLong(rows.size()), level) == Z_OK ? size_t(size) : 0;
 }
 
 bool isGrey(const DS::PixelPlane& plane) { return plane.hasChannel(1); }
 bool hasAlpha(const DS::PixelPlane& plane) { return plane.hasChannel(13); }
 bool isSixteen(const DS::PixelPlane& plane) { return plane.commonType() == -2; }
 
-// The plane's file as the rows save it: its alpha kept, at its depth.
+size_t filteredBytes(const DS::PixelPlane& plane)
+{
+    const size_t channels = (isGrey(plane) ? 1 : 3) + (hasAlpha(plane) ? 1 : 0);
+    return size_t(plane.height()) * (1 + size_t(plane.width()) * channels * (isSixteen(plane) ? 2 : 1));
+}
+
+// The plane's file as the rows save it: its alpha kept, at its depth, into
+// room for the worst case made before the write, as zlib's side writes into
+// room of compressBound (the in-memory file's growth, its copies and fresh
+// pages, is the benchmark's and no part of a write to a file).
 QByteArray savedRows(const DS::PixelPlane& plane, int level)
 {
-    return savedPng(plane, hasAlpha(plane), isSixteen(plane), level);
+    return savedPng(plane, hasAlpha(plane), isSixteen(plane), level,
+                    size_t(compressBound(uLong(filteredBytes(plane)))) + (size_t(64) << 10));
 }
 
 // Makes the filtered rows once (through our save at one worker; the
@@ -409,9 +445,7 @@ bool filteredRows(RowPictures& pictures)
     Pelor::WorkerLimit limit{1u};
     for (const DS::PixelPlane& plane : pictures.planes) {
         const QByteArray file = savedRows(plane, 0);
-        const size_t channels = (isGrey(plane) ? 1 : 3) + (hasAlpha(plane) ? 1 : 0);
-        const size_t size =
-            size_t(plane.height()) * (1 + size_t(plane.width()) * channels * (isSixteen(plane) ? 2 : 1));
+        const size_t size = filteredBytes(plane);
         std::vector<uint8_t> rows = inflated(imageData(file), size);
         if (rows.size() != size)
             return false;
@@ -462,7 +496,7 @@ void pelorRows(benchmark::State& state, RowPictures* pictures, int level, int th
     for (auto _ : state) {
         const double start = processSeconds();
         for (size_t i = 0; i < pictures->planes.size(); ++i)
-            bytes[i] = imageData(savedRows(pictures->planes[i], level)).size();
+            bytes[i] = imageDataBytes(savedRows(pictures->planes[i], level));
         seconds += processSeconds() - start;
     }
     rowCounters(state, *pictures, level, bytes);
@@ -521,8 +555,18 @@ DS::PixelPlane rgbPlane(int w, int h, const uint8_t* rgb, int stride)
 // pictures drawn), kept for the program's run.
 std::vector<std::unique_ptr<RowPictures>> rowPictures()
 {
+    const char* chosen = std::getenv("PELOR_PNG_BENCH_PICTURES");
+    std::vector<std::string> words;
+    std::stringstream wordList(chosen ? chosen : "");
+    for (std::string word; std::getline(wordList, word, ',');)
+        if (!word.empty())
+            words.push_back(word);
+    const auto wanted = [&words](const std::string& name) {
+        return words.empty() ||
+               std::any_of(words.begin(), words.end(), [&](const std::string& w) { return name.find(w) != std::string::npos; });
+    };
     std::vector<std::unique_ptr<RowPictures>> all;
-    {
+    if (wanted("photo_synthesised_12MP")) {
         auto photo = std::make_unique<RowPictures>();
         photo->name = "photo_synthesised_12MP";
         const Layout l = layoutOf(12, false, false);
@@ -538,19 +582,24 @@ std::vector<std::unique_ptr<RowPictures>> rowPictures()
     std::stringstream paths(list);
     std::string path;
     while (std::getline(paths, path, ':')) {
+        const size_t slash = path.find_last_of('/');
+        std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        std::replace(name.begin(), name.end(), '.', '_');
+        if (!wanted(name))
+            continue;
         const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
         if (image.isNull()) {
             std::fprintf(stderr, "PngRows: %s is left out (not read)\n", path.c_str());
             continue;
         }
         auto picture = std::make_unique<RowPictures>();
-        const size_t slash = path.find_last_of('/');
-        picture->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        std::replace(picture->name.begin(), picture->name.end(), '.', '_');
+        picture->name = name;
         picture->planes.push_back(rgbPlane(image.width(), image.height(), image.constBits(), image.bytesPerLine()));
         all.push_back(std::move(picture));
     }
     for (const int height : {64, 1024}) {
+        if (!wanted("bait_4095x" + std::to_string(height) + "_8seeds"))
+            continue;
         auto made = std::make_unique<RowPictures>();
         made->name = "bait_4095x" + std::to_string(height) + "_8seeds";
         for (uint32_t seed = 1; seed <= 8; ++seed) {
@@ -561,15 +610,20 @@ std::vector<std::unique_ptr<RowPictures>> rowPictures()
         }
         all.push_back(std::move(made));
     }
+    // Four seeds a kind, 41 on (the same whichever kinds are made).
     uint32_t seed = 40;
     for (const Pelor::Test::NoisePicture& kind : Pelor::Test::noisePictures()) {
+        const uint32_t first = seed + 1;
+        seed += 4;
+        if (!wanted(rowName(kind.name) + "_4seeds"))
+            continue;
         auto made = std::make_unique<RowPictures>();
         made->name = rowName(kind.name) + "_4seeds";
-        for (int i = 0; i < 4; ++i)
-            made->planes.push_back(noisePlane(kind, ++seed));
+        for (uint32_t s = first; s <= seed; ++s)
+            made->planes.push_back(noisePlane(kind, s));
         all.push_back(std::move(made));
     }
-    {
+    if (wanted("noise_of_every_byte_value_RGB_4095x4095")) {
         auto noise = std::make_unique<RowPictures>();
         noise->name = "noise_of_every_byte_value_RGB_4095x4095";
         const Pelor::Test::NoisePicture kind{"", Pelor::Test::NoisePicture::Kind::ManyValuedNoise, 0x1C, -1, 4095,

@@ -35,7 +35,7 @@ constexpr size_t kPiecesPerWorker = 4;
 // The run-length choice (see the header): the levels it serves, the pieces
 // deflated both ways whatever the parse says, and the margins of the
 // parse's verdict.
-constexpr int kRunsFirstLevel = 3;
+constexpr int kRunsFirstLevel = 1;
 constexpr int kRunsLastLevel = 9;
 constexpr size_t kBothWaysRatio = 32;
 // A piece takes runs where the quick parse's matches come out at least
@@ -53,12 +53,28 @@ constexpr size_t kBothWaysRatio = 32;
 // noise of three values); at 8 and 9 a watercolour's rows, whose level
 // finds the repeats of the paper's grain that the latest places miss, came
 // 0.4 and 0.8 % over at 16 % (up to 2.4 and 4.1 % with the 9 and 11 % of
-// before).
+// before). At 1 and 2, whose short search finds fewer of the matches than
+// the parse does, 2 % (measured with the samples below on 1,291 pieces:
+// those of 30 pictures of 12 megapixels, 27 of them paintings in the nine
+// styles, beside the made kinds, the test photographs and textures, a page
+// of text, a screen of a program's window, a chart; no picture's pieces
+// that took runs came out over the level's bytes of them at 0 or 1 %, at
+// -2 % the points painting's did by 0.2 % at 2).
 double runsMargin(int level)
 {
-    static constexpr double kMargins[10] = {0, 0, 0, 0.02, 0.02, 0.02, 0.04, 0.075, 0.18, 0.18};
+    static constexpr double kMargins[10] = {0, 0.02, 0.02, 0.02, 0.02, 0.02, 0.04, 0.075, 0.18, 0.18};
     return kMargins[level < 0 ? 6 : std::min(level, 9)];
 }
+// At the levels that take the fastest way, a piece that may take runs takes
+// literals alone where the matches come out this much over their bits (or
+// more), though runs cost fewer: -4 % at 1, whose search of 4 places of 3
+// bytes, taking the first match, makes two-valued noise 24 % over runs
+// (the parse: 5 %), 4 % at 2. Of the 1,291 pieces, no picture came out over
+// the level's bytes of it at 1 with -6 %, at 2 with 0 % the points
+// painting did (by 0.3 %); with 2 % at 2 a picture made to bait the choice
+// (tests/fileformat/RunBaitPicture.h, 4095 x 1024) came out 1.3 % over
+// zlib's stream of it, with 4 % 2 % under.
+double literalsMargin(int level) { return level <= 1 ? -0.04 : 0.04; }
 // The level without parsing on where the stretches so far show the
 // matches this much under runs (line art, textures, few-valued repeats):
 // taking the level never comes out over the level's, so only the choice of
@@ -73,9 +89,56 @@ constexpr double kLevelMargin = 0.03;
 constexpr size_t kFirstStretch = size_t(16) << 10;
 constexpr size_t kParseStretch = size_t(64) << 10;
 // Runs where the parse's matches beyond runs cover less than this share of
-// the piece (1/32) and cost no fewer bits than runs: noise of 32 to 256
-// values, where the level's stream came out 0 to 5 % over runs'.
+// the piece (1/32) and cost at most kFewMatchesUnder fewer bits than runs:
+// noise of 32 to 256 values, where the level's stream came out 0 to 5 %
+// over runs'. A 16-bit photograph's grain with alpha, whose matches beyond
+// runs cover next to nothing, priced its matches 0.003 % under runs and
+// took the level; with literals alone its image data is 1 to 2 % under
+// zlib's stream at every level.
 constexpr size_t kFewMatches = 32;
+constexpr double kFewMatchesUnder = 0.002;
+
+// Samples of a piece: a stretch of kSampleBytes for each kSampleSpacing of
+// it, 2 to kSamples of them, spread evenly (the first at its start, the
+// last at its end), each parsed with up to kSampleWindow bytes before it as
+// its window, their symbols priced together (0.25 ns a byte of a piece of
+// 1 MiB, a tenth of the parse of the whole piece on a photograph's rows;
+// twice that on pieces under 512 KiB). With a sample each 128 KiB, the
+// pieces of 256 KiB of the bait pictures of 4095 x 64 had two, which
+// foretold their runs 16 % under what they came to: past kSampleTolerance,
+// each was deflated both ways, 1.7 of zlib's time at 2 (0.9 with a sample
+// each 64 KiB). Of the 1,291 pieces above, the samples' verdict and the
+// whole piece's differed on 1 to 3 % of the bytes at each level, and with
+// the samples' verdict alone no picture came out over the level's bytes of
+// it (at the level's margins) but a photograph scaled up, 0.3 % at 6, as
+// with the whole parse (0.5 %); windows of 32 KiB cost a third more and
+// changed nothing. Pieces of kSampledPieceBytes or less are parsed whole,
+// at 3 to 9 those under kSampledPieceBytesAbove (samples of each 64 KiB
+// with their windows cost a piece of 192 KiB a third of its parse where
+// the parse of its first stretch sends it to the level, and 16-valued
+// noise of 175 KiB a picture, whose samples came out under the margin at
+// 6, lost runs 11 % smaller than the level at 0.45 of its time).
+constexpr size_t kSamples = 8;
+constexpr size_t kSampleSpacing = size_t(64) << 10;
+constexpr size_t kSampleBytes = size_t(4) << 10;
+constexpr size_t kSampleWindow = size_t(16) << 10;
+constexpr size_t kSampledPieceBytes = size_t(64) << 10;
+constexpr size_t kSampledPieceBytesAbove = size_t(512) << 10;
+// The levels whose pieces take runs or literals alone on their samples'
+// verdict: there the whole parse costs more than the level's search saves
+// (zlib's level 1 deflates a photograph's rows at 9 ns a byte, its
+// Huffman-only coding at 5, the whole parse takes 2 to 4.7). At the levels
+// after them the samples send a piece to the level (which never comes out
+// over the level's bytes), and a piece they show taking runs is parsed
+// whole before it does.
+constexpr int kSampledLastLevel = 2;
+// A piece deflated on its samples' verdict whose stream comes out more
+// than this share off what the samples foretold is not like its samples (a
+// band of text or line art between a photograph's rows, say): it is
+// deflated at the level too and the smaller kept. Of the 1,291 pieces, 3 %
+// of the bytes that took runs at 1 and 2 were so (paintings' pieces whose
+// sky and ground differ), all of them smaller with runs anyway.
+constexpr double kSampleTolerance = 0.125;
 
 // A piece of a stream that may take runs grows by a piece's bytes, to at
 // most kLargestPieceBytes, where the quick parse of its last
@@ -148,6 +211,15 @@ public:
     {
         for (size_t b = 0; b < 256; ++b)
             m_literalsAndLengths[b] += counts[b];
+    }
+    // Adds another parse's symbols (of another stretch of the same input).
+    void add(const ParseTally& other)
+    {
+        for (size_t i = 0; i < 286; ++i)
+            m_literalsAndLengths[i] += other.m_literalsAndLengths[i];
+        for (size_t i = 0; i < 30; ++i)
+            m_distances[i] += other.m_distances[i];
+        m_extraBits += other.m_extraBits;
     }
     void match(size_t length, size_t distance)
     {
@@ -307,6 +379,16 @@ public:
         tally.literals(m_runBytes);
         return tally.bits();
     }
+    // Adds the symbols so far to those of runs and of literals alone.
+    void addTo(ParseTally& withRuns, ParseTally& literalsAlone) const
+    {
+        withRuns.add(m_tally);
+        for (const auto& lane : m_literals) {
+            withRuns.literals(lane);
+            literalsAlone.literals(lane);
+        }
+        literalsAlone.literals(m_runBytes);
+    }
 
 private:
     // Bit i set where the byte i of the 16 at `at` starts a run: it, the
@@ -344,11 +426,19 @@ private:
 // (8 Ki each) stay in the processor's first cache beside the window: with
 // 16 Ki each, a place of a photograph's residues took a third longer, and
 // the margins of the verdict (runsMargin) are measured with these.
-// `tables`: room that the parse uses.
+// With Places::FourBytes the 8-byte places are left out: the matches that
+// zlib's levels 1 and 2 find (4 and 8 places of each 3 bytes, the first
+// match taken) are those, where on few-valued bytes the 8-byte places find
+// the longer ones the higher levels take (two-valued noise: the matches
+// 10 % under runs with them, 5 % over without, where runs are 19 % under
+// level 1's stream). `tables`: room that the parse uses.
 class MatchesParse {
 public:
-    MatchesParse(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables)
-        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window))
+    enum class Places { FourAndEightBytes, FourBytes };
+    MatchesParse(const uint8_t* data, size_t window, size_t n, std::vector<int32_t>& tables,
+                 Places places = Places::FourAndEightBytes)
+        : m_base(data - window), m_window(int32_t(window)), m_total(int32_t(window + n)), m_at(int32_t(window)),
+          m_eightBytes(places == Places::FourAndEightBytes)
     {
         tables.resize(2 * kTable);
         std::fill(tables.begin(), tables.end(), kNone);
@@ -395,7 +485,7 @@ public:
                 }
             };
             consider(q - 1);
-            if (best < most)
+            if (best < most && m_eightBytes)
                 consider(from8);
             if (best < most)
                 consider(from4);
@@ -436,6 +526,13 @@ public:
     }
     // The bytes parsed so far in matches more than a byte back.
     size_t matchedFar() const { return m_matchedFar; }
+    // Adds the symbols so far to `tally`.
+    void addTo(ParseTally& tally) const
+    {
+        tally.add(m_tally);
+        for (const auto& lane : m_literals)
+            tally.literals(lane);
+    }
 
 private:
     static constexpr size_t kMinMatch = 4;
@@ -459,6 +556,7 @@ private:
     int32_t m_window;
     int32_t m_total;
     int32_t m_at;
+    bool m_eightBytes;
     uint32_t m_misses = 0;
     size_t m_matchedFar = 0;
     int32_t* m_latest4 = nullptr;
@@ -466,6 +564,61 @@ private:
     uint32_t m_literals[4][256] = {};
     ParseTally m_tally;
 };
+
+// What the parses of a piece (or of its samples) add up to.
+struct ParseSums {
+    double runsBits = 0;
+    double literalsBits = 0;
+    double matchesBits = 0;
+    size_t matchedFar = 0;
+    size_t bytes = 0; // the bytes parsed
+};
+
+// The samples of the n bytes at data (the `dictionary` bytes before them
+// the input before the piece), n > kSampledPieceBytes; `tables`: room that
+// the parse uses.
+ParseSums sampledParse(const uint8_t* data, size_t dictionary, size_t n, std::vector<int32_t>& tables,
+                       MatchesParse::Places places)
+{
+    ParseTally withRuns, literalsAlone, matches;
+    ParseSums sums;
+    const size_t samples = std::clamp<size_t>(n / kSampleSpacing, 2, kSamples);
+    for (size_t k = 0; k < samples; ++k) {
+        const size_t at = (n - kSampleBytes) * k / (samples - 1);
+        const uint8_t* sample = data + at;
+        RunsParse runs(sample, kSampleBytes, dictionary + at > 0);
+        runs.parseTo(kSampleBytes);
+        runs.addTo(withRuns, literalsAlone);
+        MatchesParse parse(sample, std::min(dictionary + at, kSampleWindow), kSampleBytes, tables, places);
+        parse.parseTo(kSampleBytes);
+        parse.addTo(matches);
+        sums.matchedFar += parse.matchedFar();
+    }
+    sums.runsBits = withRuns.bits();
+    sums.literalsBits = literalsAlone.bits();
+    sums.matchesBits = matches.bits();
+    sums.bytes = samples * kSampleBytes;
+    return sums;
+}
+
+// Whether the parse's matches come out the level's margin over `bits` or
+// more, or reach less than 1/32 of the bytes beyond runs and cost at most
+// 0.2 % fewer bits (noise of many values, where the level finds next to
+// nothing either: runs, as small, at a fraction of the level's time).
+bool matchesOver(const ParseSums& sums, double bits, double margin)
+{
+    const double over = sums.matchesBits / std::max(1.0, bits) - 1.0;
+    return (sums.matchedFar * kFewMatches < sums.bytes && over >= -kFewMatchesUnder) || over >= margin;
+}
+
+// Whether the piece may take runs on the parse's sums at the level: where
+// the matches come out over runs' bits (see matchesOver), or, at the
+// levels that take the fastest way (kSampledLastLevel and under), over
+// those of literals alone where they are fewer.
+bool runsWin(const ParseSums& sums, int level, bool fastest)
+{
+    return matchesOver(sums, fastest ? std::min(sums.runsBits, sums.literalsBits) : sums.runsBits, runsMargin(level));
+}
 
 bool runsServe(int level)
 {
@@ -575,18 +728,22 @@ struct DeflateStream::Piece {
         const size_t n = length();
         adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        const Way way = mayRun ? judged(data, n, level) : Way::AtLevel;
-        if (way == Way::AtLevel) {
+        const Verdict verdict = mayRun ? judged(data, n, level) : Verdict{};
+        if (verdict.way == Way::AtLevel) {
             produced = deflateAtLevel(level, data, dictionary, n, flush, output);
             return;
         }
-        produced = way == Way::Literals ? deflateLiterals(level, data, n, flush, output)
-                                        : deflateRuns(level, data, dictionary, n, flush, output);
-        if (produced * kBothWaysRatio > n)
+        produced = verdict.way == Way::Literals ? deflateLiterals(level, data, n, flush, output)
+                                                : deflateRuns(level, data, dictionary, n, flush, output);
+        // A piece whose stream comes out otherwise than its samples foretold
+        // is not like them (see kSampleTolerance).
+        const bool unlikeSamples = verdict.foretoldBits > 0 &&
+                                   std::abs(double(produced) * 8.0 / verdict.foretoldBits - 1.0) > kSampleTolerance;
+        if (produced * kBothWaysRatio > n && !unlikeSamples)
             return;
         // Runs bring the piece to a thirtysecond or less (flat fields): the
-        // level's stream beside them costs little there, the smaller kept
-        // (the level's on a tie).
+        // level's stream beside them costs little there; or the piece is
+        // not like its samples. The smaller kept (the level's on a tie).
         const size_t matched = deflateAtLevel(level, data, dictionary, n, flush, other);
         if (matched <= produced) {
             std::swap(output, other);
@@ -600,31 +757,63 @@ private:
     // the run-length stream less the runs that cost more than their bytes,
     // in about three quarters of its time).
     enum class Way { AtLevel, Runs, Literals };
+    // A way, and for a way taken on the samples' verdict the bits they
+    // foretell of its stream (0 otherwise).
+    struct Verdict {
+        Way way = Way::AtLevel;
+        double foretoldBits = 0;
+    };
 
-    // The way the quick parse of the piece's n bytes at data sends it at
-    // the level: its matches against runs, in runs' bits; then runs against
-    // the literals alone.
-    Way judged(const uint8_t* data, size_t n, int level)
+    // The way the quick parse of the piece's n bytes at data, or of its
+    // samples, sends it at the level: its matches against runs, in runs'
+    // bits; then runs against the literals alone.
+    Verdict judged(const uint8_t* data, size_t n, int level)
     {
+        const bool sampledLevel = level >= 0 && level <= kSampledLastLevel;
+        const MatchesParse::Places places =
+            sampledLevel ? MatchesParse::Places::FourBytes : MatchesParse::Places::FourAndEightBytes;
+        if (n > kSampledPieceBytes && (sampledLevel || n >= kSampledPieceBytesAbove)) {
+            const ParseSums sampled = sampledParse(data, dictionary, n, parseTables, places);
+            if (!runsWin(sampled, level, sampledLevel))
+                return {};
+            if (sampledLevel) {
+                const Way way = runsOrLiterals(sampled, level, true);
+                const double scale = double(n) / double(sampled.bytes);
+                return {way, (way == Way::Literals ? sampled.literalsBits : sampled.runsBits) * scale};
+            }
+        }
         RunsParse withRuns(data, n, dictionary > 0);
-        MatchesParse matches(data, dictionary, n, parseTables);
-        double over = 0;
+        MatchesParse matches(data, dictionary, n, parseTables, places);
         for (size_t end = std::min(kFirstStretch, n);; end = std::min(end + kParseStretch, n)) {
             withRuns.parseTo(end);
             matches.parseTo(end);
-            over = matches.bits() / std::max(1.0, withRuns.bits()) - 1.0;
-            if (over <= -kLevelMargin)
-                return Way::AtLevel;
+            if (matches.bits() / std::max(1.0, withRuns.bits()) - 1.0 <= -kLevelMargin)
+                return {};
             if (end == n)
                 break;
         }
-        // Where the parse finds next to no matches beyond runs (noise of
-        // many values), the level finds next to none either: runs, as
-        // small, at a fraction of the level's time.
-        const bool runs = (matches.matchedFar() * kFewMatches < n && over >= 0) || over >= runsMargin(level);
-        if (!runs)
-            return Way::AtLevel;
-        return withRuns.literalsBits() <= withRuns.bits() ? Way::Literals : Way::Runs;
+        ParseSums whole;
+        whole.runsBits = withRuns.bits();
+        whole.literalsBits = withRuns.literalsBits();
+        whole.matchesBits = matches.bits();
+        whole.matchedFar = matches.matchedFar();
+        whole.bytes = n;
+        if (!runsWin(whole, level, sampledLevel))
+            return {};
+        return {runsOrLiterals(whole, level, sampledLevel), 0};
+    }
+
+    // Of a piece that may take runs: literals alone where they cost no more
+    // bits than runs, or, with `fastest`, where the matches come out over
+    // them by literalsMargin (zlib's Huffman-only coding is the fastest way:
+    // on two-valued noise 4.5 ns a byte, its run-length pass 8.2, its level
+    // 1 7.2); else runs.
+    static Way runsOrLiterals(const ParseSums& sums, int level, bool fastest)
+    {
+        if (sums.literalsBits <= sums.runsBits ||
+            (fastest && matchesOver(sums, sums.literalsBits, literalsMargin(level))))
+            return Way::Literals;
+        return Way::Runs;
     }
 
     // Opens the state on first use, else starts it afresh.
@@ -755,8 +944,15 @@ int64_t DeflateStream::Write(const void* data, size_t count)
             // far less grows by another piece's bytes instead (see above).
             if (m_filling->length() == m_filling->room) {
                 if (growsOn(*m_filling)) {
-                    m_filling->room += m_pieceBytes;
-                    m_filling->input.reserve(m_filling->dictionary + m_filling->room);
+                    // The room doubles (to the largest piece's): grown by a
+                    // piece's bytes each time, a tile of 6 MiB was copied
+                    // into fresh memory 15 MiB over.
+                    Piece& piece = *m_filling;
+                    piece.room += m_pieceBytes;
+                    const size_t needed = piece.dictionary + piece.room;
+                    if (needed > piece.input.room)
+                        piece.input.reserve(std::max(
+                            needed, std::min(2 * piece.input.room, piece.dictionary + kLargestPieceBytes)));
                 } else {
                     submit(false);
                     drain(false);

@@ -31,40 +31,45 @@
 //
 // A stream made with Matches::RunsWhereSmaller (the PNG writer's image
 // data, whose filtered rows are mostly small residues) may deflate a piece
-// with zlib's run-length strategy (matches of distance 1 only) instead, at
-// the levels 3 to 9, where the level's search for matches costs more than
-// the run-length pass and the choice together (on a painting's or a
-// photograph's rows five to eight times the run-length pass at 6, two to
-// three times at 3 and 4; 1.1 to 1.8 times at 1 and 2, less than the pass
-// and the choice, so that they keep the level). Each
-// piece is deflated once, one way or the other, and the whole piece
-// decides, not samples of it: a quick parse of the piece (with the 32 KiB
-// before it as the window) finds at each place the longest of the match one
-// byte back and those at the latest places of its next 4 and next 8 bytes,
-// takes every match of 4 bytes or more, steps on faster where it finds
-// none, and prices its symbols (literals, lengths, distances and their
-// extra bits) at the lengths of the Huffman codes of their counts; zlib's
-// run-length parse of the piece, priced the same way, comes within about
-// 0.5 % of zlib's run-length stream. The parse goes 16 KiB, then 64 KiB at
-// a time and takes the level as soon as the stretches so far show its
-// matches 3 % under runs (the level never comes out over the level's, so
-// only the choice of runs needs the whole piece); the piece takes runs
-// where its matches come out the level's margin over runs' bits or more
-// (2 % at 3 to 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and 9: the parse misses
-// the longer matches the level's chain finds, and each level finds more),
-// or where
-// they reach less than 1/32 of the piece beyond runs and cost no fewer
-// bits (noise of many values), else the level. Of a piece that takes runs,
-// runs' parse prices the bytes as literals alone too: where that comes to
-// no more than with its runs (a photograph's grain, many of an oil
-// painting's pieces, where runs of three or four bytes cost more than the
-// bytes), the piece takes zlib's Huffman-only strategy instead, in about
-// three quarters of the run-length pass's time (the three oil paintings'
-// rows 0.3 to 1.5 % smaller than with runs). A piece that runs bring to
-// 1/32 of its input or less is deflated at the level too and the smaller
-// kept. The choice depends on the piece's bytes and the window before it
-// alone. Level 0 (stored) and the levels 1 and 2 deflate every piece at the
-// level.
+// with zlib's run-length strategy (matches of distance 1 only) or its
+// Huffman-only coding instead, at the levels 1 to 9 (on a painting's or a
+// photograph's rows the level's search costs five to eight times the
+// run-length pass at 6, two to three times at 3 and 4, 1.1 to 1.8 times
+// at 1 and 2, where the Huffman-only coding takes about half the level's
+// time). A quick parse (with the window before it) finds at each place the
+// longest of the match one byte back and those at the latest places of the
+// next 4 and next 8 bytes (at 1 and 2, whose search takes the first match
+// of a few places, of the next 4 alone), takes every match of 4 bytes or
+// more, steps on faster where it finds none, and prices its symbols
+// (literals, lengths, distances and their extra bits) at the lengths of
+// the Huffman codes of their counts; zlib's run-length parse, priced the
+// same way, comes within about 0.5 % of zlib's run-length stream, and
+// prices the bytes as literals alone too. A piece over 64 KiB at 1 and 2,
+// of 512 KiB or more at 3 to 9, is first parsed at samples: 4 KiB every
+// 64 KiB of it (2 to 8), priced together.
+// At 1 and 2 the samples decide: where the matches come out the level's
+// margin (2 %) over the fewer of runs' bits and the literals' bits, the
+// piece takes literals alone where they cost no more than runs or the
+// matches come out over them by a margin (-4 % at 1, 4 % at 2), else runs;
+// a stream that comes out more than 12.5 % off the bits the samples
+// foretold is deflated at the level too and the smaller kept. At 3 to 9
+// samples that show the level send the piece to it, and a piece they show
+// taking runs (or a smaller piece) is parsed whole, 16 KiB, then
+// 64 KiB at a time, taking the level as soon as the stretches so far show
+// its matches 3 % under runs (the level never comes out over the level's);
+// the piece takes runs where its matches come out the level's margin over
+// runs' bits or more (2 % at 3 to 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and
+// 9: the parse misses the longer matches the level's chain finds, and each
+// level finds more), or where they reach less than 1/32 of the piece
+// beyond runs and cost at most 0.2 % fewer bits (noise of many values, a
+// 16-bit photograph's grain), else the level; of a piece that takes runs,
+// literals alone where they cost no more than with its runs (a
+// photograph's grain, many of an oil painting's pieces), in about three
+// quarters of the run-length pass's time. A piece
+// that runs or literals bring to 1/32 of its input or less is deflated at
+// the level too and the smaller kept. The choice depends on the piece's
+// bytes and the window before it alone. Level 0 (stored) deflates every
+// piece at the level.
 //
 // Full pieces deflate on the job pool while the caller goes on writing, up
 // to four per worker of the worker bound (workerBound) on their way at a

@@ -101,11 +101,24 @@ float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
     return h;
 }
 
+// Below this many bytes a count goes straight into the total: the four
+// tables' clearing and summing (4 KiB each way) cost more than the bytes
+// (a tiled row's three counts of a period or less per filter took a tenth
+// of its write). Longer counts keep the tables: straight into the total,
+// the rows of 400 bytes of a dither of a grey ramp, long runs of one value,
+// took a fifth longer to write.
+constexpr size_t kLaneCountBytes = 64;
+
 // The counts of the n bytes, `times` over, added to total. Four tables
 // counted side by side, so that runs of one value do not wait on the count
 // before them; summed, they are the one count.
 void addCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&total)[256])
 {
+    if (n < kLaneCountBytes) {
+        for (size_t i = 0; i < n; ++i)
+            total[bytes[i]] += times;
+        return;
+    }
     uint32_t counts[4][256] = {};
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -184,7 +197,13 @@ void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t c
     }
 }
 
-} // namespace
+// A row's filter choice: the winner's type, and the row's period (0 for
+// none) with the bytes each candidate holds (the row's, or 2p + d).
+struct FilterChoice {
+    int best = 0;
+    size_t period = 0;
+    size_t filtered = 0;
+};
 
 // Each filter's bytes of a row that repeats with period p (rowPeriod)
 // repeat with p from byte p + d on: every byte they are made from (the
@@ -192,26 +211,26 @@ void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t c
 // the counts, the entropies and the winner follow from the first 2p + d
 // bytes (the first p + d once, then one period as often as it fits, then
 // the start of the period for what is left), with the same numbers as the
-// full count, and only the winner's bytes are written out past them.
-const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_t n, const uint8_t* previous,
-                                                      int distance, std::array<std::vector<uint8_t>, 5>& candidates)
+// full count, and only the winner's bytes are written out past them
+// (completeRepeats).
+FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previous, size_t d,
+                          std::array<std::vector<uint8_t>, 5>& candidates)
 {
     const bool hasPrevious = previous != nullptr;
-    const size_t d = size_t(distance);
-    const size_t count = size_t(n);
-    const size_t period = rowPeriod(row, count, previous, d);
-    const size_t filtered = period > 0 ? 2 * period + d : count;
+    FilterChoice choice;
+    choice.period = rowPeriod(row, count, previous, d);
+    const size_t period = choice.period;
+    choice.filtered = period > 0 ? 2 * period + d : count;
     const int kinds = hasPrevious ? 5 : 2;
     for (int t = 0; t < kinds; ++t) {
-        candidates[size_t(t)].resize(filtered + 1);
+        candidates[size_t(t)].resize(choice.filtered + 1);
         candidates[size_t(t)][0] = uint8_t(t);
     }
     uint8_t* const out[5] = {candidates[0].data() + 1, candidates[1].data() + 1,
                              hasPrevious ? candidates[2].data() + 1 : nullptr,
                              hasPrevious ? candidates[3].data() + 1 : nullptr,
                              hasPrevious ? candidates[4].data() + 1 : nullptr};
-    filterBytes(row, previous, d, filtered, out);
-    int best = 0;
+    filterBytes(row, previous, d, choice.filtered, out);
     float bestH = 0.0f;
     for (int t = 0; t < kinds; ++t) {
         const uint8_t* bytes = out[t];
@@ -224,26 +243,54 @@ const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_
             addCounts(bytes + period + d, period, uint32_t(rest / period), total);
             addCounts(bytes + period + d, rest % period, 1, total);
         }
-        const float h = entropyOfCounts(total, n);
+        const float h = entropyOfCounts(total, int32_t(count));
         if (t == 0 || h < bestH) {
             bestH = h;
-            best = t;
+            choice.best = t;
         }
     }
-    std::vector<uint8_t>& chosen = candidates[size_t(best)];
-    if (period > 0) {
-        // The winner's period doubles until the row is full; the others'
-        // few bytes are dropped (only the winner is the row's).
+    return choice;
+}
+
+// The filtered bytes of a row that repeats (choice.period > 0) past the
+// first choice.filtered of them in `bytes`: the period doubles until the
+// row's `count` are full.
+void completeRepeats(uint8_t* bytes, const FilterChoice& choice, size_t d, size_t count)
+{
+    for (size_t filledTo = choice.filtered; filledTo < count;) {
+        const size_t step = std::min(filledTo - (choice.period + d), count - filledTo);
+        std::memcpy(bytes + filledTo, bytes + choice.period + d, step);
+        filledTo += step;
+    }
+}
+
+// The chosen filter's row (its type byte, then the row's count bytes) into
+// `into`, straight from the winner's candidate.
+void chooseFilterInto(const uint8_t* row, size_t count, const uint8_t* previous, size_t d,
+                      std::array<std::vector<uint8_t>, 5>& candidates, uint8_t* into)
+{
+    const FilterChoice choice = chooseFilter(row, count, previous, d, candidates);
+    std::memcpy(into, candidates[size_t(choice.best)].data(), choice.filtered + 1);
+    if (choice.period > 0)
+        completeRepeats(into + 1, choice, d, count);
+}
+
+} // namespace
+
+const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_t n, const uint8_t* previous,
+                                                      int distance, std::array<std::vector<uint8_t>, 5>& candidates)
+{
+    const size_t d = size_t(distance);
+    const size_t count = size_t(n);
+    const FilterChoice choice = chooseFilter(row, count, previous, d, candidates);
+    std::vector<uint8_t>& chosen = candidates[size_t(choice.best)];
+    if (choice.period > 0) {
+        // Only the winner is the row's: the others' few bytes are dropped.
         chosen.resize(count + 1);
-        uint8_t* const bytes = chosen.data() + 1;
-        for (size_t filledTo = filtered; filledTo < count;) {
-            const size_t step = std::min(filledTo - (period + d), count - filledTo);
-            std::memcpy(bytes + filledTo, bytes + period + d, step);
-            filledTo += step;
-        }
-        for (int t = 0; t < kinds; ++t)
-            if (t != best)
-                candidates[size_t(t)].clear();
+        completeRepeats(chosen.data() + 1, choice, d, count);
+        for (size_t t = 0; t < candidates.size(); ++t)
+            if (int(t) != choice.best)
+                candidates[t].clear();
     }
     return chosen;
 }
@@ -483,8 +530,7 @@ int64_t PngZipCodec::EncodeRows(const uint8_t* rows, int32_t count, int32_t valu
         for (size_t y = from; y < to; ++y) {
             const uint8_t* row = own + y * n;
             const uint8_t* above = y > 0 || hasBefore ? row - n : nullptr;
-            const std::vector<uint8_t>& chosen = ChooseFilter(row, int32_t(n), above, distance, scratch);
-            std::memcpy(filtered + y * (n + 1), chosen.data(), n + 1);
+            chooseFilterInto(row, n, above, size_t(distance), scratch, filtered + y * (n + 1));
         }
     };
     batch.group = -1;

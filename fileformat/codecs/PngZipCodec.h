@@ -5,10 +5,12 @@
 // writing chooses a row filter per row by the smallest byte entropy, applies
 // it and deflates the filtered row through the format library's deflate
 // (DeflateStream.h: pieces deflated side by side on the job pool, the same
-// bytes on any worker count; at the levels 3 to 9 a piece takes zlib's
+// bytes on any worker count; at the levels 1 to 9 a piece takes zlib's
 // run-length matching, or literals alone where no run pays, where a quick
-// parse of the whole of it shows that smaller by the level's margin, as it
-// does for most photographs and paintings, and is deflated once, one way),
+// parse of samples of it (at 1 and 2) or of the whole of it shows that
+// smaller by the level's margin, as it does for most photographs and
+// paintings, and is deflated once, one way, but where its stream comes out
+// far from what the samples foretold),
 // whose output goes to the structure in writes of at most 4096 bytes.
 //
 // Filter choice: candidates None, Sub, Up, Average, Paeth (Up, Average and

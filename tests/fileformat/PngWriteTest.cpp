@@ -517,9 +517,9 @@ TEST(PngSave, PicturesMadeToBaitRunsStayWithinFivePerCentOfZlib)
 // for every third picture, the image data is at most 1 % over zlib's one
 // stream of the same filtered rows at the level (what compress2 makes of
 // them), and the same bytes at one, three and eight workers at the default
-// level. With the choice of runs of before, a dither of a grey ramp came to
-// 1.035 of zlib's stream at 6 and a repeated 7 x 13 tile to 1.01 to 1.025
-// at every level.
+// level and at 2. With the choice of runs of before, a dither of a grey
+// ramp came to 1.035 of zlib's stream at 6 and a repeated 7 x 13 tile to
+// 1.01 to 1.025 at every level.
 TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
 {
     Pelor::Test::coreApplication();
@@ -545,9 +545,11 @@ TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
         for (const int level : levels) {
             const std::string what = std::string(picture.name) + ", level " + std::to_string(level);
             // The same bytes on any worker count: checked at the default
-            // level, the others at eight workers.
-            const QByteArray file = level == 6 ? savedAtEveryWorkerCount(plane, picture.type, alpha, level, what)
-                                               : savedAt(plane, picture.type, alpha, level, 8);
+            // level and at 2 (whose pieces are judged by samples), the
+            // others at eight workers.
+            const QByteArray file = level == 6 || level == 2
+                                        ? savedAtEveryWorkerCount(plane, picture.type, alpha, level, what)
+                                        : savedAt(plane, picture.type, alpha, level, 8);
             ASSERT_FALSE(file.isEmpty()) << what;
             const std::vector<uint8_t> rows = inflatedRows(chunkData(file, "IDAT"), rowsBytes);
             ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
@@ -565,7 +567,7 @@ TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
 // A watercolour painting's rows (a crop of the program's painting of the
 // rocket photo, tests/data/paintings): at every level 1 to 9 the image data
 // is at most 1 % over zlib's one stream of the same filtered rows at the
-// level, and under it at 3 to 7, where the pieces take runs. At 8 and 9 the
+// level, and under it at 1 to 7, where the pieces take runs. At 8 and 9 the
 // level finds the repeats of the paper's grain that the quick parse of the
 // choice misses: zlib's run-length stream is more than 5 % over the level's
 // there, and with the margins of before the pieces took runs and came to
@@ -592,7 +594,7 @@ TEST(PngSave, APaintingsRowsStayWithinOnePerCentOfZlibAtEveryLevel)
         ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
         const size_t single = zlibStreamSize(rows, level, Z_DEFAULT_STRATEGY);
         EXPECT_LE(double(idat.size()), 1.01 * double(single)) << what << ": " << idat.size() << " against " << single;
-        if (level >= 3 && level <= 7) {
+        if (level <= 7) {
             EXPECT_LT(size_t(idat.size()), single) << what;
         }
         if (level >= 8) {
@@ -607,7 +609,7 @@ TEST(PngSave, APaintingsRowsStayWithinOnePerCentOfZlibAtEveryLevel)
 
 // Every level 0 to 9 writes image data that zlib inflates to the filtered
 // rows: stored at level 0, at most 1 % over zlib's one stream of the rows
-// at the level otherwise, and under it at the levels 3 to 9, where the
+// at the level otherwise, and under it at the levels 1 to 9, where the
 // painted half's first piece (of 1 MiB) takes runs. pngcheck passes each
 // file, and Python's zlib and Pillow read each to the plane's pixels, as
 // does our reader.
@@ -644,9 +646,7 @@ TEST(PngSave, EveryLevelWritesAStreamThatOtherReadersRead)
             uLongf singleSize = uLongf(single.size());
             ASSERT_EQ(compress2(single.data(), &singleSize, filtered.data(), produced, level), Z_OK);
             EXPECT_LE(double(idat.size()), 1.01 * double(singleSize)) << "level " << level;
-            if (level >= 3) {
-                EXPECT_LT(uLongf(idat.size()), singleSize) << "level " << level;
-            }
+            EXPECT_LT(uLongf(idat.size()), singleSize) << "level " << level;
         }
 
         QBuffer back(&bytes);

@@ -26,6 +26,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -240,31 +241,36 @@ TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
     const Bytes photo = photoBytes(length, 11);
     const Bytes mixed = joined({residueBytes(third, 2), Bytes(photo.begin(), photo.begin() + std::ptrdiff_t(third)),
                                 tiledBytes(length - 2 * third, 3)});
-    for (const Matches matches : {Matches::AtLevel, Matches::RunsWhereSmaller}) {
+    // With runs, level 1 too, whose pieces are judged by their samples.
+    const std::pair<Matches, int> cases[] = {
+        {Matches::AtLevel, 6}, {Matches::RunsWhereSmaller, 6}, {Matches::RunsWhereSmaller, 1}};
+    for (const auto& [matches, level] : cases) {
         const Bytes& input = matches == Matches::AtLevel ? photo : mixed;
-        const Bytes reference = deflated(input, 6, 1, 0, 65536, nullptr, matches);
+        const Bytes reference = deflated(input, level, 1, 0, 65536, nullptr, matches);
         for (const unsigned workers : {1u, 2u, 3u, 8u})
             for (const size_t cut : {size_t(0), size_t(3 * 1531 + 1), size_t(kPiece), size_t(100003)}) {
                 // With runs the choice reads whole pieces alone: two cuts do.
                 if (matches == Matches::RunsWhereSmaller && (cut == kPiece || cut == 3 * 1531 + 1))
                     continue;
-                EXPECT_EQ(deflated(input, 6, workers, cut, 65536, nullptr, matches), reference)
-                    << workers << " workers, writes of " << cut << (matches == Matches::AtLevel ? "" : ", runs");
+                EXPECT_EQ(deflated(input, level, workers, cut, 65536, nullptr, matches), reference)
+                    << workers << " workers, writes of " << cut << (matches == Matches::AtLevel ? "" : ", runs")
+                    << ", level " << level;
             }
         Bytes back;
-        ASSERT_TRUE(inflates(reference, back, input.size()));
-        EXPECT_EQ(back, input);
+        ASSERT_TRUE(inflates(reference, back, input.size())) << "level " << level;
+        EXPECT_EQ(back, input) << "level " << level;
         // The pieces cost at most 1 % against zlib's one stream of the bytes.
-        const size_t single = zlibStream(input, 6).size();
-        EXPECT_LE(double(reference.size()), 1.01 * double(single)) << reference.size() << " against " << single;
+        const size_t single = zlibStream(input, level).size();
+        EXPECT_LE(double(reference.size()), 1.01 * double(single))
+            << reference.size() << " against " << single << ", level " << level;
     }
 }
 
-// With runs where smaller, at the levels 3 to 9 (and -1, zlib's 6): a piece
+// With runs where smaller, at the levels 1 to 9 (and -1, zlib's 6): a piece
 // of residues, where no run pays, is zlib's Huffman-only deflate of it, a
 // piece of runs its run-length deflate, a piece of tiled bytes the level's,
-// and a short last piece the smaller of the two; at the other levels the
-// stream is the level's alone, in the pieces of a stream that may take
+// and a short last piece the smaller of the two; at level 0 the stream is
+// the level's alone (stored), in the pieces of a stream that may take
 // runs. Every stream inflates to its input.
 TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
 {
@@ -272,16 +278,15 @@ TEST(DeflateStream, PiecesTakeRunsWhereTheyComeOutSmaller)
     const Bytes input = joined({residueBytes(kRunsPiece, 4), tiledBytes(kRunsPiece, 5, true),
                                 runBytes(kRunsPiece, 6), tiledBytes(kRunsPiece + tail, 7, true)});
     // The ends of each span of levels, and one between.
-    for (const int level : {-1, 0, 2, 3, 5, 7, 9}) {
+    for (const int level : {-1, 0, 1, 2, 3, 5, 7, 9}) {
         const Bytes stream = deflated(input, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
         Bytes back;
         ASSERT_TRUE(inflates(stream, back, input.size())) << "level " << level;
         EXPECT_EQ(back, input) << "level " << level;
         const Bytes atLevel = deflated(input, level, 8);
-        const bool levelAlone = level >= 0 && level < 3;
+        const bool levelAlone = level == 0;
         // The header and the check are the level's stream's; between them,
-        // piece by piece, what zlib makes of each (the level's alone at the
-        // levels 0 to 2).
+        // piece by piece, what zlib makes of each (the level's alone at 0).
         Bytes expected(atLevel.begin(), atLevel.begin() + 2);
         for (size_t k = 0; k < 5; ++k) {
             const size_t at = k * kRunsPiece, count = k < 4 ? kRunsPiece : tail;
@@ -328,11 +333,13 @@ TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
     const Bytes input = joined({runsAndTile, residueBytes(kRunsPiece, 25), residuesRepeating,
                                 samplesFrom(runBytes(tail, 26), tiledBytes(tail, 27, true))});
     const bool misleading[] = {true, false, true, true};
-    for (const int level : {-1, 5, 9}) {
+    for (const int level : {-1, 1, 2, 5, 9}) {
         const std::string at = "level " + std::to_string(level);
         // The inputs are what they claim: the samples of every piece come
         // out at least 2 % smaller with runs, and the misleading pieces
-        // with runs over twice the level's.
+        // with runs over twice the level's (at 1 and 2, whose short search
+        // finds fewer of the repeats, over 1.3 times).
+        const size_t overTenths = level == 1 || level == 2 ? 13 : 20;
         Bytes expected = zlibStream(Bytes(), level);
         expected.resize(2);
         for (size_t k = 0; k < 4; ++k) {
@@ -349,7 +356,7 @@ TEST(DeflateStream, PiecesWhoseSamplesMisleadStayWithinAFewPerCentOfTheLevel)
             const Bytes literals = zlibPiece(input, from, count, level, Z_HUFFMAN_ONLY, last);
             const Bytes matched = zlibPiece(input, from, count, level, Z_DEFAULT_STRATEGY, last);
             if (misleading[k])
-                ASSERT_GT(runs.size(), 2 * matched.size()) << at << ", piece " << k;
+                ASSERT_GT(10 * runs.size(), overTenths * matched.size()) << at << ", piece " << k;
             else
                 ASSERT_LT(runs.size(), matched.size()) << at << ", piece " << k;
             const Bytes& runsOrLiterals = literals.size() <= runs.size() ? literals : runs;
