@@ -8,7 +8,9 @@ the build's compile commands (compile_commands.json), and runs each batch's
 command once for every source of the batch instead of the batch file, with
 -fsyntax-only: the same flags, include paths and precompiled header (what
 the precompiled header provides counts as included), no object written.
-Sources the build compiles alone already are compiled alone by the build.
+Sources the build compiles alone already are compiled alone by the build,
+and so is the first source of every batch it compiled: the batch file
+includes it before anything else, after the precompiled header alone.
 
     check-standalone.py BUILD_DIR [--checked-in OTHER_BUILD_DIR] [--under FOLDER]... [-j JOBS]
     check-standalone.py BUILD_DIR --every [-j JOBS]
@@ -75,10 +77,13 @@ def commands(build_dir, folders, checked_elsewhere=frozenset()):
     for entry in database(build_dir):
         file = entry["file"]
         arguments = entry.get("arguments") or shlex.split(entry["command"])
-        sources = batch_sources(file) if UNITY_FILE.search(file) else [file]
+        batched = bool(UNITY_FILE.search(file))
+        sources = batch_sources(file) if batched else [file]
+        if batched and first_compiled(arguments, entry["directory"], file, sources):
+            sources = sources[1:]
         for source in sources:
             if folders is None:
-                if sources == [file]:
+                if not batched:
                     continue
             elif not any(os.path.abspath(source).startswith(folder + os.sep) for folder in folders):
                 continue
@@ -103,25 +108,44 @@ def object_path(arguments, directory):
     return None
 
 
+def built(arguments, directory):
+    """Whether the build wrote the object of a compile command."""
+    obj = object_path(arguments, directory)
+    return obj is not None and os.path.exists(obj)
+
+
+def first_compiled(arguments, directory, unity_file, sources):
+    """Whether the build compiled a batch with its first source as it is now:
+    the batch file includes that source before anything else, so the batch's
+    compile compiled it alone (after the precompiled header)."""
+    obj = object_path(arguments, directory)
+    if obj is None or not os.path.exists(obj) or not sources:
+        return False
+    made = os.path.getmtime(obj)
+    return all(os.path.exists(f) and os.path.getmtime(f) <= made for f in (unity_file, sources[0]))
+
+
 TARGET_DIR = re.compile(r"/CMakeFiles/([^/]+)\.dir/")
 
 
 def every_command(build_dir):
     """Every source of a build that it did not compile alone itself: the
-    sources of its batches, and those compiled alone whose objects it did not
-    write; after making the generated sources and the meta-object code of the
-    targets it did not build."""
+    sources of its batches (but the first of a batch it compiled), and those
+    compiled alone whose objects it did not write; after making the generated
+    sources and the meta-object code of the targets it did not build."""
     jobs, missing, targets = [], [], set()
     for entry in database(build_dir):
         file, directory = entry["file"], entry["directory"]
         arguments = entry.get("arguments") or shlex.split(entry["command"])
         obj = object_path(arguments, directory)
-        built = obj is not None and os.path.exists(obj)
+        made = built(arguments, directory)
         batched = bool(UNITY_FILE.search(file))
-        if built and not batched:
+        if made and not batched:
             continue
         sources = batch_sources(file) if batched else [file]
-        if not built:
+        if batched and first_compiled(arguments, directory, file, sources):
+            sources = sources[1:]
+        if not made:
             match = TARGET_DIR.search(obj or "")
             if match:
                 targets.add(match.group(1))

@@ -7,6 +7,7 @@
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "tests/common/ChildProcess.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -35,22 +36,13 @@ inline ToolResult runTool(const QString& program, const QStringList& arguments, 
                           int timeoutMs = 60000)
 {
     ToolResult r;
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForStarted(timeoutMs))
+    const ChildRun run = runChild(program, arguments, input, timeoutMs);
+    if (!run.finished)
         return r;
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.ran = p.exitStatus() == QProcess::NormalExit;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
+    r.ran = run.exited;
+    r.exitCode = run.exitCode;
+    r.out = run.output;
+    r.err = run.errors;
     return r;
 }
 

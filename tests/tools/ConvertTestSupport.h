@@ -3,6 +3,7 @@
 // canvora-convert run as users run it, and ImageMagick's readings of the
 // files it writes.
 
+#include "tests/common/ChildProcess.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
 #include <QByteArray>
@@ -20,14 +21,13 @@ struct ConvertRun {
 // canvora-convert run with the arguments.
 inline ConvertRun convertWith(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(PELOR_CONVERT), arguments);
+    const ChildRun ran = runChild(QStringLiteral(PELOR_CONVERT), arguments);
     ConvertRun run;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000))
+    if (!ran.finished)
         return run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.errors = process.readAllStandardError();
-    run.output = process.readAllStandardOutput();
+    run.code = ran.exited ? ran.exitCode : -1;
+    run.errors = ran.errors;
+    run.output = ran.output;
     return run;
 }
 

@@ -669,6 +669,16 @@ TEST(RawFormat, UncompressedRawImagesAreReadAtTheirDepthOrRefusedNamingTheBytesA
             const QByteArray twin = readBytes(writeDng(d, raw, stem));
             ASSERT_FALSE(twin.isEmpty());
             QString error;
+            // dcraw_emu's development of the 16-bit twin, made once for the
+            // comparisons below.
+            QByteArray twinDevelopment;
+            bool twinDeveloped = false;
+            const auto developedTwin = [&] {
+                if (!twinDeveloped)
+                    twinDevelopment = dcrawDevelopment(dcraw, twin);
+                twinDeveloped = true;
+                return twinDevelopment;
+            };
             const bool tiled = layout.rowsPerStrip == 0;
             const QString place = QStringLiteral("the raw image of directory IFD0");
             const std::string tiles =
@@ -687,7 +697,7 @@ TEST(RawFormat, UncompressedRawImagesAreReadAtTheirDepthOrRefusedNamingTheBytesA
                     EXPECT_TRUE(picture == developedSamples(twin, &error));
                 }
                 if (!dcraw.isEmpty() && !tiled) {
-                    EXPECT_EQ(dcrawDevelopment(dcraw, packed), dcrawDevelopment(dcraw, twin));
+                    EXPECT_EQ(dcrawDevelopment(dcraw, packed), developedTwin());
                 }
             }
             if (tiled && bits == 16 && !dcraw.isEmpty()) {
@@ -695,7 +705,7 @@ TEST(RawFormat, UncompressedRawImagesAreReadAtTheirDepthOrRefusedNamingTheBytesA
                 strip.remove("tile");
                 strip.remove("bits");
                 const QByteArray inAStrip = readBytes(writeDng(strip, raw, stem + "strip"));
-                EXPECT_NE(dcrawDevelopment(dcraw, twin), dcrawDevelopment(dcraw, inAStrip));
+                EXPECT_NE(developedTwin(), dcrawDevelopment(dcraw, inAStrip));
             }
             if (bits == 16)
                 continue;
@@ -719,7 +729,7 @@ TEST(RawFormat, UncompressedRawImagesAreReadAtTheirDepthOrRefusedNamingTheBytesA
                                 .toStdString();
             EXPECT_EQ(error.toStdString(), expected);
             if (!dcraw.isEmpty() && !tiled) {
-                EXPECT_NE(dcrawDevelopment(dcraw, mislabelled), dcrawDevelopment(dcraw, twin))
+                EXPECT_NE(dcrawDevelopment(dcraw, mislabelled), developedTwin())
                     << "LibRaw develops the mislabelled samples as another picture";
             }
         }

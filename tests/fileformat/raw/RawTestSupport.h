@@ -10,6 +10,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/raw/RawDecoder.h"
 #include "tests/common/ResidentPython.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/FormatTestData.h"
@@ -168,14 +169,13 @@ inline QString tifffilePython()
 inline QByteArray runTool(const QString& program, const QStringList& arguments, QString* why = nullptr,
                           int timeoutMs = 120000)
 {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    const ChildRun run = runChild(program, arguments, {}, timeoutMs);
+    if (!run.ok()) {
         if (why)
-            *why = program + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError());
+            *why = program + QStringLiteral(": ") + QString::fromLocal8Bit(run.errors);
         return {};
     }
-    return p.readAllStandardOutput();
+    return run.output;
 }
 
 // Writes the DNG described by `description` (see make_dng.py) with the

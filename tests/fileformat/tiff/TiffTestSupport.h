@@ -10,6 +10,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "tests/common/ResidentPython.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/FormatTestData.h"
@@ -37,16 +38,14 @@ inline QString dataDir() { return Pelor::Test::formatDataPath("tiff"); }
 inline bool runTool(const QString& program, const QStringList& args, QByteArray* output = nullptr,
                     QByteArray* errors = nullptr, int timeoutMs = 60000)
 {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted(10000))
+    const ChildRun run = runChild(program, args, {}, timeoutMs);
+    if (!run.started)
         return false;
-    process.waitForFinished(timeoutMs);
     if (output)
-        *output = process.readAllStandardOutput();
+        *output = run.output;
     if (errors)
-        *errors = process.readAllStandardError();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        *errors = run.errors;
+    return run.ok();
 }
 
 // A python3 that imports tifffile and numpy (the system's first), or empty.
