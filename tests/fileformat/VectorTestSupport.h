@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QIODevice>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>

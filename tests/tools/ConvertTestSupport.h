@@ -7,7 +7,6 @@
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 
 namespace Pelor::Test::Convert {
