@@ -1,5 +1,7 @@
 #include "tests/common/ChildProcess.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,19 +53,44 @@ struct Pipe {
 
 ChildRun runChild(const QString& program, const QStringList& arguments, const QByteArray& input, int timeoutMs)
 {
+    std::vector<std::string> words;
+    words.push_back(QFile::encodeName(program).toStdString());
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument).toStdString());
+    return runChild(words, {}, input, timeoutMs);
+}
+
+ChildRun runChild(const std::vector<std::string>& arguments,
+                  const std::vector<std::pair<std::string, std::string>>& environment, const QByteArray& input,
+                  int timeoutMs)
+{
     ChildRun run;
+    if (arguments.empty())
+        return run;
     Pipe in, out, err;
     if (!in.open() || !out.open() || !err.open())
         return run;
 
-    std::vector<std::string> words;
-    words.push_back(program.toStdString());
-    for (const QString& argument : arguments)
-        words.push_back(argument.toStdString());
+    std::vector<std::string> words(arguments);
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The caller's variables, those named in `environment` replaced.
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        const std::string variable(*v);
+        const std::string name = variable.substr(0, variable.find('='));
+        if (std::none_of(environment.begin(), environment.end(), [&name](const auto& e) { return e.first == name; }))
+            variables.push_back(variable);
+    }
+    for (auto e = environment.begin(); e != environment.end(); ++e)
+        if (std::none_of(e + 1, environment.end(), [e](const auto& later) { return later.first == e->first; }))
+            variables.push_back(e->first + "=" + e->second); // the last of a name, as setenv leaves it
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -80,9 +108,9 @@ ChildRun runChild(const QString& program, const QStringList& arguments, const QB
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int spawned = program.contains(QLatin1Char('/'))
-                            ? posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                            : posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int spawned = arguments.front().find('/') != std::string::npos
+                            ? posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
+                            : posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     Pipe::close(in.read);
@@ -170,8 +198,10 @@ ChildRun runChild(const QString& program, const QStringList& arguments, const QB
     if (timedOut)
         kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    run.peakKiB = usage.ru_maxrss;
     run.finished = !timedOut;
     run.exited = WIFEXITED(status);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;

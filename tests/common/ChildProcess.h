@@ -13,6 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace Pelor::Test {
 
 struct ChildRun {
@@ -20,6 +24,7 @@ struct ChildRun {
     bool finished = false; // it ended by itself within the time given
     bool exited = false;   // it ended by exit(), not by a signal
     int exitCode = -1;     // its exit code, or minus the signal that ended it
+    long peakKiB = 0;      // its peak resident size in kilobytes
     QByteArray output;
     QByteArray errors;
 
@@ -32,7 +37,16 @@ struct ChildRun {
 // closed; without input, standard input reads nothing); standard output and
 // standard error are kept. A program still running after `timeoutMs` is
 // killed (finished stays false, with what it wrote until then).
+// The program and arguments go as the file-name codec encodes them, as
+// QProcess gives them: a name read from a folder reaches the child as its
+// own bytes.
 ChildRun runChild(const QString& program, const QStringList& arguments, const QByteArray& input = {},
-                      int timeoutMs = 120000);
+                  int timeoutMs = 120000);
+
+// The same with the arguments as bytes (the program's path first) and
+// `environment`'s variables set in the child's copy of the caller's.
+ChildRun runChild(const std::vector<std::string>& arguments,
+                  const std::vector<std::pair<std::string, std::string>>& environment, const QByteArray& input = {},
+                  int timeoutMs = 120000);
 
 } // namespace Pelor::Test

@@ -1,5 +1,6 @@
 #include "tests/common/TestSupport.h"
 
+#include "tests/common/ChildProcess.h"
 #include "tests/common/SourceTree.h"
 
 #include <atomic>
@@ -11,8 +12,6 @@
 #include <stdexcept>
 
 #include <dirent.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Pelor::Test {
@@ -74,32 +73,20 @@ std::set<std::string> folderNames(const std::filesystem::path& folder)
     return names;
 }
 
+// Long enough for the largest picture a test paints under the sanitizers,
+// short of CTest's limit, so that a child that hangs is told as the run's
+// failure.
+constexpr int kProgramRunLimitMs = 540000;
+
 ProgramRun runProgram(const std::vector<std::string>& arguments,
                       const std::vector<std::pair<std::string, std::string>>& environment)
 {
-    const std::filesystem::path dir = makeTempDir("run");
-    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : environment)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-            ::_exit(126);
-        std::vector<char*> argv;
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const ChildRun child = runChild(arguments, environment, {}, kProgramRunLimitMs);
     ProgramRun run;
-    int status = 0;
-    rusage usage{};
-    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    run.peakKiB = usage.ru_maxrss;
-    run.out = readText(out);
-    run.err = readText(err);
+    run.exitCode = child.finished && child.exited ? child.exitCode : -1;
+    run.peakKiB = child.peakKiB;
+    run.out = child.output.toStdString();
+    run.err = child.errors.toStdString();
     return run;
 }
 

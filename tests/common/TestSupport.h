@@ -46,8 +46,9 @@ std::set<std::string> folderNames(const std::filesystem::path& folder);
 
 // A program run to its end: `arguments` (the program's path first) as the
 // bytes given, with the variables of `environment` set; its exit code (-1
-// when it did not exit), what it wrote to standard output and error, and
-// its peak resident size in kilobytes (of it or of a child it waited for).
+// when it did not exit, or was killed still running after nine minutes),
+// what it wrote to standard output and error, and its peak resident size in
+// kilobytes (of it or of a child it waited for).
 struct ProgramRun {
     int exitCode = -1;
     std::string out, err;

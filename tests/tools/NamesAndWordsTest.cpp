@@ -11,6 +11,7 @@
 #include "datastorage/planes/PixelPlane.h"
 #include "document/DocumentData.h"
 #include "document/layers/LayerGroup.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
@@ -258,6 +259,31 @@ TEST(OutsideNames, TheConverterOpensAndWritesFilesOfAnyBytesInEveryLocale)
         }
     }
     EXPECT_GE(runs, 4);
+}
+
+// The tests' runner of outside programs hands a name it took from a
+// folder (decoded as the programs decode file names) to the child as its
+// own bytes, as QProcess does (it gave such a name as UTF-8, another name),
+// and of two values of a variable the child sees the last, as setenv leaves
+// it.
+TEST(OutsideNames, TheTestsRunnerHandsNamesAndVariablesOverAsTheirBytes)
+{
+    const std::string dir = Pelor::Test::makeTempDir("runner").string();
+    const QImage picture = testPicture();
+    writeBytes(dir + "/caf\xe9.png", pngBytes(picture));
+    std::filesystem::create_directory(dir + "/out");
+    const Pelor::Test::ChildRun converted =
+        Pelor::Test::runChild(QStringLiteral(PELOR_CONVERT),
+                              {QFile::decodeName(QByteArray::fromStdString(dir + "/caf\xe9.png")),
+                               QFile::decodeName(QByteArray::fromStdString(dir + "/out/sortie\xff.png"))});
+    EXPECT_TRUE(converted.ok()) << converted.errors.toStdString();
+    EXPECT_EQ(Pelor::Test::folderNames(dir + "/out"), std::set<std::string>{"sortie\xff.png"});
+    EXPECT_EQ(readPicture(dir + "/out/sortie\xff.png"), picture);
+    const Pelor::Test::ChildRun shell = Pelor::Test::runChild(
+        {"/bin/sh", "-c", "printf '%s|%s' \"$PELOR_RUNNER_A\" \"$PELOR_RUNNER_B\""},
+        {{"PELOR_RUNNER_A", "first"}, {"PELOR_RUNNER_B", "b"}, {"PELOR_RUNNER_A", "last\xe9"}});
+    EXPECT_TRUE(shell.ok());
+    EXPECT_EQ(shell.output.toStdString(), "last\xe9|b");
 }
 
 // The emulator's every path of the command line of Latin-1 bytes (its
