@@ -82,6 +82,12 @@ public:
     // rows of a call reach the stream with the next call (or Finish, Reset,
     // or a one-row encode). Returns the bytes written.
     int64_t EncodeRows(const uint8_t* rows, int32_t count, int32_t values, bool sixteen);
+    // The same in two steps, without copying the rows: room for them in the
+    // next batch (null for no rows), which the caller fills with the rows as
+    // EncodeRows takes them before it calls EncodeRoom, and no other call of
+    // the codec's between. EncodeRoom returns the bytes written by both.
+    uint8_t* RowsRoom(int32_t count, int32_t values, bool sixteen);
+    int64_t EncodeRoom();
 
     // The filter type that the entropy rule picks for a row after the
     // previous one (empty: first row); the filtered bytes follow the type.
@@ -126,6 +132,15 @@ private:
     // Waits for the waiting batch's filters without deflating them.
     void dropBatch() noexcept;
     RowBatch batches[2];
+    // The rows RowsRoom made room for, and the bytes it wrote.
+    struct Room {
+        int32_t count = 0;
+        int32_t values = 0;
+        bool sixteen = false;
+        bool hasBefore = false;
+        int64_t written = 0;
+    };
+    Room room;
     int waitingBatch = -1;
     std::array<std::vector<uint8_t>, 5> candidates;
     int streamState = Idle;
