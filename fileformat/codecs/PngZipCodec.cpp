@@ -573,8 +573,12 @@ uint8_t* PngZipCodec::RowsRoom(int32_t count, int32_t values, bool sixteen)
         return nullptr;
     const size_t n = size_t(values) * (sixteen ? 2 : 1);
     // Rows of one image share one length; a waiting batch of another length
-    // goes first.
-    if (waitingBatch >= 0 && batches[waitingBatch].rowBytes != n)
+    // goes first. With one worker, whose filters are chosen on this thread
+    // with nothing to overlap, the waiting batch goes first too: one batch's
+    // room then serves every call (a picture of two batches or more touched
+    // twice the fresh memory, a tenth of a small picture's write in page
+    // faults).
+    if (waitingBatch >= 0 && (batches[waitingBatch].rowBytes != n || workerBound() <= 1))
         room.written += flushBatch();
     // The row before these: the waiting batch's last, else the previous
     // call's; a longer row than it filters as a first row.
