@@ -584,8 +584,8 @@ struct ParseSums {
 // the parse uses. The samples stop after the first kPlainSamples where
 // their matches come out kPlainLevel under the fewer of runs' and the
 // literals' bits (or more): the piece takes the level whatever the others
-// show (a repeated tile's matches are a twentieth of runs' bits), and the
-// level never comes out over the level's bytes.
+// show (a repeated tile's), and the level never comes out over the
+// level's bytes.
 ParseSums sampledParse(const uint8_t* data, size_t dictionary, size_t n, std::vector<int32_t>& tables,
                        MatchesParse::Places places)
 {
@@ -593,7 +593,7 @@ ParseSums sampledParse(const uint8_t* data, size_t dictionary, size_t n, std::ve
     ParseSums sums;
     size_t samples = std::clamp<size_t>(n / kSampleSpacing, 2, kSamples);
     for (size_t k = 0; k < samples; ++k) {
-        if (k == kPlainSamples && k < samples &&
+        if (k == kPlainSamples &&
             matches.bits() <= (1.0 - kPlainLevel) * std::min(withRuns.bits(), literalsAlone.bits())) {
             samples = k;
             break;

@@ -91,7 +91,7 @@ PELOR_SSE2 size_t filterBytesSse2(const uint8_t* row, const uint8_t* above, size
 // The rows up to this many bytes keep each count's term of the entropy
 // once worked out (a table of a float per count on each thread, 256 KiB at
 // the most): a row's five candidates take a logarithm for each of their
-// byte values, which cost the rows of a grey picture stored as RGB about
+// byte values, which cost the rows of a grey picture stored as RGB half
 // what their counts did, and a tiled row's, counted from two periods, more.
 constexpr int32_t kLongestKeptTerms = 65536;
 
@@ -135,9 +135,9 @@ float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
         termsOf = n;
     }
     float* const kept = terms.data();
-    // The values counted, in order, from a bitmap of them: a tiled row's
-    // candidates hold a few dozen values, a dither's rows a few, and a test
-    // of each of the 256 counts cost more than the rest of their entropy.
+    // The values counted, in order, from a bitmap of them (a tiled row's
+    // candidates hold a few dozen values, a dither's a few): a test of each
+    // of the 256 counts made the camera's grey rows 5 % slower to write.
     for (int word = 0; word < 4; ++word) {
         for (uint64_t seen = countedValues(counts + word * 64); seen != 0; seen &= seen - 1) {
             const uint32_t k = counts[word * 64 + __builtin_ctzll(seen)];
@@ -166,8 +166,8 @@ void addLaneCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&to
 {
     Count counts[4][256] = {};
     size_t i = 0;
-    // Eight bytes a load, taken apart by shifts: a load a byte beside each
-    // count's load and store kept the counts a fifth slower.
+    // Eight bytes a load, taken apart by shifts (a load a byte beside each
+    // count's load and store: the camera's grey rows 2 % slower).
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, bytes + i, 8);
