@@ -271,6 +271,66 @@ void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t c
     }
 }
 
+// The counts of every d-th of the n bytes (the first at bytes), `times`
+// over, added to total, in four tables as addLaneCounts.
+void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, uint32_t (&total)[256])
+{
+    uint32_t counts[4][256] = {};
+    size_t i = 0;
+    for (; i + 3 * d < n; i += 4 * d) {
+        ++counts[0][bytes[i]];
+        ++counts[1][bytes[i + d]];
+        ++counts[2][bytes[i + 2 * d]];
+        ++counts[3][bytes[i + 3 * d]];
+    }
+    for (; i < n; i += d)
+        ++counts[0][bytes[i]];
+    for (int k = 0; k < 256; ++k)
+        total[k] += (counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k]) * times;
+}
+
+// The most bytes of a pixel whose columns are compared (RGBA of 16 bits).
+constexpr size_t kLongestPixel = 8;
+
+// Where columns of a row's bytes (the places 0 to d - 1 of each pixel of
+// d bytes) repeat the column a sample before them (a byte, two where a
+// pixel of 6 or 8 bytes is of 16-bit samples), in the row and in the one
+// above: a grey picture stored as RGB, whose samples are alike. Every byte
+// a filtered byte is made of (the byte, the one a pixel before it, the ones
+// above them) repeats there, so each filter's bytes do too, and the counts
+// of the first column of each chain of alike columns stand for the chain's.
+// weights[c]: the columns column c's counts stand for (0 where it repeats
+// another); false where no column repeats. The compare of a column stops
+// at its first byte that differs (the first pixel, in most photographs).
+bool alikeColumns(const uint8_t* row, const uint8_t* previous, size_t d, size_t count,
+                  uint32_t (&weights)[kLongestPixel])
+{
+    if (d < 2 || d > kLongestPixel || count % d != 0)
+        return false;
+    const size_t k = d >= 6 ? 2 : 1;
+    bool repeats[kLongestPixel] = {};
+    bool any = false;
+    for (size_t c = k; c < d; ++c) {
+        bool same = true;
+        for (size_t i = c; i < count && same; i += d)
+            same = row[i] == row[i - k] && (!previous || previous[i] == previous[i - k]);
+        repeats[c] = same;
+        any = any || same;
+    }
+    if (!any)
+        return false;
+    for (size_t c = 0; c < d; ++c)
+        weights[c] = repeats[c] ? 0 : 1;
+    for (size_t c = k; c < d; ++c)
+        if (repeats[c]) {
+            size_t lead = c - k;
+            while (repeats[lead])
+                lead -= k;
+            ++weights[lead];
+        }
+    return true;
+}
+
 // A row's filter choice: the winner's type, and the row's period (0 for
 // none) with the bytes each candidate holds (the row's, or 2p + d).
 struct FilterChoice {
@@ -305,11 +365,17 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
                              hasPrevious ? candidates[3].data() + 1 : nullptr,
                              hasPrevious ? candidates[4].data() + 1 : nullptr};
     filterBytes(row, previous, d, choice.filtered, out);
+    uint32_t weights[kLongestPixel];
+    const bool alike = period == 0 && alikeColumns(row, previous, d, count, weights);
     float bestH = 0.0f;
     for (int t = 0; t < kinds; ++t) {
         const uint8_t* bytes = t == 0 ? row : out[t];
         uint32_t total[256] = {};
-        if (period == 0) {
+        if (alike) {
+            for (size_t c = 0; c < d; ++c)
+                if (weights[c] > 0)
+                    addColumnCounts(bytes + c, count - c, d, weights[c], total);
+        } else if (period == 0) {
             addCounts(bytes, count, 1, total);
         } else {
             const size_t rest = count - (period + d);
