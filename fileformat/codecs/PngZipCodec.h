@@ -23,7 +23,10 @@
 // a period of pixels (a tiled pattern, alike pixels), after a row that
 // repeats with it too or as a first row, has its counts from the first two
 // periods and a pixel, with the full rule's numbers (see ChooseFilter); only
-// the winner is then written out, the other candidates left empty.
+// the winner is then written out, the other candidates left empty. A row
+// whose byte columns repeat the column a sample before them, in it and in
+// the row above (a grey picture stored as RGB), has the counts of one
+// column of each run of alike ones stand for the run's, the same numbers.
 //
 // Edge rules:
 //  - DecodeBytes returns the bytes delivered; 0 when the input ends before
