@@ -124,6 +124,11 @@ constexpr size_t kSampleBytes = size_t(4) << 10;
 constexpr size_t kSampleWindow = size_t(16) << 10;
 constexpr size_t kSampledPieceBytes = size_t(64) << 10;
 constexpr size_t kSampledPieceBytesAbove = size_t(512) << 10;
+// Samples that plainly show the level (see sampledParse): the first two,
+// their matches a quarter or more under the fewer of runs' and the literals'
+// bits.
+constexpr size_t kPlainSamples = 2;
+constexpr double kPlainLevel = 0.25;
 // The levels whose pieces take runs or literals alone on their samples'
 // verdict: there the whole parse costs more than the level's search saves
 // (zlib's level 1 deflates a photograph's rows at 9 ns a byte, its
@@ -576,14 +581,23 @@ struct ParseSums {
 
 // The samples of the n bytes at data (the `dictionary` bytes before them
 // the input before the piece), n > kSampledPieceBytes; `tables`: room that
-// the parse uses.
+// the parse uses. The samples stop after the first kPlainSamples where
+// their matches come out kPlainLevel under the fewer of runs' and the
+// literals' bits (or more): the piece takes the level whatever the others
+// show (a repeated tile's), and the level never comes out over the
+// level's bytes.
 ParseSums sampledParse(const uint8_t* data, size_t dictionary, size_t n, std::vector<int32_t>& tables,
                        MatchesParse::Places places)
 {
     ParseTally withRuns, literalsAlone, matches;
     ParseSums sums;
-    const size_t samples = std::clamp<size_t>(n / kSampleSpacing, 2, kSamples);
+    size_t samples = std::clamp<size_t>(n / kSampleSpacing, 2, kSamples);
     for (size_t k = 0; k < samples; ++k) {
+        if (k == kPlainSamples &&
+            matches.bits() <= (1.0 - kPlainLevel) * std::min(withRuns.bits(), literalsAlone.bits())) {
+            samples = k;
+            break;
+        }
         const size_t at = (n - kSampleBytes) * k / (samples - 1);
         const uint8_t* sample = data + at;
         RunsParse runs(sample, kSampleBytes, dictionary + at > 0);
@@ -944,15 +958,13 @@ int64_t DeflateStream::Write(const void* data, size_t count)
             // far less grows by another piece's bytes instead (see above).
             if (m_filling->length() == m_filling->room) {
                 if (growsOn(*m_filling)) {
-                    // The room doubles (to the largest piece's): grown by a
-                    // piece's bytes each time, a tile of 6 MiB was copied
-                    // into fresh memory 15 MiB over.
+                    // The room becomes the largest piece's at once: the
+                    // memory is not touched before it is written, and grown
+                    // by a piece's bytes each time, a tile of 6 MiB was
+                    // copied into fresh memory 15 MiB over (doubling, 7 MiB).
                     Piece& piece = *m_filling;
                     piece.room += m_pieceBytes;
-                    const size_t needed = piece.dictionary + piece.room;
-                    if (needed > piece.input.room)
-                        piece.input.reserve(std::max(
-                            needed, std::min(2 * piece.input.room, piece.dictionary + kLargestPieceBytes)));
+                    piece.input.reserve(std::max(piece.dictionary + piece.room, kDeflateWindow + kLargestPieceBytes));
                 } else {
                     submit(false);
                     drain(false);

@@ -46,7 +46,9 @@
 // same way, comes within about 0.5 % of zlib's run-length stream, and
 // prices the bytes as literals alone too. A piece over 64 KiB at 1 and 2,
 // of 512 KiB or more at 3 to 9, is first parsed at samples: 4 KiB every
-// 64 KiB of it (2 to 8), priced together.
+// 64 KiB of it (2 to 8), priced together, the first two alone where their
+// matches come out a quarter or more under runs' and the literals' bits
+// (the level plainly).
 // At 1 and 2 the samples decide: where the matches come out the level's
 // margin (2 %) over the fewer of runs' bits and the literals' bits, the
 // piece takes literals alone where they cost no more than runs or the

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Pelor::Document::FileFormat::Codecs {
 
@@ -86,17 +88,64 @@ PELOR_SSE2 size_t filterBytesSse2(const uint8_t* row, const uint8_t* above, size
     return i;
 }
 
+// The rows up to this many bytes keep each count's term of the entropy
+// once worked out (a table of a float per count on each thread, 256 KiB at
+// the most): a row's five candidates take a logarithm for each of their
+// byte values, which cost the rows of a grey picture stored as RGB half
+// what their counts did, and a tiled row's, counted from two periods, more.
+constexpr int32_t kLongestKeptTerms = 65536;
+
+// Bit b set where the count b of the 64 is not 0, four counts a compare.
+PELOR_SSE2 uint64_t countedValues(const uint32_t* counts)
+{
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t seen = 0;
+    for (int b = 0; b < 64; b += 4) {
+        const __m128i none = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + b)), zero);
+        seen |= uint64_t(~_mm_movemask_ps(_mm_castsi128_ps(none)) & 15) << b;
+    }
+    return seen;
+}
+
+// -p ln p for p = k / (n + 1), in single precision.
+float entropyTerm(uint32_t k, float total)
+{
+    const float p = float(k) / total;
+    return -p * std::log(p);
+}
+
 // The entropy of n filtered bytes from their counts, in the order of the
-// byte values.
+// byte values. The terms are kept per thread for the row length (the same
+// numbers: each is worked out the one way, and the sum keeps its order).
 float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
 {
     const float total = float(n + 1);
     float h = 0.0f;
-    for (uint32_t k : counts) {
-        if (k == 0)
-            continue;
-        const float p = float(k) / total;
-        h += -p * std::log(p);
+    if (n > kLongestKeptTerms) {
+        for (uint32_t k : counts)
+            if (k != 0)
+                h += entropyTerm(k, total);
+        return h;
+    }
+    // Negative: not worked out yet (every term is above 0, as k <= n).
+    thread_local std::vector<float> terms;
+    thread_local int32_t termsOf = -1;
+    if (termsOf != n) {
+        terms.assign(size_t(n) + 1, -1.0f);
+        termsOf = n;
+    }
+    float* const kept = terms.data();
+    // The values counted, in order, from a bitmap of them (a tiled row's
+    // candidates hold a few dozen values, a dither's a few): a test of each
+    // of the 256 counts made the camera's grey rows 5 % slower to write.
+    for (int word = 0; word < 4; ++word) {
+        for (uint64_t seen = countedValues(counts + word * 64); seen != 0; seen &= seen - 1) {
+            const uint32_t k = counts[word * 64 + __builtin_ctzll(seen)];
+            float& term = kept[k];
+            if (term < 0.0f)
+                term = entropyTerm(k, total);
+            h += term;
+        }
     }
     return h;
 }
@@ -109,9 +158,42 @@ float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
 // took a fifth longer to write.
 constexpr size_t kLaneCountBytes = 64;
 
-// The counts of the n bytes, `times` over, added to total. Four tables
-// counted side by side, so that runs of one value do not wait on the count
-// before them; summed, they are the one count.
+// The counts of the n bytes (n >= 4), `times` over, added to total, in
+// four tables of Count counted side by side, so that runs of one value do
+// not wait on the count before them; summed, they are the one count.
+template <typename Count>
+void addLaneCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&total)[256])
+{
+    Count counts[4][256] = {};
+    size_t i = 0;
+    // Eight bytes a load, taken apart by shifts (a load a byte beside each
+    // count's load and store: the camera's grey rows 2 % slower).
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        ++counts[0][w & 0xFF];
+        ++counts[1][(w >> 8) & 0xFF];
+        ++counts[2][(w >> 16) & 0xFF];
+        ++counts[3][(w >> 24) & 0xFF];
+        ++counts[0][(w >> 32) & 0xFF];
+        ++counts[1][(w >> 40) & 0xFF];
+        ++counts[2][(w >> 48) & 0xFF];
+        ++counts[3][w >> 56];
+    }
+    for (; i < n; ++i)
+        ++counts[0][bytes[i]];
+    for (int k = 0; k < 256; ++k)
+        total[k] += (uint32_t(counts[0][k]) + uint32_t(counts[1][k]) + uint32_t(counts[2][k]) +
+                     uint32_t(counts[3][k])) *
+                    times;
+}
+
+// The rows up to this many bytes count in tables of 16 bits (a table counts
+// a quarter of the bytes and seven more at the most): half the clearing
+// and summing of tables of 32 bits.
+constexpr size_t kShortLaneBytes = size_t(4) * 65528;
+
+// The counts of the n bytes, `times` over, added to total.
 void addCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&total)[256])
 {
     if (n < kLaneCountBytes) {
@@ -119,18 +201,10 @@ void addCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&total)
             total[bytes[i]] += times;
         return;
     }
-    uint32_t counts[4][256] = {};
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ++counts[0][bytes[i]];
-        ++counts[1][bytes[i + 1]];
-        ++counts[2][bytes[i + 2]];
-        ++counts[3][bytes[i + 3]];
-    }
-    for (; i < n; ++i)
-        ++counts[0][bytes[i]];
-    for (int k = 0; k < 256; ++k)
-        total[k] += (counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k]) * times;
+    if (n <= kShortLaneBytes)
+        addLaneCounts<uint16_t>(bytes, n, times, total);
+    else
+        addLaneCounts<uint32_t>(bytes, n, times, total);
 }
 
 // The longest period looked for (bytes), and the least number of periods a
@@ -164,8 +238,9 @@ size_t rowPeriod(const uint8_t* row, size_t n, const uint8_t* previous, size_t d
     return 0;
 }
 
-// The first `count` bytes of the row filtered each way into out (None,
-// Sub, and with a previous row Up, Average and Paeth). The first pixel (no
+// The first `count` bytes of the row filtered each way into out (Sub, and
+// with a previous row Up, Average and Paeth; None's bytes are the row's, not
+// copied here). The first pixel (no
 // pixel to its left: a and c are 0) apart from the rest, which have no test
 // a byte (the rows of a large picture spend a tenth of their writing time
 // here, besides the deflate); the bytes past it sixteen at a time where
@@ -174,7 +249,6 @@ void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t c
 {
     const size_t head = std::min(d, count);
     uint8_t* const sub = out[1];
-    std::memcpy(out[0], row, count);
     std::memcpy(sub, row, head);
     const size_t tail = DataStorage::Simd::level() > 0 ? filterBytesSse2(row, previous, d, head, count, out) : head;
     for (size_t i = tail; i < count; ++i)
@@ -195,6 +269,66 @@ void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t c
         average[i] = uint8_t(row[i] - ((int(row[i - d]) + int(b[i])) >> 1));
         paeth[i] = uint8_t(row[i] - paethPredictor(row[i - d], b[i], b[i - d]));
     }
+}
+
+// The counts of every d-th of the n bytes (the first at bytes), `times`
+// over, added to total, in four tables as addLaneCounts.
+void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, uint32_t (&total)[256])
+{
+    uint32_t counts[4][256] = {};
+    size_t i = 0;
+    for (; i + 3 * d < n; i += 4 * d) {
+        ++counts[0][bytes[i]];
+        ++counts[1][bytes[i + d]];
+        ++counts[2][bytes[i + 2 * d]];
+        ++counts[3][bytes[i + 3 * d]];
+    }
+    for (; i < n; i += d)
+        ++counts[0][bytes[i]];
+    for (int k = 0; k < 256; ++k)
+        total[k] += (counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k]) * times;
+}
+
+// The most bytes of a pixel whose columns are compared (RGBA of 16 bits).
+constexpr size_t kLongestPixel = 8;
+
+// Where columns of a row's bytes (the places 0 to d - 1 of each pixel of
+// d bytes) repeat the column a sample before them (a byte, two where a
+// pixel of 6 or 8 bytes is of 16-bit samples), in the row and in the one
+// above: a grey picture stored as RGB, whose samples are alike. Every byte
+// a filtered byte is made of (the byte, the one a pixel before it, the ones
+// above them) repeats there, so each filter's bytes do too, and the counts
+// of the first column of each chain of alike columns stand for the chain's.
+// weights[c]: the columns column c's counts stand for (0 where it repeats
+// another); false where no column repeats. The compare of a column stops
+// at its first byte that differs (the first pixel, in most photographs).
+bool alikeColumns(const uint8_t* row, const uint8_t* previous, size_t d, size_t count,
+                  uint32_t (&weights)[kLongestPixel])
+{
+    if (d < 2 || d > kLongestPixel || count % d != 0)
+        return false;
+    const size_t k = d >= 6 ? 2 : 1;
+    bool repeats[kLongestPixel] = {};
+    bool any = false;
+    for (size_t c = k; c < d; ++c) {
+        bool same = true;
+        for (size_t i = c; i < count && same; i += d)
+            same = row[i] == row[i - k] && (!previous || previous[i] == previous[i - k]);
+        repeats[c] = same;
+        any = any || same;
+    }
+    if (!any)
+        return false;
+    for (size_t c = 0; c < d; ++c)
+        weights[c] = repeats[c] ? 0 : 1;
+    for (size_t c = k; c < d; ++c)
+        if (repeats[c]) {
+            size_t lead = c - k;
+            while (repeats[lead])
+                lead -= k;
+            ++weights[lead];
+        }
+    return true;
 }
 
 // A row's filter choice: the winner's type, and the row's period (0 for
@@ -231,11 +365,17 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
                              hasPrevious ? candidates[3].data() + 1 : nullptr,
                              hasPrevious ? candidates[4].data() + 1 : nullptr};
     filterBytes(row, previous, d, choice.filtered, out);
+    uint32_t weights[kLongestPixel];
+    const bool alike = period == 0 && alikeColumns(row, previous, d, count, weights);
     float bestH = 0.0f;
     for (int t = 0; t < kinds; ++t) {
-        const uint8_t* bytes = out[t];
+        const uint8_t* bytes = t == 0 ? row : out[t];
         uint32_t total[256] = {};
-        if (period == 0) {
+        if (alike) {
+            for (size_t c = 0; c < d; ++c)
+                if (weights[c] > 0)
+                    addColumnCounts(bytes + c, count - c, d, weights[c], total);
+        } else if (period == 0) {
             addCounts(bytes, count, 1, total);
         } else {
             const size_t rest = count - (period + d);
@@ -270,7 +410,12 @@ void chooseFilterInto(const uint8_t* row, size_t count, const uint8_t* previous,
                       std::array<std::vector<uint8_t>, 5>& candidates, uint8_t* into)
 {
     const FilterChoice choice = chooseFilter(row, count, previous, d, candidates);
-    std::memcpy(into, candidates[size_t(choice.best)].data(), choice.filtered + 1);
+    if (choice.best == 0) {
+        into[0] = 0;
+        std::memcpy(into + 1, row, choice.filtered);
+    } else {
+        std::memcpy(into, candidates[size_t(choice.best)].data(), choice.filtered + 1);
+    }
     if (choice.period > 0)
         completeRepeats(into + 1, choice, d, count);
 }
@@ -283,6 +428,8 @@ const std::vector<uint8_t>& PngZipCodec::ChooseFilter(const uint8_t* row, int32_
     const size_t d = size_t(distance);
     const size_t count = size_t(n);
     const FilterChoice choice = chooseFilter(row, count, previous, d, candidates);
+    // None's candidate holds the row's bytes too.
+    std::memcpy(candidates[0].data() + 1, row, choice.filtered);
     std::vector<uint8_t>& chosen = candidates[size_t(choice.best)];
     if (choice.period > 0) {
         // Only the winner is the row's: the others' few bytes are dropped.
@@ -457,7 +604,8 @@ void PngZipCodec::fileOrder(const uint16_t* values, int32_t count, uint8_t* out)
 {
     const size_t n = size_t(count > 0 ? count : 0);
     if (file->IsLittleEndian() == (std::endian::native == std::endian::little)) {
-        std::memcpy(out, values, 2 * n);
+        if (static_cast<const void*>(out) != static_cast<const void*>(values))
+            std::memcpy(out, values, 2 * n);
         return;
     }
     // Each value's two bytes swapped, four values at a time, so that the
@@ -484,17 +632,20 @@ int64_t PngZipCodec::EncodeU16(const uint16_t* buffer, int32_t count)
     return encodeRow(byteRow.data(), count * 2, 2 * samplesPerPixel);
 }
 
-int64_t PngZipCodec::EncodeRows(const uint8_t* rows, int32_t count, int32_t values, bool sixteen)
+uint8_t* PngZipCodec::RowsRoom(int32_t count, int32_t values, bool sixteen)
 {
+    room = Room{};
     if (count <= 0 || values <= 0)
-        return 0;
+        return nullptr;
     const size_t n = size_t(values) * (sixteen ? 2 : 1);
-    const int distance = sixteen ? 2 * samplesPerPixel : samplesPerPixel;
-    int64_t written = 0;
     // Rows of one image share one length; a waiting batch of another length
-    // goes first.
-    if (waitingBatch >= 0 && batches[waitingBatch].rowBytes != n)
-        written += flushBatch();
+    // goes first. With one worker, whose filters are chosen on this thread
+    // with nothing to overlap, the waiting batch goes first too: one batch's
+    // room then serves every call (a picture of two batches or more touched
+    // twice the fresh memory, a tenth of a small picture's write in page
+    // faults).
+    if (waitingBatch >= 0 && (batches[waitingBatch].rowBytes != n || workerBound() <= 1))
+        room.written += flushBatch();
     // The row before these: the waiting batch's last, else the previous
     // call's; a longer row than it filters as a first row.
     const uint8_t* before = nullptr;
@@ -504,26 +655,41 @@ int64_t PngZipCodec::EncodeRows(const uint8_t* rows, int32_t count, int32_t valu
     } else if (previousRow.size() >= n) {
         before = previousRow.data();
     }
-    const int next = waitingBatch == 0 ? 1 : 0;
-    RowBatch& batch = batches[next];
+    RowBatch& batch = batches[waitingBatch == 0 ? 1 : 0];
     const size_t first = before ? 1 : 0;
     batch.rowBytes = n;
     batch.count = count;
     batch.rows.resize((size_t(count) + first) * n);
     if (before)
         std::memcpy(batch.rows.data(), before, n);
-    uint8_t* const own = batch.rows.data() + first * n;
-    if (sixteen) {
-        for (int32_t y = 0; y < count; ++y)
-            fileOrder(reinterpret_cast<const uint16_t*>(rows + size_t(y) * n), values, own + size_t(y) * n);
-    } else {
-        std::memcpy(own, rows, size_t(count) * n);
-    }
-    batch.filtered.resize(size_t(count) * (n + 1));
+    room.count = count;
+    room.values = values;
+    room.sixteen = sixteen;
+    room.hasBefore = before != nullptr;
+    return batch.rows.data() + first * n;
+}
+
+int64_t PngZipCodec::EncodeRoom()
+{
+    if (room.count <= 0)
+        return std::exchange(room.written, 0);
+    const Room rows = std::exchange(room, Room{});
+    const int next = waitingBatch == 0 ? 1 : 0;
+    RowBatch& batch = batches[next];
+    const size_t n = batch.rowBytes;
+    const int distance = rows.sixteen ? 2 * samplesPerPixel : samplesPerPixel;
+    uint8_t* const own = batch.rows.data() + (rows.hasBefore ? n : 0);
+    // 16-bit values in the file's order, in place.
+    if (rows.sixteen)
+        for (int32_t y = 0; y < rows.count; ++y) {
+            uint8_t* row = own + size_t(y) * n;
+            fileOrder(reinterpret_cast<const uint16_t*>(row), rows.values, row);
+        }
+    batch.filtered.resize(size_t(rows.count) * (n + 1));
     // The filters of the rows side by side, on the job pool while the
     // waiting batch is deflated (its pieces may wait for workers, and the
     // wait helps choosing these filters).
-    const bool hasBefore = before != nullptr;
+    const bool hasBefore = rows.hasBefore;
     uint8_t* const filtered = batch.filtered.data();
     const auto choose = [own, filtered, n, distance, hasBefore](size_t from, size_t to) {
         std::array<std::vector<uint8_t>, 5> scratch;
@@ -534,15 +700,23 @@ int64_t PngZipCodec::EncodeRows(const uint8_t* rows, int32_t count, int32_t valu
         }
     };
     batch.group = -1;
-    if (workerBound() > 1 && count > 1) {
+    if (workerBound() > 1 && rows.count > 1) {
         constexpr size_t kRowsPerTask = 8;
-        batch.group = JobsPool::instance().run_range(choose, 0, size_t(count), kRowsPerTask);
+        batch.group = JobsPool::instance().run_range(choose, 0, size_t(rows.count), kRowsPerTask);
     } else {
-        choose(0, size_t(count));
+        choose(0, size_t(rows.count));
     }
-    written += flushBatch();
+    const int64_t written = rows.written + flushBatch();
     waitingBatch = next;
     return written;
+}
+
+int64_t PngZipCodec::EncodeRows(const uint8_t* rows, int32_t count, int32_t values, bool sixteen)
+{
+    uint8_t* const into = RowsRoom(count, values, sixteen);
+    if (into)
+        std::memcpy(into, rows, size_t(count) * size_t(values) * (sixteen ? 2 : 1));
+    return EncodeRoom();
 }
 
 int64_t PngZipCodec::flushBatch()

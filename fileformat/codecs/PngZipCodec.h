@@ -23,7 +23,10 @@
 // a period of pixels (a tiled pattern, alike pixels), after a row that
 // repeats with it too or as a first row, has its counts from the first two
 // periods and a pixel, with the full rule's numbers (see ChooseFilter); only
-// the winner is then written out, the other candidates left empty.
+// the winner is then written out, the other candidates left empty. A row
+// whose byte columns repeat the column a sample before them, in it and in
+// the row above (a grey picture stored as RGB), has the counts of one
+// column of each run of alike ones stand for the run's, the same numbers.
 //
 // Edge rules:
 //  - DecodeBytes returns the bytes delivered; 0 when the input ends before
@@ -82,6 +85,12 @@ public:
     // rows of a call reach the stream with the next call (or Finish, Reset,
     // or a one-row encode). Returns the bytes written.
     int64_t EncodeRows(const uint8_t* rows, int32_t count, int32_t values, bool sixteen);
+    // The same in two steps, without copying the rows: room for them in the
+    // next batch (null for no rows), which the caller fills with the rows as
+    // EncodeRows takes them before it calls EncodeRoom, and no other call of
+    // the codec's between. EncodeRoom returns the bytes written by both.
+    uint8_t* RowsRoom(int32_t count, int32_t values, bool sixteen);
+    int64_t EncodeRoom();
 
     // The filter type that the entropy rule picks for a row after the
     // previous one (empty: first row); the filtered bytes follow the type.
@@ -126,6 +135,15 @@ private:
     // Waits for the waiting batch's filters without deflating them.
     void dropBatch() noexcept;
     RowBatch batches[2];
+    // The rows RowsRoom made room for, and the bytes it wrote.
+    struct Room {
+        int32_t count = 0;
+        int32_t values = 0;
+        bool sixteen = false;
+        bool hasBefore = false;
+        int64_t written = 0;
+    };
+    Room room;
     int waitingBatch = -1;
     std::array<std::vector<uint8_t>, 5> candidates;
     int streamState = Idle;

@@ -591,15 +591,16 @@ void PngFileStruct::WritePlane(const DataStorage::PixelPlane& plane, bool alpha,
     if (m_interlace == 0) {
         // Rows go to the codec some megabytes at a time, whose filters it
         // chooses side by side; the plane gives them in the format straight
-        // into the batch.
+        // into the codec's batch.
         const size_t rowBytes = row.size();
         const int64_t batch = std::clamp<int64_t>(int64_t((size_t(8) << 20) / std::max<size_t>(rowBytes, 1)), 1, 256);
-        std::vector<uint8_t> batchRows(size_t(std::min(batch, height)) * rowBytes);
         for (int64_t top = 0; top < height; top += batch) {
             const int64_t count = std::min(batch, height - top);
-            DataStorage::getData(plane, IRect(0, int(top), int(width), int(top + count)), batchRows.data(),
-                                 unsigned(rowBytes), format);
-            codec->EncodeRows(batchRows.data(), int32_t(count), int32_t(width * int64_t(channels)), sixteen);
+            uint8_t* const into = codec->RowsRoom(int32_t(count), int32_t(width * int64_t(channels)), sixteen);
+            if (into)
+                DataStorage::getData(plane, IRect(0, int(top), int(width), int(top + count)), into,
+                                     unsigned(rowBytes), format);
+            codec->EncodeRoom();
             for (int64_t y = 0; y < count; ++y)
                 StepProgress(progress);
         }

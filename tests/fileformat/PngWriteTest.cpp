@@ -975,6 +975,51 @@ TEST(PngZipCodec, VariedRowsGetTheFiltersOfTheDefinitionsOnBothPaths)
     EXPECT_EQ(cases, 2 * 6 * 8 * 2);
 }
 
+// Rows whose samples are alike column by column (a grey picture stored as
+// RGB, grey with its own alpha, 16-bit samples of 8-bit values) have their
+// counts taken from one column of each run of alike ones: for every pixel
+// size, width and previous row (none, alike the same way, varied) the
+// chosen row is the rule's.
+TEST(PngZipCodec, RowsOfAlikeSamplesGetTheFilterOfTheFullRule)
+{
+    std::array<std::vector<uint8_t>, 5> candidates;
+    Pelor::RandomGenerator random(9);
+    int cases = 0;
+    for (int d : {2, 3, 4, 6, 8})
+        for (int pixels : {1, 2, 5, 17, 100})
+            for (int trial = 0; trial < 6; ++trial) {
+                const size_t n = size_t(d) * size_t(pixels);
+                // The sample's bytes (2 for pixels of 6 and 8 bytes); the
+                // columns from it on repeat the one a sample before, all of
+                // them (mode 0) or all but the last sample's (mode 1, an
+                // alpha), or none (mode 2).
+                const size_t k = d >= 6 ? 2 : 1;
+                const auto make = [&](int mode) {
+                    std::vector<uint8_t> out(n);
+                    for (size_t i = 0; i < n; ++i) {
+                        const size_t c = i % size_t(d);
+                        const bool copies = c >= k && mode != 2 && !(mode == 1 && c + k >= size_t(d));
+                        out[i] = copies ? out[i - k]
+                                        : trial % 2 == 0 ? uint8_t(random.next() % 3 * 100) : uint8_t(random.next() % 256);
+                    }
+                    return out;
+                };
+                for (int mode : {0, 1})
+                    for (int above : {-1, 0, 1, 2}) {
+                        const std::vector<uint8_t> row = make(mode);
+                        const std::vector<uint8_t> previous = above < 0 ? std::vector<uint8_t>() : make(above);
+                        const std::vector<uint8_t>& chosen =
+                            PngZipCodec::ChooseFilter(row.data(), int32_t(n), previous, d, candidates);
+                        ASSERT_EQ(std::vector<uint8_t>(chosen.begin(), chosen.begin() + std::ptrdiff_t(n + 1)),
+                                  referenceFilteredRow(row, previous, d))
+                            << "pixel size " << d << ", " << pixels << " pixels, mode " << mode << ", above "
+                            << above;
+                        ++cases;
+                    }
+            }
+    EXPECT_EQ(cases, 5 * 5 * 6 * 2 * 4);
+}
+
 // Rows whose pixels are all alike (an empty canvas, a flat background) take
 // a shortcut through the filter choice: for every pixel size, width and
 // previous row (none, alike pixels, varied pixels) the type and every byte
