@@ -4,14 +4,14 @@
 # that nearly every translation unit includes. Libraries share compile flags,
 # so one header serves them all.
 add_library(pelor_libpch STATIC "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.cpp")
-target_link_libraries(pelor_libpch PRIVATE Qt5::Core)
+target_link_libraries(pelor_libpch PRIVATE Qt5::Gui)
 target_precompile_headers(pelor_libpch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.h")
 pelor_instrument(pelor_libpch)
 # The same header at the optimisation level of the HOT libraries, where that
 # differs (a precompiled header serves only its own level).
 if(PELOR_HOT_OPTIMIZATION)
   add_library(pelor_libpch_hot STATIC "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.cpp")
-  target_link_libraries(pelor_libpch_hot PRIVATE Qt5::Core)
+  target_link_libraries(pelor_libpch_hot PRIVATE Qt5::Gui)
   target_compile_options(pelor_libpch_hot PRIVATE ${PELOR_HOT_OPTIMIZATION})
   target_precompile_headers(pelor_libpch_hot PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.h")
   pelor_instrument(pelor_libpch_hot)
@@ -143,7 +143,7 @@ function(pelor_add_test name)
     endif()
   endif()
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS} ${PELOR_TEST_OPTIMIZATION})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_testsupport GTest::gtest GTest::gmock Qt5::Gui Boost::headers)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_testsupport GTest::gtest GTest::gmock Qt5::Widgets Qt5::Network Qt5::Test Boost::headers)
   # One precompiled header for all test programs (tests/CMakeLists.txt).
   target_precompile_headers(${name} REUSE_FROM pelor_testpch)
   if(NOT _wanted)

@@ -571,44 +571,51 @@ TEST(MetadataTable, NoSaveHoldsTheFieldsOfAnotherFilesPicture)
                 if (group == QLatin1String("IFD0") && w == "tif")
                     continue;
                 if (group == QLatin1String("IFD0") || group == QLatin1String("ExifIFD") ||
-                    group == QLatin1String("GPS") || group == QLatin1String("InteropIFD"))
+                    group == QLatin1String("GPS") || group == QLatin1String("InteropIFD")) {
                     for (const char* picture : kPictureTags)
                         EXPECT_NE(tag, QLatin1String(picture)) << it.key().toStdString();
+                }
             }
             // The picture's size where a directory gives it: the saved one's.
             const QString size = r.value(QStringLiteral("Composite:ImageSize")).toString();
             const QJsonValue width = r.value(QStringLiteral("ExifIFD:ExifImageWidth"));
             const QJsonValue height = r.value(QStringLiteral("ExifIFD:ExifImageHeight"));
-            if (!width.isUndefined())
+            if (!width.isUndefined()) {
                 EXPECT_EQ(QStringLiteral("%1x%2").arg(width.toInt()).arg(height.toInt()).toStdString(),
                           size.toStdString());
-            if (w == "tif")
+            }
+            if (w == "tif") {
                 EXPECT_EQ(QStringLiteral("%1x%2")
                               .arg(r.value(QStringLiteral("IFD0:ImageWidth")).toInt())
                               .arg(r.value(QStringLiteral("IFD0:ImageHeight")).toInt())
                               .toStdString(),
                           size.toStdString());
+            }
             EXPECT_EQ(size.toStdString(), source == QLatin1String("rotated.jpg") ? "12x16"
                                           : source == QLatin1String("structure.psd") ? "16x16" : "16x12");
             // The metadata's fields beside them are kept.
             const QString name = source.section(QLatin1Char('.'), 0, 0);
             EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:ImageDescription"))).toStdString(), name.toStdString());
-            if (source != QLatin1String("rotated.jpg"))
+            if (source != QLatin1String("rotated.jpg")) {
                 EXPECT_EQ(textOf(r.value(QStringLiteral("ExifIFD:LensModel"))).toStdString(),
                           source == QLatin1String("baseline.tif") ? "baseline lens" : "structure lens");
-            if (w != "webp" && r.contains(QStringLiteral("GPS:GPSMapDatum")))
+            }
+            if (w != "webp" && r.contains(QStringLiteral("GPS:GPSMapDatum"))) {
                 EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSVersionID"))).toStdString(), "2.3.0.0");
+            }
             const bool gps = source.startsWith(QLatin1String("structure")) || source == QLatin1String("baseline.tif");
-            if (w != "webp" && gps)
+            if (w != "webp" && gps) {
                 EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSMapDatum"))).toStdString(), "WGS-84");
+            }
             // Nothing amiss beyond what the writer's save of the baseline
             // shows.
             const QString base = s.read.at(QStringLiteral("%1/baseline.tif.%2").arg(out, QString::fromStdString(w)));
             const QStringList none;
             const QStringList& shown = warnings.count(base) ? warnings.at(base) : none;
-            if (warnings.count(file))
+            if (warnings.count(file)) {
                 for (const QString& warning : warnings.at(file))
                     EXPECT_TRUE(shown.contains(warning)) << warning.toStdString();
+            }
         }
     }
 }
@@ -652,8 +659,9 @@ TEST(MetadataTable, AnExifBlockPastOneJpegSegmentKeepsWhatFitsAndTellsTheRest)
             EXPECT_TRUE(textOf(comment).toStdString() == text)
                 << textOf(comment).size() << " characters read of " << text.size();
             EXPECT_FALSE(toldNotKept(words, "UserComment")) << words.toStdString();
-            if (w == "jpg")
+            if (w == "jpg") {
                 EXPECT_FALSE(r.contains(QStringLiteral("IFD1:ThumbnailImage"))) << "the thumbnail made way";
+            }
         }
     }
 }
@@ -802,13 +810,16 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
                 EXPECT_EQ(j.value(QStringLiteral("sourceField")).toInt(), n);
                 // ImageMagick shows the JPEG and TIFF files so too.
                 for (const char* key : {"sourceMagick", "saveMagick"})
-                    if (!j.value(QLatin1String(key)).isNull())
+                    if (!j.value(QLatin1String(key)).isNull()) {
                         EXPECT_TRUE(near(j.value(QLatin1String(key)))) << key;
+                    }
                 const int field = j.value(QStringLiteral("saveField")).toInt();
-                if (!j.value(QStringLiteral("savePillow")).isNull())
+                if (!j.value(QStringLiteral("savePillow")).isNull()) {
                     EXPECT_EQ(j.value(QStringLiteral("savePillow")).toInt(), field) << "Pillow reads the field too";
-                if (!j.value(QStringLiteral("saveThumbnail")).isNull())
+                }
+                if (!j.value(QStringLiteral("saveThumbnail")).isNull()) {
                     EXPECT_EQ(j.value(QStringLiteral("saveThumbnail")).toInt(), field) << "the thumbnail's";
+                }
                 const bool told = toldNotKept(words[out], "Orientation");
                 if (turnsUpright || n == 1 || w != "png") {
                     EXPECT_TRUE(near(j.value(QStringLiteral("difference"))))
@@ -821,8 +832,9 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
                 // told.
                 EXPECT_EQ(field, 1);
                 EXPECT_TRUE(near(j.value(QStringLiteral("storedDifference"))));
-                if (n <= 4)
+                if (n <= 4) {
                     EXPECT_FALSE(near(j.value(QStringLiteral("difference")))) << "the judge tells a turn from none";
+                }
                 EXPECT_TRUE(told) << words[out].toStdString();
                 EXPECT_TRUE(docs.contains(QLatin1String("Orientation"))) << "docs/formats.md lists it";
             }

@@ -1534,7 +1534,7 @@ std::vector<ReadFile> psdToolsLayerBlocks(const QStringList& paths)
         else if (fields[0] == QLatin1String("Q") && fields.size() == 3)
             files.back().target = fields[1], files.back().selection = fields[2];
         else if (fields[0] == QLatin1String("L") && fields.size() == 5)
-            layers.push_back({fields[1], fields[2], fields[3], fields[4], {}});
+            layers.push_back({fields[1], fields[2], fields[3], fields[4], {}, {}});
         else if (fields[0] == QLatin1String("K") && fields.size() == 3 && !layers.empty())
             layers.back().blocks.emplace(fields[1], fields[2]);
         else if (fields[0] == QLatin1String("F") && fields.size() == 2 && !layers.empty())
