@@ -12,6 +12,7 @@
 
 #include "app/PelorApplication.h"
 #include "cmm/profile/Profile.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/FailingAllocation.h"
 #include "tests/common/ScopedSettingsStore.h"
 #include "tests/common/SourceTree.h"
@@ -191,20 +192,21 @@ int runEmulator(const QString& input, const QString& output, const QString& work
                 const QStringList& more = {})
 {
     const QString params = work + QStringLiteral(".info");
-    QProcess process;
-    process.start(QStringLiteral(PELOR_HOSTEMU),
-                  QStringList{QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"),
-                              input, QStringLiteral("--output"), output, QStringLiteral("--style"),
-                              QStringLiteral("oil"), QStringLiteral("--params"), params,
-                              QStringLiteral("--work-dir"), work, QStringLiteral("--no-trace")} +
-                      more);
-    if (!process.waitForStarted(10000) || !process.waitForFinished(300000))
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+        QStringLiteral(PELOR_HOSTEMU),
+        QStringList{QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--input"), input,
+                    QStringLiteral("--output"), output, QStringLiteral("--style"), QStringLiteral("oil"),
+                    QStringLiteral("--params"), params, QStringLiteral("--work-dir"), work,
+                    QStringLiteral("--no-trace")} +
+            more,
+        {}, 300000);
+    if (!run.finished)
         return -1;
-    *errors = process.readAllStandardError();
+    *errors = run.errors;
     QFile stored(params);
     if (!stored.open(QIODevice::ReadOnly) || !stored.readAll().contains("v Oil"))
         return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run.exited ? run.exitCode : -1;
 }
 
 TEST(HostLibraryInput, TheEmulatorPaintsADeepTiledLzwTiffInOil)

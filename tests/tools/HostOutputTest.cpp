@@ -22,6 +22,7 @@
 // not use never reaches it.
 
 #include "tests/cmm/common/TestProfiles.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
@@ -33,8 +34,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,24 +62,28 @@ struct ProgramRun {
     QByteArray out, err;
 };
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments,
-                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+// Variables set in the child's copy of the test's environment.
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// The program started without copying the test process (Pelor::Test::runChild).
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const Variables& environment = {})
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
+    std::vector<std::string> words{QFile::encodeName(program).toStdString()};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument).toStdString());
+    const Pelor::Test::ChildRun child = Pelor::Test::runChild(words, environment);
     ProgramRun run;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000))
+    if (!child.finished)
         return run;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = child.output;
+    run.err = child.errors;
+    run.exitCode = child.exited ? child.exitCode : -1;
     return run;
 }
 
 // The emulator as scripts/run.sh runs it, giving the photo back painted.
 ProgramRun paint(const QString& dir, const QString& input, const QString& output, const QStringList& more = {},
-                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                 const Variables& environment = {})
 {
     static int runs = 0;
     return runProgram(QStringLiteral(PELOR_HOSTEMU),
@@ -615,8 +618,7 @@ TEST_F(HostOutput, ACmykPhotoInTheProfileGivenIsTakenAsItIs)
     ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/PELOR")));
     ASSERT_TRUE(write(config + QStringLiteral("/PELOR/Canvora.ini"),
                       "[General]\n[Profiles]\nXFrom\\Intent=icRelativeColorimetric\nXFrom\\UseBBC=false\n"));
-    QProcessEnvironment relative = QProcessEnvironment::systemEnvironment();
-    relative.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    const Variables relative{{"XDG_CONFIG_HOME", QFile::encodeName(config).toStdString()}};
 
     QStringList inputs, outputs;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -643,7 +645,7 @@ TEST_F(HostOutput, ACmykPhotoInTheProfileGivenIsTakenAsItIs)
         const ProgramRun run =
             paint(m_dir.path(), input, out, {QStringLiteral("--mode"), QString::fromStdString(row.mode),
                                              QStringLiteral("--profile"), icc},
-                  row.relative ? relative : QProcessEnvironment::systemEnvironment());
+                  row.relative ? relative : Variables{});
         EXPECT_EQ(run.exitCode, 0) << row.profile.name << ": " << run.err.toStdString();
         EXPECT_FALSE(programSpoke(run)) << row.profile.name << ": " << run.err.toStdString();
         inputs << input;

@@ -17,6 +17,7 @@
 // of surrogate bytes went out not well formed, a path's Pascal name gained
 // a NUL in psd-tools' reading, and nothing was told.
 
+#include "tests/common/ChildProcess.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
@@ -28,15 +29,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace MetadataTableTestFile {
@@ -137,21 +137,24 @@ struct Job {
     int code = -1;
 };
 
+// Each conversion is started by a thread of its own through the runner that
+// does not copy the test process (forked for every start, the test process
+// had its page tables copied for each of its hundreds of conversions).
 void runAll(std::vector<Job>& jobs)
 {
     constexpr size_t kAtOnce = 4;
     for (size_t start = 0; start < jobs.size(); start += kAtOnce) {
-        std::vector<std::unique_ptr<QProcess>> running;
-        for (size_t k = start; k < std::min(jobs.size(), start + kAtOnce); ++k) {
-            running.push_back(std::make_unique<QProcess>());
-            running.back()->start(QStringLiteral(PELOR_CONVERT), {jobs[k].in, jobs[k].out});
-        }
-        for (size_t k = start; k < std::min(jobs.size(), start + kAtOnce); ++k) {
-            QProcess& p = *running[k - start];
-            if (p.waitForStarted(10000) && p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit)
-                jobs[k].code = p.exitCode();
-            jobs[k].errors = p.readAllStandardError();
-        }
+        std::vector<std::thread> running;
+        for (size_t k = start; k < std::min(jobs.size(), start + kAtOnce); ++k)
+            running.emplace_back([&job = jobs[k]] {
+                const Pelor::Test::ChildRun run =
+                    Pelor::Test::runChild(QStringLiteral(PELOR_CONVERT), {job.in, job.out});
+                if (run.finished && run.exited)
+                    job.code = run.exitCode;
+                job.errors = run.errors;
+            });
+        for (std::thread& t : running)
+            t.join();
     }
 }
 
