@@ -348,6 +348,14 @@ brush_stroke() {
   wait_for "the stroke of $3" more_than "$2" "BrushUndoRedo::pushStroke()" "$strokes"
 }
 
+# large_photo: the photo at 5.8 megapixels (made once; a fast zlib level, as
+# it is written only to be read back), whose oil painting runs long enough
+# to be interrupted.
+large_photo() {
+  [ -s "$work/large.png" ] ||
+    convert "$photo" -resize 2900x2000 -define png:compression-level=1 "$work/large.png"
+}
+
 # ---- 12. Twenty quick choices of the style list ------------------------------
 step_12() {
   local run="$work/twelve" log rects shown slave switches previews keys made
@@ -392,7 +400,7 @@ step_12() {
 # ---- 13. A Run after a cancelled repaint; closing during a Run ---------------
 step_13() {
   local run="$work/thirteen" large="$work/large.png" log rects runs previews exits kept strips
-  convert "$photo" -resize 2900x2000 "$large"
+  large_photo
   XDG_CONFIG_HOME="$run/config" start "$run" --style oil --input "$large" --output "$run/result.png"
   log="$run/logs/PELOR.log"
   rects="$run/rects.txt"
@@ -536,8 +544,8 @@ step_14() {
 
 # ---- 15. Escape during a Run --------------------------------------------------
 step_15() {
-  local run="$work/fifteen" large="$work/large15.png" log rects runs
-  convert "$photo" -resize 2900x2000 "$large"
+  local run="$work/fifteen" large="$work/large.png" log rects runs
+  large_photo
   XDG_CONFIG_HOME="$run/config" start "$run" --style oil --input "$large" --output "$run/result.png"
   log="$run/logs/PELOR.log"
   rects="$run/rects.txt"
