@@ -143,6 +143,9 @@ function(pelor_add_test name)
     endif()
   endif()
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS} ${PELOR_TEST_OPTIMIZATION})
+  # The Qt modules of the shared precompiled header: GCC takes it only where
+  # the macros its headers test (QT_WIDGETS_LIB, QT_NETWORK_LIB) are defined
+  # as they were when it was made.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_testsupport GTest::gtest GTest::gmock Qt5::Widgets Qt5::Network Qt5::Test Boost::headers)
   # One precompiled header for all test programs (tests/CMakeLists.txt).
   target_precompile_headers(${name} REUSE_FROM pelor_testpch)

@@ -51,13 +51,18 @@ struct Pipe {
 
 } // namespace
 
-ChildRun runChild(const QString& program, const QStringList& arguments, const QByteArray& input, int timeoutMs)
+std::vector<std::string> childArguments(const QString& program, const QStringList& arguments)
 {
     std::vector<std::string> words;
     words.push_back(QFile::encodeName(program).toStdString());
     for (const QString& argument : arguments)
         words.push_back(QFile::encodeName(argument).toStdString());
-    return runChild(words, {}, input, timeoutMs);
+    return words;
+}
+
+ChildRun runChild(const QString& program, const QStringList& arguments, const QByteArray& input, int timeoutMs)
+{
+    return runChild(childArguments(program, arguments), {}, input, timeoutMs);
 }
 
 ChildRun runChild(const std::vector<std::string>& arguments,

@@ -43,6 +43,10 @@ struct ChildRun {
 ChildRun runChild(const QString& program, const QStringList& arguments, const QByteArray& input = {},
                   int timeoutMs = 120000);
 
+// The program and arguments as the bytes the overload above hands over (the
+// file-name codec's), for the overload below.
+std::vector<std::string> childArguments(const QString& program, const QStringList& arguments);
+
 // The same with the arguments as bytes (the program's path first) and
 // `environment`'s variables set in the child's copy of the caller's.
 ChildRun runChild(const std::vector<std::string>& arguments,

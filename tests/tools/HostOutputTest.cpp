@@ -68,10 +68,8 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 // The program started without copying the test process (Pelor::Test::runChild).
 ProgramRun runProgram(const QString& program, const QStringList& arguments, const Variables& environment = {})
 {
-    std::vector<std::string> words{QFile::encodeName(program).toStdString()};
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument).toStdString());
-    const Pelor::Test::ChildRun child = Pelor::Test::runChild(words, environment);
+    const Pelor::Test::ChildRun child =
+        Pelor::Test::runChild(Pelor::Test::childArguments(program, arguments), environment);
     ProgramRun run;
     if (!child.finished)
         return run;
