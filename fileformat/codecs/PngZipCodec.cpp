@@ -331,6 +331,103 @@ bool alikeColumns(const uint8_t* row, const uint8_t* previous, size_t d, size_t 
     return true;
 }
 
+// The most byte values a candidate's count is made by compares of
+// (addFewCounts), and the least bytes it serves.
+constexpr int kFewValues = 6;
+constexpr size_t kFewCountBytes = 64;
+
+// The values of a row's candidate of one filter, when it held kFewValues
+// or fewer (count 0: more, or not yet counted): the next row's candidate of
+// that filter most often holds the same ones (a dither, two-valued noise,
+// line art, their 16-bit forms).
+struct FewValues {
+    int count = 0;
+    uint8_t values[kFewValues] = {};
+};
+using RowsFewValues = std::array<FewValues, 5>;
+
+// The counts of the n bytes added to total where each of them is one of
+// the K values: for each value, sixteen bytes compared at a time and the
+// matches summed (a byte counter per lane, gathered each 255 blocks).
+// False, total as it was, where a byte is none of them. A scalar count of
+// a few-valued row's bytes waits on the store of the count before it, each
+// byte (1.5 to 2.5 cycles a byte): the row filter choice of a dither of a
+// grey ramp took 0.6 of zlib's level 1 on the rows chosen.
+template <int K>
+PELOR_SSE2 bool addFewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* values, uint32_t (&total)[256])
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i value[K], lanes[K], sums[K];
+    for (int j = 0; j < K; ++j) {
+        value[j] = _mm_set1_epi8(char(values[j]));
+        lanes[j] = zero;
+        sums[j] = zero;
+    }
+    size_t i = 0;
+    int inLanes = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = load16(bytes + i);
+        __m128i any = zero;
+        for (int j = 0; j < K; ++j) {
+            const __m128i same = _mm_cmpeq_epi8(x, value[j]);
+            any = _mm_or_si128(any, same);
+            lanes[j] = _mm_sub_epi8(lanes[j], same);
+        }
+        if (_mm_movemask_epi8(any) != 0xFFFF)
+            return false;
+        if (++inLanes == 255) {
+            for (int j = 0; j < K; ++j) {
+                sums[j] = _mm_add_epi64(sums[j], _mm_sad_epu8(lanes[j], zero));
+                lanes[j] = zero;
+            }
+            inLanes = 0;
+        }
+    }
+    uint32_t counted[K];
+    for (int j = 0; j < K; ++j) {
+        const __m128i sum = _mm_add_epi64(sums[j], _mm_sad_epu8(lanes[j], zero));
+        counted[j] = uint32_t(_mm_cvtsi128_si32(sum)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
+    }
+    for (; i < n; ++i) {
+        int j = 0;
+        while (j < K && bytes[i] != values[j])
+            ++j;
+        if (j == K)
+            return false;
+        ++counted[j];
+    }
+    for (int j = 0; j < K; ++j)
+        total[values[j]] += counted[j];
+    return true;
+}
+
+bool addFewCounts(const uint8_t* bytes, size_t n, const FewValues& few, uint32_t (&total)[256])
+{
+    switch (few.count) {
+    case 1: return addFewCountsOf<1>(bytes, n, few.values, total);
+    case 2: return addFewCountsOf<2>(bytes, n, few.values, total);
+    case 3: return addFewCountsOf<3>(bytes, n, few.values, total);
+    case 4: return addFewCountsOf<4>(bytes, n, few.values, total);
+    case 5: return addFewCountsOf<5>(bytes, n, few.values, total);
+    case 6: return addFewCountsOf<6>(bytes, n, few.values, total);
+    default: return false;
+    }
+}
+
+// The values of a count, when kFewValues or fewer (else count 0).
+FewValues fewValuesOf(const uint32_t (&counts)[256])
+{
+    FewValues few;
+    for (int word = 0; word < 4; ++word) {
+        for (uint64_t seen = countedValues(counts + word * 64); seen != 0; seen &= seen - 1) {
+            if (few.count == kFewValues)
+                return FewValues{};
+            few.values[few.count++] = uint8_t(word * 64 + __builtin_ctzll(seen));
+        }
+    }
+    return few;
+}
+
 // A row's filter choice: the winner's type, and the row's period (0 for
 // none) with the bytes each candidate holds (the row's, or 2p + d).
 struct FilterChoice {
@@ -347,8 +444,11 @@ struct FilterChoice {
 // the start of the period for what is left), with the same numbers as the
 // full count, and only the winner's bytes are written out past them
 // (completeRepeats).
+// With `few` (the values of the row before's candidates), a candidate of
+// a row that neither repeats nor has alike columns is counted by compares
+// where it holds those values alone, and `few` takes this row's.
 FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previous, size_t d,
-                          std::array<std::vector<uint8_t>, 5>& candidates)
+                          std::array<std::vector<uint8_t>, 5>& candidates, RowsFewValues* few = nullptr)
 {
     const bool hasPrevious = previous != nullptr;
     FilterChoice choice;
@@ -365,13 +465,23 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
                              hasPrevious ? candidates[3].data() + 1 : nullptr,
                              hasPrevious ? candidates[4].data() + 1 : nullptr};
     filterBytes(row, previous, d, choice.filtered, out);
+    // Whether the columns are alike is looked at where a count needs it
+    // (not where every candidate is counted by compares).
     uint32_t weights[kLongestPixel];
-    const bool alike = period == 0 && alikeColumns(row, previous, d, count, weights);
+    int alike = period == 0 ? -1 : 0;
     float bestH = 0.0f;
     for (int t = 0; t < kinds; ++t) {
         const uint8_t* bytes = t == 0 ? row : out[t];
         uint32_t total[256] = {};
-        if (alike) {
+        // Alike columns' counts stand for the whole row's: the compares
+        // count the same.
+        const bool compared = few && period == 0 && count >= kFewCountBytes && DataStorage::Simd::level() > 0 &&
+                              addFewCounts(bytes, count, (*few)[size_t(t)], total);
+        if (!compared && alike < 0)
+            alike = alikeColumns(row, previous, d, count, weights) ? 1 : 0;
+        if (compared) {
+            // Counted.
+        } else if (alike > 0) {
             for (size_t c = 0; c < d; ++c)
                 if (weights[c] > 0)
                     addColumnCounts(bytes + c, count - c, d, weights[c], total);
@@ -383,6 +493,8 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
             addCounts(bytes + period + d, period, uint32_t(rest / period), total);
             addCounts(bytes + period + d, rest % period, 1, total);
         }
+        if (few && period == 0)
+            (*few)[size_t(t)] = fewValuesOf(total);
         const float h = entropyOfCounts(total, int32_t(count));
         if (t == 0 || h < bestH) {
             bestH = h;
@@ -407,9 +519,9 @@ void completeRepeats(uint8_t* bytes, const FilterChoice& choice, size_t d, size_
 // The chosen filter's row (its type byte, then the row's count bytes) into
 // `into`, straight from the winner's candidate.
 void chooseFilterInto(const uint8_t* row, size_t count, const uint8_t* previous, size_t d,
-                      std::array<std::vector<uint8_t>, 5>& candidates, uint8_t* into)
+                      std::array<std::vector<uint8_t>, 5>& candidates, RowsFewValues& few, uint8_t* into)
 {
-    const FilterChoice choice = chooseFilter(row, count, previous, d, candidates);
+    const FilterChoice choice = chooseFilter(row, count, previous, d, candidates, &few);
     if (choice.best == 0) {
         into[0] = 0;
         std::memcpy(into + 1, row, choice.filtered);
@@ -693,10 +805,11 @@ int64_t PngZipCodec::EncodeRoom()
     uint8_t* const filtered = batch.filtered.data();
     const auto choose = [own, filtered, n, distance, hasBefore](size_t from, size_t to) {
         std::array<std::vector<uint8_t>, 5> scratch;
+        RowsFewValues few;
         for (size_t y = from; y < to; ++y) {
             const uint8_t* row = own + y * n;
             const uint8_t* above = y > 0 || hasBefore ? row - n : nullptr;
-            chooseFilterInto(row, n, above, size_t(distance), scratch, filtered + y * (n + 1));
+            chooseFilterInto(row, n, above, size_t(distance), scratch, few, filtered + y * (n + 1));
         }
     };
     batch.group = -1;
