@@ -292,6 +292,48 @@ void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, u
 // The most bytes of a pixel whose columns are compared (RGBA of 16 bits).
 constexpr size_t kLongestPixel = 8;
 
+// Bit b of of[d][p][c] set where the place b of sixteen bytes, the first
+// of them in the column p of pixels of d bytes, is in the column c.
+struct ColumnMasks {
+    uint16_t of[kLongestPixel + 1][kLongestPixel][kLongestPixel] = {};
+    constexpr ColumnMasks()
+    {
+        for (size_t d = 1; d <= kLongestPixel; ++d)
+            for (size_t p = 0; p < d; ++p)
+                for (size_t b = 0; b < 16; ++b)
+                    of[d][p][(p + b) % d] = uint16_t(of[d][p][(p + b) % d] | (1u << b));
+    }
+};
+constexpr ColumnMasks kColumnMasks;
+
+// Of the columns in `open` (bit c for the column c of pixels of d bytes),
+// those whose every byte from the place k on, sixteen at a time, equals
+// the one k before it, in the row and in the one above (when there is
+// one), the test of the last bytes left to the caller; returns the place
+// it stopped at. It stops where no column is left open.
+PELOR_SSE2 size_t repeatingColumnsSse2(const uint8_t* row, const uint8_t* previous, size_t d, size_t k, size_t count,
+                                       unsigned& open)
+{
+    const size_t step = 16 % d;
+    size_t phase = k % d;
+    size_t i = k;
+    for (; i + 16 <= count && open != 0; i += 16) {
+        __m128i same = _mm_cmpeq_epi8(load16(row + i), load16(row + i - k));
+        if (previous)
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(previous + i), load16(previous + i - k)));
+        if (const unsigned differ = ~unsigned(_mm_movemask_epi8(same)) & 0xFFFFu; differ != 0)
+            for (unsigned left = open; left != 0; left &= left - 1) {
+                const unsigned c = unsigned(__builtin_ctz(left));
+                if ((differ & kColumnMasks.of[d][phase][c]) != 0)
+                    open &= ~(1u << c);
+            }
+        phase += step;
+        if (phase >= d)
+            phase -= d;
+    }
+    return i;
+}
+
 // Where columns of a row's bytes (the places 0 to d - 1 of each pixel of
 // d bytes) repeat the column a sample before them (a byte, two where a
 // pixel of 6 or 8 bytes is of 16-bit samples), in the row and in the one
@@ -300,25 +342,27 @@ constexpr size_t kLongestPixel = 8;
 // above them) repeats there, so each filter's bytes do too, and the counts
 // of the first column of each chain of alike columns stand for the chain's.
 // weights[c]: the columns column c's counts stand for (0 where it repeats
-// another); false where no column repeats. The compare of a column stops
-// at its first byte that differs (the first pixel, in most photographs).
+// another); false where no column repeats. The compare stops where every
+// column has a byte that differs (the first pixel, in most photographs);
+// sixteen bytes at a time where SSE2 may run (a byte at a time, the
+// compares of a grey picture stored as RGB took a third of its filter
+// choice).
 bool alikeColumns(const uint8_t* row, const uint8_t* previous, size_t d, size_t count,
                   uint32_t (&weights)[kLongestPixel])
 {
     if (d < 2 || d > kLongestPixel || count % d != 0)
         return false;
     const size_t k = d >= 6 ? 2 : 1;
-    bool repeats[kLongestPixel] = {};
-    bool any = false;
-    for (size_t c = k; c < d; ++c) {
-        bool same = true;
-        for (size_t i = c; i < count && same; i += d)
-            same = row[i] == row[i - k] && (!previous || previous[i] == previous[i - k]);
-        repeats[c] = same;
-        any = any || same;
-    }
-    if (!any)
+    unsigned open = ((1u << d) - 1) & ~((1u << k) - 1);
+    size_t i = DataStorage::Simd::level() > 0 ? repeatingColumnsSse2(row, previous, d, k, count, open) : k;
+    for (size_t c = i % d; i < count && open != 0; ++i, c = c + 1 == d ? 0 : c + 1)
+        if ((open >> c & 1u) != 0 && (row[i] != row[i - k] || (previous && previous[i] != previous[i - k])))
+            open &= ~(1u << c);
+    if (open == 0)
         return false;
+    bool repeats[kLongestPixel] = {};
+    for (size_t c = k; c < d; ++c)
+        repeats[c] = (open >> c & 1u) != 0;
     for (size_t c = 0; c < d; ++c)
         weights[c] = repeats[c] ? 0 : 1;
     for (size_t c = k; c < d; ++c)
