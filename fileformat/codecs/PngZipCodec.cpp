@@ -117,36 +117,51 @@ float entropyTerm(uint32_t k, float total)
 // The entropy of n filtered bytes from their counts, in the order of the
 // byte values. The terms are kept per thread for the row length (the same
 // numbers: each is worked out the one way, and the sum keeps its order).
+// The terms -p ln p of the entropy of n filtered bytes, of each count; kept
+// per thread for the row length where n is at most kLongestKeptTerms (the
+// same numbers: each is worked out the one way).
+class EntropyTerms {
+public:
+    explicit EntropyTerms(int32_t n) : m_total(float(n + 1))
+    {
+        if (n > kLongestKeptTerms)
+            return;
+        // Negative: not worked out yet (every term is above 0, as k <= n).
+        thread_local std::vector<float> terms;
+        thread_local int32_t termsOf = -1;
+        if (termsOf != n) {
+            terms.assign(size_t(n) + 1, -1.0f);
+            termsOf = n;
+        }
+        m_kept = terms.data();
+    }
+    float of(uint32_t k)
+    {
+        if (!m_kept)
+            return entropyTerm(k, m_total);
+        float& term = m_kept[k];
+        if (term < 0.0f)
+            term = entropyTerm(k, m_total);
+        return term;
+    }
+
+private:
+    float m_total;
+    float* m_kept = nullptr;
+};
+
+// The entropy of n filtered bytes from their counts, in the order of the
+// byte values (the sum keeps its order).
 float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
 {
-    const float total = float(n + 1);
+    EntropyTerms terms(n);
     float h = 0.0f;
-    if (n > kLongestKeptTerms) {
-        for (uint32_t k : counts)
-            if (k != 0)
-                h += entropyTerm(k, total);
-        return h;
-    }
-    // Negative: not worked out yet (every term is above 0, as k <= n).
-    thread_local std::vector<float> terms;
-    thread_local int32_t termsOf = -1;
-    if (termsOf != n) {
-        terms.assign(size_t(n) + 1, -1.0f);
-        termsOf = n;
-    }
-    float* const kept = terms.data();
     // The values counted, in order, from a bitmap of them (a tiled row's
     // candidates hold a few dozen values, a dither's a few): a test of each
     // of the 256 counts made the camera's grey rows 5 % slower to write.
-    for (int word = 0; word < 4; ++word) {
-        for (uint64_t seen = countedValues(counts + word * 64); seen != 0; seen &= seen - 1) {
-            const uint32_t k = counts[word * 64 + __builtin_ctzll(seen)];
-            float& term = kept[k];
-            if (term < 0.0f)
-                term = entropyTerm(k, total);
-            h += term;
-        }
-    }
+    for (int word = 0; word < 4; ++word)
+        for (uint64_t seen = countedValues(counts + word * 64); seen != 0; seen &= seen - 1)
+            h += terms.of(counts[word * 64 + __builtin_ctzll(seen)]);
     return h;
 }
 
@@ -398,10 +413,11 @@ using RowsFewValues = std::array<FewValues, 5>;
 // byte (1.5 to 2.5 cycles a byte): the row filter choice of a dither of a
 // grey ramp took 0.6 of zlib's level 1 on the rows chosen.
 template <int K>
-PELOR_SSE2 bool addFewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* values, uint32_t (&total)[256])
+PELOR_SSE2 bool fewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* values, uint32_t* counted)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i value[K], lanes[K], sums[K];
+#pragma GCC unroll 8
     for (int j = 0; j < K; ++j) {
         value[j] = _mm_set1_epi8(char(values[j]));
         lanes[j] = zero;
@@ -412,6 +428,7 @@ PELOR_SSE2 bool addFewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* va
     for (; i + 16 <= n; i += 16) {
         const __m128i x = load16(bytes + i);
         __m128i any = zero;
+#pragma GCC unroll 8
         for (int j = 0; j < K; ++j) {
             const __m128i same = _mm_cmpeq_epi8(x, value[j]);
             any = _mm_or_si128(any, same);
@@ -420,6 +437,7 @@ PELOR_SSE2 bool addFewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* va
         if (_mm_movemask_epi8(any) != 0xFFFF)
             return false;
         if (++inLanes == 255) {
+#pragma GCC unroll 8
             for (int j = 0; j < K; ++j) {
                 sums[j] = _mm_add_epi64(sums[j], _mm_sad_epu8(lanes[j], zero));
                 lanes[j] = zero;
@@ -427,7 +445,6 @@ PELOR_SSE2 bool addFewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* va
             inLanes = 0;
         }
     }
-    uint32_t counted[K];
     for (int j = 0; j < K; ++j) {
         const __m128i sum = _mm_add_epi64(sums[j], _mm_sad_epu8(lanes[j], zero));
         counted[j] = uint32_t(_mm_cvtsi128_si32(sum)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
@@ -440,22 +457,39 @@ PELOR_SSE2 bool addFewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* va
             return false;
         ++counted[j];
     }
-    for (int j = 0; j < K; ++j)
-        total[values[j]] += counted[j];
     return true;
 }
 
-bool addFewCounts(const uint8_t* bytes, size_t n, const FewValues& few, uint32_t (&total)[256])
+// The counts of the n bytes into counted (few.count of them, of few's
+// values in order) where each byte is one of few's values; else false.
+bool fewCounts(const uint8_t* bytes, size_t n, const FewValues& few, uint32_t* counted)
 {
     switch (few.count) {
-    case 1: return addFewCountsOf<1>(bytes, n, few.values, total);
-    case 2: return addFewCountsOf<2>(bytes, n, few.values, total);
-    case 3: return addFewCountsOf<3>(bytes, n, few.values, total);
-    case 4: return addFewCountsOf<4>(bytes, n, few.values, total);
-    case 5: return addFewCountsOf<5>(bytes, n, few.values, total);
-    case 6: return addFewCountsOf<6>(bytes, n, few.values, total);
+    case 1: return fewCountsOf<1>(bytes, n, few.values, counted);
+    case 2: return fewCountsOf<2>(bytes, n, few.values, counted);
+    case 3: return fewCountsOf<3>(bytes, n, few.values, counted);
+    case 4: return fewCountsOf<4>(bytes, n, few.values, counted);
+    case 5: return fewCountsOf<5>(bytes, n, few.values, counted);
+    case 6: return fewCountsOf<6>(bytes, n, few.values, counted);
     default: return false;
     }
+}
+
+// The entropy of n filtered bytes from the counts of few's values (in the
+// order of the values: the sum entropyOfCounts makes); few keeps the
+// values counted (those of a count above 0).
+float entropyOfFew(FewValues& few, const uint32_t* counted, int32_t n)
+{
+    EntropyTerms terms(n);
+    float h = 0.0f;
+    FewValues held;
+    for (int j = 0; j < few.count; ++j)
+        if (counted[j] != 0) {
+            h += terms.of(counted[j]);
+            held.values[held.count++] = few.values[j];
+        }
+    few = held;
+    return h;
 }
 
 // The values of a count, when kFewValues or fewer (else count 0).
@@ -516,30 +550,34 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
     float bestH = 0.0f;
     for (int t = 0; t < kinds; ++t) {
         const uint8_t* bytes = t == 0 ? row : out[t];
-        uint32_t total[256] = {};
+        FewValues* const known = few && period == 0 ? &(*few)[size_t(t)] : nullptr;
+        uint32_t counted[kFewValues];
+        float h = 0.0f;
         // Alike columns' counts stand for the whole row's: the compares
         // count the same.
-        const bool compared = few && period == 0 && count >= kFewCountBytes && DataStorage::Simd::level() > 0 &&
-                              addFewCounts(bytes, count, (*few)[size_t(t)], total);
-        if (!compared && alike < 0)
-            alike = alikeColumns(row, previous, d, count, weights) ? 1 : 0;
-        if (compared) {
-            // Counted.
-        } else if (alike > 0) {
-            for (size_t c = 0; c < d; ++c)
-                if (weights[c] > 0)
-                    addColumnCounts(bytes + c, count - c, d, weights[c], total);
-        } else if (period == 0) {
-            addCounts(bytes, count, 1, total);
+        if (known && count >= kFewCountBytes && DataStorage::Simd::level() > 0 &&
+            fewCounts(bytes, count, *known, counted)) {
+            h = entropyOfFew(*known, counted, int32_t(count));
         } else {
-            const size_t rest = count - (period + d);
-            addCounts(bytes, period + d, 1, total);
-            addCounts(bytes + period + d, period, uint32_t(rest / period), total);
-            addCounts(bytes + period + d, rest % period, 1, total);
+            uint32_t total[256] = {};
+            if (alike < 0)
+                alike = alikeColumns(row, previous, d, count, weights) ? 1 : 0;
+            if (alike > 0) {
+                for (size_t c = 0; c < d; ++c)
+                    if (weights[c] > 0)
+                        addColumnCounts(bytes + c, count - c, d, weights[c], total);
+            } else if (period == 0) {
+                addCounts(bytes, count, 1, total);
+            } else {
+                const size_t rest = count - (period + d);
+                addCounts(bytes, period + d, 1, total);
+                addCounts(bytes + period + d, period, uint32_t(rest / period), total);
+                addCounts(bytes + period + d, rest % period, 1, total);
+            }
+            h = entropyOfCounts(total, int32_t(count));
+            if (known)
+                *known = fewValuesOf(total);
         }
-        if (few && period == 0)
-            (*few)[size_t(t)] = fewValuesOf(total);
-        const float h = entropyOfCounts(total, int32_t(count));
         if (t == 0 || h < bestH) {
             bestH = h;
             choice.best = t;

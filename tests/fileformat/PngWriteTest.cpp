@@ -1272,6 +1272,99 @@ TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
     }
 }
 
+// Rows of few values (dithers, two-valued noise, line art, as grey, as
+// grey stored as RGB, as 16-bit samples) given many at a time: each row's
+// candidates are counted by compares where they hold the values of the row
+// before's. Rows whose values stay, lose one, gain one in the middle or in
+// the last byte, or are more than the compares take, of lengths under,
+// at and past sixteen bytes and past 255 times sixteen, deflate from the
+// rule's filtered rows.
+TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
+{
+    using Pelor::Document::FileFormat::BaseReadWrite;
+    const int rows = 30;
+    Pelor::RandomGenerator random(29);
+    // (The two values of a row come in shares that grow row by row, so
+    // that some rows' candidates come close to each other.)
+    int cases = 0;
+    for (const int channels : {1, 3})
+        for (const int width : {21, 64, 77, 1500})
+            for (const bool sixteen : {false, true}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, " << width << " pixels, "
+                                                << (sixteen ? "16-bit" : "8-bit"));
+                const size_t values = size_t(width) * size_t(channels);
+                const size_t n = values * (sixteen ? 2 : 1);
+                std::vector<std::vector<uint8_t>> host(rows), file(rows);
+                for (int y = 0; y < rows; ++y) {
+                    // The values of the row: two, the same two, the two and
+                    // another in the last nine samples alone (past the last
+                    // sixteen bytes compared at once, in most widths),
+                    // three (one new), one of them, a dozen.
+                    const int kind = y % 6;
+                    std::vector<uint16_t> v(values);
+                    for (size_t i = 0; i < values; ++i) {
+                        const uint32_t r = random.next();
+                        uint16_t value = kind == 4   ? 0
+                                         : kind == 3 ? uint16_t(r % 3 * 127)
+                                         : kind == 5 ? uint16_t(r % 12 * 20)
+                                                     : uint16_t(r % 100 < uint32_t(5 + y * 3) ? 255 : 0);
+                        // Grey stored as RGB on every other row.
+                        if (channels == 3 && y % 2 == 0 && i % 3 != 0)
+                            value = v[i - i % 3];
+                        if (kind == 2 && i + 9 >= values)
+                            value = 7;
+                        v[i] = sixteen ? uint16_t(value * 257) : value;
+                    }
+                    for (size_t i = 0; i < values; ++i) {
+                        if (sixteen) {
+                            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v[i]);
+                            host[size_t(y)].insert(host[size_t(y)].end(), bytes, bytes + 2);
+                            file[size_t(y)].push_back(uint8_t(v[i] >> 8));
+                            file[size_t(y)].push_back(uint8_t(v[i] & 0xFF));
+                        } else {
+                            host[size_t(y)].push_back(uint8_t(v[i]));
+                            file[size_t(y)].push_back(uint8_t(v[i]));
+                        }
+                    }
+                }
+                QByteArray bytes;
+                {
+                    QBuffer sink(&bytes);
+                    sink.open(QIODevice::WriteOnly);
+                    BaseReadWrite stream(&sink, BaseReadWrite::kBigEndian);
+                    PngZipCodec codec(&stream, channels, 0, 1);
+                    int64_t written = 0;
+                    int y = 0;
+                    for (const int count : {7, 1, rows - 8}) {
+                        std::vector<uint8_t> batch;
+                        for (int k = 0; k < count; ++k)
+                            batch.insert(batch.end(), host[size_t(y + k)].begin(), host[size_t(y + k)].end());
+                        written += codec.EncodeRows(batch.data(), count, int32_t(values), sixteen);
+                        y += count;
+                    }
+                    ASSERT_EQ(y, rows);
+                    written += codec.Finish();
+                    EXPECT_EQ(written, bytes.size());
+                }
+                std::vector<uint8_t> inflated(size_t(rows) * (n + 1) + 1);
+                uLongf size = uLongf(inflated.size());
+                ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
+                                     uLong(bytes.size())),
+                          Z_OK);
+                ASSERT_EQ(size, uLongf(rows) * (n + 1));
+                std::vector<uint8_t> previous;
+                for (int y = 0; y < rows; ++y) {
+                    const std::vector<uint8_t> expected =
+                        referenceFilteredRow(file[size_t(y)], previous, sixteen ? 2 * channels : channels);
+                    const auto at = inflated.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n + 1);
+                    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at)) << "row " << y;
+                    previous = file[size_t(y)];
+                }
+                ++cases;
+            }
+    EXPECT_EQ(cases, 2 * 4 * 2);
+}
+
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)
 {
     QByteArray bytes;
