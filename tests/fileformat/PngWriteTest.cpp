@@ -1198,6 +1198,58 @@ TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasAreFilteredOnce)
     }
 }
 
+// The rows (host: as given, 16-bit values in the host's order; file: as the
+// file orders their bytes) given to a codec of `channels` samples a pixel
+// at the level, the first alone where `firstAlone`, then in calls of the
+// counts of rows: the stream inflates to the rule's filtered rows, one row
+// after another.
+void expectRowsInCallsGiveTheRulesRows(const std::vector<std::vector<uint8_t>>& host,
+                                       const std::vector<std::vector<uint8_t>>& file, int channels, bool sixteen,
+                                       int level, bool firstAlone, const std::vector<int>& counts)
+{
+    using Pelor::Document::FileFormat::BaseReadWrite;
+    const int rows = int(host.size());
+    const size_t n = file[0].size();
+    const size_t values = sixteen ? n / 2 : n;
+    QByteArray bytes;
+    {
+        QBuffer sink(&bytes);
+        sink.open(QIODevice::WriteOnly);
+        BaseReadWrite stream(&sink, BaseReadWrite::kBigEndian);
+        PngZipCodec codec(&stream, channels, 0, level);
+        int64_t written = 0;
+        int y = 0;
+        if (firstAlone) {
+            written += sixteen ? codec.EncodeU16(reinterpret_cast<const uint16_t*>(host[0].data()), int32_t(values))
+                               : codec.EncodeBytes(host[0].data(), int32_t(values));
+            y = 1;
+        }
+        for (const int count : counts) {
+            std::vector<uint8_t> batch;
+            for (int k = 0; k < count; ++k)
+                batch.insert(batch.end(), host[size_t(y + k)].begin(), host[size_t(y + k)].end());
+            written += codec.EncodeRows(batch.data(), count, int32_t(values), sixteen);
+            y += count;
+        }
+        ASSERT_EQ(y, rows);
+        written += codec.Finish();
+        EXPECT_EQ(written, bytes.size());
+    }
+    std::vector<uint8_t> inflated(size_t(rows) * (n + 1) + 1);
+    uLongf size = uLongf(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size())),
+              Z_OK);
+    ASSERT_EQ(size, uLongf(rows) * (n + 1));
+    std::vector<uint8_t> previous;
+    for (int y = 0; y < rows; ++y) {
+        const std::vector<uint8_t> expected =
+            referenceFilteredRow(file[size_t(y)], previous, sixteen ? 2 * channels : channels);
+        const auto at = inflated.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n + 1);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at)) << "row " << y;
+        previous = file[size_t(y)];
+    }
+}
+
 // Rows given to the codec many at a time, whose filters it chooses side by
 // side on the job pool, deflate to what the rule's filtered rows inflate
 // from, one row after another across the calls, for 8-bit and 16-bit rows
@@ -1205,13 +1257,11 @@ TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasAreFilteredOnce)
 // first call that follows a row given alone.
 TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
 {
-    using Pelor::Document::FileFormat::BaseReadWrite;
     const int channels = 3, width = 61, rows = 40;
     Pelor::RandomGenerator random(11);
     for (const bool sixteen : {false, true}) {
         SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
         const size_t values = size_t(width) * channels;
-        const size_t n = values * (sixteen ? 2 : 1);
         // Varied rows, rows of alike pixels and smooth rows, each in host
         // order and as the file orders its bytes.
         std::vector<std::vector<uint8_t>> host(rows), file(rows);
@@ -1235,40 +1285,7 @@ TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
                 }
             }
         }
-        QByteArray bytes;
-        {
-            QBuffer sink(&bytes);
-            sink.open(QIODevice::WriteOnly);
-            BaseReadWrite stream(&sink, BaseReadWrite::kBigEndian);
-            PngZipCodec codec(&stream, channels, 0, 6);
-            int64_t written = sixteen ? codec.EncodeU16(reinterpret_cast<const uint16_t*>(host[0].data()), int32_t(values))
-                                      : codec.EncodeBytes(host[0].data(), int32_t(values));
-            int y = 1;
-            for (const int count : {1, 3, 7, 2, rows - 14}) {
-                std::vector<uint8_t> batch;
-                for (int k = 0; k < count; ++k)
-                    batch.insert(batch.end(), host[size_t(y + k)].begin(), host[size_t(y + k)].end());
-                written += codec.EncodeRows(batch.data(), count, int32_t(values), sixteen);
-                y += count;
-            }
-            ASSERT_EQ(y, rows);
-            written += codec.Finish();
-            EXPECT_EQ(written, bytes.size());
-        }
-        std::vector<uint8_t> inflated(size_t(rows) * (n + 1) + 1);
-        uLongf size = uLongf(inflated.size());
-        ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
-                             uLong(bytes.size())),
-                  Z_OK);
-        ASSERT_EQ(size, uLongf(rows) * (n + 1));
-        std::vector<uint8_t> previous;
-        for (int y = 0; y < rows; ++y) {
-            const std::vector<uint8_t> expected =
-                referenceFilteredRow(file[size_t(y)], previous, sixteen ? 2 * channels : channels);
-            const auto at = inflated.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n + 1);
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at)) << "row " << y;
-            previous = file[size_t(y)];
-        }
+        expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 6, true, {1, 3, 7, 2, rows - 14});
     }
 }
 
@@ -1281,7 +1298,6 @@ TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
 // rule's filtered rows.
 TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
 {
-    using Pelor::Document::FileFormat::BaseReadWrite;
     const int rows = 30;
     Pelor::RandomGenerator random(29);
     // (The two values of a row come in shares that grow row by row, so
@@ -1293,7 +1309,6 @@ TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
                 SCOPED_TRACE(testing::Message() << channels << " channels, " << width << " pixels, "
                                                 << (sixteen ? "16-bit" : "8-bit"));
                 const size_t values = size_t(width) * size_t(channels);
-                const size_t n = values * (sixteen ? 2 : 1);
                 std::vector<std::vector<uint8_t>> host(rows), file(rows);
                 for (int y = 0; y < rows; ++y) {
                     // The values of the row: two, the same two, the two and
@@ -1327,39 +1342,7 @@ TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
                         }
                     }
                 }
-                QByteArray bytes;
-                {
-                    QBuffer sink(&bytes);
-                    sink.open(QIODevice::WriteOnly);
-                    BaseReadWrite stream(&sink, BaseReadWrite::kBigEndian);
-                    PngZipCodec codec(&stream, channels, 0, 1);
-                    int64_t written = 0;
-                    int y = 0;
-                    for (const int count : {7, 1, rows - 8}) {
-                        std::vector<uint8_t> batch;
-                        for (int k = 0; k < count; ++k)
-                            batch.insert(batch.end(), host[size_t(y + k)].begin(), host[size_t(y + k)].end());
-                        written += codec.EncodeRows(batch.data(), count, int32_t(values), sixteen);
-                        y += count;
-                    }
-                    ASSERT_EQ(y, rows);
-                    written += codec.Finish();
-                    EXPECT_EQ(written, bytes.size());
-                }
-                std::vector<uint8_t> inflated(size_t(rows) * (n + 1) + 1);
-                uLongf size = uLongf(inflated.size());
-                ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
-                                     uLong(bytes.size())),
-                          Z_OK);
-                ASSERT_EQ(size, uLongf(rows) * (n + 1));
-                std::vector<uint8_t> previous;
-                for (int y = 0; y < rows; ++y) {
-                    const std::vector<uint8_t> expected =
-                        referenceFilteredRow(file[size_t(y)], previous, sixteen ? 2 * channels : channels);
-                    const auto at = inflated.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n + 1);
-                    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at)) << "row " << y;
-                    previous = file[size_t(y)];
-                }
+                expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 1, false, {7, 1, rows - 8});
                 ++cases;
             }
     EXPECT_EQ(cases, 2 * 4 * 2);
