@@ -1198,6 +1198,23 @@ TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasAreFilteredOnce)
     }
 }
 
+// The samples as a row's bytes in the host's order (16-bit values as the
+// host orders their bytes, else their low bytes) and as the file orders them.
+void rowBytes(const std::vector<uint16_t>& v, bool sixteen, std::vector<uint8_t>& host, std::vector<uint8_t>& file)
+{
+    for (const uint16_t value : v) {
+        if (sixteen) {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+            host.insert(host.end(), bytes, bytes + 2);
+            file.push_back(uint8_t(value >> 8));
+            file.push_back(uint8_t(value & 0xFF));
+        } else {
+            host.push_back(uint8_t(value));
+            file.push_back(uint8_t(value));
+        }
+    }
+}
+
 // The rows (host: as given, 16-bit values in the host's order; file: as the
 // file orders their bytes) given to a codec of `channels` samples a pixel
 // at the level, the first alone where `firstAlone`, then in calls of the
@@ -1273,17 +1290,7 @@ TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
                 if (!sixteen)
                     v[i] &= 0xFF;
             }
-            for (size_t i = 0; i < values; ++i) {
-                if (sixteen) {
-                    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v[i]);
-                    host[size_t(y)].insert(host[size_t(y)].end(), bytes, bytes + 2);
-                    file[size_t(y)].push_back(uint8_t(v[i] >> 8));
-                    file[size_t(y)].push_back(uint8_t(v[i] & 0xFF));
-                } else {
-                    host[size_t(y)].push_back(uint8_t(v[i]));
-                    file[size_t(y)].push_back(uint8_t(v[i]));
-                }
-            }
+            rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
         }
         expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 6, true, {1, 3, 7, 2, rows - 14});
     }
@@ -1330,17 +1337,7 @@ TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
                             value = 7;
                         v[i] = sixteen ? uint16_t(value * 257) : value;
                     }
-                    for (size_t i = 0; i < values; ++i) {
-                        if (sixteen) {
-                            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v[i]);
-                            host[size_t(y)].insert(host[size_t(y)].end(), bytes, bytes + 2);
-                            file[size_t(y)].push_back(uint8_t(v[i] >> 8));
-                            file[size_t(y)].push_back(uint8_t(v[i] & 0xFF));
-                        } else {
-                            host[size_t(y)].push_back(uint8_t(v[i]));
-                            file[size_t(y)].push_back(uint8_t(v[i]));
-                        }
-                    }
+                    rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
                 }
                 expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 1, false, {7, 1, rows - 8});
                 ++cases;
