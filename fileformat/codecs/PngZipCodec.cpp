@@ -114,9 +114,6 @@ float entropyTerm(uint32_t k, float total)
     return -p * std::log(p);
 }
 
-// The entropy of n filtered bytes from their counts, in the order of the
-// byte values. The terms are kept per thread for the row length (the same
-// numbers: each is worked out the one way, and the sum keeps its order).
 // The terms -p ln p of the entropy of n filtered bytes, of each count; kept
 // per thread for the row length where n is at most kLongestKeptTerms (the
 // same numbers: each is worked out the one way).
