@@ -114,39 +114,51 @@ float entropyTerm(uint32_t k, float total)
     return -p * std::log(p);
 }
 
+// The terms -p ln p of the entropy of n filtered bytes, of each count; kept
+// per thread for the row length where n is at most kLongestKeptTerms (the
+// same numbers: each is worked out the one way).
+class EntropyTerms {
+public:
+    explicit EntropyTerms(int32_t n) : m_total(float(n + 1))
+    {
+        if (n > kLongestKeptTerms)
+            return;
+        // Negative: not worked out yet (every term is above 0, as k <= n).
+        thread_local std::vector<float> terms;
+        thread_local int32_t termsOf = -1;
+        if (termsOf != n) {
+            terms.assign(size_t(n) + 1, -1.0f);
+            termsOf = n;
+        }
+        m_kept = terms.data();
+    }
+    float of(uint32_t k)
+    {
+        if (!m_kept)
+            return entropyTerm(k, m_total);
+        float& term = m_kept[k];
+        if (term < 0.0f)
+            term = entropyTerm(k, m_total);
+        return term;
+    }
+
+private:
+    float m_total;
+    float* m_kept = nullptr;
+};
+
 // The entropy of n filtered bytes from their counts, in the order of the
-// byte values. The terms are kept per thread for the row length (the same
-// numbers: each is worked out the one way, and the sum keeps its order).
+// byte values (the sum keeps its order).
 float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
 {
-    const float total = float(n + 1);
+    EntropyTerms terms(n);
     float h = 0.0f;
-    if (n > kLongestKeptTerms) {
-        for (uint32_t k : counts)
-            if (k != 0)
-                h += entropyTerm(k, total);
-        return h;
-    }
-    // Negative: not worked out yet (every term is above 0, as k <= n).
-    thread_local std::vector<float> terms;
-    thread_local int32_t termsOf = -1;
-    if (termsOf != n) {
-        terms.assign(size_t(n) + 1, -1.0f);
-        termsOf = n;
-    }
-    float* const kept = terms.data();
     // The values counted, in order, from a bitmap of them (a tiled row's
     // candidates hold a few dozen values, a dither's a few): a test of each
     // of the 256 counts made the camera's grey rows 5 % slower to write.
-    for (int word = 0; word < 4; ++word) {
-        for (uint64_t seen = countedValues(counts + word * 64); seen != 0; seen &= seen - 1) {
-            const uint32_t k = counts[word * 64 + __builtin_ctzll(seen)];
-            float& term = kept[k];
-            if (term < 0.0f)
-                term = entropyTerm(k, total);
-            h += term;
-        }
-    }
+    for (int word = 0; word < 4; ++word)
+        for (uint64_t seen = countedValues(counts + word * 64); seen != 0; seen &= seen - 1)
+            h += terms.of(counts[word * 64 + __builtin_ctzll(seen)]);
     return h;
 }
 
@@ -292,6 +304,48 @@ void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, u
 // The most bytes of a pixel whose columns are compared (RGBA of 16 bits).
 constexpr size_t kLongestPixel = 8;
 
+// Bit b of of[d][p][c] set where the place b of sixteen bytes, the first
+// of them in the column p of pixels of d bytes, is in the column c.
+struct ColumnMasks {
+    uint16_t of[kLongestPixel + 1][kLongestPixel][kLongestPixel] = {};
+    constexpr ColumnMasks()
+    {
+        for (size_t d = 1; d <= kLongestPixel; ++d)
+            for (size_t p = 0; p < d; ++p)
+                for (size_t b = 0; b < 16; ++b)
+                    of[d][p][(p + b) % d] = uint16_t(of[d][p][(p + b) % d] | (1u << b));
+    }
+};
+constexpr ColumnMasks kColumnMasks;
+
+// Of the columns in `open` (bit c for the column c of pixels of d bytes),
+// those whose every byte from the place k on, sixteen at a time, equals
+// the one k before it, in the row and in the one above (when there is
+// one), the test of the last bytes left to the caller; returns the place
+// it stopped at. It stops where no column is left open.
+PELOR_SSE2 size_t repeatingColumnsSse2(const uint8_t* row, const uint8_t* previous, size_t d, size_t k, size_t count,
+                                       unsigned& open)
+{
+    const size_t step = 16 % d;
+    size_t phase = k % d;
+    size_t i = k;
+    for (; i + 16 <= count && open != 0; i += 16) {
+        __m128i same = _mm_cmpeq_epi8(load16(row + i), load16(row + i - k));
+        if (previous)
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(load16(previous + i), load16(previous + i - k)));
+        if (const unsigned differ = ~unsigned(_mm_movemask_epi8(same)) & 0xFFFFu; differ != 0)
+            for (unsigned left = open; left != 0; left &= left - 1) {
+                const unsigned c = unsigned(__builtin_ctz(left));
+                if ((differ & kColumnMasks.of[d][phase][c]) != 0)
+                    open &= ~(1u << c);
+            }
+        phase += step;
+        if (phase >= d)
+            phase -= d;
+    }
+    return i;
+}
+
 // Where columns of a row's bytes (the places 0 to d - 1 of each pixel of
 // d bytes) repeat the column a sample before them (a byte, two where a
 // pixel of 6 or 8 bytes is of 16-bit samples), in the row and in the one
@@ -300,25 +354,27 @@ constexpr size_t kLongestPixel = 8;
 // above them) repeats there, so each filter's bytes do too, and the counts
 // of the first column of each chain of alike columns stand for the chain's.
 // weights[c]: the columns column c's counts stand for (0 where it repeats
-// another); false where no column repeats. The compare of a column stops
-// at its first byte that differs (the first pixel, in most photographs).
+// another); false where no column repeats. The compare stops where every
+// column has a byte that differs (the first pixel, in most photographs);
+// sixteen bytes at a time where SSE2 may run (a byte at a time, the
+// compares of a grey picture stored as RGB took a third of its filter
+// choice).
 bool alikeColumns(const uint8_t* row, const uint8_t* previous, size_t d, size_t count,
                   uint32_t (&weights)[kLongestPixel])
 {
     if (d < 2 || d > kLongestPixel || count % d != 0)
         return false;
     const size_t k = d >= 6 ? 2 : 1;
-    bool repeats[kLongestPixel] = {};
-    bool any = false;
-    for (size_t c = k; c < d; ++c) {
-        bool same = true;
-        for (size_t i = c; i < count && same; i += d)
-            same = row[i] == row[i - k] && (!previous || previous[i] == previous[i - k]);
-        repeats[c] = same;
-        any = any || same;
-    }
-    if (!any)
+    unsigned open = ((1u << d) - 1) & ~((1u << k) - 1);
+    size_t i = DataStorage::Simd::level() > 0 ? repeatingColumnsSse2(row, previous, d, k, count, open) : k;
+    for (size_t c = i % d; i < count && open != 0; ++i, c = c + 1 == d ? 0 : c + 1)
+        if ((open >> c & 1u) != 0 && (row[i] != row[i - k] || (previous && previous[i] != previous[i - k])))
+            open &= ~(1u << c);
+    if (open == 0)
         return false;
+    bool repeats[kLongestPixel] = {};
+    for (size_t c = k; c < d; ++c)
+        repeats[c] = (open >> c & 1u) != 0;
     for (size_t c = 0; c < d; ++c)
         weights[c] = repeats[c] ? 0 : 1;
     for (size_t c = k; c < d; ++c)
@@ -329,6 +385,122 @@ bool alikeColumns(const uint8_t* row, const uint8_t* previous, size_t d, size_t 
             ++weights[lead];
         }
     return true;
+}
+
+// The most byte values a candidate's count is made by compares of
+// (addFewCounts), and the least bytes it serves.
+constexpr int kFewValues = 6;
+constexpr size_t kFewCountBytes = 64;
+
+// The values of a row's candidate of one filter, when it held kFewValues
+// or fewer (count 0: more, or not yet counted): the next row's candidate of
+// that filter most often holds the same ones (a dither, two-valued noise,
+// line art, their 16-bit forms).
+struct FewValues {
+    int count = 0;
+    uint8_t values[kFewValues] = {};
+};
+using RowsFewValues = std::array<FewValues, 5>;
+
+// The counts of the n bytes added to total where each of them is one of
+// the K values: for each value, sixteen bytes compared at a time and the
+// matches summed (a byte counter per lane, gathered each 255 blocks).
+// False, total as it was, where a byte is none of them. A scalar count of
+// a few-valued row's bytes waits on the store of the count before it, each
+// byte (1.5 to 2.5 cycles a byte): the row filter choice of a dither of a
+// grey ramp took 0.6 of zlib's level 1 on the rows chosen.
+template <int K>
+PELOR_SSE2 bool fewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* values, uint32_t* counted)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i value[K], lanes[K], sums[K];
+#pragma GCC unroll 8
+    for (int j = 0; j < K; ++j) {
+        value[j] = _mm_set1_epi8(char(values[j]));
+        lanes[j] = zero;
+        sums[j] = zero;
+    }
+    size_t i = 0;
+    int inLanes = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = load16(bytes + i);
+        __m128i any = zero;
+#pragma GCC unroll 8
+        for (int j = 0; j < K; ++j) {
+            const __m128i same = _mm_cmpeq_epi8(x, value[j]);
+            any = _mm_or_si128(any, same);
+            lanes[j] = _mm_sub_epi8(lanes[j], same);
+        }
+        if (_mm_movemask_epi8(any) != 0xFFFF)
+            return false;
+        if (++inLanes == 255) {
+#pragma GCC unroll 8
+            for (int j = 0; j < K; ++j) {
+                sums[j] = _mm_add_epi64(sums[j], _mm_sad_epu8(lanes[j], zero));
+                lanes[j] = zero;
+            }
+            inLanes = 0;
+        }
+    }
+    for (int j = 0; j < K; ++j) {
+        const __m128i sum = _mm_add_epi64(sums[j], _mm_sad_epu8(lanes[j], zero));
+        counted[j] = uint32_t(_mm_cvtsi128_si32(sum)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
+    }
+    for (; i < n; ++i) {
+        int j = 0;
+        while (j < K && bytes[i] != values[j])
+            ++j;
+        if (j == K)
+            return false;
+        ++counted[j];
+    }
+    return true;
+}
+
+// The counts of the n bytes into counted (few.count of them, of few's
+// values in order) where each byte is one of few's values; else false.
+bool fewCounts(const uint8_t* bytes, size_t n, const FewValues& few, uint32_t* counted)
+{
+    switch (few.count) {
+    case 1: return fewCountsOf<1>(bytes, n, few.values, counted);
+    case 2: return fewCountsOf<2>(bytes, n, few.values, counted);
+    case 3: return fewCountsOf<3>(bytes, n, few.values, counted);
+    case 4: return fewCountsOf<4>(bytes, n, few.values, counted);
+    case 5: return fewCountsOf<5>(bytes, n, few.values, counted);
+    case 6: return fewCountsOf<6>(bytes, n, few.values, counted);
+    default: return false;
+    }
+}
+
+// The entropy of n filtered bytes from the counts of few's values (in the
+// order of the values: the sum entropyOfCounts makes); few keeps the
+// values counted (those of a count above 0).
+float entropyOfFew(FewValues& few, const uint32_t* counted, int32_t n)
+{
+    EntropyTerms terms(n);
+    float h = 0.0f;
+    FewValues held;
+    for (int j = 0; j < few.count; ++j)
+        if (counted[j] != 0) {
+            h += terms.of(counted[j]);
+            held.values[held.count++] = few.values[j];
+        }
+    few = held;
+    return h;
+}
+
+// The values of a count, when kFewValues or fewer (else count 0).
+FewValues fewValuesOf(const uint32_t (&counts)[256])
+{
+    FewValues few;
+    for (int word = 0; word < 4; ++word) {
+        for (uint64_t seen = countedValues(counts + word * 64); seen != 0; seen &= seen - 1) {
+            if (few.count == kFewValues)
+                return FewValues{};
+            few.values[few.count++] = uint8_t(word * 64 + __builtin_ctzll(seen));
+        }
+    }
+    return few;
 }
 
 // A row's filter choice: the winner's type, and the row's period (0 for
@@ -347,8 +519,11 @@ struct FilterChoice {
 // the start of the period for what is left), with the same numbers as the
 // full count, and only the winner's bytes are written out past them
 // (completeRepeats).
+// With `few` (the values of the row before's candidates), a candidate of
+// a row that neither repeats nor has alike columns is counted by compares
+// where it holds those values alone, and `few` takes this row's.
 FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previous, size_t d,
-                          std::array<std::vector<uint8_t>, 5>& candidates)
+                          std::array<std::vector<uint8_t>, 5>& candidates, RowsFewValues* few = nullptr)
 {
     const bool hasPrevious = previous != nullptr;
     FilterChoice choice;
@@ -365,25 +540,41 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
                              hasPrevious ? candidates[3].data() + 1 : nullptr,
                              hasPrevious ? candidates[4].data() + 1 : nullptr};
     filterBytes(row, previous, d, choice.filtered, out);
+    // Whether the columns are alike is looked at where a count needs it
+    // (not where every candidate is counted by compares).
     uint32_t weights[kLongestPixel];
-    const bool alike = period == 0 && alikeColumns(row, previous, d, count, weights);
+    int alike = period == 0 ? -1 : 0;
     float bestH = 0.0f;
     for (int t = 0; t < kinds; ++t) {
         const uint8_t* bytes = t == 0 ? row : out[t];
-        uint32_t total[256] = {};
-        if (alike) {
-            for (size_t c = 0; c < d; ++c)
-                if (weights[c] > 0)
-                    addColumnCounts(bytes + c, count - c, d, weights[c], total);
-        } else if (period == 0) {
-            addCounts(bytes, count, 1, total);
+        FewValues* const known = few && period == 0 ? &(*few)[size_t(t)] : nullptr;
+        uint32_t counted[kFewValues];
+        float h = 0.0f;
+        // Alike columns' counts stand for the whole row's: the compares
+        // count the same.
+        if (known && count >= kFewCountBytes && DataStorage::Simd::level() > 0 &&
+            fewCounts(bytes, count, *known, counted)) {
+            h = entropyOfFew(*known, counted, int32_t(count));
         } else {
-            const size_t rest = count - (period + d);
-            addCounts(bytes, period + d, 1, total);
-            addCounts(bytes + period + d, period, uint32_t(rest / period), total);
-            addCounts(bytes + period + d, rest % period, 1, total);
+            uint32_t total[256] = {};
+            if (alike < 0)
+                alike = alikeColumns(row, previous, d, count, weights) ? 1 : 0;
+            if (alike > 0) {
+                for (size_t c = 0; c < d; ++c)
+                    if (weights[c] > 0)
+                        addColumnCounts(bytes + c, count - c, d, weights[c], total);
+            } else if (period == 0) {
+                addCounts(bytes, count, 1, total);
+            } else {
+                const size_t rest = count - (period + d);
+                addCounts(bytes, period + d, 1, total);
+                addCounts(bytes + period + d, period, uint32_t(rest / period), total);
+                addCounts(bytes + period + d, rest % period, 1, total);
+            }
+            h = entropyOfCounts(total, int32_t(count));
+            if (known)
+                *known = fewValuesOf(total);
         }
-        const float h = entropyOfCounts(total, int32_t(count));
         if (t == 0 || h < bestH) {
             bestH = h;
             choice.best = t;
@@ -407,9 +598,9 @@ void completeRepeats(uint8_t* bytes, const FilterChoice& choice, size_t d, size_
 // The chosen filter's row (its type byte, then the row's count bytes) into
 // `into`, straight from the winner's candidate.
 void chooseFilterInto(const uint8_t* row, size_t count, const uint8_t* previous, size_t d,
-                      std::array<std::vector<uint8_t>, 5>& candidates, uint8_t* into)
+                      std::array<std::vector<uint8_t>, 5>& candidates, RowsFewValues& few, uint8_t* into)
 {
-    const FilterChoice choice = chooseFilter(row, count, previous, d, candidates);
+    const FilterChoice choice = chooseFilter(row, count, previous, d, candidates, &few);
     if (choice.best == 0) {
         into[0] = 0;
         std::memcpy(into + 1, row, choice.filtered);
@@ -693,10 +884,11 @@ int64_t PngZipCodec::EncodeRoom()
     uint8_t* const filtered = batch.filtered.data();
     const auto choose = [own, filtered, n, distance, hasBefore](size_t from, size_t to) {
         std::array<std::vector<uint8_t>, 5> scratch;
+        RowsFewValues few;
         for (size_t y = from; y < to; ++y) {
             const uint8_t* row = own + y * n;
             const uint8_t* above = y > 0 || hasBefore ? row - n : nullptr;
-            chooseFilterInto(row, n, above, size_t(distance), scratch, filtered + y * (n + 1));
+            chooseFilterInto(row, n, above, size_t(distance), scratch, few, filtered + y * (n + 1));
         }
     };
     batch.group = -1;

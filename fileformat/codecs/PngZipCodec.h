@@ -27,6 +27,9 @@
 // whose byte columns repeat the column a sample before them, in it and in
 // the row above (a grey picture stored as RGB), has the counts of one
 // column of each run of alike ones stand for the run's, the same numbers.
+// Among rows given many at a time (EncodeRows), a candidate that holds
+// only the few values (six or fewer) of the row before's candidate of its
+// filter is counted by compares sixteen bytes at a time: the same counts.
 //
 // Edge rules:
 //  - DecodeBytes returns the bytes delivered; 0 when the input ends before

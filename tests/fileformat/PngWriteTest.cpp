@@ -1198,6 +1198,75 @@ TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasAreFilteredOnce)
     }
 }
 
+// The samples as a row's bytes in the host's order (16-bit values as the
+// host orders their bytes, else their low bytes) and as the file orders them.
+void rowBytes(const std::vector<uint16_t>& v, bool sixteen, std::vector<uint8_t>& host, std::vector<uint8_t>& file)
+{
+    for (const uint16_t value : v) {
+        if (sixteen) {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+            host.insert(host.end(), bytes, bytes + 2);
+            file.push_back(uint8_t(value >> 8));
+            file.push_back(uint8_t(value & 0xFF));
+        } else {
+            host.push_back(uint8_t(value));
+            file.push_back(uint8_t(value));
+        }
+    }
+}
+
+// The rows (host: as given, 16-bit values in the host's order; file: as the
+// file orders their bytes) given to a codec of `channels` samples a pixel
+// at the level, the first alone where `firstAlone`, then in calls of the
+// counts of rows: the stream inflates to the rule's filtered rows, one row
+// after another.
+void expectRowsInCallsGiveTheRulesRows(const std::vector<std::vector<uint8_t>>& host,
+                                       const std::vector<std::vector<uint8_t>>& file, int channels, bool sixteen,
+                                       int level, bool firstAlone, const std::vector<int>& counts)
+{
+    using Pelor::Document::FileFormat::BaseReadWrite;
+    const int rows = int(host.size());
+    const size_t n = file[0].size();
+    const size_t values = sixteen ? n / 2 : n;
+    QByteArray bytes;
+    {
+        QBuffer sink(&bytes);
+        sink.open(QIODevice::WriteOnly);
+        BaseReadWrite stream(&sink, BaseReadWrite::kBigEndian);
+        PngZipCodec codec(&stream, channels, 0, level);
+        int64_t written = 0;
+        int y = 0;
+        if (firstAlone) {
+            written += sixteen ? codec.EncodeU16(reinterpret_cast<const uint16_t*>(host[0].data()), int32_t(values))
+                               : codec.EncodeBytes(host[0].data(), int32_t(values));
+            y = 1;
+        }
+        for (const int count : counts) {
+            std::vector<uint8_t> batch;
+            for (int k = 0; k < count; ++k)
+                batch.insert(batch.end(), host[size_t(y + k)].begin(), host[size_t(y + k)].end());
+            written += codec.EncodeRows(batch.data(), count, int32_t(values), sixteen);
+            y += count;
+        }
+        ASSERT_EQ(y, rows);
+        written += codec.Finish();
+        EXPECT_EQ(written, bytes.size());
+    }
+    std::vector<uint8_t> inflated(size_t(rows) * (n + 1) + 1);
+    uLongf size = uLongf(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size())),
+              Z_OK);
+    ASSERT_EQ(size, uLongf(rows) * (n + 1));
+    std::vector<uint8_t> previous;
+    for (int y = 0; y < rows; ++y) {
+        const std::vector<uint8_t> expected =
+            referenceFilteredRow(file[size_t(y)], previous, sixteen ? 2 * channels : channels);
+        const auto at = inflated.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n + 1);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at)) << "row " << y;
+        previous = file[size_t(y)];
+    }
+}
+
 // Rows given to the codec many at a time, whose filters it chooses side by
 // side on the job pool, deflate to what the rule's filtered rows inflate
 // from, one row after another across the calls, for 8-bit and 16-bit rows
@@ -1205,13 +1274,11 @@ TEST(PngZipCodec, AlikePixelRowsOfAHugeCanvasAreFilteredOnce)
 // first call that follows a row given alone.
 TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
 {
-    using Pelor::Document::FileFormat::BaseReadWrite;
     const int channels = 3, width = 61, rows = 40;
     Pelor::RandomGenerator random(11);
     for (const bool sixteen : {false, true}) {
         SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
         const size_t values = size_t(width) * channels;
-        const size_t n = values * (sixteen ? 2 : 1);
         // Varied rows, rows of alike pixels and smooth rows, each in host
         // order and as the file orders its bytes.
         std::vector<std::vector<uint8_t>> host(rows), file(rows);
@@ -1223,53 +1290,59 @@ TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
                 if (!sixteen)
                     v[i] &= 0xFF;
             }
-            for (size_t i = 0; i < values; ++i) {
-                if (sixteen) {
-                    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v[i]);
-                    host[size_t(y)].insert(host[size_t(y)].end(), bytes, bytes + 2);
-                    file[size_t(y)].push_back(uint8_t(v[i] >> 8));
-                    file[size_t(y)].push_back(uint8_t(v[i] & 0xFF));
-                } else {
-                    host[size_t(y)].push_back(uint8_t(v[i]));
-                    file[size_t(y)].push_back(uint8_t(v[i]));
-                }
-            }
+            rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
         }
-        QByteArray bytes;
-        {
-            QBuffer sink(&bytes);
-            sink.open(QIODevice::WriteOnly);
-            BaseReadWrite stream(&sink, BaseReadWrite::kBigEndian);
-            PngZipCodec codec(&stream, channels, 0, 6);
-            int64_t written = sixteen ? codec.EncodeU16(reinterpret_cast<const uint16_t*>(host[0].data()), int32_t(values))
-                                      : codec.EncodeBytes(host[0].data(), int32_t(values));
-            int y = 1;
-            for (const int count : {1, 3, 7, 2, rows - 14}) {
-                std::vector<uint8_t> batch;
-                for (int k = 0; k < count; ++k)
-                    batch.insert(batch.end(), host[size_t(y + k)].begin(), host[size_t(y + k)].end());
-                written += codec.EncodeRows(batch.data(), count, int32_t(values), sixteen);
-                y += count;
-            }
-            ASSERT_EQ(y, rows);
-            written += codec.Finish();
-            EXPECT_EQ(written, bytes.size());
-        }
-        std::vector<uint8_t> inflated(size_t(rows) * (n + 1) + 1);
-        uLongf size = uLongf(inflated.size());
-        ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
-                             uLong(bytes.size())),
-                  Z_OK);
-        ASSERT_EQ(size, uLongf(rows) * (n + 1));
-        std::vector<uint8_t> previous;
-        for (int y = 0; y < rows; ++y) {
-            const std::vector<uint8_t> expected =
-                referenceFilteredRow(file[size_t(y)], previous, sixteen ? 2 * channels : channels);
-            const auto at = inflated.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n + 1);
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at)) << "row " << y;
-            previous = file[size_t(y)];
-        }
+        expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 6, true, {1, 3, 7, 2, rows - 14});
     }
+}
+
+// Rows of few values (dithers, two-valued noise, line art, as grey, as
+// grey stored as RGB, as 16-bit samples) given many at a time: each row's
+// candidates are counted by compares where they hold the values of the row
+// before's. Rows whose values stay, lose one, gain one in the middle or in
+// the last byte, or are more than the compares take, of lengths under,
+// at and past sixteen bytes and past 255 times sixteen, deflate from the
+// rule's filtered rows.
+TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
+{
+    const int rows = 30;
+    Pelor::RandomGenerator random(29);
+    // (The two values of a row come in shares that grow row by row, so
+    // that some rows' candidates come close to each other.)
+    int cases = 0;
+    for (const int channels : {1, 3})
+        for (const int width : {21, 64, 77, 1500})
+            for (const bool sixteen : {false, true}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, " << width << " pixels, "
+                                                << (sixteen ? "16-bit" : "8-bit"));
+                const size_t values = size_t(width) * size_t(channels);
+                std::vector<std::vector<uint8_t>> host(rows), file(rows);
+                for (int y = 0; y < rows; ++y) {
+                    // The values of the row: two, the same two, the two and
+                    // another in the last nine samples alone (past the last
+                    // sixteen bytes compared at once, in most widths),
+                    // three (one new), one of them, a dozen.
+                    const int kind = y % 6;
+                    std::vector<uint16_t> v(values);
+                    for (size_t i = 0; i < values; ++i) {
+                        const uint32_t r = random.next();
+                        uint16_t value = kind == 4   ? 0
+                                         : kind == 3 ? uint16_t(r % 3 * 127)
+                                         : kind == 5 ? uint16_t(r % 12 * 20)
+                                                     : uint16_t(r % 100 < uint32_t(5 + y * 3) ? 255 : 0);
+                        // Grey stored as RGB on every other row.
+                        if (channels == 3 && y % 2 == 0 && i % 3 != 0)
+                            value = v[i - i % 3];
+                        if (kind == 2 && i + 9 >= values)
+                            value = 7;
+                        v[i] = sixteen ? uint16_t(value * 257) : value;
+                    }
+                    rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
+                }
+                expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 1, false, {7, 1, rows - 8});
+                ++cases;
+            }
+    EXPECT_EQ(cases, 2 * 4 * 2);
 }
 
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)
