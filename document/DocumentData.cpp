@@ -1,5 +1,6 @@
 #include "document/DocumentData.h"
 
+#include "cmm/profile/Profile.h"
 #include "document/core/DocPath.h"
 #include "document/core/Log.h"
 #include "document/core/Selection.h"
@@ -208,6 +209,11 @@ DocumentData::DocumentData(const DocumentData& other)
 }
 
 DocumentData::~DocumentData() = default;
+
+void DocumentData::SetProfile(const ProfilePtr& profile)
+{
+    m_profile = profile;
+}
 
 const ActiveState& DocumentData::ActiveStateOf(const DocumentData* document)
 {

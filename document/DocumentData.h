@@ -11,7 +11,6 @@
 // writers and views read a snapshot that nobody changes.
 
 #include "app/Geometry.h"
-#include "cmm/profile/Profile.h"
 #include "datastorage/core/ElementTypes.h"
 #include "document/core/MetaData.h"
 #include "document/core/Scriptable.h"
@@ -26,6 +25,10 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+namespace Pelor::CMM {
+class cProfile;
+}
 
 namespace Pelor::Document {
 
@@ -91,6 +94,9 @@ public:
     using ptr_t = SharedPtr<DocumentData>;
     using SelectionPtr = SharedPtr<Selection>;
     using DocPathPtr = SharedPtr<DocPath>;
+    // The profile is only declared here (the profile header costs every
+    // file that includes this one); users of the profile include it.
+    using ProfilePtr = SharedPtr<CMM::cProfile>;
 
     // The work path's reserved id and the "path of the active layer" ids.
     static constexpr uint32_t kWorkPathId = 1;
@@ -104,7 +110,7 @@ public:
 
     DataStorage::ChannelSet Channels() const { return m_channels; }
     int ColorType() const { return m_colorType; }
-    const CMM::cProfile::ptr_t& Profile() const { return m_profile; }
+    const ProfilePtr& Profile() const { return m_profile; }
     const ISize& Size() const { return m_size; }
     const MetaData::ptr& GetMetaData() const { return m_metaData; }
     // The root group (never null) and the slot that holds it.
@@ -118,7 +124,7 @@ public:
     // Kept within the document's channels 0x3fffe.
     void SetChannels(DataStorage::ChannelSet channels) { m_channels = channels.bits() & 0x3fffeu; }
     void SetColorType(int type) { m_colorType = type; }
-    void SetProfile(const CMM::cProfile::ptr_t& profile) { m_profile = profile; }
+    void SetProfile(const ProfilePtr& profile);
     void SetSize(const ISize& size) { m_size = size; }
     void SetMetaData(const MetaData::ptr& metadata) { m_metaData = metadata; }
     // Copies the layers' part of the active state; the rest stays.
@@ -253,7 +259,7 @@ private:
 
     DataStorage::ChannelSet m_channels = 0x201c;
     int m_colorType = -1;
-    CMM::cProfile::ptr_t m_profile;
+    ProfilePtr m_profile;
     ISize m_size;
     MetaData::ptr m_metaData;
     // Always a LayerGroup.

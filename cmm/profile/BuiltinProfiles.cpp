@@ -3,6 +3,7 @@
 #include "cmm/core/Adaptation.h"
 #include "cmm/core/IlluminantName.h"
 #include "cmm/core/Log.h"
+#include "cmm/pipeline/LUT.h"
 
 #include <QDateTime>
 

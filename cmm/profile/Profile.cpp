@@ -1,6 +1,8 @@
 #include "cmm/profile/Profile.h"
 
 #include "cmm/core/Adaptation.h"
+#include "cmm/core/ToneCurve.h"
+#include "cmm/pipeline/LUT.h"
 
 #include <QtEndian>
 

@@ -5,8 +5,6 @@
 
 #include "cmm/core/ColorMath.h"
 #include "cmm/core/Signature.h"
-#include "cmm/core/ToneCurve.h"
-#include "cmm/pipeline/LUT.h"
 #include "cmm/profile/TagRecord.h"
 #include "datastorage/core/ColorProfileBase.h"
 
@@ -24,6 +22,11 @@ class QDataStream;
 class QIODevice;
 
 namespace Pelor::CMM {
+
+// Only taken by reference here: the files that build curves and tables
+// include their headers.
+class cLUT;
+struct cToneCurve;
 
 class cProfile : public DataStorage::ColorProfileBase {
 public:

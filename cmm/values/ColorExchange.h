@@ -5,7 +5,6 @@
 // kind). Lab slots hold L / 100 and (a + 128) / 255.99609375.
 
 #include "cmm/core/ColorMath.h"
-#include "cmm/manager/ManagerXForm.h"
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelFormat.h"
 
@@ -19,6 +18,10 @@ class SettingsGroupRO;
 }
 
 namespace Pelor::DataStorage {
+
+// Conversions take the transform manager's options (ManagerXForm.h), which
+// only the files that convert include.
+struct sXFormOptions;
 
 class ColorExchange {
 public:

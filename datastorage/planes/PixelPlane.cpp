@@ -1,5 +1,6 @@
 #include "datastorage/planes/PixelPlane.h"
 
+#include "datastorage/pyramids/DataPyramid.h"
 
 #include <mutex>
 #include <stdexcept>

@@ -17,7 +17,6 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/channels/DataPalette.h"
 #include "datastorage/core/ColorProfileBase.h"
-#include "datastorage/pyramids/DataPyramid.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/core/RefCounted.h"
@@ -25,6 +24,11 @@
 #include <shared_mutex>
 
 namespace Pelor::DataStorage {
+
+// Planes are made from pyramids and their levels, which the pyramid's header
+// declares (the files that make them include it).
+class DataPyramid;
+class DataPyramidLevel;
 
 class PixelPlane : public RefCounted<MultiThreadedLocks>, public Tagged {
 public:
@@ -53,13 +57,13 @@ public:
     // A plane sharing the channel objects of a pyramid level (of level 0),
     // after bringing the whole level up to date; the pyramid's palette and
     // profile. A pyramid without levels gives an empty plane.
-    explicit PixelPlane(const DataPyramid::Level& level);
+    explicit PixelPlane(const DataPyramidLevel& level);
     explicit PixelPlane(const DataPyramid& pyramid);
     ~PixelPlane() override;
 
     PixelPlane& operator=(const PixelPlane& other);
     PixelPlane& operator=(PixelPlane&& other);
-    PixelPlane& operator=(const DataPyramid::Level& level);
+    PixelPlane& operator=(const DataPyramidLevel& level);
     PixelPlane& operator=(const DataPyramid& pyramid);
     // Exchanges everything but the tag, under both planes' exclusive locks.
     void swap(PixelPlane& other);

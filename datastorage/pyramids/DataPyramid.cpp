@@ -59,7 +59,7 @@ void Detail::setTransactionCounter(uint32_t value)
 // ---------------------------------------------------------------------------
 // Level
 
-DataPyramid::Level::~Level()
+DataPyramidLevel::~DataPyramidLevel()
 {
     for (int id = kLevelSlots - 1; id >= 0; --id)
         channels_[id].reset();
@@ -245,7 +245,7 @@ void DataPyramid::Level::deriveTile(int tx, int ty, int id)
     const int current = p.currentLevel_;
     const IRect D = IRect(64 * tx, 64 * ty, 64 * tx + 64, 64 * ty + 64).intersected(IRect(size_));
     const bool coarser = index_ > current;
-    Level& N = *p.levels_[size_t(coarser ? index_ - 1 : index_ + 1)];
+    DataPyramidLevel& N = *p.levels_[size_t(coarser ? index_ - 1 : index_ + 1)];
     IRect S = coarser ? IRect(2 * D.left, 2 * D.top, 2 * D.right, 2 * D.bottom)
                       : IRect(D.left / 2, D.top / 2, (D.right + 1) / 2, (D.bottom + 1) / 2);
     if (!S.isEmpty()) {

@@ -34,7 +34,88 @@
 
 namespace Pelor::DataStorage {
 
+class DataPyramid;
 class PixelPlane;
+
+// One level of a pyramid, DataPyramid::Level: a class of its own, so that
+// the headers that only take levels by reference (PixelPlane.h) declare it
+// without including this header.
+class DataPyramidLevel {
+public:
+    // Channel ids 0..16 have slots on a level.
+    static constexpr int kLevelSlots = 17;
+
+    DataPyramidLevel() = default;
+    DataPyramidLevel(const DataPyramidLevel&) = delete;
+    DataPyramidLevel& operator=(const DataPyramidLevel&) = delete;
+    ~DataPyramidLevel();
+
+    const ISize& size() const { return size_; }
+    IRect rect() const { return IRect(size_); }
+    const ISize& sizeInTiles() const { return sizeInTiles_; }
+    int index() const { return index_; }
+    DataPyramid* pyramid() const { return pyramid_; }
+
+    // Brings the rectangle (clipped to the level) of channel id up to
+    // date, then returns the channel; null when absent.
+    const DataChannel* channel(const IRect& rect, int id);
+    // Brings the rectangle up to date, invalidates it, makes the channel
+    // private to this level and returns it.
+    DataChannel* channelForWrite(const IRect& rect, int id);
+    // Invalidates the rectangle without bringing it up to date (the caller
+    // overwrites it), makes the channel private and returns it.
+    DataChannel* channelForOverwrite(const IRect& rect, int id);
+
+    bool hasChannel(int id) const;
+    // The channel's element type, 0 when absent; id 0: the type of the
+    // lowest held channel.
+    int channelType(int id) const;
+    int channelCount() const;
+    ChannelSet presentChannels(ChannelSet set) const;
+    PixelFormat pixelFormat(ChannelSet set) const;
+    const DataPalette::ptr& palette() const;
+    const ProfileHandle& profile() const;
+
+    // Brings the tiles of channel id that the rectangle touches up to date.
+    void update(const IRect& rect, int id);
+    // Marks a rectangle changed on this level and propagates it to the
+    // other levels (and, on the current level, to the dirty region).
+    void invalidate(const IRect& rect);
+
+    // Reading and writing buffers (see the pyramid's functions).
+    void getData(const IRect& rect, void* dst, unsigned stride, const PixelFormat& format);
+    // The Indexed channel as 32-bit palette colours; an index beyond the
+    // palette reads as 0.
+    void getIndexedData(const IRect& rect, void* dst, unsigned stride, const DataPalette* palette);
+    void setData(const PixelPlane& plane, ChannelSet channels, const Region& region, const IPoint& offset);
+
+    // The slot's channel as it is, without bringing anything up to date
+    // (for transfers that hold the level lock themselves).
+    const DataChannel* slot(int id) const { return id >= 0 && id < kLevelSlots ? channels_[id].get() : nullptr; }
+    std::shared_mutex& mutex() const { return mutex_; }
+    // The level's changed region (a copy).
+    Region changedRegion() const;
+    // Whether channel id of a tile is up to date.
+    bool isTileCurrent(int tileNum, int id) const;
+
+private:
+    friend class DataPyramid;
+
+    void init(DataPyramid* pyramid, int index, const ISize& size, const PixelFormat& format, bool skipChannels);
+    bool isCurrent() const;
+    void invalidateLocked(const IRect& rect);
+    void deriveTile(int tx, int ty, int id);
+    DataChannel* detachSlot(int id);
+
+    DataPyramid* pyramid_ = nullptr;
+    ISize size_;
+    ISize sizeInTiles_;
+    int index_ = -1;
+    DataChannel::shared_ptr_t channels_[kLevelSlots];
+    Region changedRegion_;
+    std::vector<uint32_t> tileStates_;
+    mutable std::shared_mutex mutex_;
+};
 
 // The profile is held through the handle of pixel storage's profile base.
 class DataPyramid : public QObject {
@@ -43,83 +124,9 @@ class DataPyramid : public QObject {
 public:
     using ProfilePtr = ProfileHandle;
     using PalettePtr = DataPalette::ptr;
+    using Level = DataPyramidLevel;
 
-    // Channel ids 0..16 have slots on a level.
-    static constexpr int kLevelSlots = 17;
-
-    class Level {
-    public:
-        Level() = default;
-        Level(const Level&) = delete;
-        Level& operator=(const Level&) = delete;
-        ~Level();
-
-        const ISize& size() const { return size_; }
-        IRect rect() const { return IRect(size_); }
-        const ISize& sizeInTiles() const { return sizeInTiles_; }
-        int index() const { return index_; }
-        DataPyramid* pyramid() const { return pyramid_; }
-
-        // Brings the rectangle (clipped to the level) of channel id up to
-        // date, then returns the channel; null when absent.
-        const DataChannel* channel(const IRect& rect, int id);
-        // Brings the rectangle up to date, invalidates it, makes the channel
-        // private to this level and returns it.
-        DataChannel* channelForWrite(const IRect& rect, int id);
-        // Invalidates the rectangle without bringing it up to date (the caller
-        // overwrites it), makes the channel private and returns it.
-        DataChannel* channelForOverwrite(const IRect& rect, int id);
-
-        bool hasChannel(int id) const;
-        // The channel's element type, 0 when absent; id 0: the type of the
-        // lowest held channel.
-        int channelType(int id) const;
-        int channelCount() const;
-        ChannelSet presentChannels(ChannelSet set) const;
-        PixelFormat pixelFormat(ChannelSet set) const;
-        const PalettePtr& palette() const;
-        const ProfilePtr& profile() const;
-
-        // Brings the tiles of channel id that the rectangle touches up to date.
-        void update(const IRect& rect, int id);
-        // Marks a rectangle changed on this level and propagates it to the
-        // other levels (and, on the current level, to the dirty region).
-        void invalidate(const IRect& rect);
-
-        // Reading and writing buffers (see the pyramid's functions).
-        void getData(const IRect& rect, void* dst, unsigned stride, const PixelFormat& format);
-        // The Indexed channel as 32-bit palette colours; an index beyond the
-        // palette reads as 0.
-        void getIndexedData(const IRect& rect, void* dst, unsigned stride, const DataPalette* palette);
-        void setData(const PixelPlane& plane, ChannelSet channels, const Region& region, const IPoint& offset);
-
-        // The slot's channel as it is, without bringing anything up to date
-        // (for transfers that hold the level lock themselves).
-        const DataChannel* slot(int id) const { return id >= 0 && id < kLevelSlots ? channels_[id].get() : nullptr; }
-        std::shared_mutex& mutex() const { return mutex_; }
-        // The level's changed region (a copy).
-        Region changedRegion() const;
-        // Whether channel id of a tile is up to date.
-        bool isTileCurrent(int tileNum, int id) const;
-
-    private:
-        friend class DataPyramid;
-
-        void init(DataPyramid* pyramid, int index, const ISize& size, const PixelFormat& format, bool skipChannels);
-        bool isCurrent() const;
-        void invalidateLocked(const IRect& rect);
-        void deriveTile(int tx, int ty, int id);
-        DataChannel* detachSlot(int id);
-
-        DataPyramid* pyramid_ = nullptr;
-        ISize size_;
-        ISize sizeInTiles_;
-        int index_ = -1;
-        DataChannel::shared_ptr_t channels_[kLevelSlots];
-        Region changedRegion_;
-        std::vector<uint32_t> tileStates_;
-        mutable std::shared_mutex mutex_;
-    };
+    static constexpr int kLevelSlots = Level::kLevelSlots;
 
     // The empty pyramid.
     DataPyramid();
@@ -209,6 +216,9 @@ Q_SIGNALS:
     void ProfileChanged(int transaction);
 
 private:
+    // A level reads and marks its pyramid's state.
+    friend class DataPyramidLevel;
+
     void create(const ISize& size, const PixelFormat& format, const PalettePtr& palette, const ProfilePtr& profile,
                 bool shareLevel0);
     ChannelSet heldSet() const;

@@ -1,6 +1,7 @@
 #include "document/effects/ColorOverlay.h"
 
 #include "app/SettingsGroup.h"
+#include "cmm/manager/ManagerXForm.h"
 #include "datastorage/channels/ChannelRegions.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"

@@ -1,6 +1,7 @@
 #include "document/effects/ColorStroke.h"
 
 #include "app/SettingsGroup.h"
+#include "cmm/manager/ManagerXForm.h"
 #include "datastorage/blur/BlurTiles.h"
 #include "datastorage/blur/ChannelGaussBlur.h"
 #include "datastorage/blur/FastGaussBlur.h"

@@ -1,6 +1,7 @@
 #include "document/effects/Emboss.h"
 
 #include "app/SettingsGroup.h"
+#include "cmm/manager/ManagerXForm.h"
 #include "document/effects/PlaneBlur.h"
 #include "datastorage/blur/BlurTiles.h"
 #include "datastorage/blur/FastGaussBlur.h"

@@ -1,6 +1,7 @@
 #include "document/effects/Satin.h"
 
 #include "app/SettingsGroup.h"
+#include "cmm/manager/ManagerXForm.h"
 #include "datastorage/blur/BlurTiles.h"
 #include "datastorage/blur/FastGaussBlur.h"
 #include "document/effects/PlaneBlur.h"

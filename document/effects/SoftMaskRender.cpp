@@ -1,5 +1,6 @@
 #include "document/effects/SoftMaskRender.h"
 
+#include "cmm/manager/ManagerXForm.h"
 #include "datastorage/blur/BlurTiles.h"
 #include "datastorage/blur/FastGaussBlur.h"
 #include "datastorage/channels/ChannelRegions.h"

@@ -1,5 +1,6 @@
 #include "document/layers/Layer.h"
 
+#include "cmm/profile/Profile.h"
 #include "datastorage/planes/ContentBounds.h"
 #include "document/DocumentData.h"
 #include "document/core/DocPath.h"

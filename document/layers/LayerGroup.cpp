@@ -28,6 +28,16 @@ LayerGroup::~LayerGroup()
         m_slots.pop_back();
 }
 
+LayerGroup::ChildList LayerGroup::Children() const
+{
+    return ChildList(m_slots.data() + m_first, m_slots.size() - m_first);
+}
+
+std::span<Layer::ptr_t> LayerGroup::children()
+{
+    return std::span<Layer::ptr_t>(m_slots).subspan(m_first);
+}
+
 bool LayerGroup::IsVisible() const
 {
     if (!Layer::IsVisible())

@@ -57,7 +57,10 @@ public:
     // stopped, LeaveGroup (also after a stop).
     void Accept(LayerVisitor& visitor) override;
 
-    ChildList Children() const { return ChildList(m_slots.data() + m_first, m_slots.size() - m_first); }
+    // Out of line, as children() below: the span's constructors check their
+    // iterator and range concepts, which every file that includes this
+    // header would otherwise instantiate again.
+    ChildList Children() const;
     // Above the child of relativeId (below it for mode 2); at the top when
     // relativeId is 0 or names no child. At the top this moves no other
     // child (readers add every child there).
@@ -74,7 +77,7 @@ private:
     // then a child group's own children), or null; way, when given, gets the
     // index of the child taken at each level, this group's first.
     Layer::ptr_t* search(uint32_t id, std::vector<size_t>* way);
-    std::span<Layer::ptr_t> children() { return std::span<Layer::ptr_t>(m_slots).subspan(m_first); }
+    std::span<Layer::ptr_t> children();
 
     // The children top first from m_first on; the slots before it are empty
     // room for children inserted at the top.

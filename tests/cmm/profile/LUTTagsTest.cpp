@@ -1,3 +1,4 @@
+#include "cmm/pipeline/LUT.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
 #include "tests/cmm/common/IccBuilder.h"

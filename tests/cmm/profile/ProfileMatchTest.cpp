@@ -3,6 +3,7 @@
 // system's sRGB profiles, and the committed linear profiles whose
 // descriptions begin with "sRGB" and "Linear"; whose greys are sRGB's.
 
+#include "cmm/pipeline/LUT.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
 #include "cmm/profile/ProfileMatch.h"

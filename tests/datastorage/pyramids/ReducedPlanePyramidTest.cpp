@@ -5,6 +5,7 @@
 #include "datastorage/pyramids/ReducedPlanePyramid.h"
 
 #include "cmm/profile/Profile.h"
+#include "datastorage/pyramids/DataPyramid.h"
 #include "datastorage/pyramids/PlanePyramid.h"
 #include "datastorage/resample/ReduceHalf.h"
 #include "tests/datastorage/planes/PlaneTestSupport.h"

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/core/Region.h"
 #include "datastorage/planes/PixelPlane.h"
 
 #include <QBuffer>
