@@ -11,6 +11,7 @@
 # their page).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+source "$(dirname "$0")/x-pointer.sh"
 
 "$repo_root/scripts/install-deps.sh" test
 if [ -f "$build_dir/CMakeCache.txt" ]; then
@@ -81,9 +82,9 @@ leave() {
   exit 1
 }
 # shellcheck disable=SC2046
-click_once() { xdotool mousemove --sync $(centre "$1" "$2") click 1; }
+click_once() { pointer_to $(centre "$1" "$2") click 1; }
 # shellcheck disable=SC2046
-click_twice() { xdotool mousemove --sync $(centre "$1" "$2") click --repeat 2 --delay 80 1; }
+click_twice() { pointer_to $(centre "$1" "$2") click --repeat 2 --delay 80 1; }
 
 for style in oil comics pen linocut watercolour pastel gouache points stencil; do
   run="$work/$style"
@@ -118,9 +119,9 @@ for style in oil comics pen linocut watercolour pastel gouache points stencil; d
   fi
   # The Painting tab's hint: the mouse comes onto the tab bar from the view,
   # then leaves the window (a hint stays until another one comes).
-  xdotool mousemove --sync $(centre "$run/rects.txt" mainView)
+  pointer_to $(centre "$run/rects.txt" mainView)
   read -r tx ty tw th <<< "$(awk '$1 ~ /pageParams\/tabWidget\/qt_tabwidget_tabbar$/ { print $2, $3, $4, $5; exit }' "$run/rects.txt")"
-  xdotool mousemove --sync $((tx + tw / 4)) $((ty + th / 2))
+  pointer_to $((tx + tw / 4)) $((ty + th / 2))
   sleep 0.5
   xdotool mousemove 0 "$height"
   # The view takes a moment to draw the last picture.
@@ -179,7 +180,7 @@ click_tab() {
   local x y w h
   read -r x y w h <<< "$(awk -v name="$2" '$1 == name || substr($1, length($1) - length(name)) == "/" name {
     print $2, $3, $4, $5; exit }' "$1")"
-  xdotool mousemove --sync $((x + w * (2 * $3 + 1) / (2 * $4))) $((y + h / 2)) click 1
+  pointer_to $((x + w * (2 * $3 + 1) / (2 * $4))) $((y + h / 2)) click 1
 }
 run="$work/decoration"
 mkdir -p "$run"

@@ -193,12 +193,15 @@ centre() {
 }
 has_centre() { [ -n "$(centre "$1" "$2")" ]; }
 
+# pointer_to: scripts/x-pointer.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x-pointer.sh"
+
 click() { # click <rects file> <widget>, once the window has written its rectangle
   local xy
   wait_for "the rectangle of $2" has_centre "$1" "$2"
   xy="$(centre "$1" "$2")"
   # shellcheck disable=SC2086
-  xdotool mousemove --sync $xy click 1
+  pointer_to $xy click 1
 }
 
 # in_page <rects file> <widget> <page>: the page's options scroll inside it
@@ -216,7 +219,7 @@ in_page() {
     [ -n "$py" ] || fail "no page $3"
     if [ "$y" -ge "$py" ] && [ $((y + h)) -le $((py + ph)) ]; then return 0; fi
     if [ $((y + h)) -gt $((py + ph)) ]; then wheel=5; else wheel=4; fi
-    xdotool mousemove --sync $((px + pw - 3)) $((py + ph / 2)) click "$wheel"
+    pointer_to $((px + pw - 3)) $((py + ph / 2)) click "$wheel"
     sleep 0.3
   done
   fail "$2 does not scroll into its page $3"
@@ -229,7 +232,7 @@ click_tab() {
   wait_for "the rectangle of $2" has_centre "$1" "$2"
   read -r x y w h <<< "$(awk -v name="$2" '{ if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
       print $2, $3, $4, $5; exit } }' "$1")"
-  xdotool mousemove --sync $((x + w * (2 * $3 + 1) / (2 * $4))) $((y + h / 2)) click 1
+  pointer_to $((x + w * (2 * $3 + 1) / (2 * $4))) $((y + h / 2)) click 1
 }
 
 # open_popup <what> <rects file> <widget>: clicks a combo box until its list
@@ -342,8 +345,8 @@ brush_stroke() {
   strokes="$(count "$2" "BrushUndoRedo::pushStroke()")"
   click "$1" "$3"
   read -r cx cy <<< "$(centre "$1" "mainView")"
-  xdotool mousemove --sync $((cx - $4)) "$cy" mousedown 1
-  for dx in $(seq $((10 - $4)) 10 "$4"); do xdotool mousemove --sync $((cx + dx)) $((cy + dx / $5)); done
+  pointer_to $((cx - $4)) "$cy" mousedown 1
+  for dx in $(seq $((10 - $4)) 10 "$4"); do pointer_to $((cx + dx)) $((cy + dx / $5)); done
   xdotool mouseup 1
   wait_for "the stroke of $3" more_than "$2" "BrushUndoRedo::pushStroke()" "$strokes"
 }
@@ -588,7 +591,7 @@ step_16() {
   previews="$(count "$log" "previewFinishEvent() down")"
   # The check box is as wide as its page: its box is at its left end.
   read -r x y w h <<< "$(awk '$1 ~ /\/faceIsApply$/ { print $2, $3, $4, $5; exit }' "$rects")"
-  xdotool mousemove --sync $((x + 8)) $((y + h / 2)) click 1
+  pointer_to $((x + 8)) $((y + h / 2)) click 1
   read -r x y w h <<< "$(awk '$1 == "mainView" || $1 ~ /\/mainView$/ { print $2, $3, $4, $5; exit }' "$rects")"
   wait_for "the canvas's preview" more_than "$log" "previewFinishEvent() down" "$previews"
   xdotool mousemove 0 0
@@ -722,10 +725,10 @@ step_19() {
   # onto the tab, no click: the tab's hint.
   over_tab() {
     local x y w h
-    xdotool mousemove --sync $(centre "$rects" "$5")
+    pointer_to $(centre "$rects" "$5")
     read -r x y w h <<< "$(awk -v name="$1" '{ if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
         print $2, $3, $4, $5; exit } }' "$rects")"
-    xdotool mousemove --sync $((x + w * (2 * $2 + 1) / (2 * $3))) $((y + h / 2))
+    pointer_to $((x + w * (2 * $2 + 1) / (2 * $3))) $((y + h / 2))
     wait_for "the hint of tab $2 of $1" hint_starts "$4"
   }
   wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
@@ -926,9 +929,9 @@ click "$run/rects.txt" "btnColorFore"
 wait_for "the rectangle of the view" has_centre "$run/rects.txt" "mainView"
 read -r cx cy <<< "$(centre "$run/rects.txt" "mainView")"
 strokes="$(count "$log" "BrushUndoRedo::pushStroke()")"
-xdotool mousemove --sync $((cx - 120)) "$cy" mousedown 1
+pointer_to $((cx - 120)) "$cy" mousedown 1
 for dx in $(seq -110 10 120); do
-  xdotool mousemove --sync $((cx + dx)) $((cy + dx / 4))
+  pointer_to $((cx + dx)) $((cy + dx / 4))
 done
 xdotool mouseup 1
 # Each step once the one before is done, as the window logs it.
@@ -1045,7 +1048,7 @@ xdotool windowsize --sync "$(window_of "Canvora v")" 1200 950
 wide() { awk '$1 == "centralwidget" && $4 >= 1200 { found = 1 } END { exit !found }' "$rects"; }
 wait_for "the window's new size" wide
 # The photo at 100 %: a double click on the magnifier.
-xdotool mousemove --sync $(centre "$rects" "btnZoomTool") click --repeat 2 --delay 80 1
+pointer_to $(centre "$rects" "btnZoomTool") click --repeat 2 --delay 80 1
 # rect_of <name>: "x y width height" of a widget by the end of its name path.
 rect_of() {
   awk -v name="$1" '{ if ($1 == name || substr($1, length($1) - length(name)) == "/" name) {
@@ -1058,7 +1061,7 @@ hint_begins() { case "$(hint_shown)" in "$1 "*) return 0 ;; esac; return 1; }
 read_tab_hint() { # <style's name as the hint names it>
   local cx cy px py pw ph sx sy sw sh
   read -r cx cy <<< "$(centre "$rects" "mainView")"
-  xdotool mousemove --sync "$cx" "$cy"
+  pointer_to "$cx" "$cy"
   click_tab "$rects" "pageParams/tabWidget/qt_tabwidget_tabbar" 0 2
   wait_for "the hint of $1" hint_begins "$1"
   shot "hint-$1"
@@ -1094,8 +1097,8 @@ pick_preset "$run" "Photocopy"
 paint_by "$rects" "$log" btnRun
 click "$rects" "btnColorFore"
 read -r cx cy <<< "$(centre "$rects" "mainView")"
-xdotool mousemove --sync $((cx - 100)) $((cy + 40)) mousedown 1
-for dx in $(seq -90 10 100); do xdotool mousemove --sync $((cx + dx)) $((cy + 40)); done
+pointer_to $((cx - 100)) $((cy + 40)) mousedown 1
+for dx in $(seq -90 10 100); do pointer_to $((cx + dx)) $((cy + 40)); done
 xdotool mouseup 1
 shot "stroke"
 click "$rects" "btnBefore"
@@ -1112,7 +1115,7 @@ px=$((cx - 226)) py=$((cy - 226))
 import -window root -crop 24x24+$((px - 12))+$((py - 12)) +repage "$work/outside-before.png"
 moves="$(count "$log" "my_effectRectChanged() exec")"
 previews="$(count "$log" "previewFinishEvent() down")"
-xdotool mousemove --sync "$px" "$py" click --repeat 2 --delay 80 1
+pointer_to "$px" "$py" click --repeat 2 --delay 80 1
 wait_for "the moved rectangle" more_than "$log" "my_effectRectChanged() exec" "$moves"
 wait_for "the moved rectangle's preview" more_than "$log" "previewFinishEvent() down" "$previews"
 xdotool mousemove 0 0
@@ -1138,8 +1141,8 @@ draw_line() {
   lines="$(count "$1/logs/PELOR.log" "sS")"
   click "$1/rects.txt" "btnLinePen"
   read -r cx cy <<< "$(centre "$1/rects.txt" "mainView")"
-  xdotool mousemove --sync $((cx - 80)) $((cy - 50)) mousedown 1
-  for dx in $(seq -70 10 80); do xdotool mousemove --sync $((cx + dx)) $((cy + dx * 5 / 8)); done
+  pointer_to $((cx - 80)) $((cy - 50)) mousedown 1
+  for dx in $(seq -70 10 80); do pointer_to $((cx + dx)) $((cy + dx * 5 / 8)); done
   xdotool mouseup 1
   wait_for "the line" more_than "$1/logs/PELOR.log" "sS" "$lines"
 }
