@@ -338,13 +338,10 @@ void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t c
 }
 
 // The counts of every d-th of the n bytes (the first at bytes), `times`
-// over, added to total, in four tables as addLaneCounts (of 16 bits where
-// they hold the counts: half the clearing and summing, which took a sixth
-// of the filter choice of a grey picture stored as RGB).
-template <typename Count>
-void addColumnCountsIn(const uint8_t* bytes, size_t n, size_t d, uint32_t times, uint32_t (&total)[256])
+// over, added to total, in four tables as addLaneCounts.
+void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, uint32_t (&total)[256])
 {
-    Count counts[4][256] = {};
+    uint32_t counts[4][256] = {};
     size_t i = 0;
     for (; i + 3 * d < n; i += 4 * d) {
         ++counts[0][bytes[i]];
@@ -355,19 +352,7 @@ void addColumnCountsIn(const uint8_t* bytes, size_t n, size_t d, uint32_t times,
     for (; i < n; i += d)
         ++counts[0][bytes[i]];
     for (int k = 0; k < 256; ++k)
-        total[k] += (uint32_t(counts[0][k]) + uint32_t(counts[1][k]) + uint32_t(counts[2][k]) +
-                     uint32_t(counts[3][k])) *
-                    times;
-}
-
-void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, uint32_t (&total)[256])
-{
-    // A table counts a quarter of the column's bytes and three more at the
-    // most.
-    if ((n + d - 1) / d <= kShortLaneBytes)
-        addColumnCountsIn<uint16_t>(bytes, n, d, times, total);
-    else
-        addColumnCountsIn<uint32_t>(bytes, n, d, times, total);
+        total[k] += (counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k]) * times;
 }
 
 // The most bytes of a pixel whose columns are compared (RGBA of 16 bits).

@@ -14,8 +14,6 @@
 
 #include "fileformat/png/PngFileStruct.h"
 
-#include "app/JobsPool.h"
-
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/codecs/PngZipCodec.h"
@@ -593,14 +591,9 @@ void PngFileStruct::WritePlane(const DataStorage::PixelPlane& plane, bool alpha,
     if (m_interlace == 0) {
         // Rows go to the codec some megabytes at a time, whose filters it
         // chooses side by side; the plane gives them in the format straight
-        // into the codec's batch. With one worker, whose batch's room serves
-        // every call, a batch of some 128 KiB: the rows and their filtered
-        // bytes stay in the processor's cache until they are deflated, and
-        // the fresh memory a write touches is a batch's (batches of up to
-        // 256 rows: a quarter of the page faults of a picture of 0.8 MB).
+        // into the codec's batch.
         const size_t rowBytes = row.size();
-        const size_t batchBytes = workerBound() <= 1 ? size_t(128) << 10 : size_t(8) << 20;
-        const int64_t batch = std::clamp<int64_t>(int64_t(batchBytes / std::max<size_t>(rowBytes, 1)), 1, 256);
+        const int64_t batch = std::clamp<int64_t>(int64_t((size_t(8) << 20) / std::max<size_t>(rowBytes, 1)), 1, 256);
         for (int64_t top = 0; top < height; top += batch) {
             const int64_t count = std::min(batch, height - top);
             uint8_t* const into = codec->RowsRoom(int32_t(count), int32_t(width * int64_t(channels)), sixteen);
