@@ -94,13 +94,12 @@ PELOR_SSE2 size_t filterBytesSse2(const uint8_t* row, const uint8_t* above, size
 PELOR_AVX2 inline __m256i loadWide(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 PELOR_AVX2 inline void storeWide(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-PELOR_AVX2 inline __m256i abs16x16(__m256i v) { return _mm256_abs_epi16(v); }
-
 // paethLanes of sixteen samples.
 PELOR_AVX2 inline __m256i paethLanes256(__m256i a, __m256i b, __m256i c)
 {
     const __m256i bc = _mm256_sub_epi16(b, c), ac = _mm256_sub_epi16(a, c);
-    const __m256i pa = abs16x16(bc), pb = abs16x16(ac), pc = abs16x16(_mm256_add_epi16(bc, ac));
+    const __m256i pa = _mm256_abs_epi16(bc), pb = _mm256_abs_epi16(ac);
+    const __m256i pc = _mm256_abs_epi16(_mm256_add_epi16(bc, ac));
     const __m256i notA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
     const __m256i notB = _mm256_cmpgt_epi16(pb, pc);
     return _mm256_blendv_epi8(a, _mm256_blendv_epi8(b, c, notB), notA);
