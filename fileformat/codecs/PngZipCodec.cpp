@@ -9,6 +9,7 @@
 #include "fileformat/core/FileFormatError.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -84,6 +85,53 @@ PELOR_SSE2 size_t filterBytesSse2(const uint8_t* row, const uint8_t* above, size
         const __m128i predictedHigh = paethLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
                                                  _mm_unpackhi_epi8(c, zero));
         store16(out[4] + i, _mm_sub_epi8(x, _mm_packus_epi16(predictedLow, predictedHigh)));
+    }
+    return i;
+}
+
+#define PELOR_AVX2 __attribute__((target("avx2")))
+
+PELOR_AVX2 inline __m256i loadWide(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+PELOR_AVX2 inline void storeWide(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// paethLanes of sixteen samples.
+PELOR_AVX2 inline __m256i paethLanes256(__m256i a, __m256i b, __m256i c)
+{
+    const __m256i bc = _mm256_sub_epi16(b, c), ac = _mm256_sub_epi16(a, c);
+    const __m256i pa = _mm256_abs_epi16(bc), pb = _mm256_abs_epi16(ac);
+    const __m256i pc = _mm256_abs_epi16(_mm256_add_epi16(bc, ac));
+    const __m256i notA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
+    const __m256i notB = _mm256_cmpgt_epi16(pb, pc);
+    return _mm256_blendv_epi8(a, _mm256_blendv_epi8(b, c, notB), notA);
+}
+
+// filterBytesSse2 thirty-two bytes at a time (the unpacking and packing
+// work within each 16-byte half, so the halves keep their order); returns
+// where the 16-byte loop takes over. The filters of a few-valued row took
+// half its filter choice, sixteen bytes at a time.
+PELOR_AVX2 size_t filterBytesAvx2(const uint8_t* row, const uint8_t* above, size_t d, size_t from, size_t count,
+                                  uint8_t* const out[5])
+{
+    size_t i = from;
+    if (!above) {
+        for (; i + 32 <= count; i += 32)
+            storeWide(out[1] + i, _mm256_sub_epi8(loadWide(row + i), loadWide(row + i - d)));
+        return i;
+    }
+    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi8(1);
+    for (; i + 32 <= count; i += 32) {
+        const __m256i x = loadWide(row + i), a = loadWide(row + i - d);
+        const __m256i b = loadWide(above + i), c = loadWide(above + i - d);
+        storeWide(out[1] + i, _mm256_sub_epi8(x, a));
+        storeWide(out[2] + i, _mm256_sub_epi8(x, b));
+        const __m256i mean =
+            _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), low));
+        storeWide(out[3] + i, _mm256_sub_epi8(x, mean));
+        const __m256i predictedLow = paethLanes256(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero),
+                                                   _mm256_unpacklo_epi8(c, zero));
+        const __m256i predictedHigh = paethLanes256(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero),
+                                                    _mm256_unpackhi_epi8(c, zero));
+        storeWide(out[4] + i, _mm256_sub_epi8(x, _mm256_packus_epi16(predictedLow, predictedHigh)));
     }
     return i;
 }
@@ -262,7 +310,12 @@ void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t c
     const size_t head = std::min(d, count);
     uint8_t* const sub = out[1];
     std::memcpy(sub, row, head);
-    const size_t tail = DataStorage::Simd::level() > 0 ? filterBytesSse2(row, previous, d, head, count, out) : head;
+    size_t tail = head;
+    if (DataStorage::Simd::level() > 0) {
+        if (DataStorage::Simd::hasAVX2())
+            tail = filterBytesAvx2(row, previous, d, tail, count, out);
+        tail = filterBytesSse2(row, previous, d, tail, count, out);
+    }
     for (size_t i = tail; i < count; ++i)
         sub[i] = uint8_t(row[i] - row[i - d]);
     if (!previous)
@@ -457,10 +510,69 @@ PELOR_SSE2 bool fewCountsOf(const uint8_t* bytes, size_t n, const uint8_t* value
     return true;
 }
 
+// fewCountsOf thirty-two bytes at a time: on a few-valued row the
+// compares took the other half of its filter choice, sixteen at a time.
+template <int K>
+PELOR_AVX2 bool fewCountsOfAvx2(const uint8_t* bytes, size_t n, const uint8_t* values, uint32_t* counted)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i value[K], lanes[K], sums[K];
+#pragma GCC unroll 8
+    for (int j = 0; j < K; ++j) {
+        value[j] = _mm256_set1_epi8(char(values[j]));
+        lanes[j] = zero;
+        sums[j] = zero;
+    }
+    size_t i = 0;
+    int inLanes = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = loadWide(bytes + i);
+        __m256i any = zero;
+#pragma GCC unroll 8
+        for (int j = 0; j < K; ++j) {
+            const __m256i same = _mm256_cmpeq_epi8(x, value[j]);
+            any = _mm256_or_si256(any, same);
+            lanes[j] = _mm256_sub_epi8(lanes[j], same);
+        }
+        if (_mm256_movemask_epi8(any) != -1)
+            return false;
+        if (++inLanes == 255) {
+#pragma GCC unroll 8
+            for (int j = 0; j < K; ++j) {
+                sums[j] = _mm256_add_epi64(sums[j], _mm256_sad_epu8(lanes[j], zero));
+                lanes[j] = zero;
+            }
+            inLanes = 0;
+        }
+    }
+    uint32_t got[K];
+    for (int j = 0; j < K; ++j) {
+        const __m256i sum = _mm256_add_epi64(sums[j], _mm256_sad_epu8(lanes[j], zero));
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        got[j] = uint32_t(_mm_cvtsi128_si32(half)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+    }
+    // The last bytes by the 16-byte compares (their counts added).
+    if (!fewCountsOf<K>(bytes + i, n - i, values, counted))
+        return false;
+    for (int j = 0; j < K; ++j)
+        counted[j] += got[j];
+    return true;
+}
+
 // The counts of the n bytes into counted (few.count of them, of few's
 // values in order) where each byte is one of few's values; else false.
 bool fewCounts(const uint8_t* bytes, size_t n, const FewValues& few, uint32_t* counted)
 {
+    if (DataStorage::Simd::hasAVX2())
+        switch (few.count) {
+        case 1: return fewCountsOfAvx2<1>(bytes, n, few.values, counted);
+        case 2: return fewCountsOfAvx2<2>(bytes, n, few.values, counted);
+        case 3: return fewCountsOfAvx2<3>(bytes, n, few.values, counted);
+        case 4: return fewCountsOfAvx2<4>(bytes, n, few.values, counted);
+        case 5: return fewCountsOfAvx2<5>(bytes, n, few.values, counted);
+        case 6: return fewCountsOfAvx2<6>(bytes, n, few.values, counted);
+        default: return false;
+        }
     switch (few.count) {
     case 1: return fewCountsOf<1>(bytes, n, few.values, counted);
     case 2: return fewCountsOf<2>(bytes, n, few.values, counted);
@@ -850,6 +962,10 @@ uint8_t* PngZipCodec::RowsRoom(int32_t count, int32_t values, bool sixteen)
     const size_t first = before ? 1 : 0;
     batch.rowBytes = n;
     batch.count = count;
+    // Room for the row before too, which the next call's rows have: the
+    // first call's room grown by a row copied the batch into fresh memory
+    // (a sixth of the page faults of a picture of two batches).
+    batch.rows.reserve((size_t(count) + 1) * n);
     batch.rows.resize((size_t(count) + first) * n);
     if (before)
         std::memcpy(batch.rows.data(), before, n);

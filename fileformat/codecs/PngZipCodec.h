@@ -18,8 +18,9 @@
 // of -(k/(n+1)) ln(k/(n+1)) in single precision over the n filtered bytes;
 // the smallest H wins, on equal H the lower filter type. The filter distance
 // is samplesPerPixel bytes for 8-bit rows and twice that for 16-bit rows.
-// The filters run sixteen bytes at a time where the SIMD gate lets SSE2 run,
-// with the bytes of the scalar loops. A row that repeats along itself with
+// The filters run sixteen bytes at a time where the SIMD gate lets SSE2 run
+// (thirty-two where the processor has AVX2), with the bytes of the scalar
+// loops. A row that repeats along itself with
 // a period of pixels (a tiled pattern, alike pixels), after a row that
 // repeats with it too or as a first row, has its counts from the first two
 // periods and a pixel, with the full rule's numbers (see ChooseFilter); only
@@ -29,7 +30,8 @@
 // column of each run of alike ones stand for the run's, the same numbers.
 // Among rows given many at a time (EncodeRows), a candidate that holds
 // only the few values (six or fewer) of the row before's candidate of its
-// filter is counted by compares sixteen bytes at a time: the same counts.
+// filter is counted by compares sixteen bytes at a time (thirty-two with
+// AVX2): the same counts.
 //
 // Edge rules:
 //  - DecodeBytes returns the bytes delivered; 0 when the input ends before

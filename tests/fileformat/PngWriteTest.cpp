@@ -1345,6 +1345,71 @@ TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
     EXPECT_EQ(cases, 2 * 4 * 2);
 }
 
+// The filters and the compares of few-valued candidates run thirty-two
+// bytes at a time where the processor has AVX2 and sixteen at a time
+// where it is hidden: on both, rows of varied pixels at widths around and
+// past 32 bytes have every filter's bytes of the definitions, and rows of
+// few values given many at a time (a value new in the last bytes, past
+// the wide compares, which the test catches where they are left out; rows
+// past 255 times 32 bytes) deflate from the rule's filtered rows.
+TEST(PngZipCodec, WideAndNarrowVectorFormsGiveTheRulesRows)
+{
+    std::array<std::vector<uint8_t>, 5> candidates;
+    Pelor::RandomGenerator random(31);
+    int cases = 0;
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "AVX2 hidden" : "AVX2 where the processor has it");
+        const Pelor::DataStorage::Simd::Avx2HiddenScope restore;
+        Pelor::DataStorage::Simd::setAvx2Hidden(hidden);
+        for (int d : {1, 2, 3, 4, 6, 8})
+            for (size_t n : {size_t(31), size_t(32), size_t(33), size_t(40), size_t(48), size_t(63), size_t(64),
+                             size_t(65), size_t(100), size_t(257)}) {
+                std::vector<uint8_t> row(n), previous(n);
+                for (uint8_t& v : row)
+                    v = uint8_t(random.next() % 256);
+                for (uint8_t& v : previous)
+                    v = uint8_t(random.next() % 256);
+                const std::vector<uint8_t>& chosen =
+                    PngZipCodec::ChooseFilter(row.data(), int32_t(n), previous, d, candidates);
+                ASSERT_EQ(std::vector<uint8_t>(chosen.begin(), chosen.begin() + std::ptrdiff_t(n + 1)),
+                          referenceFilteredRow(row, previous, d))
+                    << "pixel size " << d << ", " << n << " bytes";
+                for (int t = 0; t < 5; ++t)
+                    EXPECT_EQ(std::vector<uint8_t>(candidates[size_t(t)].begin(),
+                                                   candidates[size_t(t)].begin() + std::ptrdiff_t(n + 1)),
+                              referenceFilter(row, previous, d, t))
+                        << "type " << t << ", pixel size " << d << ", " << n << " bytes";
+                ++cases;
+            }
+        const int rows = 30;
+        for (const int width : {65, 77, 100, 1500, 6000})
+            for (const bool sixteen : {false, true}) {
+                SCOPED_TRACE(testing::Message() << width << " pixels, " << (sixteen ? "16-bit" : "8-bit"));
+                const size_t values = size_t(width);
+                std::vector<std::vector<uint8_t>> host(rows), file(rows);
+                for (int y = 0; y < rows; ++y) {
+                    // Two values, the same two, a third in the last five
+                    // samples alone, three, one.
+                    const int kind = y % 5;
+                    std::vector<uint16_t> v(values);
+                    for (size_t i = 0; i < values; ++i) {
+                        const uint32_t r = random.next();
+                        uint16_t value = kind == 4   ? 0
+                                         : kind == 3 ? uint16_t(r % 3 * 127)
+                                                     : uint16_t(r % 100 < uint32_t(10 + y * 5) ? 255 : 0);
+                        if (kind == 2 && i + 5 >= values)
+                            value = 9;
+                        v[i] = sixteen ? uint16_t(value * 257) : value;
+                    }
+                    rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
+                }
+                expectRowsInCallsGiveTheRulesRows(host, file, 1, sixteen, 1, false, {7, 1, rows - 8});
+                ++cases;
+            }
+    }
+    EXPECT_EQ(cases, 2 * (6 * 10 + 5 * 2));
+}
+
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)
 {
     QByteArray bytes;
