@@ -7,6 +7,7 @@
 // (what psd-tools reads of their layers, what they tell of the resources
 // they leave out), which each made the same loads and saves before.
 
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
