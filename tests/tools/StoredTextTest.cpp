@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 namespace StoredTextTestFile {
 
 using namespace Pelor::Test::Convert;
@@ -87,6 +90,35 @@ TEST(StoredText, APascalNameIsMacRomanAndSavesAsAValidUnicodeNameBesideItsBytes)
     }
 }
 
+// exiftool's reading of each of the file's EXIF fields as its bytes (-b),
+// field by field in one exiftool (each read its own command, joined by
+// -execute, as separate runs read them); empty when exiftool fails.
+std::vector<QByteArray> exiftoolFields(const QString& path, const char* const (&fields)[3])
+{
+    // What exiftool prints after each command's value (-echo3 adds the line's end).
+    const QString mark = QStringLiteral("--- the field ends here ---");
+    QStringList args;
+    for (const char* field : fields) {
+        if (!args.isEmpty())
+            args << QStringLiteral("-execute");
+        args << QStringLiteral("-b") << QStringLiteral("-EXIF:%1").arg(QLatin1String(field)) << path
+             << QStringLiteral("-echo3") << mark;
+    }
+    QByteArray output;
+    if (!runTool(QStringLiteral("exiftool"), args, &output))
+        return {};
+    const QByteArray end = mark.toLatin1() + '\n';
+    std::vector<QByteArray> texts;
+    for (int at = 0; at < output.size();) {
+        const int next = output.indexOf(end, at);
+        if (next < 0)
+            return {};
+        texts.push_back(output.mid(at, next - at));
+        at = next + end.size();
+    }
+    return texts;
+}
+
 TEST(StoredText, AnAsciiFieldIsOneValidTextInEveryWriter)
 {
     if (!haveTool("exiftool"))
@@ -123,13 +155,11 @@ TEST(StoredText, AnAsciiFieldIsOneValidTextInEveryWriter)
             const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(extension)));
             const ConvertRun run = convertWith({in, out});
             ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-            for (const char* field : {"Artist", "Make", "Copyright"}) {
-                QByteArray text;
-                ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
-                                    {QStringLiteral("-b"), QStringLiteral("-EXIF:%1").arg(QLatin1String(field)), out},
-                                    &text));
-                EXPECT_EQ(text, c.text) << field;
-            }
+            const char* const fields[] = {"Artist", "Make", "Copyright"};
+            const std::vector<QByteArray> texts = exiftoolFields(out, fields);
+            ASSERT_EQ(texts.size(), std::size(fields));
+            for (size_t k = 0; k < texts.size(); ++k)
+                EXPECT_EQ(texts[k], c.text) << fields[k];
         }
     }
 }

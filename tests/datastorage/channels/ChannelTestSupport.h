@@ -5,6 +5,7 @@
 
 #include "datastorage/channels/DataChannel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -42,13 +43,21 @@ inline void readElement(const DataChannel& ch, int x, int y, void* out)
     std::memcpy(out, p + (size_t(y & 63) * 64 + size_t(x & 63)) * ch.elementSize(), ch.elementSize());
 }
 
-// The whole channel as an image, read element by element.
+// The whole channel as an image, read through the same accessor as
+// readElement, each tile pinned once for its rows (pinned for every
+// element, the pins were most of a read).
 inline Image readAll(const DataChannel& ch)
 {
     Image img(ch.width(), ch.height(), ch.elementSize());
-    for (int y = 0; y < ch.height(); ++y)
-        for (int x = 0; x < ch.width(); ++x)
-            readElement(ch, x, y, img.at(x, y));
+    const size_t element = size_t(ch.elementSize());
+    for (int top = 0; top < ch.height(); top += 64)
+        for (int left = 0; left < ch.width(); left += 64) {
+            DataChannel::TileReadOnly r(&ch, ch.tileNumber(left >> 6, top >> 6));
+            const auto* p = static_cast<const uint8_t*>(r.data());
+            const size_t columns = size_t(std::min(64, ch.width() - left));
+            for (int y = top; y < std::min(top + 64, ch.height()); ++y)
+                std::memcpy(img.at(left, y), p + size_t(y - top) * 64 * element, columns * element);
+        }
     return img;
 }
 

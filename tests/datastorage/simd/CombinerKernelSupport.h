@@ -452,10 +452,15 @@ inline void checkCombination(Factory create, const Combination& c, Counts& count
                     if (j >= 0 && inside(shape, size_t(j)))
                         continue;
                     const uint8_t* want = canary.data() + vec.size * i;
-                    ASSERT_EQ(bitsAt(c.t0, vec.storage.data() + vec.size * i), bitsAt(c.t0, want))
-                        << where << ": the kernel wrote outside, element " << j;
-                    ASSERT_EQ(bitsAt(c.t0, sca.storage.data() + sca.size * i), bitsAt(c.t0, want))
-                        << where << ": the scalar loop wrote outside, element " << j;
+                    // Compared first: the assertion's own result costs more
+                    // than the compare, over millions of elements.
+                    const uint32_t kernelBits = bitsAt(c.t0, vec.storage.data() + vec.size * i),
+                                   loopBits = bitsAt(c.t0, sca.storage.data() + sca.size * i),
+                                   wantBits = bitsAt(c.t0, want);
+                    if (kernelBits != wantBits || loopBits != wantBits) {
+                        ASSERT_EQ(kernelBits, wantBits) << where << ": the kernel wrote outside, element " << j;
+                        ASSERT_EQ(loopBits, wantBits) << where << ": the scalar loop wrote outside, element " << j;
+                    }
                 }
                 for (size_t j = 0; j < size_t(kPlaneElements); ++j) {
                     if (!inside(shape, j))
@@ -464,12 +469,15 @@ inline void checkCombination(Factory create, const Combination& c, Counts& count
                     c.expected(c, inverted != 0, opacity, x1.at(j), a1.at(j), x2.at(j), a2.at(j), even, scalar);
                     ++counts.elements;
                     counts.halves += even != scalar;
-                    counts.ties += bitsAt(c.t0, vec.at(j)) != bitsAt(c.t0, sca.at(j));
-                    ASSERT_EQ(bitsAt(c.t0, vec.at(j)), scalar)
-                        << where << ", kernel, element " << j << ": x1 " << valueAt(c.t1, x1.at(j)) << " a1 "
-                        << valueAt(c.t1, a1.at(j)) << " x2 " << valueAt(c.t3, x2.at(j)) << " a2 "
-                        << valueAt(c.t4, a2.at(j)) << "; scalar loop " << valueAt(c.t0, sca.at(j));
-                    ASSERT_EQ(bitsAt(c.t0, sca.at(j)), scalar) << where << ", scalar loop, element " << j;
+                    const uint32_t kernelBits = bitsAt(c.t0, vec.at(j)), loopBits = bitsAt(c.t0, sca.at(j));
+                    counts.ties += kernelBits != loopBits;
+                    if (kernelBits != scalar || loopBits != scalar) {
+                        ASSERT_EQ(kernelBits, scalar)
+                            << where << ", kernel, element " << j << ": x1 " << valueAt(c.t1, x1.at(j)) << " a1 "
+                            << valueAt(c.t1, a1.at(j)) << " x2 " << valueAt(c.t3, x2.at(j)) << " a2 "
+                            << valueAt(c.t4, a2.at(j)) << "; scalar loop " << valueAt(c.t0, sca.at(j));
+                        ASSERT_EQ(loopBits, scalar) << where << ", scalar loop, element " << j;
+                    }
                 }
             }
         }
@@ -505,12 +513,15 @@ inline void checkAll8BitPairs(Factory create, const Combination& c, Counts& coun
                         c.expected(c, inverted != 0, opacity, x1.at(i), a1.at(i), x2.at(i), a2.at(i), even, scalar);
                         ++counts.elements;
                         counts.halves += even != scalar;
-                        counts.ties += bitsAt(c.t0, vec.at(i)) != bitsAt(c.t0, sca.at(i));
-                        ASSERT_EQ(bitsAt(c.t0, vec.at(i)), scalar)
-                            << "8-bit pair " << int(*x1.at(i)) << " " << int(*x2.at(i)) << " alphas " << ap[0]
-                            << " " << ap[1] << " opacity " << opacity << (inverted ? " inverted" : "") << " into "
-                            << c.t0;
-                        ASSERT_EQ(bitsAt(c.t0, sca.at(i)), scalar);
+                        const uint32_t kernelBits = bitsAt(c.t0, vec.at(i)), loopBits = bitsAt(c.t0, sca.at(i));
+                        counts.ties += kernelBits != loopBits;
+                        if (kernelBits != scalar || loopBits != scalar) {
+                            ASSERT_EQ(kernelBits, scalar)
+                                << "8-bit pair " << int(*x1.at(i)) << " " << int(*x2.at(i)) << " alphas " << ap[0]
+                                << " " << ap[1] << " opacity " << opacity << (inverted ? " inverted" : "")
+                                << " into " << c.t0;
+                            ASSERT_EQ(loopBits, scalar);
+                        }
                     }
                 }
             }

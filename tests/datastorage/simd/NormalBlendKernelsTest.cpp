@@ -329,11 +329,13 @@ struct Case {
     {
         const std::string what = describe(c, path, size);
         int differences = 0;
-        std::vector<bool> inRegion(kCapacity, false);
+        // Bytes, not std::vector<bool>: its bit proxies were most of the
+        // scan of every destination byte below.
+        std::vector<uint8_t> inRegion(kCapacity, 0);
         for (int y = 0; y < size[1]; ++y) {
             for (int x = 0; x < size[0]; ++x) {
                 const int i = y * 64 + x;
-                inRegion[size_t(i)] = true;
+                inRegion[size_t(i)] = 1;
                 const Model m = modelSample(c.t0, x1, a1, x2, sourceAlpha(i), i);
                 const uint32_t v = vec.raw(i);
                 const uint32_t s = sca.raw(i);

@@ -13,6 +13,7 @@
 //  - An artboard clips its content to its rectangle; knockout is kept.
 //  - A table of files other readers read as they read the originals.
 
+#include "tests/fileformat/psd/PsdCorpusSaves.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include "datastorage/paths/VPaths.h"
@@ -1789,43 +1790,30 @@ TEST(PsdPeers, SavesGiveBackEveryRecordTheyRead)
 {
     if (!havePsdTools())
         GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves' layers";
-    std::vector<std::string> names;
-    for (const char* folder : {"psd-editor", "psd-peers", "faults"}) {
-        const QDir dir(QString::fromStdString(Pelor::Test::dataFile(folder).string()));
-        for (const QString& file :
-             dir.entryList({QStringLiteral("*.psd"), QStringLiteral("*.psd.gz")}, QDir::Files, QDir::Name))
-            names.push_back(std::string(folder) + "/" + file.toStdString());
-    }
     QTemporaryDir dir;
     QStringList paths;
     std::vector<std::string> compared;
     std::vector<QStringList> toldDirect, toldNative;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const QByteArray original = testDataBytes(name);
-        LoadedDocument loaded = loadDocument(original, false);
-        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    // The files' reads and saves are made once for the cases that judge
+    // them (PsdCorpusSaves.h).
+    for (const CorpusSave& s : corpusSaves()) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(s.loaded.ok) << s.loaded.error.toStdString();
         // A damaged file's repairs are the read's to tell (PsdHostileTest).
-        if (name.rfind("faults/", 0) == 0 && !loaded.warnings.isEmpty())
+        if (s.name.rfind("faults/", 0) == 0 && !s.loaded.warnings.isEmpty())
             continue;
-        const PixelPlane composite = CompositeDocuments(loaded.list);
-        QStringList direct, native;
-        const QByteArray saved = saveAsConverter(loaded.document, composite, 1, &direct);
         // Through the native format, whose file read and saved again is the
         // same bytes.
-        const QByteArray file = Pelor::Test::Native::saveDocuments(loaded.list, composite, 2);
-        NamedDocumentList back = Pelor::Test::Native::loadDocuments(file);
-        ASSERT_EQ(back.documents.size(), 1u);
-        const PixelPlane again = CompositeDocuments(back);
-        EXPECT_TRUE(Pelor::Test::Native::saveDocuments(back, again, 2) == file) << "a native file saved again";
-        const QByteArray through = saveAsConverter(back.documents.front().document, again, 1, &native);
+        ASSERT_EQ(s.back.documents.size(), 1u);
+        EXPECT_TRUE(Pelor::Test::Native::saveDocuments(s.back, s.again, 2) == s.nativeFile)
+            << "a native file saved again";
         const std::string stem = std::to_string(compared.size());
-        paths << writeTemp(dir, (stem + "-original.psd").c_str(), original)
-              << writeTemp(dir, (stem + "-saved.psd").c_str(), saved)
-              << writeTemp(dir, (stem + "-native.psd").c_str(), through);
-        compared.push_back(name);
-        toldDirect.push_back(direct);
-        toldNative.push_back(native);
+        paths << writeTemp(dir, (stem + "-original.psd").c_str(), s.original)
+              << writeTemp(dir, (stem + "-saved.psd").c_str(), s.saved)
+              << writeTemp(dir, (stem + "-native.psd").c_str(), s.through);
+        compared.push_back(s.name);
+        toldDirect.push_back(s.toldDirect);
+        toldNative.push_back(s.toldThrough);
     }
     EXPECT_GE(compared.size(), 60u);
     const std::vector<ReadFile> readings = psdToolsLayerBlocks(paths);

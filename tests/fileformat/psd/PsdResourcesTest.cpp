@@ -18,6 +18,7 @@
 
 #include "tests/common/LcmsProfileBytes.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
+#include "tests/fileformat/psd/PsdCorpusSaves.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include "document/core/MetaData.h"
@@ -704,15 +705,12 @@ TEST(PsdResources, ASaveNamesEveryResourceItLeavesOutAndNoOther)
 {
     if (!havePsdTools())
         GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the resources";
-    std::vector<std::pair<std::string, QByteArray>> files = {{"other resources", fileOfOtherResources()}};
-    for (const char* folder : {"psd-editor", "psd-peers", "faults"}) {
-        const QDir dir(QString::fromStdString(Pelor::Test::dataFile(folder).string()));
-        for (const QString& file :
-             dir.entryList({QStringLiteral("*.psd"), QStringLiteral("*.psd.gz")}, QDir::Files, QDir::Name)) {
-            const std::string name = std::string(folder) + "/" + file.toStdString();
-            files.emplace_back(name, testDataBytes(name));
-        }
-    }
+    // The files' reads and saves are made once for the cases that judge
+    // them (PsdCorpusSaves.h).
+    const CorpusSave otherResources = corpusSave("other resources", fileOfOtherResources());
+    std::vector<const CorpusSave*> files{&otherResources};
+    for (const CorpusSave& s : corpusSaves())
+        files.push_back(&s);
     QTemporaryDir dir;
     QStringList paths;
     struct Row {
@@ -720,26 +718,19 @@ TEST(PsdResources, ASaveNamesEveryResourceItLeavesOutAndNoOther)
         QStringList direct, native, again, throughNative;
     };
     std::vector<Row> rows;
-    for (const auto& [name, original] : files) {
-        SCOPED_TRACE(name);
-        LoadedDocument loaded = loadDocument(original, false);
-        if (!loaded.ok || !loaded.warnings.isEmpty())
+    for (const CorpusSave* s : files) {
+        SCOPED_TRACE(s->name);
+        if (!s->loaded.ok || !s->loaded.warnings.isEmpty())
             continue; // a damaged file's repairs are the read's to tell
-        Row row{name, {}, {}, {}, {}};
-        const PixelPlane composite = CompositeDocuments(loaded.list);
-        const QByteArray saved = saveAsConverter(loaded.document, composite, 1, &row.direct);
-        const QByteArray file = Pelor::Test::Native::saveDocuments(loaded.list, composite, 2, true, &row.native);
-        NamedDocumentList back = Pelor::Test::Native::loadDocuments(file);
-        ASSERT_EQ(back.documents.size(), 1u);
-        const QByteArray through =
-            saveAsConverter(back.documents.front().document, CompositeDocuments(back), 1, &row.throughNative);
-        LoadedDocument second = loadDocument(saved, false);
+        Row row{s->name, s->toldDirect, s->toldNativeFile, {}, s->toldThrough};
+        ASSERT_EQ(s->back.documents.size(), 1u);
+        LoadedDocument second = loadDocument(s->saved, false);
         ASSERT_TRUE(second.ok) << second.error.toStdString();
         saveAsConverter(second.document, CompositeDocuments(second.list), 1, &row.again);
         const std::string stem = std::to_string(rows.size());
-        paths << writeTemp(dir, (stem + "-original.psd").c_str(), original)
-              << writeTemp(dir, (stem + "-saved.psd").c_str(), saved)
-              << writeTemp(dir, (stem + "-native.psd").c_str(), through);
+        paths << writeTemp(dir, (stem + "-original.psd").c_str(), s->original)
+              << writeTemp(dir, (stem + "-saved.psd").c_str(), s->saved)
+              << writeTemp(dir, (stem + "-native.psd").c_str(), s->through);
         rows.push_back(row);
     }
     EXPECT_GE(rows.size(), 60u);
