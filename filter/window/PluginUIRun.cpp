@@ -20,6 +20,7 @@
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
+#include "filter/window/StyleCompare.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/widgets/PelorComboBox.h"
 #include "gui/widgets/PelorStyledPushBTab.h"
@@ -621,11 +622,28 @@ void PluginUI::my_effectRectChanged(QRect rect)
     if (!imageLoaded() || ui_.mainView->Tool() != previewTool_.get() || runGuard_ || hostLoading_ ||
         calcThread_->isRunning() || rect.right() < rect.left() || rect.bottom() < rect.top())
         return;
+    const IRect asked(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+    // The panel's record over the last request's (the thread only reads
+    // them while it runs), as the preview takes them.
+    StyleRecords records = previewThread_->records;
+    recordFromPanel(mode_, records);
+    PostArtOptions postOptions;
+    ui_.postArtPanel->getOptions(postOptions);
     // A preview under way, from its start until its finish is handled (the
     // thread may have ended with its finish still queued), is of what was
     // asked before: it is cancelled and this request served once its finish
-    // is handled, so that the last request is the one shown.
+    // is handled, so that the last request is the one shown. Where it is of
+    // this very request (the window's opening asks twice: the preview tool
+    // chosen, then the picture fitted to the view), it goes on and is shown:
+    // cancelled and asked again, a busy machine painted the same preview
+    // twice.
     if (previewStarting_) {
+        const FilterPreviewThread& t = *previewThread_;
+        const bool same = !previewRestart_ && !t.progress.isCanceled() && t.owner == data_.get() &&
+                          t.mode == mode_ && t.rect == asked && sameStyleResult(mode_, records, t.records) &&
+                          t.postOptions == postOptions && t.outlineRevision == data_->outlineRevision();
+        if (same)
+            return;
         previewRestart_ = true;
         previewThread_->progress.setCanceled(true);
         return;
@@ -636,11 +654,11 @@ void PluginUI::my_effectRectChanged(QRect rect)
         stopThread(*previewThread_, previewThread_->progress);
     FilterPreviewThread& t = *previewThread_;
     t.owner = data_.get();
-    t.rect = IRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+    t.rect = asked;
     t.mode = mode_;
     t.ok = false;
-    recordFromPanel(mode_, t.records);
-    ui_.postArtPanel->getOptions(t.postOptions);
+    t.records = records;
+    t.postOptions = postOptions;
     t.outlines = data_->outlines;
     t.outlineRevision = data_->outlineRevision();
     t.progress.reset();

@@ -934,21 +934,34 @@ std::vector<uint8_t> referenceFilteredRow(const std::vector<uint8_t>& row, const
     return best;
 }
 
-// Rows of varied pixels, on the vector path and with the scalar loops
-// forced: every filter's bytes, for every pixel size and for widths around
-// the vector length (16 bytes), are the definitions', and the chosen row is
-// the rule's.
-TEST(PngZipCodec, VariedRowsGetTheFiltersOfTheDefinitionsOnBothPaths)
+// The vector paths a row's filters and counts take: thirty-two bytes at a
+// time where the processor has AVX2, sixteen where it is hidden, and the
+// scalar loops alone.
+enum class VectorPath { Wide, Narrow, Scalar };
+
+const char* vectorPathName(VectorPath path)
+{
+    return path == VectorPath::Wide ? "AVX2 where the processor has it"
+           : path == VectorPath::Narrow ? "AVX2 hidden"
+                                        : "scalar";
+}
+
+// Rows of varied pixels, on every vector path: every filter's bytes, for
+// every pixel size and for widths around both vector lengths (16 and 32
+// bytes), are the definitions', and the chosen row is the rule's.
+TEST(PngZipCodec, VariedRowsGetTheFiltersOfTheDefinitionsOnEveryPath)
 {
     std::array<std::vector<uint8_t>, 5> candidates;
     Pelor::RandomGenerator random(5);
     int cases = 0;
-    for (const bool scalar : {false, true}) {
+    for (const VectorPath path : {VectorPath::Wide, VectorPath::Narrow, VectorPath::Scalar}) {
         const Pelor::DataStorage::Simd::ScalarOnlyScope forced;
-        Pelor::DataStorage::Simd::setScalarOnly(scalar);
+        const Pelor::DataStorage::Simd::Avx2HiddenScope hidden;
+        Pelor::DataStorage::Simd::setScalarOnly(path == VectorPath::Scalar);
+        Pelor::DataStorage::Simd::setAvx2Hidden(path != VectorPath::Wide);
         for (int d : {1, 2, 3, 4, 6, 8})
-            for (size_t n : {size_t(1), size_t(d), size_t(15), size_t(16), size_t(17), size_t(31), size_t(100),
-                             size_t(257)})
+            for (size_t n : {size_t(1), size_t(d), size_t(15), size_t(16), size_t(17), size_t(31), size_t(32),
+                             size_t(33), size_t(63), size_t(64), size_t(65), size_t(100), size_t(257)})
                 for (const bool first : {false, true}) {
                     std::vector<uint8_t> row(n), previous(first ? 0 : n);
                     // Wide swings, so that Paeth's three choices all occur.
@@ -960,19 +973,19 @@ TEST(PngZipCodec, VariedRowsGetTheFiltersOfTheDefinitionsOnBothPaths)
                         PngZipCodec::ChooseFilter(row.data(), int32_t(n), previous, d, candidates);
                     const std::vector<uint8_t> want = referenceFilteredRow(row, previous, d);
                     ASSERT_EQ(std::vector<uint8_t>(chosen.begin(), chosen.begin() + std::ptrdiff_t(n + 1)), want)
-                        << (scalar ? "scalar" : "vector") << ", pixel size " << d << ", " << n << " bytes";
+                        << vectorPathName(path) << ", pixel size " << d << ", " << n << " bytes";
                     // A row of one pixel takes the shortcut of alike
                     // pixels, which writes the winner's bytes alone.
                     for (int t = 0; n > size_t(d) && t < (first ? 2 : 5); ++t)
                         EXPECT_EQ(std::vector<uint8_t>(candidates[size_t(t)].begin(),
                                                        candidates[size_t(t)].begin() + std::ptrdiff_t(n + 1)),
                                   referenceFilter(row, previous, d, t))
-                            << (scalar ? "scalar" : "vector") << ", type " << t << ", pixel size " << d << ", " << n
+                            << vectorPathName(path) << ", type " << t << ", pixel size " << d << ", " << n
                             << " bytes";
                     ++cases;
                 }
     }
-    EXPECT_EQ(cases, 2 * 6 * 8 * 2);
+    EXPECT_EQ(cases, 3 * 6 * 13 * 2);
 }
 
 // Rows whose samples are alike column by column (a grey picture stored as
@@ -1301,8 +1314,9 @@ TEST(PngZipCodec, RowsGivenManyAtATimeAreFilteredAsOneAfterAnother)
 // candidates are counted by compares where they hold the values of the row
 // before's. Rows whose values stay, lose one, gain one in the middle or in
 // the last byte, or are more than the compares take, of lengths under,
-// at and past sixteen bytes and past 255 times sixteen, deflate from the
-// rule's filtered rows.
+// at and past both vector lengths (16 and 32 bytes) and past 255 times
+// each, deflate from the rule's filtered rows, with AVX2 where the
+// processor has it and hidden.
 TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
 {
     const int rows = 30;
@@ -1310,104 +1324,43 @@ TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
     // (The two values of a row come in shares that grow row by row, so
     // that some rows' candidates come close to each other.)
     int cases = 0;
-    for (const int channels : {1, 3})
-        for (const int width : {21, 64, 77, 1500})
-            for (const bool sixteen : {false, true}) {
-                SCOPED_TRACE(testing::Message() << channels << " channels, " << width << " pixels, "
-                                                << (sixteen ? "16-bit" : "8-bit"));
-                const size_t values = size_t(width) * size_t(channels);
-                std::vector<std::vector<uint8_t>> host(rows), file(rows);
-                for (int y = 0; y < rows; ++y) {
-                    // The values of the row: two, the same two, the two and
-                    // another in the last nine samples alone (past the last
-                    // sixteen bytes compared at once, in most widths),
-                    // three (one new), one of them, a dozen.
-                    const int kind = y % 6;
-                    std::vector<uint16_t> v(values);
-                    for (size_t i = 0; i < values; ++i) {
-                        const uint32_t r = random.next();
-                        uint16_t value = kind == 4   ? 0
-                                         : kind == 3 ? uint16_t(r % 3 * 127)
-                                         : kind == 5 ? uint16_t(r % 12 * 20)
-                                                     : uint16_t(r % 100 < uint32_t(5 + y * 3) ? 255 : 0);
-                        // Grey stored as RGB on every other row.
-                        if (channels == 3 && y % 2 == 0 && i % 3 != 0)
-                            value = v[i - i % 3];
-                        if (kind == 2 && i + 9 >= values)
-                            value = 7;
-                        v[i] = sixteen ? uint16_t(value * 257) : value;
+    for (const VectorPath path : {VectorPath::Wide, VectorPath::Narrow}) {
+        for (const int channels : {1, 3})
+            for (const int width : {21, 64, 65, 77, 100, 1500})
+                for (const bool sixteen : {false, true}) {
+                    const Pelor::DataStorage::Simd::Avx2HiddenScope hidden;
+                    Pelor::DataStorage::Simd::setAvx2Hidden(path != VectorPath::Wide);
+                    SCOPED_TRACE(testing::Message() << vectorPathName(path) << ", " << channels << " channels, "
+                                                    << width << " pixels, " << (sixteen ? "16-bit" : "8-bit"));
+                    const size_t values = size_t(width) * size_t(channels);
+                    std::vector<std::vector<uint8_t>> host(rows), file(rows);
+                    for (int y = 0; y < rows; ++y) {
+                        // The values of the row: two, the same two, the two and
+                        // another in the last nine samples alone (past the last
+                        // bytes compared sixteen or thirty-two at once, in most
+                        // widths), three (one new), one of them, a dozen.
+                        const int kind = y % 6;
+                        std::vector<uint16_t> v(values);
+                        for (size_t i = 0; i < values; ++i) {
+                            const uint32_t r = random.next();
+                            uint16_t value = kind == 4   ? 0
+                                             : kind == 3 ? uint16_t(r % 3 * 127)
+                                             : kind == 5 ? uint16_t(r % 12 * 20)
+                                                         : uint16_t(r % 100 < uint32_t(5 + y * 3) ? 255 : 0);
+                            // Grey stored as RGB on every other row.
+                            if (channels == 3 && y % 2 == 0 && i % 3 != 0)
+                                value = v[i - i % 3];
+                            if (kind == 2 && i + 9 >= values)
+                                value = 7;
+                            v[i] = sixteen ? uint16_t(value * 257) : value;
+                        }
+                        rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
                     }
-                    rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
+                    expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 1, false, {7, 1, rows - 8});
+                    ++cases;
                 }
-                expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 1, false, {7, 1, rows - 8});
-                ++cases;
-            }
-    EXPECT_EQ(cases, 2 * 4 * 2);
-}
-
-// The filters and the compares of few-valued candidates run thirty-two
-// bytes at a time where the processor has AVX2 and sixteen at a time
-// where it is hidden: on both, rows of varied pixels at widths around and
-// past 32 bytes have every filter's bytes of the definitions, and rows of
-// few values given many at a time (a value new in the last bytes, past
-// the wide compares, which the test catches where they are left out; rows
-// past 255 times 32 bytes) deflate from the rule's filtered rows.
-TEST(PngZipCodec, WideAndNarrowVectorFormsGiveTheRulesRows)
-{
-    std::array<std::vector<uint8_t>, 5> candidates;
-    Pelor::RandomGenerator random(31);
-    int cases = 0;
-    for (const bool hidden : {false, true}) {
-        SCOPED_TRACE(hidden ? "AVX2 hidden" : "AVX2 where the processor has it");
-        const Pelor::DataStorage::Simd::Avx2HiddenScope restore;
-        Pelor::DataStorage::Simd::setAvx2Hidden(hidden);
-        for (int d : {1, 2, 3, 4, 6, 8})
-            for (size_t n : {size_t(31), size_t(32), size_t(33), size_t(40), size_t(48), size_t(63), size_t(64),
-                             size_t(65), size_t(100), size_t(257)}) {
-                std::vector<uint8_t> row(n), previous(n);
-                for (uint8_t& v : row)
-                    v = uint8_t(random.next() % 256);
-                for (uint8_t& v : previous)
-                    v = uint8_t(random.next() % 256);
-                const std::vector<uint8_t>& chosen =
-                    PngZipCodec::ChooseFilter(row.data(), int32_t(n), previous, d, candidates);
-                ASSERT_EQ(std::vector<uint8_t>(chosen.begin(), chosen.begin() + std::ptrdiff_t(n + 1)),
-                          referenceFilteredRow(row, previous, d))
-                    << "pixel size " << d << ", " << n << " bytes";
-                for (int t = 0; t < 5; ++t)
-                    EXPECT_EQ(std::vector<uint8_t>(candidates[size_t(t)].begin(),
-                                                   candidates[size_t(t)].begin() + std::ptrdiff_t(n + 1)),
-                              referenceFilter(row, previous, d, t))
-                        << "type " << t << ", pixel size " << d << ", " << n << " bytes";
-                ++cases;
-            }
-        const int rows = 30;
-        for (const int width : {65, 77, 100, 1500, 6000})
-            for (const bool sixteen : {false, true}) {
-                SCOPED_TRACE(testing::Message() << width << " pixels, " << (sixteen ? "16-bit" : "8-bit"));
-                const size_t values = size_t(width);
-                std::vector<std::vector<uint8_t>> host(rows), file(rows);
-                for (int y = 0; y < rows; ++y) {
-                    // Two values, the same two, a third in the last five
-                    // samples alone, three, one.
-                    const int kind = y % 5;
-                    std::vector<uint16_t> v(values);
-                    for (size_t i = 0; i < values; ++i) {
-                        const uint32_t r = random.next();
-                        uint16_t value = kind == 4   ? 0
-                                         : kind == 3 ? uint16_t(r % 3 * 127)
-                                                     : uint16_t(r % 100 < uint32_t(10 + y * 5) ? 255 : 0);
-                        if (kind == 2 && i + 5 >= values)
-                            value = 9;
-                        v[i] = sixteen ? uint16_t(value * 257) : value;
-                    }
-                    rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
-                }
-                expectRowsInCallsGiveTheRulesRows(host, file, 1, sixteen, 1, false, {7, 1, rows - 8});
-                ++cases;
-            }
     }
-    EXPECT_EQ(cases, 2 * (6 * 10 + 5 * 2));
+    EXPECT_EQ(cases, 2 * 2 * 6 * 2);
 }
 
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)

@@ -367,6 +367,23 @@ TEST_F(WindowTest, AnOptionEditRestartsThePreviewAndClearsTheResult)
 // while they have no result; oil and pastel draw direction lines in the
 // Before view (with the lines' buttons in the top bar); after a run the
 // After view offers the style's brushes.
+// The preview asked for again while it is under way, of the same style,
+// rectangle and options (the window's opening asks twice), goes on and is
+// shown, painted once: cancelled and asked again, a busy machine painted it
+// twice.
+TEST_F(WindowTest, ThePreviewAskedAgainWhileUnderWayGoesOn)
+{
+    PluginUI& w = opened();
+    w.previewThread().clearCache();
+    const int painted = w.previewThread().painted;
+    w.recalcPreview();
+    ASSERT_TRUE(w.isPreviewPending());
+    w.recalcPreview();
+    EXPECT_FALSE(w.previewThread().progress.isCanceled());
+    ASSERT_TRUE(waitFor([&] { return w.previewTool().HasPreview() && !w.isPreviewPending(); }));
+    EXPECT_EQ(w.previewThread().painted, painted + 1);
+}
+
 TEST_F(WindowTest, StyleSwitchSetsTheTools)
 {
     struct Tools {
