@@ -4,6 +4,7 @@
 #include "fileformat/codecs/PngZipCodec.h"
 
 #include "app/JobsPool.h"
+#include "datastorage/simd/Avx2Lines.h" // PELOR_AVX2
 #include "datastorage/simd/SimdLevel.h"
 #include "fileformat/core/BaseReadWrite.h"
 #include "fileformat/core/FileFormatError.h"
@@ -88,8 +89,6 @@ PELOR_SSE2 size_t filterBytesSse2(const uint8_t* row, const uint8_t* above, size
     }
     return i;
 }
-
-#define PELOR_AVX2 __attribute__((target("avx2")))
 
 PELOR_AVX2 inline __m256i loadWide(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 PELOR_AVX2 inline void storeWide(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
