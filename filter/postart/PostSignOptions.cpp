@@ -83,8 +83,9 @@ bool PostSignOptions::operator==(const PostSignOptions& o) const
                fontSize == o.fontSize && stretch == o.stretch && textColor == o.textColor &&
                outlineColor == o.outlineColor && text == o.text && outline == o.outline &&
                outlineSize == o.outlineSize;
+    // A picture is placed with the text's margin, a third of the font size.
     return imageScale == o.imageScale && imageTurn == o.imageTurn && grayscale == o.grayscale &&
-           imageUrl == o.imageUrl;
+           imageUrl == o.imageUrl && std::max(fontSize, 1) / 3 == std::max(o.fontSize, 1) / 3;
 }
 
 void PostSignOptionsToParams(PostSignParams& b, const PostSignOptions& o)

@@ -4,6 +4,7 @@
 // (Lab texts against Little CMS), and the equality rules.
 
 #include "filter/postart/PostSignOptions.h"
+#include "filter/postart/signature/SignatureRender.h"
 
 #include "app/ParameterTree.h"
 #include "filter/ParameterItems.h"
@@ -312,10 +313,29 @@ TEST(SignOptions, EqualityFollowsWhatIsShown)
     a.useImage = b.useImage = true;
     b = a;
     b.text = QStringLiteral("ignored");
-    b.fontSize = 5;
+    b.fontFamily = QStringLiteral("Other");
+    b.bold = b.italic = b.underline = true;
+    b.stretch = 60;
+    b.outline = !a.outline;
+    b.outlineSize = 2;
+    b.textColor = Qt::red;
+    b.outlineColor = Qt::blue;
     EXPECT_TRUE(a == b) << "a picture signature ignores the text fields";
     b.grayscale = !a.grayscale;
     EXPECT_FALSE(a == b);
+
+    // A picture is placed with the text's margin, from the font size: two
+    // picture signatures are equal exactly when they land on the same place.
+    b = a;
+    const Pelor::ISize picture(500, 400), sign(60, 40);
+    Pelor::IRect atA, atB;
+    int turnA = 0, turnB = 0;
+    ASSERT_TRUE(placeSignature(a, picture, sign, atA, turnA));
+    for (int size = 4; size <= 200; ++size) {
+        b.fontSize = size;
+        ASSERT_TRUE(placeSignature(b, picture, sign, atB, turnB));
+        EXPECT_EQ(a == b, atA == atB && turnA == turnB) << size;
+    }
 
     // Grid placement ignores the free values; free placement compares them.
     a = textSignature();
