@@ -99,7 +99,9 @@ PostAdjustUI::~PostAdjustUI()
 void PostAdjustUI::setOptions(const PostAdjustOptions& options)
 {
     updating_ = true;
-    ui_.adjMethod->setCurrentIndex(ui_.adjMethod->findData(options.method, Pelor::Document::kBlendModeIdRole));
+    const int index = ui_.adjMethod->findData(options.method, Pelor::Document::kBlendModeIdRole);
+    ui_.adjMethod->setCurrentIndex(index);
+    unlistedMethod_ = index < 0 ? options.method : 0;
     ui_.adjOpacity->setValue(int(options.blend));
     updating_ = false;
 }
@@ -107,7 +109,7 @@ void PostAdjustUI::setOptions(const PostAdjustOptions& options)
 void PostAdjustUI::getOptions(PostAdjustOptions& options) const
 {
     options.method = ui_.adjMethod->currentIndex() < 0
-                         ? 0
+                         ? unlistedMethod_
                          : ui_.adjMethod->currentData(Pelor::Document::kBlendModeIdRole).toInt();
     options.blend = ui_.adjOpacity->value();
 }

@@ -62,4 +62,7 @@ public slots:
 private:
     Ui_PostAdjustUIClass ui_;
     bool updating_ = false;
+    // A method the list does not offer (Dissolve, Pass Through), as it was
+    // shown: the panel is hidden, and the record keeps it.
+    int unlistedMethod_ = 0;
 };

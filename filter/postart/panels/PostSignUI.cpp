@@ -369,6 +369,10 @@ PostSignUI::PostSignUI(QWidget* parent)
                                   QCoreApplication::translate("PostArt", "Signature") + QStringLiteral(": ") + why,
                                   QDialogButtonBox::Ok);
     });
+    connect(ui_.signBackground, &Pelor::GUI::colorButton::valueChanged, this, [this] {
+        if (!updating_)
+            outlineColourPicked_ = true;
+    });
     connect(ui_.signBackground, &Pelor::GUI::colorButton::valueChanged, this, &PostSignUI::my_signFontChanged);
     ui_.signGlowBox->setRange(ui_.signGlowSize->minimum(), ui_.signGlowSize->maximum());
     connect(ui_.signGlowSize, &QSlider::valueChanged, ui_.signGlowBox, &PelorSpinBox::setValue);
@@ -405,6 +409,11 @@ bool PostSignUI::isImageType() const
     return ui_.signTypeCombo->currentIndex() != 0;
 }
 
+bool PostSignUI::outlineShown() const
+{
+    return outlineColourPicked_ ? ui_.signBackground->color().alpha() != 0 : shownOutline_;
+}
+
 void PostSignUI::getOptions(PostSignOptions& o) const
 {
     o = PostSignOptions();
@@ -419,11 +428,12 @@ void PostSignUI::getOptions(PostSignOptions& o) const
     o.stretch = ui_.signFontStretch->value();
     o.textColor = ui_.signForeground->color();
     o.outlineColor = ui_.signBackground->color();
-    o.outline = o.outlineColor.alpha() != 0;
+    o.outline = outlineShown();
     o.outlineSize = ui_.signGlowSize->value();
     o.useImage = isImageType();
     o.imageScale = ui_.signImgScale->value();
     o.grayscale = ui_.signImgGray->isChecked();
+    o.imageTurn = imageTurn_;
     // The logo stands for "no picture": the record keeps the empty location
     // it came with, so a record shown reads back unchanged.
     o.imageUrl = ui_.signImage->pictureUrl() == QStringLiteral("osfile://") + builtInLogoPath() ? QString()
@@ -440,6 +450,8 @@ void PostSignUI::setOptions(const PostSignOptions& o)
 {
     updating_ = true;
     ui_.signGlowFrame->setEnabled(o.outline);
+    shownOutline_ = o.outline;
+    outlineColourPicked_ = false;
     ui_.signIsApply->setChecked(o.use);
     ui_.signTypeCombo->setCurrentIndex(o.useImage ? 1 : 0);
     ui_.signStacked->setCurrentIndex(ui_.signTypeCombo->currentIndex());
@@ -469,6 +481,7 @@ void PostSignUI::setOptions(const PostSignOptions& o)
         rememberedItalic_ = o.italic;
         ui_.signImgScale->setValue(o.imageScale);
         ui_.signImgGray->setChecked(o.grayscale);
+        imageTurn_ = o.imageTurn;
     }
     if (o.imageUrl.isEmpty())
         ui_.signImage->loadImage(builtInLogoPath());
@@ -626,7 +639,7 @@ void PostSignUI::my_signFontChanged()
     if (updating_)
         return;
     if (ui_.signIsApply->isChecked() && !isImageType()) {
-        const bool outline = ui_.signBackground->color().alpha() != 0;
+        const bool outline = outlineShown();
         if (ui_.signGlowFrame->isEnabled() != outline)
             ui_.signGlowFrame->setEnabled(outline);
     }

@@ -126,6 +126,10 @@ public slots:
 
 private:
     bool isImageType() const;
+    // Whether the outline is drawn: the flag of the record shown, until the
+    // user picks an outline colour; from then on a transparent colour is no
+    // outline.
+    bool outlineShown() const;
     // The grid buttons as a side and a corner code.
     void readPosition(int& side, int& corner) const;
     // Lights the grid buttons of a side and a corner; with both codes set,
@@ -140,4 +144,9 @@ private:
     bool updating_ = false;
     bool rememberedBold_ = false;
     bool rememberedItalic_ = false;
+    // The picture's quarter turn has no control; the record's travels
+    // through the panel unchanged.
+    int32_t imageTurn_ = 0;
+    bool shownOutline_ = true;
+    bool outlineColourPicked_ = false;
 };

@@ -99,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AdjustCase{"luminosity at full", 54, 100, 54, 100},
                       AdjustCase{"strength above the slider", 31, 150, 31, 100},
                       AdjustCase{"strength below the slider", 31, -5, 31, 0},
-                      // Dissolve and Pass Through are not offered: no item is current.
-                      AdjustCase{"dissolve", 3, 20, 0, 20}, AdjustCase{"pass through", 1, 20, 0, 20}),
+                      // Dissolve and Pass Through are not offered: no item is
+                      // current, and the record keeps the method it was shown.
+                      AdjustCase{"dissolve", 3, 20, 3, 20}, AdjustCase{"pass through", 1, 20, 1, 20}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -413,6 +414,45 @@ TEST(SignPanel, TypeSwitchPadAndOutlineEdits)
     EXPECT_FALSE(read.use);
 }
 
+// The outline flag of a record shown comes back as it was, whatever the
+// outline colour's alpha says, until the user picks an outline colour.
+TEST(SignPanel, TheOutlineFlagShownReadsBackUntilAColourIsPicked)
+{
+    widgetApplication();
+    PostSignUI panel;
+    const Ui_PostSignUIClass& f = panel.form();
+    const struct {
+        bool outline;
+        QColor colour;
+    } cases[] = {{false, QColor(255, 255, 255)}, {true, QColor(255, 255, 255, 0)},
+                 {false, QColor(10, 20, 30, 0)}, {true, QColor(10, 20, 30)}};
+    for (const auto& c : cases) {
+        PostSignOptions o;
+        o.use = true;
+        o.outline = c.outline;
+        o.outlineColor = c.colour;
+        panel.setOptions(o);
+        EXPECT_EQ(f.signGlowFrame->isEnabled(), c.outline) << c.outline << " " << c.colour.alpha();
+        PostSignOptions back;
+        panel.getOptions(back);
+        EXPECT_EQ(back.outline, c.outline) << c.colour.alpha();
+        EXPECT_EQ(back.outlineColor, c.colour) << c.outline;
+        // Other edits leave it as shown.
+        userEdit(f.signAlpha, 40);
+        f.signFontBold->click();
+        panel.getOptions(back);
+        EXPECT_EQ(back.outline, c.outline) << c.colour.alpha();
+        EXPECT_EQ(f.signGlowFrame->isEnabled(), c.outline) << c.outline << " " << c.colour.alpha();
+        // A colour picked decides from then on.
+        for (const QColor picked : {QColor(200, 0, 0), QColor(200, 0, 0, 0)}) {
+            f.signBackground->setColor(picked);
+            panel.getOptions(back);
+            EXPECT_EQ(back.outline, picked.alpha() != 0) << c.outline;
+            EXPECT_EQ(f.signGlowFrame->isEnabled(), picked.alpha() != 0) << c.outline;
+        }
+    }
+}
+
 TEST(SignPanel, ResetActsOnlyOnASignatureInUse)
 {
     widgetApplication();
@@ -654,6 +694,135 @@ TEST(DecorationPage, RecordsPassThroughThePanels)
     EXPECT_TRUE(back == PostArtOptions());
     EXPECT_EQ(pageOrder(page), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(spy.count(), 1);
+}
+
+// Every post-processing field, each alone at a value of its range other
+// than its default, with the steps off and on: through the panels
+// (setOptions, getOptions), through a preset the panels write and the
+// preset reader, and through the host's block, every field comes back as
+// it went in. The block is the judge: its bytes hold every field.
+TEST(DecorationPage, EveryFieldGoesThroughEveryWriter)
+{
+    widgetApplication();
+    using Set = std::function<void(PostArtOptions&)>;
+    const std::pair<const char*, Set> fields[] = {
+        {"adjust method", [](PostArtOptions& o) { o.adjust.method = 11; }},
+        {"adjust blend", [](PostArtOptions& o) { o.adjust.blend = 40; }},
+        {"adjust method the list lacks", [](PostArtOptions& o) { o.adjust.method = 3, o.adjust.blend = 20; }},
+        {"order", [](PostArtOptions& o) { o.order[0] = 3, o.order[1] = 1, o.order[2] = 2; }},
+        {"sign opacity", [](PostArtOptions& o) { o.sign.opacity = 70; }},
+        {"sign picture", [](PostArtOptions& o) { o.sign.useImage = true; }},
+        {"sign family", [](PostArtOptions& o) { o.sign.fontFamily = QStringLiteral("No Such Family"); }},
+        {"sign bold", [](PostArtOptions& o) { o.sign.bold = true; }},
+        {"sign italic", [](PostArtOptions& o) { o.sign.italic = true; }},
+        {"sign underline", [](PostArtOptions& o) { o.sign.underline = true; }},
+        {"sign size", [](PostArtOptions& o) { o.sign.fontSize = 40; }},
+        {"sign stretch", [](PostArtOptions& o) { o.sign.stretch = 120; }},
+        {"sign grid", [](PostArtOptions& o) { o.sign.placement.side = 10, o.sign.placement.corner = 1,
+                                               updateSignPlacement(o.sign.placement); }},
+        {"sign free", [](PostArtOptions& o) { o.sign.placement = {0, 0, 30, 40, 1}; }},
+        {"sign text colour", [](PostArtOptions& o) { o.sign.textColor = QColor(200, 10, 20); }},
+        {"sign outline colour", [](PostArtOptions& o) { o.sign.outlineColor = QColor(10, 20, 200); }},
+        {"sign text", [](PostArtOptions& o) { o.sign.text = QStringLiteral("Jane Doe"); }},
+        {"sign outline off", [](PostArtOptions& o) { o.sign.outline = false; }},
+        {"sign outline size", [](PostArtOptions& o) { o.sign.outlineSize = 2; }},
+        {"sign picture scale", [](PostArtOptions& o) { o.sign.imageScale = 50; }},
+        {"sign picture turn", [](PostArtOptions& o) { o.sign.imageTurn = 1; }},
+        {"sign grey", [](PostArtOptions& o) { o.sign.grayscale = true; }},
+        {"canvas scale", [](PostArtOptions& o) { o.surf.scale = 200; }},
+        {"canvas mode", [](PostArtOptions& o) { o.surf.mode = 0; }},
+        {"canvas light", [](PostArtOptions& o) { o.surf.lightX = 0.25, o.surf.lightY = -0.5; }},
+        {"canvas brightness", [](PostArtOptions& o) { o.surf.brightness = 80; }},
+        {"canvas embossment", [](PostArtOptions& o) { o.surf.embossment = 60; }},
+        {"canvas distortion", [](PostArtOptions& o) { o.surf.distortion = 20; }},
+        {"frame objects", [](PostArtOptions& o) { o.frame.type = Objects; }},
+        {"frame strokes", [](PostArtOptions& o) { o.frame.type = Strokes; }},
+        {"frame vignette", [](PostArtOptions& o) { o.frame.type = Vignette; }},
+        {"frame passe-partout", [](PostArtOptions& o) { o.frame.type = Partout; }},
+        {"classic brightness", [](PostArtOptions& o) { o.frame.classic.brightness = -20; }},
+        {"classic width", [](PostArtOptions& o) { o.frame.classic.width = 60; }},
+        {"classic flip", [](PostArtOptions& o) { o.frame.classic.flipVertical = true; }},
+        {"classic scale", [](PostArtOptions& o) { o.frame.classic.scaleImage = true; }},
+        {"classic mirror", [](PostArtOptions& o) { o.frame.classic.mirror = true; }},
+        {"classic average", [](PostArtOptions& o) { o.frame.classic.averageBrightness = false; }},
+        {"classic relief", [](PostArtOptions& o) { o.frame.classic.use3D = true; }},
+        {"classic light", [](PostArtOptions& o) { o.frame.classic.lightAzimuth = 60, o.frame.classic.lightAltitude = 30; }},
+        {"classic contrast", [](PostArtOptions& o) { o.frame.classic.contrast = 70; }},
+        {"classic convexity", [](PostArtOptions& o) { o.frame.classic.convexity = -20; }},
+        {"classic bevel", [](PostArtOptions& o) { o.frame.classic.bevelWidth = 20; }},
+        {"objects brightness", [](PostArtOptions& o) { o.frame.pattern.brightness = 30; }},
+        {"objects width", [](PostArtOptions& o) { o.frame.pattern.width = 60; }},
+        {"objects flips", [](PostArtOptions& o) { o.frame.pattern.flipVertical = o.frame.pattern.flipHorizontal = true; }},
+        {"objects tumble", [](PostArtOptions& o) { o.frame.pattern.tumble = o.frame.pattern.tumbleCorners = false; }},
+        {"objects random", [](PostArtOptions& o) { o.frame.pattern.randomTexture = true; }},
+        {"objects count and seed", [](PostArtOptions& o) { o.frame.pattern.randomCount = 5, o.frame.pattern.randomSeed = 77; }},
+        {"strokes colour", [](PostArtOptions& o) { o.frame.strokes.color = QColor(30, 40, 50); }},
+        {"strokes transparent", [](PostArtOptions& o) { o.frame.strokes.transparent = true; }},
+        {"strokes sizes", [](PostArtOptions& o) { o.frame.strokes.width = 20, o.frame.strokes.strokeWidth = 10,
+                                                   o.frame.strokes.strokeCount = 90, o.frame.strokes.strokeLength = 70; }},
+        {"strokes seed and opacity", [](PostArtOptions& o) { o.frame.strokes.randomSeed = 5, o.frame.strokes.opacity = 80; }},
+        {"vignette colour", [](PostArtOptions& o) { o.frame.vignette.color = QColor(60, 70, 80); }},
+        {"vignette shape", [](PostArtOptions& o) { o.frame.vignette.amount = 20, o.frame.vignette.midpoint = 70,
+                                                    o.frame.vignette.roundness = -40, o.frame.vignette.feather = 60; }},
+        {"vignette shift", [](PostArtOptions& o) { o.frame.vignette.shiftX = 10, o.frame.vignette.shiftY = -20; }},
+        {"partout colours", [](PostArtOptions& o) { o.frame.passePartout.frameColor = QColor(90, 80, 70),
+                                                     o.frame.passePartout.shearColor = QColor(10, 90, 10); }},
+        {"partout sizes", [](PostArtOptions& o) { o.frame.passePartout.frameWidth = 40, o.frame.passePartout.shearSlope = 1,
+                                                   o.frame.passePartout.shearWidth = 40, o.frame.passePartout.shadowPlay = 30; }},
+        {"partout corners", [](PostArtOptions& o) { o.frame.passePartout.cornerRounded = o.frame.passePartout.cornerFully = true,
+                                                     o.frame.passePartout.cornerSize = 30; }},
+        {"partout light", [](PostArtOptions& o) { o.frame.passePartout.lightAzimuth = 60,
+                                                   o.frame.passePartout.lightAltitude = 30; }},
+        {"partout scale", [](PostArtOptions& o) { o.frame.passePartout.scaleImage = true; }},
+        {"partout classic frame", [](PostArtOptions& o) { o.frame.passePartout.addClassicFrame = true,
+                                                           o.frame.passePartout.classicFrame.width = 60; }},
+    };
+    const auto bytes = [](const PostArtOptions& o) {
+        PostArtParams b;
+        PostArtOptionsToParams(b, o);
+        return std::string(reinterpret_cast<const char*>(&b), sizeof b);
+    };
+    const auto firstDifference = [](const std::string& a, const std::string& b) {
+        size_t i = 0;
+        while (i < a.size() && a[i] == b[i])
+            ++i;
+        return i;
+    };
+    PostArtPage page;
+    for (const bool on : {false, true}) {
+        for (const auto& [what, set] : fields) {
+            PostArtOptions in;
+            in.sign.use = in.surf.use = in.frame.enabled = on;
+            set(in);
+            const std::string want = bytes(in);
+            ASSERT_NE(want, bytes([&] {
+                PostArtOptions o;
+                o.sign.use = o.surf.use = o.frame.enabled = on;
+                return o;
+            }())) << what;
+
+            page.setOptions(in);
+            PostArtOptions shown;
+            page.getOptions(shown);
+            EXPECT_EQ(firstDifference(bytes(shown), want), want.size()) << "panels: " << what << (on ? ", on" : ", off");
+
+            PresetValues preset;
+            page.writePreset(preset);
+            PostArtOptions read;
+            PostArtPage::presetOptions(preset, read);
+            // Presets have no code for the picture's quarter turn, which no
+            // control sets: a preset gives the record's 0.
+            if (std::string(what) == "sign picture turn")
+                read.sign.imageTurn = in.sign.imageTurn;
+            EXPECT_EQ(firstDifference(bytes(read), want), want.size()) << "preset: " << what << (on ? ", on" : ", off");
+
+            PostArtParams block;
+            PostArtOptionsToParams(block, in);
+            PostArtOptions fromBlock;
+            PostArtParamsToOptions(block, fromBlock);
+            EXPECT_EQ(firstDifference(bytes(fromBlock), want), want.size()) << "block: " << what << (on ? ", on" : ", off");
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
