@@ -916,6 +916,16 @@ void PluginUI::applyParameters(int32_t mode, const FilterParameters& stored)
                   int(mode), mode_);
         return;
     }
+    // The panels take the stored options even where the window already
+    // shows their painting, or a preset shows it: options no painting reads
+    // now (a signature switched off, comics' outline options with outlines
+    // off, a frame of another kind) go back to the host as it kept them.
+    const auto showStored = [&] {
+        loading_ = true;
+        recordToPanel(mode, stored);
+        ui_.postArtPanel->setOptions(stored.postArt);
+        loading_ = false;
+    };
     FilterParameters shown;
     recordFromPanel(mode, shown);
     ui_.postArtPanel->getOptions(shown.postArt);
@@ -923,6 +933,7 @@ void PluginUI::applyParameters(int32_t mode, const FilterParameters& stored)
         ui_.modeCombo->setCurrentIndex(ui_.modeCombo->findData(mode));
         switchStyle(mode);
     } else if (sameStyleResult(mode, shown, stored) && shown.postArt == stored.postArt) {
+        showStored();
         return;
     }
     keepStateBeforeHost(mode);
@@ -931,17 +942,16 @@ void PluginUI::applyParameters(int32_t mode, const FilterParameters& stored)
     // 0.5) shows as one. A preset the panels show so is the one shown, as it
     // is the painting the window makes of them.
     const size_t m = size_t(mode);
-    loading_ = true;
-    recordToPanel(mode, stored);
-    ui_.postArtPanel->setOptions(stored.postArt);
-    loading_ = false;
+    showStored();
     currentPreset_[m] = presetOfPanels(mode);
     changed_[m] = currentPreset_[m] < 0;
     ui_.comboPresets->setCurrentIndex(currentPreset_[m]);
-    if (currentPreset_[m] >= 0)
+    if (currentPreset_[m] >= 0) {
         selectPreset(currentPreset_[m], false);
-    else
+        showStored();
+    } else {
         my_optionValueChanged();
+    }
     showingHostOptions(mode);
 }
 

@@ -17,6 +17,7 @@
 #include "filter/window/FilterPreviewThread.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
+#include "filter/postart/PostArtOptions.h"
 #include "filter/postart/panels/PelorImage.h"
 #include "filter/postart/panels/PostSignUI.h"
 #include "filter/window/StyleCompare.h"
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -212,6 +214,142 @@ TEST_F(WindowTest, ParametersEqualToTheShownOnesChangeNothing)
     w.panelRecord(StyleOil, shown);
     w.applyParameters(StyleOil, shown);
     EXPECT_FALSE(w.styleChanged(StyleOil));
+}
+
+// Options no painting reads while others are as they are: the host keeps
+// them, and after a start that showed the same painting (the panels already
+// showed it, or a preset does) OK gives them back as they were stored.
+struct KeptCase {
+    const char* what;
+    int mode;
+    std::function<void(FilterParameters&)> shown;  // what the painting reads
+    std::function<void(FilterParameters&)> hidden; // what it does not
+    std::function<bool(const FilterParameters&, const FilterParameters&)> sameStyle;
+};
+
+bool samePostArtData(const PostArtOptions& a, const PostArtOptions& b)
+{
+    PostArtParams x, y;
+    PostArtOptionsToParams(x, a);
+    PostArtOptionsToParams(y, b);
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+const auto kNothing = [](FilterParameters&) {};
+const auto kAnyStyle = [](const FilterParameters&, const FilterParameters&) { return true; };
+
+const KeptCase kKeptCases[] = {
+    {"a signature switched off", StyleOil, kNothing,
+     [](FilterParameters& p) {
+         p.postArt.sign.text = QStringLiteral("Jane Doe");
+         p.postArt.sign.fontSize = 40;
+         p.postArt.sign.opacity = 70;
+         p.postArt.sign.useImage = true;
+         p.postArt.sign.imageScale = 50;
+     },
+     kAnyStyle},
+    {"a picture signature's text", StyleWatercolor,
+     [](FilterParameters& p) { p.postArt.sign.use = p.postArt.sign.useImage = true; },
+     [](FilterParameters& p) {
+         p.postArt.sign.text = QStringLiteral("Jane Doe");
+         p.postArt.sign.bold = true;
+         p.postArt.sign.outlineSize = 2;
+     },
+     kAnyStyle},
+    {"a text signature's picture", StylePastel, [](FilterParameters& p) { p.postArt.sign.use = true; },
+     [](FilterParameters& p) {
+         p.postArt.sign.imageScale = 50;
+         p.postArt.sign.imageTurn = 1;
+         p.postArt.sign.grayscale = true;
+     },
+     kAnyStyle},
+    {"a canvas switched off", StyleGouache, kNothing,
+     [](FilterParameters& p) {
+         p.postArt.surf.scale = 200;
+         p.postArt.surf.mode = 0;
+         p.postArt.surf.brightness = 80;
+     },
+     kAnyStyle},
+    {"the adjust step at blend 0", StylePoints, kNothing, [](FilterParameters& p) { p.postArt.adjust.method = 11; },
+     kAnyStyle},
+    {"a frame switched off", StylePenInk, kNothing,
+     [](FilterParameters& p) {
+         p.postArt.frame.type = Vignette;
+         p.postArt.frame.classic.width = 60;
+         p.postArt.frame.vignette.amount = 20;
+     },
+     kAnyStyle},
+    {"the other kinds of a frame", StyleLinocut,
+     [](FilterParameters& p) {
+         p.postArt.frame.enabled = true;
+         p.postArt.frame.type = Vignette;
+     },
+     [](FilterParameters& p) {
+         p.postArt.frame.classic.width = 60;
+         p.postArt.frame.strokes.strokeCount = 90;
+         p.postArt.frame.passePartout.frameWidth = 70;
+     },
+     kAnyStyle},
+    {"a flat classic frame's relief", StyleOil,
+     [](FilterParameters& p) { p.postArt.frame.enabled = true; },
+     [](FilterParameters& p) {
+         p.postArt.frame.classic.contrast = 70;
+         p.postArt.frame.classic.bevelWidth = 20;
+     },
+     kAnyStyle},
+    {"comics' outline options with outlines off", StyleComics,
+     [](FilterParameters& p) { p.comics.edges = false; },
+     [](FilterParameters& p) {
+         p.comics.thickness = 3.0f;
+         p.comics.reg = 4;
+     },
+     [](const FilterParameters& a, const FilterParameters& b) {
+         return a.comics.thickness == b.comics.thickness && a.comics.reg == b.comics.reg &&
+                a.comics.edges == b.comics.edges;
+     }},
+    {"stencil's groups switched off", StyleStencil, [](FilterParameters& p) { p.stencil.edge = 0; },
+     [](FilterParameters& p) {
+         p.stencil.extent.value = 60;
+         p.stencil.stepHatching.value = 40;
+         p.stencil.cross = 1;
+         p.stencil.elementStep.value = 30;
+     },
+     [](const FilterParameters& a, const FilterParameters& b) {
+         return a.stencil.edge == b.stencil.edge && a.stencil.extent.value == b.stencil.extent.value &&
+                a.stencil.stepHatching.value == b.stencil.stepHatching.value && a.stencil.cross == b.stencil.cross &&
+                a.stencil.elementStep.value == b.stencil.elementStep.value;
+     }},
+};
+
+TEST_F(WindowTest, OptionsThePaintingDoesNotReadGoBackAsStored)
+{
+    for (const KeptCase& c : kKeptCases) {
+        FilterParameters shown;
+        c.shown(shown);
+        FilterParameters stored = shown;
+        c.hidden(stored);
+        ASSERT_FALSE(samePostArtData(shown.postArt, stored.postArt) && c.sameStyle(shown, stored)) << c.what;
+        ASSERT_TRUE(sameStyleResult(c.mode, shown, stored) && shown.postArt == stored.postArt) << c.what;
+        // On the style with the painting shown; from another style, where a
+        // preset may show it.
+        for (const bool onIt : {true, false}) {
+            PluginUI& w = make();
+            if (onIt) {
+                w.activateStyle(w.form().modeCombo->findData(c.mode));
+                w.applyParameters(c.mode, shown);
+            } else if (c.mode == StyleOil) {
+                w.activateStyle(w.form().modeCombo->findData(StyleComics));
+            }
+            w.applyParameters(c.mode, stored);
+            FilterParameters out;
+            int32_t mode = -1;
+            w.readParameters(mode, out);
+            EXPECT_EQ(mode, c.mode) << c.what;
+            EXPECT_TRUE(samePostArtData(out.postArt, stored.postArt)) << c.what << (onIt ? ", on it" : ", from another");
+            EXPECT_TRUE(c.sameStyle(out, stored)) << c.what << (onIt ? ", on it" : ", from another");
+            window.reset();
+        }
+    }
 }
 
 TEST_F(WindowTest, LoadsTheHostImageAndShowsTheStylesPreview)
