@@ -704,6 +704,11 @@ TEST(DecorationPage, RecordsPassThroughThePanels)
 TEST(DecorationPage, EveryFieldGoesThroughEveryWriter)
 {
     widgetApplication();
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("mark.png"));
+    QImage mark(8, 6, QImage::Format_ARGB32);
+    mark.fill(QColor(20, 40, 60, 200));
+    ASSERT_TRUE(mark.save(picture));
     using Set = std::function<void(PostArtOptions&)>;
     const std::pair<const char*, Set> fields[] = {
         {"adjust method", [](PostArtOptions& o) { o.adjust.method = 11; }},
@@ -776,6 +781,16 @@ TEST(DecorationPage, EveryFieldGoesThroughEveryWriter)
         {"partout scale", [](PostArtOptions& o) { o.frame.passePartout.scaleImage = true; }},
         {"partout classic frame", [](PostArtOptions& o) { o.frame.passePartout.addClassicFrame = true,
                                                            o.frame.passePartout.classicFrame.width = 60; }},
+        {"canvas texture", [](PostArtOptions& o) { o.surf.url = QStringLiteral("zipframe://3-Surface/002.jpg"); }},
+        {"canvas file", [&](PostArtOptions& o) { o.surf.url = QStringLiteral("osfile://") + picture; }},
+        {"classic texture",
+         [](PostArtOptions& o) { o.frame.classic.textureUrl = QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg"); }},
+        {"objects texture", [](PostArtOptions& o) { o.frame.type = Objects,
+                                                     o.frame.pattern.textureUrl = QStringLiteral("zipframe://2-Objects/003.png"); }},
+        {"partout classic texture", [](PostArtOptions& o) { o.frame.passePartout.addClassicFrame = true,
+             o.frame.passePartout.classicFrame.textureUrl = QStringLiteral("zipframe://1-Classic/1-Antique/011.jpg"); }},
+        {"sign picture file", [&](PostArtOptions& o) { o.sign.useImage = true,
+                                                        o.sign.imageUrl = QStringLiteral("osfile://") + picture; }},
     };
     const auto bytes = [](const PostArtOptions& o) {
         PostArtParams b;
