@@ -463,65 +463,58 @@ void readFrameOptionsBlock(FrameOptionsBlock& b, const boost::property_tree::ptr
 
 void writeFrameOptionsBlock(const FrameOptionsBlock& b, boost::property_tree::ptree& tree)
 {
+    // Every kind's items, whether the frame is on and whichever kind it is:
+    // the host keeps this tree between runs, and a frame switched off or of
+    // another kind keeps its settings for when it is chosen again. A block
+    // never filled in (type 0) has none to keep.
     putDescriptorBoolean(tree, fourCC("fPap"), b.enabled != 0);
-    if (b.enabled != 1)
+    if (b.type == 0) {
+        if (b.enabled == 1)
+            putDescriptorInteger(tree, fourCC("fPty"), 0);
         return;
+    }
     putDescriptorInteger(tree, fourCC("fPty"), b.type);
     auto text = [](const char* field) { return std::string(field, strnlen(field, 1024)); };
-    switch (b.type) {
-    case Classic:
-        writeClassicItems(b.classic, 'C', tree);
-        break;
-    case Objects:
-        putDescriptorText(tree, fourCC("fOTe"), text(b.patternUrl));
-        putDescriptorInteger(tree, fourCC("fOBr"), b.patternBrightness);
-        putDescriptorInteger(tree, fourCC("fOSz"), b.patternWidth);
-        putDescriptorBoolean(tree, fourCC("fOVe"), b.patternFlipVertical != 0);
-        putDescriptorBoolean(tree, fourCC("fOHo"), b.patternFlipHorizontal != 0);
-        putDescriptorBoolean(tree, fourCC("fOSd"), b.patternTumble != 0);
-        putDescriptorBoolean(tree, fourCC("fOCo"), b.patternTumbleCorners != 0);
-        putDescriptorBoolean(tree, fourCC("fORU"), b.patternRandomTexture != 0);
-        putDescriptorInteger(tree, fourCC("fORC"), b.patternRandomCount);
-        putDescriptorInteger(tree, fourCC("fORS"), b.patternRandomSeed);
-        break;
-    case Strokes:
-        putDescriptorInteger(tree, fourCC("fSFi"), rgbValue(b.strokesColor));
-        putDescriptorBoolean(tree, fourCC("fSAl"), b.strokesTransparent != 0);
-        putDescriptorInteger(tree, fourCC("fSSz"), b.strokesWidth);
-        putDescriptorInteger(tree, fourCC("fSWd"), b.strokeWidth);
-        putDescriptorInteger(tree, fourCC("fSNm"), b.strokeCount);
-        putDescriptorInteger(tree, fourCC("fSLn"), b.strokeLength);
-        putDescriptorInteger(tree, fourCC("fSSd"), b.strokesRandomSeed);
-        putDescriptorInteger(tree, fourCC("fSOp"), b.strokesOpacity);
-        break;
-    case Vignette:
-        putDescriptorInteger(tree, fourCC("fVCo"), rgbValue(b.vignetteColor));
-        putDescriptorInteger(tree, fourCC("fVAm"), b.vignetteAmount);
-        putDescriptorInteger(tree, fourCC("fVMp"), b.vignetteMidpoint);
-        putDescriptorInteger(tree, fourCC("fVRn"), b.vignetteRoundness);
-        putDescriptorInteger(tree, fourCC("fVFe"), b.vignetteFeather);
-        putDescriptorInteger(tree, fourCC("fVSH"), b.vignetteShiftX);
-        putDescriptorInteger(tree, fourCC("fVSV"), b.vignetteShiftY);
-        break;
-    case Partout:
-        putDescriptorInteger(tree, fourCC("fPFC"), rgbValue(b.frameColor));
-        putDescriptorInteger(tree, fourCC("fPFW"), b.frameWidth);
-        putDescriptorInteger(tree, fourCC("fPSS"), b.shearSlope);
-        putDescriptorInteger(tree, fourCC("fPSW"), b.shearWidth);
-        putDescriptorInteger(tree, fourCC("fPSP"), b.shadowPlay);
-        putDescriptorInteger(tree, fourCC("fPSC"), rgbaValue(b.shearColor));
-        putDescriptorBoolean(tree, fourCC("fPCR"), b.cornerRounded != 0);
-        putDescriptorBoolean(tree, fourCC("fPCF"), b.cornerFully != 0);
-        putDescriptorInteger(tree, fourCC("fPCS"), b.cornerSize);
-        putDescriptorInteger(tree, fourCC("fPAz"), b.partoutAzimuth);
-        putDescriptorInteger(tree, fourCC("fPAl"), b.partoutAltitude);
-        putDescriptorBoolean(tree, fourCC("fPSc"), b.partoutScaleImage != 0);
-        putDescriptorBoolean(tree, fourCC("fPAd"), b.addClassicFrame != 0);
-        writeClassicItems(b.classicFrame, 'p', tree);
-        break;
-    default:
-        break;
-    }
+    writeClassicItems(b.classic, 'C', tree);
+    putDescriptorText(tree, fourCC("fOTe"), text(b.patternUrl));
+    putDescriptorInteger(tree, fourCC("fOBr"), b.patternBrightness);
+    putDescriptorInteger(tree, fourCC("fOSz"), b.patternWidth);
+    putDescriptorBoolean(tree, fourCC("fOVe"), b.patternFlipVertical != 0);
+    putDescriptorBoolean(tree, fourCC("fOHo"), b.patternFlipHorizontal != 0);
+    putDescriptorBoolean(tree, fourCC("fOSd"), b.patternTumble != 0);
+    putDescriptorBoolean(tree, fourCC("fOCo"), b.patternTumbleCorners != 0);
+    putDescriptorBoolean(tree, fourCC("fORU"), b.patternRandomTexture != 0);
+    putDescriptorInteger(tree, fourCC("fORC"), b.patternRandomCount);
+    putDescriptorInteger(tree, fourCC("fORS"), b.patternRandomSeed);
+    putDescriptorInteger(tree, fourCC("fSFi"), rgbValue(b.strokesColor));
+    putDescriptorBoolean(tree, fourCC("fSAl"), b.strokesTransparent != 0);
+    putDescriptorInteger(tree, fourCC("fSSz"), b.strokesWidth);
+    putDescriptorInteger(tree, fourCC("fSWd"), b.strokeWidth);
+    putDescriptorInteger(tree, fourCC("fSNm"), b.strokeCount);
+    putDescriptorInteger(tree, fourCC("fSLn"), b.strokeLength);
+    putDescriptorInteger(tree, fourCC("fSSd"), b.strokesRandomSeed);
+    putDescriptorInteger(tree, fourCC("fSOp"), b.strokesOpacity);
+    putDescriptorInteger(tree, fourCC("fVCo"), rgbValue(b.vignetteColor));
+    putDescriptorInteger(tree, fourCC("fVAm"), b.vignetteAmount);
+    putDescriptorInteger(tree, fourCC("fVMp"), b.vignetteMidpoint);
+    putDescriptorInteger(tree, fourCC("fVRn"), b.vignetteRoundness);
+    putDescriptorInteger(tree, fourCC("fVFe"), b.vignetteFeather);
+    putDescriptorInteger(tree, fourCC("fVSH"), b.vignetteShiftX);
+    putDescriptorInteger(tree, fourCC("fVSV"), b.vignetteShiftY);
+    putDescriptorInteger(tree, fourCC("fPFC"), rgbValue(b.frameColor));
+    putDescriptorInteger(tree, fourCC("fPFW"), b.frameWidth);
+    putDescriptorInteger(tree, fourCC("fPSS"), b.shearSlope);
+    putDescriptorInteger(tree, fourCC("fPSW"), b.shearWidth);
+    putDescriptorInteger(tree, fourCC("fPSP"), b.shadowPlay);
+    putDescriptorInteger(tree, fourCC("fPSC"), rgbaValue(b.shearColor));
+    putDescriptorBoolean(tree, fourCC("fPCR"), b.cornerRounded != 0);
+    putDescriptorBoolean(tree, fourCC("fPCF"), b.cornerFully != 0);
+    putDescriptorInteger(tree, fourCC("fPCS"), b.cornerSize);
+    putDescriptorInteger(tree, fourCC("fPAz"), b.partoutAzimuth);
+    putDescriptorInteger(tree, fourCC("fPAl"), b.partoutAltitude);
+    putDescriptorBoolean(tree, fourCC("fPSc"), b.partoutScaleImage != 0);
+    putDescriptorBoolean(tree, fourCC("fPAd"), b.addClassicFrame != 0);
+    writeClassicItems(b.classicFrame, 'p', tree);
 }
 
 namespace {

@@ -75,7 +75,9 @@ void PostAdjustReadParams(PostArtParams& b, const boost::property_tree::ptree& t
 
 void PostAdjustWriteParams(const PostArtParams& b, boost::property_tree::ptree& tree)
 {
-    if (b.blend == 0)
+    // Also at strength 0 (the step off), so that the method is kept; a block
+    // never filled in (method 0) has none to keep.
+    if (b.blend == 0 && b.method == 0)
         return;
     putDescriptorInteger(tree, fourCC("aJMe"), b.method);
     putDescriptorInteger(tree, fourCC("aJOp"), b.blend);

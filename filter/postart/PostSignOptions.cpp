@@ -197,8 +197,11 @@ void PostSignWriteParams(const PostSignParams& b, boost::property_tree::ptree& t
 {
     auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
     auto color = [](const StoredColor& c) { return colorToText(c.toColor()).toStdString(); };
+    // Every item, also for a signature switched off: the host keeps this
+    // tree between runs, and the signature keeps its text and look for when
+    // it is switched on again. A block never filled in has none to keep.
     putDescriptorBoolean(tree, fourCC("kSap"), b.apply != 0);
-    if (b.apply != 1)
+    if (b.apply != 1 && (b.opacity == 0 || b.fontFamily[0] == 0))
         return;
     putDescriptorInteger(tree, fourCC("kSOp"), b.opacity);
     putDescriptorText(tree, fourCC("kSFa"), text(b.fontFamily, sizeof b.fontFamily));

@@ -130,8 +130,11 @@ void PostSurfReadParams(PostSurfParams& b, const boost::property_tree::ptree& tr
 
 void PostSurfWriteParams(const PostSurfParams& b, boost::property_tree::ptree& tree)
 {
+    // Every item, also for a canvas switched off: the host keeps this tree
+    // between runs, and the canvas keeps its settings for when it is
+    // switched on again. A block never filled in has none to keep.
     putDescriptorBoolean(tree, fourCC("kFap"), b.apply != 0);
-    if (b.apply != 1)
+    if (b.apply != 1 && b.scale == 0)
         return;
     // Percent of the light position, halves upward; stored values outside
     // any int range are limited first, and a value that is not finite is

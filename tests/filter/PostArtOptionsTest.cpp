@@ -43,6 +43,15 @@ T readAt(const void* block, size_t offset)
     return v;
 }
 
+// The frame's 65 codes in the order the writer puts them: its switch and
+// kind, then every kind's items.
+const std::vector<std::string> kFrameCodes = {
+    "fPap", "fPty", "fCTe", "fCBr", "fCSz", "fCVe", "fCSc", "fCMi", "fCAv", "fC3D", "fCAz", "fCAl", "fCSh",
+    "fCCx", "fCTC", "fOTe", "fOBr", "fOSz", "fOVe", "fOHo", "fOSd", "fOCo", "fORU", "fORC", "fORS", "fSFi",
+    "fSAl", "fSSz", "fSWd", "fSNm", "fSLn", "fSSd", "fSOp", "fVCo", "fVAm", "fVMp", "fVRn", "fVFe", "fVSH",
+    "fVSV", "fPFC", "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl", "fPSc",
+    "fPAd", "fpTe", "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl", "fpSh", "fpCx", "fpTC"};
+
 PostArtOptions everythingOn()
 {
     PostArtOptions o;
@@ -281,10 +290,11 @@ TEST(PostArtOptions, TreeCarriesEveryStep)
     const std::vector<std::string> expected = {
         "aJMe", "aJOp", "kPA1", "kPA2", "kPA3", "kSap", "kSOp", "kSFa", "kSTB", "kSBo", "kSIt", "kSpS", "kSSr",
         "kSAS", "kSAT", "kSAx", "kSAy", "kSB9", "kSTC", "kSGC", "kSiG", "kSGS", "kSUI", "kSIs", "kSIg", "kSIF",
-        "kFap", "kFzp", "kFfn", "kFsc", "kFgn", "kFpx", "kFpy", "kFba", "kFdf", "kFds", "fPap", "fPty", "fPFC",
-        "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl", "fPSc", "fPAd", "fpTe",
-        "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl", "fpSh", "fpCx", "fpTC"};
-    EXPECT_EQ(keysOf(tree), expected);
+        "kFap", "kFzp", "kFfn", "kFsc", "kFgn", "kFpx", "kFpy", "kFba", "kFdf", "kFds"};
+    std::vector<std::string> keys = keysOf(tree);
+    ASSERT_EQ(keys.size(), expected.size() + kFrameCodes.size());
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + expected.size()), expected);
+    EXPECT_EQ(std::vector<std::string>(keys.begin() + expected.size(), keys.end()), kFrameCodes);
 
     // Through INFO text and back.
     std::ostringstream text;
@@ -306,21 +316,36 @@ TEST(PostArtOptions, TreeCarriesEveryStep)
     EXPECT_EQ(back.frame.passePartout.classicFrame.textureUrl, o.frame.passePartout.classicFrame.textureUrl);
 }
 
-TEST(PostArtOptions, StepsThatAreOffWriteOneItemEach)
+// The host keeps the tree between runs: a step switched off keeps its
+// settings there for when it is switched on again, and a block never filled
+// in writes only the steps' switches, as before.
+TEST(PostArtOptions, StepsThatAreOffKeepTheirItems)
 {
-    const PostArtOptions o;
+    PostArtOptions o = everythingOn();
+    o.adjust.blend = 0;
+    o.sign.use = o.surf.use = o.frame.enabled = false;
     auto block = std::make_unique<PostArtParams>();
     PostArtOptionsToParams(*block, o);
     ptree tree;
     PostArtWriteParams(*block, tree);
-    EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"kPA1", "kPA2", "kPA3", "kSap", "kFap", "fPap"}));
+    EXPECT_EQ(keysOf(tree).size(), 36 + kFrameCodes.size());
     auto back = std::make_unique<PostArtParams>();
     PostArtReadParams(*back, tree);
+    EXPECT_EQ(std::memcmp(back.get(), block.get(), sizeof *block), 0);
     PostArtOptions r;
     PostArtParamsToOptions(*back, r);
     EXPECT_FALSE(r.isUsed());
-    EXPECT_EQ(r.surf.scale, 100);
-    EXPECT_EQ(r.frame.type, 1);
+    EXPECT_EQ(r.adjust.method, 7);
+    EXPECT_EQ(r.sign.text, o.sign.text);
+    EXPECT_EQ(r.surf.scale, 150);
+    EXPECT_EQ(r.frame.type, Partout);
+    EXPECT_EQ(r.frame.passePartout.classicFrame.textureUrl, o.frame.passePartout.classicFrame.textureUrl);
+
+    auto unfilled = std::make_unique<PostArtParams>();
+    std::memset(static_cast<void*>(unfilled.get()), 0, sizeof *unfilled);
+    ptree few;
+    PostArtWriteParams(*unfilled, few);
+    EXPECT_EQ(keysOf(few), (std::vector<std::string>{"kPA1", "kPA2", "kPA3", "kSap", "kFap", "fPap"}));
 }
 
 TEST(PostArtOptions, CanvasItemsAreClamped)
@@ -370,7 +395,7 @@ TEST(PostArtOptions, SignatureItemsAreClamped)
     EXPECT_EQ(block->sign.textColor.toColor(), QColor(9, 8, 7));
 }
 
-TEST(FrameOptions, OnlyTheChosenKindIsWritten)
+TEST(FrameOptions, StrokeColoursComeBackOpaque)
 {
     FrameOptions o;
     o.enabled = true;
@@ -381,8 +406,6 @@ TEST(FrameOptions, OnlyTheChosenKindIsWritten)
     frameOptionsToBlock(block, o);
     ptree tree;
     writeFrameOptionsBlock(block, tree);
-    EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"fPap", "fPty", "fSFi", "fSAl", "fSSz", "fSWd", "fSNm",
-                                                      "fSLn", "fSSd", "fSOp"}));
     EXPECT_EQ(tree.begin()->second.get<std::string>("v"), "true");
     FrameOptionsBlock back;
     readFrameOptionsBlock(back, tree);
@@ -391,12 +414,6 @@ TEST(FrameOptions, OnlyTheChosenKindIsWritten)
     EXPECT_EQ(r.strokes.strokeCount, 123);
     EXPECT_EQ(r.strokes.color, QColor(10, 20, 30)) << "stroke colours come back opaque";
     EXPECT_EQ(r.vignette.amount, 50);
-
-    FrameOptions off;
-    frameOptionsToBlock(block, off);
-    ptree offTree;
-    writeFrameOptionsBlock(block, offTree);
-    EXPECT_EQ(keysOf(offTree), std::vector<std::string>{"fPap"});
 }
 
 TEST(FrameOptions, LegacyKeysVignetteSignAndInnerScale)

@@ -1,5 +1,5 @@
 // The frame options in their three forms (record, block, tree items): round
-// trips for every frame kind, what the tree writer leaves out, how the reader
+// trips for every frame kind, on and off, how the reader
 // treats legacy keys, broken items and values outside the panel ranges, the
 // equality the frame cache relies on, and the light-direction conversions.
 
@@ -107,83 +107,92 @@ void expectClassicEqual(const ClassicFrameOptions& a, const ClassicFrameOptions&
 
 struct KindCase {
     int type;
-    std::vector<std::string> keys;
+    std::vector<std::string> keys; // the kind's own items, in the written order
 };
 
-class FrameTreeRoundTrip : public testing::TestWithParam<KindCase> {};
+const KindCase kKinds[] = {
+    {Classic, {"fCTe", "fCBr", "fCSz", "fCVe", "fCSc", "fCMi", "fCAv", "fC3D", "fCAz", "fCAl", "fCSh", "fCCx", "fCTC"}},
+    {Objects, {"fOTe", "fOBr", "fOSz", "fOVe", "fOHo", "fOSd", "fOCo", "fORU", "fORC", "fORS"}},
+    {Strokes, {"fSFi", "fSAl", "fSSz", "fSWd", "fSNm", "fSLn", "fSSd", "fSOp"}},
+    {Vignette, {"fVCo", "fVAm", "fVMp", "fVRn", "fVFe", "fVSH", "fVSV"}},
+    {Partout, {"fPFC", "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl", "fPSc",
+               "fPAd", "fpTe", "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl", "fpSh", "fpCx",
+               "fpTC"}},
+};
 
-// Each kind writes "fPap", "fPty" and its own items in the documented order,
-// and reading them back restores that kind while the others keep their
-// defaults.
-TEST_P(FrameTreeRoundTrip, WritesTheChosenKindOnlyAndRestoresIt)
+// "fPap", "fPty", then every kind's items in the kinds' order: 65 codes.
+std::vector<std::string> everyFrameCode()
 {
-    const KindCase& c = GetParam();
-    const FrameOptions o = everythingChanged(c.type);
-    ptree tree;
-    const FrameOptions r = throughTree(o, &tree);
-    std::vector<std::string> expected{"fPap", "fPty"};
-    expected.insert(expected.end(), c.keys.begin(), c.keys.end());
-    EXPECT_EQ(keysOf(tree), expected);
-    EXPECT_TRUE(r.enabled);
-    EXPECT_EQ(r.type, c.type);
-    EXPECT_EQ(r == o, c.type <= Partout) << "an unknown kind never equals itself";
-    const FrameOptions d;
-    if (c.type == Classic)
-        expectClassicEqual(r.classic, o.classic);
-    else
-        expectClassicEqual(r.classic, d.classic);
-    if (c.type == Partout) {
-        ClassicFrameOptions inner = o.passePartout.classicFrame;
-        inner.scaleImage = false;
-        expectClassicEqual(r.passePartout.classicFrame, inner);
-        EXPECT_EQ(r.passePartout.shearColor, QColor(9, 8, 7, 6)) << "the shear colour keeps its alpha";
-        EXPECT_TRUE(r.passePartout.equals(o.passePartout, true));
-    } else {
-        EXPECT_TRUE(r.passePartout.equals(d.passePartout, true));
-    }
-    if (c.type == Strokes) {
-        EXPECT_EQ(r.strokes.color, o.strokes.color);
-        EXPECT_EQ(r.strokes.randomSeed, 9999);
-    } else {
-        EXPECT_EQ(r.strokes.strokeCount, d.strokes.strokeCount);
-    }
-    if (c.type == Vignette) {
-        EXPECT_EQ(r.vignette.shiftX, -73);
-        EXPECT_EQ(r.vignette.shiftY, 64);
-    } else {
-        EXPECT_EQ(r.vignette.amount, d.vignette.amount);
-    }
-    if (c.type == Objects)
-        EXPECT_EQ(r.pattern.textureUrl, o.pattern.textureUrl);
-    else
-        EXPECT_TRUE(r.pattern.textureUrl.isEmpty());
+    std::vector<std::string> codes{"fPap", "fPty"};
+    for (const KindCase& k : kKinds)
+        codes.insert(codes.end(), k.keys.begin(), k.keys.end());
+    return codes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, FrameTreeRoundTrip,
-    testing::Values(
-        KindCase{Classic, {"fCTe", "fCBr", "fCSz", "fCVe", "fCSc", "fCMi", "fCAv", "fC3D", "fCAz", "fCAl", "fCSh",
-                           "fCCx", "fCTC"}},
-        KindCase{Objects, {"fOTe", "fOBr", "fOSz", "fOVe", "fOHo", "fOSd", "fOCo", "fORU", "fORC", "fORS"}},
-        KindCase{Strokes, {"fSFi", "fSAl", "fSSz", "fSWd", "fSNm", "fSLn", "fSSd", "fSOp"}},
-        KindCase{Vignette, {"fVCo", "fVAm", "fVMp", "fVRn", "fVFe", "fVSH", "fVSV"}},
-        KindCase{Partout, {"fPFC", "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl",
-                           "fPSc", "fPAd", "fpTe", "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl",
-                           "fpSh", "fpCx", "fpTC"}},
-        KindCase{9, {}}));
-
-TEST(FrameOptionsTree, DisabledWritesOneItemAndReadsBackDefaults)
+// Every kind of the record comes back from the tree, as the block keeps it.
+void expectEveryKindRestored(const FrameOptions& r, const FrameOptions& o)
 {
-    FrameOptions o = everythingChanged(Vignette);
-    o.enabled = false;
-    ptree tree;
-    const FrameOptions r = throughTree(o, &tree);
-    EXPECT_EQ(keysOf(tree), std::vector<std::string>{"fPap"});
-    EXPECT_FALSE(r.enabled);
-    const FrameOptions d;
-    EXPECT_EQ(r.type, d.type);
-    EXPECT_EQ(r.vignette.amount, d.vignette.amount);
-    EXPECT_EQ(r.classic.width, d.classic.width);
+    expectClassicEqual(r.classic, o.classic);
+    ClassicFrameOptions inner = o.passePartout.classicFrame;
+    inner.scaleImage = false;
+    expectClassicEqual(r.passePartout.classicFrame, inner);
+    EXPECT_EQ(r.passePartout.shearColor, o.passePartout.shearColor) << "the shear colour keeps its alpha";
+    EXPECT_TRUE(r.passePartout.equals(o.passePartout, true));
+    EXPECT_EQ(r.strokes.color, o.strokes.color);
+    EXPECT_EQ(r.strokes.randomSeed, o.strokes.randomSeed);
+    EXPECT_EQ(r.strokes.strokeCount, o.strokes.strokeCount);
+    EXPECT_EQ(r.vignette.amount, o.vignette.amount);
+    EXPECT_EQ(r.vignette.shiftX, o.vignette.shiftX);
+    EXPECT_EQ(r.vignette.shiftY, o.vignette.shiftY);
+    EXPECT_EQ(r.pattern.textureUrl, o.pattern.textureUrl);
+    EXPECT_EQ(r.pattern.randomSeed, o.pattern.randomSeed);
+}
+
+// Whichever kind is chosen, and whether the frame is on or off, the tree
+// holds "fPap", "fPty" and every kind's items in the documented order (the
+// host keeps the tree between runs, and the kinds not chosen keep their
+// settings for when they are chosen again); reading them back restores
+// every kind. An unknown kind never equals itself.
+TEST(FrameOptionsTree, EveryKindIsWrittenAndRestored)
+{
+    for (const bool on : {true, false}) {
+        for (const int type : {int(Classic), int(Objects), int(Strokes), int(Vignette), int(Partout), 9}) {
+            FrameOptions o = everythingChanged(type);
+            o.enabled = on;
+            ptree tree;
+            const FrameOptions r = throughTree(o, &tree);
+            EXPECT_EQ(keysOf(tree), everyFrameCode()) << type << " " << on;
+            EXPECT_EQ(r.enabled, on);
+            EXPECT_EQ(r.type, type);
+            if (on)
+                EXPECT_EQ(r == o, type <= Partout) << type;
+            SCOPED_TRACE(testing::Message() << "kind " << type << (on ? ", on" : ", off"));
+            expectEveryKindRestored(r, o);
+        }
+    }
+}
+
+// A block never filled in (kind 0) writes its switch alone, and the kind
+// when it is switched on; reading that back gives the defaults.
+TEST(FrameOptionsTree, ABlockNeverFilledInWritesItsSwitch)
+{
+    for (const bool on : {false, true}) {
+        FrameOptionsBlock block;
+        std::memset(static_cast<void*>(&block), 0, sizeof block);
+        block.enabled = on;
+        ptree tree;
+        writeFrameOptionsBlock(block, tree);
+        const std::vector<std::string> want = on ? std::vector<std::string>{"fPap", "fPty"} : std::vector<std::string>{"fPap"};
+        EXPECT_EQ(keysOf(tree), want);
+        FrameOptionsBlock back;
+        readFrameOptionsBlock(back, tree);
+        FrameOptions r;
+        frameOptionsFromBlock(back, r);
+        EXPECT_FALSE(r.enabled);
+        const FrameOptions d;
+        EXPECT_EQ(r.vignette.amount, d.vignette.amount);
+        EXPECT_EQ(r.classic.width, d.classic.width);
+    }
 }
 
 // Items are written as the tree writer spells them: colours as signed

@@ -129,19 +129,30 @@ TEST(CanvasOptions, TreeItemsAreClampedOnReading)
     EXPECT_EQ(o.embossment, 100);
     EXPECT_EQ(o.distortion, 50);
 
+    // A canvas switched off keeps its settings in the tree the host keeps;
+    // a block never filled in writes its switch alone.
     PostSurfOptions off = o;
     off.use = false;
     PostSurfOptionsToParams(*block, off);
     boost::property_tree::ptree tree;
     PostSurfWriteParams(*block, tree);
-    EXPECT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree.size(), 10u);
     auto back = std::make_unique<PostSurfParams>();
     PostSurfReadParams(*back, tree);
     PostSurfOptions r;
     PostSurfParamsToOptions(*back, r);
+    EXPECT_TRUE(r == off);
+    EXPECT_EQ(r.scale, 10);
+    EXPECT_EQ(r.lightX, -1.0);
+
+    auto unfilled = std::make_unique<PostSurfParams>();
+    std::memset(static_cast<void*>(unfilled.get()), 0, sizeof *unfilled);
+    boost::property_tree::ptree few;
+    PostSurfWriteParams(*unfilled, few);
+    EXPECT_EQ(few.size(), 1u);
+    PostSurfReadParams(*back, few);
+    PostSurfParamsToOptions(*back, r);
     EXPECT_TRUE(r == PostSurfOptions());
-    EXPECT_EQ(r.scale, 100);
-    EXPECT_EQ(r.lightX, -0.55);
 }
 
 // A block from outside whose name field has no terminating zero: only its

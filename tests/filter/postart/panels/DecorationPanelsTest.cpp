@@ -31,6 +31,8 @@
 #include "tests/filter/styles/PanelTestSupport.h"
 #include "document/combiner/BlendModeCombo.h"
 
+#include <boost/property_tree/ptree.hpp>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -699,8 +701,9 @@ TEST(DecorationPage, RecordsPassThroughThePanels)
 // Every post-processing field, each alone at a value of its range other
 // than its default, with the steps off and on: through the panels
 // (setOptions, getOptions), through a preset the panels write and the
-// preset reader, and through the host's block, every field comes back as
-// it went in. The block is the judge: its bytes hold every field.
+// preset reader, through the host's block and through the host's tree,
+// every field comes back as it went in. The block is the judge: its bytes
+// hold every field.
 TEST(DecorationPage, EveryFieldGoesThroughEveryWriter)
 {
     widgetApplication();
@@ -836,6 +839,21 @@ TEST(DecorationPage, EveryFieldGoesThroughEveryWriter)
             PostArtOptions fromBlock;
             PostArtParamsToOptions(block, fromBlock);
             EXPECT_EQ(firstDifference(bytes(fromBlock), want), want.size()) << "block: " << what << (on ? ", on" : ", off");
+
+            // The host's tree, which it keeps between runs. Underline and the
+            // picture's turn have no item there: they read back as 0.
+            boost::property_tree::ptree tree;
+            PostArtWriteParams(block, tree);
+            PostArtParams fromTree;
+            PostArtReadParams(fromTree, tree);
+            PostArtOptions treeOptions;
+            PostArtParamsToOptions(fromTree, treeOptions);
+            if (std::string(what) == "sign underline" || std::string(what) == "sign picture turn") {
+                EXPECT_EQ(treeOptions.sign.underline || treeOptions.sign.imageTurn != 0, false) << what;
+                treeOptions.sign.underline = in.sign.underline;
+                treeOptions.sign.imageTurn = in.sign.imageTurn;
+            }
+            EXPECT_EQ(firstDifference(bytes(treeOptions), want), want.size()) << "tree: " << what << (on ? ", on" : ", off");
         }
     }
 }

@@ -185,7 +185,10 @@ TEST(SignOptions, NeverFilledBlockOnlyTurnsTheSignatureOff)
     EXPECT_FALSE(o.use);
 }
 
-TEST(SignOptions, OffWritesOneItemAndReadsBackDefaults)
+// A signature switched off keeps its text and look in the tree the host
+// keeps between runs (underline and the picture's turn have no item there);
+// a block never filled in writes its switch alone.
+TEST(SignOptions, OffKeepsItsItemsAndABlockNeverFilledInWritesItsSwitch)
 {
     auto block = std::make_unique<PostSignParams>();
     PostSignOptions off = textSignature();
@@ -193,11 +196,23 @@ TEST(SignOptions, OffWritesOneItemAndReadsBackDefaults)
     PostSignOptionsToParams(*block, off);
     ptree tree;
     PostSignWriteParams(*block, tree);
-    ASSERT_EQ(tree.size(), 1u);
+    ASSERT_EQ(tree.size(), 21u);
     EXPECT_EQ(keyFromString(tree.front().second.get<std::string>("n")), Pelor::Filter::fourCC("kSap"));
     auto back = std::make_unique<PostSignParams>();
     PostSignReadParams(*back, tree);
     PostSignOptions o;
+    PostSignParamsToOptions(*back, o);
+    PostSignOptions kept = off;
+    kept.underline = false;
+    kept.imageTurn = 0;
+    expectSameFields(o, kept, "kept");
+
+    auto unfilled = std::make_unique<PostSignParams>();
+    std::memset(static_cast<void*>(unfilled.get()), 0, sizeof *unfilled);
+    ptree few;
+    PostSignWriteParams(*unfilled, few);
+    ASSERT_EQ(few.size(), 1u);
+    PostSignReadParams(*back, few);
     PostSignParamsToOptions(*back, o);
     PostSignOptions defaults;
     expectSameFields(o, defaults, "defaults");
