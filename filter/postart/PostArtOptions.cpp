@@ -110,7 +110,10 @@ void PostArtParamsToOptions(const PostArtParams& b, PostArtOptions& o)
 void PostArtReadParams(PostArtParams& b, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
+    // The signature's reader keeps the fields the tree has no item for.
+    const PostSignParams sign = b.sign;
     PostArtOptionsToParams(b, PostArtOptions());
+    b.sign = sign;
     PostAdjustReadParams(b, tree);
     forEachItem(tree, panelsLogCategory(), [&b](uint32_t key, const boost::property_tree::ptree& item) {
         if (key == fourCC("kPA1"))

@@ -161,7 +161,13 @@ void clampPostSignOptions(PostSignOptions& o)
 void PostSignReadParams(PostSignParams& b, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
+    // Underline and the picture's turn have no item: they keep what the
+    // block held, which the host keeps between runs beside the tree.
+    const uint8_t underline = b.underline;
+    const int32_t imageTurn = b.imageTurn;
     PostSignOptionsToParams(b, PostSignOptions());
+    b.underline = underline;
+    b.imageTurn = imageTurn;
     auto clamped = [](const boost::property_tree::ptree& item, int32_t lo, int32_t hi) {
         return std::clamp(itemInt(item), lo, hi);
     };

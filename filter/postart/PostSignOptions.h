@@ -103,6 +103,8 @@ void PostSignOptionsToParams(PostSignParams& block, const PostSignOptions& optio
 // A block never filled in (opacity 0 or no font family) only switches the
 // signature off; the other options keep their values.
 void PostSignParamsToOptions(const PostSignParams& block, PostSignOptions& options);
+// Reads the tree's items over the defaults; underline and the picture's
+// turn, which have no item, keep the block's own values.
 void PostSignReadParams(PostSignParams& block, const boost::property_tree::ptree& tree);
 void PostSignWriteParams(const PostSignParams& block, boost::property_tree::ptree& tree);
 

@@ -286,4 +286,47 @@ TEST_F(Parameters, WrittenTreeReadsBackIntoTheSameRecord)
     finish();
 }
 
+// What the host keeps after OK (its handle with the record, and the tree)
+// gives the next start every post-processing option back: those of steps
+// switched off, of the frame kinds not chosen, and the two fields the tree
+// has no item for (underline, the picture's turn), which the record keeps.
+TEST_F(Parameters, TheNextStartFindsEveryPostProcessingOption)
+{
+    serve(HostDocument::blank("rgb8", 8, 8, false));
+    start("");
+    StoredParameters r;
+    r.styleCode = StyleOil;
+    PostArtOptions o;
+    o.adjust.method = 11;
+    o.sign.text = QStringLiteral("Jane Doe");
+    o.sign.underline = true;
+    o.sign.useImage = true;
+    o.sign.imageTurn = 2;
+    o.surf.scale = 220;
+    o.frame.type = Strokes;
+    o.frame.classic.width = 61;
+    o.frame.vignette.amount = 12;
+    PostArtOptionsToParams(r.postArt, o);
+    write_stored_parameters(r);
+    finish();
+    const std::string text = session_->parameterText;
+
+    serve(HostDocument::blank("rgb8", 8, 8, false));
+    start(text);
+    StoredParameters again = r; // the host's handle keeps the record
+    EXPECT_EQ(read_stored_parameters(again), 0);
+    EXPECT_EQ(again.applyStored, 1);
+    EXPECT_EQ(std::memcmp(&again.postArt, &r.postArt, sizeof r.postArt), 0);
+    PostArtOptions back;
+    PostArtParamsToOptions(again.postArt, back);
+    EXPECT_EQ(back.sign.text, o.sign.text);
+    EXPECT_TRUE(back.sign.underline);
+    EXPECT_EQ(back.sign.imageTurn, 2);
+    EXPECT_EQ(back.adjust.method, 11);
+    EXPECT_EQ(back.surf.scale, 220);
+    EXPECT_EQ(back.frame.classic.width, 61);
+    EXPECT_EQ(back.frame.vignette.amount, 12);
+    finish();
+}
+
 } // namespace HostParametersTestFile

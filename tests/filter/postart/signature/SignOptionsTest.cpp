@@ -135,7 +135,8 @@ TEST(SignOptions, RoundTripsThroughBlockAndTreeWithReadRanges)
             PostSignOptions viaTree;
             PostSignParamsToOptions(*back, viaTree);
             EXPECT_EQ(c.get(viaTree), c.want) << "tree";
-            // underline and imageTurn have no item: they come back as defaults.
+            // underline and imageTurn have no item: they come back as the
+            // block read into held them, here a new one's.
             c.set(o, c.want);
             o.underline = false;
             o.imageTurn = 0;
