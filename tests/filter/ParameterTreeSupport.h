@@ -43,4 +43,18 @@ inline std::vector<std::string> keysOf(const boost::property_tree::ptree& tree)
     return keys;
 }
 
+// The frame's 65 codes in the order its tree and preset writers put them:
+// its switch and kind, then the classic, objects, strokes, vignette and
+// passe-partout items (the passe-partout's classic frame last).
+inline const std::vector<std::string>& frameCodes()
+{
+    static const std::vector<std::string> codes = {
+        "fPap", "fPty", "fCTe", "fCBr", "fCSz", "fCVe", "fCSc", "fCMi", "fCAv", "fC3D", "fCAz", "fCAl", "fCSh",
+        "fCCx", "fCTC", "fOTe", "fOBr", "fOSz", "fOVe", "fOHo", "fOSd", "fOCo", "fORU", "fORC", "fORS", "fSFi",
+        "fSAl", "fSSz", "fSWd", "fSNm", "fSLn", "fSSd", "fSOp", "fVCo", "fVAm", "fVMp", "fVRn", "fVFe", "fVSH",
+        "fVSV", "fPFC", "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl", "fPSc",
+        "fPAd", "fpTe", "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl", "fpSh", "fpCx", "fpTC"};
+    return codes;
+}
+
 } // namespace Pelor::Test

@@ -43,15 +43,6 @@ T readAt(const void* block, size_t offset)
     return v;
 }
 
-// The frame's 65 codes in the order the writer puts them: its switch and
-// kind, then every kind's items.
-const std::vector<std::string> kFrameCodes = {
-    "fPap", "fPty", "fCTe", "fCBr", "fCSz", "fCVe", "fCSc", "fCMi", "fCAv", "fC3D", "fCAz", "fCAl", "fCSh",
-    "fCCx", "fCTC", "fOTe", "fOBr", "fOSz", "fOVe", "fOHo", "fOSd", "fOCo", "fORU", "fORC", "fORS", "fSFi",
-    "fSAl", "fSSz", "fSWd", "fSNm", "fSLn", "fSSd", "fSOp", "fVCo", "fVAm", "fVMp", "fVRn", "fVFe", "fVSH",
-    "fVSV", "fPFC", "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl", "fPSc",
-    "fPAd", "fpTe", "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl", "fpSh", "fpCx", "fpTC"};
-
 PostArtOptions everythingOn()
 {
     PostArtOptions o;
@@ -292,9 +283,9 @@ TEST(PostArtOptions, TreeCarriesEveryStep)
         "kSAS", "kSAT", "kSAx", "kSAy", "kSB9", "kSTC", "kSGC", "kSiG", "kSGS", "kSUI", "kSIs", "kSIg", "kSIF",
         "kFap", "kFzp", "kFfn", "kFsc", "kFgn", "kFpx", "kFpy", "kFba", "kFdf", "kFds"};
     std::vector<std::string> keys = keysOf(tree);
-    ASSERT_EQ(keys.size(), expected.size() + kFrameCodes.size());
+    ASSERT_EQ(keys.size(), expected.size() + Pelor::Test::frameCodes().size());
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + expected.size()), expected);
-    EXPECT_EQ(std::vector<std::string>(keys.begin() + expected.size(), keys.end()), kFrameCodes);
+    EXPECT_EQ(std::vector<std::string>(keys.begin() + expected.size(), keys.end()), Pelor::Test::frameCodes());
 
     // Through INFO text and back.
     std::ostringstream text;
@@ -328,7 +319,7 @@ TEST(PostArtOptions, StepsThatAreOffKeepTheirItems)
     PostArtOptionsToParams(*block, o);
     ptree tree;
     PostArtWriteParams(*block, tree);
-    EXPECT_EQ(keysOf(tree).size(), 36 + kFrameCodes.size());
+    EXPECT_EQ(keysOf(tree).size(), 36 + Pelor::Test::frameCodes().size());
     auto back = std::make_unique<PostArtParams>();
     PostArtReadParams(*back, tree);
     EXPECT_EQ(std::memcmp(back.get(), block.get(), sizeof *block), 0);

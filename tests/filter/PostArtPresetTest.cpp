@@ -8,6 +8,7 @@
 #include "app/ParameterTree.h"
 #include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
+#include "tests/filter/ParameterTreeSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +95,7 @@ TEST(PostArtPreset, RecordsComeBackWhole)
     const FrameOptions frame = everyFrameField();
     PresetValues p;
     writeFramePreset(p, frame);
-    const std::vector<std::string> frameCodes = {
-        "fPap", "fPty", "fCTe", "fCBr", "fCSz", "fCVe", "fCSc", "fCMi", "fCAv", "fC3D", "fCAz", "fCAl", "fCSh",
-        "fCCx", "fCTC", "fOTe", "fOBr", "fOSz", "fOVe", "fOHo", "fOSd", "fOCo", "fORU", "fORC", "fORS", "fSFi",
-        "fSAl", "fSSz", "fSWd", "fSNm", "fSLn", "fSSd", "fSOp", "fVCo", "fVAm", "fVMp", "fVRn", "fVFe", "fVSH",
-        "fVSV", "fPFC", "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl", "fPSc",
-        "fPAd", "fpTe", "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl", "fpSh", "fpCx", "fpTC"};
-    EXPECT_EQ(codesOf(p), frameCodes);
+    EXPECT_EQ(codesOf(p), Pelor::Test::frameCodes());
     // Colours are unsigned ARGB numbers; the shear colour keeps its alpha.
     EXPECT_EQ(getPresetString(p, fourCC("fSFi"), ""), QString::number(0xFF0C2238u));
     EXPECT_EQ(getPresetString(p, fourCC("fPSC"), ""), QString::number(0x06090807u));

@@ -105,30 +105,6 @@ void expectClassicEqual(const ClassicFrameOptions& a, const ClassicFrameOptions&
     EXPECT_EQ(a.bevelWidth, b.bevelWidth);
 }
 
-struct KindCase {
-    int type;
-    std::vector<std::string> keys; // the kind's own items, in the written order
-};
-
-const KindCase kKinds[] = {
-    {Classic, {"fCTe", "fCBr", "fCSz", "fCVe", "fCSc", "fCMi", "fCAv", "fC3D", "fCAz", "fCAl", "fCSh", "fCCx", "fCTC"}},
-    {Objects, {"fOTe", "fOBr", "fOSz", "fOVe", "fOHo", "fOSd", "fOCo", "fORU", "fORC", "fORS"}},
-    {Strokes, {"fSFi", "fSAl", "fSSz", "fSWd", "fSNm", "fSLn", "fSSd", "fSOp"}},
-    {Vignette, {"fVCo", "fVAm", "fVMp", "fVRn", "fVFe", "fVSH", "fVSV"}},
-    {Partout, {"fPFC", "fPFW", "fPSS", "fPSW", "fPSP", "fPSC", "fPCR", "fPCF", "fPCS", "fPAz", "fPAl", "fPSc",
-               "fPAd", "fpTe", "fpBr", "fpSz", "fpVe", "fpMi", "fpAv", "fp3D", "fpAz", "fpAl", "fpSh", "fpCx",
-               "fpTC"}},
-};
-
-// "fPap", "fPty", then every kind's items in the kinds' order: 65 codes.
-std::vector<std::string> everyFrameCode()
-{
-    std::vector<std::string> codes{"fPap", "fPty"};
-    for (const KindCase& k : kKinds)
-        codes.insert(codes.end(), k.keys.begin(), k.keys.end());
-    return codes;
-}
-
 // Every kind of the record comes back from the tree, as the block keeps it.
 void expectEveryKindRestored(const FrameOptions& r, const FrameOptions& o)
 {
@@ -161,11 +137,12 @@ TEST(FrameOptionsTree, EveryKindIsWrittenAndRestored)
             o.enabled = on;
             ptree tree;
             const FrameOptions r = throughTree(o, &tree);
-            EXPECT_EQ(keysOf(tree), everyFrameCode()) << type << " " << on;
+            EXPECT_EQ(keysOf(tree), Pelor::Test::frameCodes()) << type << " " << on;
             EXPECT_EQ(r.enabled, on);
             EXPECT_EQ(r.type, type);
-            if (on)
+            if (on) {
                 EXPECT_EQ(r == o, type <= Partout) << type;
+            }
             SCOPED_TRACE(testing::Message() << "kind " << type << (on ? ", on" : ", off"));
             expectEveryKindRestored(r, o);
         }
