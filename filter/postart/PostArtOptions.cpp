@@ -110,10 +110,11 @@ void PostArtParamsToOptions(const PostArtParams& b, PostArtOptions& o)
 void PostArtReadParams(PostArtParams& b, const boost::property_tree::ptree& tree)
 {
     using namespace Pelor::Filter;
-    // The signature's reader keeps the fields the tree has no item for.
-    const PostSignParams sign = b.sign;
-    PostArtOptionsToParams(b, PostArtOptions());
-    b.sign = sign;
+    // Each step's reader starts from its own defaults (the signature's keeps
+    // the two fields the tree has no item for); the step order's are 1, 2, 3.
+    b.order[0] = 1;
+    b.order[1] = 2;
+    b.order[2] = 3;
     PostAdjustReadParams(b, tree);
     forEachItem(tree, panelsLogCategory(), [&b](uint32_t key, const boost::property_tree::ptree& item) {
         if (key == fourCC("kPA1"))
