@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -181,7 +182,9 @@ bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory
 // writes its 36 values past the memory it set aside for them, over its own
 // reading state (it crashes). Found by the walk below rather than by the
 // tag reader, which ends a directory at an entry whose values lie past the
-// file (LibRaw reads on there). The refusal's cause, or empty.
+// file (LibRaw reads on there). The walk follows the directories LibRaw
+// reads as directories: the chain, the SubIFDs and the Fuji HS10 table
+// (tag 61440, one directory). The refusal's cause, or empty.
 QString xtransPatternRefusal(const QByteArray& bytes)
 {
     QBuffer device;
@@ -230,25 +233,47 @@ QString xtransPatternRefusal(const QByteArray& bytes)
                 int64_t values = entry;
                 if (uint64_t(count) * kTypeSizes[type < 14 ? type : 0] > 4)
                     values = file.ReadU32At(entry);
-                if (tag == 33421) {
-                    const uint16_t rows = file.ReadU16At(values);
-                    xtransDimensions = xtransDimensions || (rows == 6 && file.ReadU16At(values) == 6);
-                } else if ((tag == 33422 || tag == 64777) && count == 36 && !xtransDimensions) {
+                if ((tag == 33422 || tag == 64777) && count == 36 && !xtransDimensions)
                     return QStringLiteral("the %1 of directory %2 holds 36 values, an X-Trans pattern, where no "
                                           "CFARepeatPatternDIM of 6 x 6 comes before it")
                         .arg(tag == 33422 ? QStringLiteral("CFAPattern") : QStringLiteral("tag 64777"),
                              directory.name);
-                } else if (tag == 330) { // SubIFDs
-                    for (uint32_t i = 0; i < count && i < 64; ++i)
-                        pending.push_back({file.ReadU32At(values), QStringLiteral("SubIFD%1").arg(i)});
+                // Values that lie past the file are none: LibRaw reads on
+                // to the next entry (a huge count before the pattern hid
+                // it from the walk).
+                try {
+                    if (tag == 33421) {
+                        const uint16_t rows = file.ReadU16At(values);
+                        xtransDimensions = xtransDimensions || (rows == 6 && file.ReadU16At(values) == 6);
+                    } else if (tag == 330) { // SubIFDs
+                        for (uint32_t i = 0; i < count && i < 64; ++i)
+                            pending.push_back({file.ReadU32At(values), QStringLiteral("SubIFD%1").arg(i)});
+                    } else if (tag == 61440) { // the Fuji HS10 table, at the entry's first value
+                        pending.push_back(
+                            {file.ReadU32At(values), QStringLiteral("%1/tag 61440").arg(directory.name)});
+                    }
+                } catch (const FileFormatError&) {
                 }
             }
         } catch (const FileFormatError&) {
-            // LibRaw stops at what it cannot read; so does the walk.
+            // Entries past the file's end end the directory: LibRaw reads
+            // on there, and finds no entry it knows.
         }
     }
     return {};
 }
+
+// The tag reader as LibRaw 0.20 reads a directory: an entry whose values
+// cannot be read loses only itself, and the entries after it are read (an
+// entry with a huge count before a CFA pattern hid the pattern from the
+// checks).
+class LibRawTagReader : public TagsFileStruct {
+public:
+    using TagsFileStruct::TagsFileStruct;
+
+protected:
+    EntryReading EntryReadingOf(uint32_t, uint64_t) const override { return EntryReading::AllOrNone; }
+};
 
 // The tag directories of a TIFF-based file as the tag reader gives them, or
 // null when it cannot read them; with `partial`, those it read before it
@@ -261,7 +286,7 @@ ContainerNode::ptr readTagDirectories(const QByteArray& bytes, bool partial = fa
         return {};
     const ContainerNode::ptr root = ContainerNode::Create();
     try {
-        TagsFileStruct tags(&device);
+        LibRawTagReader tags(&device);
         if (!tags.ReadTags(root) && !partial)
             return {};
     } catch (...) {
@@ -492,8 +517,8 @@ QString directoryRefusal(const QByteArray& bytes, const ContainerNode& directory
     return refusal;
 }
 
-// What the probe refuses in the directories of a TIFF-based raw file before
-// LibRaw 0.20 sees it, each being a file for which LibRaw reads memory it
+// What the probe refuses in the directories of TIFF data before LibRaw
+// 0.20 sees them, each being a file for which LibRaw reads memory it
 // never wrote: a CFA pattern (its first rows x columns values when the
 // repeat dimensions are given) whose colours cfaColoursNumbered does not
 // take (LibRaw looks them up in a colour table it fills only for those); a
@@ -501,12 +526,12 @@ QString directoryRefusal(const QByteArray& bytes, const ContainerNode& directory
 // colours: LibRaw then reads the matrix it did not fill); and, in a DNG, a
 // raw image in compression 7 whose lossless JPEG streams do not give every
 // pixel; and an X-Trans pattern that xtransPatternRefusal refuses. The
-// refusal's words and cause, or empty. A file is TIFF-based, for LibRaw as
-// here, when it begins with a byte order ("II" or "MM"), whatever number
-// follows it: LibRaw does not check the 42. Files that are not TIFF-based,
-// or whose directories the tag reader cannot read, pass its checks (there
-// is nothing they can look at).
-QString rawDirectoriesRefusal(const QByteArray& bytes)
+// data are TIFF, for LibRaw as here, when they begin with a byte order
+// ("II" or "MM"), whatever number follows it: LibRaw does not check the 42.
+// Data that are not TIFF, or whose directories the tag reader cannot read,
+// pass its checks (there is nothing they can look at). The refusal's words
+// and cause, or empty.
+QString tiffDataRefusal(const QByteArray& bytes)
 {
     if (!bytes.startsWith("II") && !bytes.startsWith("MM"))
         return {};
@@ -523,6 +548,164 @@ QString rawDirectoriesRefusal(const QByteArray& bytes)
     for (const ContainerNode::ptr& directory : directories)
         if (QString refusal = directoryRefusal(bytes, *directory, dng); !refusal.isEmpty())
             return refusal;
+    return {};
+}
+
+// The big-endian number of `width` bytes at `at`, or nothing past the end.
+std::optional<uint64_t> bigEndianAt(const QByteArray& bytes, int64_t at, int width)
+{
+    if (at < 0 || at + width > bytes.size())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = value << 8 | uchar(bytes.at(int(at + i)));
+    return value;
+}
+
+// The TIFF data LibRaw 0.20 parses in the JPEG stream at `offset`: each
+// marker segment up to the start of scan, whatever its marker, at six bytes
+// into its body (an APP1's "Exif\0\0" comes before its TIFF header).
+// Segments follow one another by their lengths, as LibRaw steps; each step
+// moves on by at least two bytes.
+void jpegTiffStarts(const QByteArray& bytes, int64_t offset, std::vector<int64_t>& starts)
+{
+    if (bigEndianAt(bytes, offset, 2) != 0xffd8)
+        return;
+    for (int64_t at = offset + 2;;) {
+        const std::optional<uint64_t> marker = bigEndianAt(bytes, at, 2);
+        const std::optional<uint64_t> length = bigEndianAt(bytes, at + 2, 2);
+        if (!marker || !length || *marker >> 8 != 0xff || (*marker & 0xff) == 0xda)
+            return;
+        const int64_t body = at + 4;
+        starts.push_back(body + 6);
+        at = body + int64_t(*length) - 2;
+    }
+}
+
+// One box of an ISO media file (QuickTime, CR3): its name, where its body
+// begins and where it ends, within a parent that ends at `end`.
+struct MediaBox {
+    QByteArray name;
+    int64_t body = 0;
+    int64_t end = 0;
+};
+
+std::optional<MediaBox> mediaBoxAt(const QByteArray& bytes, int64_t at, int64_t end)
+{
+    const std::optional<uint64_t> size32 = bigEndianAt(bytes, at, 4);
+    if (!size32 || at + 8 > end)
+        return std::nullopt;
+    MediaBox box{bytes.mid(int(at + 4), 4), at + 8, end};
+    uint64_t size = *size32;
+    if (size == 1) { // a 64-bit size follows the name
+        const std::optional<uint64_t> size64 = bigEndianAt(bytes, at + 8, 8);
+        if (!size64)
+            return std::nullopt;
+        size = *size64;
+        box.body = at + 16;
+    }
+    if (size == 0) // to the end of the parent
+        return box;
+    if (size < uint64_t(box.body - at))
+        return std::nullopt;
+    // A box longer than its parent is read to the parent's end.
+    box.end = size > uint64_t(end - at) ? end : at + int64_t(size);
+    return box;
+}
+
+// The boxes one after another in [begin, end), up to the first that does
+// not fit.
+std::vector<MediaBox> mediaBoxes(const QByteArray& bytes, int64_t begin, int64_t end)
+{
+    std::vector<MediaBox> boxes;
+    for (int64_t at = begin; at < end;) {
+        const std::optional<MediaBox> box = mediaBoxAt(bytes, at, end);
+        if (!box)
+            break;
+        boxes.push_back(*box);
+        at = box->end;
+    }
+    return boxes;
+}
+
+// Where LibRaw 0.20 parses TIFF data in a file, as its identification
+// finds them by the file's signature: a file that begins with a byte order
+// is TIFF data from its first byte; a JPEG stream has them in its marker
+// segments (jpegTiffStarts); a Fujifilm RAF at the raw data's offset
+// (byte 100) and 12 bytes into its JPEG preview (the offset at byte 84); a
+// Minolta MRW in each TTW block; a QuickTime movie ("ftypqt") in the JPEG
+// stream of each CNDA box of the top level and of the moov, udta and CNTH
+// boxes, at any depth; a Canon CR3 ("ftypcrx") in each CMT1 box of a uuid
+// box of a moov box. LibRaw reads the offsets of each from its first byte.
+// The starts, each once, in the order found.
+std::vector<int64_t> libRawTiffStarts(const QByteArray& bytes)
+{
+    std::vector<int64_t> starts;
+    const int64_t size = bytes.size();
+    if ((bytes.startsWith("II") || bytes.startsWith("MM")) && bytes.mid(6, 8) != "HEAPCCDR") // CRW is CIFF
+        starts.push_back(0);
+    jpegTiffStarts(bytes, 0, starts);
+    if (bytes.startsWith("FUJIFILM")) {
+        if (const std::optional<uint64_t> raw = bigEndianAt(bytes, 100, 4))
+            starts.push_back(int64_t(*raw));
+        if (const std::optional<uint64_t> preview = bigEndianAt(bytes, 84, 4))
+            starts.push_back(int64_t(*preview) + 12);
+    }
+    if (bytes.startsWith(QByteArray("\0MRM", 4))) {
+        const int64_t end = std::min<int64_t>(size, 8 + int64_t(bigEndianAt(bytes, 4, 4).value_or(0)));
+        for (int64_t at = 8; at < end;) {
+            const std::optional<uint64_t> tag = bigEndianAt(bytes, at, 4);
+            const std::optional<uint64_t> length = bigEndianAt(bytes, at + 4, 4);
+            if (!tag || !length)
+                break;
+            if (*tag == 0x545457) // "\0TTW"
+                starts.push_back(at + 8);
+            at += 8 + int64_t(*length);
+        }
+    }
+    if (bytes.mid(4, 9) == "ftypqt   ") {
+        for (std::vector<std::pair<int64_t, int64_t>> pending{{0, size}}; !pending.empty();) {
+            const auto [begin, end] = pending.back();
+            pending.pop_back();
+            for (const MediaBox& box : mediaBoxes(bytes, begin, end)) {
+                if (box.name == "moov" || box.name == "udta" || box.name == "CNTH")
+                    pending.emplace_back(box.body, box.end);
+                else if (box.name == "CNDA")
+                    jpegTiffStarts(bytes, box.body, starts);
+            }
+        }
+    }
+    if (bytes.mid(4, 8) == "ftypcrx ")
+        for (const MediaBox& moov : mediaBoxes(bytes, 0, size))
+            if (moov.name == "moov")
+                for (const MediaBox& uuid : mediaBoxes(bytes, moov.body, moov.end))
+                    if (uuid.name == "uuid")
+                        for (const MediaBox& box : mediaBoxes(bytes, uuid.body + 16, uuid.end))
+                            if (box.name == "CMT1")
+                                starts.push_back(box.body);
+    std::vector<int64_t> once;
+    for (const int64_t start : starts)
+        if (start >= 0 && start < size && std::find(once.begin(), once.end(), start) == once.end())
+            once.push_back(start);
+    return once;
+}
+
+// What the probe refuses in any TIFF data LibRaw 0.20 parses in the file
+// (tiffDataRefusal over libRawTiffStarts); data that begin past the first
+// byte are named by where they begin. The refusal's words and cause, or
+// empty.
+QString rawDirectoriesRefusal(const QByteArray& bytes)
+{
+    for (const int64_t start : libRawTiffStarts(bytes)) {
+        QString refusal = tiffDataRefusal(start == 0 ? bytes : bytes.mid(int(start)));
+        if (refusal.isEmpty())
+            continue;
+        if (start != 0) { // into the cause's parentheses (textWithCause)
+            refusal.chop(1);
+            refusal += QStringLiteral(", in the TIFF data at byte %1)").arg(countText(start));
+        }
+        return refusal;
+    }
     return {};
 }
 

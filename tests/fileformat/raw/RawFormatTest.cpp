@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -23,6 +24,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -390,11 +392,15 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
         bool pastTheEnd;
         bool sixBySix;
         const char* refusal;
+        bool dimensionsPastTheEnd = false;
     } cases[] = {
         {"values past the file's end", 33422, true, false, "CFAPattern"},
         {"values in the file, 2 x 2", 33422, false, false, "CFAPattern"},
         {"the Kodak tag", 64777, false, false, "tag 64777"},
         {"values in the file, 6 x 6", 33422, false, true, nullptr},
+        // The fuzzer's: dimensions of 4,143,972,354 values past the file's
+        // end, which LibRaw reads as none and reads on.
+        {"dimensions past the file's end", 33422, false, false, "CFAPattern", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,6 +413,10 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
         if (c.sixBySix) {
             qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 8);
             qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 10);
+        }
+        if (c.dimensionsPastTheEnd) {
+            qToLittleEndian<uint32_t>(4143972354u, bytes.data() + dimensions + 4);
+            qToLittleEndian<uint32_t>(131074, bytes.data() + dimensions + 8);
         }
         QBuffer buffer(&bytes);
         FileFormatLibRaw format;
@@ -435,6 +445,191 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
             continue;
         if (const std::optional<bool> dies = rawIdentifyDies(bytes)) {
             EXPECT_EQ(*dies, c.refusal != nullptr) << "raw-identify";
+        }
+    }
+}
+
+// LibRaw 0.20 reads TIFF data in other files than TIFF-based ones, where
+// the X-Trans pattern above does the same harm: in every marker segment of
+// a JPEG stream (an Exif segment, or one of another marker after a JFIF
+// one), at a Fujifilm RAF's raw data and in its preview's Exif, in a
+// Minolta MRW's TTW block, in the JPEG stream of a QuickTime movie's CNDA
+// box and in a Canon CR3's CMT1 box; and in a directory that a TIFF's Fuji
+// HS10 table entry (tag 61440) points at. The probe refuses each, naming
+// where the TIFF data begin; LibRaw, in the camera raw decoder, dies of
+// each (it reads TIFF data there: the judge of the table); the same
+// containers around a pattern that a CFARepeatPatternDIM of 6 x 6 announces
+// are not refused for it, nor is any JPEG of the format's fixtures.
+TEST(RawFormat, ProbeRefusesAnXTransPatternInEveryKindOfFileLibRawReadsTiffDataIn)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const QByteArray original = readBytes(writeDng(bayer(32, 32), {}, "xtrans-containers"));
+    ASSERT_TRUE(original.startsWith("II"));
+    const qsizetype pattern = firstDirectoryEntry(original, 33422);
+    const qsizetype dimensions = firstDirectoryEntry(original, 33421);
+    ASSERT_GT(pattern, 0);
+    ASSERT_GT(dimensions, 0);
+    const QByteArray xtrans("\1\1\0\1\1\2\1\1\2\1\1\0\2\0\1\0\2\1\1\1\2\1\1\0\1\1\0\1\1\2\0\2\1\2\0\1", 36);
+    const auto withPattern = [&](bool sixBySix) {
+        QByteArray bytes = original;
+        qToLittleEndian<uint32_t>(36, bytes.data() + pattern + 4);
+        qToLittleEndian<uint32_t>(uint32_t(bytes.size()), bytes.data() + pattern + 8);
+        if (sixBySix) {
+            qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 8);
+            qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 10);
+        }
+        return bytes + xtrans;
+    };
+    const auto big32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian<quint32>(v, b.data());
+        return b;
+    };
+    const auto segment = [](uchar marker, const QByteArray& body) {
+        QByteArray b("\xff");
+        b += char(marker);
+        b += char((body.size() + 2) >> 8);
+        b += char((body.size() + 2) & 0xff);
+        return b + body;
+    };
+    const auto box = [&](const char* name, const QByteArray& body) {
+        return big32(quint32(body.size() + 8)) + name + body;
+    };
+    const QByteArray jfif = segment(0xe0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+    const auto exifJpeg = [&](const QByteArray& tiff) {
+        return "\xff\xd8" + segment(0xe1, QByteArray("Exif\0\0", 6) + tiff) + "\xff\xd9";
+    };
+    const auto fujifilm = [&](const QByteArray& tiff, bool preview) {
+        QByteArray header = "FUJIFILMCCD-RAW 0201FF383501" + QByteArray(160 - 28, '\0');
+        const QByteArray body = preview ? exifJpeg(tiff) : tiff;
+        header.replace(preview ? 84 : 100, 4, big32(160));
+        return header + body;
+    };
+    // A TIFF whose first directory has a Fuji HS10 table entry pointing at
+    // the DNG's first directory, moved to the end (its values stay put).
+    const auto hs10 = [&](QByteArray tiff) {
+        const quint32 first = qFromLittleEndian<quint32>(tiff.constData() + 4);
+        const quint32 moved = quint32(tiff.size());
+        QByteArray table(2, '\0');
+        qToLittleEndian<quint16>(1, table.data());
+        QByteArray entry(12, '\0');
+        qToLittleEndian<quint16>(61440, entry.data());
+        qToLittleEndian<quint16>(4, entry.data() + 2);
+        qToLittleEndian<quint32>(1, entry.data() + 4);
+        qToLittleEndian<quint32>(moved + 18, entry.data() + 8);
+        const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + first);
+        const QByteArray directory = tiff.mid(int(first), 2 + 12 * entries + 4);
+        qToLittleEndian<quint32>(moved, tiff.data() + 4);
+        return tiff + table + entry + QByteArray(4, '\0') + directory;
+    };
+    const QByteArray uuid = QByteArray::fromHex("85c0b687820f11e08111f4ce462b6a48");
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> wrap;
+        qsizetype start;
+        const char* directory;
+    } cases[] = {
+        {"a JPEG's Exif segment", exifJpeg, 12, "IFD0"},
+        {"a JPEG's APP2 segment after a JFIF one",
+         [&](const QByteArray& tiff) { return "\xff\xd8" + jfif + segment(0xe2, "ABCDEF" + tiff) + "\xff\xd9"; },
+         2 + 18 + 4 + 6, "IFD0"},
+        {"a Fujifilm RAF's raw data", [&](const QByteArray& tiff) { return fujifilm(tiff, false); }, 160, "IFD0"},
+        {"a Fujifilm RAF's preview", [&](const QByteArray& tiff) { return fujifilm(tiff, true); }, 160 + 12, "IFD0"},
+        {"a Minolta MRW's TTW block",
+         [&](const QByteArray& tiff) {
+             const QByteArray ttw = QByteArray("\0TTW", 4) + big32(quint32(tiff.size())) + tiff;
+             return QByteArray("\0MRM", 4) + big32(quint32(ttw.size())) + ttw;
+         },
+         16, "IFD0"},
+        {"a QuickTime movie's CNDA box",
+         [&](const QByteArray& tiff) {
+             return box("ftyp", "qt      qt  ") + box("moov", box("udta", box("CNDA", exifJpeg(tiff))));
+         },
+         20 + 8 + 8 + 8 + 12, "IFD0"},
+        {"a Canon CR3's CMT1 box",
+         [&](const QByteArray& tiff) {
+             return box("ftyp", QByteArray("crx \0\0\0\1crx isom", 16)) +
+                    box("moov", box("uuid", uuid + box("CMT1", tiff)));
+         },
+         24 + 8 + 8 + 16 + 8, "IFD0"},
+        {"a TIFF's Fuji HS10 table", hs10, 0, "IFD0/tag 61440"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool sixBySix : {false, true}) {
+            SCOPED_TRACE(sixBySix ? "6 x 6" : "no dimensions");
+            QByteArray bytes = c.wrap(withPattern(sixBySix));
+            QBuffer buffer(&bytes);
+            FileFormatLibRaw format;
+            const bool accepted = format.Probe(&buffer);
+            const RawReply reply = RunRawDecoderProcess(RawRequest{}, bytes, nullptr);
+            if (sixBySix) {
+                EXPECT_FALSE(format.m_error.contains(QLatin1String("X-Trans"))) << format.m_error.toStdString();
+                EXPECT_NE(reply.outcome, RawOutcome::Crashed);
+                continue;
+            }
+            EXPECT_FALSE(accepted);
+            std::string refusal = std::string("Invalid CFA pattern! (the CFAPattern of directory ") + c.directory +
+                                  " holds 36 values, an X-Trans pattern, where no CFARepeatPatternDIM of 6 x 6 "
+                                  "comes before it";
+            if (c.start != 0)
+                refusal += ", in the TIFF data at byte " + std::to_string(c.start);
+            EXPECT_EQ(format.m_error.toStdString(), refusal + ")");
+            EXPECT_EQ(reply.outcome, RawOutcome::Crashed) << rawOutcomeText(reply, RawTask::Identify).toStdString();
+        }
+    }
+    const QDir jpegs(Pelor::Test::formatDataPath("jpeg"));
+    const QStringList names = jpegs.entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    EXPECT_GE(names.size(), 10);
+    for (const QString& name : names) {
+        QFile file(jpegs.filePath(name));
+        FileFormatLibRaw format;
+        format.Probe(&file);
+        EXPECT_FALSE(format.m_error.contains(QLatin1String("in the TIFF data at byte"))) << name.toStdString();
+    }
+}
+
+// LibRaw 0.20 reads every entry of a directory, past one whose values lie
+// beyond the file's end (it reads them as none). So do the probe's checks:
+// each refusal of a directory stays the same when the first entry of the
+// directory (NewSubfileType) claims four billion values past the end.
+TEST(RawFormat, ProbeChecksReadOnPastAnEntryWhoseValuesPassTheFilesEnd)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    QJsonObject unnumbered = bayer(32, 32);
+    unnumbered["cfa"] = QJsonArray{9, 200, 3, 255};
+    QJsonObject matrix = bayer(32, 32);
+    matrix["colorMatrix1"] = QJsonArray{1, 2};
+    const struct {
+        const char* what;
+        QJsonObject description;
+        const char* refusal;
+    } cases[] = {
+        {"unnumbered colours", unnumbered,
+         "Invalid CFA pattern! (the CFAPattern of directory IFD0 names the colours 9, 200, 3, 255; a pattern of n "
+         "colours numbers them from 0 to n - 1)"},
+        {"a matrix of 2 values", matrix,
+         "Invalid color matrix! (the ColorMatrix1 of directory IFD0 holds 2 values, not the 9 or 12 of three or four "
+         "colours)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = readBytes(writeDng(c.description, {}, "read-on"));
+        ASSERT_TRUE(bytes.startsWith("II"));
+        const qsizetype first = firstDirectoryEntry(bytes, 254);
+        ASSERT_GT(first, 0);
+        for (const bool hidden : {false, true}) {
+            if (hidden) {
+                qToLittleEndian<uint16_t>(4, bytes.data() + first + 2);
+                qToLittleEndian<uint32_t>(4143972354u, bytes.data() + first + 4);
+                qToLittleEndian<uint32_t>(131074, bytes.data() + first + 8);
+            }
+            QBuffer buffer(&bytes);
+            FileFormatLibRaw format;
+            EXPECT_FALSE(format.Probe(&buffer)) << (hidden ? "behind the entry" : "alone");
+            EXPECT_EQ(format.m_error.toStdString(), c.refusal) << (hidden ? "behind the entry" : "alone");
         }
     }
 }

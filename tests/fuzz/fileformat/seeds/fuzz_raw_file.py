@@ -6,7 +6,8 @@ and monochrome LinearRaw), and a pattern the probe refuses, also with
 another number after its byte order (LibRaw parses such a file as TIFF
 too), and a pattern entry of 36 values past the file's end with no 6 x 6
 repeat before it (LibRaw takes it for X-Trans and writes over its own
-state; the fuzzer found it from bayer-rggb); made by the first python3 that
+state; the fuzzer found it from bayer-rggb), also in a JPEG's Exif
+segment (LibRaw reads TIFF data there too); made by the first python3 that
 has tifffile and numpy (nothing of these is written without one). And the
 faults' two Ricoh files, copied as they are: the maker note LibRaw 0.20
 loops on and its contrast, from which a few changed bytes reach the loop
@@ -73,3 +74,8 @@ if os.path.exists(rggb):
             struct.pack_into(order + "I", data, entry + 8, len(data) + 4096)
             with open(os.path.join(folder, "bayer-xtrans-count-past-the-end.dng"), "wb") as out:
                 out.write(data)
+            # The same TIFF data in a JPEG's Exif segment, where LibRaw
+            # reads them too (the fuzzer found it by a crossover).
+            segment = b"Exif\0\0" + bytes(data)
+            with open(os.path.join(folder, "bayer-xtrans-in-an-exif-segment.jpg"), "wb") as out:
+                out.write(b"\xff\xd8\xff\xe1" + struct.pack(">H", len(segment) + 2) + segment + b"\xff\xd9")
