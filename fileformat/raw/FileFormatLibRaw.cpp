@@ -174,6 +174,43 @@ bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory
     return true;
 }
 
+// The Make and Model texts LibRaw 0.20 reads in a file's directories:
+// fgets into 64 bytes from where the entry's values lie, so up to 63 bytes
+// through a newline and to the first zero, whatever the entry's count (a
+// count that leaves out the zero, or that fits the entry, reads on into
+// what follows). Whether a Make names Hasselblad (LibRaw looks a maker's
+// name up anywhere in the Make, in any case), and the first Model of 60 or
+// more bytes and its directory.
+struct LibRawNames {
+    bool hasselbladMake = false;
+    qsizetype longModel = 0;
+    QString longModelDirectory;
+};
+
+QByteArray libRawText(const QByteArray& bytes, int64_t at)
+{
+    if (at < 0 || at >= bytes.size())
+        return {};
+    QByteArray text = bytes.mid(int(at), 63);
+    if (const int newline = text.indexOf('\n'); newline >= 0)
+        text.truncate(newline + 1);
+    if (const int zero = text.indexOf('\0'); zero >= 0)
+        text.truncate(zero);
+    return text;
+}
+
+// LibRaw 0.20 builds a Hasselblad camera's name past its buffer from a
+// model name of 60 bytes or more, and the C library aborts it.
+QString hasselbladModelRefusal(const LibRawNames& names)
+{
+    if (!names.hasselbladMake || names.longModel == 0)
+        return {};
+    return textWithCause("Damaged file!", QStringLiteral("the Model of directory %1 is a Hasselblad model name of %2, "
+                                                         "which LibRaw 0.20 writes past its buffer (60 or more)")
+                                              .arg(names.longModelDirectory)
+                                              .arg(countOf(names.longModel, "character", "characters")));
+}
+
 // A CFA pattern entry (CFAPattern, or the Kodak P-series tag 64777) of 36
 // values that no CFARepeatPatternDIM of 6 x 6 comes before in its
 // directory, as LibRaw 0.20 walks a TIFF-based file's directories (the chain
@@ -184,8 +221,9 @@ bool losslessTilesFilled(const QByteArray& bytes, const ContainerNode& directory
 // tag reader, which ends a directory at an entry whose values lie past the
 // file (LibRaw reads on there). The walk follows the directories LibRaw
 // reads as directories: the chain, the SubIFDs and the Fuji HS10 table
-// (tag 61440, one directory). The refusal's cause, or empty.
-QString xtransPatternRefusal(const QByteArray& bytes)
+// (tag 61440, one directory); it notes the Make and Model texts in
+// `names`. The refusal's cause, or empty.
+QString xtransPatternRefusal(const QByteArray& bytes, LibRawNames& names)
 {
     QBuffer device;
     device.setData(bytes);
@@ -242,7 +280,14 @@ QString xtransPatternRefusal(const QByteArray& bytes)
                 // to the next entry (a huge count before the pattern hid
                 // it from the walk).
                 try {
-                    if (tag == 33421) {
+                    if (tag == 271 || tag == 272) {
+                        const QByteArray text = libRawText(bytes, values);
+                        if (tag == 271)
+                            names.hasselbladMake =
+                                names.hasselbladMake || text.toLower().contains(QByteArrayLiteral("hasselblad"));
+                        else if (text.size() >= 60 && names.longModel == 0)
+                            names = {names.hasselbladMake, text.size(), directory.name};
+                    } else if (tag == 33421) {
                         const uint16_t rows = file.ReadU16At(values);
                         xtransDimensions = xtransDimensions || (rows == 6 && file.ReadU16At(values) == 6);
                     } else if (tag == 330) { // SubIFDs
@@ -349,20 +394,6 @@ QString cfaPlaneColourRefusal(const ContainerNode& directory)
                                         "mosaic of three or four colours")
                              .arg(directoryName(directory))
                              .arg(countOf(planeCount, "value", "values")));
-}
-
-// LibRaw 0.20 builds a Hasselblad camera's name past its buffer from a
-// model name of 60 characters or more, and the C library aborts it.
-QString hasselbladModelRefusal(const ContainerNode& directory)
-{
-    const QString make = directory.Data("Make")->StringValue(0);
-    const QString model = directory.Data("Model")->StringValue(0);
-    if (!make.startsWith(QLatin1String("Hasselblad"), Qt::CaseInsensitive) || model.size() < 60)
-        return {};
-    return textWithCause("Damaged file!", QStringLiteral("the Model of directory %1 is a Hasselblad model name of %2, "
-                                                         "which LibRaw 0.20 writes past its buffer (60 or more)")
-                                              .arg(directoryName(directory))
-                                              .arg(countOf(model.size(), "character", "characters")));
 }
 
 QString colourMatrixRefusal(const ContainerNode& directory, const char* matrixName)
@@ -505,8 +536,6 @@ QString directoryRefusal(const QByteArray& bytes, const ContainerNode& directory
 {
     QString refusal = cfaPlaneColourRefusal(directory);
     if (refusal.isEmpty())
-        refusal = hasselbladModelRefusal(directory);
-    if (refusal.isEmpty())
         refusal = colourMatrixRefusal(directory, "ColorMatrix1");
     if (refusal.isEmpty())
         refusal = colourMatrixRefusal(directory, "ColorMatrix2");
@@ -525,18 +554,22 @@ QString directoryRefusal(const QByteArray& bytes, const ContainerNode& directory
 // ColorMatrix1 or ColorMatrix2 of other than 9 or 12 values (three or four
 // colours: LibRaw then reads the matrix it did not fill); and, in a DNG, a
 // raw image in compression 7 whose lossless JPEG streams do not give every
-// pixel; and an X-Trans pattern that xtransPatternRefusal refuses. The
+// pixel; an X-Trans pattern that xtransPatternRefusal refuses; and a
+// Model of 60 bytes or more, as LibRaw reads it, in a file whose Make names
+// Hasselblad (`names` holds what the file's TIFF data gave so far). The
 // data are TIFF, for LibRaw as here, when they begin with a byte order
 // ("II" or "MM"), whatever number follows it: LibRaw does not check the 42.
 // Data that are not TIFF, or whose directories the tag reader cannot read,
 // pass its checks (there is nothing they can look at). The refusal's words
 // and cause, or empty.
-QString tiffDataRefusal(const QByteArray& bytes)
+QString tiffDataRefusal(const QByteArray& bytes, LibRawNames& names)
 {
     if (!bytes.startsWith("II") && !bytes.startsWith("MM"))
         return {};
-    if (const QString cause = xtransPatternRefusal(bytes); !cause.isEmpty())
+    if (const QString cause = xtransPatternRefusal(bytes, names); !cause.isEmpty())
         return textWithCause("Invalid CFA pattern!", cause);
+    if (QString refusal = hasselbladModelRefusal(names); !refusal.isEmpty())
+        return refusal;
     const ContainerNode::ptr root = readTagDirectories(bytes);
     if (!root)
         return {};
@@ -696,8 +729,9 @@ std::vector<int64_t> libRawTiffStarts(const QByteArray& bytes)
 // empty.
 QString rawDirectoriesRefusal(const QByteArray& bytes)
 {
+    LibRawNames names; // LibRaw's Make and Model are the file's
     for (const int64_t start : libRawTiffStarts(bytes)) {
-        QString refusal = tiffDataRefusal(start == 0 ? bytes : bytes.mid(int(start)));
+        QString refusal = tiffDataRefusal(start == 0 ? bytes : bytes.mid(int(start)), names);
         if (refusal.isEmpty())
             continue;
         if (start != 0) { // into the cause's parentheses (textWithCause)

@@ -636,9 +636,13 @@ TEST(RawFormat, ProbeChecksReadOnPastAnEntryWhoseValuesPassTheFilesEnd)
 
 // LibRaw 0.20 extends a Hasselblad model name of 60 characters or more past
 // its buffer, and the C library aborts it (raw-identify dies of it too).
-// The probe refuses such a name before LibRaw sees it; LibRaw itself, in
-// the camera raw decoder, dies of it, which ends the decoder, is told by
-// its signal, and this process goes on; a shorter name passes.
+// LibRaw reads the Make and Model as text of up to 63 bytes from where
+// their values lie, to the first zero, whatever their counts say, and
+// finds a maker's name anywhere in the Make, in any case. The probe reads
+// them so and refuses such a name before LibRaw sees it; LibRaw itself, in
+// the camera raw decoder, dies of each refused row (the table's judge),
+// which ends the decoder, is told by its signal, and this process goes on;
+// the rows that pass develop.
 TEST(RawFormat, ProbeRefusesAFileLibRawDiesIdentifying)
 {
     PELOR_REQUIRE_TIFFFILE();
@@ -649,19 +653,42 @@ TEST(RawFormat, ProbeRefusesAFileLibRawDiesIdentifying)
     const qsizetype model = firstDirectoryEntry(original, 272);
     ASSERT_GT(make, 0);
     ASSERT_GT(model, 0);
-    // An ASCII entry of `text` and its closing zero, appended to the file.
-    const auto setText = [](QByteArray& bytes, qsizetype entry, const QByteArray& text) {
+    // An ASCII entry of `count` bytes whose values are `text`, appended to
+    // the file.
+    const auto setText = [](QByteArray& bytes, qsizetype entry, const QByteArray& text, qsizetype count) {
         qToLittleEndian<uint16_t>(2, bytes.data() + entry + 2);
-        qToLittleEndian<uint32_t>(uint32_t(text.size() + 1), bytes.data() + entry + 4);
+        qToLittleEndian<uint32_t>(uint32_t(count), bytes.data() + entry + 4);
         qToLittleEndian<uint32_t>(uint32_t(bytes.size()), bytes.data() + entry + 8);
-        bytes += text + '\0';
+        bytes += text;
     };
-    for (const int length : {40, 60, 63}) {
-        SCOPED_TRACE(length);
+    const QByteArray x40(40, 'X'), x60(60, 'X'), x63(63, 'X');
+    const struct {
+        const char* what;
+        QByteArray make;
+        qsizetype makeCount;
+        QByteArray model;
+        qsizetype modelCount;
+        int refusedLength; // 0: passes
+    } cases[] = {
+        {"a model of 40", "Hasselblad\0", 11, x40 + '\0', 41, 0},
+        {"a model of 60", "Hasselblad\0", 11, x60 + '\0', 61, 60},
+        {"a model of 63", "Hasselblad\0", 11, x63 + '\0', 64, 63},
+        {"a model of 80", "Hasselblad\0", 11, QByteArray(80, 'X') + '\0', 81, 63},
+        {"a model of 10 counted without its zero, before 70 more bytes", "Hasselblad\0", 11,
+         QByteArray(10, 'M') + QByteArray(70, 'x') + '\0', 10, 63},
+        {"a model of 40 counted without its zero, before a newline", "Hasselblad\0", 11,
+         x40 + "\n" + QByteArray(30, 'x') + '\0', 40, 0},
+        {"a make counted as \"Hasselbl\"", "Hasselblad\0", 8, x60 + '\0', 61, 60},
+        {"a make that holds the name after another word", "Victor Hasselblad\0", 18, x60 + '\0', 61, 60},
+        {"a make in capitals", "HASSELBLAD\0", 11, x60 + '\0', 61, 60},
+        {"another maker", "Canvora\0", 8, x63 + '\0', 64, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QByteArray bytes = original;
-        setText(bytes, make, "Hasselblad");
-        setText(bytes, model, QByteArray(length, 'X'));
-        const bool dies = length >= 60;
+        setText(bytes, make, c.make, c.makeCount);
+        setText(bytes, model, c.model, c.modelCount);
+        const bool dies = c.refusedLength != 0;
         QBuffer buffer(&bytes);
         FileFormatLibRaw format;
         EXPECT_EQ(format.Probe(&buffer), !dies) << format.m_error.toStdString();
@@ -669,7 +696,7 @@ TEST(RawFormat, ProbeRefusesAFileLibRawDiesIdentifying)
         if (dies) {
             EXPECT_EQ(format.m_error.toStdString(),
                       "Damaged file! (the Model of directory IFD0 is a Hasselblad model name of " +
-                          std::to_string(length) +
+                          std::to_string(c.refusedLength) +
                           " characters, which LibRaw 0.20 writes past its buffer (60 or more))");
             EXPECT_EQ(reply.outcome, RawOutcome::Crashed);
             EXPECT_EQ(rawOutcomeText(reply, RawTask::Identify).toStdString(),
