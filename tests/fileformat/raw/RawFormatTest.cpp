@@ -365,6 +365,44 @@ std::optional<bool> rawIdentifyDies(const QByteArray& bytes)
     return run.exitStatus() == QProcess::CrashExit;
 }
 
+// A DNG of 32 x 32 sites and where its CFAPattern and CFARepeatPatternDIM
+// entries lie, for the X-Trans tests.
+struct XTransDng {
+    QByteArray original;
+    qsizetype pattern = -1;
+    qsizetype dimensions = -1;
+};
+
+XTransDng xtransDng(const std::string& stem)
+{
+    XTransDng dng;
+    dng.original = readBytes(writeDng(bayer(32, 32), {}, stem));
+    if (dng.original.startsWith("II")) {
+        dng.pattern = firstDirectoryEntry(dng.original, 33422);
+        dng.dimensions = firstDirectoryEntry(dng.original, 33421);
+    }
+    return dng;
+}
+
+// The DNG with its pattern entry made the entry of `tag` of 36 values: an
+// X-Trans pattern appended to the file, or an offset past its end; with
+// the repeat dimensions 6 x 6 when asked.
+QByteArray withXTransPattern(const XTransDng& dng, uint16_t tag, bool pastTheEnd, bool sixBySix)
+{
+    const QByteArray xtrans("\1\1\0\1\1\2\1\1\2\1\1\0\2\0\1\0\2\1\1\1\2\1\1\0\1\1\0\1\1\2\0\2\1\2\0\1", 36);
+    QByteArray bytes = dng.original;
+    qToLittleEndian<uint16_t>(tag, bytes.data() + dng.pattern);
+    qToLittleEndian<uint32_t>(36, bytes.data() + dng.pattern + 4);
+    qToLittleEndian<uint32_t>(uint32_t(bytes.size() + (pastTheEnd ? 4096 : 0)), bytes.data() + dng.pattern + 8);
+    if (!pastTheEnd)
+        bytes += xtrans;
+    if (sixBySix) {
+        qToLittleEndian<uint16_t>(6, bytes.data() + dng.dimensions + 8);
+        qToLittleEndian<uint16_t>(6, bytes.data() + dng.dimensions + 10);
+    }
+    return bytes;
+}
+
 // LibRaw 0.20 takes a CFA pattern entry of 36 values for an X-Trans pattern
 // and, unless a CFARepeatPatternDIM of 6 x 6 came before it, writes the
 // values over its own reading state: the camera raw decoder and
@@ -372,20 +410,16 @@ std::optional<bool> rawIdentifyDies(const QByteArray& bytes)
 // (its reading from a file survives values past the file's end, which
 // killed LibRaw's reading from memory, as the probe reads, under the
 // fuzzer). The probe refuses such a file before LibRaw sees it, wherever
-// the values lie (the tag reader ends the directory at values past the
-// file, so the probe walks the entries itself); a pattern of 6 x 6 so
-// announced passes.
+// the values lie (the probe walks the entries itself, reading on past an
+// entry whose values lie past the file's end, as LibRaw does); a pattern
+// of 6 x 6 so announced passes.
 TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
 {
     PELOR_REQUIRE_TIFFFILE();
     Pelor::Test::coreApplication();
-    const QByteArray original = readBytes(writeDng(bayer(32, 32), {}, "xtrans"));
-    ASSERT_TRUE(original.startsWith("II"));
-    const qsizetype pattern = firstDirectoryEntry(original, 33422);
-    const qsizetype dimensions = firstDirectoryEntry(original, 33421);
-    ASSERT_GT(pattern, 0);
-    ASSERT_GT(dimensions, 0);
-    const QByteArray xtrans("\1\1\0\1\1\2\1\1\2\1\1\0\2\0\1\0\2\1\1\1\2\1\1\0\1\1\0\1\1\2\0\2\1\2\0\1", 36);
+    const XTransDng dng = xtransDng("xtrans");
+    ASSERT_GT(dng.pattern, 0);
+    ASSERT_GT(dng.dimensions, 0);
     const struct {
         const char* name;
         uint16_t tag;
@@ -404,19 +438,10 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternThatNoSixBySixDimensionsAnnounce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray bytes = original;
-        qToLittleEndian<uint16_t>(c.tag, bytes.data() + pattern);
-        qToLittleEndian<uint32_t>(36, bytes.data() + pattern + 4);
-        qToLittleEndian<uint32_t>(uint32_t(bytes.size() + (c.pastTheEnd ? 4096 : 0)), bytes.data() + pattern + 8);
-        if (!c.pastTheEnd)
-            bytes += xtrans;
-        if (c.sixBySix) {
-            qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 8);
-            qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 10);
-        }
+        QByteArray bytes = withXTransPattern(dng, c.tag, c.pastTheEnd, c.sixBySix);
         if (c.dimensionsPastTheEnd) {
-            qToLittleEndian<uint32_t>(4143972354u, bytes.data() + dimensions + 4);
-            qToLittleEndian<uint32_t>(131074, bytes.data() + dimensions + 8);
+            qToLittleEndian<uint32_t>(4143972354u, bytes.data() + dng.dimensions + 4);
+            qToLittleEndian<uint32_t>(131074, bytes.data() + dng.dimensions + 8);
         }
         QBuffer buffer(&bytes);
         FileFormatLibRaw format;
@@ -464,23 +489,9 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternInEveryKindOfFileLibRawReadsTiffDataI
 {
     PELOR_REQUIRE_TIFFFILE();
     Pelor::Test::coreApplication();
-    const QByteArray original = readBytes(writeDng(bayer(32, 32), {}, "xtrans-containers"));
-    ASSERT_TRUE(original.startsWith("II"));
-    const qsizetype pattern = firstDirectoryEntry(original, 33422);
-    const qsizetype dimensions = firstDirectoryEntry(original, 33421);
-    ASSERT_GT(pattern, 0);
-    ASSERT_GT(dimensions, 0);
-    const QByteArray xtrans("\1\1\0\1\1\2\1\1\2\1\1\0\2\0\1\0\2\1\1\1\2\1\1\0\1\1\0\1\1\2\0\2\1\2\0\1", 36);
-    const auto withPattern = [&](bool sixBySix) {
-        QByteArray bytes = original;
-        qToLittleEndian<uint32_t>(36, bytes.data() + pattern + 4);
-        qToLittleEndian<uint32_t>(uint32_t(bytes.size()), bytes.data() + pattern + 8);
-        if (sixBySix) {
-            qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 8);
-            qToLittleEndian<uint16_t>(6, bytes.data() + dimensions + 10);
-        }
-        return bytes + xtrans;
-    };
+    const XTransDng dng = xtransDng("xtrans-containers");
+    ASSERT_GT(dng.pattern, 0);
+    ASSERT_GT(dng.dimensions, 0);
     const auto big32 = [](quint32 v) {
         QByteArray b(4, '\0');
         qToBigEndian<quint32>(v, b.data());
@@ -559,7 +570,7 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternInEveryKindOfFileLibRawReadsTiffDataI
         SCOPED_TRACE(c.name);
         for (const bool sixBySix : {false, true}) {
             SCOPED_TRACE(sixBySix ? "6 x 6" : "no dimensions");
-            QByteArray bytes = c.wrap(withPattern(sixBySix));
+            QByteArray bytes = c.wrap(withXTransPattern(dng, 33422, false, sixBySix));
             QBuffer buffer(&bytes);
             FileFormatLibRaw format;
             const bool accepted = format.Probe(&buffer);
