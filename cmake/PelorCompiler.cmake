@@ -72,6 +72,15 @@ if(PELOR_SANITIZE)
     # less than half the time (2 cores: about 4 minutes less) and run about as
     # fast, since the instrumented libraries do the work.
     set(PELOR_INSTRUMENT_FLAGS ${PELOR_SANITIZE_FLAGS})
+    if("fuzzer-no-link" IN_LIST _pelor_sanitizers)
+      # The fuzzers' coverage calls a function at every comparison; in the
+      # pixel storage's loops, which read no outside data and so guide no
+      # fuzzer, those calls took four fifths of a harness's time (a PSD text
+      # layer of 38 megapixels went past the fuzzers' 30 s limit). That code
+      # keeps its address and undefined-behaviour checks.
+      list(APPEND PELOR_INSTRUMENT_FLAGS
+           -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/coverage-ignorelist.txt)
+    endif()
     set(PELOR_TEST_OPTIMIZATION -O0)
   endif()
 endif()
