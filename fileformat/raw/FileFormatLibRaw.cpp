@@ -729,9 +729,23 @@ std::vector<int64_t> libRawTiffStarts(const QByteArray& bytes)
 // empty.
 QString rawDirectoriesRefusal(const QByteArray& bytes)
 {
+    // Each TIFF structure's checks read its directories and the values they
+    // point at, up to the tag reader's budget; a file of thousands of
+    // segments that each begin with a byte order would multiply that.
+    constexpr int kMostTiffData = 64;
+    int tiffData = 0;
     LibRawNames names; // LibRaw's Make and Model are the file's
     for (const int64_t start : libRawTiffStarts(bytes)) {
-        QString refusal = tiffDataRefusal(start == 0 ? bytes : bytes.mid(int(start)), names);
+        // The data from `start` on, without a copy.
+        const QByteArray data =
+            start == 0 ? bytes : QByteArray::fromRawData(bytes.constData() + start, int(bytes.size() - start));
+        if (!data.startsWith("II") && !data.startsWith("MM"))
+            continue;
+        if (++tiffData > kMostTiffData)
+            return textWithCause("Damaged file!", QStringLiteral("the file holds TIFF data in more than %1 places, "
+                                                                 "past what the probe reads")
+                                                      .arg(kMostTiffData));
+        QString refusal = tiffDataRefusal(data, names);
         if (refusal.isEmpty())
             continue;
         if (start != 0) { // into the cause's parentheses (textWithCause)

@@ -590,6 +590,21 @@ TEST(RawFormat, ProbeRefusesAnXTransPatternInEveryKindOfFileLibRawReadsTiffDataI
             EXPECT_EQ(reply.outcome, RawOutcome::Crashed) << rawOutcomeText(reply, RawTask::Identify).toStdString();
         }
     }
+    // TIFF data in 64 places are read; more are refused before any is.
+    for (const int places : {64, 65}) {
+        SCOPED_TRACE(places);
+        QByteArray jpeg("\xff\xd8");
+        for (int i = 0; i < places; ++i)
+            jpeg += segment(0xe2, QByteArray("ABCDEFII*\0\0\0\0\0", 14)); // a header without directories
+        jpeg += "\xff\xd9";
+        QBuffer buffer(&jpeg);
+        FileFormatLibRaw format;
+        EXPECT_FALSE(format.Probe(&buffer));
+        EXPECT_EQ(format.m_error == QLatin1String("Damaged file! (the file holds TIFF data in more than 64 places, "
+                                                  "past what the probe reads)"),
+                  places > 64)
+            << format.m_error.toStdString();
+    }
     const QDir jpegs(Pelor::Test::formatDataPath("jpeg"));
     const QStringList names = jpegs.entryList({QStringLiteral("*.jpg")}, QDir::Files);
     EXPECT_GE(names.size(), 10);
