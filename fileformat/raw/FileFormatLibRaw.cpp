@@ -218,8 +218,8 @@ QString hasselbladModelRefusal(const LibRawNames& names)
 // their values hold): LibRaw takes such an entry for an X-Trans pattern and
 // writes its 36 values past the memory it set aside for them, over its own
 // reading state (it crashes). Found by the walk below rather than by the
-// tag reader, which ends a directory at an entry whose values lie past the
-// file (LibRaw reads on there). The walk follows the directories LibRaw
+// tag reader, which leaves out an entry whose values lie past the file
+// (LibRaw reads on there, and takes such a pattern too). The walk follows the directories LibRaw
 // reads as directories: the chain, the SubIFDs and the Fuji HS10 table
 // (tag 61440, one directory); it notes the Make and Model texts in
 // `names`. The refusal's cause, or empty.
@@ -716,9 +716,12 @@ std::vector<int64_t> libRawTiffStarts(const QByteArray& bytes)
                         for (const MediaBox& box : mediaBoxes(bytes, uuid.body + 16, uuid.end))
                             if (box.name == "CMT1")
                                 starts.push_back(box.body);
+    // A JPEG of tiny segments has a start every four bytes: kept once each
+    // by a set, not by a search of those kept.
     std::vector<int64_t> once;
+    std::set<int64_t> seen;
     for (const int64_t start : starts)
-        if (start >= 0 && start < size && std::find(once.begin(), once.end(), start) == once.end())
+        if (start >= 0 && start < size && seen.insert(start).second)
             once.push_back(start);
     return once;
 }
