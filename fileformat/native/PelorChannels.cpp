@@ -508,6 +508,13 @@ void ReadPlaneBlock(BlockFileStruct& view, BlockReadContext& context, PixelPlane
                             ReadChannelBlock(block, context, channel, progress);
                         else
                             ReadChannelBlockOld(block, context, channel, progress);
+                        // Elements of a size in bytes are the values of parameter
+                        // trees; no conversion or composite takes them as pixels,
+                        // and the writers leave such channels out of planes.
+                        if (!DataStorage::isStandardElementType(channel.elementType()))
+                            damaged(QStringLiteral("%1 holds elements of %2, which are no pixels (a plane's "
+                                                   "channels are of 8, 16 or 32 bits, or doubles)")
+                                        .arg(block.Described(), countOf(channel.elementType(), "byte", "bytes")));
                         if (read.channelCount() > 0 &&
                             (channel.width() != read.width() || channel.height() != read.height()))
                             damaged(QStringLiteral("%1 is %2 \u00d7 %3 pixels, the plane's channels before it %4 "

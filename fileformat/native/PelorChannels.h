@@ -34,7 +34,9 @@
 //    for that size, never shared across sizes.
 //  - Channels of user element types (positive codes) keep their uniform
 //    values; coded records of such channels decode to zeros. The writers
-//    store only standard element types; other channels are left out.
+//    store only standard element types; other channels are left out. A
+//    plane block holding such a channel is "Damaged file!": a plane is
+//    pixels, and no conversion or composite takes those elements as pixels.
 //  - A failure leaves the caller's plane or channel untouched.
 
 #include "datastorage/channels/DataChannel.h"

@@ -509,6 +509,59 @@ TEST(NativeBlockIds, TheSharedFaultFilesReadAsTheirRowsSay)
                                      "raster, shapes and smart-object records); the block is passed over"));
 }
 
+// Every plane of pixels the file holds (each layer kind's planes and the
+// composite), its first channel's element type made 1, a user element of one
+// byte with the same stored value: the entry point that reads the plane
+// refuses the file, naming the channel. Before, the layers read, and the
+// composite of the document threw from its conversion of the channel.
+TEST(NativeBlockIds, EveryPlaneOfPixelsRefusesAChannelOfUserElements)
+{
+    app();
+    const QByteArray kinds = everyKindFile();
+    const BlockTree file = blockTree(kinds);
+    // The path of sub-block indexes to each plane block, with its owner's id.
+    struct Plane {
+        std::vector<size_t> path;
+        uint32_t owner = 0, id = 0;
+    };
+    std::vector<Plane> planes;
+    std::function<void(const BlockTree&, std::vector<size_t>&)> collect = [&](const BlockTree& owner,
+                                                                            std::vector<size_t>& path) {
+        for (size_t i = 0; i < owner.subs.size(); ++i) {
+            const BlockTree& sub = owner.subs[i];
+            path.push_back(i);
+            if (sub.id == 0x800001 || sub.id == 0x800002 || sub.id == 0x800020 || sub.id == 0x800021)
+                planes.push_back({path, owner.id, sub.id});
+            collect(sub, path);
+            path.pop_back();
+        }
+    };
+    std::vector<size_t> path;
+    collect(file, path);
+    std::set<uint32_t> owners;
+    for (const Plane& plane : planes) {
+        SCOPED_TRACE(hexId(plane.id) + " of " + hexId(plane.owner));
+        BlockTree tree = file;
+        BlockTree* block = &tree;
+        for (size_t i : plane.path)
+            block = &block->subs[i];
+        // The mask, then the first channel block: width, height, type.
+        ASSERT_GT(block->header.size(), 12);
+        ASSERT_EQ(int8_t(block->header[12]), -1);
+        block->header[12] = char(1);
+        owners.insert(plane.owner);
+        const QByteArray bytes = tree.bytes();
+        const QString error = plane.id == 0x800001 ? loadPlane(bytes).error : loadReporting(bytes).error;
+        EXPECT_THAT(error, IsRefusal("Damaged file!"));
+        EXPECT_THAT(error.toStdString(), ::testing::HasSubstr("holds elements of 1 byte, which are no pixels"));
+    }
+    // The composite at the top level, the raster and smart-object records'
+    // planes (the text and shapes layers are drawn from their data; a plane
+    // they keep goes through the same plane reader).
+    EXPECT_EQ(owners, (std::set<uint32_t>{0, 0x800007, 0x800019}));
+    EXPECT_EQ(planes.size(), 3u);
+}
+
 } // namespace
 
 } // namespace NativeBlockIdsTestFile
