@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -117,12 +118,22 @@ uint8_t headerByte(BaseReadWrite& file)
 
 HdrFileStruct::HdrFileStruct(QIODevice* device) : BaseReadWrite(device, kBigEndian) {}
 
+int HdrFileStruct::SignatureLength(const QByteArray& start)
+{
+    for (const char* line : {"#?RADIANCE\n", "#?RGBE\n"})
+        if (start.startsWith(line))
+            return int(std::strlen(line));
+    return 0;
+}
+
 void HdrFileStruct::ReadHeader(const ContainerNode::ptr& root)
 {
-    if (!Seek(11))
+    const int signature = m_device && Seek(0) ? SignatureLength(m_device->peek(11)) : 0;
+    if (signature == 0 || !Seek(signature))
         throwFormatError(
             "Read error!",
-            QStringLiteral("the file of %1 ends inside \"#?RADIANCE\"").arg(countOf(Size(), "byte", "bytes")));
+            QStringLiteral("the file of %1 does not start with the line \"#?RADIANCE\" or \"#?RGBE\"")
+                .arg(countOf(Size(), "byte", "bytes")));
     ContainerNode::ptr ifd = root->Container(QByteArrayLiteral("IFD0"));
     if (ifd->IsEmpty()) {
         ifd = ContainerNode::Create(QByteArrayLiteral("IFD0"));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The structure of a Radiance RGBE picture, big-endian: the signature line
-// "#?RADIANCE", header lines up to an empty line, the resolution line of
+// "#?RADIANCE" (or "#?RGBE", which other writers put there), header lines
+// up to an empty line, the resolution line of
 // two axes with their sizes, and the scanlines, flat or per-component run
 // length. Pixels become 32-bit float red, green, blue with alpha 1.0; a
 // pixel with exponent E > 0 is (mantissa + 0.5) x 2^(E - 136), else black.
@@ -51,6 +52,10 @@ public:
     static constexpr int64_t kMaxRunLengthWidth = 32767;
 
     explicit HdrFileStruct(QIODevice* device);
+
+    // The length of the signature line the bytes start with, line feed
+    // included: 11 for "#?RADIANCE", 7 for "#?RGBE"; 0 for any other start.
+    static int SignatureLength(const QByteArray& start);
 
     // Header lines into the container "IFD0" of the root.
     void ReadHeader(const ContainerNode::ptr& root);

@@ -527,12 +527,75 @@ TEST(HdrProbe, SignatureAndRandomAccess)
     QBuffer a(&good), b(&bad);
     EXPECT_TRUE(format.Probe(&a));
     EXPECT_FALSE(format.Probe(&b));
-    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format (the file does not start with the line \"#?RADIANCE\")");
+    EXPECT_EQ(format.m_error.toStdString(),
+              "Bad File Format (the file does not start with the line \"#?RADIANCE\" or \"#?RGBE\")");
     QProcess pipe;
     pipe.start(QStringLiteral("/bin/echo"), {QStringLiteral("#?RADIANCE")});
     pipe.waitForFinished();
     EXPECT_FALSE(format.Probe(&pipe));
     EXPECT_EQ(format.m_error.toStdString(), "File is sequential!");
+}
+
+// What ImageMagick decodes from the bytes as float red, green, blue; empty
+// without convert or when it refuses them.
+QByteArray magickFloats(const QByteArray& bytes)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        return {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.hdr"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    out.close();
+    QProcess process;
+    process.start(convert, {path, QStringLiteral("-depth"), QStringLiteral("32"), QStringLiteral("-define"),
+                            QStringLiteral("quantum:format=floating-point"), QStringLiteral("rgb:-")});
+    process.waitForFinished(30000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// The signature lines writers put first: Radiance's own "#?RADIANCE" and
+// the "#?RGBE" of other writers (ImageMagick reads both; "#?RGBE" files
+// were refused as "Bad File Format"). Each accepted line gives the picture
+// of the same header and scanlines, as ImageMagick decodes them; a line
+// that is not whole, or another name, is refused by the probe.
+TEST(HdrProbe, EverySignatureLineOfTheFormat)
+{
+    Pelor::Test::coreApplication();
+    const Bytes pixels = {200, 100, 50, 129, 10, 20, 30, 131, 0, 0, 0, 0, 255, 1, 128, 127};
+    const QByteArray body = "FORMAT=32-bit_rle_rgbe\nEXPOSURE=1.0\n\n-Y 2 +X 2\n" +
+                            QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size()));
+    const QByteArray reference = "#?RADIANCE\n" + body;
+    const Loaded standard = load(reference);
+    ASSERT_TRUE(standard.ok) << standard.error.toStdString();
+    const QByteArray magickReference = magickFloats(reference);
+    struct Case {
+        const char* line;
+        bool accepted;
+    };
+    const Case cases[] = {{"#?RADIANCE\n", true}, {"#?RGBE\n", true},       {"#?RADIANCE \n", false},
+                          {"#?RGBE \n", false},    {"#?RGBEX\n", false},     {"#?RADIANC\n", false},
+                          {"#?\n", false},         {"#?RGBE", false}};
+    for (const Case& c : cases) {
+        const QByteArray data = QByteArray(c.line) + body;
+        QByteArray probed = data;
+        QBuffer buffer(&probed);
+        FileFormatHDR format;
+        EXPECT_EQ(format.Probe(&buffer), c.accepted) << c.line;
+        const Loaded loaded = load(data);
+        ASSERT_EQ(loaded.ok, c.accepted) << c.line << " " << loaded.error.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(loaded.error.toStdString(),
+                      "Bad File Format (the file does not start with the line \"#?RADIANCE\" or \"#?RGBE\")");
+            continue;
+        }
+        EXPECT_EQ(planeFloats(loaded.plane), planeFloats(standard.plane)) << c.line;
+        if (!magickReference.isEmpty()) {
+            EXPECT_EQ(magickFloats(data), magickReference) << c.line;
+        }
+    }
 }
 
 QByteArray saveHdr(const PixelPlane& plane, bool* ok = nullptr)
