@@ -247,12 +247,14 @@ void HdrFileStruct::SelectCodec()
     // for widths of 8 to 32767 only, and narrower scanlines that start so
     // are pixels.
     const int64_t length = isYAxis(m_firstAxis) || m_firstAxis.isEmpty() ? int64_t(m_width) : int64_t(m_height);
+    // Either codec reads each later scanline of such a width in the form it
+    // starts with.
     const QByteArray next = m_device ? m_device->peek(4) : QByteArray();
-    if (length >= kMinRunLengthWidth && length <= kMaxRunLengthWidth && next.size() == 4 && next[0] == 2 &&
-        next[1] == 2 && !(uint8_t(next[2]) & 0x80))
+    const bool runLengthWidth = length >= kMinRunLengthWidth && length <= kMaxRunLengthWidth;
+    if (runLengthWidth && next.size() == 4 && next[0] == 2 && next[1] == 2 && !(uint8_t(next[2]) & 0x80))
         SetCodec(std::make_shared<Codecs::NewRleCodec>(this));
     else
-        SetCodec(std::make_shared<Codecs::OldRleCodec>(this));
+        SetCodec(std::make_shared<Codecs::OldRleCodec>(this, runLengthWidth));
 }
 
 void HdrFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
@@ -337,7 +339,8 @@ void HdrFileStruct::checkScanlineData(int64_t scanlines, int64_t length)
     const int64_t present = Size() - Pos();
     const bool runLength = dynamic_cast<Codecs::NewRleCodec*>(Codec().get()) != nullptr;
     const bool oldForm = dynamic_cast<Codecs::OldRleCodec*>(Codec().get()) != nullptr;
-    const int64_t perLine = runLength ? 4 + 4 * 2 * ((length + 127) / 128)
+    // Run-length files may hold scanlines of the old form as well.
+    const int64_t perLine = runLength ? std::min(4 + 4 * 2 * ((length + 127) / 128), Codecs::OldRleMinimumBytes(length))
                             : oldForm ? Codecs::OldRleMinimumBytes(length)
                                       : length * 4;
     if (present < scanlines * perLine)

@@ -20,10 +20,11 @@
 // between them. A picture of one value keeps it.
 //
 // Scanlines of 8 to 32767 pixels are written run-length encoded, others
-// flat (the run-length form holds no other widths). They are read in that
-// form when they start 2, 2 and a width below 32768, else in the old form
-// (flat pixels with repeat pixels 1, 1, 1, n), or flat when the data are
-// exactly the pixels.
+// flat (the run-length form holds no other widths). Each scanline of such
+// a width is read in that form when it starts 2, 2 and a width below
+// 32768, else in the old form (flat pixels with repeat pixels 1, 1, 1, n);
+// other widths in the old form; all flat when the data are exactly the
+// pixels.
 //
 // Edge rules: sizes above 300000 a side or 2^30 pixels, and data too short
 // for the scanlines (flat: every byte; run length and the old form: the
