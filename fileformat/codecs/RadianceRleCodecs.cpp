@@ -51,19 +51,7 @@ int64_t decodeComponents(BaseReadWrite* file, uint8_t* line, int32_t count)
 
 int64_t NewRleCodec::DecodeBytes(void* buffer, int32_t count)
 {
-    auto* line = static_cast<uint8_t*>(buffer);
-    uint8_t head[4];
-    if (count < 4 || file->ReadBytes(head, 4) != 4)
-        return 0;
-    // Each scanline is read in the form it starts with, as Radiance reads
-    // them: one without the header is in the old form, its first four
-    // bytes its first pixel.
-    if (!isRunLengthHeader(head))
-        return m_old.DecodeFrom(line, count, head);
-    const int64_t placed = decodeComponents(file, line, count);
-    if (placed == count)
-        m_old.SetPrevious(line + count - 4);
-    return placed;
+    return m_old.DecodeEitherForm(static_cast<uint8_t*>(buffer), count);
 }
 
 int64_t NewRleCodec::EncodeBytes(const void* buffer, int32_t count)
@@ -112,14 +100,20 @@ int64_t NewRleCodec::EncodeBytes(const void* buffer, int32_t count)
 
 int64_t OldRleCodec::DecodeBytes(void* buffer, int32_t count)
 {
-    if (!m_runLengthScanlines)
-        return DecodeFrom(static_cast<uint8_t*>(buffer), count, nullptr);
+    auto* line = static_cast<uint8_t*>(buffer);
+    return m_runLengthScanlines ? DecodeEitherForm(line, count) : DecodeFrom(line, count, nullptr);
+}
+
+// Each scanline is read in the form it starts with, as Radiance reads
+// them: one without the run-length header is in the old form, its first
+// four bytes its first pixel.
+int64_t OldRleCodec::DecodeEitherForm(uint8_t* line, int32_t count)
+{
     uint8_t head[4];
     if (count < 4 || file->ReadBytes(head, 4) != 4)
         return 0;
     if (!isRunLengthHeader(head))
-        return DecodeFrom(static_cast<uint8_t*>(buffer), count, head);
-    auto* line = static_cast<uint8_t*>(buffer);
+        return DecodeFrom(line, count, head);
     const int64_t placed = decodeComponents(file, line, count);
     if (placed == count)
         SetPrevious(line + count - 4);

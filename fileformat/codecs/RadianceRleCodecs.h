@@ -38,13 +38,17 @@ public:
 
     int64_t DecodeBytes(void* buffer, int32_t count) override;
 
+    // One scanline in the form it starts with: run-length after the
+    // header, else the old form.
+    int64_t DecodeEitherForm(uint8_t* line, int32_t count);
+
+private:
     // One scanline in the old form; first, when given, is its first four
     // bytes, already read.
     int64_t DecodeFrom(uint8_t* line, int32_t count, const uint8_t* first);
     // The pixel a repeat at the start of the next scanline repeats.
     void SetPrevious(const uint8_t* pixel);
 
-private:
     bool m_runLengthScanlines;
     // The last pixel decoded, which a repeat pixel repeats.
     uint8_t m_previous[4] = {};
