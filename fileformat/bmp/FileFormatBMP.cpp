@@ -5,6 +5,7 @@
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "document/core/MetaData.h"
 #include "fileformat/bmp/BmpFileStruct.h"
 #include "fileformat/core/FileSaveOptionsBMP.h"
 #include "fileformat/codecs/BmpRleCodecs.h"
@@ -12,6 +13,7 @@
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/core/RowStrips.h"
 #include "fileformat/core/ScreenResolution.h"
+#include "fileformat/png/FileFormatPNG.h"
 
 #include <QIODevice>
 
@@ -206,6 +208,30 @@ uint32_t FileFormatBMP::PixelsPerMeter(double dotsPerInch)
 
 namespace {
 
+// The pixels-per-metre fields: the document's resolution in "/STD" (per
+// inch with unit 2, per centimetre with any other), or the screen setting
+// where the document brings none or one that gives no pixel per metre.
+// Per centimetre is rounded, so that a value read from a file (3780 per
+// metre is 37.8, which times 100 is 3779.999...) is written as it was.
+void describeResolution(BmpFileStruct& file, const MetaData::ptr& metadata)
+{
+    file.m_xPixelsPerMeter = FileFormatBMP::PixelsPerMeter(screenResolutionSetting());
+    file.m_yPixelsPerMeter = file.m_xPixelsPerMeter;
+    const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
+    if (!std || !std->HasValue("XResolution") || !std->HasValue("YResolution") || !std->HasValue("ResolutionUnit"))
+        return;
+    const bool perInch = std->GetValue("ResolutionUnit").toInt() == 2;
+    const auto perMetre = [perInch](double v) {
+        return perInch ? FileFormatBMP::PixelsPerMeter(v) : FileFormatPNG::RoundPerMetre(v * 100.0);
+    };
+    const uint32_t x = perMetre(std->GetValue("XResolution").toDouble());
+    const uint32_t y = perMetre(std->GetValue("YResolution").toDouble());
+    if (x == 0 || y == 0)
+        return;
+    file.m_xPixelsPerMeter = x;
+    file.m_yPixelsPerMeter = y;
+}
+
 // The header fields of a file of the plane's size and bit count. The alpha
 // of 32-bit pixels is named by the bit fields of the 124-byte header;
 // 8-bit gray files carry a table of 256 grays.
@@ -219,8 +245,6 @@ void describeFile(BmpFileStruct& file, int64_t width, int64_t height, uint32_t b
     file.m_planes = 1;
     file.m_bitsPerPixel = uint16_t(bits);
     file.m_compression = compress ? 1 : bitFields ? 3 : 0;
-    file.m_xPixelsPerMeter = FileFormatBMP::PixelsPerMeter(screenResolutionSetting());
-    file.m_yPixelsPerMeter = file.m_xPixelsPerMeter;
     if (bitFields) {
         file.m_redMask = 0x00FF0000;
         file.m_greenMask = 0x0000FF00;
@@ -326,6 +350,7 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         BmpFileStruct file(device);
         const int64_t start = device->pos();
         describeFile(file, width, height, bits, compress, topDown, table);
+        describeResolution(file, job->m_metadata);
         if (compress)
             file.SetCodec(std::make_shared<Codecs::RLE8>(&file));
         file.WriteHeader();

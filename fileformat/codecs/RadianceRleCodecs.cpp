@@ -8,13 +8,17 @@
 
 namespace Pelor::Document::FileFormat::Codecs {
 
-int64_t NewRleCodec::DecodeBytes(void* buffer, int32_t count)
+namespace {
+
+// The bytes 2, 2 and a width below 32768 that start a run-length scanline.
+bool isRunLengthHeader(const uint8_t* head) { return head[0] == 2 && head[1] == 2 && !(head[2] & 0x80); }
+
+// The four components of a run-length scanline after its header; the
+// bytes placed (count when whole).
+int64_t decodeComponents(BaseReadWrite* file, uint8_t* line, int32_t count)
 {
-    auto* line = static_cast<uint8_t*>(buffer);
     int64_t placed = 0;
     try {
-        file->ReadU16();
-        file->ReadU16();
         for (int c = 0; c < 4; ++c) {
             int64_t pos = c;
             while (pos < count) {
@@ -41,6 +45,13 @@ int64_t NewRleCodec::DecodeBytes(void* buffer, int32_t count)
         return placed;
     }
     return count;
+}
+
+} // namespace
+
+int64_t NewRleCodec::DecodeBytes(void* buffer, int32_t count)
+{
+    return m_old.DecodeEitherForm(static_cast<uint8_t*>(buffer), count);
 }
 
 int64_t NewRleCodec::EncodeBytes(const void* buffer, int32_t count)
@@ -90,14 +101,45 @@ int64_t NewRleCodec::EncodeBytes(const void* buffer, int32_t count)
 int64_t OldRleCodec::DecodeBytes(void* buffer, int32_t count)
 {
     auto* line = static_cast<uint8_t*>(buffer);
+    return m_runLengthScanlines ? DecodeEitherForm(line, count) : DecodeFrom(line, count, nullptr);
+}
+
+// Each scanline is read in the form it starts with, as Radiance reads
+// them: one without the run-length header is in the old form, its first
+// four bytes its first pixel.
+int64_t OldRleCodec::DecodeEitherForm(uint8_t* line, int32_t count)
+{
+    uint8_t head[4];
+    if (count < 4 || file->ReadBytes(head, 4) != 4)
+        return 0;
+    if (!isRunLengthHeader(head))
+        return DecodeFrom(line, count, head);
+    const int64_t placed = decodeComponents(file, line, count);
+    if (placed == count)
+        SetPrevious(line + count - 4);
+    return placed;
+}
+
+void OldRleCodec::SetPrevious(const uint8_t* pixel)
+{
+    std::memcpy(m_previous, pixel, 4);
+    m_havePrevious = true;
+}
+
+int64_t OldRleCodec::DecodeFrom(uint8_t* line, int32_t count, const uint8_t* first)
+{
     const int64_t pixels = count / 4;
     int64_t x = 0;
     int shift = 0;
     try {
         while (x < pixels) {
             uint8_t pixel[4];
-            if (file->ReadBytes(pixel, 4) != 4)
+            if (first) {
+                std::memcpy(pixel, first, 4);
+                first = nullptr;
+            } else if (file->ReadBytes(pixel, 4) != 4) {
                 return x * 4;
+            }
             if (pixel[0] == 1 && pixel[1] == 1 && pixel[2] == 1) {
                 const uint64_t repeats = shift < 40 ? uint64_t(pixel[3]) << shift : ~uint64_t(0);
                 if (!m_havePrevious || repeats > uint64_t(pixels - x))
@@ -107,8 +149,7 @@ int64_t OldRleCodec::DecodeBytes(void* buffer, int32_t count)
                 shift += 8;
             } else {
                 std::memcpy(line + 4 * x, pixel, 4);
-                std::memcpy(m_previous, pixel, 4);
-                m_havePrevious = true;
+                SetPrevious(pixel);
                 ++x;
                 shift = 0;
             }

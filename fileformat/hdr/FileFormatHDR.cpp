@@ -26,9 +26,10 @@ bool FileFormatHDR::Probe(QIODevice* device)
         return false;
     }
     device->seek(0);
-    if (device->peek(11) == QByteArray("#?RADIANCE\n"))
+    if (HdrFileStruct::SignatureLength(device->peek(11)) != 0)
         return true;
-    m_error = textWithCause("Bad File Format", QStringLiteral("the file does not start with the line \"#?RADIANCE\""));
+    m_error = textWithCause("Bad File Format",
+                            QStringLiteral("the file does not start with the line \"#?RADIANCE\" or \"#?RGBE\""));
     return false;
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -117,12 +118,22 @@ uint8_t headerByte(BaseReadWrite& file)
 
 HdrFileStruct::HdrFileStruct(QIODevice* device) : BaseReadWrite(device, kBigEndian) {}
 
+int HdrFileStruct::SignatureLength(const QByteArray& start)
+{
+    for (const char* line : {"#?RADIANCE\n", "#?RGBE\n"})
+        if (start.startsWith(line))
+            return int(std::strlen(line));
+    return 0;
+}
+
 void HdrFileStruct::ReadHeader(const ContainerNode::ptr& root)
 {
-    if (!Seek(11))
+    const int signature = m_device && Seek(0) ? SignatureLength(m_device->peek(11)) : 0;
+    if (signature == 0 || !Seek(signature))
         throwFormatError(
             "Read error!",
-            QStringLiteral("the file of %1 ends inside \"#?RADIANCE\"").arg(countOf(Size(), "byte", "bytes")));
+            QStringLiteral("the file of %1 does not start with the line \"#?RADIANCE\" or \"#?RGBE\"")
+                .arg(countOf(Size(), "byte", "bytes")));
     ContainerNode::ptr ifd = root->Container(QByteArrayLiteral("IFD0"));
     if (ifd->IsEmpty()) {
         ifd = ContainerNode::Create(QByteArrayLiteral("IFD0"));
@@ -236,12 +247,14 @@ void HdrFileStruct::SelectCodec()
     // for widths of 8 to 32767 only, and narrower scanlines that start so
     // are pixels.
     const int64_t length = isYAxis(m_firstAxis) || m_firstAxis.isEmpty() ? int64_t(m_width) : int64_t(m_height);
+    // Either codec reads each later scanline of such a width in the form it
+    // starts with.
     const QByteArray next = m_device ? m_device->peek(4) : QByteArray();
-    if (length >= kMinRunLengthWidth && length <= kMaxRunLengthWidth && next.size() == 4 && next[0] == 2 &&
-        next[1] == 2 && !(uint8_t(next[2]) & 0x80))
+    const bool runLengthWidth = length >= kMinRunLengthWidth && length <= kMaxRunLengthWidth;
+    if (runLengthWidth && next.size() == 4 && next[0] == 2 && next[1] == 2 && !(uint8_t(next[2]) & 0x80))
         SetCodec(std::make_shared<Codecs::NewRleCodec>(this));
     else
-        SetCodec(std::make_shared<Codecs::OldRleCodec>(this));
+        SetCodec(std::make_shared<Codecs::OldRleCodec>(this, runLengthWidth));
 }
 
 void HdrFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
@@ -326,7 +339,8 @@ void HdrFileStruct::checkScanlineData(int64_t scanlines, int64_t length)
     const int64_t present = Size() - Pos();
     const bool runLength = dynamic_cast<Codecs::NewRleCodec*>(Codec().get()) != nullptr;
     const bool oldForm = dynamic_cast<Codecs::OldRleCodec*>(Codec().get()) != nullptr;
-    const int64_t perLine = runLength ? 4 + 4 * 2 * ((length + 127) / 128)
+    // Run-length files may hold scanlines of the old form as well.
+    const int64_t perLine = runLength ? std::min(4 + 4 * 2 * ((length + 127) / 128), Codecs::OldRleMinimumBytes(length))
                             : oldForm ? Codecs::OldRleMinimumBytes(length)
                                       : length * 4;
     if (present < scanlines * perLine)

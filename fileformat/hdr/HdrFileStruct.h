@@ -1,7 +1,8 @@
 #pragma once
 
 // The structure of a Radiance RGBE picture, big-endian: the signature line
-// "#?RADIANCE", header lines up to an empty line, the resolution line of
+// "#?RADIANCE" (or "#?RGBE", which other writers put there), header lines
+// up to an empty line, the resolution line of
 // two axes with their sizes, and the scanlines, flat or per-component run
 // length. Pixels become 32-bit float red, green, blue with alpha 1.0; a
 // pixel with exponent E > 0 is (mantissa + 0.5) x 2^(E - 136), else black.
@@ -19,10 +20,11 @@
 // between them. A picture of one value keeps it.
 //
 // Scanlines of 8 to 32767 pixels are written run-length encoded, others
-// flat (the run-length form holds no other widths). They are read in that
-// form when they start 2, 2 and a width below 32768, else in the old form
-// (flat pixels with repeat pixels 1, 1, 1, n), or flat when the data are
-// exactly the pixels.
+// flat (the run-length form holds no other widths). Each scanline of such
+// a width is read in that form when it starts 2, 2 and a width below
+// 32768, else in the old form (flat pixels with repeat pixels 1, 1, 1, n);
+// other widths in the old form; all flat when the data are exactly the
+// pixels.
 //
 // Edge rules: sizes above 300000 a side or 2^30 pixels, and data too short
 // for the scanlines (flat: every byte; run length and the old form: the
@@ -51,6 +53,10 @@ public:
     static constexpr int64_t kMaxRunLengthWidth = 32767;
 
     explicit HdrFileStruct(QIODevice* device);
+
+    // The length of the signature line the bytes start with, line feed
+    // included: 11 for "#?RADIANCE", 7 for "#?RGBE"; 0 for any other start.
+    static int SignatureLength(const QByteArray& start);
 
     // Header lines into the container "IFD0" of the root.
     void ReadHeader(const ContainerNode::ptr& root);

@@ -458,7 +458,8 @@ struct Saved {
     QString error;
 };
 
-Saved saveBmp(const PixelPlane& plane, uint32_t bits, bool compress, bool flipped, int model = 2)
+Saved saveBmp(const PixelPlane& plane, uint32_t bits, bool compress, bool flipped, int model = 2,
+              const Pelor::Document::MetaData::ptr& metadata = Pelor::Document::MetaData::ptr())
 {
     FileFormatBMP format;
     Pelor::SharedPtr<FileSaveOptionsBMP> job(new FileSaveOptionsBMP(&format, model, -1, 7, 0, QString(), false));
@@ -466,6 +467,7 @@ Saved saveBmp(const PixelPlane& plane, uint32_t bits, bool compress, bool flippe
     job->m_compress = compress;
     job->m_flipped = flipped;
     job->m_plane = plane;
+    job->m_metadata = metadata;
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     job->m_device = &buffer;
@@ -844,6 +846,69 @@ TEST(BmpMetaData, ResolutionSizeAndHintsAgreeWithImageMagick)
             EXPECT_EQ(sectionValue(md, "/TMP/FileHints", "MissingProfile").toBool(), plane);
         }
     }
+}
+
+// The document's resolution reaches the pixels-per-metre fields of every
+// file the writer makes (it wrote the screen's 72 per inch whatever the
+// document said): per inch times 39.375, truncated; per centimetre times
+// 100, rounded, so that 37.8 read from a file's 3780 is written as 3780;
+// without a resolution, or with one of no pixel per metre, 72 per inch.
+// ImageMagick reads the saved fields back per centimetre.
+TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
+{
+    Pelor::Test::coreApplication();
+    struct Case {
+        const char* name;
+        bool resolution;
+        double x, y;
+        int unit;
+        uint32_t xPerMetre, yPerMetre;
+    };
+    const Case cases[] = {
+        {"per_inch_300x150", true, 300.0, 150.0, 2, 11812, 5906},
+        {"per_centimetre_37_8", true, 37.8, 37.8, 3, 3780, 3780},
+        {"per_centimetre_47_5x20", true, 47.5, 20.0, 3, 4750, 2000},
+        {"zero_keeps_the_screen", true, 0.0, 0.0, 2, 2835, 2835},
+        {"none", false, 0, 0, 0, 2835, 2835},
+    };
+    struct Layout {
+        uint32_t channels, bits;
+        bool compress;
+    };
+    // The 40-byte header of 24 and 8 bits (run-length too) and the
+    // 124-byte one of 32 bits.
+    const Layout layouts[] = {{0x1C, 24, false}, {0x2, 8, true}, {0x201C, 32, false}};
+    QTemporaryDir dir;
+    for (const Case& c : cases)
+        for (const Layout& l : layouts) {
+            Pelor::Document::MetaData::ptr md(new Pelor::Document::MetaData);
+            if (c.resolution) {
+                const auto& std = md->GetSectionRW("/STD");
+                std->SetValue("XResolution", c.x);
+                std->SetValue("YResolution", c.y);
+                std->SetValue("ResolutionUnit", c.unit);
+            }
+            const bool gray = l.channels == 0x2;
+            const PixelPlane plane = planeFromRgba(l.channels, 4, 3, sampleRgba(4, 3, l.bits == 32, gray));
+            const Saved saved = saveBmp(plane, l.bits, l.compress, false, gray ? 1 : 2, md);
+            ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+            EXPECT_EQ(u32(saved.bytes, 38), c.xPerMetre) << c.name << " " << l.bits;
+            EXPECT_EQ(u32(saved.bytes, 42), c.yPerMetre) << c.name << " " << l.bits;
+            const QString path = dir.filePath(QStringLiteral("%1_%2.bmp").arg(QLatin1String(c.name)).arg(l.bits));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(saved.bytes);
+            out.close();
+            const QStringList read =
+                QString::fromLatin1(magick("identify", {QStringLiteral("-units"), QStringLiteral("PixelsPerCentimeter"),
+                                                        QStringLiteral("-format"), QStringLiteral("%x %y"), path}))
+                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (read.isEmpty())
+                continue; // no ImageMagick
+            ASSERT_EQ(read.size(), 2) << c.name;
+            EXPECT_NEAR(read[0].toDouble(), c.xPerMetre / 100.0, 0.006) << c.name << " " << l.bits;
+            EXPECT_NEAR(read[1].toDouble(), c.yPerMetre / 100.0, 0.006) << c.name << " " << l.bits;
+        }
 }
 
 TEST(BmpMetaData, NegativeDensityMeansNoneAndNullMetadataFails)

@@ -325,6 +325,99 @@ TEST(HdrCodecChoice, SelectsByTheDataLength)
     EXPECT_EQ(codecOf(file("+X 8 -Y 1", {2, 2, 0, 1, 2, 1, 1})), 1) << "columns of 1 pixel";
 }
 
+// What ImageMagick decodes from the bytes as float red, green, blue; empty
+// without convert or when it refuses them.
+QByteArray magickFloats(const QByteArray& bytes)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        return {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.hdr"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    out.close();
+    QProcess process;
+    process.start(convert, {path, QStringLiteral("-depth"), QStringLiteral("32"), QStringLiteral("-define"),
+                            QStringLiteral("quantum:format=floating-point"), QStringLiteral("rgb:-")});
+    process.waitForFinished(30000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+// One scanline of RGBE pixels in the run-length form: the header, then
+// each component as literals of up to 128 bytes.
+Bytes runLengthScanline(const Bytes& rgbe)
+{
+    const int w = int(rgbe.size() / 4);
+    Bytes out = {2, 2, uint8_t(w >> 8), uint8_t(w & 0xFF)};
+    for (int c = 0; c < 4; ++c)
+        for (int x = 0; x < w; x += 128) {
+            const int n = std::min(128, w - x);
+            out.push_back(uint8_t(n));
+            for (int i = x; i < x + n; ++i)
+                out.push_back(rgbe[size_t(4 * i + c)]);
+        }
+    return out;
+}
+
+// Each scanline is read in the form it starts with, as Radiance's reader
+// takes them, whichever form the first scanline has: run-length, flat, or
+// the old form with its repeat pixels (one at a scanline's start repeats
+// the last pixel of the scanline before, whatever its form). A flat
+// scanline among run-length ones was "Read error!"; a run-length one after
+// an old-form first scanline read its codes as pixels. The expected values
+// are the scanlines as written; ImageMagick, which reads every scanline
+// after a flat one flat and knows no repeat pixels, agrees on the files it
+// can read.
+TEST(HdrCodecChoice, EachScanlineInTheFormItStartsWith)
+{
+    Pelor::Test::coreApplication();
+    const int W = 12, H = 4;
+    std::vector<Bytes> lines(H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            lines[size_t(y)].insert(lines[size_t(y)].end(), {uint8_t(20 * x + y), uint8_t(7 * y + 3), 90, 130});
+    // Row 3 starts with the last pixel of row 2 three times, then its own.
+    for (int x = 0; x < 3; ++x)
+        std::copy(lines[2].end() - 4, lines[2].end(), lines[3].begin() + 4 * x);
+    Bytes flat;
+    for (const Bytes& l : lines)
+        flat.insert(flat.end(), l.begin(), l.end());
+    // 'r' run-length, 'f' flat, 'o' the old form: row 3's first three
+    // pixels as one repeat pixel 1, 1, 1, 3.
+    auto scanline = [&](int y, char form) {
+        if (form == 'r')
+            return runLengthScanline(lines[size_t(y)]);
+        Bytes out = lines[size_t(y)];
+        if (form == 'o' && y == 3)
+            out.erase(out.begin(), out.begin() + 12), out.insert(out.begin(), {1, 1, 1, 3});
+        return out;
+    };
+    const QByteArray resolution = QByteArray("-Y ") + QByteArray::number(H) + " +X " + QByteArray::number(W);
+    const QByteArray magickFlat = magickFloats(file(resolution, flat));
+    // Forms row by row; then whether ImageMagick reads the file. (None of
+    // these files is exactly the flat pixels' length, which is read flat.)
+    const std::pair<const char*, bool> cases[] = {{"rrrr", true},  {"rrrf", true},  {"rfff", true},
+                                                  {"rrfr", false}, {"rrro", false}, {"frrr", false},
+                                                  {"orro", false}, {"frro", false}, {"rfrf", false}};
+    for (const auto& [forms, magickReads] : cases) {
+        Bytes data;
+        for (int y = 0; y < H; ++y) {
+            const Bytes l = scanline(y, forms[y]);
+            data.insert(data.end(), l.begin(), l.end());
+        }
+        const QByteArray bytes = file(resolution, data);
+        EXPECT_EQ(decodeScanlines(bytes), flat) << forms;
+        const Loaded loaded = load(bytes);
+        EXPECT_TRUE(loaded.ok) << forms << " " << loaded.error.toStdString();
+        ASSERT_NE(bytes.size(), file(resolution, flat).size()) << forms;
+        if (magickReads && !magickFlat.isEmpty()) {
+            EXPECT_EQ(magickFloats(bytes), magickFlat) << forms;
+        }
+    }
+}
+
 // The old run-length form (hdr_old_rle.hdr, from another library's tests):
 // pixels as they are, a pixel 1, 1, 1, n repeats the one before n times,
 // and repeat pixels that follow one another count n, n << 8, n << 16.
@@ -527,12 +620,55 @@ TEST(HdrProbe, SignatureAndRandomAccess)
     QBuffer a(&good), b(&bad);
     EXPECT_TRUE(format.Probe(&a));
     EXPECT_FALSE(format.Probe(&b));
-    EXPECT_EQ(format.m_error.toStdString(), "Bad File Format (the file does not start with the line \"#?RADIANCE\")");
+    EXPECT_EQ(format.m_error.toStdString(),
+              "Bad File Format (the file does not start with the line \"#?RADIANCE\" or \"#?RGBE\")");
     QProcess pipe;
     pipe.start(QStringLiteral("/bin/echo"), {QStringLiteral("#?RADIANCE")});
     pipe.waitForFinished();
     EXPECT_FALSE(format.Probe(&pipe));
     EXPECT_EQ(format.m_error.toStdString(), "File is sequential!");
+}
+
+// The signature lines writers put first: Radiance's own "#?RADIANCE" and
+// the "#?RGBE" of other writers (ImageMagick reads both; "#?RGBE" files
+// were refused as "Bad File Format"). Each accepted line gives the picture
+// of the same header and scanlines, as ImageMagick decodes them; a line
+// that is not whole, or another name, is refused by the probe.
+TEST(HdrProbe, EverySignatureLineOfTheFormat)
+{
+    Pelor::Test::coreApplication();
+    const Bytes pixels = {200, 100, 50, 129, 10, 20, 30, 131, 0, 0, 0, 0, 255, 1, 128, 127};
+    const QByteArray body = "FORMAT=32-bit_rle_rgbe\nEXPOSURE=1.0\n\n-Y 2 +X 2\n" +
+                            QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size()));
+    const QByteArray reference = "#?RADIANCE\n" + body;
+    const Loaded standard = load(reference);
+    ASSERT_TRUE(standard.ok) << standard.error.toStdString();
+    const QByteArray magickReference = magickFloats(reference);
+    struct Case {
+        const char* line;
+        bool accepted;
+    };
+    const Case cases[] = {{"#?RADIANCE\n", true}, {"#?RGBE\n", true},       {"#?RADIANCE \n", false},
+                          {"#?RGBE \n", false},    {"#?RGBEX\n", false},     {"#?RADIANC\n", false},
+                          {"#?\n", false},         {"#?RGBE", false}};
+    for (const Case& c : cases) {
+        const QByteArray data = QByteArray(c.line) + body;
+        QByteArray probed = data;
+        QBuffer buffer(&probed);
+        FileFormatHDR format;
+        EXPECT_EQ(format.Probe(&buffer), c.accepted) << c.line;
+        const Loaded loaded = load(data);
+        ASSERT_EQ(loaded.ok, c.accepted) << c.line << " " << loaded.error.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(loaded.error.toStdString(),
+                      "Bad File Format (the file does not start with the line \"#?RADIANCE\" or \"#?RGBE\")");
+            continue;
+        }
+        EXPECT_EQ(planeFloats(loaded.plane), planeFloats(standard.plane)) << c.line;
+        if (!magickReference.isEmpty()) {
+            EXPECT_EQ(magickFloats(data), magickReference) << c.line;
+        }
+    }
 }
 
 QByteArray saveHdr(const PixelPlane& plane, bool* ok = nullptr)
