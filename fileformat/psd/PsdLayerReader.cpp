@@ -37,14 +37,12 @@ namespace {
 // The bits of a mask's flags that name fields.
 constexpr uint8_t kMaskFlagBits = 0x1F;
 
-// The global keys whose PSB length is 64-bit.
-bool hasLongLength(uint32_t key)
+// Whether a block's length field is 64-bit: in a PSB, for the keys that
+// have one (PsdLongLengthKey) and for any block signed "8B64", which is how
+// the editor signs most of them (ag-psd reads them so); never in a PSD.
+bool hasLongLength(bool psb, uint32_t signature, uint32_t key)
 {
-    static constexpr uint32_t kKeys[] = {
-        fourCC("Alph"), fourCC("FEid"), fourCC("FMsk"), fourCC("FXid"), fourCC("LMsk"), fourCC("Layr"), fourCC("Lr16"),
-        fourCC("Lr32"), fourCC("Mt16"), fourCC("Mt32"), fourCC("Mtrn"), fourCC("PxSD"), fourCC("lnk2"),
-    };
-    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+    return psb && (PsdLongLengthKey(key) || signature == fourCC("8B64"));
 }
 
 // A "Blend If" range made non-decreasing from its end.
@@ -455,7 +453,15 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         }
         const uint32_t key = ReadU32();
         previousKey = key;
-        const uint32_t length = ReadU32();
+        const bool wide = hasLongLength(IsPsb(), blockSignature, key);
+        if (wide && extraEnd - Pos() < 8) {
+            warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 ends before its 8-byte "
+                                                        "length (it is dropped)")
+                                             .arg(fourCCText(key))
+                                             .arg(index + 1));
+            return;
+        }
+        const uint64_t length = wide ? ReadU64() : ReadU32();
         const int64_t bodyStart = Pos();
         if (length > uint64_t(extraEnd - bodyStart)) {
             warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3, more than the "
@@ -467,10 +473,10 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         }
         const int damage = m_damage.size();
         const size_t kept = record.keptBodies.size();
-        readAdditionalLayerBlock(record, index, key, length, unicodeName);
+        readAdditionalLayerBlock(record, index, key, uint32_t(length), unicodeName);
         if (m_damage.size() > damage)
             record.keptBodies.resize(std::min(record.keptBodies.size(), kept));
-        if (!Seek(bodyStart + length))
+        if (!Seek(bodyStart + int64_t(length)))
             throwFormatError("Read error!");
     }
 }
@@ -1429,7 +1435,10 @@ void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
         if (signature != fourCC("8BIM") && signature != fourCC("8B64"))
             break;
         const uint32_t key = ReadU32();
-        const uint64_t length = IsPsb() && hasLongLength(key) ? ReadU64() : ReadU32();
+        const bool wide = hasLongLength(IsPsb(), signature, key);
+        if (wide && end - Pos() < 8)
+            break;
+        const uint64_t length = wide ? ReadU64() : ReadU32();
         const int64_t bodyStart = Pos();
         if (length > uint64_t(end - bodyStart))
             break;

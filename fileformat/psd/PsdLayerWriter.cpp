@@ -73,22 +73,24 @@ uint32_t protectionOfLocks(uint32_t locks)
     return (locks & 0x4 ? 0x1 : 0) | (locks & 0x2 ? 0x2 : 0) | (locks & 0x1 ? 0x4 : 0);
 }
 
-// "8BIM", the key, a length written after the body, the body and zero bytes
-// up to a multiple of `align` (counted in the length). Every block of a
-// layer record has an even length: readers step from block to block by the
-// padded length, and an odd one shifts every block after it.
+// "8BIM", the key, a length written after the body (64-bit in a PSB for the
+// keys that have one there, PsdLongLengthKey), the body and zero bytes up to
+// a multiple of `align` (counted in the length). Every block of a layer
+// record has an even length: readers step from block to block by the padded
+// length, and an odd one shifts every block after it.
 template <class Body>
 uint64_t writeBlock(PsdFileStruct& file, uint32_t key, int align, Body body)
 {
+    const bool wide = file.IsPsb() && PsdLongLengthKey(key);
     file.WriteU32(fourCC("8BIM"));
     file.WriteU32(key);
     const int64_t field = file.Pos();
-    file.WriteU32(0);
+    writeLength(file, 0, wide);
     uint64_t n = body();
     while (n % uint64_t(align) != 0)
         n += uint64_t(file.WriteU8(0));
-    patchLength(file, field, n, false);
-    return 12 + n;
+    patchLength(file, field, n, wide);
+    return (wide ? 16 : 12) + n;
 }
 
 // A block of the body's bytes.
@@ -753,13 +755,8 @@ uint64_t PsdFileStruct::WriteHighDepthLayers()
 {
     if (bitsPerSample == 8 || layerRecords.empty())
         return 0;
-    WriteU32(fourCC("8BIM"));
-    WriteU32(bitsPerSample == 32 ? fourCC("Lr32") : fourCC("Lr16"));
-    const int64_t field = Pos();
-    writeLength(*this, 0, IsPsb());
-    const uint64_t total = writeRecordsAndChannels(3);
-    patchLength(*this, field, total, IsPsb());
-    return 8 + (IsPsb() ? 8 : 4) + total;
+    return writeBlock(*this, bitsPerSample == 32 ? fourCC("Lr32") : fourCC("Lr16"), 4,
+                      [&] { return writeRecordsAndChannels(3); });
 }
 
 uint64_t PsdFileStruct::writeRecordsAndChannels(int code)
