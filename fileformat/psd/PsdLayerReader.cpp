@@ -1430,18 +1430,35 @@ void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
 {
     readingPart = "global layer information";
     const int64_t end = Pos() + int64_t(std::min<uint64_t>(bytes, uint64_t(BytesLeft())));
+    // A walk that stops before the section's end leaves what follows unread
+    // (the 16-bit layers of an "Lr16" block among it): told, but for zero
+    // bytes of padding.
+    const auto stopped = [&](int64_t at, const QString& why) {
+        warnDamaged("global layer information", QStringLiteral("%1 (the %2 from byte %3 on are not read)")
+                                                    .arg(why, countOf(end - at, "byte", "bytes"), Count(at)));
+    };
     while (end - Pos() >= 12) {
+        const int64_t at = Pos();
         const uint32_t signature = ReadU32();
-        if (signature != fourCC("8BIM") && signature != fourCC("8B64"))
+        if (signature != fourCC("8BIM") && signature != fourCC("8B64")) {
+            if (signature != 0)
+                stopped(at, QStringLiteral("no block begins at byte %1, where the signature \"%2\" stands")
+                                .arg(Count(at), fourCCText(signature)));
             break;
+        }
         const uint32_t key = ReadU32();
         const bool wide = hasLongLength(IsPsb(), signature, key);
-        if (wide && end - Pos() < 8)
+        if (wide && end - Pos() < 8) {
+            stopped(at, QStringLiteral("the block \"%1\" ends before its 8-byte length").arg(fourCCText(key)));
             break;
+        }
         const uint64_t length = wide ? ReadU64() : ReadU32();
         const int64_t bodyStart = Pos();
-        if (length > uint64_t(end - bodyStart))
+        if (length > uint64_t(end - bodyStart)) {
+            stopped(at, QStringLiteral("the block \"%1\" claims %2, more than the %3 left of the section")
+                            .arg(fourCCText(key), countOf(length, "byte", "bytes"), Count(end - bodyStart)));
             break;
+        }
         const int64_t bodyEnd = bodyStart + int64_t(std::min<uint64_t>((length + 3) & ~uint64_t(3),
                                                                         uint64_t(end - bodyStart)));
         if (key == fourCC("Lr16") || key == fourCC("Lr32")) {
