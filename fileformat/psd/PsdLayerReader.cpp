@@ -638,9 +638,20 @@ bool PsdFileStruct::readLayerSettingBlock(PsdLayerRecord& record, uint32_t index
         return true;
     case fourCC("lsct"):
     case fourCC("lsdk"):
-        // Groups nested deeper than the editor's sixth level say "lsdk".
-        if (length >= 4)
-            record.sectionType = int32_t(ReadU32());
+        // Groups nested deeper than the editor's sixth level say "lsdk". A
+        // type the format does not have (0 a layer, 1 and 2 a folder, 3 a
+        // divider) makes the record no part of a group: it is read as the
+        // layer it holds.
+        if (length >= 4) {
+            const uint32_t type = ReadU32();
+            record.sectionType = type <= PsdSectionEnd ? int32_t(type) : PsdLayer;
+            if (type > PsdSectionEnd)
+                warnDamaged("layer records", QStringLiteral("record %1 has the section type %2 in its \"%3\" block, "
+                                                            "where the format has 0 to 3 (it is read as a layer)")
+                                                 .arg(index + 1)
+                                                 .arg(type)
+                                                 .arg(fourCCText(key)));
+        }
         if (length >= 12 && ReadU32() == fourCC("8BIM"))
             record.blendMode = PsdBlendModeFromSignature(ReadU32());
         return true;
