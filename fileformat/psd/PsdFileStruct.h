@@ -318,10 +318,11 @@ public:
     // for a page of this structure's size and resolution: what it writes,
     // and what the fingerprint of a block kept as read is taken of
     // (PsdKeptRecord.h). Empty where no block is written: no vector mask,
-    // no effects, no knockout.
+    // no effects, no knockout, clipped layers that do not blend as a group.
     QByteArray VectorMaskBody(const DocPath* path, uint32_t flags) const;
     QByteArray EffectsBody(const ContainerNode& tree) const;
     QByteArray KnockoutBody(uint32_t layerFlags) const;
+    QByteArray ClippingBody(int32_t blendClipped) const;
     QByteArray SectionBody(int32_t sectionType, int32_t blendMode) const;
     QByteArray LocksBody(uint32_t locks) const;
     // A hue/saturation adjustment's "hue2" body; empty for other kinds.

@@ -618,6 +618,7 @@ QString PsdFileStruct::keptBodyTrouble(const PsdLayerRecord& record, uint8_t gua
                    ? QString()
                    : notHeld;
     case GuardLocks: return holds(LocksBody(read.lockWord)) ? QString() : notHeld;
+    case GuardClipping: return holds(ClippingBody(read.blendClipped)) ? QString() : notHeld;
     case GuardAdjustment: return holds(AdjustmentBody(read.adjustment.get())) ? QString() : notHeld;
     case GuardFill:
     case GuardStroke: {
@@ -697,6 +698,17 @@ QByteArray PsdFileStruct::KnockoutBody(uint32_t layerFlags) const
         return QByteArray();
     QByteArray body(4, '\0');
     body[0] = char(knockout & Layer::KnockoutDeep ? 2 : 1);
+    return body;
+}
+
+QByteArray PsdFileStruct::ClippingBody(int32_t blendClipped) const
+{
+    // 1 (clipped layers blend as a group), then three bytes of padding;
+    // nothing for 0.
+    if (blendClipped == 0)
+        return QByteArray();
+    QByteArray body(4, '\0');
+    body[0] = char(1);
     return body;
 }
 
@@ -998,10 +1010,9 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
     n += writeKeptOrOurs(record, GuardKnockout, fourCC("knko"), KnockoutBody(record.flagWord));
     if (!record.artboardBlock.isEmpty() && record.artboardKey != 0)
         n += writeBodyBlock(*this, record.artboardKey, record.artboardBlock);
-    if (record.blendClipped != 0) {
-        n += writeBlock(*this, fourCC("clbl"), 2,
-                        [&] { return uint64_t(WriteU8(uint8_t(record.blendClipped)) + WriteU8(0) + WriteU16(0)); });
-    }
+    // Read as 0 too, while it is: without the block readers take clipped
+    // layers to blend as a group.
+    n += writeKeptOrOurs(record, GuardClipping, fourCC("clbl"), ClippingBody(record.blendClipped));
     n += writeKeptOrOurs(record, GuardLocks, fourCC("lspf"), LocksBody(record.lockWord));
     if (!record.restrictedChannels.empty()) {
         n += writeBlock(*this, fourCC("brst"), 2, [&] {

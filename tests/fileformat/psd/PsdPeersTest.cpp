@@ -469,6 +469,65 @@ TEST(PsdLayerBlocks, ArtboardsOfEveryKeyAreSavedAsPsdToolsReadsThem)
     }
 }
 
+// Whether clipped layers blend as a group ("clbl") goes out as read, off
+// too, on pixel and shape layers and on a group, through PSD and PSB saves
+// and through the native format: psd-tools reads each save's blocks as it
+// reads the original's (before, a block of 0 was left out, which readers
+// take for on). Without the block none is added.
+TEST(PsdLayerBlocks, BlendingClippedLayersAsAGroupIsSavedAsRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const QByteArray fixture = testDataBytes("psd-peers/knockout.psd");
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<std::string> names;
+    // Each record with the block gets each state once over the variants:
+    // 0 off, 1 on, 2 no block (its key one no reader knows).
+    for (int variant = 0; variant < 3; ++variant) {
+        QByteArray original = fixture;
+        int state = variant;
+        for (int at = original.indexOf("8BIMclbl"); at >= 0; at = original.indexOf("8BIMclbl", at + 12), ++state) {
+            if (state % 3 == 0)
+                original[at + 12] = '\0';
+            else if (state % 3 == 2)
+                original.replace(at + 4, 4, "xxxx");
+        }
+        const LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const DocumentData::ptr_t native = throughNative(loaded.document);
+        ASSERT_TRUE(native);
+        NamedDocumentList list = documentList(loaded.document), nativeList = documentList(native);
+        const std::string v = std::to_string(variant);
+        paths << writeTemp(dir, ("original" + v + ".psd").c_str(), original)
+              << writeTemp(dir, ("saved" + v + ".psd").c_str(),
+                           saveDocument(loaded.document, CompositeDocuments(list), 1, false))
+              << writeTemp(dir, ("saved" + v + ".psb").c_str(),
+                           saveDocument(loaded.document, CompositeDocuments(list), 2, false))
+              << writeTemp(dir, ("native" + v + ".psd").c_str(),
+                           saveDocument(native, CompositeDocuments(nativeList), 1, false));
+        for (const char* how : {"original", "PSD", "PSB", "through the native format"})
+            names.push_back("variant " + v + ", " + how);
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, 'rb') as f:\n"
+                                            "        records = PSD.read(f).layer_and_mask_information.layer_info"
+                                            ".layer_records\n"
+                                            "    print(' '.join('%s=%s' % (r.name, r.tagged_blocks.get_data(b'clbl'))"
+                                            " for r in records if r.name != '</Layer group>'))\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(names.size())) << out.toStdString();
+    for (size_t k = 0; k < names.size(); k += 4) {
+        const std::string original = lines[int(k)].toStdString();
+        EXPECT_NE(original.find("=0"), std::string::npos) << names[k] << ": " << original;
+        for (size_t save = 1; save < 4; ++save)
+            EXPECT_EQ(lines[int(k + save)].toStdString(), original) << names[k + save];
+    }
+}
+
 // A vector mask beside pixels with alpha outside its shape goes out
 // rendered into the user mask channel too, flagged as rendered from other
 // data, as the editor writes it: beside a user mask the rendered mask is
