@@ -991,11 +991,12 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
     if (record.nameSource != 0)
         n += writeBlock(*this, fourCC("lnsr"), 2, [&] { return uint64_t(WriteU32(record.nameSource)); });
     n += writeBlock(*this, fourCC("lyid"), 2, [&] { return uint64_t(WriteU32(record.layerId)); });
-    if (record.fillOpacity <= 0.99f) {
-        n += writeBlock(*this, fourCC("iOpa"), 2, [&] {
-            const float f = record.fillOpacity > 0.0f ? record.fillOpacity : 0.0f;
-            return uint64_t(WriteU8(uint8_t(int(f * 255.0f) & 0xFF)) + WriteU8(0) + WriteU16(0));
-        });
+    // Every fill opacity below full, 253 and 254 of 255 too (without the
+    // block readers take it for full).
+    const float fill = std::clamp(record.fillOpacity, 0.0f, 1.0f);
+    if (const int fillByte = fill == fill ? int(fill * 255.0f) : 255; fillByte < 255) {
+        n += writeBlock(*this, fourCC("iOpa"), 2,
+                        [&] { return uint64_t(WriteU8(uint8_t(fillByte)) + WriteU8(0) + WriteU16(0)); });
     }
     if (record.sectionType != PsdLayer) {
         n += writeKeptOrOurs(record, GuardSection, fourCC("lsct"), SectionBody(record.sectionType, record.blendMode));

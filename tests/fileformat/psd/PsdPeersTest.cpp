@@ -469,6 +469,45 @@ TEST(PsdLayerBlocks, ArtboardsOfEveryKeyAreSavedAsPsdToolsReadsThem)
     }
 }
 
+// A layer's fill opacity ("iOpa") goes out as read at every value below
+// full, PSD and PSB: psd-tools reads each save's value as the original's
+// (none for full). Before, 253 and 254 of 255 went out as full.
+TEST(PsdLayerBlocks, FillOpacityIsSavedAtEveryValue)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QTemporaryDir dir;
+    QStringList paths;
+    const std::vector<int> values = {-1, 0, 1, 127, 128, 252, 253, 254, 255};
+    for (const int value : values)
+        for (const uint16_t version : {1, 2}) {
+            const QByteArray blocks = value < 0 ? QByteArray() : signedBlock("8BIM", "iOpa", Bytes().u8(uint32_t(value))
+                                                                                          .zeros(3).data, false);
+            const std::string name = std::to_string(value) + (version == 2 ? ".psb" : ".psd");
+            const LoadedDocument loaded = loadDocument(oneLayerFile(version, blocks), false);
+            ASSERT_TRUE(loaded.ok) << name << ": " << loaded.error.toStdString();
+            NamedDocumentList list = documentList(loaded.document);
+            paths << writeTemp(dir, ("original" + name).c_str(), oneLayerFile(version, blocks))
+                  << writeTemp(dir, name.c_str(), saveDocument(loaded.document, CompositeDocuments(list), version, false));
+        }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, 'rb') as f:\n"
+                                            "        r = PSD.read(f).layer_and_mask_information.layer_info"
+                                            ".layer_records[0]\n"
+                                            "    print(r.tagged_blocks.get_data(b'iOpa'))\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), paths.size()) << out.toStdString();
+    for (int k = 0; k < lines.size(); k += 2) {
+        const std::string original = lines[k].toStdString();
+        EXPECT_EQ(original, values[size_t(k / 4)] < 0 ? "None" : std::to_string(values[size_t(k / 4)]));
+        // Full is written as no block, as the editor's layers have it.
+        EXPECT_EQ(lines[k + 1].toStdString(), original == "255" ? "None" : original) << paths[k + 1].toStdString();
+    }
+}
+
 // Whether clipped layers blend as a group ("clbl") goes out as read, off
 // too, on pixel and shape layers and on a group, through PSD and PSB saves
 // and through the native format: psd-tools reads each save's blocks as it
