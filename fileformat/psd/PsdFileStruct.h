@@ -457,6 +457,12 @@ private:
     void readRecordBlendRanges(PsdLayerRecord& record, int64_t extraEnd);
     QByteArray readRecordName(PsdLayerRecord& record, uint32_t index, int64_t extraEnd);
     void readRecordBlocks(PsdLayerRecord& record, uint32_t index, int64_t extraEnd, QString& unicodeName);
+    // The length of a tagged block whose signature and key were just read,
+    // its field 64-bit in a PSB for the keys that have one there and for a
+    // block signed "8B64" where that length fits before `end` (a block so
+    // signed of another key has a 32-bit one in some files); -1 when the
+    // field itself does not fit.
+    int64_t readBlockLength(uint32_t signature, uint32_t key, int64_t end);
     void finishRecord(PsdLayerRecord& record, uint32_t index, const QByteArray& pascalName, const QString& unicodeName);
     // Channel entries of an id the colour mode does not have, or listed
     // twice, are damage and dropped; a layer of pixels without one of its

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 namespace Pelor::Document::FileFormat {
@@ -36,14 +37,6 @@ namespace {
 
 // The bits of a mask's flags that name fields.
 constexpr uint8_t kMaskFlagBits = 0x1F;
-
-// Whether a block's length field is 64-bit: in a PSB, for the keys that
-// have one (PsdLongLengthKey) and for any block signed "8B64", which is how
-// the editor signs most of them (ag-psd reads them so); never in a PSD.
-bool hasLongLength(bool psb, uint32_t signature, uint32_t key)
-{
-    return psb && (PsdLongLengthKey(key) || signature == fourCC("8B64"));
-}
 
 // A "Blend If" range made non-decreasing from its end.
 BlendIfRange readRange(PsdFileStruct& file)
@@ -453,15 +446,15 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         }
         const uint32_t key = ReadU32();
         previousKey = key;
-        const bool wide = hasLongLength(IsPsb(), blockSignature, key);
-        if (wide && extraEnd - Pos() < 8) {
+        const int64_t read = readBlockLength(blockSignature, key, extraEnd);
+        if (read < 0) {
             warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 ends before its 8-byte "
                                                         "length (it is dropped)")
                                              .arg(fourCCText(key))
                                              .arg(index + 1));
             return;
         }
-        const uint64_t length = wide ? ReadU64() : ReadU32();
+        const uint64_t length = uint64_t(read);
         const int64_t bodyStart = Pos();
         if (length > uint64_t(extraEnd - bodyStart)) {
             warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3, more than the "
@@ -479,6 +472,25 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         if (!Seek(bodyStart + int64_t(length)))
             throwFormatError("Read error!");
     }
+}
+
+int64_t PsdFileStruct::readBlockLength(uint32_t signature, uint32_t key, int64_t end)
+{
+    // The editor signs most 64-bit blocks "8B64" (ag-psd reads every block
+    // so signed as 64-bit, psd-tools by the key alone): a length of 32 bits
+    // read as 64 would reach 4 GiB past any block, and the next block's
+    // signature read as its low half 900 MB, so the fit tells them apart.
+    const bool listed = PsdLongLengthKey(key);
+    if (!IsPsb() || (!listed && signature != fourCC("8B64")))
+        return int64_t(ReadU32());
+    if (end - Pos() < 8)
+        return listed ? -1 : int64_t(ReadU32());
+    const int64_t at = Pos();
+    const uint64_t wide = ReadU64();
+    if (listed || wide <= uint64_t(end - Pos()))
+        return int64_t(std::min<uint64_t>(wide, uint64_t(std::numeric_limits<int64_t>::max())));
+    Seek(at);
+    return int64_t(ReadU32());
 }
 
 void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const QByteArray& pascalName,
@@ -1458,12 +1470,12 @@ void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
             break;
         }
         const uint32_t key = ReadU32();
-        const bool wide = hasLongLength(IsPsb(), signature, key);
-        if (wide && end - Pos() < 8) {
+        const int64_t read = readBlockLength(signature, key, end);
+        if (read < 0) {
             stopped(at, QStringLiteral("the block \"%1\" ends before its 8-byte length").arg(fourCCText(key)));
             break;
         }
-        const uint64_t length = wide ? ReadU64() : ReadU32();
+        const uint64_t length = uint64_t(read);
         const int64_t bodyStart = Pos();
         if (length > uint64_t(end - bodyStart)) {
             stopped(at, QStringLiteral("the block \"%1\" claims %2, more than the %3 left of the section")

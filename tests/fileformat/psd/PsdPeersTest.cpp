@@ -372,8 +372,9 @@ QByteArray signedBlock(const char* signature, const char* key, const QByteArray&
 }
 
 // In a PSB the blocks of the keys with a 64-bit length have one, in a layer
-// record and among the global blocks alike, whichever their signature; so
-// has every block signed "8B64"; in a PSD every length is 32-bit. A block
+// record and among the global blocks alike, whichever their signature; a
+// block of another key signed "8B64" has either; in a PSD every length is
+// 32-bit. A block
 // of each key (the artboard body of our fixture, which every key's reader
 // takes) read by its length leaves the record's Unicode name after it, and
 // the "Lr16" layers after a global one, read with no word of damage (before,
@@ -400,10 +401,12 @@ TEST(PsdLayerBlocks, LengthsOfEveryKeyAreReadInTheirWidth)
             rows.push_back({key, signature, 2, true});
             rows.push_back({key, signature, 1, false});
         }
-    // Keys of 32-bit lengths: 64-bit in a PSB only when signed "8B64".
+    // Keys of 32-bit lengths: 64-bit in a PSB only when signed "8B64", as
+    // ag-psd reads them, and 32-bit then too, as psd-tools reads them.
     for (const char* key : {"shmd", "lyvr", "fxrp", "Patt", "Txt2"}) {
         rows.push_back({key, "8BIM", 2, false});
         rows.push_back({key, "8B64", 2, true});
+        rows.push_back({key, "8B64", 2, false});
         rows.push_back({key, "8B64", 1, false});
     }
     for (const Row& row : rows)
