@@ -129,6 +129,7 @@ uint32_t PsdFileStruct::GuardFingerprintOf(const Layer& layer, int guard, bool c
         ours = StrokeBody(shapes->Data());
         break;
     case GuardLocks: ours = LocksBody(layer.Locks()); break;
+    case GuardClipping: ours = ClippingBody(layer.Flags() & Layer::NewLayerMark ? 1 : 0); break;
     case GuardAdjustment: {
         const auto* adjust = dynamic_cast<const AdjustLayer*>(&layer);
         ours = AdjustmentBody(adjust ? adjust->GetAdjustment().get() : nullptr);

@@ -318,10 +318,11 @@ public:
     // for a page of this structure's size and resolution: what it writes,
     // and what the fingerprint of a block kept as read is taken of
     // (PsdKeptRecord.h). Empty where no block is written: no vector mask,
-    // no effects, no knockout.
+    // no effects, no knockout, clipped layers that do not blend as a group.
     QByteArray VectorMaskBody(const DocPath* path, uint32_t flags) const;
     QByteArray EffectsBody(const ContainerNode& tree) const;
     QByteArray KnockoutBody(uint32_t layerFlags) const;
+    QByteArray ClippingBody(int32_t blendClipped) const;
     QByteArray SectionBody(int32_t sectionType, int32_t blendMode) const;
     QByteArray LocksBody(uint32_t locks) const;
     // A hue/saturation adjustment's "hue2" body; empty for other kinds.
@@ -456,6 +457,12 @@ private:
     void readRecordBlendRanges(PsdLayerRecord& record, int64_t extraEnd);
     QByteArray readRecordName(PsdLayerRecord& record, uint32_t index, int64_t extraEnd);
     void readRecordBlocks(PsdLayerRecord& record, uint32_t index, int64_t extraEnd, QString& unicodeName);
+    // The length of a tagged block whose signature and key were just read,
+    // its field 64-bit in a PSB for the keys that have one there and for a
+    // block signed "8B64" where that length fits before `end` (a block so
+    // signed of another key has a 32-bit one in some files); -1 when the
+    // field itself does not fit.
+    int64_t readBlockLength(uint32_t signature, uint32_t key, int64_t end);
     void finishRecord(PsdLayerRecord& record, uint32_t index, const QByteArray& pascalName, const QString& unicodeName);
     // Channel entries of an id the colour mode does not have, or listed
     // twice, are damage and dropped; a layer of pixels without one of its

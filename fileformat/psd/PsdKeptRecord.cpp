@@ -325,6 +325,7 @@ int fixedBodySize(uint32_t key)
     case fourCC("infx"):
     case fourCC("knko"):
     case fourCC("lspf"):
+    case fourCC("clbl"):
     case fourCC("lyvr"):
     case fourCC("sn2P"):
     case fourCC("vowv"):
@@ -458,6 +459,7 @@ int PsdBlockGuardOf(uint32_t key, bool shapes)
     case fourCC("lfxs"):
     case fourCC("lrFX"): return GuardEffects;
     case fourCC("lspf"): return GuardLocks;
+    case fourCC("clbl"): return GuardClipping;
     default: return -1;
     }
 }
@@ -688,6 +690,7 @@ QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body)
                          .arg(countOf(body.size(), "byte", "bytes"))
                          .arg(u16At(body, 0));
     case fourCC("knko"):
+    case fourCC("clbl"):
     case fourCC("tsly"):
     case fourCC("infx"):
     case fourCC("lmgm"): {

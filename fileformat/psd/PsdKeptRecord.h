@@ -125,7 +125,9 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 // section ("lsct", "lsdk": a group's, or a layer's of type 0); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
 // ("vstk"); 6 the effects ("lfx2", "lmfx", "lfxs", "lrFX"); 7 the locks
 // ("lspf", 4 bytes); 8 the adjustment of an adjustment layer ("hue2", 100
-// bytes, and "CgEd" the editor's further data of it). A key comes once in a list. ReadPsdKeptBlocks checks
+// bytes, and "CgEd" the editor's further data of it); 9 whether clipped
+// layers blend as a group ("clbl", 4 bytes: one written as read while the
+// setting is the one read, 0 too, which a save would otherwise leave out). A key comes once in a list. ReadPsdKeptBlocks checks
 // all of it before a save uses it: a layout it does not know, a key
 // outside its guard's set or given twice, a length that is not the bytes
 // there or not the fixed size of its key, a body whose descriptor does not
@@ -141,6 +143,7 @@ enum PsdBlockGuard : uint8_t {
     GuardEffects = 6,
     GuardLocks = 7,
     GuardAdjustment = 8,
+    GuardClipping = 9,
 };
 
 struct PsdKeptBlock {

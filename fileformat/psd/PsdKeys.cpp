@@ -4,7 +4,9 @@
 
 #include "app/VisibleText.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Pelor::Document::FileFormat {
 
@@ -112,6 +114,16 @@ int PsdBlendModeFromSignature(uint32_t signature, bool* known)
     if (known)
         *known = false;
     return 2;
+}
+
+bool PsdLongLengthKey(uint32_t key)
+{
+    static constexpr uint32_t kKeys[] = {
+        fourCC("Alph"), fourCC("FEid"), fourCC("FMsk"), fourCC("FXid"), fourCC("LMsk"), fourCC("Layr"), fourCC("Lr16"),
+        fourCC("Lr32"), fourCC("Mt16"), fourCC("Mt32"), fourCC("Mtrn"), fourCC("PxSD"), fourCC("lnk2"), fourCC("lnk3"),
+        fourCC("lnkE"), fourCC("pths"), fourCC("extd"), fourCC("extn"), fourCC("FELS"), fourCC("artd"), fourCC("cinf"),
+    };
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 
 int PsdWarpStyleFromKey(const QByteArray& key)

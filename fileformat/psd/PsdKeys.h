@@ -47,6 +47,14 @@ int PsdWarpStyleFromKey(const QByteArray& key);
 // The warp key of a style id; "warpNone" for ids outside 1 to 15.
 QByteArray PsdWarpStyleToKey(int style);
 
+// Whether a PSB gives a tagged block of the key a 64-bit length, in a layer
+// record and among the global blocks alike: the thirteen keys the format
+// lists ("LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn", "Alph",
+// "FMsk", "lnk2", "FEid", "FXid", "PxSD") and those the editor writes so
+// ("lnk3", "lnkE", "pths", "extd", "extn", "FELS", "artd", "cinf"), as
+// psd-tools and ag-psd read them. Every length of a PSD is 32-bit.
+bool PsdLongLengthKey(uint32_t key);
+
 // The blend signature a layer record is written with: "norm" for ids
 // outside 1 to 54 and those without a key of their own ("pass" for 1; the
 // record writer writes "norm" for it, the section divider "pass").

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 namespace Pelor::Document::FileFormat {
@@ -36,16 +37,6 @@ namespace {
 
 // The bits of a mask's flags that name fields.
 constexpr uint8_t kMaskFlagBits = 0x1F;
-
-// The global keys whose PSB length is 64-bit.
-bool hasLongLength(uint32_t key)
-{
-    static constexpr uint32_t kKeys[] = {
-        fourCC("Alph"), fourCC("FEid"), fourCC("FMsk"), fourCC("FXid"), fourCC("LMsk"), fourCC("Layr"), fourCC("Lr16"),
-        fourCC("Lr32"), fourCC("Mt16"), fourCC("Mt32"), fourCC("Mtrn"), fourCC("PxSD"), fourCC("lnk2"),
-    };
-    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
-}
 
 // A "Blend If" range made non-decreasing from its end.
 BlendIfRange readRange(PsdFileStruct& file)
@@ -455,7 +446,15 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         }
         const uint32_t key = ReadU32();
         previousKey = key;
-        const uint32_t length = ReadU32();
+        const int64_t read = readBlockLength(blockSignature, key, extraEnd);
+        if (read < 0) {
+            warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 ends before its 8-byte "
+                                                        "length (it is dropped)")
+                                             .arg(fourCCText(key))
+                                             .arg(index + 1));
+            return;
+        }
+        const uint64_t length = uint64_t(read);
         const int64_t bodyStart = Pos();
         if (length > uint64_t(extraEnd - bodyStart)) {
             warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3, more than the "
@@ -467,12 +466,31 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
         }
         const int damage = m_damage.size();
         const size_t kept = record.keptBodies.size();
-        readAdditionalLayerBlock(record, index, key, length, unicodeName);
+        readAdditionalLayerBlock(record, index, key, uint32_t(length), unicodeName);
         if (m_damage.size() > damage)
             record.keptBodies.resize(std::min(record.keptBodies.size(), kept));
-        if (!Seek(bodyStart + length))
+        if (!Seek(bodyStart + int64_t(length)))
             throwFormatError("Read error!");
     }
+}
+
+int64_t PsdFileStruct::readBlockLength(uint32_t signature, uint32_t key, int64_t end)
+{
+    // The editor signs most 64-bit blocks "8B64" (ag-psd reads every block
+    // so signed as 64-bit, psd-tools by the key alone): a length of 32 bits
+    // read as 64 would reach 4 GiB past any block, and the next block's
+    // signature read as its low half 900 MB, so the fit tells them apart.
+    const bool listed = PsdLongLengthKey(key);
+    if (!IsPsb() || (!listed && signature != fourCC("8B64")))
+        return int64_t(ReadU32());
+    if (end - Pos() < 8)
+        return listed ? -1 : int64_t(ReadU32());
+    const int64_t at = Pos();
+    const uint64_t wide = ReadU64();
+    if (listed || wide <= uint64_t(end - Pos()))
+        return int64_t(std::min<uint64_t>(wide, uint64_t(std::numeric_limits<int64_t>::max())));
+    Seek(at);
+    return int64_t(ReadU32());
 }
 
 void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const QByteArray& pascalName,
@@ -632,9 +650,20 @@ bool PsdFileStruct::readLayerSettingBlock(PsdLayerRecord& record, uint32_t index
         return true;
     case fourCC("lsct"):
     case fourCC("lsdk"):
-        // Groups nested deeper than the editor's sixth level say "lsdk".
-        if (length >= 4)
-            record.sectionType = int32_t(ReadU32());
+        // Groups nested deeper than the editor's sixth level say "lsdk". A
+        // type the format does not have (0 a layer, 1 and 2 a folder, 3 a
+        // divider) makes the record no part of a group: it is read as the
+        // layer it holds.
+        if (length >= 4) {
+            const uint32_t type = ReadU32();
+            record.sectionType = type <= PsdSectionEnd ? int32_t(type) : PsdLayer;
+            if (type > PsdSectionEnd)
+                warnDamaged("layer records", QStringLiteral("record %1 has the section type %2 in its \"%3\" block, "
+                                                            "where the format has 0 to 3 (it is read as a layer)")
+                                                 .arg(index + 1)
+                                                 .arg(type)
+                                                 .arg(fourCCText(key)));
+        }
         if (length >= 12 && ReadU32() == fourCC("8BIM"))
             record.blendMode = PsdBlendModeFromSignature(ReadU32());
         return true;
@@ -1424,15 +1453,35 @@ void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
 {
     readingPart = "global layer information";
     const int64_t end = Pos() + int64_t(std::min<uint64_t>(bytes, uint64_t(BytesLeft())));
+    // A walk that stops before the section's end leaves what follows unread
+    // (the 16-bit layers of an "Lr16" block among it): told, but for zero
+    // bytes of padding.
+    const auto stopped = [&](int64_t at, const QString& why) {
+        warnDamaged("global layer information", QStringLiteral("%1 (the %2 from byte %3 on are not read)")
+                                                    .arg(why, countOf(end - at, "byte", "bytes"), Count(at)));
+    };
     while (end - Pos() >= 12) {
+        const int64_t at = Pos();
         const uint32_t signature = ReadU32();
-        if (signature != fourCC("8BIM") && signature != fourCC("8B64"))
+        if (signature != fourCC("8BIM") && signature != fourCC("8B64")) {
+            if (signature != 0)
+                stopped(at, QStringLiteral("no block begins at byte %1, where the signature \"%2\" stands")
+                                .arg(Count(at), fourCCText(signature)));
             break;
+        }
         const uint32_t key = ReadU32();
-        const uint64_t length = IsPsb() && hasLongLength(key) ? ReadU64() : ReadU32();
-        const int64_t bodyStart = Pos();
-        if (length > uint64_t(end - bodyStart))
+        const int64_t read = readBlockLength(signature, key, end);
+        if (read < 0) {
+            stopped(at, QStringLiteral("the block \"%1\" ends before its 8-byte length").arg(fourCCText(key)));
             break;
+        }
+        const uint64_t length = uint64_t(read);
+        const int64_t bodyStart = Pos();
+        if (length > uint64_t(end - bodyStart)) {
+            stopped(at, QStringLiteral("the block \"%1\" claims %2, more than the %3 left of the section")
+                            .arg(fourCCText(key), countOf(length, "byte", "bytes"), Count(end - bodyStart)));
+            break;
+        }
         const int64_t bodyEnd = bodyStart + int64_t(std::min<uint64_t>((length + 3) & ~uint64_t(3),
                                                                         uint64_t(end - bodyStart)));
         if (key == fourCC("Lr16") || key == fourCC("Lr32")) {

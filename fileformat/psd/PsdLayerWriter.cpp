@@ -73,22 +73,24 @@ uint32_t protectionOfLocks(uint32_t locks)
     return (locks & 0x4 ? 0x1 : 0) | (locks & 0x2 ? 0x2 : 0) | (locks & 0x1 ? 0x4 : 0);
 }
 
-// "8BIM", the key, a length written after the body, the body and zero bytes
-// up to a multiple of `align` (counted in the length). Every block of a
-// layer record has an even length: readers step from block to block by the
-// padded length, and an odd one shifts every block after it.
+// "8BIM", the key, a length written after the body (64-bit in a PSB for the
+// keys that have one there, PsdLongLengthKey), the body and zero bytes up to
+// a multiple of `align` (counted in the length). Every block of a layer
+// record has an even length: readers step from block to block by the padded
+// length, and an odd one shifts every block after it.
 template <class Body>
 uint64_t writeBlock(PsdFileStruct& file, uint32_t key, int align, Body body)
 {
+    const bool wide = file.IsPsb() && PsdLongLengthKey(key);
     file.WriteU32(fourCC("8BIM"));
     file.WriteU32(key);
     const int64_t field = file.Pos();
-    file.WriteU32(0);
+    writeLength(file, 0, wide);
     uint64_t n = body();
     while (n % uint64_t(align) != 0)
         n += uint64_t(file.WriteU8(0));
-    patchLength(file, field, n, false);
-    return 12 + n;
+    patchLength(file, field, n, wide);
+    return (wide ? 16 : 12) + n;
 }
 
 // A block of the body's bytes.
@@ -616,6 +618,7 @@ QString PsdFileStruct::keptBodyTrouble(const PsdLayerRecord& record, uint8_t gua
                    ? QString()
                    : notHeld;
     case GuardLocks: return holds(LocksBody(read.lockWord)) ? QString() : notHeld;
+    case GuardClipping: return holds(ClippingBody(read.blendClipped)) ? QString() : notHeld;
     case GuardAdjustment: return holds(AdjustmentBody(read.adjustment.get())) ? QString() : notHeld;
     case GuardFill:
     case GuardStroke: {
@@ -698,6 +701,17 @@ QByteArray PsdFileStruct::KnockoutBody(uint32_t layerFlags) const
     return body;
 }
 
+QByteArray PsdFileStruct::ClippingBody(int32_t blendClipped) const
+{
+    // 1 (clipped layers blend as a group), then three bytes of padding;
+    // nothing for 0.
+    if (blendClipped == 0)
+        return QByteArray();
+    QByteArray body(4, '\0');
+    body[0] = char(1);
+    return body;
+}
+
 QByteArray PsdFileStruct::SectionBody(int32_t sectionType, int32_t blendMode) const
 {
     return WrittenInMemory([&](PsdFileStruct& file) {
@@ -753,13 +767,8 @@ uint64_t PsdFileStruct::WriteHighDepthLayers()
 {
     if (bitsPerSample == 8 || layerRecords.empty())
         return 0;
-    WriteU32(fourCC("8BIM"));
-    WriteU32(bitsPerSample == 32 ? fourCC("Lr32") : fourCC("Lr16"));
-    const int64_t field = Pos();
-    writeLength(*this, 0, IsPsb());
-    const uint64_t total = writeRecordsAndChannels(3);
-    patchLength(*this, field, total, IsPsb());
-    return 8 + (IsPsb() ? 8 : 4) + total;
+    return writeBlock(*this, bitsPerSample == 32 ? fourCC("Lr32") : fourCC("Lr16"), 4,
+                      [&] { return writeRecordsAndChannels(3); });
 }
 
 uint64_t PsdFileStruct::writeRecordsAndChannels(int code)
@@ -982,11 +991,12 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
     if (record.nameSource != 0)
         n += writeBlock(*this, fourCC("lnsr"), 2, [&] { return uint64_t(WriteU32(record.nameSource)); });
     n += writeBlock(*this, fourCC("lyid"), 2, [&] { return uint64_t(WriteU32(record.layerId)); });
-    if (record.fillOpacity <= 0.99f) {
-        n += writeBlock(*this, fourCC("iOpa"), 2, [&] {
-            const float f = record.fillOpacity > 0.0f ? record.fillOpacity : 0.0f;
-            return uint64_t(WriteU8(uint8_t(int(f * 255.0f) & 0xFF)) + WriteU8(0) + WriteU16(0));
-        });
+    // Every fill opacity below full, 253 and 254 of 255 too (without the
+    // block readers take it for full).
+    const float fill = std::clamp(record.fillOpacity, 0.0f, 1.0f);
+    if (const int fillByte = fill == fill ? int(fill * 255.0f) : 255; fillByte < 255) {
+        n += writeBlock(*this, fourCC("iOpa"), 2,
+                        [&] { return uint64_t(WriteU8(uint8_t(fillByte)) + WriteU8(0) + WriteU16(0)); });
     }
     if (record.sectionType != PsdLayer) {
         n += writeKeptOrOurs(record, GuardSection, fourCC("lsct"), SectionBody(record.sectionType, record.blendMode));
@@ -1001,10 +1011,9 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
     n += writeKeptOrOurs(record, GuardKnockout, fourCC("knko"), KnockoutBody(record.flagWord));
     if (!record.artboardBlock.isEmpty() && record.artboardKey != 0)
         n += writeBodyBlock(*this, record.artboardKey, record.artboardBlock);
-    if (record.blendClipped != 0) {
-        n += writeBlock(*this, fourCC("clbl"), 2,
-                        [&] { return uint64_t(WriteU8(uint8_t(record.blendClipped)) + WriteU8(0) + WriteU16(0)); });
-    }
+    // Read as 0 too, while it is: without the block readers take clipped
+    // layers to blend as a group.
+    n += writeKeptOrOurs(record, GuardClipping, fourCC("clbl"), ClippingBody(record.blendClipped));
     n += writeKeptOrOurs(record, GuardLocks, fourCC("lspf"), LocksBody(record.lockWord));
     if (!record.restrictedChannels.empty()) {
         n += writeBlock(*this, fourCC("brst"), 2, [&] {

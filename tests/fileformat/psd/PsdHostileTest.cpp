@@ -1180,6 +1180,39 @@ const DamagedCase kDamagedCases[] = {
      "packed"},
     {"run-length rows relabelled raw", [] { return runLengthLayer(0, 3, true, 0); }, nullptr,
      "layer channel data: record 1, channel -1: its raw data hold 12 bytes, more than the 6 of its 2 rows"},
+    // A section type the format does not have (past 3) in a record between
+    // a group's divider and folder: told, the record read as the layer it
+    // holds, inside the group (before, it was taken for a folder and the
+    // file refused as a group that nothing closes).
+    {"a section type of 7 inside a group",
+     [] {
+         Record a = opaqueLayer(), b;
+         a.name = "A";
+         a.values = {255, 10, 200, 10};
+         a.tagged = taggedBlock("lsct", Bytes().u32(7).data);
+         b.name = "B";
+         return layeredFile({opaqueLayer(), divider(), a, b, folder("G")});
+     },
+     nullptr,
+     "layer records: record 3 has the section type 7 in its \"lsct\" block, where the format has 0 to 3 (it is read "
+     "as a layer)",
+     [] { return groupOverOpaque(1); }},
+    // The global blocks are walked to the section's end: a walk stopped by
+    // bytes that are no block, or by a block longer than the section, is
+    // told (it leaves an "Lr16" block after it unread); zeros that pad the
+    // section are not.
+    {"a global block of another signature",
+     [] { return layeredFile({opaqueLayer()}, Bytes().text("8BIX").text("Patt").u32(0).data); }, nullptr,
+     "global layer information: no block begins at byte 190, where the signature \"8BIX\" stands (the 12 bytes from "
+     "byte 190 on are not read)",
+     [] { return layeredFile({opaqueLayer()}); }},
+    {"a global block longer than the section", [] { return layeredFile({opaqueLayer()}, blockClaiming("Txt2", 17)); },
+     nullptr,
+     "global layer information: the block \"Txt2\" claims 17 bytes, more than the 16 left of the section (the 28 "
+     "bytes from byte 190 on are not read)",
+     [] { return layeredFile({opaqueLayer()}); }},
+    {"zeros after the global blocks", [] { return layeredFile({opaqueLayer()}, QByteArray(16, '\0')); }, nullptr,
+     nullptr, [] { return layeredFile({opaqueLayer()}); }},
     // A duotone's inks are its colour mode data: one without them reads as
     // grey with damage, at either depth.
     {"an 8-bit duotone without colour mode data", [] { return flatGreyFile(8, 8); }, nullptr,

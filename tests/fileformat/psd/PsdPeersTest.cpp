@@ -323,6 +323,253 @@ TEST(PsdLayerBlocks, HaveEvenLengths)
     }
 }
 
+// The keys whose tagged blocks have a 64-bit length in a PSB: the format's
+// list and those the editor writes so (as psd-tools and ag-psd read them).
+const char* const kLongLengthKeys[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn", "Alph", "FMsk", "lnk2", "FEid",
+                                       "FXid", "PxSD", "lnk3", "lnkE", "pths", "extd", "extn", "FELS", "artd", "cinf"};
+
+// A 4 x 4 RGB file, PSD (1) or PSB (2), of one 2 x 2 layer whose Pascal name
+// is "P" and whose record ends in `blocks`, at 8 bits in the layer
+// information or, with `global` before them, at 16 bits in an "Lr16" block
+// after the global blocks `global`.
+QByteArray oneLayerFile(uint16_t version, const QByteArray& blocks, const QByteArray* global = nullptr)
+{
+    const bool psb = version == 2;
+    const int bytes = global ? 2 : 1;
+    const auto length = [psb](Bytes& b, uint64_t n) -> Bytes& { return psb ? b.u64(n) : b.u32(uint32_t(n)); };
+    Bytes info;
+    info.u16(1).u32(0).u32(0).u32(2).u32(2).u16(4);
+    for (int id = -1; id < 3; ++id)
+        length(info.u16(uint16_t(int16_t(id))), uint64_t(2 + 4 * bytes));
+    const QByteArray extra = Bytes().u32(0).u32(0).u8(1).text("P").u16(0).raw(blocks).data;
+    info.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0).u32(uint32_t(extra.size())).raw(extra);
+    for (int id = -1; id < 3; ++id)
+        info.u16(0).zeros(4 * bytes);
+    while (info.size() % 4)
+        info.u8(0);
+    Bytes section;
+    if (global) {
+        length(section, 0).u32(0).raw(*global).text("8BIMLr16");
+        length(section, uint64_t(info.size())).raw(info.data);
+    } else {
+        length(section, uint64_t(info.size())).raw(info.data).u32(0);
+    }
+    Bytes file = header(3, 4, 4, uint16_t(8 * bytes), 3, version);
+    file.u32(0).u32(0);
+    length(file, uint64_t(section.size())).raw(section.data);
+    file.u16(0).zeros(3 * 16 * bytes);
+    return file.data;
+}
+
+// A tagged block of the signature and key whose length field is 64-bit or
+// 32-bit.
+QByteArray signedBlock(const char* signature, const char* key, const QByteArray& body, bool wide)
+{
+    Bytes b;
+    b.text(signature).text(key);
+    wide ? b.u64(uint64_t(body.size())) : b.u32(uint32_t(body.size()));
+    return b.raw(body).data;
+}
+
+// In a PSB the blocks of the keys with a 64-bit length have one, in a layer
+// record and among the global blocks alike, whichever their signature; a
+// block of another key signed "8B64" has either; in a PSD every length is
+// 32-bit. A block
+// of each key (the artboard body of our fixture, which every key's reader
+// takes) read by its length leaves the record's Unicode name after it, and
+// the "Lr16" layers after a global one, read with no word of damage (before,
+// a PSB's length was read as 32-bit there but for the global blocks of the
+// thirteen listed keys: the record's blocks after it were dropped, or the
+// 16-bit layers silently lost).
+TEST(PsdLayerBlocks, LengthsOfEveryKeyAreReadInTheirWidth)
+{
+    const QByteArray fixture = testDataBytes("psd-peers/artboard.psd");
+    const int at = fixture.indexOf("8BIMartb");
+    ASSERT_GE(at, 0);
+    const QByteArray body = fixture.mid(at + 12, int(u32At(fixture, at + 8)));
+    const QByteArray luni = Bytes().text("8BIMluni").u32(16).u32(6).u16('U').u16('n').u16('i').u16('c').u16('o')
+                                .u16('d').data;
+    struct Row {
+        std::string key;
+        const char* signature;
+        uint16_t version;
+        bool wide;
+    };
+    std::vector<Row> rows;
+    for (const char* key : kLongLengthKeys)
+        for (const char* signature : {"8BIM", "8B64"}) {
+            rows.push_back({key, signature, 2, true});
+            rows.push_back({key, signature, 1, false});
+        }
+    // Keys of 32-bit lengths: 64-bit in a PSB only when signed "8B64", as
+    // ag-psd reads them, and 32-bit then too, as psd-tools reads them.
+    for (const char* key : {"shmd", "lyvr", "fxrp", "Patt", "Txt2"}) {
+        rows.push_back({key, "8BIM", 2, false});
+        rows.push_back({key, "8B64", 2, true});
+        rows.push_back({key, "8B64", 2, false});
+        rows.push_back({key, "8B64", 1, false});
+    }
+    for (const Row& row : rows)
+        for (const bool inGlobal : {false, true}) {
+            // The global "Lr16" and "Txt2" blocks are read for what they
+            // hold, not passed over.
+            if (inGlobal && (row.key == "Lr16" || row.key == "Lr32" || row.key == "Txt2" || row.key == "Patt"))
+                continue;
+            const std::string name = row.key + " signed " + row.signature + (row.version == 2 ? " in a PSB" : " in a PSD") +
+                                     (inGlobal ? ", global" : ", in the record");
+            SCOPED_TRACE(name);
+            const QByteArray block = signedBlock(row.signature, row.key.c_str(), body, row.wide);
+            const QByteArray file = inGlobal ? oneLayerFile(row.version, luni, &block)
+                                             : oneLayerFile(row.version, block + luni);
+            const LoadedDocument loaded = loadDocument(file, false);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+            const auto& top = loaded.document->Root()->Children();
+            ASSERT_EQ(top.size(), 1u);
+            EXPECT_EQ(top.front()->Name().toStdString(), "Unicod");
+        }
+}
+
+// A layer's artboard block of each key goes out with the length psd-tools
+// reads: 64-bit for "artd" in a PSB, 32-bit otherwise; psd-tools reads each
+// save's group as the artboard it was (before, "artd" went out with a
+// 32-bit length in a PSB, which psd-tools read as 64-bit).
+TEST(PsdLayerBlocks, ArtboardsOfEveryKeyAreSavedAsPsdToolsReadsThem)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const QByteArray fixture = testDataBytes("psd-peers/artboard.psd");
+    QTemporaryDir dir;
+    QStringList paths, names;
+    for (const char* key : {"artb", "artd", "abdd"}) {
+        QByteArray original = fixture;
+        original.replace("8BIMartb", QByteArray("8BIM") + key);
+        const LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << key << ": " << loaded.error.toStdString();
+        NamedDocumentList list = documentList(loaded.document);
+        for (const uint16_t version : {1, 2}) {
+            names << QStringLiteral("%1 %2").arg(QLatin1String(key), version == 2 ? "PSB" : "PSD");
+            paths << writeTemp(dir, (std::string(key) + (version == 2 ? ".psb" : ".psd")).c_str(),
+                               saveDocument(loaded.document, CompositeDocuments(list), version, false));
+        }
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    try:\n"
+                                            "        g = [l for l in PSDImage.open(path) if l.name == 'Group 1'][0]\n"
+                                            "        keys = [k.value.decode() for k in g.tagged_blocks.keys()]\n"
+                                            "        print(g.kind, [k for k in keys if k in ('artb', 'artd', 'abdd')], "
+                                            "tuple(g.bbox) == (6, 4, 27, 22))\n"
+                                            "    except Exception as e:\n"
+                                            "        print('unread', type(e).__name__)\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), names.size()) << out.toStdString();
+    for (int k = 0; k < names.size(); ++k) {
+        const std::string key = names[k].left(4).toStdString();
+        EXPECT_EQ(lines[k].toStdString(), "artboard ['" + key + "'] True") << names[k].toStdString();
+    }
+}
+
+// A layer's fill opacity ("iOpa") goes out as read at every value below
+// full, PSD and PSB: psd-tools reads each save's value as the original's
+// (none for full). Before, 253 and 254 of 255 went out as full.
+TEST(PsdLayerBlocks, FillOpacityIsSavedAtEveryValue)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QTemporaryDir dir;
+    QStringList paths;
+    const std::vector<int> values = {-1, 0, 1, 127, 128, 252, 253, 254, 255};
+    for (const int value : values)
+        for (const uint16_t version : {1, 2}) {
+            const QByteArray blocks = value < 0 ? QByteArray() : signedBlock("8BIM", "iOpa", Bytes().u8(uint32_t(value))
+                                                                                          .zeros(3).data, false);
+            const std::string name = std::to_string(value) + (version == 2 ? ".psb" : ".psd");
+            const LoadedDocument loaded = loadDocument(oneLayerFile(version, blocks), false);
+            ASSERT_TRUE(loaded.ok) << name << ": " << loaded.error.toStdString();
+            NamedDocumentList list = documentList(loaded.document);
+            paths << writeTemp(dir, ("original" + name).c_str(), oneLayerFile(version, blocks))
+                  << writeTemp(dir, name.c_str(), saveDocument(loaded.document, CompositeDocuments(list), version, false));
+        }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, 'rb') as f:\n"
+                                            "        r = PSD.read(f).layer_and_mask_information.layer_info"
+                                            ".layer_records[0]\n"
+                                            "    print(r.tagged_blocks.get_data(b'iOpa'))\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), paths.size()) << out.toStdString();
+    for (int k = 0; k < lines.size(); k += 2) {
+        const std::string original = lines[k].toStdString();
+        EXPECT_EQ(original, values[size_t(k / 4)] < 0 ? "None" : std::to_string(values[size_t(k / 4)]));
+        // Full is written as no block, as the editor's layers have it.
+        EXPECT_EQ(lines[k + 1].toStdString(), original == "255" ? "None" : original) << paths[k + 1].toStdString();
+    }
+}
+
+// Whether clipped layers blend as a group ("clbl") goes out as read, off
+// too, on pixel and shape layers and on a group, through PSD and PSB saves
+// and through the native format: psd-tools reads each save's blocks as it
+// reads the original's (before, a block of 0 was left out, which readers
+// take for on). Without the block none is added.
+TEST(PsdLayerBlocks, BlendingClippedLayersAsAGroupIsSavedAsRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const QByteArray fixture = testDataBytes("psd-peers/knockout.psd");
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<std::string> names;
+    // Each record with the block gets each state once over the variants:
+    // 0 off, 1 on, 2 no block (its key one no reader knows).
+    for (int variant = 0; variant < 3; ++variant) {
+        QByteArray original = fixture;
+        int state = variant;
+        for (int at = original.indexOf("8BIMclbl"); at >= 0; at = original.indexOf("8BIMclbl", at + 12), ++state) {
+            if (state % 3 == 0)
+                original[at + 12] = '\0';
+            else if (state % 3 == 2)
+                original.replace(at + 4, 4, "xxxx");
+        }
+        const LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const DocumentData::ptr_t native = throughNative(loaded.document);
+        ASSERT_TRUE(native);
+        NamedDocumentList list = documentList(loaded.document), nativeList = documentList(native);
+        const std::string v = std::to_string(variant);
+        paths << writeTemp(dir, ("original" + v + ".psd").c_str(), original)
+              << writeTemp(dir, ("saved" + v + ".psd").c_str(),
+                           saveDocument(loaded.document, CompositeDocuments(list), 1, false))
+              << writeTemp(dir, ("saved" + v + ".psb").c_str(),
+                           saveDocument(loaded.document, CompositeDocuments(list), 2, false))
+              << writeTemp(dir, ("native" + v + ".psd").c_str(),
+                           saveDocument(native, CompositeDocuments(nativeList), 1, false));
+        for (const char* how : {"original", "PSD", "PSB", "through the native format"})
+            names.push_back("variant " + v + ", " + how);
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, 'rb') as f:\n"
+                                            "        records = PSD.read(f).layer_and_mask_information.layer_info"
+                                            ".layer_records\n"
+                                            "    print(' '.join('%s=%s' % (r.name, r.tagged_blocks.get_data(b'clbl'))"
+                                            " for r in records if r.name != '</Layer group>'))\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(names.size())) << out.toStdString();
+    for (size_t k = 0; k < names.size(); k += 4) {
+        const std::string original = lines[int(k)].toStdString();
+        EXPECT_NE(original.find("=0"), std::string::npos) << names[k] << ": " << original;
+        for (size_t save = 1; save < 4; ++save)
+            EXPECT_EQ(lines[int(k + save)].toStdString(), original) << names[k + save];
+    }
+}
+
 // A vector mask beside pixels with alpha outside its shape goes out
 // rendered into the user mask channel too, flagged as rendered from other
 // data, as the editor writes it: beside a user mask the rendered mask is
