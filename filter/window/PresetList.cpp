@@ -1,10 +1,13 @@
 #include "filter/window/PresetList.h"
 
+#include "app/SettingsXML.h"
 #include "app/VisibleText.h"
 #include "filter/styles/StyleCodes.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
+
+#include <algorithm>
 
 namespace Pelor::Presets {
 
@@ -265,11 +268,64 @@ const QString& PresetListWriter::notFound()
     return marker;
 }
 
+namespace {
+
+// The groups a preset is written with in a document of the style `mode`:
+// the style's own, then each optional group whose first option it holds.
+QList<PresetGroup> writtenGroups(const PresetValues& preset, int mode)
+{
+    QList<PresetGroup> groups;
+    for (const PresetGroup& group : presetGroupTable()) {
+        if (!group.optional) {
+            if (group.number == mode + 1)
+                groups.append(group);
+            continue;
+        }
+        const auto firstOption = std::find_if(presetOptionTable().begin(), presetOptionTable().end(),
+                                              [&](const PresetOption& o) { return o.group == group.number; });
+        if (getPresetString(preset, firstOption->code, PresetListWriter::notFound()) != PresetListWriter::notFound())
+            groups.append(group);
+    }
+    return groups;
+}
+
+// Why the preset cannot be written as it is (empty when it can): a name or
+// a value the document holds must consist of characters XML can carry. The
+// stream writer would drop control characters unnoticed and, at an unpaired
+// surrogate, lose the rest of the document.
+QString unwritableText(const PresetValues& preset, const QList<PresetGroup>& groups)
+{
+    const auto refusal = [&](const QString& what) {
+        return QCoreApplication::translate("PresetListWriter",
+                                           "The preset \"%1\" cannot be written: its %2 holds characters a preset "
+                                           "file cannot store.")
+            .arg(Pelor::visibleText(preset.name), what);
+    };
+    if (!Pelor::Detail::isXmlText(preset.name))
+        return refusal(QCoreApplication::translate("PresetListWriter", "name"));
+    for (const PresetGroup& group : groups)
+        for (const PresetOption& option : presetOptionTable())
+            if (option.group == group.number && option.type != OptionType::Switch &&
+                !Pelor::Detail::isXmlText(getPresetString(preset, option.code, QString())))
+                return refusal(QCoreApplication::translate("PresetListWriter", "option %1").arg(optionId(option.code)));
+    return QString();
+}
+
+} // namespace
+
 bool PresetListWriter::write(QIODevice* device, const QList<PresetValues>& presets, int first, int mode)
 {
+    m_refusal.clear();
     const QString style = styleText(mode);
     if (style.isEmpty())
         return false;
+    QList<QList<PresetGroup>> groups;
+    for (int i = std::max(first, 0); i < presets.size(); ++i) {
+        groups.append(writtenGroups(presets[i], mode));
+        m_refusal = unwritableText(presets[i], groups.last());
+        if (!m_refusal.isEmpty())
+            return false;
+    }
     setDevice(device);
     writeStartDocument();
     writeDTD(QStringLiteral("<!DOCTYPE preset_list>"));
@@ -280,17 +336,8 @@ bool PresetListWriter::write(QIODevice* device, const QList<PresetValues>& prese
         writeStartElement(QStringLiteral("preset"));
         writeAttribute(QStringLiteral("name"), presets[i].name);
         m_preset = &presets[i];
-        for (const PresetGroup& group : presetGroupTable()) {
-            if (!group.optional) {
-                if (group.number == mode + 1)
-                    writeGroup(group);
-                continue;
-            }
-            const auto firstOption = std::find_if(presetOptionTable().begin(), presetOptionTable().end(),
-                                                  [&](const PresetOption& o) { return o.group == group.number; });
-            if (getPresetString(*m_preset, firstOption->code, notFound()) != notFound())
-                writeGroup(group);
-        }
+        for (const PresetGroup& group : groups[i - std::max(first, 0)])
+            writeGroup(group);
         m_preset = nullptr;
         writeEndElement();
     }

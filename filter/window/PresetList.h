@@ -85,9 +85,13 @@ public:
     PresetListWriter();
 
     // Writes the presets from index `first` on as a document of the style
-    // `mode`; false (and nothing written) for a mode outside 0..8. Errors of
-    // the device are the caller's to check.
+    // `mode`; false (and nothing written) for a mode outside 0..8 and for a
+    // preset whose name or a written value holds a character XML cannot
+    // carry (refusal() then says which). Errors of the device are the
+    // caller's to check.
     bool write(QIODevice* device, const QList<PresetValues>& presets, int first, int mode);
+    // Why the last write refused its presets; empty when it did not.
+    const QString& refusal() const { return m_refusal; }
 
     // What the lookups of an absent option return.
     static const QString& notFound();
@@ -96,4 +100,5 @@ private:
     void writeGroup(const Pelor::Presets::PresetGroup& group);
 
     const PresetValues* m_preset = nullptr;
+    QString m_refusal;
 };
