@@ -5,6 +5,7 @@
 #include "filter/window/PluginUI.h"
 
 #include "app/PelorApplication.h"
+#include "app/PresetValues.h"
 #include "app/ProductInfo.h"
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
@@ -23,8 +24,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace Pelor;
 using namespace Pelor::WindowSupport;
@@ -185,8 +188,14 @@ void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
         screenPresets_[s] = screen;
         state.screen = screen;
     }
-    if (state.changed)
-        group.setValue(QStringLiteral("UserScreenPreset"), text(state.screen));
+    if (state.changed) {
+        // The name typed for an edit not saved yet is a proposal only: one
+        // the store cannot hold is left out, the edit's options are kept.
+        PresetValues screen = state.screen;
+        if (!isPresetText(screen.name))
+            screen.name.clear();
+        group.setValue(QStringLiteral("UserScreenPreset"), text(screen));
+    }
     const QList<PresetValues>& list = presets_[s];
     const int first = factoryCount_[s];
     int stored = 0;
@@ -375,6 +384,17 @@ void PluginUI::my_savePreset_clicked()
     QString name = combo->lineEdit()->text().simplified();
     if (name.isEmpty())
         return;
+    // The settings keep each preset as one line whose separators no name can
+    // hold: a preset of such a name would be gone at the next save.
+    if (!isPresetText(name)) {
+        PelorMessageBox::warning(this, productNameTranslated(),
+                                 QCoreApplication::translate("PluginUIClass",
+                                                             "A preset name cannot hold \"{;}\", \"{=}\" or "
+                                                             "\";version=1.0;\": please choose another name."));
+        combo->lineEdit()->selectAll();
+        combo->setFocus();
+        return;
+    }
     const size_t m = size_t(mode_);
     QList<PresetValues>& list = presets_[m];
     const int factory = factoryCount_[m];
@@ -498,11 +518,21 @@ void PluginUI::importPresets(PresetsUI& dialog)
 
     const int fixedLength = list.size();
     int imported = 0;
+    QStringList refused;
     for (int i = 0; i < dialog.presets().size(); ++i) {
         if (!dialog.isChecked(i))
             continue;
         PresetValues p = dialog.presets()[i];
         dropDiskLocations(p);
+        // A preset whose name or a value holds a separator of the stored
+        // text form could not be kept past this window: it is not taken.
+        try {
+            (void)p.toString();
+        } catch (const std::invalid_argument& e) {
+            qWarning("imported preset \"%s\" not taken: %s\n", qUtf8Printable(visibleText(p.name)), e.what());
+            refused << visibleText(p.name);
+            continue;
+        }
         for (int k = 0; k < std::min(fixedLength, int(list.size())); ++k) {
             if (list[k].name != p.name)
                 continue;
@@ -526,6 +556,13 @@ void PluginUI::importPresets(PresetsUI& dialog)
     if (imported > 0)
         saveStylePresets(mode_);
     queueMissingThumbnails();
+    if (!refused.isEmpty())
+        PelorMessageBox::warning(
+            this, productNameTranslated(),
+            QCoreApplication::translate("PluginUI", "These presets were not imported: their names or options hold "
+                                                    "\"{;}\", \"{=}\" or \";version=1.0;\", which the preset "
+                                                    "store cannot keep:\n%1")
+                .arg(refused.join(QLatin1Char('\n'))));
 }
 
 void PluginUI::my_btnSavePresets_clicked()

@@ -631,6 +631,84 @@ TEST_F(PresetsWindowTest, ReturnInTheNameStoresThePreset)
     EXPECT_EQ(w.presetList(StyleOil).size(), factory + 1);
 }
 
+// Names and options through the preset store, whose one-line text form has
+// no escapes: a name or option holding one of its separators is refused
+// with words where it comes in (the name typed for Save, a preset of an
+// imported file) instead of being listed and then lost at the next save;
+// an edit not saved yet keeps its options without such a name. Every other
+// text, markup and the separators' single characters too, is kept. What the
+// window lists is what the next window finds.
+TEST_F(PresetsWindowTest, TextsThePresetStoreCannotHoldAreRefusedWhereTheyComeIn)
+{
+    struct Row {
+        QString text;
+        bool storable;
+    };
+    const Row rows[] = {
+        {QStringLiteral("Soft {;} strong"), false},   {QStringLiteral("Soft {=} strong"), false},
+        {QStringLiteral("x;version=1.0;y"), false},   {QStringLiteral("a;b=c {x} {;"), true},
+        {QString::fromUtf8("Caf\u00e9 & <b> \"q\""), true},
+    };
+    for (const Row& row : rows) {
+        const std::string label = row.text.toStdString();
+        const int factory = [&] {
+            PluginUI& w = make();
+            const int count = w.factoryCount(StyleOil);
+            // Save under the name.
+            editOption(w);
+            testing::internal::CaptureStderr();
+            saveAs(w, row.text);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(w.presetList(StyleOil).size(), count + (row.storable ? 1 : 0)) << label;
+            EXPECT_EQ(said.find("A preset name cannot hold") != std::string::npos, !row.storable) << label << said;
+            EXPECT_EQ(w.form().comboPresets->isEditable(), !row.storable) << label;
+
+            // An edit not saved keeps its options, whatever its proposed name.
+            editOption(w);
+            w.form().comboPresets->lineEdit()->setText(row.text);
+            w.saveStylePresets(StyleOil);
+            PresetValues screen;
+            EXPECT_TRUE(screen.fromString(group("Oilstr").value(QStringLiteral("UserScreenPreset")).toString()))
+                << label;
+            EXPECT_EQ(screen.name, row.storable ? row.text : QString()) << label;
+            EXPECT_FALSE(getPresetString(screen, optionCode(QStringLiteral("kOSi")), "").isEmpty()) << label;
+
+            // Import a file holding the text as a name and as an option.
+            const QString file = dir.filePath(QStringLiteral("texts.canvora"));
+            PresetValues signedOne = preset(QStringLiteral("Signed"), {{"kOSi", "5"}, {"kSap", "1"}});
+            signedOne.values.append({optionCode(QStringLiteral("kSTB")), row.text});
+            EXPECT_TRUE(writeFile(file, presetFile({preset(QStringLiteral("Plain"), {{"kOSi", "3"}}),
+                                                    preset(row.text + QStringLiteral(" 2"), {{"kOSi", "4"}}),
+                                                    signedOne},
+                                                   StyleOil)));
+            std::string told;
+            {
+                PresetsUI dialog(true, &w);
+                EXPECT_TRUE(dialog.loadFile(file));
+                testing::internal::CaptureStderr();
+                w.importPresets(dialog);
+                told = testing::internal::GetCapturedStderr();
+            }
+            EXPECT_EQ(told.find("These presets were not imported") != std::string::npos, !row.storable)
+                << label << told;
+            std::vector<std::string> want;
+            if (row.storable)
+                want = {label, "Plain", label + " 2", "Signed"};
+            else
+                want = {"Plain"};
+            EXPECT_EQ(namesOf(w.presetList(StyleOil), count), want) << label;
+            window.reset();
+            return count;
+        }();
+        PluginUI& next = make();
+        std::vector<std::string> kept = row.storable ? std::vector<std::string>{label, "Plain", label + " 2", "Signed"}
+                                                     : std::vector<std::string>{"Plain"};
+        EXPECT_EQ(namesOf(next.presetList(StyleOil), factory), kept) << label;
+        window.reset();
+        group("Oilstr").remove(QString());
+    }
+}
+
 // A stored preset that cannot be read is skipped alone; a current preset
 // beyond the list is Default.
 TEST_F(PresetsWindowTest, StoredPresetsThatCannotBeReadAreSkippedAlone)
