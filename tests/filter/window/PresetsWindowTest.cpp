@@ -930,6 +930,19 @@ for p in root:
     const QString blocked = dir.filePath(QStringLiteral("no/such/folder/x.canvora"));
     EXPECT_FALSE(dialog.saveFile(blocked));
     EXPECT_FALSE(QFile::exists(blocked));
+
+    // A checked preset holding what XML cannot carry: the file stays as it
+    // was, and the words name the preset and its option.
+    dialog.presets()[1].values.append({optionCode(QStringLiteral("kLFo")), QStringLiteral("RGB(1/2/3)\x01")});
+    dialog.fillPresetList();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(dialog.saveFile(path));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The preset \"Skipped\" cannot be written: its option kLFo holds characters"), std::string::npos)
+        << said;
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll().contains("Ink &amp; &lt;lines&gt;")) << "the earlier export is kept";
 }
 
 // The export button of a style without presets of the user's says so
