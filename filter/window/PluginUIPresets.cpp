@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 using namespace Pelor;
 using namespace Pelor::WindowSupport;
@@ -117,8 +118,21 @@ void PluginUI::loadStylePresets(int mode)
         factoryCount_[s] = list.size();
 
         const SettingsGroupRW group = app->settingsGroup(QLatin1String(kPresetGroups[s]));
+        // The presets stored under "Preset1" .. "Preset<count>", in number
+        // order. Only the keys there are visited: a count from a damaged
+        // store (up to 2^31 - 1) must not cost a lookup for every number.
         const int count = std::max(0, group.value(QStringLiteral("UserPresetCount"), 0).toInt());
-        for (int k = 1; k <= count; ++k) {
+        std::vector<int> stored;
+        for (const QString& key : group.childKeys()) {
+            bool ok = false;
+            const int k = key.startsWith(QLatin1String("Preset")) ? key.mid(6).toInt(&ok, 10) : 0;
+            if (ok && k >= 1 && k <= count && key == QStringLiteral("Preset%1").arg(k))
+                stored.push_back(k);
+        }
+        std::sort(stored.begin(), stored.end());
+        if (stored.size() < size_t(count))
+            qWarning("style %d: %d user presets counted, %d stored\n", i, count, int(stored.size()));
+        for (const int k : stored) {
             // A stored preset that does not parse is skipped alone; those
             // after it are still read.
             PresetValues p = newPresetRecord();

@@ -725,6 +725,35 @@ TEST_F(PresetsWindowTest, StoredPresetsThatCannotBeReadAreSkippedAlone)
     EXPECT_EQ(w.currentPreset(StyleComics), 0);
 }
 
+// The stored count of user presets bounds which "Preset%1" keys are read,
+// whatever number it holds: the largest a damaged store can hold reads the
+// presets stored and no more (and costs no lookup per number), a smaller one
+// leaves out those above it, none or a negative one reads none. Only the
+// keys' own spelling counts ("Preset01" is no preset's key).
+TEST_F(PresetsWindowTest, TheStoredCountOfPresetsBoundsTheKeysRead)
+{
+    struct Row {
+        int count;
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        {INT32_MAX, {"P1", "P2", "P7"}}, {INT32_MAX - 1, {"P1", "P2", "P7"}}, {7, {"P1", "P2", "P7"}},
+        {6, {"P1", "P2"}},               {1, {"P1"}},                         {0, {}},
+        {-5, {}},                        {INT32_MIN, {}},
+    };
+    for (const Row& row : rows) {
+        SettingsGroupRW g = group("Watercolor");
+        g.remove(QString());
+        g.setValue(QStringLiteral("UserPresetCount"), row.count);
+        for (int k : {7, 1, 2})
+            g.setValue(QStringLiteral("Preset%1").arg(k), preset(QStringLiteral("P%1").arg(k), {}).toString());
+        g.setValue(QStringLiteral("Preset01"), preset(QStringLiteral("P01"), {}).toString());
+        PluginUI& w = make();
+        EXPECT_EQ(namesOf(w.presetList(StyleWatercolor), w.factoryCount(StyleWatercolor)), row.names) << row.count;
+        window.reset();
+    }
+}
+
 TEST_F(PresetsWindowTest, ImportingReadsTheWholeFileFirstAndMergesByName)
 {
     PluginUI& w = make();
