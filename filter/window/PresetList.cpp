@@ -215,6 +215,7 @@ void PresetListReader::readPreset(QList<PresetValues>& presets)
 {
     PresetValues preset;
     preset.name = attributes().value(QLatin1String("name")).toString();
+    refuseUnwritableText(preset.name);
     preset.version = QStringLiteral("1.1");
     preset.serial = 0;
     m_preset = &preset;
@@ -228,6 +229,15 @@ void PresetListReader::readPreset(QList<PresetValues>& presets)
     m_preset = nullptr;
     // Kept also when the document broke off inside it, with what was read.
     presets.append(std::move(preset));
+}
+
+void PresetListReader::refuseUnwritableText(const QString& text)
+{
+    // The stream reader passes unpaired surrogates of a document in UTF-16
+    // or another encoding; no XML document holds them, nor could one hold
+    // the preset written again.
+    if (!hasError() && !Pelor::Detail::isXmlText(text))
+        raiseError(tr("A name or value holds characters that XML cannot carry."));
 }
 
 void PresetListReader::readGroup(int group)
@@ -246,6 +256,7 @@ void PresetListReader::readOption(int group)
     const PresetOption* option = code ? findOption(code) : nullptr;
     if (option && option->group == group) {
         QString value = attributes().value(QLatin1String("value")).toString();
+        refuseUnwritableText(value);
         if (option->type == OptionType::Switch)
             value = value == QLatin1String("yes") || value == QLatin1String("true") || value == QLatin1String("1")
                         ? QStringLiteral("1")

@@ -65,7 +65,9 @@ class PresetListReader : public QXmlStreamReader {
 public:
     PresetListReader();
 
-    // Reads a whole document. True when it was read without an XML error:
+    // Reads a whole document. True when it was read without an XML error (a
+    // name or value holding what no XML document can, such as an unpaired
+    // surrogate of a UTF-16 document, is one):
     // `presets` then holds the file's presets in file order (current version
     // text, serial 0) and `mode` the style's mode. On failure errorString(),
     // lineNumber() and columnNumber() describe the problem; presets read
@@ -76,6 +78,7 @@ private:
     void readPreset(QList<PresetValues>& presets);
     void readGroup(int group);
     void readOption(int group);
+    void refuseUnwritableText(const QString& text);
 
     PresetValues* m_preset = nullptr;
 };

@@ -70,6 +70,26 @@ PresetValues preset(const QString& name, std::initializer_list<std::pair<const c
     return p;
 }
 
+// A UTF-16 (little-endian, with its byte-order mark) document of the two
+// texts with one UTF-16 unit between them, which may be an unpaired
+// surrogate.
+QByteArray utf16Document(const char* before, char16_t unit, const char* after)
+{
+    QByteArray bytes("\xff\xfe");
+    const auto put = [&](char16_t u) {
+        bytes.append(char(u & 0xff));
+        bytes.append(char(u >> 8));
+    };
+    for (const char* c = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"; *c; ++c)
+        put(char16_t(uint8_t(*c)));
+    for (const char* c = before; *c; ++c)
+        put(char16_t(uint8_t(*c)));
+    put(unit);
+    for (const char* c = after; *c; ++c)
+        put(char16_t(uint8_t(*c)));
+    return bytes;
+}
+
 QString value(const PresetValues& p, const char* id)
 {
     return getPresetString(p, optionCode(QString::fromLatin1(id)), QStringLiteral("<absent>"));
@@ -229,6 +249,15 @@ TEST(PresetListReader, RefusesWhatIsNoPresetList)
          "", 0},
         {"truncated", "<preset_list version=\"1.0\" useStyle=\"Oil\"><preset name=\"A\"><oilstr_option>"
                       "<option id=\"kOSi\" value=\"4\"/>", "", 0},
+        {"unpaired surrogate in a UTF-16 name",
+         utf16Document("<preset_list version=\"1.0\" useStyle=\"Oil\"><preset name=\"a", 0xD800,
+                       "b\"/></preset_list>"),
+         "A name or value holds characters that XML cannot carry.", 0},
+        {"unpaired surrogate in a UTF-16 value",
+         utf16Document("<preset_list version=\"1.0\" useStyle=\"Oil\"><preset name=\"a\"><oilstr_option>"
+                       "<option id=\"kOSi\" value=\"",
+                       0xDC01, "\"/></oilstr_option></preset></preset_list>"),
+         "A name or value holds characters that XML cannot carry.", 0},
     };
     for (const Case& c : cases) {
         const ReadResult r = readText(c.text);
