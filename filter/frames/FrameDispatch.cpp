@@ -17,6 +17,8 @@
 #include "filter/postart/library/LibraryImage.h"
 #include "filter/styles/common/ProgressSteps.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -94,6 +96,14 @@ CachePlan planCache(const PostFrameState& state, const FrameOptions& options, co
 bool refreshFrame(PostFrameState& state, Pelor::ZipModelTree* library, const FrameOptions& options,
                   const ISize& size, const CachePlan& plan, ProgressData* progress)
 {
+    // A kind from outside (a preset file, the host's stored options) that
+    // none of the five is cannot be drawn: the failure says why.
+    if (options.type < Classic || options.type > Partout) {
+        state.failure = QCoreApplication::translate("PostArt", "the frame kind %1 is unknown: choose one on the "
+                                                               "frame page")
+                            .arg(options.type);
+        return false;
+    }
     if (plan.loadWeight > 0) {
         nextStage(progress, plan.loadWeight);
         if (!loadImageByUrl(library, textureUrlOf(options), state.texture, PictureLimits::forPainting(size),

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 using Pelor::Filter::fourCC;
@@ -34,6 +35,14 @@ void storeText(char* field, int size, const QString& text)
 }
 
 bool placedFreely(const SignPlacement& p) { return p.side == 0 || p.corner == 0; }
+
+struct CodeText {
+    int32_t code;
+    const char* text;
+};
+constexpr CodeText sideTexts[] = {{0, "None"},       {10, "Top side"},   {20, "Bottom side"},
+                                  {30, "Left side"}, {40, "Right side"}, {50, "Inner side"}};
+constexpr CodeText cornerTexts[] = {{0, "None"}, {1, "Left"}, {2, "Right"}, {3, "Center"}};
 
 } // namespace
 
@@ -148,6 +157,14 @@ void PostSignParamsToOptions(const PostSignParams& b, PostSignOptions& o)
 
 void clampPostSignOptions(PostSignOptions& o)
 {
+    // A side or corner code the grid does not know takes its default, as an
+    // unknown side or corner text of the tree does: the grid cannot place it.
+    SignPlacement& p = o.placement;
+    const SignPlacement defaults;
+    if (std::none_of(std::begin(sideTexts), std::end(sideTexts), [&](const CodeText& s) { return s.code == p.side; }))
+        p.side = defaults.side;
+    if (std::none_of(std::begin(cornerTexts), std::end(cornerTexts), [&](const CodeText& c) { return c.code == p.corner; }))
+        p.corner = defaults.corner;
     o.opacity = std::clamp(o.opacity, 1, 100);
     o.fontSize = std::clamp(o.fontSize, 4, 200);
     o.stretch = std::clamp(o.stretch, 50, 200);
@@ -230,18 +247,6 @@ void PostSignWriteParams(const PostSignParams& b, boost::property_tree::ptree& t
     putDescriptorBoolean(tree, fourCC("kSIg"), b.grayscale != 0);
     putDescriptorText(tree, fourCC("kSIF"), text(b.imageUrl, sizeof b.imageUrl));
 }
-
-namespace {
-
-struct CodeText {
-    int32_t code;
-    const char* text;
-};
-constexpr CodeText sideTexts[] = {{0, "None"},       {10, "Top side"},   {20, "Bottom side"},
-                                  {30, "Left side"}, {40, "Right side"}, {50, "Inner side"}};
-constexpr CodeText cornerTexts[] = {{0, "None"}, {1, "Left"}, {2, "Right"}, {3, "Center"}};
-
-} // namespace
 
 int32_t signSideFromText(const QString& text)
 {

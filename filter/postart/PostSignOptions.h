@@ -93,7 +93,9 @@ static_assert(offsetof(PostSignParams, outlineSize) == 988 && offsetof(PostSignP
 static_assert(offsetof(PostSignParams, imageScale) == 996 && offsetof(PostSignParams, imageTurn) == 1000);
 static_assert(offsetof(PostSignParams, grayscale) == 1004 && offsetof(PostSignParams, imageUrl) == 1005);
 
-// Limits the numbers to the panel's ranges (opacity 1..100, font size
+// Gives a side or corner code outside its list its default (20, 2), as the
+// tree's side and corner texts do, and limits the numbers to the panel's
+// ranges (opacity 1..100, font size
 // 4..200, stretch 50..200, offsets -110..110, turn 0..2, outline size 0..10,
 // picture scale 10..200). Every path that reads a record from outside ends
 // with it.

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 using Pelor::Filter::fourCC;
 using Pelor::Filter::roundHalfUp;
@@ -69,10 +70,11 @@ QColor colorFromText(const QString& text)
     const QStringList parts = rest.mid(1, rest.size() - 2).split(QLatin1Char('/'), Qt::KeepEmptyParts);
     if (parts.size() != 3)
         return color;
+    // An infinity is no number here, like a NaN: it must not read as full strength.
     auto component = [&](int i) {
         bool ok = false;
         const double v = parts[i].trimmed().toDouble(&ok);
-        return ok && v == v ? std::clamp(v, 0.0, 1.0) : 0.0;
+        return ok && std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
     };
     color.setRgbF(component(0), component(1), component(2), 1.0);
     return color;
@@ -88,7 +90,7 @@ QColor colorOption(const QString& text, uint32_t code, const QColor& fallback)
         for (const QString& part : parts) {
             bool ok = false;
             const double v = part.trimmed().toDouble(&ok);
-            readable = readable && ok && v == v;
+            readable = readable && ok && std::isfinite(v);
         }
     }
     if (readable)

@@ -5,6 +5,7 @@
 #include "filter/window/PluginUI.h"
 
 #include "app/PelorApplication.h"
+#include "app/PresetValues.h"
 #include "app/ProductInfo.h"
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
@@ -23,8 +24,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <algorithm>
+#include <stdexcept>
+#include <vector>
 
 using namespace Pelor;
 using namespace Pelor::WindowSupport;
@@ -114,8 +118,21 @@ void PluginUI::loadStylePresets(int mode)
         factoryCount_[s] = list.size();
 
         const SettingsGroupRW group = app->settingsGroup(QLatin1String(kPresetGroups[s]));
+        // The presets stored under "Preset1" .. "Preset<count>", in number
+        // order. Only the keys there are visited: a count from a damaged
+        // store (up to 2^31 - 1) must not cost a lookup for every number.
         const int count = std::max(0, group.value(QStringLiteral("UserPresetCount"), 0).toInt());
-        for (int k = 1; k <= count; ++k) {
+        std::vector<int> stored;
+        for (const QString& key : group.childKeys()) {
+            bool ok = false;
+            const int k = key.startsWith(QLatin1String("Preset")) ? key.mid(6).toInt(&ok, 10) : 0;
+            if (ok && k >= 1 && k <= count && key == QStringLiteral("Preset%1").arg(k))
+                stored.push_back(k);
+        }
+        std::sort(stored.begin(), stored.end());
+        if (stored.size() < size_t(count))
+            qWarning("style %d: %d user presets counted, %d stored\n", i, count, int(stored.size()));
+        for (const int k : stored) {
             // A stored preset that does not parse is skipped alone; those
             // after it are still read.
             PresetValues p = newPresetRecord();
@@ -185,8 +202,14 @@ void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
         screenPresets_[s] = screen;
         state.screen = screen;
     }
-    if (state.changed)
-        group.setValue(QStringLiteral("UserScreenPreset"), text(state.screen));
+    if (state.changed) {
+        // The name typed for an edit not saved yet is a proposal only: one
+        // the store cannot hold is left out, the edit's options are kept.
+        PresetValues screen = state.screen;
+        if (!isPresetText(screen.name))
+            screen.name.clear();
+        group.setValue(QStringLiteral("UserScreenPreset"), text(screen));
+    }
     const QList<PresetValues>& list = presets_[s];
     const int first = factoryCount_[s];
     int stored = 0;
@@ -375,6 +398,17 @@ void PluginUI::my_savePreset_clicked()
     QString name = combo->lineEdit()->text().simplified();
     if (name.isEmpty())
         return;
+    // The settings keep each preset as one line whose separators no name can
+    // hold: a preset of such a name would be gone at the next save.
+    if (!isPresetText(name)) {
+        PelorMessageBox::warning(this, productNameTranslated(),
+                                 QCoreApplication::translate("PluginUIClass",
+                                                             "A preset name cannot hold \"{;}\", \"{=}\" or "
+                                                             "\";version=1.0;\": please choose another name."));
+        combo->lineEdit()->selectAll();
+        combo->setFocus();
+        return;
+    }
     const size_t m = size_t(mode_);
     QList<PresetValues>& list = presets_[m];
     const int factory = factoryCount_[m];
@@ -498,11 +532,21 @@ void PluginUI::importPresets(PresetsUI& dialog)
 
     const int fixedLength = list.size();
     int imported = 0;
+    QStringList refused;
     for (int i = 0; i < dialog.presets().size(); ++i) {
         if (!dialog.isChecked(i))
             continue;
         PresetValues p = dialog.presets()[i];
         dropDiskLocations(p);
+        // A preset whose name or a value holds a separator of the stored
+        // text form could not be kept past this window: it is not taken.
+        try {
+            (void)p.toString();
+        } catch (const std::invalid_argument& e) {
+            qWarning("imported preset \"%s\" not taken: %s\n", qUtf8Printable(visibleText(p.name)), e.what());
+            refused << visibleText(p.name);
+            continue;
+        }
         for (int k = 0; k < std::min(fixedLength, int(list.size())); ++k) {
             if (list[k].name != p.name)
                 continue;
@@ -526,6 +570,13 @@ void PluginUI::importPresets(PresetsUI& dialog)
     if (imported > 0)
         saveStylePresets(mode_);
     queueMissingThumbnails();
+    if (!refused.isEmpty())
+        PelorMessageBox::warning(
+            this, productNameTranslated(),
+            QCoreApplication::translate("PluginUI", "These presets were not imported: their names or options hold "
+                                                    "\"{;}\", \"{=}\" or \";version=1.0;\", which the preset "
+                                                    "store cannot keep:\n%1")
+                .arg(refused.join(QLatin1Char('\n'))));
 }
 
 void PluginUI::my_btnSavePresets_clicked()

@@ -1,10 +1,13 @@
 #include "filter/window/PresetList.h"
 
+#include "app/SettingsXML.h"
 #include "app/VisibleText.h"
 #include "filter/styles/StyleCodes.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
+
+#include <algorithm>
 
 namespace Pelor::Presets {
 
@@ -212,6 +215,7 @@ void PresetListReader::readPreset(QList<PresetValues>& presets)
 {
     PresetValues preset;
     preset.name = attributes().value(QLatin1String("name")).toString();
+    refuseUnwritableText(preset.name);
     preset.version = QStringLiteral("1.1");
     preset.serial = 0;
     m_preset = &preset;
@@ -225,6 +229,15 @@ void PresetListReader::readPreset(QList<PresetValues>& presets)
     m_preset = nullptr;
     // Kept also when the document broke off inside it, with what was read.
     presets.append(std::move(preset));
+}
+
+void PresetListReader::refuseUnwritableText(const QString& text)
+{
+    // The stream reader passes unpaired surrogates of a document in UTF-16
+    // or another encoding; no XML document holds them, nor could one hold
+    // the preset written again.
+    if (!hasError() && !Pelor::Detail::isXmlText(text))
+        raiseError(tr("A name or value holds characters that XML cannot carry."));
 }
 
 void PresetListReader::readGroup(int group)
@@ -243,6 +256,7 @@ void PresetListReader::readOption(int group)
     const PresetOption* option = code ? findOption(code) : nullptr;
     if (option && option->group == group) {
         QString value = attributes().value(QLatin1String("value")).toString();
+        refuseUnwritableText(value);
         if (option->type == OptionType::Switch)
             value = value == QLatin1String("yes") || value == QLatin1String("true") || value == QLatin1String("1")
                         ? QStringLiteral("1")
@@ -265,11 +279,64 @@ const QString& PresetListWriter::notFound()
     return marker;
 }
 
+namespace {
+
+// The groups a preset is written with in a document of the style `mode`:
+// the style's own, then each optional group whose first option it holds.
+QList<PresetGroup> writtenGroups(const PresetValues& preset, int mode)
+{
+    QList<PresetGroup> groups;
+    for (const PresetGroup& group : presetGroupTable()) {
+        if (!group.optional) {
+            if (group.number == mode + 1)
+                groups.append(group);
+            continue;
+        }
+        const auto firstOption = std::find_if(presetOptionTable().begin(), presetOptionTable().end(),
+                                              [&](const PresetOption& o) { return o.group == group.number; });
+        if (getPresetString(preset, firstOption->code, PresetListWriter::notFound()) != PresetListWriter::notFound())
+            groups.append(group);
+    }
+    return groups;
+}
+
+// Why the preset cannot be written as it is (empty when it can): a name or
+// a value the document holds must consist of characters XML can carry. The
+// stream writer would drop control characters unnoticed and, at an unpaired
+// surrogate, lose the rest of the document.
+QString unwritableText(const PresetValues& preset, const QList<PresetGroup>& groups)
+{
+    const auto refusal = [&](const QString& what) {
+        return QCoreApplication::translate("PresetListWriter",
+                                           "The preset \"%1\" cannot be written: its %2 holds characters a preset "
+                                           "file cannot store.")
+            .arg(Pelor::visibleText(preset.name), what);
+    };
+    if (!Pelor::Detail::isXmlText(preset.name))
+        return refusal(QCoreApplication::translate("PresetListWriter", "name"));
+    for (const PresetGroup& group : groups)
+        for (const PresetOption& option : presetOptionTable())
+            if (option.group == group.number && option.type != OptionType::Switch &&
+                !Pelor::Detail::isXmlText(getPresetString(preset, option.code, QString())))
+                return refusal(QCoreApplication::translate("PresetListWriter", "option %1").arg(optionId(option.code)));
+    return QString();
+}
+
+} // namespace
+
 bool PresetListWriter::write(QIODevice* device, const QList<PresetValues>& presets, int first, int mode)
 {
+    m_refusal.clear();
     const QString style = styleText(mode);
     if (style.isEmpty())
         return false;
+    QList<QList<PresetGroup>> groups;
+    for (int i = std::max(first, 0); i < presets.size(); ++i) {
+        groups.append(writtenGroups(presets[i], mode));
+        m_refusal = unwritableText(presets[i], groups.last());
+        if (!m_refusal.isEmpty())
+            return false;
+    }
     setDevice(device);
     writeStartDocument();
     writeDTD(QStringLiteral("<!DOCTYPE preset_list>"));
@@ -280,17 +347,8 @@ bool PresetListWriter::write(QIODevice* device, const QList<PresetValues>& prese
         writeStartElement(QStringLiteral("preset"));
         writeAttribute(QStringLiteral("name"), presets[i].name);
         m_preset = &presets[i];
-        for (const PresetGroup& group : presetGroupTable()) {
-            if (!group.optional) {
-                if (group.number == mode + 1)
-                    writeGroup(group);
-                continue;
-            }
-            const auto firstOption = std::find_if(presetOptionTable().begin(), presetOptionTable().end(),
-                                                  [&](const PresetOption& o) { return o.group == group.number; });
-            if (getPresetString(*m_preset, firstOption->code, notFound()) != notFound())
-                writeGroup(group);
-        }
+        for (const PresetGroup& group : groups[i - std::max(first, 0)])
+            writeGroup(group);
         m_preset = nullptr;
         writeEndElement();
     }

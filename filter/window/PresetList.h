@@ -65,7 +65,9 @@ class PresetListReader : public QXmlStreamReader {
 public:
     PresetListReader();
 
-    // Reads a whole document. True when it was read without an XML error:
+    // Reads a whole document. True when it was read without an XML error (a
+    // name or value holding what no XML document can, such as an unpaired
+    // surrogate of a UTF-16 document, is one):
     // `presets` then holds the file's presets in file order (current version
     // text, serial 0) and `mode` the style's mode. On failure errorString(),
     // lineNumber() and columnNumber() describe the problem; presets read
@@ -76,6 +78,7 @@ private:
     void readPreset(QList<PresetValues>& presets);
     void readGroup(int group);
     void readOption(int group);
+    void refuseUnwritableText(const QString& text);
 
     PresetValues* m_preset = nullptr;
 };
@@ -85,9 +88,13 @@ public:
     PresetListWriter();
 
     // Writes the presets from index `first` on as a document of the style
-    // `mode`; false (and nothing written) for a mode outside 0..8. Errors of
-    // the device are the caller's to check.
+    // `mode`; false (and nothing written) for a mode outside 0..8 and for a
+    // preset whose name or a written value holds a character XML cannot
+    // carry (refusal() then says which). Errors of the device are the
+    // caller's to check.
     bool write(QIODevice* device, const QList<PresetValues>& presets, int first, int mode);
+    // Why the last write refused its presets; empty when it did not.
+    const QString& refusal() const { return m_refusal; }
 
     // What the lookups of an absent option return.
     static const QString& notFound();
@@ -96,4 +103,5 @@ private:
     void writeGroup(const Pelor::Presets::PresetGroup& group);
 
     const PresetValues* m_preset = nullptr;
+    QString m_refusal;
 };

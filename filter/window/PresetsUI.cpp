@@ -237,7 +237,7 @@ bool PresetsUI::saveFile(const QString& path)
     }
     PresetListWriter writer;
     if (!writer.write(&file, chosen, 0, style_) || writer.hasError() || !file.commit()) {
-        const QString reason = file.errorString();
+        const QString reason = writer.refusal().isEmpty() ? file.errorString() : writer.refusal();
         file.cancelWriting();
         showError(presetsText("Error writing %1").arg(Pelor::visibleText(path)) +
                   (reason.isEmpty() ? QString() : QStringLiteral(":\n") + reason));

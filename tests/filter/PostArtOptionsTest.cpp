@@ -17,6 +17,7 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -384,6 +385,67 @@ TEST(PostArtOptions, SignatureItemsAreClamped)
     EXPECT_EQ(block->sign.turn, 2);
     EXPECT_EQ(std::strlen(block->sign.fontFamily), 399u);
     EXPECT_EQ(block->sign.textColor.toColor(), QColor(9, 8, 7));
+}
+
+// The signature's two choices, its side and corner codes, read from a
+// preset, from the parameter block and from the tree: a listed code comes
+// back as it is on every path, any other code takes the option's default
+// (side 20, corner 2) on every path, as the tree's side and corner texts
+// do, rather than reaching the grid, which cannot place it.
+TEST(PostArtOptions, SignaturePlacesOutsideTheirListsTakeTheDefaultOnEveryPath)
+{
+    struct Row {
+        const char* code;
+        int32_t value;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"kSAS", 0, 0},    {"kSAS", 10, 10},   {"kSAS", 20, 20},   {"kSAS", 30, 30},   {"kSAS", 40, 40},
+        {"kSAS", 50, 50},  {"kSAS", -10, 20},  {"kSAS", 5, 20},    {"kSAS", 15, 20},   {"kSAS", 60, 20},
+        {"kSAS", INT32_MAX, 20},                {"kSAS", INT32_MIN, 20},
+        {"kSAT", 0, 0},    {"kSAT", 1, 1},     {"kSAT", 2, 2},     {"kSAT", 3, 3},     {"kSAT", -1, 2},
+        {"kSAT", 4, 2},    {"kSAT", 10, 2},    {"kSAT", INT32_MIN, 2},
+    };
+    for (const Row& row : rows) {
+        const std::string code = row.code;
+        const std::string label = code + " " + std::to_string(row.value);
+        const auto valueOf = [&](const PostArtOptions& o) {
+            return code == "kSAS" ? o.sign.placement.side : o.sign.placement.corner;
+        };
+        PostArtOptions on;
+        on.sign.use = true;
+
+        // A preset.
+        PresetValues preset;
+        PostArtWritePreset(preset, on);
+        setPresetInt(preset, keyFromString(code), row.value);
+        PostArtOptions fromPreset;
+        PostArtReadPreset(preset, fromPreset);
+        EXPECT_EQ(valueOf(fromPreset), row.expected) << "preset " << label;
+
+        // The parameter block the host keeps.
+        PostArtOptions withValue = on;
+        (code == "kSAS" ? withValue.sign.placement.side : withValue.sign.placement.corner) = row.value;
+        auto block = std::make_unique<PostArtParams>();
+        PostArtOptionsToParams(*block, withValue);
+        PostArtOptions fromBlock;
+        PostArtParamsToOptions(*block, fromBlock);
+        EXPECT_EQ(valueOf(fromBlock), row.expected) << "block " << label;
+        EXPECT_TRUE(fromBlock.sign.use) << "block " << label;
+
+        // The tree written from that block, through its text form.
+        ptree tree;
+        PostArtWriteParams(*block, tree);
+        std::stringstream text;
+        boost::property_tree::info_parser::write_info(text, tree);
+        ptree read;
+        readParameterTree(text, read);
+        auto again = std::make_unique<PostArtParams>();
+        PostArtReadParams(*again, read);
+        PostArtOptions fromTree;
+        PostArtParamsToOptions(*again, fromTree);
+        EXPECT_EQ(valueOf(fromTree), row.expected) << "tree " << label;
+    }
 }
 
 TEST(FrameOptions, StrokeColoursComeBackOpaque)

@@ -3,8 +3,13 @@
 
 #include "filter/window/PresetList.h"
 
+#include "tests/common/ResidentPython.h"
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,26 @@ PresetValues preset(const QString& name, std::initializer_list<std::pair<const c
     for (const auto& [id, value] : values)
         p.values.append({optionCode(QString::fromLatin1(id)), QString::fromLatin1(value)});
     return p;
+}
+
+// A UTF-16 (little-endian, with its byte-order mark) document of the two
+// texts with one UTF-16 unit between them, which may be an unpaired
+// surrogate.
+QByteArray utf16Document(const char* before, char16_t unit, const char* after)
+{
+    QByteArray bytes("\xff\xfe");
+    const auto put = [&](char16_t u) {
+        bytes.append(char(u & 0xff));
+        bytes.append(char(u >> 8));
+    };
+    for (const char* c = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"; *c; ++c)
+        put(char16_t(uint8_t(*c)));
+    for (const char* c = before; *c; ++c)
+        put(char16_t(uint8_t(*c)));
+    put(unit);
+    for (const char* c = after; *c; ++c)
+        put(char16_t(uint8_t(*c)));
+    return bytes;
 }
 
 QString value(const PresetValues& p, const char* id)
@@ -224,6 +249,15 @@ TEST(PresetListReader, RefusesWhatIsNoPresetList)
          "", 0},
         {"truncated", "<preset_list version=\"1.0\" useStyle=\"Oil\"><preset name=\"A\"><oilstr_option>"
                       "<option id=\"kOSi\" value=\"4\"/>", "", 0},
+        {"unpaired surrogate in a UTF-16 name",
+         utf16Document("<preset_list version=\"1.0\" useStyle=\"Oil\"><preset name=\"a", 0xD800,
+                       "b\"/></preset_list>"),
+         "A name or value holds characters that XML cannot carry.", 0},
+        {"unpaired surrogate in a UTF-16 value",
+         utf16Document("<preset_list version=\"1.0\" useStyle=\"Oil\"><preset name=\"a\"><oilstr_option>"
+                       "<option id=\"kOSi\" value=\"",
+                       0xDC01, "\"/></oilstr_option></preset></preset_list>"),
+         "A name or value holds characters that XML cannot carry.", 0},
     };
     for (const Case& c : cases) {
         const ReadResult r = readText(c.text);
@@ -238,6 +272,99 @@ TEST(PresetListReader, RefusesWhatIsNoPresetList)
     const ReadResult truncated = readText(cases[7].text);
     ASSERT_EQ(truncated.presets.size(), 1);
     EXPECT_EQ(value(truncated.presets[0], "kOSi"), QStringLiteral("4"));
+}
+
+// Every kind of character a name or a value may hold, in each place of a
+// document: what the writer writes, Python's XML parser reads back
+// unchanged; what XML cannot carry (control characters, U+FFFE and U+FFFF,
+// unpaired surrogates) is refused with words naming the preset and the
+// place, and nothing is written. A value of a group the document leaves out
+// refuses nothing.
+TEST(PresetListWriter, TextsComeBackThroughAnOutsideParserOrAreRefused)
+{
+    const char* script = R"PY(
+import json, sys
+import xml.etree.ElementTree as ET
+root = ET.fromstring(sys.stdin.buffer.read())
+out = []
+for p in root.iter("preset"):
+    out.append({"name": p.get("name"), "options": {o.get("id"): o.get("value") for o in p.iter("option")}})
+print(json.dumps(out))
+)PY";
+    struct Row {
+        const char* what;
+        QString text;
+        bool xml; // whether XML 1.0 can carry it
+    };
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00));
+    const Row rows[] = {
+        {"empty", QString(), true},
+        {"blanks around", QStringLiteral("  Soft  "), true},
+        {"markup characters", QStringLiteral("A & B < C > D \" E ' F"), true},
+        {"non-ASCII", QString::fromUtf8("Caf\u00e9 \u65e5\u672c \U0001F600"), true},
+        {"line feed", QStringLiteral("one\ntwo"), true},
+        {"carriage return", QStringLiteral("one\r\ntwo"), true},
+        {"tab", QStringLiteral("one\ttwo"), true},
+        {"separators and escapes", QStringLiteral("a{;}b{=}c;version=1.0;\\n {x}"), true},
+        {"delete and next line", QStringLiteral("a\x7f" "b") + QChar(char16_t(0x85)), true},
+        {"U+0001", QStringLiteral("a") + QChar(char16_t(0x01)) + QStringLiteral("b"), false},
+        {"U+000B", QStringLiteral("a\x0b" "b"), false},
+        {"U+001F", QStringLiteral("a\x1f" "b"), false},
+        {"U+FFFE", QStringLiteral("a") + QChar(char16_t(0xFFFE)), false},
+        {"U+FFFF", QStringLiteral("a") + QChar(char16_t(0xFFFF)), false},
+        {"unpaired high surrogate", QStringLiteral("a") + high + QStringLiteral("b"), false},
+        {"unpaired low surrogate", QStringLiteral("a") + low, false},
+    };
+    enum Place { Name, Text, Number, Unwritten };
+    const char* const places[] = {"name", "option kSTB", "option kOSi", "another style's option"};
+    for (const Row& row : rows) {
+        for (int place = Name; place <= Unwritten; ++place) {
+            const std::string label = std::string(row.what) + " in the " + places[place];
+            QList<PresetValues> presets{preset(QStringLiteral("Before"), {{"kOSi", "3"}}),
+                                        preset(QStringLiteral("Carrier"), {{"kOSi", "4"}, {"kSap", "1"}}),
+                                        preset(QStringLiteral("After"), {{"kORl", "5"}})};
+            PresetValues& carrier = presets[1];
+            switch (place) {
+            case Name: carrier.name = row.text; break;
+            case Text: carrier.values.append({optionCode(QStringLiteral("kSTB")), row.text}); break;
+            case Number: carrier.values[0].value = row.text; break;
+            case Unwritten: carrier.values.append({optionCode(QStringLiteral("kPDD")), row.text}); break;
+            }
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            PresetListWriter writer;
+            const bool written = writer.write(&buffer, presets, 0, 0);
+            if (!row.xml && place != Unwritten) {
+                EXPECT_FALSE(written) << label;
+                EXPECT_TRUE(buffer.data().isEmpty()) << label;
+                EXPECT_TRUE(writer.refusal().contains(QString::fromLatin1(places[place]))) << label;
+                EXPECT_TRUE(writer.refusal().contains(QStringLiteral("cannot be written"))) << label;
+                continue;
+            }
+            ASSERT_TRUE(written) << label;
+            EXPECT_TRUE(writer.refusal().isEmpty()) << label;
+            const Pelor::Test::PythonResult python = Pelor::Test::runResidentPython(
+                QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)},
+                {QStringLiteral("xml.etree.ElementTree")}, buffer.data(), 60000);
+            ASSERT_TRUE(python.ok()) << label << ": " << python.errors.toStdString();
+            const QJsonArray read = QJsonDocument::fromJson(python.output).array();
+            ASSERT_EQ(read.size(), 3) << label;
+            for (int i = 0; i < 3; ++i) {
+                const QJsonObject p = read[i].toObject();
+                EXPECT_EQ(p.value("name").toString(), presets[i].name) << label << ", preset " << i;
+                const QJsonObject options = p.value("options").toObject();
+                for (const PresetValues::Entry& e : presets[i].values) {
+                    if (e.code == optionCode(QStringLiteral("kPDD"))) {
+                        EXPECT_FALSE(options.contains(QStringLiteral("kPDD"))) << label;
+                        continue;
+                    }
+                    const QString expected = e.code == optionCode(QStringLiteral("kSap")) ? QStringLiteral("yes") : e.value;
+                    EXPECT_EQ(options.value(optionId(quint32(e.code))).toString(), expected)
+                        << label << ", preset " << i << ", " << optionId(quint32(e.code)).toStdString();
+                }
+            }
+        }
+    }
 }
 
 } // namespace PresetListTestFile

@@ -631,6 +631,84 @@ TEST_F(PresetsWindowTest, ReturnInTheNameStoresThePreset)
     EXPECT_EQ(w.presetList(StyleOil).size(), factory + 1);
 }
 
+// Names and options through the preset store, whose one-line text form has
+// no escapes: a name or option holding one of its separators is refused
+// with words where it comes in (the name typed for Save, a preset of an
+// imported file) instead of being listed and then lost at the next save;
+// an edit not saved yet keeps its options without such a name. Every other
+// text, markup and the separators' single characters too, is kept. What the
+// window lists is what the next window finds.
+TEST_F(PresetsWindowTest, TextsThePresetStoreCannotHoldAreRefusedWhereTheyComeIn)
+{
+    struct Row {
+        QString text;
+        bool storable;
+    };
+    const Row rows[] = {
+        {QStringLiteral("Soft {;} strong"), false},   {QStringLiteral("Soft {=} strong"), false},
+        {QStringLiteral("x;version=1.0;y"), false},   {QStringLiteral("a;b=c {x} {;"), true},
+        {QString::fromUtf8("Caf\u00e9 & <b> \"q\""), true},
+    };
+    for (const Row& row : rows) {
+        const std::string label = row.text.toStdString();
+        const int factory = [&] {
+            PluginUI& w = make();
+            const int count = w.factoryCount(StyleOil);
+            // Save under the name.
+            editOption(w);
+            testing::internal::CaptureStderr();
+            saveAs(w, row.text);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(w.presetList(StyleOil).size(), count + (row.storable ? 1 : 0)) << label;
+            EXPECT_EQ(said.find("A preset name cannot hold") != std::string::npos, !row.storable) << label << said;
+            EXPECT_EQ(w.form().comboPresets->isEditable(), !row.storable) << label;
+
+            // An edit not saved keeps its options, whatever its proposed name.
+            editOption(w);
+            w.form().comboPresets->lineEdit()->setText(row.text);
+            w.saveStylePresets(StyleOil);
+            PresetValues screen;
+            EXPECT_TRUE(screen.fromString(group("Oilstr").value(QStringLiteral("UserScreenPreset")).toString()))
+                << label;
+            EXPECT_EQ(screen.name, row.storable ? row.text : QString()) << label;
+            EXPECT_FALSE(getPresetString(screen, optionCode(QStringLiteral("kOSi")), "").isEmpty()) << label;
+
+            // Import a file holding the text as a name and as an option.
+            const QString file = dir.filePath(QStringLiteral("texts.canvora"));
+            PresetValues signedOne = preset(QStringLiteral("Signed"), {{"kOSi", "5"}, {"kSap", "1"}});
+            signedOne.values.append({optionCode(QStringLiteral("kSTB")), row.text});
+            EXPECT_TRUE(writeFile(file, presetFile({preset(QStringLiteral("Plain"), {{"kOSi", "3"}}),
+                                                    preset(row.text + QStringLiteral(" 2"), {{"kOSi", "4"}}),
+                                                    signedOne},
+                                                   StyleOil)));
+            std::string told;
+            {
+                PresetsUI dialog(true, &w);
+                EXPECT_TRUE(dialog.loadFile(file));
+                testing::internal::CaptureStderr();
+                w.importPresets(dialog);
+                told = testing::internal::GetCapturedStderr();
+            }
+            EXPECT_EQ(told.find("These presets were not imported") != std::string::npos, !row.storable)
+                << label << told;
+            std::vector<std::string> want;
+            if (row.storable)
+                want = {label, "Plain", label + " 2", "Signed"};
+            else
+                want = {"Plain"};
+            EXPECT_EQ(namesOf(w.presetList(StyleOil), count), want) << label;
+            window.reset();
+            return count;
+        }();
+        PluginUI& next = make();
+        std::vector<std::string> kept = row.storable ? std::vector<std::string>{label, "Plain", label + " 2", "Signed"}
+                                                     : std::vector<std::string>{"Plain"};
+        EXPECT_EQ(namesOf(next.presetList(StyleOil), factory), kept) << label;
+        window.reset();
+        group("Oilstr").remove(QString());
+    }
+}
+
 // A stored preset that cannot be read is skipped alone; a current preset
 // beyond the list is Default.
 TEST_F(PresetsWindowTest, StoredPresetsThatCannotBeReadAreSkippedAlone)
@@ -645,6 +723,35 @@ TEST_F(PresetsWindowTest, StoredPresetsThatCannotBeReadAreSkippedAlone)
     EXPECT_EQ(namesOf(w.presetList(StyleComics), w.factoryCount(StyleComics)),
               (std::vector<std::string>{"P1", "P2", "P4", "P5"}));
     EXPECT_EQ(w.currentPreset(StyleComics), 0);
+}
+
+// The stored count of user presets bounds which "Preset%1" keys are read,
+// whatever number it holds: the largest a damaged store can hold reads the
+// presets stored and no more (and costs no lookup per number), a smaller one
+// leaves out those above it, none or a negative one reads none. Only the
+// keys' own spelling counts ("Preset01" is no preset's key).
+TEST_F(PresetsWindowTest, TheStoredCountOfPresetsBoundsTheKeysRead)
+{
+    struct Row {
+        int count;
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        {INT32_MAX, {"P1", "P2", "P7"}}, {INT32_MAX - 1, {"P1", "P2", "P7"}}, {7, {"P1", "P2", "P7"}},
+        {6, {"P1", "P2"}},               {1, {"P1"}},                         {0, {}},
+        {-5, {}},                        {INT32_MIN, {}},
+    };
+    for (const Row& row : rows) {
+        SettingsGroupRW g = group("Watercolor");
+        g.remove(QString());
+        g.setValue(QStringLiteral("UserPresetCount"), row.count);
+        for (int k : {7, 1, 2})
+            g.setValue(QStringLiteral("Preset%1").arg(k), preset(QStringLiteral("P%1").arg(k), {}).toString());
+        g.setValue(QStringLiteral("Preset01"), preset(QStringLiteral("P01"), {}).toString());
+        PluginUI& w = make();
+        EXPECT_EQ(namesOf(w.presetList(StyleWatercolor), w.factoryCount(StyleWatercolor)), row.names) << row.count;
+        window.reset();
+    }
 }
 
 TEST_F(PresetsWindowTest, ImportingReadsTheWholeFileFirstAndMergesByName)
@@ -852,6 +959,19 @@ for p in root:
     const QString blocked = dir.filePath(QStringLiteral("no/such/folder/x.canvora"));
     EXPECT_FALSE(dialog.saveFile(blocked));
     EXPECT_FALSE(QFile::exists(blocked));
+
+    // A checked preset holding what XML cannot carry: the file stays as it
+    // was, and the words name the preset and its option.
+    dialog.presets()[1].values.append({optionCode(QStringLiteral("kLFo")), QStringLiteral("RGB(1/2/3)\x01")});
+    dialog.fillPresetList();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(dialog.saveFile(path));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The preset \"Skipped\" cannot be written: its option kLFo holds characters"), std::string::npos)
+        << said;
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll().contains("Ink &amp; &lt;lines&gt;")) << "the earlier export is kept";
 }
 
 // The export button of a style without presets of the user's says so

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -243,12 +244,26 @@ TEST(FrameDispatch, OffCopiesAndUnknownKindsFail)
     EXPECT_TRUE(PostFrameMakePreview(state, nullptr, off, preview.rect(), ISize(w, h), preview, nullptr));
     EXPECT_EQ(bytesOf(preview, rgba8Format), start);
 
-    for (int type : {0, 6, -1}) {
+    // Each fails with words that name the kind, and leaves the picture as it was.
+    for (int type : {0, 6, -1, 99, INT32_MIN}) {
+        FrameOptions o = vignette(50);
+        o.type = type;
+        const QString why = QStringLiteral("the frame kind %1 is unknown").arg(type);
+        PixelPlane picture = planeOf(rgba8Format, w, h, start);
+        EXPECT_FALSE(PostFrameMakeResult(state, nullptr, o, picture.rect(), picture, picture, nullptr)) << type;
+        EXPECT_TRUE(state.failure.startsWith(why)) << type << " " << state.failure.toStdString();
+        state.failure.clear();
+        EXPECT_FALSE(PostFrameMakePreview(state, nullptr, o, picture.rect(), ISize(w, h), picture, nullptr));
+        EXPECT_TRUE(state.failure.startsWith(why)) << type << " " << state.failure.toStdString();
+        EXPECT_EQ(bytesOf(picture, rgba8Format), start) << type;
+    }
+    // The five kinds fail for no such reason.
+    for (int type = Classic; type <= Partout; ++type) {
         FrameOptions o = vignette(50);
         o.type = type;
         PixelPlane picture = planeOf(rgba8Format, w, h, start);
-        EXPECT_FALSE(PostFrameMakeResult(state, nullptr, o, picture.rect(), picture, picture, nullptr)) << type;
-        EXPECT_FALSE(PostFrameMakePreview(state, nullptr, o, picture.rect(), ISize(w, h), picture, nullptr));
+        PostFrameMakePreview(state, nullptr, o, picture.rect(), ISize(w, h), picture, nullptr);
+        EXPECT_FALSE(state.failure.contains(QStringLiteral("frame kind"))) << type;
     }
 
     // A cancelled progress ends the result before the frame is put on.

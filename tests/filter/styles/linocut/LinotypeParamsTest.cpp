@@ -168,8 +168,9 @@ TEST(LinotypeParams, UnreadableColourTextsTakeTheOptionsDefault)
                               {"kTBa", Qt::white, linocut},
                               {"kLFo", Qt::black, pen},
                               {"kLBa", Qt::white, pen}};
-    const char* unreadable[] = {"#zzzzzz", "5", "transparent", "", "RGB(0.5/zz/1)", "RGB(0.5/0.5)", "RGB 0/0/0",
-                                "(1/1/1"};
+    const char* unreadable[] = {"#zzzzzz",      "5",           "transparent",    "",
+                                "RGB(0.5/zz/1)", "RGB(0.5/0.5)", "RGB 0/0/0",      "(1/1/1",
+                                "RGB(inf/0/0)",  "RGB(0/-inf/0)", "RGB(0/0/nan)", "RGB(1e999/0/0)"};
     for (const Option& option : options)
         for (const bool fromPreset : {false, true}) {
             for (const char* text : unreadable) {
