@@ -57,6 +57,22 @@ std::vector<Out> convert(cXForm& x, const std::vector<In>& src, int count, int o
     return dst;
 }
 
+// The largest CIE76 difference between two runs of 8-bit RGB pixels, as
+// Little CMS reads them through the RGB profile.
+double worstDeltaE(cmsHPROFILE rgb, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int count)
+{
+    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+    LcmsTransform toLab(cmsCreateTransform(rgb, TYPE_RGB_8, lab.get(), TYPE_Lab_DBL, 1, 0));
+    const size_t pixels = static_cast<size_t>(count);
+    std::vector<cmsCIELab> la(pixels), lb(pixels);
+    cmsDoTransform(toLab.get(), a.data(), la.data(), cmsUInt32Number(count));
+    cmsDoTransform(toLab.get(), b.data(), lb.data(), cmsUInt32Number(count));
+    double worst = 0;
+    for (size_t i = 0; i < pixels; ++i)
+        worst = std::max(worst, cmsDeltaE(&la[i], &lb[i]));
+    return worst;
+}
+
 } // namespace
 
 TEST(XForm, CallerErrorsThrow)
@@ -288,16 +304,7 @@ TEST(XForm, SoftProofAndGamutCheckAgainstLittleCMS)
     std::vector<uint8_t> theirs(ours.size());
     cmsDoTransform(t.get(), src.data(), theirs.data(), cmsUInt32Number(count));
     // Compared in Lab.
-    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
-    LcmsTransform toLab(cmsCreateTransform(hs.get(), TYPE_RGB_8, lab.get(), TYPE_Lab_DBL, 1, 0));
-    const size_t pixels = static_cast<size_t>(count);
-    std::vector<cmsCIELab> la(pixels), lb(pixels);
-    cmsDoTransform(toLab.get(), ours.data(), la.data(), cmsUInt32Number(count));
-    cmsDoTransform(toLab.get(), theirs.data(), lb.data(), cmsUInt32Number(count));
-    double worst = 0;
-    for (int i = 0; i < count; ++i)
-        worst = std::max(worst, cmsDeltaE(&la[size_t(i)], &lb[size_t(i)]));
-    EXPECT_LE(worst, 2.0);
+    EXPECT_LE(worstDeltaE(hs.get(), ours, theirs, count), 2.0);
     // A proof without soft proofing and gamut check changes nothing.
     cXForm none, direct;
     none.CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, NoPrecalc, cmyk.get(), 1);
@@ -352,17 +359,8 @@ TEST(XForm, MultiprofileChainAgreesWithLittleCMS)
     ASSERT_TRUE(t);
     std::vector<uint8_t> theirs(ours.size());
     cmsDoTransform(t.get(), src.data(), theirs.data(), cmsUInt32Number(count));
-    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
-    LcmsTransform toLab(cmsCreateTransform(a.get(), TYPE_RGB_8, lab.get(), TYPE_Lab_DBL, 1, 0));
-    const size_t pixels = static_cast<size_t>(count);
-    std::vector<cmsCIELab> la(pixels), lb(pixels);
-    cmsDoTransform(toLab.get(), ours.data(), la.data(), cmsUInt32Number(count));
-    cmsDoTransform(toLab.get(), theirs.data(), lb.data(), cmsUInt32Number(count));
-    double worst = 0;
-    for (int i = 0; i < count; ++i)
-        worst = std::max(worst, cmsDeltaE(&la[size_t(i)], &lb[size_t(i)]));
     // The whole chain, gamut clipping included, lives in one 33-point grid.
-    EXPECT_LE(worst, 2.0);
+    EXPECT_LE(worstDeltaE(a.get(), ours, theirs, count), 2.0);
 
     // One profile, or a pair with a device link, gives nothing.
     cXForm none;
@@ -423,16 +421,8 @@ TEST(XForm, MultiprofileChainAppliesAnAbstractProfileOnce)
         ASSERT_TRUE(t) << c.what;
         std::vector<uint8_t> theirs(ours.size());
         cmsDoTransform(t.get(), src.data(), theirs.data(), cmsUInt32Number(count));
-        LcmsProfile out = lcmsOpen(c.ours.back()), lab(cmsCreateLab4Profile(nullptr));
-        LcmsTransform toLab(cmsCreateTransform(out.get(), TYPE_RGB_8, lab.get(), TYPE_Lab_DBL, 1, 0));
-        const size_t pixels = static_cast<size_t>(count);
-        std::vector<cmsCIELab> la(pixels), lb(pixels);
-        cmsDoTransform(toLab.get(), ours.data(), la.data(), cmsUInt32Number(count));
-        cmsDoTransform(toLab.get(), theirs.data(), lb.data(), cmsUInt32Number(count));
-        double worst = 0;
-        for (size_t i = 0; i < la.size(); ++i)
-            worst = std::max(worst, cmsDeltaE(&la[i], &lb[i]));
-        EXPECT_LE(worst, 2.0) << c.what;
+        const LcmsProfile out = lcmsOpen(c.ours.back());
+        EXPECT_LE(worstDeltaE(out.get(), ours, theirs, count), 2.0) << c.what;
     }
 }
 
