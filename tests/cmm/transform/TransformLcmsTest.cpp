@@ -314,6 +314,15 @@ Bytes tableTag()
         b.u16(uint32_t(std::lround(65535 * std::pow(i / 255.0, 2.2))));
     return b;
 }
+// A negative's curves: the table falls from white to black.
+Bytes descendingTableTag()
+{
+    Bytes b;
+    b.tag("curv").u32(256);
+    for (int i = 0; i < 256; ++i)
+        b.u16(uint32_t(std::lround(65535 * (1 - std::pow(i / 255.0, 2.2)))));
+    return b;
+}
 constexpr uint32_t kV2 = 0x02100000, kV4 = 0x04300000;
 QByteArray tableV4() { return shaperProfile(kV4, tableTag()); }
 QByteArray gammaV4() { return shaperProfile(kV4, gammaTag(1.8)); }
@@ -327,6 +336,8 @@ QByteArray para2V4() { return para2Raised(kV4); }
 QByteArray para2V2() { return para2Raised(kV2); }
 QByteArray para3V4() { return shaperProfile(kV4, paraTag(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045})); }
 QByteArray para4V4() { return shaperProfile(kV4, paraTag(4, {2.2, 0.9, 0.05, 0.2, 0.1, 0.02, 0.01})); }
+QByteArray descendingV2() { return shaperProfile(kV2, descendingTableTag()); }
+QByteArray descendingV4() { return shaperProfile(kV4, descendingTableTag()); }
 
 std::vector<Case> cases()
 {
@@ -386,6 +397,11 @@ std::vector<Case> cases()
         {"v4 para type 4 (raised black) to sRGB 16-bit", para4V4, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
         {"sRGB to v4 para type 2 (raised black) 16-bit", srgb, para2V4, Kind::RGB16, Kind::RGB16, 0, true, false, true},
         {"v4 para type 4 to v4 para type 2 8-bit", para4V4, para2V4, Kind::RGB8, Kind::RGB8, 1, true, false},
+        // Into a profile whose curves fall (a negative's): black went to
+        // white, the falling table searched as if it rose.
+        {"sRGB to v2 falling table curves 16-bit", srgb, descendingV2, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"sRGB to v4 falling table curves 16-bit", srgb, descendingV4, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v2 falling table curves to sRGB 16-bit", descendingV2, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
     };
     for (const Pair& p : pairs)
         for (int intent = 0; intent <= (p.sameWhite ? 3 : 2); ++intent)
