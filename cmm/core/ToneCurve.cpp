@@ -1,6 +1,7 @@
 #include "cmm/core/ToneCurve.h"
 
 #include "cmm/core/ColorMath.h"
+#include "cmm/core/Interpolation.h"
 #include "cmm/core/Log.h"
 #include "cmm/core/Numeric.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Pelor::CMM {
 
@@ -195,6 +197,35 @@ void ResampleCurve(cToneCurve& curve, size_t n)
     curve = BuildCurveFromFloats(SampleCurveToFloats(curve, n), 65535.0f);
 }
 
+namespace {
+
+// The input a table curve gives the value at. The reverse search walks an
+// ascending table; a descending one (a negative's curve) is searched as its
+// mirror image, which ascends, and the input mirrored back.
+class TableReverser {
+public:
+    explicit TableReverser(const cToneCurve& curve)
+        : params_(curve.Params()), table_(curve.table.data())
+    {
+        if (curve.table.size() >= 2 && curve.table.front() > curve.table.back()) {
+            mirror_.assign(curve.table.rbegin(), curve.table.rend());
+            table_ = mirror_.data();
+        }
+    }
+    uint16_t operator()(uint16_t value) const
+    {
+        const uint16_t x = ReverseLinearInterp16(params_, value, table_);
+        return mirror_.empty() ? x : uint16_t(0xFFFF - x);
+    }
+
+private:
+    sCurveParams params_;
+    const uint16_t* table_;
+    std::vector<uint16_t> mirror_;
+};
+
+} // namespace
+
 cToneCurve& ReverseCurve(const cToneCurve& curve, cToneCurve& result, size_t n)
 {
     if (n == 0)
@@ -211,10 +242,10 @@ cToneCurve& ReverseCurve(const cToneCurve& curve, cToneCurve& result, size_t n)
         for (size_t i = 0; i < n; ++i)
             r.table[i] = uint16_t(int32_t(n > 1 ? float(i) * 65535.0f / float(n - 1) + 0.5f : 0.0f));
     } else {
-        const sCurveParams p = curve.Params();
+        const TableReverser reverse(curve);
         for (size_t i = 0; i < n; ++i) {
             const float x = n > 1 ? float(i) * 65535.0f / float(n - 1) + 0.5f : 0.0f;
-            r.table[i] = ReverseLinearInterp16(p, uint16_t(int32_t(x)), curve.table.data());
+            r.table[i] = reverse(uint16_t(int32_t(x)));
         }
     }
     result = std::move(r);
@@ -225,10 +256,10 @@ cToneCurve JoinCurves(const cToneCurve& x, const cToneCurve& y)
 {
     cToneCurve out;
     out.table.resize(256);
-    const sCurveParams py = y.Params();
+    const TableReverser reverse(y);
     for (int i = 0; i < 256; ++i) {
         const uint16_t v = x.Eval(uint16_t(i * 257));
-        out.table[size_t(i)] = y.table.empty() ? v : ReverseLinearInterp16(py, v, y.table.data());
+        out.table[size_t(i)] = y.table.empty() ? v : reverse(v);
     }
     return out;
 }

@@ -9,10 +9,12 @@
 #include "cmm/transform/XFormInternal.h"
 
 #include <QByteArray>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace Pelor::CMM {
@@ -187,6 +189,48 @@ bool sameIdentifiedBytes(const QByteArray& a, const QByteArray& b)
            std::memcmp(x + kIdentifier + 16, y + kIdentifier + 16, size_t(a.size() - kIdentifier - 16)) == 0;
 }
 
+// The data of each tag of ICC bytes, by signature (a later entry of a
+// signature replaces an earlier one, as the reader takes them); false when
+// the directory or an entry reaches past the bytes.
+bool tagData(const QByteArray& bytes, std::map<uint32_t, QByteArray>& tags)
+{
+    constexpr int kDirectory = 128;
+    if (bytes.size() < kDirectory + 4)
+        return false;
+    const auto word = [&](qint64 at) { return qFromBigEndian<quint32>(bytes.constData() + at); };
+    const quint32 count = word(kDirectory);
+    if (count > quint32(bytes.size() - kDirectory - 4) / 12)
+        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        const qint64 entry = kDirectory + 4 + 12 * qint64(i);
+        const quint32 offset = word(entry + 4), size = word(entry + 8);
+        if (offset > quint32(bytes.size()) || size > quint32(bytes.size()) - offset)
+            return false;
+        tags[word(entry)] = QByteArray::fromRawData(bytes.constData() + offset, int(size));
+    }
+    return true;
+}
+
+// Whether two profiles' ICC bytes convert colours alike: the same version,
+// class, colour space, connection space and illuminant in the header, and
+// the same bytes in every tag but the texts that name the profile, its
+// maker, its device and its rights.
+bool sameColourContent(const QByteArray& a, const QByteArray& b)
+{
+    constexpr int kVersion = 8, kIlluminant = 68;
+    std::map<uint32_t, QByteArray> x, y;
+    if (!tagData(a, x) || !tagData(b, y))
+        return false;
+    if (std::memcmp(a.constData() + kVersion, b.constData() + kVersion, 16) != 0 ||
+        std::memcmp(a.constData() + kIlluminant, b.constData() + kIlluminant, 12) != 0)
+        return false;
+    for (const uint32_t text : {Sig("desc"), Sig("cprt"), Sig("dmnd"), Sig("dmdd")}) {
+        x.erase(text);
+        y.erase(text);
+    }
+    return x == y;
+}
+
 } // namespace
 
 bool SameProfile(const cProfile* a, const cProfile* b)
@@ -199,13 +243,17 @@ bool SameProfile(const cProfile* a, const cProfile* b)
     if (a->colorSpace != b->colorSpace || a->pcs != b->pcs || a->deviceClass != b->deviceClass ||
         a->version != b->version)
         return false;
-    // The identifiers of two profiles as read (a profile changed since keeps
-    // the identifier of what it was).
-    static constexpr uint8_t kNoIdentifier[16] = {};
-    if (!a->ReadBytes().isEmpty() && !b->ReadBytes().isEmpty() &&
-        std::memcmp(a->profileID, kNoIdentifier, 16) != 0 && std::memcmp(a->profileID, b->profileID, 16) == 0)
+    const QByteArray x = a->Serialized(), y = b->Serialized();
+    if (sameIdentifiedBytes(x, y))
         return true;
-    return sameIdentifiedBytes(a->Serialized(), b->Serialized());
+    // The identifiers of two profiles as read (a profile changed since keeps
+    // the identifier of what it was). A program that changes a profile may
+    // leave the identifier of what it was in its header (Little CMS saves
+    // the one it read): the colours must be the identified ones too.
+    static constexpr uint8_t kNoIdentifier[16] = {};
+    return !a->ReadBytes().isEmpty() && !b->ReadBytes().isEmpty() &&
+           std::memcmp(a->profileID, kNoIdentifier, 16) != 0 && std::memcmp(a->profileID, b->profileID, 16) == 0 &&
+           sameColourContent(x, y);
 }
 
 bool SameProfile(const DataStorage::ColorProfileBase* a, const DataStorage::ColorProfileBase* b)

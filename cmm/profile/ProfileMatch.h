@@ -16,9 +16,13 @@ namespace Pelor::CMM {
 class cProfile;
 
 // Whether two profiles are one profile: the same object (or both none),
-// the same version 4 profile identifier, or the same ICC bytes but for the
-// header fields that identifier leaves out (flags, rendering intent, the
-// identifier itself). Colours do not change between them, so no conversion
+// the same ICC bytes but for the header fields the version 4 profile
+// identifier leaves out (flags, rendering intent, the identifier itself),
+// or the same identifier as read where the colours are the identified ones
+// too (the same version, classes, spaces and illuminant, and the same bytes
+// in every tag but the texts that name the profile, its maker, its device
+// and its rights: a program that changes a profile may keep the identifier
+// of what it was). Colours do not change between them, so no conversion
 // from the one into the other is made: a table profile's way to the
 // connection space and back costs colour (1.6 to 5.1 CIEDE2000 for the
 // CMYK tables of Little CMS and Ghostscript). A profile read from a file

@@ -41,7 +41,13 @@ std::vector<std::unique_ptr<cXForm>> chainHops(const std::vector<cProfile::ptr_t
     std::vector<std::unique_ptr<cXForm>> hops;
     for (size_t i = 0; i + 1 < profiles.size(); ++i) {
         const cProfile& p = *profiles[i];
-        const cProfile& next = *profiles[i + 1];
+        // An abstract profile changes colours within the connection space,
+        // once: inside the chain its table runs in the hop out of it, and
+        // the hop into it only brings the colours into its space (its table
+        // would otherwise run twice, once each way).
+        const bool abstractInside = profiles[i + 1]->deviceClass == Sig("abst") && i + 2 < profiles.size();
+        const cProfile& next =
+            abstractInside ? (profiles[i + 1]->colorSpace == Sig("Lab ") ? lab : xyz) : *profiles[i + 1];
         auto out = std::make_unique<cXForm>();
         if (p.deviceClass == Sig("link"))
             out->CreateTransform(&p, formatOf(p.colorSpace), nullptr, formatOf(p.pcs), renderingIntent, hopFlags,

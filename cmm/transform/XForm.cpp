@@ -171,6 +171,10 @@ void cXForm::create(const cProfile* input, uint32_t inFormat, const cProfile* ou
         return;
     }
     BuildConversions(*input, *output, proof, *lab, flags & BlackPointCompensation);
+    if (!separateSmeltedShapers(*input, *output)) {
+        pixelTransform = nullptr;
+        return;
+    }
     if (flags & NoPrecalc)
         return;
     if ((shapersOnly() || labIntoShaper()) && !(proof && (flags & GamutCheck)))
@@ -335,6 +339,28 @@ bool cXForm::BuildDeviceStages(const cProfile& input, uint32_t inputTag, const c
             return false;
         }
         outputPCS = PCS_XYZ;
+    }
+    return true;
+}
+
+// The smelted shaper joins the two profiles at XYZ without a conversion
+// stage. Where one is set up after all (version 4 profiles compensate black
+// for perceptual and saturation of their own accord, and a profile whose
+// curves stop above zero has a black to compensate), the two shapers run
+// apart with the stage between them, so that the compensation is not lost.
+bool cXForm::separateSmeltedShapers(const cProfile& input, const cProfile& output)
+{
+    if (pixelTransform != &cXForm::SmeltedShaperWorker || !firstConversion.IsSet())
+        return true;
+    smeltedShaper = cShaperMatrix();
+    pixelTransform = &cXForm::ChainWorker;
+    deviceToPCS = &cXForm::InputShaperStage;
+    pcsToDevice = &cXForm::OutputShaperStage;
+    inputShaper = BuildInputShaper(input);
+    outputShaper = BuildOutputShaper(output);
+    if (!inputShaper.IsUsable() || !outputShaper.IsUsable()) {
+        LogCritical(inputShaper.IsUsable() ? "Profile is unsuitable for output" : "Profile is unsuitable for input");
+        return false;
     }
     return true;
 }

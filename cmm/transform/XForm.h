@@ -160,6 +160,10 @@ private:
     // spaces, the output white and the versions taken; false after a message
     // for a space other than its pixel format's.
     bool takeChainEnds(const cProfile& first, const cProfile& last);
+    // A smelted shaper split into its two shapers where a conversion stage
+    // was set up between them; false after a message when they cannot be
+    // built.
+    bool separateSmeltedShapers(const cProfile& input, const cProfile& output);
     // Whether the stages are matrix-shapers alone.
     bool shapersOnly() const;
     bool labIntoShaper() const;

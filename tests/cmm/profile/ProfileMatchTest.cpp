@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ProfileMatchTestFile {
 
@@ -189,7 +193,108 @@ QByteArray withWord(QByteArray bytes, int at, const char* word)
     return bytes;
 }
 
+// The profile as Little CMS saves it after a change: written anew, the
+// header's CMM type its own, the identifier the one it read.
+QByteArray lcmsResaved(const QByteArray& bytes, const std::function<void(cmsHPROFILE)>& change)
+{
+    LcmsProfile p = lcmsOpen(bytes);
+    if (!p)
+        return {};
+    change(p.get());
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(p.get(), nullptr, &n);
+    QByteArray out(int(n), '\0');
+    cmsSaveProfileToMem(p.get(), out.data(), &n);
+    return out;
+}
+
+// The largest change Little CMS makes to 16-bit RGB samples from the one
+// profile into the other (relative colorimetric): 0 or 1 between profiles
+// of the same colours.
+int lcmsChange(const QByteArray& from, const QByteArray& to)
+{
+    LcmsProfile a = lcmsOpen(from), b = lcmsOpen(to);
+    LcmsTransform t(cmsCreateTransform(a.get(), TYPE_RGB_16, b.get(), TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC,
+        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
+    if (!t)
+        return -1;
+    std::vector<uint16_t> in, out;
+    for (int r = 0; r < 5; ++r)
+        for (int g = 0; g < 5; ++g)
+            for (int b = 0; b < 5; ++b)
+                in.insert(in.end(), {uint16_t(r * 16383), uint16_t(g * 16383), uint16_t(b * 16383)});
+    out.resize(in.size());
+    cmsDoTransform(t.get(), in.data(), out.data(), cmsUInt32Number(in.size() / 3));
+    int worst = 0;
+    for (size_t i = 0; i < in.size(); ++i)
+        worst = std::max(worst, std::abs(int(in[i]) - int(out[i])));
+    return worst;
+}
+
 } // namespace
+
+// A version 4 profile as other programs change it and keep its identifier
+// (Little CMS saves the one it read): one profile while only the texts that
+// name it and the header fields outside its colours differ, two as soon as
+// a tag of its colours does, whatever the identifier says. Little CMS's
+// conversion from the one into the other is the judge: the identity within
+// one 16-bit step for one profile, a change for two.
+TEST(ProfileMatch, SameProfileTakesAnIdentifierOnlyWithTheColoursItIdentifies)
+{
+    const QByteArray v4 = fileBytes(Pelor::Test::dataFile("colour/ProPhotoRGB.icc").string());
+    ASSERT_FALSE(v4.isEmpty());
+    const auto writeCurves = [](double gamma) {
+        return [gamma](cmsHPROFILE p) {
+            cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+            for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag})
+                cmsWriteTag(p, tag, curve);
+            cmsFreeToneCurve(curve);
+        };
+    };
+    const auto writeDescription = [](cmsHPROFILE p) {
+        cmsMLU* text = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(text, "en", "US", "ProPhoto, renamed");
+        cmsWriteTag(p, cmsSigProfileDescriptionTag, text);
+        cmsWriteTag(p, cmsSigCopyrightTag, text);
+        cmsMLUfree(text);
+    };
+    const auto writeWhite = [](cmsHPROFILE p) {
+        const cmsCIEXYZ white{0.95, 1.0, 0.80};
+        cmsWriteTag(p, cmsSigMediaWhitePointTag, &white);
+    };
+    const auto writeRedColorant = [](cmsHPROFILE p) {
+        const cmsCIEXYZ red{0.70, 0.29, 0.01};
+        cmsWriteTag(p, cmsSigRedColorantTag, &red);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(cmsHPROFILE)> change;
+        bool same;
+    } const cases[] = {
+        {"saved unchanged", [](cmsHPROFILE) {}, true},
+        {"renamed (description and copyright)", writeDescription, true},
+        {"linear curves", writeCurves(1.0), false},
+        {"gamma 2.2 curves", writeCurves(2.2), false},
+        {"another red colorant", writeRedColorant, false},
+        {"another media white", writeWhite, false},
+    };
+    const cProfile::ptr_t original = profileOfBytes(v4);
+    ASSERT_TRUE(original);
+    for (const Case& c : cases) {
+        const QByteArray changed = lcmsResaved(v4, c.change);
+        ASSERT_FALSE(changed.isEmpty()) << c.what;
+        ASSERT_EQ(changed.mid(84, 16), v4.mid(84, 16)) << c.what << ": Little CMS keeps the identifier";
+        const int change = lcmsChange(v4, changed);
+        if (c.what != std::string("another media white")) {
+            // (A media white takes part only in absolute colorimetric.)
+            EXPECT_EQ(change <= 1, c.same) << c.what << ": Little CMS changes samples by " << change;
+        }
+        const cProfile::ptr_t copy = profileOfBytes(changed);
+        ASSERT_TRUE(copy) << c.what;
+        EXPECT_EQ(SameProfile(original.get(), copy.get()), c.same) << c.what;
+        EXPECT_EQ(SameProfile(copy.get(), original.get()), c.same) << c.what;
+    }
+}
 
 // One profile is one whatever object holds it: the same bytes read twice, a
 // profile and its bytes read back, the same bytes but for the header fields

@@ -5,6 +5,7 @@
 #include "cmm/pixel/ColorFormat.h"
 #include "cmm/pixel/Processing.h"
 #include "cmm/transform/XForm.h"
+#include "tests/cmm/common/IccBuilder.h"
 #include "tests/cmm/common/Lcms.h"
 #include "tests/cmm/common/TestProfiles.h"
 #include "tests/common/EmbeddedProfiles.h"
@@ -281,6 +282,63 @@ QByteArray cmykV4()
     return makeCmykProfile(4.3);
 }
 
+// Matrix-shaper RGB profiles (sRGB's colorants) whose three curves are of one
+// kind of the format: a table, a gamma, or a parametric function of type 0
+// to 4. Types 2 and 4 here stop above zero (their c and f terms), so the
+// profile's black is not the connection space's: perceptual and saturation
+// through a version 4 one compensate it as Little CMS does.
+QByteArray shaperProfile(uint32_t version, const Bytes& curve)
+{
+    IccBuilder b;
+    b.version = version;
+    b.add("wtpt", xyzTag(0.9642, 1.0, 0.8249));
+    b.add("rXYZ", xyzTag(0.4361, 0.2225, 0.0139)).add("gXYZ", xyzTag(0.3851, 0.7169, 0.0971));
+    b.add("bXYZ", xyzTag(0.1431, 0.0606, 0.7141));
+    for (const char* trc : {"rTRC", "gTRC", "bTRC"})
+        b.add(trc, curve);
+    return b.build();
+}
+Bytes paraTag(int type, std::initializer_list<double> parameters)
+{
+    Bytes b;
+    b.tag("para").u16(uint32_t(type)).u16(0);
+    for (double p : parameters)
+        b.s15(p);
+    return b;
+}
+Bytes tableTag()
+{
+    Bytes b;
+    b.tag("curv").u32(256);
+    for (int i = 0; i < 256; ++i)
+        b.u16(uint32_t(std::lround(65535 * std::pow(i / 255.0, 2.2))));
+    return b;
+}
+// A negative's curves: the table falls from white to black.
+Bytes descendingTableTag()
+{
+    Bytes b;
+    b.tag("curv").u32(256);
+    for (int i = 0; i < 256; ++i)
+        b.u16(uint32_t(std::lround(65535 * (1 - std::pow(i / 255.0, 2.2)))));
+    return b;
+}
+constexpr uint32_t kV2 = 0x02100000, kV4 = 0x04300000;
+QByteArray tableV4() { return shaperProfile(kV4, tableTag()); }
+QByteArray gammaV4() { return shaperProfile(kV4, gammaTag(1.8)); }
+QByteArray para0V4() { return shaperProfile(kV4, paraTag(0, {2.2})); }
+QByteArray para1V4() { return shaperProfile(kV4, paraTag(1, {2.4, 1 / 1.055, 0.055 / 1.055})); }
+QByteArray para2Raised(uint32_t version)
+{
+    return shaperProfile(version, paraTag(2, {2.4, 0.9 / 1.055, 0.0495 / 1.055, 0.05}));
+}
+QByteArray para2V4() { return para2Raised(kV4); }
+QByteArray para2V2() { return para2Raised(kV2); }
+QByteArray para3V4() { return shaperProfile(kV4, paraTag(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045})); }
+QByteArray para4V4() { return shaperProfile(kV4, paraTag(4, {2.2, 0.9, 0.05, 0.2, 0.1, 0.02, 0.01})); }
+QByteArray descendingV2() { return shaperProfile(kV2, descendingTableTag()); }
+QByteArray descendingV4() { return shaperProfile(kV4, descendingTableTag()); }
+
 std::vector<Case> cases()
 {
     std::vector<Case> list;
@@ -325,6 +383,25 @@ std::vector<Case> cases()
         // interpolated tetrahedrally, as Little CMS does (sRGB's grey 63 went
         // to the inks (233, 233, 241), where it gives 242 each).
         {"sRGB to ps_cmyk 8-bit", srgb, psCmyk, Kind::RGB8, Kind::CMYK8, 1, false, true},
+        // Each curve kind of a version 4 matrix-shaper into sRGB: a black
+        // above zero compensated for perceptual and saturation, whether the
+        // flag asks for it or not (it was lost where the two shapers were
+        // joined into one: 20 CIEDE2000 off in the shadows for type 2).
+        {"v4 table curves to sRGB 16-bit", tableV4, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v4 gamma to sRGB 16-bit", gammaV4, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v4 para type 0 to sRGB 16-bit", para0V4, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v4 para type 1 to sRGB 16-bit", para1V4, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v4 para type 2 (raised black) to sRGB 16-bit", para2V4, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v2 para type 2 (raised black) to sRGB 16-bit", para2V2, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v4 para type 3 to sRGB 16-bit", para3V4, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v4 para type 4 (raised black) to sRGB 16-bit", para4V4, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"sRGB to v4 para type 2 (raised black) 16-bit", srgb, para2V4, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v4 para type 4 to v4 para type 2 8-bit", para4V4, para2V4, Kind::RGB8, Kind::RGB8, 1, true, false},
+        // Into a profile whose curves fall (a negative's): black went to
+        // white, the falling table searched as if it rose.
+        {"sRGB to v2 falling table curves 16-bit", srgb, descendingV2, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"sRGB to v4 falling table curves 16-bit", srgb, descendingV4, Kind::RGB16, Kind::RGB16, 0, true, false, true},
+        {"v2 falling table curves to sRGB 16-bit", descendingV2, srgb, Kind::RGB16, Kind::RGB16, 0, true, false, true},
     };
     for (const Pair& p : pairs)
         for (int intent = 0; intent <= (p.sameWhite ? 3 : 2); ++intent)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -54,6 +55,22 @@ std::vector<Out> convert(cXForm& x, const std::vector<In>& src, int count, int o
     std::vector<Out> dst(size_t(count) * size_t(outValues));
     p.transform(src.data(), dst.data(), count);
     return dst;
+}
+
+// The largest CIE76 difference between two runs of 8-bit RGB pixels, as
+// Little CMS reads them through the RGB profile.
+double worstDeltaE(cmsHPROFILE rgb, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int count)
+{
+    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+    LcmsTransform toLab(cmsCreateTransform(rgb, TYPE_RGB_8, lab.get(), TYPE_Lab_DBL, 1, 0));
+    const size_t pixels = static_cast<size_t>(count);
+    std::vector<cmsCIELab> la(pixels), lb(pixels);
+    cmsDoTransform(toLab.get(), a.data(), la.data(), cmsUInt32Number(count));
+    cmsDoTransform(toLab.get(), b.data(), lb.data(), cmsUInt32Number(count));
+    double worst = 0;
+    for (size_t i = 0; i < pixels; ++i)
+        worst = std::max(worst, cmsDeltaE(&la[i], &lb[i]));
+    return worst;
 }
 
 } // namespace
@@ -287,16 +304,7 @@ TEST(XForm, SoftProofAndGamutCheckAgainstLittleCMS)
     std::vector<uint8_t> theirs(ours.size());
     cmsDoTransform(t.get(), src.data(), theirs.data(), cmsUInt32Number(count));
     // Compared in Lab.
-    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
-    LcmsTransform toLab(cmsCreateTransform(hs.get(), TYPE_RGB_8, lab.get(), TYPE_Lab_DBL, 1, 0));
-    const size_t pixels = static_cast<size_t>(count);
-    std::vector<cmsCIELab> la(pixels), lb(pixels);
-    cmsDoTransform(toLab.get(), ours.data(), la.data(), cmsUInt32Number(count));
-    cmsDoTransform(toLab.get(), theirs.data(), lb.data(), cmsUInt32Number(count));
-    double worst = 0;
-    for (int i = 0; i < count; ++i)
-        worst = std::max(worst, cmsDeltaE(&la[size_t(i)], &lb[size_t(i)]));
-    EXPECT_LE(worst, 2.0);
+    EXPECT_LE(worstDeltaE(hs.get(), ours, theirs, count), 2.0);
     // A proof without soft proofing and gamut check changes nothing.
     cXForm none, direct;
     none.CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, NoPrecalc, cmyk.get(), 1);
@@ -351,17 +359,8 @@ TEST(XForm, MultiprofileChainAgreesWithLittleCMS)
     ASSERT_TRUE(t);
     std::vector<uint8_t> theirs(ours.size());
     cmsDoTransform(t.get(), src.data(), theirs.data(), cmsUInt32Number(count));
-    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
-    LcmsTransform toLab(cmsCreateTransform(a.get(), TYPE_RGB_8, lab.get(), TYPE_Lab_DBL, 1, 0));
-    const size_t pixels = static_cast<size_t>(count);
-    std::vector<cmsCIELab> la(pixels), lb(pixels);
-    cmsDoTransform(toLab.get(), ours.data(), la.data(), cmsUInt32Number(count));
-    cmsDoTransform(toLab.get(), theirs.data(), lb.data(), cmsUInt32Number(count));
-    double worst = 0;
-    for (int i = 0; i < count; ++i)
-        worst = std::max(worst, cmsDeltaE(&la[size_t(i)], &lb[size_t(i)]));
     // The whole chain, gamut clipping included, lives in one 33-point grid.
-    EXPECT_LE(worst, 2.0);
+    EXPECT_LE(worstDeltaE(a.get(), ours, theirs, count), 2.0);
 
     // One profile, or a pair with a device link, gives nothing.
     cXForm none;
@@ -369,6 +368,62 @@ TEST(XForm, MultiprofileChainAgreesWithLittleCMS)
     EXPECT_FALSE(none.IsUsable());
     none.CreateMultiprofileTransform({profiles[0], identityLink(Sig("RGB "), 3)}, RGB8, RGB8, 0, 0);
     EXPECT_FALSE(none.IsUsable());
+}
+
+// An abstract profile changes colours within the connection space once,
+// wherever it stands in a chain: as Little CMS gives the same list, where
+// a device profile inside a chain is named twice (output, then input) and
+// an abstract one once. Every colour within 2 CIE76 (the chain lives in one
+// 33-point grid); the abstract table ran twice inside a chain (once each
+// way), 60 and more off.
+TEST(XForm, MultiprofileChainAppliesAnAbstractProfileOnce)
+{
+    const QByteArray srgb = systemProfileBytes("sRGB.icc"), adobe = systemProfileBytes("compatibleWithAdobeRGB1998.icc");
+    if (srgb.isEmpty() || adobe.isEmpty())
+        GTEST_SKIP();
+    const QByteArray cmyk = makeCmykProfile(2.1);
+    // Little CMS's abstract profile of brightness, contrast, hue and
+    // saturation: a Lab to Lab table of version 4.
+    LcmsProfile bchsw(cmsCreateBCHSWabstractProfile(17, 5, 1.1, 30, 1.3, 0, 0));
+    ASSERT_TRUE(bchsw);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(bchsw.get(), nullptr, &size);
+    QByteArray abstract(int(size), '\0');
+    cmsSaveProfileToMem(bchsw.get(), abstract.data(), &size);
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> ours, lcms;
+    } const cases[] = {
+        {"sRGB, abstract, sRGB", {srgb, abstract, srgb}, {srgb, abstract, srgb}},
+        {"sRGB, abstract, abstract, sRGB", {srgb, abstract, abstract, srgb}, {srgb, abstract, abstract, srgb}},
+        {"sRGB, abstract, Adobe RGB", {srgb, abstract, adobe}, {srgb, abstract, adobe}},
+        {"sRGB, CMYK, abstract, sRGB", {srgb, cmyk, abstract, srgb}, {srgb, cmyk, cmyk, abstract, srgb}},
+        {"sRGB, Adobe RGB, abstract, sRGB", {srgb, adobe, abstract, srgb}, {srgb, adobe, adobe, abstract, srgb}},
+    };
+    int count = 0;
+    const auto src = rgbGrid(17, count);
+    for (const Case& c : cases) {
+        std::vector<cProfile::ptr_t> profiles;
+        for (const QByteArray& b : c.ours)
+            profiles.push_back(load(b));
+        cXForm x;
+        x.CreateMultiprofileTransform(profiles, RGB8, RGB8, IntentRelativeColorimetric, 0);
+        ASSERT_TRUE(x.IsUsable()) << c.what;
+        const auto ours = convert<uint8_t, uint8_t>(x, src, count, 3);
+        std::vector<LcmsProfile> held;
+        std::vector<cmsHPROFILE> list;
+        for (const QByteArray& b : c.lcms) {
+            held.push_back(lcmsOpen(b));
+            list.push_back(held.back().get());
+        }
+        LcmsTransform t(cmsCreateMultiprofileTransform(list.data(), cmsUInt32Number(list.size()), TYPE_RGB_8,
+            TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+        ASSERT_TRUE(t) << c.what;
+        std::vector<uint8_t> theirs(ours.size());
+        cmsDoTransform(t.get(), src.data(), theirs.data(), cmsUInt32Number(count));
+        const LcmsProfile out = lcmsOpen(c.ours.back());
+        EXPECT_LE(worstDeltaE(out.get(), ours, theirs, count), 2.0) << c.what;
+    }
 }
 
 TEST(Prelinearization, LabCurvesAndMeasuredCurves)
