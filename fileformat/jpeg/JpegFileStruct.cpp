@@ -18,6 +18,7 @@
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/psd/PsdFileStruct.h"
 
 #include <QBuffer>
 
@@ -137,35 +138,63 @@ void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
 
 void MyJpegSourceMgr::ReadPhotoshopMarker(const uint8_t* data, unsigned length)
 {
-    if (length + 2 <= 26)
-        return;
     unsigned pos = 0;
     // The identifier: up to and including the first zero, 16 bytes at most.
     while (pos < 16 && pos < length && data[pos++] != 0) {
     }
-    if (std::memcmp(data, "Photoshop", 9) != 0)
+    if (length < 9 || std::memcmp(data, "Photoshop", 9) != 0)
         return;
-    auto left = [&] { return length - pos; };
-    if (left() < 6 || std::memcmp(data + pos, "8BIM", 4) != 0)
-        return;
-    pos += 4;
-    if (((data[pos] << 8) | data[pos + 1]) != 0x0404)
-        return;
-    pos += 2;
-    if (left() < 1)
-        return;
-    const unsigned nameBytes = unsigned(data[pos]) | 1u;
-    pos += 1;
-    if (left() < nameBytes + 4)
-        return;
-    pos += nameBytes;
-    const uint32_t size = exifU32(data + pos, false);
-    pos += 4;
-    if (size == 0)
-        return;
-    const uint64_t even = (uint64_t(size) + 1) & ~uint64_t(1);
-    const unsigned take = unsigned(std::min<uint64_t>(even, left()));
-    m_iptc = QByteArray(reinterpret_cast<const char*>(data + pos), int(take));
+    m_resources.append(reinterpret_cast<const char*>(data + pos), int(length - pos));
+    WalkResources(false);
+}
+
+void MyJpegSourceMgr::WalkResources(bool atEnd)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(m_resources.constData());
+    const uint64_t size = uint64_t(m_resources.size());
+    uint64_t at = 0;
+    if (m_padPending && size > 0) {
+        m_padPending = false;
+        if (data[0] == 0)
+            at = 1;
+    }
+    // A resource: signature, id, a Pascal name padded to an even length,
+    // the data size and the data padded to an even length.
+    while (size - at >= 12) {
+        const uint32_t signature = exifU32(data + at, false);
+        const uint16_t id = exifU16(data + at + 4, false);
+        const uint64_t nameBytes = unsigned(data[at + 6]) | 1u;
+        const uint64_t start = at + 7 + nameBytes + 4;
+        if (start > size)
+            break;
+        const uint32_t dataSize = exifU32(data + start - 4, false);
+        const uint64_t padded = (uint64_t(dataSize) + 1) & ~uint64_t(1);
+        const bool iptc = id == 0x0404 && dataSize != 0 && PsdFileStruct::IsResourceSignature(signature);
+        const uint64_t present = size - start;
+        if (present < dataSize) {
+            if (atEnd && iptc)
+                m_iptc = m_resources.mid(int(start));
+            break;
+        }
+        const uint64_t taken = std::min(padded, present);
+        if (iptc)
+            m_iptc = m_resources.mid(int(start), int(taken));
+        m_padPending = taken < padded;
+        at = start + taken;
+    }
+    m_resources.remove(0, int(at));
+}
+
+void MyJpegSourceMgr::StartSegments()
+{
+    m_resources.clear();
+    m_padPending = false;
+}
+
+void MyJpegSourceMgr::FinishSegments()
+{
+    WalkResources(true);
+    StartSegments();
 }
 
 // ---- sources ----
@@ -255,7 +284,11 @@ int JpegFileStruct::ReadHeader(bool withProfile, bool withMetadata)
     if (!m_decompress)
         throwFormatError("Read error!");
     int code = 0;
+    if (m_source)
+        m_source->StartSegments();
     Check(pelor_jpeg_read_header(m_decompress, withProfile ? 1 : 0, withMetadata ? 1 : 0, &code));
+    if (m_source)
+        m_source->FinishSegments();
     return code;
 }
 

@@ -44,7 +44,11 @@ namespace Pelor::Document::FileFormat {
 
 // The stream source of a reading structure, with the segments collected
 // while the header is read. Later Exif, XMP and IPTC segments replace
-// earlier ones; comments and ICC chunks accumulate.
+// earlier ones; comments and ICC chunks accumulate. The image resources of
+// the Photoshop segments are one sequence, continued from segment to
+// segment (a resource may be cut between two); every resource of it is
+// walked, whatever comes before, and the last IPTC-NAA resource (0x0404)
+// of a signature of the editor's family is the IPTC block.
 class MyJpegSourceMgr {
 public:
     virtual ~MyJpegSourceMgr() = default;
@@ -56,6 +60,11 @@ public:
 
     // One metadata segment (marker code and payload after the length).
     void ReadSegment(int marker, const uint8_t* data, unsigned length);
+    // Before a header read: the resource sequence starts again.
+    void StartSegments();
+    // After a header read: an IPTC resource cut short at the end of the
+    // sequence becomes the block of the bytes present.
+    void FinishSegments();
 
     PelorJpegSource m_library{};
     // Entry i holds the data of ICC chunk number i + 1.
@@ -70,6 +79,15 @@ private:
     void ReadIccMarker(const uint8_t* data, unsigned length);
     void ReadApp1Marker(const uint8_t* data, unsigned length);
     void ReadPhotoshopMarker(const uint8_t* data, unsigned length);
+    // Walks the whole resources of m_resources and drops them; with
+    // atEnd, an IPTC resource left incomplete is taken as it stands.
+    void WalkResources(bool atEnd);
+
+    // The resource bytes not yet walked, from a resource's header on.
+    QByteArray m_resources;
+    // The last resource walked had odd data whose pad byte was not there
+    // yet: a zero byte that continues the sequence is that pad.
+    bool m_padPending = false;
 };
 
 class FileJpegSourceMgr : public MyJpegSourceMgr {

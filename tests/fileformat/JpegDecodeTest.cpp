@@ -11,12 +11,18 @@
 #include "datastorage/core/ImageLimits.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -421,6 +427,115 @@ TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
 
     const Collected empty = readSegments(withSegments(segment(0xE1, QByteArray("Exif\0\0", 6))));
     EXPECT_TRUE(empty.exif.isEmpty());
+}
+
+// One image resource: signature, id, Pascal name padded to an even length,
+// size and data (padded unless unpadded).
+QByteArray imageResource(const char* signature, uint16_t id, const QByteArray& name, const QByteArray& data,
+                         bool unpadded = false)
+{
+    QByteArray r(signature, 4);
+    r += char(id >> 8);
+    r += char(id & 0xFF);
+    r += char(name.size());
+    r += name;
+    if ((name.size() + 1) % 2)
+        r += '\0';
+    QByteArray size(4, '\0');
+    qToBigEndian(uint32_t(data.size()), size.data());
+    r += size + data;
+    if (data.size() % 2 && !unpadded)
+        r += '\0';
+    return r;
+}
+
+// The Photoshop segments of a resource sequence cut at the given places.
+QByteArray photoshopSegments(const QByteArray& resources, const std::vector<int>& cuts)
+{
+    QByteArray segments;
+    int from = 0;
+    std::vector<int> ends = cuts;
+    ends.push_back(resources.size());
+    for (int end : ends) {
+        segments += segment(0xED, QByteArray("Photoshop 3.0\0", 14) + resources.mid(from, end - from));
+        from = end;
+    }
+    return segments;
+}
+
+// Every place an IPTC-NAA resource may stand among the image resources of
+// the Photoshop segments: first, after resources of 8BIM and of the other
+// signatures of the editor's family, named, odd-sized, continued over two
+// or three segments (cut in a header, in the data, before a pad byte). The
+// expected block is the IPTC bytes themselves; exiftool, which walks the
+// resources the same way, reads the caption of every row that has one.
+// Before, only the first resource of each segment was looked at: the IPTC
+// behind a resolution resource, or continued into a second segment, was
+// lost on the read and on every save.
+TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
+{
+    Pelor::Test::coreApplication();
+    // Record 1's coded character set (UTF-8), record 2's version and
+    // caption: an odd 31 bytes.
+    const QByteArray iptc = QByteArray("\x1c\x01\x5a\x00\x03\x1b\x25\x47", 8) + QByteArray("\x1c\x02\x00\x00\x02\x00\x04", 7) +
+                            QByteArray("\x1c\x02\x78\x00\x0b", 5) + "Hello world";
+    const QByteArray evenIptc = iptc + QByteArray("\x1c\x02\x19\x00\x00", 5);
+    const QByteArray padded = iptc + '\0';
+    const QByteArray resolution("\x01\x2c\x00\x00\x00\x01\x00\x01\x01\x2c\x00\x00\x00\x01\x00\x01", 16);
+    const QByteArray ipc = imageResource("8BIM", 0x0404, "", iptc);
+    const QByteArray before = imageResource("8BIM", 0x03ED, "", resolution);
+    struct Row {
+        const char* what;
+        QByteArray segments;
+        QByteArray expected; // the IPTC block; empty for none
+    };
+    const std::vector<Row> rows = {
+        {"first", photoshopSegments(ipc, {}), padded},
+        {"after a resolution resource", photoshopSegments(before + ipc, {}), padded},
+        {"after resources of MeSa, PHUT, AgHg and DCSR",
+         photoshopSegments(imageResource("MeSa", 0x03F3, "", QByteArray(8, 'm')) +
+                               imageResource("PHUT", 0x0BB7, "nm", "x") + imageResource("AgHg", 0x03E9, "", "ab") +
+                               imageResource("DCSR", 0x03F0, "d", "") + ipc,
+                           {}),
+         padded},
+        {"named, even", photoshopSegments(imageResource("8BIM", 0x0404, "IPTC", evenIptc), {}), evenIptc},
+        {"under a signature of no resource", photoshopSegments(imageResource("XXXX", 0x0404, "", iptc), {}), {}},
+        {"cut in its header", photoshopSegments(before + ipc, {28 + 5}), padded},
+        {"cut in its data, over three segments", photoshopSegments(before + ipc, {28 + 12 + 3, 28 + 12 + 20}),
+         padded},
+        {"its pad byte in the next segment", photoshopSegments(before + ipc + before, {28 + 12 + 31}), iptc},
+        {"without its pad byte, a resource in the next segment",
+         photoshopSegments(imageResource("8BIM", 0x0404, "", iptc, true) + before, {12 + 31}), iptc},
+        {"a later one replaces the first",
+         photoshopSegments(imageResource("8BIM", 0x0404, "", "old!") + before + ipc, {}), padded},
+        {"none", photoshopSegments(before, {}), {}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    for (const Row& row : rows) {
+        const QByteArray file = withSegments(row.segments);
+        EXPECT_EQ(readSegments(file).iptc, row.expected) << row.what;
+        const QString path = dir.filePath(QStringLiteral("%1.jpg").arg(files.size()));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        files << path;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed: the rows were checked against their hand-built blocks only";
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+        QStringLiteral("exiftool"), QStringList{QStringLiteral("-json"), QStringLiteral("-IPTC:Caption-Abstract")} + files);
+    ASSERT_TRUE(run.ok()) << run.errors.toStdString();
+    const QJsonArray readings = QJsonDocument::fromJson(run.output).array();
+    ASSERT_EQ(readings.size(), int(rows.size()));
+    for (int k = 0; k < readings.size(); ++k) {
+        const QJsonObject reading = readings[k].toObject();
+        const int at = files.indexOf(reading.value(QStringLiteral("SourceFile")).toString());
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(reading.value(QStringLiteral("Caption-Abstract")).toString(),
+                  rows[size_t(at)].expected.isEmpty() ? QString() : QStringLiteral("Hello world"))
+            << rows[size_t(at)].what;
+    }
 }
 
 QByteArray exifBlock(bool little, uint16_t type, uint32_t count, uint32_t value, uint32_t ifdOffset = 8,
