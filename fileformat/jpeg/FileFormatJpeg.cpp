@@ -149,8 +149,12 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
         found = TagsFileStruct::ReadIptc(root, source->m_iptc) || found;
     if (!source->m_xmp.isEmpty()) {
         jpegSetValue(jpegChild(root, "XMP"), "XMLPacket", source->m_xmp);
+        if (!source->m_xmpExtended.isEmpty())
+            jpegSetValue(jpegChild(root, "XMP"), "ExtendedXMP", source->m_xmpExtended);
         found = true;
     }
+    if (!source->m_xmpExtensionDamage.isEmpty())
+        jpeg.NoteDamage(source->m_xmpExtensionDamage);
     return found;
 }
 

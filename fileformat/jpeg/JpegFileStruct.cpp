@@ -83,6 +83,7 @@ namespace Pelor::Document::FileFormat {
 namespace {
 
 constexpr char kXmpIdentifier[] = "http://ns.adobe.com/xap/1.0/"; // 28 characters
+constexpr char kXmpExtensionIdentifier[] = "http://ns.adobe.com/xmp/extension/"; // 34 characters and its zero
 constexpr int64_t kJpegMemoryCap = int64_t(1) << 30;
 
 uint16_t exifU16(const uint8_t* p, bool little)
@@ -134,6 +135,65 @@ void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
     }
     if (length + 2 >= 31 && std::memcmp(data, kXmpIdentifier, 28) == 0)
         m_xmp = QByteArray(reinterpret_cast<const char*>(data + 29), int(length - 29));
+    else if (length >= 75 && std::memcmp(data, kXmpExtensionIdentifier, 35) == 0)
+        ReadXmpExtension(data, length);
+}
+
+// An extended XMP chunk: the identifier, the GUID (32 hexadecimal digits),
+// the full size and this chunk's offset in it, and the chunk's bytes.
+void MyJpegSourceMgr::ReadXmpExtension(const uint8_t* data, unsigned length)
+{
+    XmpChunks& chunks = m_xmpChunks[QByteArray(reinterpret_cast<const char*>(data + 35), 32)];
+    chunks.sizes.push_back(exifU32(data + 67, false));
+    const QByteArray part(reinterpret_cast<const char*>(data + 75), int(length - 75));
+    const auto [at, added] = chunks.parts.emplace(exifU32(data + 71, false), part);
+    if (!added && at->second != part)
+        chunks.clash = true;
+}
+
+void MyJpegSourceMgr::JoinXmpExtension()
+{
+    m_xmpExtended.clear();
+    m_xmpExtensionDamage.clear();
+    const QByteArray guid = XmpExtensionGuid(m_xmp);
+    if (guid.isEmpty())
+        return;
+    const auto found = m_xmpChunks.find(guid);
+    if (found == m_xmpChunks.end()) {
+        m_xmpExtensionDamage = QStringLiteral("the file holds no extended XMP of the GUID %1 that its XMP packet "
+                                              "names")
+                                   .arg(QString::fromLatin1(guid));
+        return;
+    }
+    const XmpChunks& chunks = found->second;
+    const uint32_t size = chunks.sizes.front();
+    const bool sizesAgree =
+        std::all_of(chunks.sizes.begin(), chunks.sizes.end(), [&](uint32_t s) { return s == size; });
+    QByteArray joined;
+    bool whole = sizesAgree && !chunks.clash;
+    for (const auto& [offset, part] : chunks.parts) {
+        if (!whole || offset != uint32_t(joined.size()) || uint64_t(offset) + uint64_t(part.size()) > size) {
+            whole = false;
+            break;
+        }
+        joined += part;
+    }
+    if (!whole || uint32_t(joined.size()) != size) {
+        m_xmpExtensionDamage =
+            QStringLiteral("the extended XMP of the GUID %1 is not whole: its chunks %2 (it is not read)")
+                .arg(QString::fromLatin1(guid),
+                     !sizesAgree ? QStringLiteral("state different sizes")
+                     : chunks.clash ? QStringLiteral("of one offset differ")
+                                    : QStringLiteral("do not cover its %1 once").arg(countOf(size, "byte", "bytes")));
+        return;
+    }
+    if (MergedXmpPacket(m_xmp, joined).isEmpty()) {
+        m_xmpExtensionDamage =
+            QStringLiteral("the extended XMP of the GUID %1 does not read as XMP with the packet (it is not read)")
+                .arg(QString::fromLatin1(guid));
+        return;
+    }
+    m_xmpExtended = joined;
 }
 
 void MyJpegSourceMgr::ReadPhotoshopMarker(const uint8_t* data, unsigned length)
@@ -189,11 +249,13 @@ void MyJpegSourceMgr::StartSegments()
 {
     m_resources.clear();
     m_padPending = false;
+    m_xmpChunks.clear();
 }
 
 void MyJpegSourceMgr::FinishSegments()
 {
     WalkResources(true);
+    JoinXmpExtension();
     StartSegments();
 }
 
@@ -585,10 +647,23 @@ void JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)
 {
     if (!metadata)
         return;
-    const QByteArray packet = XmpPacketBytes(*metadata);
+    QByteArray extended;
+    QByteArray guid;
+    const QByteArray packet = XmpStandardPacketBytes(*metadata, &extended, &guid);
     if (packet.isEmpty() || packet.size() > 65503)
         return;
     WriteMarker(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + packet);
+    // The extension after it, in chunks that fill a segment: the header of
+    // 75 bytes, then up to 65458 bytes of it.
+    constexpr int kChunk = 65533 - 75;
+    for (int offset = 0; offset < extended.size(); offset += kChunk) {
+        QByteArray header(kXmpExtensionIdentifier, 35);
+        header += guid;
+        for (uint32_t v : {uint32_t(extended.size()), uint32_t(offset)})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                header += char(v >> shift);
+        WriteMarker(0xE1, header + extended.mid(offset, kChunk));
+    }
 }
 
 void JpegFileStruct::WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata)

@@ -32,6 +32,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class QIODevice;
@@ -48,7 +49,10 @@ namespace Pelor::Document::FileFormat {
 // the Photoshop segments are one sequence, continued from segment to
 // segment (a resource may be cut between two); every resource of it is
 // walked, whatever comes before, and the last IPTC-NAA resource (0x0404)
-// of a signature of the editor's family is the IPTC block.
+// of a signature of the editor's family is the IPTC block. Extended XMP
+// segments are kept by their GUID; after the header, the chunks of the
+// GUID the XMP packet names become the extension when they cover its whole
+// stated size once (in any order) and it merges into the packet as XML.
 class MyJpegSourceMgr {
 public:
     virtual ~MyJpegSourceMgr() = default;
@@ -74,6 +78,10 @@ public:
     QStringList m_comments;
     QByteArray m_iptc;
     QByteArray m_xmp;
+    // The extended XMP the packet names, whole; empty without one.
+    QByteArray m_xmpExtended;
+    // Why an extension the packet names is not kept; empty when it is.
+    QString m_xmpExtensionDamage;
 
 private:
     void ReadIccMarker(const uint8_t* data, unsigned length);
@@ -83,6 +91,17 @@ private:
     // atEnd, an IPTC resource left incomplete is taken as it stands.
     void WalkResources(bool atEnd);
 
+    void ReadXmpExtension(const uint8_t* data, unsigned length);
+    void JoinXmpExtension();
+
+    // The extended XMP chunks read, by GUID: the full size each states and
+    // the chunks by their offset.
+    struct XmpChunks {
+        std::vector<uint32_t> sizes;
+        std::map<uint32_t, QByteArray> parts;
+        bool clash = false; // two chunks of one offset differ
+    };
+    std::map<QByteArray, XmpChunks> m_xmpChunks;
     // The resource bytes not yet walked, from a resource's header on.
     QByteArray m_resources;
     // The last resource walked had odd data whose pad byte was not there

@@ -11,18 +11,24 @@
 
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WorkMeasures.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +38,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace {
@@ -549,3 +556,126 @@ TEST(JpegMetaDataSave, ExifThumbnailIsOfferedAndUsed)
 }
 
 } // namespace
+
+// Extended XMP: the standard packet names a GUID in xmpNote:HasExtendedXMP
+// and APP1 segments under the extension's identifier carry that GUID, the
+// full size, their offset and a piece of the extension's serialisation. A
+// whole extension (in any order, a piece repeated as it was, beside the
+// pieces of another GUID, the GUID as an attribute or an element) is kept:
+// merged into one packet for the writers of one packet, and written back as
+// standard packet and extension by the JPEG save. One that is not whole is
+// told as damage and the standard packet alone is kept. exiftool is the
+// oracle: it reads the description from each source, from each merged
+// packet (as an XMP file) and from each JPEG saved, and no description
+// from the damaged ones. Before, the extension was dropped by the read and
+// every save without a word, leaving HasExtendedXMP naming nothing.
+TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const QString description = QStringLiteral("caf\u00e9 ") + QString(QStringLiteral("words ")).repeated(40) +
+                                QStringLiteral("end");
+    const QByteArray extension =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:description><rdf:Alt>"
+        "<rdf:li xml:lang=\"x-default\">" +
+        description.toUtf8() + "</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray guid = QCryptographicHash::hash(extension, QCryptographicHash::Md5).toHex().toUpper();
+    const auto standard = [&](bool asElement, const QByteArray& named) {
+        const QByteArray note = asElement ? "><xmpNote:HasExtendedXMP>" + named + "</xmpNote:HasExtendedXMP>"
+                                          : " xmpNote:HasExtendedXMP=\"" + named + "\">";
+        return QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+               "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\"" +
+               note +
+               "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF>"
+               "</x:xmpmeta><?xpacket end=\"w\"?>";
+    };
+    // The piece of the extension from offset of up to `length` bytes, of
+    // the GUID and stated full size given.
+    const auto piece = [&](int offset, int length, const QByteArray& ofGuid, uint32_t size) {
+        return segment(0xE1, QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + ofGuid + be32(size) +
+                                 be32(uint32_t(offset)) + extension.mid(offset, length));
+    };
+    const uint32_t full = uint32_t(extension.size());
+    const QByteArray a = piece(0, 200, guid, full), b = piece(200, 200, guid, full), c = piece(400, 1000, guid, full);
+    const QByteArray other = QByteArray(32, 'A');
+    struct Row {
+        const char* what;
+        QByteArray segments;
+        bool whole;
+        bool sourceRead = whole; // exiftool's reading of the source has the description
+    };
+    const std::vector<Row> rows = {
+        {"in order", segment(0xE1, standard(false, guid)) + a + b + c, true},
+        {"out of order, before the packet", c + a + segment(0xE1, standard(false, guid)) + b, true},
+        {"a piece repeated as it was", segment(0xE1, standard(false, guid)) + a + b + b + c, true},
+        {"beside the pieces of another GUID",
+         piece(0, 50, other, 99) + segment(0xE1, standard(false, guid)) + a + piece(50, 49, other, 99) + b + c, true},
+        {"the GUID named by an element", segment(0xE1, standard(true, guid)) + a + b + c, true},
+        {"a piece missing", segment(0xE1, standard(false, guid)) + a + c, false},
+        // exiftool warns of the sizes and reads it.
+        {"pieces stating different sizes", segment(0xE1, standard(false, guid)) + a + piece(200, 200, guid, full + 1) + c,
+         false, true},
+        {"no piece of the GUID named", segment(0xE1, standard(false, other)) + a + b + c, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return path;
+    };
+    struct Files {
+        QString source, merged, saved;
+    };
+    std::vector<Files> files;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        QByteArray bytes = jpegWith(row.segments);
+        QBuffer buffer(&bytes);
+        FileFormatJpeg format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        MetaData::ptr md(new MetaData);
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << row.what;
+        EXPECT_EQ(value(md, "/XMP", "ExtendedXMP").toByteArray(), row.whole ? extension : QByteArray()) << row.what;
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).contains(QLatin1String("extended XMP")), !row.whole)
+            << row.what << ": " << format.m_warnings.join(QLatin1Char('\n')).toStdString();
+        const QString n = QString::number(k);
+        files.push_back({put(n + QStringLiteral(".jpg"), bytes), put(n + QStringLiteral(".xmp"), XmpPacketBytes(*md)),
+                         put(n + QStringLiteral("-saved.jpg"), saveJpeg(md, true))});
+    }
+    QStringList paths;
+    for (const Files& f : files)
+        paths << f.source << f.merged << f.saved;
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+        QStringLiteral("exiftool"),
+        QStringList{QStringLiteral("-json"), QStringLiteral("-XMP-dc:Description"), QStringLiteral("-XMP-dc:Creator"),
+                    QStringLiteral("-XMP-xmpNote:HasExtendedXMP")} +
+            paths);
+    ASSERT_TRUE(run.finished && run.exited) << run.errors.toStdString();
+    std::map<QString, QJsonObject> readings;
+    for (const QJsonValue& v : QJsonDocument::fromJson(run.output).array())
+        readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        for (const QString& path : {files[k].source, files[k].merged, files[k].saved}) {
+            const QJsonObject reading = readings[path];
+            const bool read = path == files[k].source ? row.sourceRead : row.whole;
+            EXPECT_EQ(reading.value(QStringLiteral("Description")).toString(), read ? description : QString())
+                << row.what << ": " << path.toStdString();
+            EXPECT_EQ(reading.value(QStringLiteral("Creator")).toString(), QStringLiteral("Ann"))
+                << row.what << ": " << path.toStdString();
+        }
+        // One packet names no extension; the JPEG saved names the one it holds.
+        EXPECT_FALSE(readings[files[k].merged].contains(QStringLiteral("HasExtendedXMP")) && row.whole) << row.what;
+        if (row.whole) {
+            EXPECT_EQ(readings[files[k].saved].value(QStringLiteral("HasExtendedXMP")).toString(), QString(guid))
+                << row.what;
+        }
+    }
+}
