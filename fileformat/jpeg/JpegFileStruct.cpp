@@ -130,7 +130,14 @@ void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
     if (length + 2 <= 7)
         return;
     if (std::memcmp(data, "Exif", 4) == 0) {
-        m_exif = QByteArray(reinterpret_cast<const char*>(data + 6), int(length - 6));
+        // A block too large for one segment goes on in the next ones, which
+        // begin with no TIFF header of their own.
+        const QByteArray block(reinterpret_cast<const char*>(data + 6), int(length - 6));
+        const bool header = block.startsWith(QByteArray("MM\0*", 4)) || block.startsWith(QByteArray("II*\0", 4));
+        if (header || m_exif.isEmpty())
+            m_exif = block;
+        else
+            m_exif += block;
         return;
     }
     if (length + 2 >= 31 && std::memcmp(data, kXmpIdentifier, 28) == 0)

@@ -45,7 +45,8 @@ namespace Pelor::Document::FileFormat {
 
 // The stream source of a reading structure, with the segments collected
 // while the header is read. Later Exif, XMP and IPTC segments replace
-// earlier ones; comments and ICC chunks accumulate. The image resources of
+// earlier ones (an Exif segment without a TIFF header of its own continues
+// the block before it); comments and ICC chunks accumulate. The image resources of
 // the Photoshop segments are one sequence, continued from segment to
 // segment (a resource may be cut between two); every resource of it is
 // walked, whatever comes before, and the last IPTC-NAA resource (0x0404)

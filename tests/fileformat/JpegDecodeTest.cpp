@@ -410,11 +410,11 @@ TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
         return p + s + data;
     };
     const Collected c = readSegments(withSegments(
-        segment(0xE1, QByteArray("Exif\0\0MM-first", 14)) + segment(0xE1, QByteArray("Exif\0\0MM-second", 15)) +
+        segment(0xE1, QByteArray("Exif\0\0MM\0*first", 15)) + segment(0xE1, QByteArray("Exif\0\0MM\0*second", 16)) +
         segment(0xE1, xmpId + "<x:xmpmeta/>") + segment(0xFE, QByteArray()) + segment(0xFE, "hello") +
         segment(0xED, photoshop(0x0404, "", "ABC\0", 3)) + segment(0xED, photoshop(0x0405, "n", "XYZW", 4)) +
         segment(0xED, photoshop(0x0404, "", "", 100))));
-    EXPECT_EQ(c.exif, "MM-second");
+    EXPECT_EQ(c.exif, QByteArray("MM\0*second", 10));
     EXPECT_EQ(c.xmp, "<x:xmpmeta/>");
     EXPECT_EQ(c.comments, (QStringList{QString(), QStringLiteral("hello")}));
     // The last segment states 100 bytes of data but holds none: the block

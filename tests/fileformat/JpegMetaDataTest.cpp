@@ -283,6 +283,69 @@ TEST(JpegMetaData, DamagedExifKeepsTheLoadAndNullMetadataIsRefused)
 }
 
 
+// The forms of the Exif segment: the identifier's second zero byte or
+// another byte in its place, a block continued over two or three segments
+// (the later ones without a TIFF header of their own), and a second whole
+// block, which replaces the first. exiftool's reading of each source's
+// Make and Model is the expected value. Before, a continued block was
+// replaced by its last piece: the Exif data were lost.
+TEST(JpegMetaData, EveryFormOfTheExifSegmentIsRead)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const QByteArray whole = exifPayload(kFullTags);
+    const QByteArray block = whole.mid(6);
+    const auto continued = [&](std::vector<int> cuts) {
+        QByteArray segments;
+        int from = 0;
+        cuts.push_back(block.size());
+        for (int cut : cuts) {
+            segments += segment(0xE1, QByteArray("Exif\0\0", 6) + block.mid(from, cut - from));
+            from = cut;
+        }
+        return segments;
+    };
+    const std::vector<Tag> otherTags = {{0x010F, 2, "Other"}, {0x0110, 2, "Y2"}};
+    const std::vector<std::pair<const char*, QByteArray>> rows = {
+        {"one segment", segment(0xE1, whole)},
+        {"another byte for the second zero", segment(0xE1, QByteArray("Exif\0\xFF", 6) + block)},
+        {"continued in a second segment", continued({40})},
+        {"continued over three segments", continued({20, 90})},
+        {"a second whole block", segment(0xE1, exifPayload(otherTags)) + segment(0xE1, whole)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::vector<MetaData::ptr> read;
+    for (const auto& [what, segments] : rows) {
+        const QByteArray bytes = jpegWith(segments);
+        read.push_back(loadPlaneMetadata(bytes));
+        paths << dir.filePath(QStringLiteral("%1.jpg").arg(paths.size()));
+        QFile out(paths.back());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) << what;
+    }
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+        QStringLiteral("exiftool"), QStringList{QStringLiteral("-json"), QStringLiteral("-IFD0:Make"),
+                                                QStringLiteral("-IFD0:Model")} +
+                                        paths);
+    ASSERT_TRUE(run.finished && run.exited) << run.errors.toStdString();
+    const QJsonArray readings = QJsonDocument::fromJson(run.output).array();
+    ASSERT_EQ(readings.size(), int(rows.size()));
+    for (const QJsonValue& v : readings) {
+        const QJsonObject reading = v.toObject();
+        const int k = paths.indexOf(reading.value(QStringLiteral("SourceFile")).toString());
+        ASSERT_GE(k, 0);
+        // exiftool keeps the texts' spaces; the summary trims them.
+        EXPECT_EQ(value(read[size_t(k)], "/STD", "Make").toString(),
+                  reading.value(QStringLiteral("Make")).toString().trimmed())
+            << rows[size_t(k)].first;
+        EXPECT_EQ(value(read[size_t(k)], "/STD", "Model").toString(), reading.value(QStringLiteral("Model")).toString())
+            << rows[size_t(k)].first;
+        EXPECT_FALSE(reading.value(QStringLiteral("Make")).toString().isEmpty()) << rows[size_t(k)].first;
+    }
+}
+
 // ---- saving ----
 
 struct Segment {
