@@ -5,6 +5,7 @@
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/core/StoredText.h"
 
+#include "app/CountWords.h"
 #include "app/PelorApplication.h"
 #include "cmm/planes/QImageConversion.h"
 #include "cmm/planes/Thumbnail.h"
@@ -241,6 +242,13 @@ void MyJpegSourceMgr::WalkResources(bool atEnd)
         if (present < dataSize) {
             if (atEnd && iptc)
                 m_iptc = m_resources.mid(int(start));
+            if (atEnd)
+                m_resourceDamage =
+                    QStringLiteral("the image resources of the Photoshop segments end inside resource %1, which "
+                                   "claims %2 where %3 follow%4")
+                        .arg(id)
+                        .arg(countOf(dataSize, "byte", "bytes"), countText(int64_t(present)),
+                             iptc ? QStringLiteral(" (the IPTC block is read from them)") : QString());
             break;
         }
         const uint64_t taken = std::min(padded, present);
@@ -249,6 +257,13 @@ void MyJpegSourceMgr::WalkResources(bool atEnd)
         m_padPending = taken < padded;
         at = start + taken;
     }
+    // Less than a resource's header left at the end, other than the zero
+    // bytes of a segment's padding.
+    if (atEnd && at < size && m_resourceDamage.isEmpty() &&
+        std::any_of(data + at, data + size, [](uint8_t b) { return b != 0; }))
+        m_resourceDamage = QStringLiteral("the image resources of the Photoshop segments end inside a resource's "
+                                          "header (%1 left)")
+                               .arg(countOf(int64_t(size - at), "byte", "bytes"));
     m_resources.remove(0, int(at));
 }
 
@@ -257,13 +272,16 @@ void MyJpegSourceMgr::StartSegments()
     m_resources.clear();
     m_padPending = false;
     m_xmpChunks.clear();
+    m_resourceDamage.clear();
 }
 
 void MyJpegSourceMgr::FinishSegments()
 {
     WalkResources(true);
     JoinXmpExtension();
-    StartSegments();
+    m_resources.clear();
+    m_padPending = false;
+    m_xmpChunks.clear();
 }
 
 // ---- sources ----

@@ -83,6 +83,9 @@ public:
     QByteArray m_xmpExtended;
     // Why an extension the packet names is not kept; empty when it is.
     QString m_xmpExtensionDamage;
+    // Where the image resources of the Photoshop segments end inside a
+    // resource; empty when they end with a whole one.
+    QString m_resourceDamage;
 
 private:
     void ReadIccMarker(const uint8_t* data, unsigned length);

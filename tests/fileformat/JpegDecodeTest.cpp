@@ -343,6 +343,7 @@ struct Collected {
     std::vector<QByteArray> icc;
     QByteArray exif, iptc, xmp;
     QStringList comments;
+    QString resourceDamage;
 };
 
 Collected readSegments(const QByteArray& file)
@@ -352,8 +353,8 @@ Collected readSegments(const QByteArray& file)
     buffer.open(QIODevice::ReadOnly);
     JpegFileStruct jpeg(&buffer);
     EXPECT_EQ(jpeg.ReadHeader(true, true), 1);
-    return {jpeg.m_source->m_iccChunks, jpeg.m_source->m_exif, jpeg.m_source->m_iptc, jpeg.m_source->m_xmp,
-            jpeg.m_source->m_comments};
+    return {jpeg.m_source->m_iccChunks, jpeg.m_source->m_exif,     jpeg.m_source->m_iptc,
+            jpeg.m_source->m_xmp,       jpeg.m_source->m_comments, jpeg.m_source->m_resourceDamage};
 }
 
 TEST(JpegSegments, IccChunksAreReassembledInChunkOrder)
@@ -488,6 +489,8 @@ TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
         const char* what;
         QByteArray segments;
         QByteArray expected; // the IPTC block; empty for none
+        bool damaged = false; // told: the resources end inside one
+        bool exiftoolCaption = !expected.isEmpty();
     };
     const std::vector<Row> rows = {
         {"first", photoshopSegments(ipc, {}), padded},
@@ -509,13 +512,20 @@ TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
         {"a later one replaces the first",
          photoshopSegments(imageResource("8BIM", 0x0404, "", "old!") + before + ipc, {}), padded},
         {"none", photoshopSegments(before, {}), {}},
+        {"a segment padded with a zero byte", photoshopSegments(ipc + QByteArray(1, '\0'), {}), padded},
+        // exiftool reads nothing of a resource past the end; the bytes
+        // present are read, and the damage told.
+        {"cut short at the end", photoshopSegments(before + ipc.left(12 + 20), {}), iptc.left(20), true, false},
+        {"its header cut short at the end", photoshopSegments(ipc + before.left(9), {}), padded, true, true},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList files;
     for (const Row& row : rows) {
         const QByteArray file = withSegments(row.segments);
-        EXPECT_EQ(readSegments(file).iptc, row.expected) << row.what;
+        const Collected c = readSegments(file);
+        EXPECT_EQ(c.iptc, row.expected) << row.what;
+        EXPECT_EQ(c.resourceDamage.isEmpty(), !row.damaged) << row.what << ": " << c.resourceDamage.toStdString();
         const QString path = dir.filePath(QStringLiteral("%1.jpg").arg(files.size()));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
@@ -533,7 +543,7 @@ TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
         const int at = files.indexOf(reading.value(QStringLiteral("SourceFile")).toString());
         ASSERT_GE(at, 0);
         EXPECT_EQ(reading.value(QStringLiteral("Caption-Abstract")).toString(),
-                  rows[size_t(at)].expected.isEmpty() ? QString() : QStringLiteral("Hello world"))
+                  rows[size_t(at)].exiftoolCaption ? QStringLiteral("Hello world") : QString())
             << rows[size_t(at)].what;
     }
 }
