@@ -713,20 +713,22 @@ void JpegFileStruct::WritePhotoshopMarker(const Pelor::SharedPtr<MetaData>& meta
     const QByteArray iptc = MakeIptcBlock(metadata);
     if (iptc.isEmpty())
         return;
-    QByteArray payload("Photoshop 3.0\0", 14);
-    payload += "8BIM";
-    payload += QByteArray("\x04\x04\0\0", 4);
+    QByteArray resource("8BIM", 4);
+    resource += QByteArray("\x04\x04\0\0", 4);
     const uint32_t size = uint32_t(iptc.size());
-    payload += char(size >> 24);
-    payload += char(size >> 16);
-    payload += char(size >> 8);
-    payload += char(size);
-    payload += iptc;
+    resource += char(size >> 24);
+    resource += char(size >> 16);
+    resource += char(size >> 8);
+    resource += char(size);
+    resource += iptc;
     if (size % 2)
-        payload += '\0';
-    // The library refuses payloads above 65533 bytes with its own error,
-    // which leaves Save as a FileFormatError; nothing wraps the length.
-    WriteMarker(0xED, payload);
+        resource += '\0';
+    // A resource longer than one segment goes on in the next ones, each
+    // with the identifier in front, as readers join them.
+    const QByteArray identifier("Photoshop 3.0\0", 14);
+    constexpr int kLargest = 65533 - 14;
+    for (int at = 0; at < resource.size(); at += kLargest)
+        WriteMarker(0xED, identifier + resource.mid(at, kLargest));
 }
 
 void JpegFileStruct::WriteIccMarkers(const uint8_t* data, uint32_t size)

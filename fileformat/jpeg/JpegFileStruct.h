@@ -212,9 +212,9 @@ public:
     // whole characters that fit.
     void WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata);
     // APP13 "Photoshop 3.0" with one 8BIM IPTC-NAA resource (id 0x0404) of
-    // the metadata's IPTC block; nothing for an empty block. A block that
-    // does not fit one segment fails with "Bad marker length" instead of
-    // being written with a wrapped length.
+    // the metadata's IPTC block; nothing for an empty block. A resource
+    // that does not fit one segment goes on in the next APP13 segments,
+    // each under the identifier again.
     void WritePhotoshopMarker(const Pelor::SharedPtr<MetaData>& metadata);
 
     // Base operations that go straight to the source, past the library's buffer.

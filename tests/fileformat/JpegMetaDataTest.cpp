@@ -547,14 +547,31 @@ TEST(JpegMetaDataSave, OversizedSegmentsAreNotWrittenWithAWrappedLength)
     md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65504, 'x'));
     for (const Segment& s : segmentsOf(saveJpeg(md, true)))
         EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("http://ns.adobe.com/xap/1.0/"));
-    // An IPTC block beyond one segment ends the save with an error.
+    // An IPTC resource beyond one segment goes on in the next ones, each a
+    // whole segment under the identifier; the reader joins them (exiftool's
+    // reading: IptcIsFoundAmongEveryResourceOfThePhotoshopSegments). It
+    // ended the save with an error, once a file of such segments read.
     MetaData::ptr big(new MetaData);
-    big->GetSectionRW("/IPTC")->SetValue("Caption", QString(70000, u'c'));
-    bool failed = false;
-    const QByteArray partial = saveJpeg(big, true, &failed);
-    EXPECT_TRUE(failed);
-    for (const Segment& s : segmentsOf(partial))
-        EXPECT_NE(s.marker, 0xED);
+    const QString caption = QString(QStringLiteral("caption ")).repeated(1000);
+    const QStringList keywords = [] {
+        QStringList k;
+        for (int i = 0; i < 4000; ++i)
+            k << QStringLiteral("keyword number %1").arg(i);
+        return k;
+    }();
+    big->GetSectionRW("/IPTC")->SetValue("Caption", caption);
+    big->GetSectionRW("/IPTC")->SetValue("Keywords", keywords.join(QLatin1Char(';')));
+    const QByteArray continued = saveJpeg(big, true);
+    int photoshop = 0;
+    for (const Segment& s : segmentsOf(continued))
+        if (s.marker == 0xED) {
+            ++photoshop;
+            EXPECT_TRUE(s.payload.startsWith(QByteArray("Photoshop 3.0\0", 14)));
+        }
+    EXPECT_GE(photoshop, 2);
+    const MetaData::ptr back = loadPlaneMetadata(continued);
+    EXPECT_EQ(value(back, "/IPTC", "Caption").toString(), caption);
+    EXPECT_EQ(value(back, "/IPTC", "Keywords").toString(), keywords.join(QLatin1Char(';')));
     // An /EXIF value too large for the Exif segment is left out of it; the
     // segment, within its size, keeps the other fields (it was dropped
     // whole, without a word: the converter's words are ConvertTest's).
