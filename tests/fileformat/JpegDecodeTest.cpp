@@ -393,22 +393,32 @@ TEST(JpegSegments, IccChunksAreReassembledInChunkOrder)
     EXPECT_EQ(*desc, *original);
 }
 
+// One image resource: signature, id, Pascal name padded to an even length,
+// size (the data's, or the one stated) and data (padded unless unpadded).
+QByteArray imageResource(const char* signature, uint16_t id, const QByteArray& name, const QByteArray& data,
+                         bool unpadded = false, int64_t stated = -1)
+{
+    QByteArray r(signature, 4);
+    r += char(id >> 8);
+    r += char(id & 0xFF);
+    r += char(name.size());
+    r += name;
+    if ((name.size() + 1) % 2)
+        r += '\0';
+    QByteArray size(4, '\0');
+    qToBigEndian(uint32_t(stated < 0 ? data.size() : stated), size.data());
+    r += size + data;
+    if (data.size() % 2 && !unpadded)
+        r += '\0';
+    return r;
+}
+
 TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
 {
     Pelor::Test::coreApplication();
     const QByteArray xmpId("http://ns.adobe.com/xap/1.0/\0", 29);
     auto photoshop = [](uint16_t id, const QByteArray& name, const QByteArray& data, uint32_t size) {
-        QByteArray p("Photoshop 3.0\0", 14);
-        p += "8BIM";
-        p += char(id >> 8);
-        p += char(id & 0xFF);
-        p += char(name.size());
-        p += name;
-        if ((name.size() + 1) % 2)
-            p += '\0';
-        QByteArray s(4, '\0');
-        qToBigEndian(size, s.data());
-        return p + s + data;
+        return QByteArray("Photoshop 3.0\0", 14) + imageResource("8BIM", id, name, data, true, size);
     };
     const Collected c = readSegments(withSegments(
         segment(0xE1, QByteArray("Exif\0\0MM\0*first", 15)) + segment(0xE1, QByteArray("Exif\0\0MM\0*second", 16)) +
@@ -428,26 +438,6 @@ TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
 
     const Collected empty = readSegments(withSegments(segment(0xE1, QByteArray("Exif\0\0", 6))));
     EXPECT_TRUE(empty.exif.isEmpty());
-}
-
-// One image resource: signature, id, Pascal name padded to an even length,
-// size and data (padded unless unpadded).
-QByteArray imageResource(const char* signature, uint16_t id, const QByteArray& name, const QByteArray& data,
-                         bool unpadded = false)
-{
-    QByteArray r(signature, 4);
-    r += char(id >> 8);
-    r += char(id & 0xFF);
-    r += char(name.size());
-    r += name;
-    if ((name.size() + 1) % 2)
-        r += '\0';
-    QByteArray size(4, '\0');
-    qToBigEndian(uint32_t(data.size()), size.data());
-    r += size + data;
-    if (data.size() % 2 && !unpadded)
-        r += '\0';
-    return r;
 }
 
 // The Photoshop segments of a resource sequence cut at the given places.
