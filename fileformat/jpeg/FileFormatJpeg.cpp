@@ -48,7 +48,7 @@ CMM::cProfile::ptr_t jpegProfile(const JpegFileStruct& jpeg, const ContainerNode
     if (CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(bytes, jpeg.ColorModel(), exifDamage))
         return profile;
     damage << exifDamage;
-    if (!jpeg.m_source || jpeg.m_source->m_iccChunks.empty())
+    if (!jpeg.m_source || (jpeg.m_source->m_iccChunks.empty() && jpeg.m_source->m_iccUnnumbered.empty()))
         return {};
     return ReadEmbeddedProfile(jpeg.IccProfileBytes(), jpeg.ColorModel(), damage);
 }

@@ -122,8 +122,11 @@ void MyJpegSourceMgr::ReadIccMarker(const uint8_t* data, unsigned length)
     const unsigned count = data[13];
     if (m_iccChunks.empty() && count != 0)
         m_iccChunks.resize(count);
+    const QByteArray chunk(reinterpret_cast<const char*>(data + 14), int(length - 14));
     if (number >= 1 && number <= m_iccChunks.size())
-        m_iccChunks[number - 1].append(reinterpret_cast<const char*>(data + 14), int(length - 14));
+        m_iccChunks[number - 1].append(chunk);
+    else
+        m_iccUnnumbered.emplace_back(number, chunk);
 }
 
 void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
@@ -527,9 +530,17 @@ void JpegFileStruct::ReadExifOrientation()
 QByteArray JpegFileStruct::IccProfileBytes() const
 {
     QByteArray joined;
-    if (m_source)
-        for (const QByteArray& chunk : m_source->m_iccChunks)
-            joined.append(chunk);
+    if (!m_source)
+        return joined;
+    for (const QByteArray& chunk : m_source->m_iccChunks)
+        joined.append(chunk);
+    if (!joined.isEmpty())
+        return joined;
+    std::vector<std::pair<unsigned, QByteArray>> unnumbered = m_source->m_iccUnnumbered;
+    std::stable_sort(unnumbered.begin(), unnumbered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& chunk : unnumbered)
+        joined.append(chunk.second);
     return joined;
 }
 

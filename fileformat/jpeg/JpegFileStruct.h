@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -74,6 +75,11 @@ public:
     PelorJpegSource m_library{};
     // Entry i holds the data of ICC chunk number i + 1.
     std::vector<QByteArray> m_iccChunks;
+    // The ICC chunks that numbering leaves out (numbered 0, of the count 0,
+    // or above the first chunk's count), with their numbers, in file order:
+    // the profile of a writer that counts from 0 or writes no count, where
+    // no chunk is numbered.
+    std::vector<std::pair<unsigned, QByteArray>> m_iccUnnumbered;
     // From the TIFF header on.
     QByteArray m_exif;
     QStringList m_comments;
@@ -177,7 +183,9 @@ public:
     // The Exif block's IFD0 "Orientation" (1 when absent or unreadable) into
     // m_orientation; the block is read bounded, any damage leaves 1.
     void ReadExifOrientation();
-    // Joins the ICC chunks in chunk order; empty when none was seen.
+    // Joins the ICC chunks in chunk order; where none is numbered, the
+    // chunks numbering leaves out, by their numbers; empty when none was
+    // seen.
     QByteArray IccProfileBytes() const;
     // Whether the stream ended early or held corrupt data, and the library's
     // first warning then.

@@ -14,6 +14,7 @@
 #include "tests/common/ChildProcess.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
@@ -391,6 +392,67 @@ TEST(JpegSegments, IccChunksAreReassembledInChunkOrder)
     const QString* original = working->Tag<QString>(0x64657363u);
     ASSERT_TRUE(desc && original);
     EXPECT_EQ(*desc, *original);
+}
+
+// The numberings an ICC profile's APP2 chunks come in: from 1 (the rule),
+// out of order, from 0 (a writer counting from 0), with a count of 0 (a
+// writer that writes none). exiftool's reading of
+// each source's profile description is the expected one, and the profile
+// loads without damage. Before, the chunks numbered 0 or of the count 0
+// were dropped without a word: the picture read as one without a profile.
+TEST(JpegSegments, IccChunksOfEveryNumberingLoadAsExiftoolReadsThem)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    QFile icc(QString::fromStdString(Pelor::Test::dataFile("colour/srgb_linear_v2.icc").string()));
+    ASSERT_TRUE(icc.open(QIODevice::ReadOnly));
+    const QByteArray bytes = icc.readAll();
+    const int half = bytes.size() / 2;
+    const QByteArray first = bytes.left(half), second = bytes.mid(half);
+    const std::vector<std::pair<const char*, QByteArray>> rows = {
+        {"one chunk, 1 of 1", iccChunk(1, 1, bytes)},
+        {"two chunks, 2 then 1 of 2", iccChunk(2, 2, second) + iccChunk(1, 2, first)},
+        {"one chunk, 0 of 1", iccChunk(0, 1, bytes)},
+        {"one chunk, 1 of 0", iccChunk(1, 0, bytes)},
+        {"one chunk, 0 of 0", iccChunk(0, 0, bytes)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::vector<QString> descriptions;
+    std::vector<QStringList> warnings;
+    for (const auto& [what, segments] : rows) {
+        QByteArray file = withSegments(segments);
+        QBuffer buffer(&file);
+        FileFormatJpeg format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr)) << what;
+        const QString* desc = profile ? profile->Tag<QString>(0x64657363u) : nullptr;
+        descriptions.push_back(desc ? *desc : QString());
+        warnings.push_back(format.m_warnings);
+        paths << dir.filePath(QStringLiteral("%1.jpg").arg(paths.size()));
+        QFile out(paths.back());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size()) << what;
+    }
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+        QStringLiteral("exiftool"), QStringList{QStringLiteral("-json"), QStringLiteral("-ICC_Profile:ProfileDescription")} +
+                                        paths);
+    ASSERT_TRUE(run.finished && run.exited) << run.errors.toStdString();
+    const QJsonArray readings = QJsonDocument::fromJson(run.output).array();
+    ASSERT_EQ(readings.size(), int(rows.size()));
+    for (const QJsonValue& v : readings) {
+        const QJsonObject reading = v.toObject();
+        const int k = paths.indexOf(reading.value(QStringLiteral("SourceFile")).toString());
+        ASSERT_GE(k, 0);
+        const QString expected = reading.value(QStringLiteral("ProfileDescription")).toString();
+        EXPECT_FALSE(expected.isEmpty()) << rows[size_t(k)].first;
+        EXPECT_EQ(descriptions[size_t(k)], expected) << rows[size_t(k)].first;
+        EXPECT_TRUE(warnings[size_t(k)].isEmpty())
+            << rows[size_t(k)].first << ": " << warnings[size_t(k)].join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // One image resource: signature, id, Pascal name padded to an even length,
