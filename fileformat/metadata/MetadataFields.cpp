@@ -666,6 +666,8 @@ QString extensionDescriptions(const QString& text, bool* ok)
 
 QByteArray XmpExtensionGuid(const QByteArray& packet)
 {
+    if (!packet.contains("HasExtendedXMP"))
+        return {};
     const QRegularExpressionMatch match = extensionProperty().match(QString::fromUtf8(packet));
     if (!match.hasMatch())
         return {};
