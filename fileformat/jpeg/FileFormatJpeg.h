@@ -14,7 +14,8 @@
 //
 // Metadata: comments go to "/TMP/TEXT", the Exif block through the tag
 // reader ("/TMP/IFD0", "/TMP/IFD1", "/EXIF", "GPS"), IPTC to "/IPTC", XMP to
-// "/XMP"; "/STD" gets size, resolution (a complete Exif triple with unit 2 or
+// "/XMP" ("XMLPacket", and "ExtendedXMP" for a whole extension the packet
+// names; one that is not whole is told as damage); "/STD" gets size, resolution (a complete Exif triple with unit 2 or
 // 3 and positive values wins over JFIF) and the non-empty maker, model,
 // author and copyright; "/TMP/FileHints" "FileFormat" "JPEG" and, from a
 // full load, "MissingProfile". LoadMetaInfo fails when the file has none of
