@@ -11,7 +11,6 @@
 #include "datastorage/core/ImageLimits.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/FileFormatError.h"
-#include "tests/common/ChildProcess.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
@@ -19,9 +18,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -434,18 +430,12 @@ TEST(JpegSegments, IccChunksOfEveryNumberingLoadAsExiftoolReadsThem)
         descriptions.push_back(desc ? *desc : QString());
         warnings.push_back(format.m_warnings);
         paths << dir.filePath(QStringLiteral("%1.jpg").arg(paths.size()));
-        QFile out(paths.back());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size()) << what;
+        ASSERT_TRUE(J::writeFile(paths.back(), file)) << what;
     }
-    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
-        QStringLiteral("exiftool"), QStringList{QStringLiteral("-json"), QStringLiteral("-ICC_Profile:ProfileDescription")} +
-                                        paths);
-    ASSERT_TRUE(run.finished && run.exited) << run.errors.toStdString();
-    const QJsonArray readings = QJsonDocument::fromJson(run.output).array();
-    ASSERT_EQ(readings.size(), int(rows.size()));
-    for (const QJsonValue& v : readings) {
-        const QJsonObject reading = v.toObject();
-        const int k = paths.indexOf(reading.value(QStringLiteral("SourceFile")).toString());
+    const auto readings = J::exiftoolReadings({QStringLiteral("-ICC_Profile:ProfileDescription")}, paths);
+    ASSERT_EQ(readings.size(), rows.size());
+    for (const auto& [path, reading] : readings) {
+        const int k = paths.indexOf(path);
         ASSERT_GE(k, 0);
         const QString expected = reading.value(QStringLiteral("ProfileDescription")).toString();
         EXPECT_FALSE(expected.isEmpty()) << rows[size_t(k)].first;
@@ -578,21 +568,15 @@ TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
         const Collected c = readSegments(file);
         EXPECT_EQ(c.iptc, row.expected) << row.what;
         EXPECT_EQ(c.resourceDamage.isEmpty(), !row.damaged) << row.what << ": " << c.resourceDamage.toStdString();
-        const QString path = dir.filePath(QStringLiteral("%1.jpg").arg(files.size()));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
-        files << path;
+        files << dir.filePath(QStringLiteral("%1.jpg").arg(files.size()));
+        ASSERT_TRUE(J::writeFile(files.back(), file));
     }
     if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
         GTEST_SKIP() << "exiftool is not installed: the rows were checked against their hand-built blocks only";
-    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
-        QStringLiteral("exiftool"), QStringList{QStringLiteral("-json"), QStringLiteral("-IPTC:Caption-Abstract")} + files);
-    ASSERT_TRUE(run.ok()) << run.errors.toStdString();
-    const QJsonArray readings = QJsonDocument::fromJson(run.output).array();
-    ASSERT_EQ(readings.size(), int(rows.size()));
-    for (int k = 0; k < readings.size(); ++k) {
-        const QJsonObject reading = readings[k].toObject();
-        const int at = files.indexOf(reading.value(QStringLiteral("SourceFile")).toString());
+    const auto readings = J::exiftoolReadings({QStringLiteral("-IPTC:Caption-Abstract")}, files);
+    ASSERT_EQ(readings.size(), rows.size());
+    for (const auto& [path, reading] : readings) {
+        const int at = files.indexOf(path);
         ASSERT_GE(at, 0);
         EXPECT_EQ(reading.value(QStringLiteral("Caption-Abstract")).toString(),
                   rows[size_t(at)].exiftoolCaption ? QStringLiteral("Hello world") : QString())

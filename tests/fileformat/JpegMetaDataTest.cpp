@@ -15,7 +15,6 @@
 #include "fileformat/metadata/MetadataNodes.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
-#include "tests/common/ChildProcess.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WorkMeasures.h"
@@ -26,8 +25,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -322,19 +319,12 @@ TEST(JpegMetaData, EveryFormOfTheExifSegmentIsRead)
         const QByteArray bytes = jpegWith(segments);
         read.push_back(loadPlaneMetadata(bytes));
         paths << dir.filePath(QStringLiteral("%1.jpg").arg(paths.size()));
-        QFile out(paths.back());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) << what;
+        ASSERT_TRUE(J::writeFile(paths.back(), bytes)) << what;
     }
-    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
-        QStringLiteral("exiftool"), QStringList{QStringLiteral("-json"), QStringLiteral("-IFD0:Make"),
-                                                QStringLiteral("-IFD0:Model")} +
-                                        paths);
-    ASSERT_TRUE(run.finished && run.exited) << run.errors.toStdString();
-    const QJsonArray readings = QJsonDocument::fromJson(run.output).array();
-    ASSERT_EQ(readings.size(), int(rows.size()));
-    for (const QJsonValue& v : readings) {
-        const QJsonObject reading = v.toObject();
-        const int k = paths.indexOf(reading.value(QStringLiteral("SourceFile")).toString());
+    const auto readings = J::exiftoolReadings({QStringLiteral("-IFD0:Make"), QStringLiteral("-IFD0:Model")}, paths);
+    ASSERT_EQ(readings.size(), rows.size());
+    for (const auto& [path, reading] : readings) {
+        const int k = paths.indexOf(path);
         ASSERT_GE(k, 0);
         // exiftool keeps the texts' spaces; the summary trims them.
         EXPECT_EQ(value(read[size_t(k)], "/STD", "Make").toString(),
@@ -705,8 +695,7 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
     ASSERT_TRUE(dir.isValid());
     const auto put = [&](const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        EXPECT_TRUE(J::writeFile(path, bytes));
         return path;
     };
     struct Files {
@@ -732,15 +721,10 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
     QStringList paths;
     for (const Files& f : files)
         paths << f.source << f.merged << f.saved;
-    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
-        QStringLiteral("exiftool"),
-        QStringList{QStringLiteral("-json"), QStringLiteral("-XMP-dc:Description"), QStringLiteral("-XMP-dc:Creator"),
-                    QStringLiteral("-XMP-xmpNote:HasExtendedXMP")} +
-            paths);
-    ASSERT_TRUE(run.finished && run.exited) << run.errors.toStdString();
-    std::map<QString, QJsonObject> readings;
-    for (const QJsonValue& v : QJsonDocument::fromJson(run.output).array())
-        readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+    auto readings = J::exiftoolReadings({QStringLiteral("-XMP-dc:Description"), QStringLiteral("-XMP-dc:Creator"),
+                                         QStringLiteral("-XMP-xmpNote:HasExtendedXMP")},
+                                        paths);
+    ASSERT_EQ(readings.size(), size_t(paths.size()));
     for (size_t k = 0; k < rows.size(); ++k) {
         const Row& row = rows[k];
         for (const QString& path : {files[k].source, files[k].merged, files[k].saved}) {
