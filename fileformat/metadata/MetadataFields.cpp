@@ -16,6 +16,7 @@
 #include <QVariantList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <span>
@@ -622,8 +623,10 @@ QString extensionDescriptions(const QString& text, bool* ok)
     QXmlStreamNamespaceDeclarations own;
     bool done = false;
     while (!reader.atEnd() && !done) {
-        const qint64 before = reader.characterOffset();
         reader.readNext();
+        // The reader's offset stands after the token, or one character past
+        // it where it looked ahead: the tags are found from there.
+        const int after = int(reader.characterOffset());
         if (reader.isStartElement()) {
             ++depth;
             if (rdfDepth < 0) {
@@ -632,12 +635,13 @@ QString extensionDescriptions(const QString& text, bool* ok)
                 if (reader.namespaceUri() == QLatin1String(kRdfNamespace) && reader.name() == QLatin1String("RDF"))
                     rdfDepth = depth;
             } else if (depth == rdfDepth + 1) {
-                start = before;
+                start = text.lastIndexOf(QStringLiteral("<") + reader.qualifiedName().toString(), std::max(0, after - 3));
                 own = reader.namespaceDeclarations();
             }
         } else if (reader.isEndElement()) {
             if (rdfDepth >= 0 && depth == rdfDepth + 1) {
-                QString element = text.mid(int(start), int(reader.characterOffset() - start));
+                const int end = int(text.lastIndexOf(QLatin1Char('>'), after - 1)) + 1;
+                QString element = start >= 0 && end > start ? text.mid(int(start), end - int(start)) : QString();
                 const int nameEnd = 1 + reader.qualifiedName().size();
                 QString declarations;
                 for (const auto& [prefix, uri] : around) {
@@ -649,7 +653,7 @@ QString extensionDescriptions(const QString& text, bool* ok)
                                                           : QStringLiteral(" xmlns:%1=\"").arg(prefix)) +
                                         uri.toHtmlEscaped() + QLatin1Char('"');
                 }
-                if (!element.startsWith(QLatin1Char('<')))
+                if (!element.startsWith(QStringLiteral("<") + reader.qualifiedName().toString()))
                     break;
                 element.insert(nameEnd, declarations);
                 taken += element;

@@ -665,10 +665,23 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
     };
     // The piece of the extension from offset of up to `length` bytes, of
     // the GUID and stated full size given.
-    const auto piece = [&](int offset, int length, const QByteArray& ofGuid, uint32_t size) {
+    const auto piece = [&](int offset, int length, const QByteArray& ofGuid, uint32_t size,
+                           const QByteArray& of = QByteArray()) {
         return segment(0xE1, QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + ofGuid + be32(size) +
-                                 be32(uint32_t(offset)) + extension.mid(offset, length));
+                                 be32(uint32_t(offset)) + (of.isEmpty() ? extension : of).mid(offset, length));
     };
+    // The extension as exiftool serialises it: lines and indents between the
+    // elements, single quotes, and a description of attributes alone.
+    const QByteArray spaced =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='t'>\n<rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n\n <rdf:Description rdf:about=''\n  "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'>\n  <dc:description>\n   <rdf:Alt>\n    <rdf:li "
+        "xml:lang='x-default'>" +
+        description.toUtf8() +
+        "</rdf:li>\n   </rdf:Alt>\n  </dc:description>\n </rdf:Description>\n <rdf:Description rdf:about='' "
+        "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='3'/>\n</rdf:RDF>\n</x:xmpmeta>\n";
+    const QByteArray spacedGuid = QCryptographicHash::hash(spaced, QCryptographicHash::Md5).toHex().toUpper();
+    const uint32_t spacedSize = uint32_t(spaced.size());
     const uint32_t full = uint32_t(extension.size());
     const QByteArray a = piece(0, 200, guid, full), b = piece(200, 200, guid, full), c = piece(400, 1000, guid, full);
     const QByteArray other = QByteArray(32, 'A');
@@ -677,6 +690,7 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         QByteArray segments;
         bool whole;
         bool sourceRead = whole; // exiftool's reading of the source has the description
+        QByteArray spelled = {}; // the extension's text, when not `extension`
     };
     const std::vector<Row> rows = {
         {"in order", segment(0xE1, standard(false, guid)) + a + b + c, true},
@@ -685,6 +699,10 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         {"beside the pieces of another GUID",
          piece(0, 50, other, 99) + segment(0xE1, standard(false, guid)) + a + piece(50, 49, other, 99) + b + c, true},
         {"the GUID named by an element", segment(0xE1, standard(true, guid)) + a + b + c, true},
+        {"spaced as exiftool writes it",
+         piece(300, 9999, spacedGuid, spacedSize, spaced) + segment(0xE1, standard(false, spacedGuid)) +
+             piece(0, 300, spacedGuid, spacedSize, spaced),
+         true, true, spaced},
         {"a piece missing", segment(0xE1, standard(false, guid)) + a + c, false},
         // exiftool warns of the sizes and reads it.
         {"pieces stating different sizes", segment(0xE1, standard(false, guid)) + a + piece(200, 200, guid, full + 1) + c,
@@ -711,7 +729,8 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         cProfile::ptr_t profile;
         MetaData::ptr md(new MetaData);
         ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << row.what;
-        EXPECT_EQ(value(md, "/XMP", "ExtendedXMP").toByteArray(), row.whole ? extension : QByteArray()) << row.what;
+        const QByteArray kept = !row.whole ? QByteArray() : row.spelled.isEmpty() ? extension : row.spelled;
+        EXPECT_EQ(value(md, "/XMP", "ExtendedXMP").toByteArray(), kept) << row.what;
         EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).contains(QLatin1String("extended XMP")), !row.whole)
             << row.what << ": " << format.m_warnings.join(QLatin1Char('\n')).toStdString();
         const QString n = QString::number(k);
@@ -722,7 +741,7 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
     for (const Files& f : files)
         paths << f.source << f.merged << f.saved;
     auto readings = J::exiftoolReadings({QStringLiteral("-XMP-dc:Description"), QStringLiteral("-XMP-dc:Creator"),
-                                         QStringLiteral("-XMP-xmpNote:HasExtendedXMP")},
+                                         QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), QStringLiteral("-XMP-xmp:Rating")},
                                         paths);
     ASSERT_EQ(readings.size(), size_t(paths.size()));
     for (size_t k = 0; k < rows.size(); ++k) {
@@ -734,11 +753,16 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
                 << row.what << ": " << path.toStdString();
             EXPECT_EQ(reading.value(QStringLiteral("Creator")).toString(), QStringLiteral("Ann"))
                 << row.what << ": " << path.toStdString();
+            // The description of attributes alone.
+            if (row.spelled == spaced) {
+                EXPECT_EQ(reading.value(QStringLiteral("Rating")).toInt(), 3) << row.what << ": " << path.toStdString();
+            }
         }
         // One packet names no extension; the JPEG saved names the one it holds.
         EXPECT_FALSE(readings[files[k].merged].contains(QStringLiteral("HasExtendedXMP")) && row.whole) << row.what;
         if (row.whole) {
-            EXPECT_EQ(readings[files[k].saved].value(QStringLiteral("HasExtendedXMP")).toString(), QString(guid))
+            EXPECT_EQ(readings[files[k].saved].value(QStringLiteral("HasExtendedXMP")).toString(),
+                      QString(row.spelled == spaced ? spacedGuid : guid))
                 << row.what;
         }
     }
