@@ -634,7 +634,9 @@ TEST(JpegMetaDataSave, ExifThumbnailIsOfferedAndUsed)
 // pieces of another GUID, the GUID as an attribute or an element) is kept:
 // merged into one packet for the writers of one packet, and written back as
 // standard packet and extension by the JPEG save. One that is not whole is
-// told as damage and the standard packet alone is kept. exiftool is the
+// told as damage and the standard packet alone is kept. A row's source is
+// written by exiftool itself, which puts a long description in extended
+// XMP. exiftool is the
 // oracle: it reads the description from each source, from each merged
 // packet (as an XMP file) and from each JPEG saved, and no description
 // from the damaged ones. Before, the extension was dropped by the read and
@@ -644,7 +646,9 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
     Pelor::Test::coreApplication();
     if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
         GTEST_SKIP() << "exiftool is not installed";
-    const QString description = QStringLiteral("caf\u00e9 ") + QString(QStringLiteral("words ")).repeated(40) +
+    // Longer than a segment: exiftool writes it as extended XMP, the
+    // JPEG save in two pieces.
+    const QString description = QStringLiteral("caf\u00e9 ") + QString(QStringLiteral("words ")).repeated(12000) +
                                 QStringLiteral("end");
     const QByteArray extension =
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
@@ -682,8 +686,15 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='3'/>\n</rdf:RDF>\n</x:xmpmeta>\n";
     const QByteArray spacedGuid = QCryptographicHash::hash(spaced, QCryptographicHash::Md5).toHex().toUpper();
     const uint32_t spacedSize = uint32_t(spaced.size());
+    // The pieces from `from` on, each filling at most a segment.
+    const auto rest = [&](int from, const QByteArray& ofGuid, const QByteArray& of) {
+        QByteArray segments;
+        for (int at = from; at < of.size(); at += 65000)
+            segments += piece(at, 65000, ofGuid, uint32_t(of.size()), of);
+        return segments;
+    };
     const uint32_t full = uint32_t(extension.size());
-    const QByteArray a = piece(0, 200, guid, full), b = piece(200, 200, guid, full), c = piece(400, 1000, guid, full);
+    const QByteArray a = piece(0, 200, guid, full), b = piece(200, 200, guid, full), c = rest(400, guid, extension);
     const QByteArray other = QByteArray(32, 'A');
     struct Row {
         const char* what;
@@ -691,6 +702,7 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         bool whole;
         bool sourceRead = whole; // exiftool's reading of the source has the description
         QByteArray spelled = {}; // the extension's text, when not `extension`
+        bool byExiftool = false; // the source is exiftool's, of the description
     };
     const std::vector<Row> rows = {
         {"in order", segment(0xE1, standard(false, guid)) + a + b + c, true},
@@ -700,9 +712,10 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
          piece(0, 50, other, 99) + segment(0xE1, standard(false, guid)) + a + piece(50, 49, other, 99) + b + c, true},
         {"the GUID named by an element", segment(0xE1, standard(true, guid)) + a + b + c, true},
         {"spaced as exiftool writes it",
-         piece(300, 9999, spacedGuid, spacedSize, spaced) + segment(0xE1, standard(false, spacedGuid)) +
+         rest(300, spacedGuid, spaced) + segment(0xE1, standard(false, spacedGuid)) +
              piece(0, 300, spacedGuid, spacedSize, spaced),
          true, true, spaced},
+        {"written by exiftool", {}, true, true, {}, true},
         {"a piece missing", segment(0xE1, standard(false, guid)) + a + c, false},
         // exiftool warns of the sizes and reads it.
         {"pieces stating different sizes", segment(0xE1, standard(false, guid)) + a + piece(200, 200, guid, full + 1) + c,
@@ -723,6 +736,15 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
     for (size_t k = 0; k < rows.size(); ++k) {
         const Row& row = rows[k];
         QByteArray bytes = jpegWith(row.segments);
+        if (row.byExiftool) {
+            const QString plain = put(QStringLiteral("plain.jpg"), bytes), made = dir.filePath(QStringLiteral("made.jpg"));
+            ASSERT_TRUE(Pelor::Test::runChild(QStringLiteral("exiftool"),
+                                              {QStringLiteral("-XMP-dc:Description=") + description,
+                                               QStringLiteral("-XMP-dc:Creator=Ann"), QStringLiteral("-o"), made, plain})
+                            .ok());
+            bytes = J::readFile(made);
+            ASSERT_TRUE(bytes.contains("http://ns.adobe.com/xmp/extension/")) << "exiftool wrote no extended XMP";
+        }
         QBuffer buffer(&bytes);
         FileFormatJpeg format;
         PixelPlane plane;
@@ -730,7 +752,10 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         MetaData::ptr md(new MetaData);
         ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << row.what;
         const QByteArray kept = !row.whole ? QByteArray() : row.spelled.isEmpty() ? extension : row.spelled;
-        EXPECT_EQ(value(md, "/XMP", "ExtendedXMP").toByteArray(), kept) << row.what;
+        if (!row.byExiftool) {
+            EXPECT_EQ(value(md, "/XMP", "ExtendedXMP").toByteArray(), kept) << row.what;
+        }
+        EXPECT_EQ(value(md, "/XMP", "ExtendedXMP").toByteArray().isEmpty(), !row.whole) << row.what;
         EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).contains(QLatin1String("extended XMP")), !row.whole)
             << row.what << ": " << format.m_warnings.join(QLatin1Char('\n')).toStdString();
         const QString n = QString::number(k);
@@ -762,7 +787,7 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         EXPECT_FALSE(readings[files[k].merged].contains(QStringLiteral("HasExtendedXMP")) && row.whole) << row.what;
         if (row.whole) {
             EXPECT_EQ(readings[files[k].saved].value(QStringLiteral("HasExtendedXMP")).toString(),
-                      QString(row.spelled == spaced ? spacedGuid : guid))
+                      readings[files[k].source].value(QStringLiteral("HasExtendedXMP")).toString())
                 << row.what;
         }
     }
