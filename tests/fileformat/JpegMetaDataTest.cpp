@@ -636,10 +636,9 @@ TEST(JpegMetaDataSave, ExifThumbnailIsOfferedAndUsed)
 // standard packet and extension by the JPEG save. One that is not whole is
 // told as damage and the standard packet alone is kept. A row's source is
 // written by exiftool itself, which puts a long description in extended
-// XMP. exiftool is the
-// oracle: it reads the description from each source, from each merged
-// packet (as an XMP file) and from each JPEG saved, and no description
-// from the damaged ones. Before, the extension was dropped by the read and
+// XMP. exiftool is the oracle: it reads the description from each source,
+// from each merged packet (as an XMP file) and from each JPEG saved, and no
+// description from the damaged ones. Before, the extension was dropped by the read and
 // every save without a word, leaving HasExtendedXMP naming nothing.
 TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
 {
